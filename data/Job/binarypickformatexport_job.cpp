@@ -3,6 +3,7 @@
 #include "data/Job/Import/mergejobstart.h"
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
@@ -70,6 +71,17 @@ std::shared_ptr<Table> filtered(const std::shared_ptr<Table>& table, Polygon* po
 
 }  // namespace
 
+const JobOptions& BinaryPickFormatExport_Job::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("PickerShotPolygonRequirement", 0, 0, 2),
+        JobOption::count("PickerStationPolygonRequirement", 0, 0, 2),
+        JobOption::number("leMinOff", 0.0, 0.0, 100000.0),
+        JobOption::number("leMaxOff", 0.0, 0.0, 100000.0),
+    };
+    return options;
+}
+
 BinaryPickFormatExport_Job::BinaryPickFormatExport_Job(int64_t chunkRecords)
     : m_chunkRecords(std::max<int64_t>(chunkRecords, 1))
 {
@@ -109,8 +121,8 @@ void BinaryPickFormatExport_Job::run()
     const int64_t traceCount = description ? description->value_get_int64(Hdr::TraceCount, 0) : 0;
 
     const bool onlyValid = o.value_get_bool("chk_valid", false);
-    int32_t shotRequirement = o.value_get_int_clamped("PickerShotPolygonRequirement", 0, 0, 2);
-    int32_t stationRequirement = o.value_get_int_clamped("PickerStationPolygonRequirement", 0, 0, 2);
+    int32_t shotRequirement = declaredOptions().count(o, "PickerShotPolygonRequirement");
+    int32_t stationRequirement = declaredOptions().count(o, "PickerStationPolygonRequirement");
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
     if (!polygon || polygon->pointCount() < 3) {
         shotRequirement = 0;
@@ -152,8 +164,8 @@ void BinaryPickFormatExport_Job::run()
     };
 
     const bool useOffsets = o.value_get_bool("chkOff", false);
-    const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 100000.0);
-    const double maxOffset = o.value_get_double_clamped("leMaxOff", 0.0, 0.0, 100000.0);
+    const double minOffset = declaredOptions().number(o, "leMinOff");
+    const double maxOffset = declaredOptions().number(o, "leMaxOff");
     const std::string pickFile = path + "/pick.dat";
     const auto pending = std::make_shared<Buffer>(static_cast<uint64_t>(
         std::min<int64_t>(m_chunkRecords, std::max<int64_t>(traceCount, 1)) * kPickRecordBytes));

@@ -8,6 +8,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Program_Merge;
 class Table;
 
@@ -43,6 +44,8 @@ public:
     std::string title() override { return "Export binary  picks"; }
 
     static constexpr const char* kClassName = "BinaryPickFormatExport_Job";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int64_t kChunkRecords = 10000000;
     static constexpr int32_t kPickRecordBytes = 12;
 

@@ -7,6 +7,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/DelayTime/velocitygrid_dt.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
@@ -38,11 +39,21 @@ constexpr int64_t kCopyBlockRows = 1000000;
 
 std::string DelayTimeJob_BigData::jobTitle() { return "Delay time analysis"; }
 
-double DelayTimeJob_BigData::numberOption(DataStore& options, const char* key, double defaultValue, double minimum,
-                                          double maximum)
+const JobOptions& DelayTimeJob_BigData::declaredOptions()
 {
-    const double v = options.value_get_double_clamped(key, defaultValue, minimum, maximum);
-    return std::isfinite(v) ? v : defaultValue;
+    static const JobOptions options{
+        JobOption::count("leDecimation", 1, 1, 100),
+        JobOption::count("leMinFold", 5, 1, 10000000),
+        JobOption::number("leBranchDist", 2000.0, 500.0, 10000000.0).when("chkIgnoreFarBranch"),
+        JobOption::choice("comboCompression", "0", {"0", "1", "2"}),
+        JobOption::number("leLinearCompression", 2.0, 1.0, 20.0),
+        JobOption::number("leNonlinearCompression", 1.0, 0.3, 20.0),
+        JobOption::choice("combo_smooth_method", "0", {"0", "1"}),
+        JobOption::number("leSmoothPercent", 100.0, 10.0, 1000.0),
+        JobOption::number("leSmoothRadius", 2000.0, 500.0, 30000.0),
+        JobOption::number("leSmoothDtRadius", 300.0, 10.0, 5000.0).when("chk_smooth_dt"),
+    };
+    return options;
 }
 
 DelayTimeJob_BigData::DelayTimeJob_BigData()
@@ -76,21 +87,22 @@ void DelayTimeJob_BigData::readOptions()
     m_modelName = o.value_get(Hdr::ModelName_DelayTime, "");
     m_analysis = o.value_get(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
     m_pickName = o.value_get("Pick_Name", Hdr::Pick_User);
-    m_decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
-    m_minFold = o.value_get_int_clamped("leMinFold", 5, 1, 10000000);
+    const JobOptions& declared = declaredOptions();
+    m_decimation = declared.count(o, "leDecimation");
+    m_minFold = declared.count(o, "leMinFold");
     m_ignoreFarBranch = o.value_get_bool("chkIgnoreFarBranch", false);
-    if (m_ignoreFarBranch) m_branchDistance = numberOption(o, "leBranchDist", 2000.0, 500.0, 10000000.0);
+    if (m_ignoreFarBranch) m_branchDistance = declared.number(o, "leBranchDist");
     m_polygonExtrapolation = o.value_get_bool("chkTaperZoneMitigation", false);
-    m_compressionMethod = o.value_get_int("comboCompression", 0);
+    m_compressionMethod = declared.count(o, "comboCompression");
     m_compressAfterGrad = o.value_get_bool("chkCompressAfterGrad", true);
-    m_linearCompression = numberOption(o, "leLinearCompression", 2.0, 1.0, 20.0);
-    m_nonlinearCompression = numberOption(o, "leNonlinearCompression", 1.0, 0.3, 20.0);
-    m_smoothMethod = o.value_get_int_clamped("combo_smooth_method", 0, 0, 1);
-    m_smoothPercent = numberOption(o, "leSmoothPercent", 100.0, 10.0, 1000.0);
-    m_smoothRadius = numberOption(o, "leSmoothRadius", 2000.0, 500.0, 30000.0);
+    m_linearCompression = declared.number(o, "leLinearCompression");
+    m_nonlinearCompression = declared.number(o, "leNonlinearCompression");
+    m_smoothMethod = declared.count(o, "combo_smooth_method");
+    m_smoothPercent = declared.number(o, "leSmoothPercent");
+    m_smoothRadius = declared.number(o, "leSmoothRadius");
     m_memoryMode = o.value_get_bool("chk_memory", true);
     m_smoothDT = o.value_get_bool("chk_smooth_dt", false);
-    m_smoothDTRadius = numberOption(o, "leSmoothDtRadius", 300.0, 10.0, 5000.0);
+    m_smoothDTRadius = declared.number(o, "leSmoothDtRadius");
 
     m_limits = limits_read(o);
 }

@@ -15,6 +15,7 @@ namespace Tarnwick {
 
 class Branch;
 class DataStore;
+class JobOptions;
 class DT_TableWrapper_Merge;
 class DelayTime_VelocityLimits;
 class DiskTable;
@@ -58,6 +59,8 @@ public:
     std::string title() override;
 
     static constexpr const char* kClassName = "DelayTimeJob_BigData";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
     // ---- steps of the run, in order --------------------------------------------------
     // Everything before the passes: options, merge and model, history, the
@@ -128,10 +131,6 @@ public:
     // ---- shared with the gridded job --------------------------------------------------
     // The title of both delay-time jobs: "Delay time analysis".
     static std::string jobTitle();
-    // A number option limited to its range; text that is not a number gives
-    // the default.
-    static double numberOption(DataStore& options, const char* key, double defaultValue, double minimum,
-                               double maximum);
     // Opens the merge and its delay-time model without creating either: the
     // names must be single path components, both must be there, no stored
     // part of the model may be damaged (`Model_Base::parts_damaged`, each

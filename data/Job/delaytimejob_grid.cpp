@@ -8,6 +8,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/DelayTime/velocitygrid_dt.h"
 #include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -61,6 +62,24 @@ std::shared_ptr<ModelGrid> DelayTimeJob_Grid::modelGrid_copy(const std::shared_p
     return std::make_shared<ModelGrid>(header);
 }
 
+const JobOptions& DelayTimeJob_Grid::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("leDecimation", 1, 1, 100),
+        JobOption::count("leMinFold", 5, 1, 10000000),
+        JobOption::number("leBranchDist", 2000.0, 500.0, 10000000.0).when("chkIgnoreFarBranch"),
+        JobOption::choice("comboCompression", "0", {"0", "1", "2"}),
+        JobOption::number("leLinearCompression", 2.0, 1.0, 20.0),
+        JobOption::number("leNonlinearCompression", 1.0, 1.0, 20.0),
+        JobOption::number("leRaypathFold", 20.0, 1.0, 90.0),
+        JobOption::number("leSmoothPercent", 100.0, 10.0, 1000.0),
+        JobOption::number("leSmoothRadius", 2000.0, 500.0, 30000.0),
+        JobOption::choice("combo_smooth_method", "0", {"0", "1"}),
+        JobOption::number("leMaxAnis", 4.0, 0.1, 15.0),
+    };
+    return options;
+}
+
 // ============================================================================
 // Options
 // ============================================================================
@@ -69,28 +88,26 @@ void DelayTimeJob_Grid::readOptions()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
     DataStore& o = *m_options;
-    const auto number = [&o](const char* key, double defaultValue, double minimum, double maximum) {
-        return DelayTimeJob_BigData::numberOption(o, key, defaultValue, minimum, maximum);
-    };
+    const JobOptions& declared = declaredOptions();
     m_mergeName = o.value_get(Hdr::Merge_Name, "");
     m_dataRoot = o.value_get(Hdr::VelmoraPath, "");
     m_modelName = o.value_get(Hdr::ModelName_DelayTime, "");
     m_useAnisotropy = o.value_get_bool("chkUseAnis", false);
     m_pickName = o.value_get("Pick_Name", Hdr::Pick_User);
-    m_decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
-    m_minFold = o.value_get_int_clamped("leMinFold", 5, 1, 10000000);
+    m_decimation = declared.count(o, "leDecimation");
+    m_minFold = declared.count(o, "leMinFold");
     m_ignoreFarBranch = o.value_get_bool("chkIgnoreFarBranch", false);
-    if (m_ignoreFarBranch) m_branchDistance = number("leBranchDist", 2000.0, 500.0, 10000000.0);
+    if (m_ignoreFarBranch) m_branchDistance = declared.number(o, "leBranchDist");
     m_polygonExtrapolation = o.value_get_bool("chkTaperZoneMitigation", false);
-    m_compressionMethod = o.value_get_int("comboCompression", 0);
+    m_compressionMethod = declared.count(o, "comboCompression");
     m_compressAfterGrad = o.value_get_bool("chkCompressAfterGrad", true);
-    m_linearCompression = number("leLinearCompression", 2.0, 1.0, 20.0);
-    m_nonlinearCompression = number("leNonlinearCompression", 1.0, 1.0, 20.0);
-    m_raypathFold = number("leRaypathFold", 20.0, 1.0, 90.0);
-    m_smoothPercent = number("leSmoothPercent", 100.0, 10.0, 1000.0);
-    m_smoothRadius = number("leSmoothRadius", 2000.0, 500.0, 30000.0);
-    m_smoothMethod = o.value_get_int_clamped("combo_smooth_method", 0, 0, 1);
-    m_maxAnisotropy = number("leMaxAnis", 4.0, 0.1, 15.0);
+    m_linearCompression = declared.number(o, "leLinearCompression");
+    m_nonlinearCompression = declared.number(o, "leNonlinearCompression");
+    m_raypathFold = declared.number(o, "leRaypathFold");
+    m_smoothPercent = declared.number(o, "leSmoothPercent");
+    m_smoothRadius = declared.number(o, "leSmoothRadius");
+    m_smoothMethod = declared.count(o, "combo_smooth_method");
+    m_maxAnisotropy = declared.number(o, "leMaxAnis");
 
     m_limits = DelayTimeJob_BigData::limits_read(o);
 }

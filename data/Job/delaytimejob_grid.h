@@ -13,6 +13,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 class Branch;
 class DTJ_Wrapper;
 class DelayTime_Grid;
@@ -58,6 +60,8 @@ public:
     std::string title() override;
 
     static constexpr const char* kClassName = "DelayTimeJob_Grid";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
     // ---- steps of the run, in order --------------------------------------------------
     // Options, merge and model, history, solution arrays, picks, workers and

@@ -9,6 +9,7 @@
 #include "data/DelayTime/delaytime_velocitylimits.h"
 #include "data/DelayTime/dtj_wrapper.h"
 #include "data/DelayTime/model_dt.h"
+#include "data/Job/joboptions.h"
 #include "data/DelayTime/velocitygrid_dt.h"
 #include "data/Job/delaytimejob_bigdata.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -126,7 +127,7 @@ bool DelayTimeJob_Grid::computeDT(int32_t iterations, bool anisotropic)
 {
     setCurrent("Compute DT ");
     corrections_compute();
-    const int32_t minFold = m_options ? m_options->value_get_int_clamped("leMinFold", 5, 1, 10000000) : m_minFold;
+    const int32_t minFold = m_options ? declaredOptions().count(*m_options, "leMinFold") : m_minFold;
     m_stationSolution->load_solution();
     m_shotSolution->load_solution();
     m_shotSolution->set_initial_delay_times();

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/bounds.h"
@@ -22,6 +23,15 @@ namespace {
 constexpr const char* kRadius = "m_leGuideLineRadius";
 constexpr const char* kWorkers = "m_le_batch_num_threads";
 }  // namespace
+
+const JobOptions& DxDyFlow::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number(kRadius, 400.0, 25.0, 2000.0),
+        JobOption::count(kWorkers, 4, 1, kMaxWorkers),
+    };
+    return options;
+}
 
 DxDyFlow::DxDyFlow() = default;
 DxDyFlow::~DxDyFlow() = default;
@@ -49,7 +59,7 @@ void DxDyFlow::run()
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
     info_set(JobInfo::Merge_Name, mergeName);
     m_sortName = o.value_get(Hdr::DX_DY_Name, "");
-    m_radius = o.value_get_double_clamped(kRadius, 400.0, 25.0, 2000.0);
+    m_radius = declaredOptions().number(o, kRadius);
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("DxDyFlow::run() " + reason);
     setPercent(0.0);
@@ -76,7 +86,7 @@ void DxDyFlow::run()
     m_northSouth = m_northingRange->valid && m_eastingRange->valid &&
                    m_northingRange->max - m_northingRange->min > m_eastingRange->max - m_eastingRange->min;
 
-    m_workerCount = o.value_get_int_clamped(kWorkers, 4, 1, kMaxWorkers);
+    m_workerCount = declaredOptions().count(o, kWorkers);
     const std::shared_ptr<Buffer> record = o.buffer_get(Hdr::Stream);
     std::vector<std::unique_ptr<DxDyFlow>> workers;
     for (int32_t t = 0; t < m_workerCount; ++t) {

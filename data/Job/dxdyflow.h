@@ -8,6 +8,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Bounds;
 class Buffer;
 class DeltaX_DeltaY_Sort_Map;
@@ -47,6 +48,8 @@ public:
     std::string title() override { return "DXDY flow"; }
 
     static constexpr const char* kClassName = "DxDyFlow";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kMaxWorkers = 16;
 
     int32_t m_workerIndex = 0;

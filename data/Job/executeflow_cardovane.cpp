@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/cardovane_lookup.h"
 #include "data/ProgramLogic/cardovane_project.h"
 #include "data/Shared/buffer.h"
@@ -25,6 +26,15 @@ constexpr const char* kDecimation = "leDec";
 constexpr const char* kNotGiven = "error";
 constexpr int64_t kReportSteps = 100;
 }  // namespace
+
+const JobOptions& ExecuteFlow_Cardovane::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count(kDecimation, 1, 1, 100),
+        JobOption::count(Hdr::GatherGrouping_Method, 0),
+    };
+    return options;
+}
 
 ExecuteFlow_Cardovane::ExecuteFlow_Cardovane()
 {
@@ -75,10 +85,10 @@ void ExecuteFlow_Cardovane::run()
     if (!table) return result_failed("ExecuteFlow_Cardovane::run() the project has no gather table");
     const int32_t idColumn = table->column_add(byStation ? Hdr::StationID : Hdr::ShotID, ColumnType::Int64);
 
-    const int32_t method = o.value_get_int(Hdr::GatherGrouping_Method, 0);
+    const int32_t method = declaredOptions().count(o, Hdr::GatherGrouping_Method);
     const std::string groupTable = o.value_get(Hdr::GatherGrouping_Table, "");
     const std::string groupColumn = o.value_get(Hdr::GatherGrouping_Column, "");
-    const int64_t step = o.value_get_int_clamped(kDecimation, 1, 1, 100);
+    const int64_t step = declaredOptions().count(o, kDecimation);
     const int64_t rows = table->row_count();
     const int64_t steps = rows / step;
     int64_t k = 0;

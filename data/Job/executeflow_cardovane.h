@@ -7,6 +7,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Buffer;
 class Cardovane_Project;
 class DataStore;
@@ -37,6 +38,8 @@ public:
     std::string title() override { return "Cardovane"; }
 
     static constexpr const char* kClassName = "ExecuteFlow_Cardovane";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
     std::shared_ptr<StreamSharedData> m_shared;
     std::shared_ptr<StreamItemSequence> m_stream;

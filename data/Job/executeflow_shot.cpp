@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -42,6 +43,25 @@ void printMemory(const char* label, Program_Merge& merge)
               << std::endl;
 }
 }  // namespace
+
+const JobOptions& ExecuteFlow_Shot::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count(Hdr::ThreadCount, 2, 1, kMaxThreads),
+        JobOption::count(kDecimation, 1, 1, 100),
+        JobOption::choice(kPolygon, "0", {"0", "1", "2"}),
+        JobOption::count(Hdr::GatherGrouping_Method, 0),
+        JobOption::count("get_num_primary", 6).when(kDafOn),
+        JobOption::count("get_num_secondary", 6).when(kDafOn),
+        JobOption::count("get_moveout", 0).when(kDafOn),
+        JobOption::number("get_lmo", 2000.0).when(kDafOn),
+        JobOption::number("get_max_dist", 2000.0).when(kDafOn),
+        JobOption::number("get_minoff", 2000.0).when(kDafOn),
+        JobOption::number("get_maxoff", 2000.0).when(kDafOn),
+        JobOption::number("get_elev_vel", 2000.0).when(kDafOn),
+    };
+    return options;
+}
 
 ExecuteFlow_Shot::ExecuteFlow_Shot() : m_hardwareThreads(hardware_thread_count()), m_memoryMb(physical_memory_mb())
 {
@@ -111,7 +131,7 @@ void ExecuteFlow_Shot::run()
     printMemory("c", *m_merge);
     const int64_t mergeBytes = columnBytes(m_merge->shot_table()) + columnBytes(m_merge->station_table());
 
-    const int32_t threadCount = o.value_get_int_clamped(Hdr::ThreadCount, 2, 1, kMaxThreads);
+    const int32_t threadCount = declaredOptions().count(o, Hdr::ThreadCount);
     m_sizing = sizing(m_hardwareThreads, m_memoryMb, mergeBytes, threadCount);
     std::cout << kPrefix << " max_sys_threads " << m_hardwareThreads << " sys_mem "
               << int_to_text_grouped(m_memoryMb) << std::endl;
@@ -136,10 +156,10 @@ void ExecuteFlow_Shot::run()
     const std::shared_ptr<Table> order = byShot ? m_merge->shot_table() : m_merge->station_table();
     std::cout << kPrefix << "====OrderTableName==== " << m_orderTableName << std::endl;
 
-    const int32_t polygonRule = o.value_get_int(kPolygon, 0);
+    const int32_t polygonRule = declaredOptions().count(o, kPolygon);
     m_feeder = std::make_shared<FeedID>(order, m_merge->polygon(), polygonRule == 1, polygonRule == 2, 0,
                                         order ? order->row_count() : 0);
-    m_feeder->setStep(o.value_get_int_clamped(kDecimation, 1, 1, 100));
+    m_feeder->setStep(declaredOptions().count(o, kDecimation));
     const int64_t rows = order ? order->row_count() : 0;
     const int64_t share = rows / m_sizing.workers + 1;
     std::cout << kPrefix << " rad_poly_inside " << (polygonRule == 1) << " rad_poly_outside " << (polygonRule == 2)
@@ -243,19 +263,19 @@ void ExecuteFlow_Shot::run()
 void ExecuteFlow_Shot::work()
 {
     DataStore& o = *m_options;
-    const int32_t method = o.value_get_int(Hdr::GatherGrouping_Method, 0);
+    const int32_t method = declaredOptions().count(o, Hdr::GatherGrouping_Method);
     const std::string groupTable = o.value_get(Hdr::GatherGrouping_Table, "");
     const std::string groupColumn = o.value_get(Hdr::GatherGrouping_Column, "");
     const bool daf = o.value_get_bool(kDafOn, false);
     const bool dafRms = o.value_get_bool("get_rms", false);
-    const int32_t dafPrimary = o.value_get_int("get_num_primary", 6);
-    const int32_t dafSecondary = o.value_get_int("get_num_secondary", 6);
-    const int32_t dafMoveout = o.value_get_int("get_moveout", 0);
-    const double dafLmo = o.value_get_double("get_lmo", 2000.0);
-    const double dafMaxDist = o.value_get_double("get_max_dist", 2000.0);
-    const double dafMinOff = o.value_get_double("get_minoff", 2000.0);
-    const double dafMaxOff = o.value_get_double("get_maxoff", 2000.0);
-    const double dafElevVel = o.value_get_double("get_elev_vel", 2000.0);
+    const int32_t dafPrimary = declaredOptions().count(o, "get_num_primary");
+    const int32_t dafSecondary = declaredOptions().count(o, "get_num_secondary");
+    const int32_t dafMoveout = declaredOptions().count(o, "get_moveout");
+    const double dafLmo = declaredOptions().number(o, "get_lmo");
+    const double dafMaxDist = declaredOptions().number(o, "get_max_dist");
+    const double dafMinOff = declaredOptions().number(o, "get_minoff");
+    const double dafMaxOff = declaredOptions().number(o, "get_maxoff");
+    const double dafElevVel = declaredOptions().number(o, "get_elev_vel");
     const bool dafElevation = o.value_get_bool("get_elev_residuals", false);
 
     std::vector<std::string> wanted{Hdr::StationID, Hdr::ShotID, Hdr::Counter, Hdr::MarineDX, Hdr::MarineDY};

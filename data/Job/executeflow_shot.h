@@ -9,6 +9,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Buffer;
 class DataStore;
 class FeedID;
@@ -53,6 +54,8 @@ public:
     std::string title() override { return "Execute flow"; }
 
     static constexpr const char* kClassName = "ExecuteFlow_Shot";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kMaxThreads = 32;
     static constexpr int64_t kMaxMerges = 5;
     static constexpr int kStartPauseMs = 20;

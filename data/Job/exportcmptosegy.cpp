@@ -5,6 +5,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/Job/Import/mergejobstart.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/cmpsortmanager.h"
 #include "data/Seismic/segydictionary.h"
@@ -39,6 +40,17 @@ constexpr LabelEntry kLabelEntries[] = {
 };
 
 }  // namespace
+
+const JobOptions& ExportCmpToSegy::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leMinOff", 0.0, 0.0, 1000000.0),
+        JobOption::number("leMaxOff", 0.0, 0.0, 1000000.0),
+        JobOption::number("leMinTime", 0.0, 0.0, 1000000.0),
+        JobOption::number("leMaxTime", 0.0, 0.0, 1000000.0),
+    };
+    return options;
+}
 
 ExportCmpToSegy::ExportCmpToSegy() { std::cout << "ExportCmpToSegy::ExportCmpToSegy" << std::endl; }
 ExportCmpToSegy::~ExportCmpToSegy() = default;
@@ -94,10 +106,10 @@ void ExportCmpToSegy::run()
             dictionary->addEntry(Hdr::Trace, e.column, e.byteOffset, SegyType::Int32, SegyType::Int32, 1,
                                  SegyConversion::None);
 
-    const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 1000000.0);
-    const double maxOffset = o.value_get_double_clamped("leMaxOff", 0.0, 0.0, 1000000.0);
-    const double minTime = o.value_get_double_clamped("leMinTime", 0.0, 0.0, 1000000.0);
-    const double maxTime = o.value_get_double_clamped("leMaxTime", 0.0, 0.0, 1000000.0);
+    const double minOffset = declaredOptions().number(o, "leMinOff");
+    const double maxOffset = declaredOptions().number(o, "leMaxOff");
+    const double minTime = declaredOptions().number(o, "leMinTime");
+    const double maxTime = declaredOptions().number(o, "leMaxTime");
     const int32_t count = sample_count(minTime, maxTime);
     const float time0 = static_cast<float>(minTime);
 

@@ -8,6 +8,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Program_Merge;
 
 // Writes the CMP gathers of one of a merge's CMP sorts ("sort") into the
@@ -40,6 +41,8 @@ public:
     static int32_t sample_count(double minTime, double maxTime);
 
     static constexpr const char* kClassName = "ExportCmpToSegy";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr float kDigi = 4.0f;
     static constexpr float kStretchMutePercent = 25.0f;
     static constexpr double kVelocityBinSize = 1000.0;

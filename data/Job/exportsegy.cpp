@@ -4,6 +4,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/Job/Import/mergejobstart.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/segydictionary.h"
@@ -40,6 +41,21 @@ std::string trimmed(const std::string& text)
 double uniform(QRandomGenerator& random) { return static_cast<double>(random.generate64() >> 11) * 0x1.0p-53; }
 
 }  // namespace
+
+const JobOptions& ExportSegy::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("leMaxGathers", 1000, 1, 1000000000).when("chk_maxgathers"),
+        JobOption::number("leMinOff", 0.0, 0.0, 10000000.0),
+        JobOption::number("leMaxOff", 20000.0, 0.0, 10000000.0),
+        JobOption::count("leDecimation", 1, 1, 100),
+        JobOption::count("leMaxSamplesPerTrace", 1000, 0, 10000),
+        JobOption::count("leFileCount", 1, 1, 100),
+        JobOption::number("leNoise", 0.5, 0.01, 10.0).when("chk_noise"),
+        JobOption::number("leNoisePercent", 10.0, 0.0, 100.0).when("chk_noise"),
+    };
+    return options;
+}
 
 ExportSegy::ExportSegy() = default;
 ExportSegy::~ExportSegy() = default;
@@ -93,16 +109,16 @@ void ExportSegy::run()
     const std::string shotColumn = o.value_get_or_error("cmb_shot_col");
     const std::string stationColumn = o.value_get_or_error("cmb_station_col");
     const bool limitGathers = o.value_get_bool("chk_maxgathers", false);
-    const int32_t maxGathers = o.value_get_int_clamped("leMaxGathers", 1000, 1, 1000000000);
+    const int32_t maxGathers = declaredOptions().count(o, "leMaxGathers");
     const bool polyShot = polygonUsable && o.value_get_bool("chk_poly_shot_inside", false);
     const bool polyStation = polygonUsable && o.value_get_bool("chk_poly_station_inside", false);
     const bool polyCmp = polygonUsable && o.value_get_bool("chk_poly_cmp_inside", false);
-    const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 10000000.0);
-    const double maxOffset = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 10000000.0);
+    const double minOffset = declaredOptions().number(o, "leMinOff");
+    const double maxOffset = declaredOptions().number(o, "leMaxOff");
     const bool sortChannel = o.value_get_bool("chk_sort_channel", false);
-    const int32_t decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
-    const int32_t maxSamples = o.value_get_int_clamped("leMaxSamplesPerTrace", 1000, 0, 10000);
-    const int32_t fileCount = o.value_get_int_clamped("leFileCount", 1, 1, 100);
+    const int32_t decimation = declaredOptions().count(o, "leDecimation");
+    const int32_t maxSamples = declaredOptions().count(o, "leMaxSamplesPerTrace");
+    const int32_t fileCount = declaredOptions().count(o, "leFileCount");
     // The output and the dictionary are named by the record, never made up.
     std::string fsout, fsdict;
     if (!option_required("fsout", fsout, "ExportSegy::run()") ||
@@ -111,8 +127,8 @@ void ExportSegy::run()
     const bool convert = o.value_get_bool("chk_convert", false);
     const bool obfuscate = o.value_get_bool("chk_obfuscate", false);
     const bool noise = o.value_get_bool("chk_noise", false);
-    const double noiseLevel = o.value_get_double_clamped("leNoise", 0.5, 0.01, 10.0);
-    const double noisePercent = o.value_get_double_clamped("leNoisePercent", 10.0, 0.0, 100.0);
+    const double noiseLevel = declaredOptions().number(o, "leNoise");
+    const double noisePercent = declaredOptions().number(o, "leNoisePercent");
     const double noiseFraction = noisePercent / 100.0;
 
     std::cout << "ExportSegy::run() obfuscate " << obfuscate << std::endl;

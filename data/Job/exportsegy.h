@@ -8,6 +8,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Program_Merge;
 
 // Writes the traces of one merge ("Merge_Name" in "VelmoraPath"), gather by
@@ -42,6 +43,8 @@ public:
     static std::string file_root(const std::string& fsout);
 
     static constexpr const char* kClassName = "ExportSegy";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     // The reference point and angle of the coordinate disguise.
     static constexpr double kDisguiseEasting = 500000.0;
     static constexpr double kDisguiseNorthing = 4000000.0;

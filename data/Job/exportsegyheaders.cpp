@@ -3,6 +3,7 @@
 #include "data/Job/Import/mergejobstart.h"
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
@@ -92,6 +93,15 @@ void geometryValues(const Iterator_DiskTableWithMergeGeometry& it, int32_t* out)
 
 }  // namespace
 
+const JobOptions& ExportSegyHeaders::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leMinOff", 0.0, 0.0, 10000000.0),
+        JobOption::number("leMaxOff", 20000.0, 0.0, 10000000.0),
+    };
+    return options;
+}
+
 ExportSegyHeaders::ExportSegyHeaders(int64_t slots, std::function<std::string()> clock)
     : m_slots(std::max<int64_t>(slots, 1)), m_clock(std::move(clock))
 {
@@ -152,8 +162,8 @@ void ExportSegyHeaders::run()
     // The output is named by the record, never made up.
     std::string fsout;
     if (!option_required("fsout", fsout, "ExportSegyHeaders::run()")) return;
-    const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 10000000.0);
-    const double maxOffset = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 10000000.0);
+    const double minOffset = declaredOptions().number(o, "leMinOff");
+    const double maxOffset = declaredOptions().number(o, "leMaxOff");
     std::string picks[3];
     bool taking[3];
     const char* pickKeys[3] = {"c1", "c2", "c3"};

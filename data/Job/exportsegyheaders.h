@@ -9,6 +9,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Buffer;
 class Program_Merge;
 
@@ -53,6 +54,8 @@ public:
                         const std::string& type, const std::shared_ptr<Buffer>& text, int32_t n);
 
     static constexpr const char* kClassName = "ExportSegyHeaders";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int64_t kSlots = 2000000;
     static constexpr int32_t kHeaderBytes = 240;
     static constexpr const char* kBanner = "Velmora trace headers and picks - Marlowind";

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
@@ -65,6 +66,14 @@ void Flow_QC_Entry::update(double amplitude, double peak, double noise)
 // Flow_QC
 // ============================================================================
 
+const JobOptions& Flow_QC::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number(kWindow, 200.0),
+    };
+    return options;
+}
+
 Flow_QC::Flow_QC() = default;
 Flow_QC::~Flow_QC() = default;
 
@@ -82,7 +91,7 @@ void Flow_QC::run()
     setJobName("Process gathers");
     m_flowOptions = m_options;
     DataStore& o = *m_options;
-    m_window = o.value_get_double(kWindow, 200.0);
+    m_window = declaredOptions().number(o, kWindow);
     m_includeKilledTraces = o.value_get_bool(kTraces, false);
     m_includeKilledShots = o.value_get_bool(kShots, false);
     m_includeKilledStations = o.value_get_bool(kStations, false);

@@ -9,6 +9,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class DataStore;
 class Histogram;
 class Program_Merge;
@@ -58,6 +59,8 @@ public:
     std::string title() override { return "QC flow"; }
 
     static constexpr const char* kClassName = "Flow_QC";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
     std::shared_ptr<Histogram> m_noiseHistogram;
     std::shared_ptr<Histogram> m_amplitudeHistogram;

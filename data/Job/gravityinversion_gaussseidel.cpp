@@ -2,6 +2,7 @@
 
 #include "data/Gravity/gravity.h"
 #include "data/Gravity/gravitymodel.h"
+#include "data/Job/joboptions.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -176,6 +177,17 @@ void GravityInversion_Derivative::change()
 
 // ---- the job -------------------------------------------------------------------------------
 
+const JobOptions& GravityInversion_GaussSeidel::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("leInversionIter", 2, 1, 100),
+        JobOption::count("leInversionRadius", 20, 5, 100),
+        JobOption::count("leInversionSmoothRadius", 0, 0, 10),
+        JobOption::count("comboInversionMaxLayer", 0, 0, 1000),
+    };
+    return options;
+}
+
 std::vector<std::pair<int32_t, int32_t>> GravityInversion_GaussSeidel::layer_ranges(int32_t layers, unsigned count)
 {
     std::vector<std::pair<int32_t, int32_t>> ranges;
@@ -224,10 +236,10 @@ void GravityInversion_GaussSeidel::run()
                                      {"comboInversionDensityIn", &densityIn},
                                      {"comboInversionDensityOut", &densityOut}})
         if (!o.value_get_required(key, *value)) return fail(std::string("the record names no ") + key);
-    const int32_t iterations = o.value_get_int_clamped("leInversionIter", 2, 1, 100);
-    const int32_t radius = o.value_get_int_clamped("leInversionRadius", 20, 5, 100);
-    const int32_t smoothRadius = o.value_get_int_clamped("leInversionSmoothRadius", 0, 0, 10);
-    const int32_t maxLayer = o.value_get_int_clamped("comboInversionMaxLayer", 0, 0, 1000);
+    const int32_t iterations = declaredOptions().count(o, "leInversionIter");
+    const int32_t radius = declaredOptions().count(o, "leInversionRadius");
+    const int32_t smoothRadius = declaredOptions().count(o, "leInversionSmoothRadius");
+    const int32_t maxLayer = declaredOptions().count(o, "comboInversionMaxLayer");
 
     for (const std::string* name : {&projectName, &modelName, &densityIn, &densityOut})
         if (!path_name_valid(*name)) return fail("refused name \"" + name_printable(*name) + "\"");

@@ -10,6 +10,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Array_Double_3D;
 class Array_Float_3D;
 class Array_I32_2D;
@@ -80,6 +81,8 @@ public:
     static std::vector<std::pair<int32_t, int32_t>> layer_ranges(int32_t layers, unsigned workers);
 
     static constexpr const char* kClassName = "GravityInversion_GaussSeidel";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
     std::shared_ptr<GravityProject> project;
     std::shared_ptr<GravityModel> model;

@@ -2,6 +2,7 @@
 
 #include "data/Job/job_base.h"
 #include "data/Job/jobclasstable.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
@@ -53,9 +54,9 @@ bool siblingWorkArea(DataStore& record, const std::string& root)
 }
 
 // Why the record cannot be run: a merge name that cannot be used as it
-// stands, or a data root that is not one of the known ones (reported once);
-// empty when it can.
-std::string recordRefusal(DataStore& record)
+// stands, a data root that is not one of the known ones, or an option that
+// does not fit the class's declaration (reported once); empty when it can.
+std::string recordRefusal(DataStore& record, const std::string& className)
 {
     std::string refusal;
     if (record.value_exists(Hdr::Merge_Name)) {
@@ -69,6 +70,11 @@ std::string recordRefusal(DataStore& record)
             refusal = "Job_Launch: refused data root \"" + name_printable(root) +
                       "\", not one of the known data roots";
     }
+    if (refusal.empty())
+        if (const JobOptions* declared = JobClassTable::instance().options(className)) {
+            const std::string why = declared->refusal(record);
+            if (!why.empty()) refusal = "Job_Launch: refused " + why;
+        }
     if (!refusal.empty()) VELMORA_REPORT(refusal);
     return refusal;
 }
@@ -372,7 +378,7 @@ Job_Launch::Job_Launch()
     const std::string className = record->value_get(JobInfo::ClassName, kNoClass);
     // A refused record is not run, but ends as a failed run with the reason,
     // as any other does: the window that started it hears why.
-    const std::string refusal = recordRefusal(*record);
+    const std::string refusal = recordRefusal(*record, className);
 
     // The job's files go only where the data root holds them.
     const std::string jobFiles = appData.jobFiles_path_get();

@@ -19,8 +19,11 @@ namespace Tarnwick {
 // the finished message carries both ("Result", the string list "Comments"),
 // so that the windows can say why a job failed.
 //
-// A record whose "Merge_Name" cannot be a folder name or whose "VelmoraPath"
-// is not one of the known data roots is not run: it ends as a failed run, its
+// A record whose "Merge_Name" cannot be a folder name, whose "VelmoraPath"
+// is not one of the known data roots, or with an option that does not fit
+// the options its class declares (JobOptions: a value that does not read as
+// its kind or lies outside its range, a required one missing; the reason
+// names the key and what it takes) is not run: it ends as a failed run, its
 // summary and finished message giving the reason, with exit code
 // ErrorReporter::kExitCode, and nothing is written to its merge or data root.
 // An unknown class name builds nothing and sends nothing, also with that exit

@@ -15,14 +15,14 @@ JobClassTable& JobClassTable::instance()
     return table;
 }
 
-void JobClassTable::add(const std::string& className, Factory factory)
+void JobClassTable::add(const std::string& className, Factory factory, const JobOptions* options)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         bool held = false;
-        for (const auto& row : m_rows) held = held || row.first == className;
+        for (const auto& row : m_rows) held = held || row.className == className;
         if (!held && factory) {
-            m_rows.emplace_back(className, std::move(factory));
+            m_rows.push_back(Row{className, std::move(factory), options});
             return;
         }
     }
@@ -35,7 +35,7 @@ std::unique_ptr<Job_Base> JobClassTable::create(const std::string& className) co
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& row : m_rows)
-            if (row.first == className) factory = row.second;
+            if (row.className == className) factory = row.factory;
     }
     return factory ? factory() : nullptr;
 }
@@ -44,15 +44,23 @@ bool JobClassTable::contains(const std::string& className) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& row : m_rows)
-        if (row.first == className) return true;
+        if (row.className == className) return true;
     return false;
+}
+
+const JobOptions* JobClassTable::options(const std::string& className) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& row : m_rows)
+        if (row.className == className) return row.options;
+    return nullptr;
 }
 
 std::vector<std::string> JobClassTable::classNames() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<std::string> names;
-    for (const auto& row : m_rows) names.push_back(row.first);
+    for (const auto& row : m_rows) names.push_back(row.className);
     return names;
 }
 

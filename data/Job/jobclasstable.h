@@ -10,12 +10,14 @@
 namespace Tarnwick {
 
 class Job_Base;
+class JobOptions;
 
 // The one place that ties job class names (the execution record's
 // "ClassName") to job classes. The program fills it at start-up with every job
 // class it holds (the job classes live in libraries above this one); the job
 // launcher looks a name up and gets a new job, or nothing. Names are compared
-// whole and case-sensitively.
+// whole and case-sensitively. A row also holds the options its class declares
+// (JobOptions), which the launcher checks a record against before the run.
 class JobClassTable {
 public:
     using Factory = std::function<std::unique_ptr<Job_Base>()>;
@@ -23,24 +25,49 @@ public:
     static JobClassTable& instance();
 
     // Adds a row; a name held already keeps its first row and is reported.
-    void add(const std::string& className, Factory factory);
+    // `options`: the class's declaration (static), null when it has none.
+    void add(const std::string& className, Factory factory, const JobOptions* options = nullptr);
     // A new job of the named class; null when no row holds the name.
     std::unique_ptr<Job_Base> create(const std::string& className) const;
     bool contains(const std::string& className) const;
     std::vector<std::string> classNames() const;
+    // The options the named class declares; null when it declares none or
+    // no row holds the name.
+    const JobOptions* options(const std::string& className) const;
 
 private:
     JobClassTable() = default;
 
+    struct Row {
+        std::string className;
+        Factory factory;
+        const JobOptions* options = nullptr;
+    };
     mutable std::mutex m_mutex;
-    std::vector<std::pair<std::string, Factory>> m_rows;
+    std::vector<Row> m_rows;
 };
 
-// Adds the row of `T`, built with no arguments.
+namespace JobClassTableDetail {
+// The declaration of a class with `static const JobOptions& declaredOptions()`.
+template <class T>
+auto declared(int) -> decltype(&T::declaredOptions(), static_cast<const JobOptions*>(nullptr))
+{
+    return &T::declaredOptions();
+}
+template <class T>
+const JobOptions* declared(long)
+{
+    return nullptr;
+}
+}  // namespace JobClassTableDetail
+
+// Adds the row of `T`, built with no arguments, with the options it
+// declares (`T::declaredOptions()`, where it has one).
 template <class T>
 void jobClass_add(const std::string& className)
 {
-    JobClassTable::instance().add(className, [] { return std::unique_ptr<Job_Base>(new T()); });
+    JobClassTable::instance().add(className, [] { return std::unique_ptr<Job_Base>(new T()); },
+                                  JobClassTableDetail::declared<T>(0));
 }
 
 }  // namespace Tarnwick

@@ -4,6 +4,7 @@
 #include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/executeflow.h"
 #include "data/Job/job_base.h"
+#include "data/Job/joboptions.h"
 #include "data/Job/tomoinversion_table.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
@@ -37,14 +38,14 @@ void history_line(Model_Base& model, const std::string& line) { model.history_ad
 // The offset window and a worker's geometry
 // ============================================================================
 
-TomoInversion_Offsets TomoInversion_Offsets::read(DataStore& o)
+TomoInversion_Offsets TomoInversion_Offsets::read(const JobOptions& declared, DataStore& o)
 {
     TomoInversion_Offsets w;
-    w.minOff = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0);
-    w.maxOff = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0);
-    w.decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
-    w.excludeMin = o.value_get_double_clamped("leExcludeMinOff", 0.0, 0.0, 200000.0);
-    w.excludeMax = o.value_get_double_clamped("leExcludeMaxOff", 20000.0, 0.0, 200000.0);
+    w.minOff = declared.number(o, "leMinOff");
+    w.maxOff = declared.number(o, "leMaxOff");
+    w.decimation = declared.count(o, "leDecimation");
+    w.excludeMin = declared.number(o, "leExcludeMinOff");
+    w.excludeMax = declared.number(o, "leExcludeMaxOff");
     w.exclude = o.value_get_bool("chkExcludeOffset", false);
     return w;
 }
@@ -89,6 +90,27 @@ void TomoInversion_Worker::picks_hand(const std::shared_ptr<StreamBatchPickData>
 // ============================================================================
 // Options, merge and model
 // ============================================================================
+
+JobOptions TomoInversion_Job::sharedOptions(double pickShiftLimit)
+{
+    return JobOptions{
+        JobOption::number("leMinOff", 0.0, 0.0, 20000.0),
+        JobOption::number("leMaxOff", 20000.0, 0.0, 200000.0),
+        JobOption::count("leDecimation", 1, 1, 100),
+        JobOption::number("leExcludeMinOff", 0.0, 0.0, 200000.0).when("chkExcludeOffset"),
+        JobOption::number("leExcludeMaxOff", 20000.0, 0.0, 200000.0).when("chkExcludeOffset"),
+        JobOption::number("lePickShift", 0.0, -pickShiftLimit, pickShiftLimit),
+        JobOption::count("leIterations", 12, 6, 240),
+        JobOption::count("leSmoothVRad", 1, 0, 20).when("chkSmoothV", true),
+        JobOption::number("leSmoothVStrength", 1.0, 0.05, 10.0).when("chkSmoothV", true),
+        JobOption::count("leSmoothRadTop", 1, 0, 20),
+        JobOption::count("leSmoothRadBottom", 1, 0, 20),
+        JobOption::number("leMinVel", 2000.0, 100.0, 10000.0),
+        JobOption::number("leMaxVel", 20000.0, 100.0, 25000.0),
+        JobOption::number("leIncreaseFactor", 1.0, 0.95, 1.5),
+        JobOption::count("comboIncreaseLayer", 1, 1, 100),
+    };
+}
 
 TomoInversion_Job::TomoInversion_Job(const Words& words) : m_staggerMs(words.staggerMs), m_words(words) {}
 
@@ -143,12 +165,11 @@ bool TomoInversion_Job::prep_picks(DataStore& o)
 {
     const char* kSource = m_words.source;
     // The picks before anything else: a job without them writes nothing.
-    const double limit = m_words.pickShiftLimit;
+    const JobOptions& declared = *m_words.options;
     const std::string cause = DelayTimeJob_BigData::tomoPicks_extract(
-        *m_merge, o.value_get("Pick_Name", Hdr::Pick_User), o.value_get_int_clamped("leDecimation", 1, 1, 100),
-        o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0),
-        o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0),
-        static_cast<float>(o.value_get_double_clamped("lePickShift", 0.0, -limit, limit)), m_pickTables);
+        *m_merge, o.value_get("Pick_Name", Hdr::Pick_User), declared.count(o, "leDecimation"),
+        declared.number(o, "leMinOff"), declared.number(o, "leMaxOff"),
+        static_cast<float>(declared.number(o, "lePickShift")), m_pickTables);
     if (cause.empty()) return true;
     VELMORA_REPORT(std::string(m_words.job) + ": " + cause + "; nothing is saved");
     return prep_fail(std::string(m_words.prep) + " " + cause);
@@ -156,7 +177,7 @@ bool TomoInversion_Job::prep_picks(DataStore& o)
 
 void TomoInversion_Job::prep_iterations(DataStore& o)
 {
-    m_iterations = o.value_get_int_clamped("leIterations", 12, 6, 240);
+    m_iterations = m_words.options->count(o, "leIterations");
     o.value_set_int("leIterations", m_iterations);
 }
 
@@ -175,8 +196,8 @@ void TomoInversion_Job::prep_begin(Model_Base& tomo)
 void TomoInversion_Job::prep_smoothV(DataStore& o, Model_Base& tomo)
 {
     m_smoothV = o.value_get_bool("chkSmoothV", true);
-    m_smoothVRad = o.value_get_int_clamped("leSmoothVRad", 1, 0, 20);
-    m_smoothVStrength = static_cast<float>(o.value_get_double_clamped("leSmoothVStrength", 1.0, 0.05, 10.0));
+    m_smoothVRad = m_words.options->count(o, "leSmoothVRad");
+    m_smoothVStrength = static_cast<float>(m_words.options->number(o, "leSmoothVStrength"));
     history_line(tomo, m_smoothV ? format_c("Vertical smoothing turned on, radius %d", m_smoothVRad)
                             : std::string("Verical smoothing NOT turned on!"));
 }
@@ -184,8 +205,8 @@ void TomoInversion_Job::prep_smoothV(DataStore& o, Model_Base& tomo)
 void TomoInversion_Job::prep_smoothH(DataStore& o, Model_Base& tomo)
 {
     m_smoothH = o.value_get_bool("chkSmooth", true);
-    m_smoothRadTop = o.value_get_int_clamped("leSmoothRadTop", 1, 0, 20);
-    m_smoothRadBottom = o.value_get_int_clamped("leSmoothRadBottom", 1, 0, 20);
+    m_smoothRadTop = m_words.options->count(o, "leSmoothRadTop");
+    m_smoothRadBottom = m_words.options->count(o, "leSmoothRadBottom");
     if (m_smoothH) {
         history_line(tomo, format_c("Horizontal smoothing turned on, top radius %d", m_smoothRadTop));
         history_line(tomo, format_c("Horizontal smoothing turned on, bottom radius %d", m_smoothRadBottom));
@@ -196,8 +217,8 @@ void TomoInversion_Job::prep_smoothH(DataStore& o, Model_Base& tomo)
 
 void TomoInversion_Job::prep_velocities(DataStore& o, Model_Base& tomo)
 {
-    m_minVel = o.value_get_double_clamped("leMinVel", 2000.0, 100.0, 10000.0);
-    m_maxVel = o.value_get_double_clamped("leMaxVel", 20000.0, 100.0, 25000.0) * 0.97;
+    m_minVel = m_words.options->number(o, "leMinVel");
+    m_maxVel = m_words.options->number(o, "leMaxVel") * 0.97;
     if (!m_justComputeError)
         history_line(tomo, format_c("Velocity range: %d to %d", static_cast<int32_t>(m_minVel),
                                static_cast<int32_t>(m_maxVel)));
@@ -206,8 +227,8 @@ void TomoInversion_Job::prep_velocities(DataStore& o, Model_Base& tomo)
 void TomoInversion_Job::prep_increase(DataStore& o, Model_Base& tomo)
 {
     m_forceIncrease = o.value_get_bool("ForceIncrease", true);
-    m_increaseFactor = static_cast<float>(o.value_get_double_clamped("leIncreaseFactor", 1.0, 0.95, 1.5));
-    m_increaseLayer = o.value_get_int_clamped("comboIncreaseLayer", 1, 1, 100);
+    m_increaseFactor = static_cast<float>(m_words.options->number(o, "leIncreaseFactor"));
+    m_increaseLayer = m_words.options->count(o, "comboIncreaseLayer");
     if (!m_forceIncrease || m_justComputeError) {
         history_line(tomo, "Velocity inversions allowed");
     } else {
@@ -287,8 +308,7 @@ std::string TomoInversion_Job::picks_history(DataStore& o, Model_Base& tomo, boo
     const std::string pickName = o.value_get("Pick_Name", Hdr::Pick_User);
     if (m_words.printFailure) std::cout << "Pick version = " << pickName << std::endl;
     history_line(tomo, "Pick version = " + pickName);
-    const double limit = m_words.pickShiftLimit;
-    double shift = o.value_get_double_clamped("lePickShift", 0.0, -limit, limit);
+    double shift = m_words.options->number(o, "lePickShift");
     if (singleShift) shift = static_cast<float>(shift);
     history_line(tomo, format_c("Pick shift = %f", shift));
     tomo.dataStore()->value_set_double("AnalysisPickShift", shift);

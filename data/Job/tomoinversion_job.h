@@ -11,6 +11,7 @@ namespace Tarnwick {
 
 class Array_Double_1D;
 class DataStore;
+class JobOptions;
 class DiskTable;
 class DiskTable_Base;
 class Job_Base;
@@ -35,7 +36,8 @@ struct TomoInversion_Offsets {
     double excludeMax = 20000.0;
     bool exclude = false;
 
-    static TomoInversion_Offsets read(DataStore& o);
+    // Through the job's declaration (TomoInversion_Job::sharedOptions).
+    static TomoInversion_Offsets read(const JobOptions& declared, DataStore& o);
     // The window as lines of the model's history.
     void history(Model_Base& model) const;
 };
@@ -132,6 +134,9 @@ public:
     // copy.
     static void copies_size(int32_t threads, int64_t systemMemoryMb, int64_t modelSizeMb, int32_t perCopyCap,
                             int32_t& modelCount, int32_t& threadsPerModel);
+    // The options both jobs read, with their ranges and defaults: the first
+    // part of each job's declaration ("lePickShift" lies in [-limit, limit]).
+    static JobOptions sharedOptions(double pickShiftLimit);
 
 protected:
     // The words that tell the two jobs' printed and reported lines apart.
@@ -141,7 +146,7 @@ protected:
         const char* job;        // the job's class name in its reports
         const char* kind;       // the model type: its name and the merge's folder of such models
         bool printFailure;      // a failed preparation's line also on standard output
-        double pickShiftLimit;  // "lePickShift" lies in [-limit, limit]
+        const JobOptions* options;  // the job's declaration, through which it reads its options
         int32_t staggerMs;
     };
     explicit TomoInversion_Job(const Words& words);

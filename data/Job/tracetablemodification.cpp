@@ -4,6 +4,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/Job/tracetablemodjob.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -46,6 +47,20 @@ bool foldColumnAllowed(const std::string& name)
 }
 
 }  // namespace
+
+const JobOptions& TraceTableModification::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count(Hdr::Offset_Method, 0),
+        JobOption::count(Hdr::Polygon_ShotMethod, 0),
+        JobOption::count(Hdr::Polygon_StationMethod, 0),
+        JobOption::count(Hdr::Polygon_CdpMethod, 0),
+        JobOption::childRecord("PickShift", TraceTableModJob::operationOptions()),
+        JobOption::childRecord("PickKillUsingTrend", TraceTableModJob::operationOptions()),
+        JobOption::childRecord("PickKillDelayTimeError", TraceTableModJob::operationOptions()),
+    };
+    return options;
+}
 
 TraceTableModification::TraceTableModification(int64_t windowRows) : m_windowRows(std::max<int64_t>(windowRows, 1))
 {
@@ -150,11 +165,11 @@ void TraceTableModification::run()
 bool TraceTableModification::selection_off()
 {
     DataStore& o = *m_options;
-    const int32_t offsetMethod = o.value_get_int(Hdr::Offset_Method, 0);
+    const int32_t offsetMethod = declaredOptions().count(o, Hdr::Offset_Method);
     if (offsetMethod == 1 || offsetMethod == 2) return false;
     if (!m_polygon || m_polygon->pointCount() < 3) return true;
     for (const char* key : {Hdr::Polygon_ShotMethod, Hdr::Polygon_StationMethod, Hdr::Polygon_CdpMethod}) {
-        const int32_t m = o.value_get_int(key, 0);
+        const int64_t m = declaredOptions().count(o, key);
         if (m == 1 || m == 2) return false;
     }
     return true;
@@ -287,7 +302,7 @@ void TraceTableModification::pick_kill_trend()
 {
     const auto c = m_options->tree_get("PickKillUsingTrend");
     const std::string name = c->value_get("Pick", "");
-    const double maxError = c->value_get_double_clamped("MaxError", 100.0, 5.0, 5000.0);
+    const double maxError = TraceTableModJob::operationOptions().number(*c, "MaxError");
     int32_t col = -1;
     bool reported = false;
     int64_t rows = 0, killed = 0;
@@ -313,8 +328,8 @@ void TraceTableModification::pick_shift()
     const auto c = m_options->tree_get("PickShift");
     const std::string from = c->value_get("Pick_From", "");
     const std::string to = c->value_get("Pick_To", "");
-    const double shift = c->value_get_double_clamped("le_shift", 0.0, -100000000.0, 100000000.0);
-    const double shotThreshold = c->value_get_double_clamped("le_sht", 0.0, -100000000.0, 100000000.0);
+    const double shift = TraceTableModJob::operationOptions().number(*c, "le_shift");
+    const double shotThreshold = TraceTableModJob::operationOptions().number(*c, "le_sht");
     c->value_get("cmb_sht_col", "junk");
     std::cout << "TraceTableModification::pick_shift() le_sht " << shotThreshold << std::endl;
     int32_t colFrom = -1, colTo = -1;
@@ -335,7 +350,7 @@ void TraceTableModification::pick_kill_dt()
 {
     const auto c = m_options->tree_get("PickKillDelayTimeError");
     const std::string name = c->value_get("Pick", "");
-    const double maxError = c->value_get_double_clamped("leError", 20.0, 4.0, 100000.0);
+    const double maxError = TraceTableModJob::operationOptions().number(*c, "leError");
     int32_t col = -1;
     bool reported = false;
     int64_t rows = 0, bad = 0, ok = 0, predicted = 0;

@@ -8,6 +8,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Branch;
 class Dataset_Base;
 class Iterator_DiskTableWithMergeGeometry;
@@ -60,6 +61,8 @@ public:
     void trace_unkill();
 
     static constexpr const char* kClassName = "TraceTableModification";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int64_t kWindowRows = 1000000;
     static constexpr int32_t kMaxThreads = 64;
     static constexpr float kKilled = -9999.0f;

@@ -8,6 +8,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
@@ -83,6 +84,34 @@ std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options)
         if (!cause.empty()) return std::string(child) + ": " + cause;
     }
     return std::string();
+}
+
+const JobOptions& TraceTableModJob::operationOptions()
+{
+    static const JobOptions options{
+        JobOption::number("le_shift", 0.0, -100000000.0, 100000000.0),
+        JobOption::number("le_sht", 0.0, -100000000.0, 100000000.0),
+        JobOption::count("cmb_shot_oper", -1),
+        JobOption::number("MaxError", 100.0, 5.0, 5000.0),
+        JobOption::number("leError", 20.0, 4.0, 100000.0),
+    };
+    return options;
+}
+
+const JobOptions& TraceTableModJob::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("Offset_Method", 0),
+        JobOption::number("MinOffset", 0.0),
+        JobOption::number("MaxOffset", 1000000.0),
+        JobOption::count("Polygon_ShotMethod", 0),
+        JobOption::count("Polygon_StationMethod", 0),
+        JobOption::count("Polygon_CdpMethod", 0),
+        JobOption::childRecord("PickShift", operationOptions()),
+        JobOption::childRecord("PickKillUsingTrend", operationOptions()),
+        JobOption::childRecord("PickKillDelayTimeError", operationOptions()),
+    };
+    return options;
 }
 
 TraceTableModJob::TraceTableModJob(int64_t windowRows) : m_windowRows(std::max<int64_t>(windowRows, 1)) {}
@@ -200,11 +229,11 @@ void TraceTableModJob::run_thread()
         shift = true;
         shiftFrom = c->value_get("Pick_From", "");
         shiftTo = c->value_get("Pick_To", "");
-        shiftBy = c->value_get_double_clamped("le_shift", 0.0, -100000000.0, 100000000.0);
-        shotThreshold = c->value_get_double_clamped("le_sht", 0.0, -100000000.0, 100000000.0);
+        shiftBy = operationOptions().number(*c, "le_shift");
+        shotThreshold = operationOptions().number(*c, "le_sht");
         shotColumn = c->value_get("cmb_sht_col", "junk");
         shotCondition = c->value_get_bool("chk_sht", false);
-        shotOperator = c->value_get_int("cmb_shot_oper", -1);
+        shotOperator = operationOptions().count(*c, "cmb_shot_oper");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         modified = shiftTo;
         action = "PickShift";
@@ -232,7 +261,7 @@ void TraceTableModJob::run_thread()
         const auto c = o.tree_get("PickKillUsingTrend");
         killTrend = true;
         trendName = c->value_get("Pick", "");
-        trendError = c->value_get_double_clamped("MaxError", 100.0, 5.0, 5000.0);
+        trendError = operationOptions().number(*c, "MaxError");
         modified = trendName;
         action = "Kill - trend";
     }
@@ -242,17 +271,17 @@ void TraceTableModJob::run_thread()
               << " modifiedColumn " << modified << " action " << action << std::endl;
     if (!doing || !m_dataset) return;
 
-    const int32_t offsetMethod = o.value_get_int("Offset_Method", 0);
-    const double minOffset = o.value_get_double("MinOffset", 0.0);
-    const double maxOffset = o.value_get_double("MaxOffset", 1000000.0);
+    const int32_t offsetMethod = declaredOptions().count(o, "Offset_Method");
+    const double minOffset = declaredOptions().number(o, "MinOffset");
+    const double maxOffset = declaredOptions().number(o, "MaxOffset");
     std::shared_ptr<Polygon> polygon;
     if (o.buffer_exists("Polygon")) {
         polygon = std::make_shared<Polygon>(o.buffer_get("Polygon"));
         if (polygon->pointCount() < 3) polygon.reset();
     }
-    const int32_t shotMethod = o.value_get_int("Polygon_ShotMethod", 0);
-    const int32_t stationMethod = o.value_get_int("Polygon_StationMethod", 0);
-    const int32_t cdpMethod = o.value_get_int("Polygon_CdpMethod", 0);
+    const int32_t shotMethod = declaredOptions().count(o, "Polygon_ShotMethod");
+    const int32_t stationMethod = declaredOptions().count(o, "Polygon_StationMethod");
+    const int32_t cdpMethod = declaredOptions().count(o, "Polygon_CdpMethod");
     if (m_index == 0 && m_parent) m_parent->setJobName("Modifying trace table");
     const int64_t traceCount = m_dataset->trace_count();
     std::cout << "TraceTableModJob::run_thread() copyPicks_From " << copyFrom << std::endl;
@@ -423,7 +452,7 @@ void TraceTableModJob::run_thread_kill_dt()
     m_examined = 0;
     const auto c = m_options->tree_get("PickKillDelayTimeError");
     m_dtPickName = c->value_get("Pick", "");
-    m_dtError = c->value_get_double_clamped("leError", 20.0, 4.0, 100000.0);
+    m_dtError = operationOptions().number(*c, "leError");
     m_dtPicks = StreamBatchPickData::create(m_dtPickName);
     const std::string order = m_merge->m_order;
     std::cout << "TraceTableModJob::run_thread_kill_dt() " << order << std::endl;

@@ -14,6 +14,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Branch;
 class DataStore;
 class Dataset_Base;
@@ -82,6 +83,12 @@ public:
     void kill_dt_gather(const std::shared_ptr<Gather>& gather);
 
     static constexpr const char* kClassName = "TraceTableModJob";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
+    // The options of the operations' child records ("PickShift",
+    // "PickKillUsingTrend", "PickKillDelayTimeError"), which both trace
+    // table jobs read.
+    static const JobOptions& operationOptions();
     static constexpr int64_t kWindowRows = 1000000;
     static constexpr int32_t kDelayTimeWorkers = 6;
     static constexpr int32_t kMaxThreads = 64;

@@ -31,7 +31,7 @@ TEST(ResidualStaticsProgram, SingleCPURunsTheStepsToSuccessAndFinishesOnce)
     record->value_set("outpath", home.root() + "/out");
     record->value_set("leName", "rs");
     record->value_set("leMaxTime", "200");
-    record->value_set("leiter", "3");
+    record->value_set("leiter", "5");
     home.record_save(record);
 
     MessageLog log;

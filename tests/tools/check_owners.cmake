@@ -46,6 +46,23 @@ foreach(i RANGE 0 ${last} 3)
     endif()
   endforeach()
 endforeach()
+# A job class that declares its options (JobOptions) reads them through its
+# declaration: no clamped read with a range and a fallback of its own comes
+# back into the files of a job that uses its declaration.
+foreach(f IN LISTS files)
+  if(NOT f MATCHES "^data/Job/")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${f}" declares REGEX "#include \"data/Job/joboptions\\.h\"")
+  if(NOT declares)
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${f}" hits REGEX "value_get_(int|int64|double)_clamped[ \t]*\\(|string_to_(int|double)[ \t]*\\(")
+  if(hits)
+    list(APPEND offending "${f}: a declared job reads its options through JobOptions, not with a clamped read of its own")
+  endif()
+endforeach()
+
 if(offending)
   string(REPLACE ";" "\n  " text "${offending}")
   message(FATAL_ERROR "done outside its owner:\n  ${text}")

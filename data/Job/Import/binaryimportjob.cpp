@@ -1,6 +1,7 @@
 #include "data/Job/Import/binaryimportjob.h"
 
 #include "data/Job/Import/importbinary_tc.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
@@ -96,6 +97,15 @@ void disguise(ImportBinary_TC& tc)
 
 }  // namespace
 
+const JobOptions& BinaryImportJob::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leSize", 200.0, 10.0, 2000.0),
+        JobOption::count("leDec", 1, 1, 200),
+    };
+    return options;
+}
+
 BinaryImportJob::BinaryImportJob() : m_hardwareThreads(hardware_thread_count()) {}
 
 BinaryImportJob::~BinaryImportJob() { std::cout << "BinaryImportJob::~BinaryImportJob()" << std::endl; }
@@ -139,8 +149,8 @@ void BinaryImportJob::run()
     setCurrent("Scanning picks");
 
     const std::string folder = o.value_get("fsbin", "");
-    const double cellSize = o.value_get_double_clamped("leSize", 200.0, 10.0, 2000.0);
-    const int32_t decimation = o.value_get_int_clamped("leDec", 1, 1, 200);
+    const double cellSize = declaredOptions().number(o, "leSize");
+    const int32_t decimation = declaredOptions().count(o, "leDec");
     const bool obfuscate = o.value_get_bool("chkObfuscate", false);
     const std::string mergeName = o.value_get("leMergeName", "");
     const std::string root = o.value_get("cmbVelmoraData", "");

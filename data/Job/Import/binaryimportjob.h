@@ -9,6 +9,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class CrudeRayCoverage;
 
 // Turns a folder holding "shot.dat", "rec.dat" and "pick.dat" (the binary
@@ -61,6 +62,8 @@ public:
     std::string m_datasetFolder;
 
     static constexpr const char* kClassName = "BinaryImportJob";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int64_t kBlockRecords = 2000000;
     static constexpr int32_t kPickRecordBytes = 12;
     // The coordinate disguise: easting and northing swap and both move by this.

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/cardovane_lookup.h"
 #include "data/ProgramLogic/cardovane_project.h"
 #include "data/ProgramLogic/ipc_sender.h"
@@ -111,6 +112,16 @@ size_t CardovaneDirectImport::name_limit(const std::string& datasetPath, const s
     return kMaxNameBytes - std::min(kMaxNameBytes, name - std::min(name, project.size()));
 }
 
+const JobOptions& CardovaneDirectImport::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::choice("poly", "0", {"0", "1", "2", "3"}),
+        JobOption::number("m_maxoff_edit_list", 12000.0, 10.0, 2000000.0),
+        JobOption::number("binsize", 100.0, 1.0, 2000.0),
+    };
+    return options;
+}
+
 void CardovaneDirectImport::run()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
@@ -124,10 +135,11 @@ void CardovaneDirectImport::run()
     const std::string units = o.value_get("units", "Meters");
     const std::string project = o.value_get("cardovane_project", "");
     const std::string version = o.value_get("version", "");
-    int32_t poly = o.value_get_int_clamped("poly", 0, 0, 3);
+    const JobOptions& declared = declaredOptions();
+    int32_t poly = declared.count(o, "poly");
     const std::string mergeName = o.value_get("velmora_project", "");
-    const double maxOffset = o.value_get_double_clamped("m_maxoff_edit_list", 12000.0, 10.0, 2000000.0);
-    const double binSize = o.value_get_double_clamped("binsize", 100.0, 1.0, 2000.0);
+    const double maxOffset = declared.number(o, "m_maxoff_edit_list");
+    const double binSize = declared.number(o, "binsize");
     const bool obfuscate = o.value_get_bool("m_chk_obfuscate", false);
     const bool sqlite = m_seismic && o.value_get_bool("m_chk_sqlite", false);
 

@@ -8,6 +8,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // Imports one version of a Cardovane project (home "m_brellin_home",
 // "cardovane_project", "version") into a new dataset and a new merge
 // "velmora_project" in the data root "m_cmbVelmoraData": the project's
@@ -27,6 +29,8 @@ namespace Tarnwick {
 // "Failed"; a merge that stands records "Success".
 class CardovaneDirectImport : public Job_Base {
 public:
+    // The options both imports read, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     void run() override;
 
     // Set when the job is built.

@@ -1,6 +1,7 @@
 #include "data/Job/Import/gliimportjob.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/joboptions.h"
 #include "data/Shared/array_velmora.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
@@ -282,19 +283,33 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
     return result;
 }
 
+const JobOptions& GliImportJob::declaredOptions()
+{
+    // The bin size of the merge and its dataset, which also names the
+    // units (below 66 meters, else feet).
+    static const JobOptions options{
+        JobOption::number("leSize", 100.0, 10.0, 1000.0),
+        JobOption::count("cmbDatasetMethod", 0),
+        // The line numbers of the n-th file grow by n times this: limited as
+        // the import window limits it, so that the sum stays in range.
+        JobOption::count("leIncrement", 0, 0, 1000000000000),
+    };
+    return options;
+}
+
 void GliImportJob::run()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
     DataStore& o = *m_options;
     o.printContents("", true);
-    const int32_t method = o.value_get_int("cmbDatasetMethod", 0);
+    const int32_t method = declaredOptions().count(o, "cmbDatasetMethod");
     m_files.clear();
     if (o.value_exists("fsgli")) m_files = {o.value_get("fsgli", "")};
     if (o.stringList_exists("Files")) m_files = o.stringList_get("Files");
     m_mergeName = o.value_get("leMergeName", "");
     m_dataRoot = o.value_get("cmbVelmoraData", "");
-    m_size = o.value_get_double_clamped("leSize", 200.0, 10.0, 2000.0);
-    m_increment = o.value_get_int64("leIncrement", 0);
+    m_size = declaredOptions().number(o, "leSize");
+    m_increment = declaredOptions().count(o, "leIncrement");
 
     const bool perFile = method != 1 && m_files.size() != 1;
     if (const std::string why = path_name_refusal(m_mergeName, name_limit(m_files.size(), perFile)); !why.empty()) {
@@ -394,8 +409,7 @@ bool GliImportJob::execute()
     for (int k = 2; DatasetBuildFolder::name_taken(folder); ++k)
         folder = parent + "/gli3d_import_v" + std::to_string(k) + "_" + m_mergeName;
     m_datasetFolder = folder;
-    const double binSize =
-        m_options ? m_options->value_get_double_clamped("leSize", 100.0, 1.0, 1000.0) : 100.0;
+    const double binSize = m_options ? declaredOptions().number(*m_options, "leSize") : 100.0;
 
     // The builder claims the folder and holds its build lock until the
     // merge is in place: a run killed before leaves a dataset that the next

@@ -12,6 +12,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 class Gather;
 
 // Turns GLI text files into picks-only binary datasets
@@ -104,6 +106,8 @@ public:
     std::string m_datasetFolder;
 
     static constexpr const char* kClassName = "GliImportJob";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

@@ -6,6 +6,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // Writes the picks of one pick version of a merge as line/point text
 // (picktext.h): the gathers of every row of the merge's order table, killed
 // rows included, one line per trace whose pick is above 5.0, with the shot
@@ -20,6 +22,9 @@ public:
     std::string title() override { return "Export picks"; }
 
     static constexpr const char* kClassName = "PickExport_LinePointPick_Job";
+    // The options the job reads, with their ranges and defaults (those of
+    // the XYP export).
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

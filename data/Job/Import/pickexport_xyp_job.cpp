@@ -5,6 +5,7 @@
 #include "data/Job/Import/pickexport_linepointpick_job.h"
 #include "data/Job/Import/picktext.h"
 #include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -52,13 +53,21 @@ std::string noPick(const std::string& pickName, const Program_Merge& merge, cons
 
 }  // namespace
 
+const JobOptions& PickExport_XYP_Job::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("combShotOrRec", 0),
+    };
+    return options;
+}
+
 void PickExport_XYP_Job::run()
 {
     DataStore& o = *m_options;
     o.printContents("", true);
     setJobName("Pick export");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
-    const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
+    const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
     const std::string pickName = o.value_get("pickName", "");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
@@ -98,13 +107,15 @@ void PickExport_XYP_Job::run()
     out.close(noPick(pickName, *merge, "1"));
 }
 
+const JobOptions& PickExport_LinePointPick_Job::declaredOptions() { return PickExport_XYP_Job::declaredOptions(); }
+
 void PickExport_LinePointPick_Job::run()
 {
     DataStore& o = *m_options;
     o.printContents("", true);
     setJobName("Pick export");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
-    const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
+    const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
     const std::string pickName = o.value_get("pickName", "");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;

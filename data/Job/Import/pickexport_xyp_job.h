@@ -6,6 +6,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // Writes the picks of one pick column of every connection of a merge as XYP
 // text (picktext.h): one line per trace whose pick is above 1.0, walking the
 // trace tables with the merge geometry. A connection whose trace table lacks
@@ -25,6 +27,8 @@ public:
     std::string title() override { return "Export picks"; }
 
     static constexpr const char* kClassName = "PickExport_XYP_Job";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

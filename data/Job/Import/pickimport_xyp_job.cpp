@@ -3,6 +3,7 @@
 #include "data/Job/Import/mergejobstart.h"
 #include "data/Job/Import/pickimport_linepointpick_job.h"
 #include "data/Job/Import/picktext.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -37,16 +38,25 @@ bool binKey(double v, double q, int32_t& key)
 
 }  // namespace
 
+const JobOptions& PickImport_XYP_Job::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leBin", 20.0, 1.0, 2000.0),
+        JobOption::count("combShotOrRec", 0),
+    };
+    return options;
+}
+
 void PickImport_XYP_Job::run()
 {
     DataStore& o = *m_options;
     o.printContents("", true);
     const std::string mergeName = o.value_get("Merge_Name", "");
     const std::string root = o.value_get("VelmoraPath", "");
-    const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
+    const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
-    const double bin = o.value_get_double_clamped("leBin", 20.0, 1.0, 2000.0);
+    const double bin = declaredOptions().number(o, "leBin");
     const std::string pickName = o.value_get("pickName", "");
     const std::string file = o.value_get("File", "");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Space"));

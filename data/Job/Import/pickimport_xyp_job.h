@@ -7,6 +7,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // Reads XYP pick text (picktext.h) into one pick column of every connection
 // of a merge. Shots and receivers are matched by bin keys of their positions
 // (trunc(x / bin + 0.5), the same for y) against the connection's unkilled
@@ -44,6 +46,8 @@ public:
     int64_t m_numBadRecKey = 0;
 
     static constexpr const char* kClassName = "PickImport_XYP_Job";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

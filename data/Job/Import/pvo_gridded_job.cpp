@@ -3,6 +3,7 @@
 #include "data/AANS/aans_profileinversion.h"
 #include "data/Job/Import/mergejobstart.h"
 #include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
@@ -94,6 +95,16 @@ void PVO_Thread::run()
     if (!m_written) m_failedFile = file;
 }
 
+const JobOptions& PVO_Gridded_Job::declaredOptions()
+{
+    static const JobOptions options{PVO_Bins::declaredOptions(),
+                                    {
+                                        JobOption::number("le_bin_center", 5000.0, 200.0, 30000.0),
+                                        JobOption::number("le_bin_radius", 5000.0, 20.0, 30000.0),
+                                    }};
+    return options;
+}
+
 std::vector<int32_t> PVO_Gridded_Job::fits_run(const std::vector<std::shared_ptr<PVO_Thread>>& fits, bool refuse)
 {
     std::vector<int32_t> batches;
@@ -155,8 +166,8 @@ void PVO_Gridded_Job::run()
         rangeX->merge(t->column_range("Easting", false));
         rangeY->merge(t->column_range("Northing", false));
     }
-    const double d = o.value_get_double_clamped("le_bin_center", 5000.0, 200.0, 30000.0);
-    const double r = o.value_get_double_clamped("le_bin_radius", 5000.0, 20.0, 30000.0);
+    const double d = declaredOptions().number(o, "le_bin_center");
+    const double r = declaredOptions().number(o, "le_bin_radius");
     m_centres.clear();
     m_batches.clear();
     int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;

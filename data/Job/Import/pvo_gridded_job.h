@@ -12,6 +12,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class AANS_Profile_Test1D;
 class Array_Double_2D;
 
@@ -85,6 +86,8 @@ public:
     bool m_refuseThreads = false;
 
     static constexpr const char* kClassName = "PVO_Gridded_Job";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kMagic = 10022982;
     static constexpr int32_t kVersion = 1000;
     static constexpr int32_t kBatch = 33;

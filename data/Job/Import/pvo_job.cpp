@@ -4,6 +4,7 @@
 #include "data/Job/Import/mergejobstart.h"
 #include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
@@ -27,12 +28,24 @@ constexpr const char* kSource = "data/Job/Import/pvo_job";
 
 // ---- PVO_Bins -------------------------------------------------------------------
 
+const JobOptions& PVO_Bins::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("le_max_off", 10000.0, 5.0, 200000.0),
+        JobOption::number("le_bin_off", 25.0, 5.0, 2000.0),
+        JobOption::number("le_max_time", 3000.0, 5.0, 20000.0),
+        JobOption::number("le_bin_time", 5.0, 2.0, 2000.0),
+    };
+    return options;
+}
+
 void PVO_Bins::read(DataStore& o)
 {
-    maxOffset = o.value_get_double_clamped("le_max_off", 10000.0, 5.0, 200000.0);
-    offsetBin = o.value_get_double_clamped("le_bin_off", 25.0, 5.0, 2000.0);
-    maxTime = o.value_get_double_clamped("le_max_time", 3000.0, 5.0, 20000.0);
-    timeBin = o.value_get_double_clamped("le_bin_time", 5.0, 2.0, 2000.0);
+    const JobOptions& declared = declaredOptions();
+    maxOffset = declared.number(o, "le_max_off");
+    offsetBin = declared.number(o, "le_bin_off");
+    maxTime = declared.number(o, "le_max_time");
+    timeBin = declared.number(o, "le_bin_time");
     offsetCount = static_cast<int32_t>(std::trunc(maxOffset / offsetBin)) + 1;
     timeCount = static_cast<int32_t>(std::trunc(maxTime / timeBin)) + 1;
     cellCount = std::max<int32_t>(1, static_cast<int32_t>(std::trunc(maxOffset * 0.5 / offsetBin)));
@@ -129,6 +142,16 @@ bool PVO_Walk::next()
 
 // ---- PVO_Job ---------------------------------------------------------------------
 
+const JobOptions& PVO_Job::declaredOptions()
+{
+    static const JobOptions options{PVO_Bins::declaredOptions(),
+                                    {
+                                        JobOption::count("PickerShotPolygonRequirement", 0, 0, 2),
+                                        JobOption::count("PickerStationPolygonRequirement", 0, 0, 2),
+                                    }};
+    return options;
+}
+
 void PVO_Job::run()
 {
     DataStore& o = *m_options;
@@ -152,8 +175,8 @@ void PVO_Job::run()
     bins.read(o);
     auto histogram = bins.histogram();
 
-    int32_t shotRequirement = o.value_get_int_clamped("PickerShotPolygonRequirement", 0, 0, 2);
-    int32_t stationRequirement = o.value_get_int_clamped("PickerStationPolygonRequirement", 0, 0, 2);
+    int32_t shotRequirement = declaredOptions().count(o, "PickerShotPolygonRequirement");
+    int32_t stationRequirement = declaredOptions().count(o, "PickerStationPolygonRequirement");
     std::shared_ptr<Polygon> polygon = merge->polygon();
     if (!polygon) polygon = std::make_shared<Polygon>();
     if (polygon->pointCount() < 3) shotRequirement = stationRequirement = 0;

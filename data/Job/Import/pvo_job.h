@@ -14,6 +14,7 @@ namespace Tarnwick {
 class AANS_Profile_Test1D;
 class Array_Double_2D;
 class DataStore;
+class JobOptions;
 class Dataset_Base;
 class Iterator_DiskTableWithMergeGeometry;
 class Program_Merge;
@@ -25,7 +26,9 @@ class Program_Merge;
 // offsetBin)) depth cells of the offset bin's size.
 struct PVO_Bins {
     // "le_max_off" (10000, 5 .. 200000), "le_bin_off" (25, 5 .. 2000),
-    // "le_max_time" (3000, 5 .. 20000), "le_bin_time" (5, 2 .. 2000).
+    // "le_max_time" (3000, 5 .. 20000), "le_bin_time" (5, 2 .. 2000): a part
+    // of the declarations of the jobs that read the bins.
+    static const JobOptions& declaredOptions();
     void read(DataStore& options);
 
     // A pick accepted for the statistics: above 0, below the maximum time,
@@ -116,6 +119,8 @@ public:
     int64_t m_accepted = 0;
 
     static constexpr const char* kClassName = "PVO_Job";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kMagic = 100982;
     static constexpr int32_t kVersion = 1001;
 };

@@ -1,5 +1,6 @@
 #include "data/Job/Import/segyimporthdf5.h"
 
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/dataset_builder.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
@@ -23,6 +24,28 @@ namespace Tarnwick {
 
 namespace {
 constexpr const char* kSource = "data/Job/Import/segyimporthdf5";
+}
+
+const JobOptions& SegyImportHDF5::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leSize", 100.0, 1.0, 1000.0),
+        JobOption::count("leMaxTime", 2000, 200, 20000),
+        JobOption::count("leMinSensor", 0, 0, 20000).when("chkSensor"),
+        JobOption::count("leMaxSensor", 0, 0, 20000).when("chkSensor"),
+        JobOption::number("leMaxOffset", 30000.0, 0.0, 2000000.0),
+        JobOption::count("leMarineShift_Station", 0, 0, 2000000).when("chkMarine_Station"),
+        JobOption::number("leMarineBinSize_Station", 25.0, 5.0, 200.0).when("chkMarine_Station"),
+        JobOption::count("leBoundingRectangleMinX", 0, -10000000, 20000000).when("chkBoundingRectangle"),
+        JobOption::count("leBoundingRectangleMaxX", 0, -10000000, 20000000).when("chkBoundingRectangle"),
+        JobOption::count("leBoundingRectangleMinY", 0, -10000000, 20000000).when("chkBoundingRectangle"),
+        JobOption::count("leBoundingRectangleMaxY", 0, -10000000, 20000000).when("chkBoundingRectangle"),
+        JobOption::count("leDigi", 4, 2, 8),
+        JobOption::count("leDelay", 0, 0, 2000),
+        JobOption::choice("comboDecimate", "0", {"0", "1", "2"}),
+        JobOption::count("leDecimate", 1, 1, 1000).when("comboDecimate"),
+    };
+    return options;
 }
 
 SegyImportHDF5::SegyImportHDF5() : m_sharedMutex(std::make_shared<std::mutex>()) {}
@@ -220,7 +243,7 @@ void SegyImportHDF5::run()
     }
 
     if (m_buildMethod == 1) {
-        const double cellSize = o.value_get_double_clamped("leSize", 100.0, 1.0, 1000.0);
+        const double cellSize = declaredOptions().number(o, "leSize");
         const std::string root = o.value_get("cmbVelmoraData", "");
         if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             VelmoraAppData::merge_path_existing(root, name).empty()) {

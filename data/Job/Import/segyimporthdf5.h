@@ -11,6 +11,7 @@
 namespace Tarnwick {
 
 class Dataset_Builder;
+class JobOptions;
 class MergeBuilder_SeismicDataset;
 class Segy;
 
@@ -63,6 +64,8 @@ public:
     void run_thread_new();
 
     static constexpr const char* kClassName = "SegyImportHDF5";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kMaxFilesPerBlock = 5;
     static constexpr int32_t kSortThreads = 4;
     static constexpr int64_t kUserOrderRun = 20000;

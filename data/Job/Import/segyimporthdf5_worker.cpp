@@ -3,6 +3,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/dataset_builder.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
@@ -83,6 +84,7 @@ void SegyImportHDF5::run_thread_new()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
     DataStore& o = *m_options;
+    const JobOptions& declared = declaredOptions();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (m_reporter) {
         m_reporter->setJobName("SEGY import");
@@ -118,24 +120,22 @@ void SegyImportHDF5::run_thread_new()
         dictionaries.push_back(d);
         longest = std::max(longest, static_cast<double>(segy->samplesPerTrace() - 1) * segy->sampleInterval());
     }
-    const int32_t maxTimeOption = o.value_get_int_clamped("leMaxTime", 2000, 200, 20000);
+    const int32_t maxTimeOption = declared.count(o, "leMaxTime");
     // The time of the last sample kept, and one output interval beyond it:
     // the builder keeps the samples 0 .. maxTime - interval, so a trace of n
     // samples at dt keeps n samples when stored at dt, none invented.
-    const int32_t outputInterval = o.value_get_int_clamped("leDigi", 4, 2, 8);
+    const int32_t outputInterval = declared.count(o, "leDigi");
     const double maxTime = std::min(longest, static_cast<double>(maxTimeOption)) + outputInterval;
     GatherFilter filter;
     filter.sensor = o.value_get_bool("chkSensor", false);
-    filter.minSensor = o.value_get_int_clamped("leMinSensor", 0, 0, 20000);
-    filter.maxSensor = o.value_get_int_clamped("leMaxSensor", 0, 0, 20000);
-    filter.maxOffset = o.value_get_double_clamped("leMaxOffset", 30000.0, 0.0, 2000000.0);
+    filter.minSensor = declared.count(o, "leMinSensor");
+    filter.maxSensor = declared.count(o, "leMaxSensor");
+    filter.maxOffset = declared.number(o, "leMaxOffset");
     filter.marine = o.value_get_bool("chkMarine_Station", false);
-    const int32_t marineShift = o.value_get_int_clamped("leMarineShift_Station", 0, 0, 2000000);
-    const double marineBinSize = o.value_get_double_clamped("leMarineBinSize_Station", 25.0, 5.0, 200.0);
+    const int32_t marineShift = declared.count(o, "leMarineShift_Station");
+    const double marineBinSize = declared.number(o, "leMarineBinSize_Station");
     const bool rectangle = o.value_get_bool("chkBoundingRectangle", false);
-    const auto limit = [&o](const char* key) {
-        return static_cast<double>(o.value_get_int_clamped(key, 0, -10000000, 20000000));
-    };
+    const auto limit = [&](const char* key) { return static_cast<double>(declared.count(o, key)); };
     const double minX = limit("leBoundingRectangleMinX"), maxX = limit("leBoundingRectangleMaxX");
     const double minY = limit("leBoundingRectangleMinY"), maxY = limit("leBoundingRectangleMaxY");
 
@@ -212,7 +212,7 @@ void SegyImportHDF5::run_thread_new()
     }
     m_datasetPath = path;
 
-    const double cellSize = o.value_get_double_clamped("leSize", 100.0, 1.0, 1000.0);
+    const double cellSize = declared.number(o, "leSize");
     std::shared_ptr<Dataset_Builder> builder;
     const int32_t marineFlag = filter.marine ? 1 : 0;
     if (sqlite)
@@ -250,9 +250,9 @@ void SegyImportHDF5::run_thread_new()
     b.m_maximumOffset = filter.maxOffset;
     b.m_outputLength = maxTime;
     b.m_outputSampleInterval = outputInterval;
-    b.m_recordingDelay = o.value_get_int_clamped("leDelay", 0, 0, 2000);
-    b.m_decimationStep = o.value_get_int_clamped("leDecimate", 1, 1, 1000);
-    b.m_decimationMode = o.value_get_int_clamped("comboDecimate", 0, 0, 2);
+    b.m_recordingDelay = declared.count(o, "leDelay");
+    b.m_decimationStep = declared.count(o, "leDecimate");
+    b.m_decimationMode = declared.count(o, "comboDecimate");
 
     log_time("Creation date", true, false, false);
     log_time("Segy file(s)", false, true, false);

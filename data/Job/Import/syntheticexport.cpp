@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Job/Import/exportbinary_tc.h"
+#include "data/Job/joboptions.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <mutex>
 
 namespace Tarnwick {
@@ -88,6 +90,50 @@ struct SyntheticGather {
 };
 
 }  // namespace
+
+const JobOptions& SyntheticExport::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::choice("segy", "0", {"0", "1", "2", "3", "4"}),
+        JobOption::number("leDigi", 4.0, 2.0, 8.0),
+        JobOption::count("leChunks", 1, 1, 600),
+        JobOption::number("leNoise", 0.25, 0.0, 5.0),
+        JobOption::count("leActiveChannelsPerLine", 120, 40, 500),
+        JobOption::count("leActiveLines", 6, 4, 48),
+        JobOption::count("leLineSpacing", 12, 4, 50),
+        JobOption::number("leWidth", 5.0, 2.0, 500.0),
+        JobOption::number("leHeight", 5.0, 2.0, 500.0),
+        JobOption::number("leV0_Min", 1000.0, 200.0, 4000.0),
+        JobOption::number("leShotDepth", 0.0, 0.0, 100.0),
+        JobOption::number("leDynPercent", 0.0, 0.0, 100.0),
+        JobOption::number("leDynDepth", 0.0, 0.0, 200.0),
+        JobOption::number("lePolarityFlips", 0.0, 0.0, 100.0),
+        JobOption::number("lePoissonWest", 0.2, 0.1, 0.4),
+        JobOption::number("lePoissonEast", 0.2, 0.1, 0.4),
+        JobOption::choice("rad_surface", "0", {"0", "1", "2"}),
+        JobOption::number("leSurfaceElev", 1500.0, 0.0, 10000.0),
+        JobOption::number("leSurfaceSineAmp", 50.0, 0.0, 500.0),
+        JobOption::number("leSurfaceSineLength", 1500.0, 100.0, 10000.0),
+        JobOption::number("leSurfaceSineAzimuth", 0.0, -400.0, 400.0),
+        JobOption::number("leSurfaceElevChange", 0.0, 0.0, 200.0),
+        JobOption::number("leCliffEasting", 0.0),
+        JobOption::number("leV0", 1000.0, 20.0, 10000.0),
+        JobOption::number("leK", 2.0, 0.0001, 100.0),
+        // The fastest weathering velocity lies above the slowest, each layer
+        // is 100 to 2000 faster than the one above it, and each refractor 10
+        // to 400 and 4000 below the one above it (the first below the lowest
+        // surface point): the whole spans here, and the job places a
+        // value in its own window (JobOptions::placed).
+        JobOption::derivedNumber("leV0_Max", 200.0001, 5000.0),
+        JobOption::derivedNumber("leV1", 300.0001, 7000.0),
+        JobOption::derivedNumber("leV2", 400.0001, 9000.0),
+        JobOption::derivedNumber("leV3", 500.0001, 11000.0),
+        JobOption::derivedNumber("leZ1", -900.0, 9990.0),
+        JobOption::derivedNumber("leZ2", -4900.0, 9980.0),
+        JobOption::derivedNumber("leZ3", -8900.0, 9970.0),
+    };
+    return options;
+}
 
 SyntheticExport::SyntheticExport() : m_random(1u)
 {
@@ -333,49 +379,43 @@ void SyntheticExport::run()
     // What a stopped run left in the folder goes first.
     PendingFiles::sweep(parent);
 
+    const JobOptions& declared = declaredOptions();
     const bool gli = o.value_get_bool("chkGLI", false);
-    const int32_t segy = o.value_get_int_clamped("segy", 0, 0, 4);
-    o.value_get_bool("chkStationSorted", false);
-    o.value_get_bool("chkHDF5", false);
-    m_digi = o.value_get_double_clamped("leDigi", 4.0, 2.0, 8.0);
-    m_chunks = o.value_get_int_clamped("leChunks", 1, 1, 600);
-    m_noise = o.value_get_double_clamped("leNoise", 0.25, 0.0, 5.0);
+    const int32_t segy = declared.count(o, "segy");
+    m_digi = declared.number(o, "leDigi");
+    m_chunks = declared.count(o, "leChunks");
+    m_noise = declared.number(o, "leNoise");
     const auto even = [](int32_t v) { return v % 2 == 1 ? v + 1 : v; };
-    m_activeChannels = even(o.value_get_int_clamped("leActiveChannelsPerLine", 120, 40, 500));
-    m_activeLines = even(o.value_get_int_clamped("leActiveLines", 6, 4, 48));
-    m_lineSpacing = even(o.value_get_int_clamped("leLineSpacing", 12, 4, 50));
-    m_width = o.value_get_double_clamped("leWidth", 5.0, 2.0, 500.0) * 1000.0;
-    m_height = o.value_get_double_clamped("leHeight", 5.0, 2.0, 500.0) * 1000.0;
-    m_v0Min = o.value_get_double_clamped("leV0_Min", 1000.0, 200.0, 4000.0);
-    m_v0Max = o.value_get_double_clamped("leV0_Max", m_v0Min + 0.0001, m_v0Min + 0.0001, 5000.0);
-    m_shotDepth = o.value_get_double_clamped("leShotDepth", 0.0, 0.0, 100.0);
-    m_dynPercent = o.value_get_double_clamped("leDynPercent", 0.0, 0.0, 100.0);
-    m_dynDepth = o.value_get_double_clamped("leDynDepth", 0.0, 0.0, 200.0);
-    m_polarityFlips = o.value_get_double_clamped("lePolarityFlips", 0.0, 0.0, 100.0);
-    m_poissonWest = o.value_get_double_clamped("lePoissonWest", 0.2, 0.1, 0.4);
-    m_poissonEast = o.value_get_double_clamped("lePoissonEast", 0.2, 0.1, 0.4);
-    m_surfaceType = o.value_get_int_clamped("rad_surface", 0, 0, 2);
-    m_surfaceElev = o.value_get_double_clamped("leSurfaceElev", 1500.0, 0.0, 10000.0);
-    m_sineAmp = o.value_get_double_clamped("leSurfaceSineAmp", 50.0, 0.0, 500.0);
-    m_sineLength = o.value_get_double_clamped("leSurfaceSineLength", 1500.0, 100.0, 10000.0);
-    const double azimuth = o.value_get_double_clamped("leSurfaceSineAzimuth", 0.0, -400.0, 400.0);
-    const double change = o.value_get_double_clamped("leSurfaceElevChange", 0.0, 0.0, 200.0);
-    m_cliffEasting = o.value_get_double("leCliffEasting", 0.0);
-    if (!std::isfinite(m_cliffEasting)) {
-        std::cout << "SyntheticExport::run() bad leCliffEasting" << std::endl;
-        result_failed(std::string(kClassName) + ": the cliff easting is not a number");
-        return;
-    }
+    m_activeChannels = even(declared.count(o, "leActiveChannelsPerLine"));
+    m_activeLines = even(declared.count(o, "leActiveLines"));
+    m_lineSpacing = even(declared.count(o, "leLineSpacing"));
+    m_width = declared.number(o, "leWidth") * 1000.0;
+    m_height = declared.number(o, "leHeight") * 1000.0;
+    m_v0Min = declared.number(o, "leV0_Min");
+    m_shotDepth = declared.number(o, "leShotDepth");
+    m_dynPercent = declared.number(o, "leDynPercent");
+    m_dynDepth = declared.number(o, "leDynDepth");
+    m_polarityFlips = declared.number(o, "lePolarityFlips");
+    m_poissonWest = declared.number(o, "lePoissonWest");
+    m_poissonEast = declared.number(o, "lePoissonEast");
+    m_surfaceType = declared.count(o, "rad_surface");
+    m_surfaceElev = declared.number(o, "leSurfaceElev");
+    m_sineAmp = declared.number(o, "leSurfaceSineAmp");
+    m_sineLength = declared.number(o, "leSurfaceSineLength");
+    const double azimuth = declared.number(o, "leSurfaceSineAzimuth");
+    const double change = declared.number(o, "leSurfaceElevChange");
+    m_cliffEasting = declared.number(o, "leCliffEasting");
     m_v0kz = o.value_get_bool("v0kz", false);
-    m_v0 = o.value_get_double_clamped("leV0", 1000.0, 20.0, 10000.0);
-    m_k = o.value_get_double_clamped("leK", 2.0, 0.0001, 100.0);
-    m_v1 = o.value_get_double_clamped("leV1", m_v0Max + 500.0, m_v0Max + 100.0, m_v0Max + 2000.0);
-    m_v2 = o.value_get_double_clamped("leV2", m_v1 + 500.0, m_v1 + 100.0, m_v1 + 2000.0);
-    m_v3 = o.value_get_double_clamped("leV3", m_v2 + 500.0, m_v2 + 100.0, m_v2 + 2000.0);
+    m_v0 = declared.number(o, "leV0");
+    m_k = declared.number(o, "leK");
     const double top = m_surfaceElev - m_sineAmp;
-    m_z1 = o.value_get_double_clamped("leZ1", top - 20.0, top - 400.0, top - 10.0);
-    m_z2 = o.value_get_double_clamped("leZ2", m_z1 - 20.0, m_z1 - 4000.0, m_z1 - 10.0);
-    m_z3 = o.value_get_double_clamped("leZ3", m_z2 - 20.0, m_z2 - 4000.0, m_z2 - 10.0);
+    m_v0Max = declared.placed(o, "leV0_Max", m_v0Min + 0.0001, m_v0Min + 0.0001, 5000.0);
+    m_v1 = declared.placed(o, "leV1", m_v0Max + 500.0, m_v0Max + 100.0, m_v0Max + 2000.0);
+    m_v2 = declared.placed(o, "leV2", m_v1 + 500.0, m_v1 + 100.0, m_v1 + 2000.0);
+    m_v3 = declared.placed(o, "leV3", m_v2 + 500.0, m_v2 + 100.0, m_v2 + 2000.0);
+    m_z1 = declared.placed(o, "leZ1", top - 20.0, top - 400.0, top - 10.0);
+    m_z2 = declared.placed(o, "leZ2", m_z1 - 20.0, m_z1 - 4000.0, m_z1 - 10.0);
+    m_z3 = declared.placed(o, "leZ3", m_z2 - 20.0, m_z2 - 4000.0, m_z2 - 10.0);
     std::cout << "SyntheticExport::run() " << " digi " << m_digi << " chunks " << m_chunks << " noise " << m_noise
               << " channels " << m_activeChannels << " lines " << m_activeLines << " spacing " << m_lineSpacing
               << " azimuth " << azimuth << " change " << change << " V1 " << m_v1 << " V2 " << m_v2 << " V3 "

@@ -13,6 +13,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Array_Double_2D;
 class Array_Float_1D;
 class Buffer;
@@ -62,6 +63,8 @@ public:
     void compute();
 
     static constexpr const char* kClassName = "SyntheticExport";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kWaveletLength = 3000;
     static constexpr int32_t kWaveletCentre = 1500;
     // The picks wait in memory until there are this many bytes of them.

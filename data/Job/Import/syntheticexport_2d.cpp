@@ -1,6 +1,7 @@
 #include "data/Job/Import/syntheticexport_2d.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/joboptions.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -55,6 +57,35 @@ uint32_t deviceSeed()
 }
 
 }  // namespace
+
+const JobOptions& SyntheticExport_2D::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("leLineLength", 20, 4, 500),
+        JobOption::number("leMaxOffset", 5000.0, 200.0, 15000.0),
+        JobOption::number("leShotSpacing", 10.0, 1.0, 500.0),
+        JobOption::number("leRecSpacing", 10.0, 1.0, 500.0),
+        JobOption::count("leWidth", 5, 2, 1000),
+        JobOption::count("leHeight", 5, 2, 1000),
+        JobOption::number("leSurfaceElev", 1500.0, 0.0, 10000.0),
+        JobOption::number("leSurfaceSineAmp", 50.0, 0.0, 500.0),
+        JobOption::number("leSurfaceSineLength", 1500.0, 100.0, 10000.0),
+        JobOption::number("leV0", 1000.0, 200.0, 4000.0),
+        // Each layer is 100 to 2000 faster than the one above it, and each
+        // refractor 10 to 400, 800 and 2000 below the one above it (the
+        // first below the lowest surface point): the whole spans here, and
+        // the job places a value in its own window (JobOptions::placed).
+        JobOption::derivedNumber("leV1", 300.0, 6000.0),
+        JobOption::derivedNumber("leV2", 400.0, 8000.0),
+        JobOption::derivedNumber("leV3", 500.0, 10000.0),
+        JobOption::derivedNumber("leZ1", -900.0, 9990.0),
+        JobOption::derivedNumber("leZ2", -1700.0, 9980.0),
+        JobOption::derivedNumber("leZ3", -3700.0, 9970.0),
+        JobOption::number("leLineOrientation", 90.0),
+        JobOption::count("leCountGLI", 20, 1, 2000),
+    };
+    return options;
+}
 
 SyntheticExport_2D::SyntheticExport_2D() : m_seedSource(&deviceSeed) {}
 
@@ -135,32 +166,28 @@ void SyntheticExport_2D::run()
     // What a stopped run left in the folder goes first.
     PendingFiles::sweep(parent);
 
+    const JobOptions& declared = declaredOptions();
     const bool segy = o.value_get_bool("chkSegy", false);
-    const double lineLength = o.value_get_int_clamped("leLineLength", 20, 4, 500) * 1000.0;
-    const double maxOffset = o.value_get_double_clamped("leMaxOffset", 5000.0, 200.0, 15000.0);
-    const double shotSpacing = o.value_get_double_clamped("leShotSpacing", 10.0, 1.0, 500.0);
-    const double recSpacing = o.value_get_double_clamped("leRecSpacing", 10.0, 1.0, 500.0);
-    m_width = o.value_get_int_clamped("leWidth", 5, 2, 1000) * 1000.0;
-    m_height = o.value_get_int_clamped("leHeight", 5, 2, 1000) * 1000.0;
-    m_e = o.value_get_double_clamped("leSurfaceElev", 1500.0, 0.0, 10000.0);
-    m_a = o.value_get_double_clamped("leSurfaceSineAmp", 50.0, 0.0, 500.0);
-    m_l = o.value_get_double_clamped("leSurfaceSineLength", 1500.0, 100.0, 10000.0);
-    const double v0 = o.value_get_double_clamped("leV0", 1000.0, 200.0, 4000.0);
-    const double v1 = o.value_get_double_clamped("leV1", v0 + 500.0, v0 + 100.0, v0 + 2000.0);
-    const double v2 = o.value_get_double_clamped("leV2", v1 + 500.0, v1 + 100.0, v1 + 2000.0);
-    const double v3 = o.value_get_double_clamped("leV3", v2 + 500.0, v2 + 100.0, v2 + 2000.0);
+    const double lineLength = declared.count(o, "leLineLength") * 1000.0;
+    const double maxOffset = declared.number(o, "leMaxOffset");
+    const double shotSpacing = declared.number(o, "leShotSpacing");
+    const double recSpacing = declared.number(o, "leRecSpacing");
+    m_width = declared.count(o, "leWidth") * 1000.0;
+    m_height = declared.count(o, "leHeight") * 1000.0;
+    m_e = declared.number(o, "leSurfaceElev");
+    m_a = declared.number(o, "leSurfaceSineAmp");
+    m_l = declared.number(o, "leSurfaceSineLength");
+    const double v0 = declared.number(o, "leV0");
     const double top = m_e - m_a;
-    const double z1 = o.value_get_double_clamped("leZ1", top - 20.0, top - 400.0, top - 10.0);
-    const double z2 = o.value_get_double_clamped("leZ2", z1 - 20.0, z1 - 800.0, z1 - 10.0);
-    const double z3 = o.value_get_double_clamped("leZ3", z2 - 20.0, z2 - 2000.0, z2 - 10.0);
-    double orientation = o.value_get_double("leLineOrientation", 90.0);
-    if (!std::isfinite(orientation)) {
-        std::cout << "SyntheticExport_2D::run() bad leLineOrientation" << std::endl;
-        result_failed(std::string(kClassName) + ": the line orientation is not a number");
-        return;
-    }
+    const double v1 = declared.placed(o, "leV1", v0 + 500.0, v0 + 100.0, v0 + 2000.0);
+    const double v2 = declared.placed(o, "leV2", v1 + 500.0, v1 + 100.0, v1 + 2000.0);
+    const double v3 = declared.placed(o, "leV3", v2 + 500.0, v2 + 100.0, v2 + 2000.0);
+    const double z1 = declared.placed(o, "leZ1", top - 20.0, top - 400.0, top - 10.0);
+    const double z2 = declared.placed(o, "leZ2", z1 - 20.0, z1 - 800.0, z1 - 10.0);
+    const double z3 = declared.placed(o, "leZ3", z2 - 20.0, z2 - 2000.0, z2 - 10.0);
+    double orientation = declared.number(o, "leLineOrientation");
     const bool orthogonal = o.value_get_bool("chk_orthogonal", false);
-    const int32_t lineCount = o.value_get_int_clamped("leCountGLI", 20, 1, 2000);
+    const int32_t lineCount = declared.count(o, "leCountGLI");
 
     m_width = std::max(m_width, 1.5 * lineLength);
     m_height = std::max(m_height, 1.5 * lineLength);

@@ -10,6 +10,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Gather;
 class PendingFile;
 class PendingFiles;
@@ -56,6 +57,8 @@ public:
     std::vector<double> m_azimuths;
 
     static constexpr const char* kClassName = "SyntheticExport_2D";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kSamples = 800;
     // The traces a line's gather holds before they are written.
     static constexpr int32_t kFlushTraces = 100000;

@@ -1,6 +1,7 @@
 #include "data/Job/Import/syntheticreflectors.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/joboptions.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
@@ -15,10 +16,28 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <mutex>
 
 namespace Tarnwick {
+
+const JobOptions& SyntheticReflectors::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leDigi", 4.0, 2.0, 8.0),
+        JobOption::number("leTraceTime", 1000.0, 100.0, 8000.0),
+        JobOption::count("leTraceCount", 50, 10, 200),
+        JobOption::number("leMaxOffset", 10000.0, 100.0, 30000.0),
+        JobOption::number("leNoiseWest", 1.0, 1.0, 300.0),
+        JobOption::number("leNoiseEast", 1.0, 1.0, 300.0),
+        JobOption::count("leNoiseNumFilt", 1, 0, 5),
+        JobOption::number("leWidth", 1.0, 1.0, 500.0),
+        JobOption::number("leHeight", 1.0, 1.0, 500.0),
+        JobOption::count("num_events", 10, 0, std::numeric_limits<int32_t>::max()),
+    };
+    return options;
+}
 
 double SyntheticReflectors::moveout_ms(double t0, double v, double eta, double x)
 {
@@ -39,16 +58,17 @@ void SyntheticReflectors::run()
     sendStatus();
 
     const std::string file = o.value_get("fs", "");
-    const float digi = static_cast<float>(o.value_get_double_clamped("leDigi", 4.0, 2.0, 8.0));
-    const double traceTime = o.value_get_double_clamped("leTraceTime", 1000.0, 100.0, 8000.0);
-    const int32_t traceCount = o.value_get_int_clamped("leTraceCount", 50, 10, 200);
-    const double maxOffset = o.value_get_double_clamped("leMaxOffset", 10000.0, 100.0, 30000.0);
-    const double west = o.value_get_double_clamped("leNoiseWest", 1.0, 1.0, 300.0);
-    const double east = o.value_get_double_clamped("leNoiseEast", 1.0, 1.0, 300.0);
-    const int32_t filters = o.value_get_int_clamped("leNoiseNumFilt", 1, 0, 5);
-    const double width = o.value_get_double_clamped("leWidth", 1.0, 1.0, 500.0);
-    const double height = o.value_get_double_clamped("leHeight", 1.0, 1.0, 500.0);
-    const int32_t numEvents = o.value_get_int("num_events", 10);
+    const JobOptions& declared = declaredOptions();
+    const float digi = static_cast<float>(declared.number(o, "leDigi"));
+    const double traceTime = declared.number(o, "leTraceTime");
+    const int32_t traceCount = declared.count(o, "leTraceCount");
+    const double maxOffset = declared.number(o, "leMaxOffset");
+    const double west = declared.number(o, "leNoiseWest");
+    const double east = declared.number(o, "leNoiseEast");
+    const int32_t filters = declared.count(o, "leNoiseNumFilt");
+    const double width = declared.number(o, "leWidth");
+    const double height = declared.number(o, "leHeight");
+    const int32_t numEvents = declared.count(o, "num_events");
     m_events.clear();
     double reference = 0.001;
     for (int32_t i = 0; i < numEvents; ++i) {

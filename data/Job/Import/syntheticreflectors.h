@@ -8,6 +8,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // A synthetic 3-D reflection data set as one SEG-Y file: a gather of
 // regularly spaced offsets on every 25 m CMP bin, each trace random noise
 // (its level varying from west to east) plus a list of reflection events
@@ -43,6 +45,8 @@ public:
     int64_t m_totalTraces = 0;
 
     static constexpr const char* kClassName = "SyntheticReflectors";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

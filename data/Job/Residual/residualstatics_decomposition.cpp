@@ -3,6 +3,7 @@
 
 #include "data/Job/Residual/residualstatics_segy.h"
 
+#include "data/Job/joboptions.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/disktable.h"
@@ -256,7 +257,7 @@ void ResidualStatics_Segy::update_pilot_geometry(int32_t h)
                 cmp.m_data[ix][iy] += step(t, cmp.m_data[ix][iy]);
             }
         cmp.minmax_stale = true;
-        GridSmooth = m_options ? m_options->value_get_int_clamped("leGridSmooth", 1, 0, 20) : GridSmooth;
+        GridSmooth = m_options ? declaredOptions().count(*m_options, "leGridSmooth") : GridSmooth;
         if (GridSmooth > 0) cmp.smooth(GridSmooth);
     } else {
         cmp.fill(0.0);

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Shared/array_velmora.h"
@@ -308,6 +309,33 @@ void CMPRS_Thread::release_pick_tables()
 // ResidualStatics_Segy: set-up
 // ============================================================================
 
+const JobOptions& ResidualStatics_Segy::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("leBinSearchRadiusNCOR", 1, 1, 3),
+        JobOption::count("leSubWindowsNCOR", 1, 1, 4),
+        JobOption::count("leMaxPicksNCOR", 2, 1, 5),
+        JobOption::count("leSubWindowsPilot", 1, 1, 4),
+        JobOption::count("leMaxPicksPilot", 2, 1, 5),
+        JobOption::number("leMinTime", 0.0, 0.0, 100000.0),
+        JobOption::number("leMaxTime", 20000.0, 0.0, 100000.0),
+        JobOption::number("leMinOff", 0.0, 0.0, 100000.0),
+        JobOption::number("leMaxOff", 20000.0, 0.0, 100000.0),
+        JobOption::number("leRandom_Amp", 12.0, 0.0, 40.0),
+        JobOption::number("leSine", 3000.0, 100.0, 100000.0),
+        JobOption::count("leGridSmooth", 1, 0, 20),
+        JobOption::number("leMaxShiftPilot", 24.0, 8.0, 200.0),
+        JobOption::number("leMaxShiftNCOR", 24.0, 8.0, 200.0),
+        JobOption::number("lemaxofftime", 10.0, 0.0, 200.0),
+        JobOption::number("leMaxSep", 300.0, 10.0, 20000.0),
+        JobOption::number("leMinCorrNCOR", 0.4, 0.1, 0.9),
+        JobOption::number("leMinCorrPilot", 0.4, 0.1, 0.9),
+        JobOption::count("leiter", 10, 5, 50),
+        JobOption::count("comboInput", 0),
+    };
+    return options;
+}
+
 ResidualStatics_Segy::ResidualStatics_Segy() : m_hardwareThreads(hardware_thread_count) {}
 
 ResidualStatics_Segy::~ResidualStatics_Segy() = default;
@@ -363,15 +391,15 @@ bool ResidualStatics_Segy::setup()
         if (!path_name_valid(root_name)) return refuse("the output name \"" + root_name + "\" is not a folder name");
     }
 
-    BinSearchRadiusNCOR = o.value_get_int_clamped("leBinSearchRadiusNCOR", 1, 1, 3);
-    SubWindowsNCOR = o.value_get_int_clamped("leSubWindowsNCOR", 1, 1, 4);
-    MaxPicksNCOR = o.value_get_int_clamped("leMaxPicksNCOR", 2, 1, 5);
-    SubWindowsPilot = o.value_get_int_clamped("leSubWindowsPilot", 1, 1, 4);
-    MaxPicksPilot = o.value_get_int_clamped("leMaxPicksPilot", 2, 1, 5);
-    MinTime = o.value_get_double_clamped("leMinTime", 0.0, 0.0, 100000.0);
-    MaxTime = o.value_get_double_clamped("leMaxTime", 20000.0, 0.0, 100000.0);
-    MinOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 100000.0);
-    MaxOffset = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 100000.0);
+    BinSearchRadiusNCOR = declaredOptions().count(o, "leBinSearchRadiusNCOR");
+    SubWindowsNCOR = declaredOptions().count(o, "leSubWindowsNCOR");
+    MaxPicksNCOR = declaredOptions().count(o, "leMaxPicksNCOR");
+    SubWindowsPilot = declaredOptions().count(o, "leSubWindowsPilot");
+    MaxPicksPilot = declaredOptions().count(o, "leMaxPicksPilot");
+    MinTime = declaredOptions().number(o, "leMinTime");
+    MaxTime = declaredOptions().number(o, "leMaxTime");
+    MinOffset = declaredOptions().number(o, "leMinOff");
+    MaxOffset = declaredOptions().number(o, "leMaxOff");
     if (alone) {
         history("NCOR bin search radius: " + std::to_string(BinSearchRadiusNCOR));
         history("NCOR NumberOfCrossCorrSubWindows: " + std::to_string(SubWindowsNCOR));
@@ -407,10 +435,10 @@ bool ResidualStatics_Segy::setup()
     allocate_arrays();
 
     if (alone) {
-        SyntheticMethod = o.value_get_int("comboInput", 0);
+        SyntheticMethod = declaredOptions().count(o, "comboInput");
         Synthetic = o.value_get_bool("chkSynthetic", false);
-        SyntheticAmplitude = o.value_get_double_clamped("leRandom_Amp", 12.0, 0.0, 40.0);
-        SyntheticWavelength = o.value_get_double_clamped("leSine", 3000.0, 100.0, 100000.0);
+        SyntheticAmplitude = declaredOptions().number(o, "leRandom_Amp");
+        SyntheticWavelength = declaredOptions().number(o, "leSine");
         std::cout << "ResidualStatics_Segy::setup() "
                   << " SyntheticMethod " << SyntheticMethod << " Synthetic " << Synthetic << " SyntheticAmplitude "
                   << SyntheticAmplitude << " SyntheticWavelength " << SyntheticWavelength << std::endl;
@@ -427,15 +455,15 @@ bool ResidualStatics_Segy::setup()
     ComputePilot = true;
     ComputeNcorr = o.value_get_bool("chk_compute_ncorr", true);
     if (JointInversion) ComputeNcorr = false;
-    GridSmooth = o.value_get_int_clamped("leGridSmooth", 1, 0, 20);
+    GridSmooth = declaredOptions().count(o, "leGridSmooth");
     ComputeCmp = o.value_get_bool("chk_compute_cmp", true);
-    MaxShiftPilot = o.value_get_double_clamped("leMaxShiftPilot", 24.0, 8.0, 200.0);
-    MaxShiftNCOR = o.value_get_double_clamped("leMaxShiftNCOR", 24.0, 8.0, 200.0);
+    MaxShiftPilot = declaredOptions().number(o, "leMaxShiftPilot");
+    MaxShiftNCOR = declaredOptions().number(o, "leMaxShiftNCOR");
     UseOffsetSquaredTerm = o.value_get_bool("chk_offset", false);
-    OffsetSquaredMaxTime = o.value_get_double_clamped("lemaxofftime", 10.0, 0.0, 200.0);
-    MaxSep = o.value_get_double_clamped("leMaxSep", 300.0, 10.0, 20000.0);
-    MinCrossCorr_NCOR = o.value_get_double_clamped("leMinCorrNCOR", 0.4, 0.1, 0.9);
-    MinCrossCorr_Pilot = o.value_get_double_clamped("leMinCorrPilot", 0.4, 0.1, 0.9);
+    OffsetSquaredMaxTime = declaredOptions().number(o, "lemaxofftime");
+    MaxSep = declaredOptions().number(o, "leMaxSep");
+    MinCrossCorr_NCOR = declaredOptions().number(o, "leMinCorrNCOR");
+    MinCrossCorr_Pilot = declaredOptions().number(o, "leMinCorrPilot");
     if (alone) {
         history(ComputeCmp ? "CMP term computed" : "CMP term NOT computed - set to zero");
         history("NCOR analysis - maximum trace distance: " + num(MaxSep));
@@ -583,7 +611,7 @@ void ResidualStatics_Segy::run()
 {
     if (!setup()) return;
     DataStore& o = *m_options;
-    TotalOuterLoops = o.value_get_int_clamped("leiter", 10, 5, 50);
+    TotalOuterLoops = declaredOptions().count(o, "leiter");
     TotalIterations = 10 * TotalOuterLoops;
     history("TotalOuterLoops: " + std::to_string(TotalOuterLoops));
     history("TotalIterations: " + std::to_string(TotalIterations));

@@ -15,6 +15,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Array_Double_1D;
 class Array_Double_2D;
 class Array_Float_1D;
@@ -435,6 +436,8 @@ public:
     int m_xtermPauseMs = 20;
 
     static constexpr const char* kClassName = "ResidualStatics_Segy";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
 private:
     // Refuses the run: one report and, stand-alone, "Result" "Failed".

@@ -4,6 +4,7 @@
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/SWI/swi_jobtools.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
@@ -27,6 +28,29 @@ constexpr const char* kSource = "data/Job/SWI/swi_batchpicker";
 constexpr double kDegrees = 3.14159 / 180.0;
 constexpr const char* kBatchPicks = "pick_shot_batch";
 }  // namespace
+
+const JobOptions& SWI_BatchPicker::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("m_le_min_required_off", 500.0, 0.0, 100000.0),
+        JobOption::number("m_le_max_required_off", 500.0, 0.0, 100000.0),
+        JobOption::number("m_le_seismic_min_off", 0.0, 0.0, 100000.0),
+        JobOption::number("m_le_seismic_max_off", 0.0, 0.0, 100000.0),
+        JobOption::number("m_le_dc_min_vel", 0.0, 0.0, 100000.0),
+        JobOption::number("m_le_dc_max_vel", 0.0, 0.0, 100000.0),
+        JobOption::number("m_le_dc_min_wavelength", 222.0, 5.0, 100000.0),
+        JobOption::number("m_le_dc_max_wavelength", 222.0, 5.0, 100000.0),
+        JobOption::number("m_le_dc_min_freq", 3.0, 3.0, 200.0),
+        JobOption::number("m_le_dc_max_freq", 4.0, 4.0, 200.0),
+        JobOption::number("m_le_dc_diag_weight", 0.01, 0.0001, 20000.0),
+        JobOption::number("m_le_batch_max_v_err", 100.0, 10.0, 2000.0),
+        JobOption::number("m_le_azimuth_angle", 0.0, -360.0, 360.0).when("m_chk_azimuth_limit"),
+        JobOption::number("m_le_azimuth_fan", 45.0, 5.0, 180.0).when("m_chk_azimuth_limit"),
+        JobOption::number("m_le_pick_percentmax", 50.0, 5.0, 95.0),
+        JobOption::number("m_le_batch_max_freq", 18.0, 6.0, 2000.0),
+    };
+    return options;
+}
 
 SWI_BatchPicker::SWI_BatchPicker() : m_computer(std::make_shared<SWI_DispersionCurveComputer>()) {}
 SWI_BatchPicker::~SWI_BatchPicker() = default;
@@ -77,8 +101,8 @@ bool SWI_BatchPicker::execute_shift(bool first, double shiftX, double shiftY)
               << " max_dimension " << maxDimension << " bin_size " << binSize << " frac_shift_x " << shiftX
               << std::endl;
 
-    const double R = o.value_get_double_clamped("m_le_min_required_off", 500.0, 0.0, 100000.0);
-    const double V = o.value_get_double_clamped("m_le_max_required_off", 500.0, 0.0, 100000.0);
+    const double R = declaredOptions().number(o, "m_le_min_required_off");
+    const double V = declaredOptions().number(o, "m_le_max_required_off");
 
     std::map<std::pair<int64_t, int64_t>, std::unique_ptr<SWI_BatchPicker>> chunks;
     int32_t nextChunk = 0;
@@ -149,23 +173,21 @@ void SWI_BatchPicker::run_chunk()
                                                                                              : nullptr);
     m_stream->setBatchRun(true);
 
-    const double minOff = o.value_get_double_clamped("m_le_seismic_min_off", 0.0, 0.0, 100000.0);
-    const double maxOff = o.value_get_double_clamped("m_le_seismic_max_off", 0.0, 0.0, 100000.0);
-    const double minVel = o.value_get_double_clamped("m_le_dc_min_vel", 0.0, 0.0, 100000.0);
-    const double maxVel = o.value_get_double_clamped("m_le_dc_max_vel", 0.0, 0.0, 100000.0);
-    const double minWl = o.value_get_double_clamped("m_le_dc_min_wavelength", 222.0, 5.0, 100000.0);
-    const double maxWl = o.value_get_double_clamped("m_le_dc_max_wavelength", 222.0, 5.0, 100000.0);
-    const double minF = o.value_get_double_clamped("m_le_dc_min_freq", 3.0, 3.0, 200.0);
-    const double maxF = o.value_get_double_clamped("m_le_dc_max_freq", 4.0, 4.0, 200.0);
-    const double diag = o.value_get_double_clamped("m_le_dc_diag_weight", 0.01, 0.0001, 20000.0);
-    const double maxErr = o.value_get_double_clamped("m_le_batch_max_v_err", 100.0, 10.0, 2000.0);
+    const double minOff = declaredOptions().number(o, "m_le_seismic_min_off");
+    const double maxOff = declaredOptions().number(o, "m_le_seismic_max_off");
+    const double minVel = declaredOptions().number(o, "m_le_dc_min_vel");
+    const double maxVel = declaredOptions().number(o, "m_le_dc_max_vel");
+    const double minWl = declaredOptions().number(o, "m_le_dc_min_wavelength");
+    const double maxWl = declaredOptions().number(o, "m_le_dc_max_wavelength");
+    const double minF = declaredOptions().number(o, "m_le_dc_min_freq");
+    const double maxF = declaredOptions().number(o, "m_le_dc_max_freq");
+    const double diag = declaredOptions().number(o, "m_le_dc_diag_weight");
+    const double maxErr = declaredOptions().number(o, "m_le_batch_max_v_err");
     const bool azLimit = o.value_get_bool("m_chk_azimuth_limit", false);
-    const double azAngle = o.value_get_double_clamped("m_le_azimuth_angle", 0.0, -360.0, 360.0) * kDegrees;
-    const double azFan = o.value_get_double_clamped("m_le_azimuth_fan", 45.0, 5.0, 180.0) * kDegrees;
-    // Read and kept for the computer, without effect on the batch picks.
-    o.value_get_double_clamped("m_le_pick_maxdv", 200.0, 20.0, 2000.0);
-    m_computer->tracking_percent = o.value_get_double_clamped("m_le_pick_percentmax", 50.0, 5.0, 95.0);
-    m_computer->tracking_max_frequency = o.value_get_double_clamped("m_le_batch_max_freq", 18.0, 6.0, 2000.0);
+    const double azAngle = declaredOptions().number(o, "m_le_azimuth_angle") * kDegrees;
+    const double azFan = declaredOptions().number(o, "m_le_azimuth_fan") * kDegrees;
+    m_computer->tracking_percent = declaredOptions().number(o, "m_le_pick_percentmax");
+    m_computer->tracking_max_frequency = declaredOptions().number(o, "m_le_batch_max_freq");
     const double df = SWI_Settings::instance().frequency_step;
 
     while (true) {

@@ -11,6 +11,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class DataStore;
 class Program_Merge;
 class StreamItemSequence;
@@ -51,6 +52,8 @@ public:
     void build_guide();
 
     static constexpr const char* kClassName = "SWI_BatchPicker";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kNoId = -9999;
     static constexpr int32_t kMaxNearby = 10;
     static constexpr int32_t kStartDelayMs = 50;

@@ -1,6 +1,7 @@
 #include "data/Job/SWI/swi_inversionbatch.h"
 
 #include "data/Job/SWI/swi_jobtools.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_inversion.h"
@@ -27,6 +28,23 @@ namespace {
 constexpr const char* kSource = "data/Job/SWI/swi_inversionbatch";
 constexpr int32_t kMinCells = 30000;
 }  // namespace
+
+const JobOptions& SWI_InversionBatch::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("m_combo_layer_count", 2, 1, 10),
+        JobOption::count("m_combo_max_mode", 0, 0, 2),
+        JobOption::number("m_le_min_freq", 6.0, 0.0, 100.0),
+        JobOption::number("m_le_max_freq", 20.0, 0.0, 1000.0),
+        JobOption::number("m_le_poisson", 0.3, 0.00001, 10000000.0),
+        JobOption::number("m_le_density", 2.0, 0.5, 12.0),
+        JobOption::number("m_le_velstep", 6.0, 1.0, 12.0),
+        JobOption::number("m_le_edgedist", 1.0, 0.1, 20.0),
+        JobOption::number("m_le_edgeweight", 1.0, 0.0, 1000.0),
+        JobOption::number("m_le_total_thickness", 100.0, 10.0, 2000.0),
+    };
+    return options;
+}
 
 SWI_InversionBatch::SWI_InversionBatch() : m_bad_ids(std::make_shared<std::set<int64_t>>()) {}
 SWI_InversionBatch::~SWI_InversionBatch() = default;
@@ -57,16 +75,16 @@ void SWI_InversionBatch::run()
 
     // Layer counts outside 1 .. 10 and modes outside 0 .. 2 are clamped: no
     // layer at all would divide by zero in the initial model.
-    N = o.value_get_int_clamped("m_combo_layer_count", 2, 1, 10);
-    MaxMode = o.value_get_int_clamped("m_combo_max_mode", 0, 0, 2);
-    MinFreq = o.value_get_double_clamped("m_le_min_freq", 6.0, 0.0, 100.0);
-    MaxFreq = o.value_get_double_clamped("m_le_max_freq", 20.0, 0.0, 1000.0);
-    Poisson = o.value_get_double_clamped("m_le_poisson", 0.3, 0.00001, 10000000.0);
-    Rho = o.value_get_double_clamped("m_le_density", 2.0, 0.5, 12.0);
-    VelocityStep = o.value_get_double_clamped("m_le_velstep", 6.0, 1.0, 12.0);
-    EdgeRange = o.value_get_double_clamped("m_le_edgedist", 1.0, 0.1, 20.0);
-    EdgeWeight = o.value_get_double_clamped("m_le_edgeweight", 1.0, 0.0, 1000.0);
-    m_total_thickness = o.value_get_double_clamped("m_le_total_thickness", 100.0, 10.0, 2000.0);
+    N = declaredOptions().count(o, "m_combo_layer_count");
+    MaxMode = declaredOptions().count(o, "m_combo_max_mode");
+    MinFreq = declaredOptions().number(o, "m_le_min_freq");
+    MaxFreq = declaredOptions().number(o, "m_le_max_freq");
+    Poisson = declaredOptions().number(o, "m_le_poisson");
+    Rho = declaredOptions().number(o, "m_le_density");
+    VelocityStep = declaredOptions().number(o, "m_le_velstep");
+    EdgeRange = declaredOptions().number(o, "m_le_edgedist");
+    EdgeWeight = declaredOptions().number(o, "m_le_edgeweight");
+    m_total_thickness = declaredOptions().number(o, "m_le_total_thickness");
     m_allow_thickness_update = o.value_get_bool("m_chk_allow_thickness_update", true);
     AnalysisDF = 0.25;
     const char* who = "SWI_InversionBatch::run() ";

@@ -9,6 +9,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Program_Merge;
 class SWI_Inversion_Results_Collection;
 class SWI_Model;
@@ -38,6 +39,8 @@ public:
     static int32_t worker_count(int32_t hardware, size_t locations);
 
     static constexpr const char* kClassName = "SWI_InversionBatch";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int32_t kStartDelayMs = 100;
 
     std::shared_ptr<Program_Merge> m_merge;

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/gather_iterator.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/SWI/swi_analysis.h"
@@ -20,6 +21,16 @@
 #include <iostream>
 
 namespace Tarnwick {
+
+const JobOptions& SWI_ModelCreation::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("le_max_off", 3500.0, 0.0, 30000.0),
+        JobOption::number("le_cmp_spacing", 2000.0, 10.0, 30000.0),
+        JobOption::number("le_cmp_radius", 100.0, 1.0, 30000.0),
+    };
+    return options;
+}
 
 SWI_ModelCreation::SWI_ModelCreation() = default;
 SWI_ModelCreation::~SWI_ModelCreation() = default;
@@ -45,9 +56,9 @@ bool SWI_ModelCreation::extract(bool cmp)
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
     const std::string name = o.value_get("le_name", "");
-    m_max_offset = o.value_get_double_clamped("le_max_off", 3500.0, 0.0, 30000.0);
-    m_bin_spacing = o.value_get_double_clamped("le_cmp_spacing", 2000.0, 10.0, 30000.0);
-    m_bin_radius = o.value_get_double_clamped("le_cmp_radius", 100.0, 1.0, 30000.0);
+    m_max_offset = declaredOptions().number(o, "le_max_off");
+    m_bin_spacing = declaredOptions().number(o, "le_cmp_spacing");
+    m_bin_radius = declaredOptions().number(o, "le_cmp_radius");
     m_polygon_limit = o.value_get_bool("chk_polygon", false);
     info_set(JobInfo::Merge_Name, mergeName);
 

@@ -11,6 +11,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class DataStore;
 class Polygon;
 class Program_Merge;
@@ -38,6 +39,8 @@ public:
     std::string title() override { return "SWI model creation"; }
 
     static constexpr const char* kClassName = "SWI_ModelCreation";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr int64_t kFlushTraces = 500000;
     // Bins searched on each side of a trace's own bin.
     static constexpr int32_t kBinReach = 3;

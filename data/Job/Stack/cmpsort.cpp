@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/Stack/sortjobtools.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/cmpsortmanager.h"
 #include "data/Shared/array_velmora.h"
@@ -14,6 +15,15 @@
 #include <iostream>
 
 namespace Tarnwick {
+
+const JobOptions& CMPSort::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leminoff", 0.0, 0.0, 100000.0),
+        JobOption::number("lemaxoff", 30000.0, 0.0, 100000.0),
+    };
+    return options;
+}
 
 CMPSort::CMPSort() = default;
 CMPSort::~CMPSort() = default;
@@ -37,8 +47,8 @@ void CMPSort::run()
     if (!VelmoraFileSystem::instance().dir_create(m_sortFolder))
         return result_failed("CMPSort::run() cannot create " + m_sortFolder + "; nothing sorted");
 
-    const double minOffset = m_options->value_get_double_clamped("leminoff", 0.0, 0.0, 100000.0);
-    const double maxOffset = m_options->value_get_double_clamped("lemaxoff", 30000.0, 0.0, 100000.0);
+    const double minOffset = declaredOptions().number(*m_options, "leminoff");
+    const double maxOffset = declaredOptions().number(*m_options, "lemaxoff");
     const std::shared_ptr<ModelGrid> grid = m_merge->model_grid();
 
     std::shared_ptr<CmpSortManager> sort;

@@ -7,6 +7,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Program_Merge;
 
 // The CMP sort of a merge: every trace whose offset lies in ["leminoff",
@@ -30,6 +31,8 @@ public:
     std::string title() override { return "CMP sort"; }
 
     static constexpr const char* kClassName = "CMPSort";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     // Buffers above this many traces are written every kFlushEvery gathers.
     static constexpr int32_t kFlushThreshold = 500;
     static constexpr int32_t kFlushEvery = 100;

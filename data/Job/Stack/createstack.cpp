@@ -8,6 +8,7 @@
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
 #include "data/Shared/arrayinterpolator1d.h"
@@ -248,12 +249,31 @@ struct GeometryStackWorker {
     void process_gather(std::shared_ptr<Gather> gather, int32_t branch);
 };
 
+namespace {
+
+// The options both stack jobs read, with their ranges and defaults.
+const JobOptions& stackOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leMinOff", 0.0, 0.0, 1000000.0),
+        JobOption::number("leMaxOff", 30000.0, 0.0, 1000000.0),
+        JobOption::count("leThreads", 4, 2, 32),
+        JobOption::number("leMinTime", 0.0, -4000.0, 0.0),
+        JobOption::number("leMaxTime", 0.0, 0.0, 4000.0),
+        JobOption::number("leDigi", 4.0, 2.0, 8.0),
+        JobOption::count("leDecimation", 1, 1, 100),
+    };
+    return options;
+}
+
+}  // namespace
+
 void GeometryStackWorker::run_thread()
 {
     GeometryStackShared& s = *shared;
     const auto started = std::chrono::steady_clock::now();
-    const double minOffset = options->value_get_double_clamped("leMinOff", 0.0, 0.0, 1000000.0);
-    const double maxOffset = options->value_get_double_clamped("leMaxOff", 30000.0, 0.0, 1000000.0);
+    const double minOffset = stackOptions().number(*options, "leMinOff");
+    const double maxOffset = stackOptions().number(*options, "leMaxOff");
     resampled.assign(static_cast<size_t>(s.sampleCount), 0.0f);
     const std::string plane = merge->order_table() ? merge->order_table()->m_name : std::string("Shot");
     int64_t id = 0;
@@ -419,6 +439,8 @@ bool write_side(const std::string& branchFolder, const std::string& tableName, c
 
 }  // namespace
 
+const JobOptions& CreateGeometryStacks::declaredOptions() { return stackOptions(); }
+
 void CreateGeometryStacks::run()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
@@ -477,7 +499,7 @@ void CreateGeometryStacks::run()
     std::shared_ptr<Table> stations = merge->station_table();
     if (!shots || !stations) return result_failed(std::string(kWhoGeometry) + " the merge has no shot or station table");
     const int64_t memGeom = static_cast<int64_t>(shots->memory_bytes() + stations->memory_bytes());
-    const int32_t wanted = o.value_get_int_clamped("leThreads", 4, 2, 32);
+    const int32_t wanted = declaredOptions().count(o, "leThreads");
     const GeometryStackSizing z =
         geometry_stack_sizing(hardware_thread_count(), physical_memory_mb(), memModel, memGeom, wanted);
     std::cout << kWhoGeometry << " mem_model " << z.mem_model << "\n"
@@ -493,9 +515,9 @@ void CreateGeometryStacks::run()
               << kWhoGeometry << " total_threads " << z.total_threads << std::endl;
 
     // ---- time axis and accumulators ----
-    const auto minTime = static_cast<float>(o.value_get_double_clamped("leMinTime", 0.0, -4000.0, 0.0));
-    const auto maxTime = static_cast<float>(o.value_get_double_clamped("leMaxTime", 0.0, 0.0, 4000.0));
-    const auto digi = static_cast<float>(o.value_get_double_clamped("leDigi", 4.0, 2.0, 8.0));
+    const auto minTime = static_cast<float>(declaredOptions().number(o, "leMinTime"));
+    const auto maxTime = static_cast<float>(declaredOptions().number(o, "leMaxTime"));
+    const auto digi = static_cast<float>(declaredOptions().number(o, "leDigi"));
     const int32_t sampleCount = geometry_stack_sample_count(minTime, maxTime, digi);
     shared.minTime = minTime;
     shared.digi = digi;
@@ -523,7 +545,7 @@ void CreateGeometryStacks::run()
         if (auto t = other->station_table()) t->prepMapIDForLookup();
         merges.push_back(other);
     }
-    shared.decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    shared.decimation = declaredOptions().count(o, "leDecimation");
     const std::shared_ptr<Table> order = merge->order_table();
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order ? order->row_count() - 1 : -1);
     std::shared_ptr<Buffer> streamRecord;
@@ -614,6 +636,8 @@ ShotStationStackSizing shot_station_stack_sizing(int64_t hardwareThreads, int64_
     return s;
 }
 
+const JobOptions& CreateShotStationStack::declaredOptions() { return stackOptions(); }
+
 void CreateShotStationStack::run()
 {
     constexpr const char* kWho = "CreateShotStationStack::run()";
@@ -661,13 +685,13 @@ void CreateShotStationStack::run()
         return result_failed(std::string(kWho) + " the merge or the model has no shot or station table");
 
     // ---- run_merge: the main store, sizing, merges and stores per merge ----
-    const auto minTime = static_cast<float>(o.value_get_double_clamped("leMinTime", 0.0, -4000.0, 0.0));
-    const auto maxTime = static_cast<float>(o.value_get_double_clamped("leMaxTime", 0.0, 0.0, 4000.0));
-    const auto digi = static_cast<float>(o.value_get_double_clamped("leDigi", 4.0, 2.0, 8.0));
+    const auto minTime = static_cast<float>(declaredOptions().number(o, "leMinTime"));
+    const auto maxTime = static_cast<float>(declaredOptions().number(o, "leMaxTime"));
+    const auto digi = static_cast<float>(declaredOptions().number(o, "leDigi"));
     auto mainStore = std::make_shared<ShotStationStackManagerV2>(
         maxBranch, model->table_shot(), model->table_station(), model->path_ShotStationStacks(), stackName, minTime,
         maxTime, digi);
-    const int32_t wanted = o.value_get_int_clamped("leThreads", 4, 2, 32);
+    const int32_t wanted = declaredOptions().count(o, "leThreads");
     int64_t modelBytes = 0;
     if (dt)
         modelBytes = static_cast<int64_t>(model->table_shot()->memory_bytes() +
@@ -719,7 +743,7 @@ void CreateShotStationStack::run()
     shared.kind = kind;
     shared.parent = this;
     shared.maxBranch = maxBranch;
-    shared.decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    shared.decimation = declaredOptions().count(o, "leDecimation");
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order->row_count() - 1);
     std::shared_ptr<Buffer> streamRecord;
     if (o.buffer_exists("Stream")) streamRecord = o.buffer_get("Stream");

@@ -13,6 +13,7 @@
 namespace Tarnwick {
 
 class Gather;
+class JobOptions;
 class Model_Base;
 class Model_DT;
 class TomoVNS;
@@ -124,6 +125,9 @@ public:
     std::string title() override { return "Create shot/station stacks"; }
 
     static constexpr const char* kClassName = "CreateGeometryStacks";
+    // The options the job reads, with their ranges and defaults (both
+    // stack jobs read the same).
+    static const JobOptions& declaredOptions();
 };
 
 // The figures of the shot/station stack job: threads and merges from the
@@ -155,6 +159,9 @@ public:
     std::string title() override { return "Create shot/station stacks"; }
 
     static constexpr const char* kClassName = "CreateShotStationStack";
+    // The options the job reads, with their ranges and defaults (both
+    // stack jobs read the same).
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

@@ -4,6 +4,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/Job/Stack/sortjobtools.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -63,6 +64,15 @@ int64_t keep_known_ids(const std::shared_ptr<Gather>& g, const Program_Connectio
 
 }  // namespace
 
+const JobOptions& DxDySort::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("lemaxOff", 20000.0, kSortMaxOffsetMin, kSortMaxOffsetMax),
+        JobOption::number("leBinSize", 100.0, kSortBinSizeMin, kSortBinSizeMax),
+    };
+    return options;
+}
+
 DxDySort::DxDySort() = default;
 DxDySort::~DxDySort() = default;
 
@@ -89,8 +99,8 @@ void DxDySort::run()
 
 void DxDySort::run_merge()
 {
-    m_maxOffset = sortjob_rounded(m_options->value_get_double_clamped("lemaxOff", 20000.0, kSortMaxOffsetMin, kSortMaxOffsetMax));
-    m_binSize = sortjob_rounded(m_options->value_get_double_clamped("leBinSize", 100.0, kSortBinSizeMin, kSortBinSizeMax));
+    m_maxOffset = sortjob_rounded(declaredOptions().number(*m_options, "lemaxOff"));
+    m_binSize = sortjob_rounded(declaredOptions().number(*m_options, "leBinSize"));
     m_sortName = format_c("Offset_%d_BinSize_%d", m_maxOffset, m_binSize);
     std::cout << "DxDySort::run_merge() start " << " MaxOff " << m_maxOffset << " BinSize " << m_binSize
               << std::endl;

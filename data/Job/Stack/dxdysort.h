@@ -9,6 +9,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Dataset_Base;
 class DataStore;
 class DeltaX_DeltaY_Sort_Manager;
@@ -47,6 +48,8 @@ public:
     void run_thread();
 
     static constexpr const char* kClassName = "DxDySort";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr unsigned kBatch = 4;
     static constexpr int kStartPauseMs = 500;
 

@@ -5,6 +5,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/Job/Stack/sortjobtools.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/statics_entry.h"
 #include "data/Shared/datastore.h"
@@ -40,6 +41,19 @@ int64_t rowOf(const Table& table, int64_t id)
 
 }  // namespace
 
+const JobOptions& GenerateProfileStacks::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leMinOff", 0.0, 0.0, 100000.0),
+        JobOption::number("leMaxOff", 20000.0, 0.0, 100000.0),
+        JobOption::number("leBinSpacing", 100.0, 5.0, 5000.0),
+        JobOption::number("leRadius", 200.0, 10.0, 5000.0),
+        JobOption::number("leDigi", 4.0, 2.0, 8.0),
+        JobOption::number("leMaxTime", 2000.0, 200.0, 10000.0),
+    };
+    return options;
+}
+
 void GenerateProfileStacks::run()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
@@ -71,12 +85,12 @@ void GenerateProfileStacks::run()
     }
 
     const std::string prefix = o.value_get("leName", "prefix");
-    const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 100000.0);
-    const double maxOffset = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 100000.0);
-    const double binSpacing = o.value_get_double_clamped("leBinSpacing", 100.0, 5.0, 5000.0);
-    const double radius = o.value_get_double_clamped("leRadius", 200.0, 10.0, 5000.0);
-    const double digi = o.value_get_double_clamped("leDigi", 4.0, 2.0, 8.0);
-    const double maxTime = o.value_get_double_clamped("leMaxTime", 2000.0, 200.0, 10000.0);
+    const double minOffset = declaredOptions().number(o, "leMinOff");
+    const double maxOffset = declaredOptions().number(o, "leMaxOff");
+    const double binSpacing = declaredOptions().number(o, "leBinSpacing");
+    const double radius = declaredOptions().number(o, "leRadius");
+    const double digi = declaredOptions().number(o, "leDigi");
+    const double maxTime = declaredOptions().number(o, "leMaxTime");
     const std::string velocityName = o.value_get("Velocity", "");
     std::shared_ptr<Buffer> streamRecord;
     if (o.buffer_exists("Stream")) streamRecord = o.buffer_get("Stream");

@@ -6,6 +6,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // Fills every profile of one profile collection of a merge with stacks, one
 // per statics solution of the merge ("<profile>/Stacks/<prefix>___<solution>"):
 // the shot or station gathers whose position lies near a profile line are
@@ -19,6 +21,8 @@ public:
     std::string title() override { return "Generate profile stacks"; }
 
     static constexpr const char* kClassName = "GenerateProfileStacks";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     // The most stacking threads at once.
     static constexpr unsigned kMaxWorkers = 32;
     // Rows between two progress messages.

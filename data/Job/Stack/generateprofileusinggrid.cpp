@@ -2,7 +2,9 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/Stack/generateprofileusinglines.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
@@ -102,6 +104,21 @@ int64_t dropShortTraces(const std::shared_ptr<Gather>& g)
 
 }  // namespace
 
+const JobOptions& GenerateProfileUsingGrid::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("leTime0", 0.0, 0.0, 2000.0),
+        JobOption::number("leMaxTime", 4000.0, 0.0, 20000.0),
+        JobOption::number("leDigi", 4.0, 1.0, 8.0),
+        JobOption::number("m_le_bin_radius", 100.0, 10.0, 1000.0),
+        JobOption::count("leInlineGap", 20, 1, 30000),
+        JobOption::count("leCrosslineGap", 20, 1, 30000),
+        JobOption::count("leSpacingX", 5000, 200, 30000),
+        JobOption::count("leSpacingY", 5000, 200, 30000),
+    };
+    return options;
+}
+
 void GenerateProfileUsingGrid::run()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
@@ -118,6 +135,8 @@ void profiles_generate(Job_Base& job, ProfileForm form)
 {
     if (!job.m_options) job.m_options = std::make_shared<DataStore>();
     DataStore& o = *job.m_options;
+    const JobOptions& declared = form == ProfileForm::Lines ? GenerateProfileUsingLines::declaredOptions()
+                                                             : GenerateProfileUsingGrid::declaredOptions();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string who =
         form == ProfileForm::Lines ? "GenerateProfileUsingLines::run()" : "GenerateProfileUsingGrid::run()";
@@ -155,17 +174,17 @@ void profiles_generate(Job_Base& job, ProfileForm form)
 
     float time0 = 0.0f, maxTime = 0.0f, digi = 0.0f;
     if (form == ProfileForm::Lines) {
-        time0 = static_cast<float>(o.value_get_double_clamped("m_leTime0", 0.0, 0.0, 2000.0));
-        maxTime = static_cast<float>(o.value_get_double_clamped("m_leMaxTime", 4000.0, 0.0, 20000.0));
-        digi = static_cast<float>(o.value_get_double_clamped("m_leDigi", 4.0, 1.0, 8.0));
+        time0 = static_cast<float>(declared.number(o, "m_leTime0"));
+        maxTime = static_cast<float>(declared.number(o, "m_leMaxTime"));
+        digi = static_cast<float>(declared.number(o, "m_leDigi"));
     } else {
-        time0 = static_cast<float>(o.value_get_double_clamped("leTime0", 0.0, 0.0, 2000.0));
-        maxTime = static_cast<float>(o.value_get_double_clamped("leMaxTime", 4000.0, 0.0, 20000.0));
-        digi = static_cast<float>(o.value_get_double_clamped("leDigi", 4.0, 1.0, 8.0));
+        time0 = static_cast<float>(declared.number(o, "leTime0"));
+        maxTime = static_cast<float>(declared.number(o, "leMaxTime"));
+        digi = static_cast<float>(declared.number(o, "leDigi"));
     }
     const float span = (maxTime - time0) / digi;
     const int32_t samples = std::max(kMinProfileSamples, span > 0.0f ? static_cast<int32_t>(span) : 0);
-    const float binRadius = static_cast<float>(o.value_get_double_clamped("m_le_bin_radius", 100.0, 10.0, 1000.0));
+    const float binRadius = static_cast<float>(declared.number(o, "m_le_bin_radius"));
     int32_t number = form == ProfileForm::GridFile ? 0 : firstFreeNumber(collectionPath);
 
     // The first folder or file of a profile that cannot be written ends the
@@ -183,8 +202,8 @@ void profiles_generate(Job_Base& job, ProfileForm form)
     const auto numbered = [&]() { return "Profile_" + std::to_string(number++); };
 
     if (form == ProfileForm::GridFile) {
-        const int32_t inlineGap = o.value_get_int_clamped("leInlineGap", 20, 1, 30000);
-        const int32_t crosslineGap = o.value_get_int_clamped("leCrosslineGap", 20, 1, 30000);
+        const int32_t inlineGap = declared.count(o, "leInlineGap");
+        const int32_t crosslineGap = declared.count(o, "leCrosslineGap");
         for (int32_t n = grid3d->minInline() - grid3d->minInline() % inlineGap; n < grid3d->maxInline();
              n += inlineGap)
             if (auto p = make("Inline_" + std::to_string(n))) prepared(p, p->prepareBins_FixedInline(grid3d, n));
@@ -192,8 +211,8 @@ void profiles_generate(Job_Base& job, ProfileForm form)
              n < grid3d->maxCrossline(); n += crosslineGap)
             if (auto p = make("Crossline_" + std::to_string(n))) prepared(p, p->prepareBins_FixedCrossline(grid3d, n));
     } else if (form == ProfileForm::NodeSpacing) {
-        const int32_t spacingX = o.value_get_int_clamped("leSpacingX", 5000, 200, 30000);
-        const int32_t spacingY = o.value_get_int_clamped("leSpacingY", 5000, 200, 30000);
+        const int32_t spacingX = declared.count(o, "leSpacingX");
+        const int32_t spacingY = declared.count(o, "leSpacingY");
         const double node = grid->nodeSpacingH();
         // A spacing below half a node would not advance: one node then.
         const int32_t stepX = std::max(1, static_cast<int32_t>(spacingX / node + 0.5));
@@ -203,7 +222,7 @@ void profiles_generate(Job_Base& job, ProfileForm form)
         for (int32_t iy = stepY / 2; iy < grid->nodeCountY(); iy += stepY)
             if (auto p = make(numbered())) prepared(p, p->prepareBins_FixedY(grid, iy));
     } else {
-        const double spacing = o.value_get_double_clamped("m_le_bin_spacing", 200.0, 10.0, 1000.0);
+        const double spacing = declared.number(o, "m_le_bin_spacing");
         if (o.buffer_exists("Profiles"))
             for (const auto& line : polylinesOf(*o.buffer_get("Profiles")))
                 if (auto p = make(numbered())) prepared(p, p->prepareBins_Lines(line, grid, spacing));

@@ -7,6 +7,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // The forms of profile generation: along the inlines and crosslines of a
 // processing grid file, along model-grid columns and rows, or along drawn
 // polylines.
@@ -29,6 +31,8 @@ public:
     void run_gridfile() { profiles_generate(*this, ProfileForm::GridFile); }
 
     static constexpr const char* kClassName = "GenerateProfileUsingGrid";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

@@ -6,6 +6,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // One profile ("Profile_<n>") along each polyline of the buffer "Profiles",
 // with bins every "m_le_bin_spacing" along its segments, filled with every
 // trace whose midpoint lies within "m_le_bin_radius" of a bin centre. Class
@@ -16,6 +18,8 @@ public:
     std::string title() override { return "Generate profiles"; }
 
     static constexpr const char* kClassName = "GenerateProfileUsingLines";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

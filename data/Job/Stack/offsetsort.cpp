@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Job/Stack/sortjobtools.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/offset_sort.h"
@@ -13,6 +14,15 @@
 #include <iostream>
 
 namespace Tarnwick {
+
+const JobOptions& OffsetSort::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::number("lemaxOff", 20000.0, kSortMaxOffsetMin, kSortMaxOffsetMax),
+        JobOption::number("leBinSize", 100.0, kSortBinSizeMin, kSortBinSizeMax),
+    };
+    return options;
+}
 
 OffsetSort::OffsetSort() { std::cout << "OffsetSort::OffsetSort()" << std::endl; }
 OffsetSort::~OffsetSort() = default;
@@ -27,8 +37,8 @@ void OffsetSort::run()
     m_merge = sortjob_merge_open(*this, "OffsetSort::run()", mergeName);
     if (!m_merge) return;
 
-    const double maxOffset = m_options->value_get_double_clamped("lemaxOff", 20000.0, kSortMaxOffsetMin, kSortMaxOffsetMax);
-    const double binSize = m_options->value_get_double_clamped("leBinSize", 100.0, kSortBinSizeMin, kSortBinSizeMax);
+    const double maxOffset = declaredOptions().number(*m_options, "lemaxOff");
+    const double binSize = declaredOptions().number(*m_options, "leBinSize");
     const std::string name =
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

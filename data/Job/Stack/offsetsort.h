@@ -7,6 +7,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Program_Merge;
 
 // The offset sort of a merge: the traces of every gather of the merge's
@@ -32,6 +33,8 @@ public:
     std::string title() override { return "Offset sort"; }
 
     static constexpr const char* kClassName = "OffsetSort";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
     std::shared_ptr<Program_Merge> m_merge;
 };

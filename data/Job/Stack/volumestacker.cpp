@@ -4,6 +4,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/Job/Stack/sortjobtools.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Seismic/segydictionary.h"
@@ -662,6 +663,18 @@ bool VolumeStackerThread::writeDictionary()
     return outputDictionary()->writeFile(m_outputFolder + "/Dictionary.segy_csv");
 }
 
+const JobOptions& VolumeStacker::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("leMinFold", 1, 1, 1000000),
+        JobOption::number("leSign", 1.0),
+        JobOption::number("leMinOff", 0.0),
+        JobOption::number("leMaxOff", 20000.0),
+        JobOption::number("leMaxTime", 1500.0),
+    };
+    return options;
+}
+
 VolumeStacker::VolumeStacker() = default;
 VolumeStacker::~VolumeStacker() = default;
 
@@ -674,11 +687,11 @@ void VolumeStacker::run()
     setCurrent("Scanning file");
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    const int32_t minFold = o.value_get_int_clamped("leMinFold", 1, 1, 1000000);
-    const double sign = o.value_get_double("leSign", 1.0);
-    const double minOffset = o.value_get_double("leMinOff", 0.0);
-    const double maxOffset = o.value_get_double("leMaxOff", 20000.0);
-    const double maxTime = o.value_get_double("leMaxTime", 1500.0);
+    const int32_t minFold = declaredOptions().count(o, "leMinFold");
+    const double sign = declaredOptions().number(o, "leSign");
+    const double minOffset = declaredOptions().number(o, "leMinOff");
+    const double maxOffset = declaredOptions().number(o, "leMaxOff");
+    const double maxTime = declaredOptions().number(o, "leMaxTime");
     std::string outpath;
     if (!option_required("outpath", outpath, who)) return;
     std::cout << who << " sign " << sign << " (the statics are applied with factor 1)" << std::endl;

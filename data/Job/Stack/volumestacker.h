@@ -10,6 +10,7 @@
 
 namespace Tarnwick {
 
+class JobOptions;
 class Gather;
 class Map_Cascade_1;
 class Map_Cascade_2;
@@ -154,6 +155,8 @@ public:
     std::string title() override { return "Create volume stacks"; }
 
     static constexpr const char* kClassName = "VolumeStacker";
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
     static constexpr unsigned kMaxWorkers = 32;
 
     std::shared_ptr<Program_Merge> m_merge;

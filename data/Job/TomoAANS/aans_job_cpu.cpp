@@ -6,6 +6,7 @@
 #include "data/Gather/stream.h"
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/joboptions.h"
 #include "data/Job/tomoinversion_table.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/partial3d.h"
@@ -44,8 +45,26 @@ int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
 // Options, merge and model
 // ============================================================================
 
+const JobOptions& AANS_Job_Base::declaredOptions()
+{
+    static const JobOptions options{
+        TomoInversion_Job::sharedOptions(200.0),
+        {
+            JobOption::number("le_shallow_max_offset", 2000.0, 100.0, 200000.0),
+            JobOption::number("le_shallow_max_depth", 200.0, 10.0, 10000.0),
+            JobOption::count("leMaxThreads", 64, 4, 256),
+            JobOption::number("le_inner_offset_tune_multiplier", 300.0, 20.0, 10000.0),
+            JobOption::number("le_inner_offset_tune_offset", 300.0, 20.0, 10000.0),
+            JobOption::number("leVTIEpsilon", 0.2, 0.0, 0.5),
+            JobOption::number("leVTIMinEpsilon0", 0.0, 0.0, 0.5),
+            JobOption::number("leVTIMinEpsilon1", 0.0, 0.0, 0.5),
+            JobOption::number("leVTIMinEpsilonDepth1", 0.0, 0.0, 20000.0),
+        }};
+    return options;
+}
+
 AANS_Job_Base::AANS_Job_Base()
-    : TomoInversion_Job({kSource, "AANS_Job_Base::prep", "AANS_Job_CPU", "AANS", false, 200.0, 200})
+    : TomoInversion_Job({kSource, "AANS_Job_Base::prep", "AANS_Job_CPU", "AANS", false, &declaredOptions(), 200})
 {
 }
 
@@ -80,8 +99,8 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
 
     prep_smoothV(o, tomo);
 
-    m_shallowMaxOffset = o.value_get_double_clamped("le_shallow_max_offset", 2000.0, 100.0, 200000.0);
-    m_shallowMaxDepth = o.value_get_double_clamped("le_shallow_max_depth", 200.0, 10.0, 10000.0);
+    m_shallowMaxOffset = declaredOptions().number(o, "le_shallow_max_offset");
+    m_shallowMaxDepth = declaredOptions().number(o, "le_shallow_max_depth");
     tomo.history_add(format_c("Shallow constraint max offset: %d", nearest(m_shallowMaxOffset)), false, false, false);
     tomo.history_add(format_c("Shallow constraint max depth: %d", nearest(m_shallowMaxDepth)), false, false, false);
     m_shallowConstrain = o.value_get_bool("chk_shallow_constrain", false);
@@ -150,7 +169,7 @@ bool AANS_Job_CPU::prepModels()
     int32_t modelCount = 1;
     threads_size(hardware, systemMemory, modelSizeMb, threads, modelCount, m_threadsPerModel);
     tomo.history_add(format_c("Number of threads per machine: %d", threads), false, false, false);
-    const int32_t requested = o.value_get_int_clamped("leMaxThreads", 64, 4, 256);
+    const int32_t requested = declaredOptions().count(o, "leMaxThreads");
     const int32_t totalThreads = modelCount * m_threadsPerModel;
     std::cout << "AANS_Job_CPU::prepModels() " << " geometrySizeMB " << 0 << " modelSizeMB " << modelSizeMb
               << " system_memory " << systemMemory << " system_threads " << threads << " requested_threads "
@@ -159,10 +178,10 @@ bool AANS_Job_CPU::prepModels()
               << m_threadsPerModel << " totalThreads " << totalThreads << " shots " << tomo.table_shot()->row_count()
               << " stations " << tomo.table_station()->row_count() << std::endl;
 
-    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(o);
+    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(declaredOptions(), o);
     const bool tune = o.value_get_bool("chk_inner_offset_tune", false);
-    const double tuneMultiplier = o.value_get_double_clamped("le_inner_offset_tune_multiplier", 300.0, 20.0, 10000.0);
-    const double tuneOffset = o.value_get_double_clamped("le_inner_offset_tune_offset", 300.0, 20.0, 10000.0);
+    const double tuneMultiplier = declaredOptions().number(o, "le_inner_offset_tune_multiplier");
+    const double tuneOffset = declaredOptions().number(o, "le_inner_offset_tune_offset");
     if (tune) {
         tomo.history_add("Shallow layer tuning on", false, false, false);
         tomo.history_add("Shallow layer tuning depth " + format_c("%f", tuneMultiplier), false, false, false);
@@ -392,10 +411,10 @@ void AANS_Job_CPU::run()
     tomo.m_vti = vti;
     for (auto& m : m_models) m->m_vti = vti;
     tomo.dataStore()->value_set_bool("VTI", vti);
-    const double epsilon = o.value_get_double_clamped("leVTIEpsilon", 0.2, 0.0, 0.5);
-    const double minEpsilon0 = o.value_get_double_clamped("leVTIMinEpsilon0", 0.0, 0.0, 0.5);
-    const double minEpsilon1 = o.value_get_double_clamped("leVTIMinEpsilon1", 0.0, 0.0, 0.5);
-    const double minEpsilonDepth1 = o.value_get_double_clamped("leVTIMinEpsilonDepth1", 0.0, 0.0, 20000.0);
+    const double epsilon = declaredOptions().number(o, "leVTIEpsilon");
+    const double minEpsilon0 = declaredOptions().number(o, "leVTIMinEpsilon0");
+    const double minEpsilon1 = declaredOptions().number(o, "leVTIMinEpsilon1");
+    const double minEpsilonDepth1 = declaredOptions().number(o, "leVTIMinEpsilonDepth1");
     if (vti) {
         tomo.threeD_Get(Hdr::VTI_Epsilon)->fill(static_cast<float>(epsilon));
         tomo.threeD_Get(Hdr::VTI_Delta)->fill(static_cast<float>(epsilon));

@@ -12,6 +12,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 class AANS_Model;
 class DataStore;
 class Table;
@@ -22,6 +24,8 @@ class Table;
 class AANS_Job_Base : public TomoInversion_Job {
 public:
     AANS_Job_Base();
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
     // Opens the merge and the model, reads the options and takes the picks
     // (m_pickTables); false, after one printed line, when the job cannot run

@@ -4,6 +4,7 @@
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/Residual/residualstatics_segy.h"
 #include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/joboptions.h"
 #include "data/Job/tomoinversion_table.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/anisotropynode.h"
@@ -83,8 +84,31 @@ void printRange(const char* label, const std::shared_ptr<Array_Double_1D>& a)
 // Options, merge and model
 // ============================================================================
 
+const JobOptions& TomoJob_Base::declaredOptions()
+{
+    static const JobOptions options{
+        TomoInversion_Job::sharedOptions(1000.0),
+        {
+            JobOption::number("leMaxAnis", 4.0, 0.01, 10.0),
+            JobOption::count("leAnisSmoothH", 4, 1, 20),
+            JobOption::count("leAnisSmoothV", 1, 0, 5),
+            JobOption::count("le_gauss_num_outer_loops", 6, 2, 20),
+            JobOption::count("le_gauss_num_iterations", 4, 2, 10),
+            JobOption::number("le_constant_vti_delta", 0.0, 0.0, 0.2).when("chk_apply_constant_vti"),
+            JobOption::number("le_constant_vti_eps", 0.1, 0.0, 0.3).when("chk_apply_constant_vti"),
+            JobOption::number("leResidualConstraint", 50.0, 10.0, 100.0),
+            JobOption::count("leMaxThreads", 64, 4, 256),
+            JobOption::count("combo_taper_top", 0, 0, 100000),
+            JobOption::count("combo_taper_bottom", 0, 0, 100000),
+            JobOption::count("le_near_spray", 2, 0, 1000),
+            JobOption::count("le_near_off", 4000, 0, 1000000),
+            JobOption::count("le_near_scalar", 0, -1000000, 1000000),
+        }};
+    return options;
+}
+
 TomoJob_Base::TomoJob_Base()
-    : TomoInversion_Job({kSource, "TomoJob_Base::prep", "TomoVNSJob_CPU", "VNS", true, 1000.0, 100})
+    : TomoInversion_Job({kSource, "TomoJob_Base::prep", "TomoVNSJob_CPU", "VNS", true, &declaredOptions(), 100})
 {
     m_machine.hardwareThreads = hardware_thread_count;
     m_machine.physicalMemoryMb = physical_memory_mb;
@@ -164,9 +188,9 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     DataStore& o = *options;
     const std::string modelName = o.value_get(Hdr::ModelName_VNS, "");
     m_computeAnis = o.value_get_bool("chkComputeAnis", false);
-    m_maxAnis = o.value_get_double_clamped("leMaxAnis", 4.0, 0.01, 10.0);
-    m_anisSmoothH = o.value_get_int_clamped("leAnisSmoothH", 4, 1, 20);
-    m_anisSmoothV = o.value_get_int_clamped("leAnisSmoothV", 1, 0, 5);
+    m_maxAnis = declaredOptions().number(o, "leMaxAnis");
+    m_anisSmoothH = declaredOptions().count(o, "leAnisSmoothH");
+    m_anisSmoothV = declaredOptions().count(o, "leAnisSmoothV");
     std::string newName;
     if (!prep_merge(o, modelName, newName)) return prep_drop();
     m_tomo = m_merge->vns_get(modelName, false);
@@ -179,8 +203,8 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     m_loopEnds.clear();
     m_loopNumber = 1;
     if (m_gaussSeidel) {
-        m_outerLoops = o.value_get_int_clamped("le_gauss_num_outer_loops", 6, 2, 20);
-        m_loopIterations = o.value_get_int_clamped("le_gauss_num_iterations", 4, 2, 10);
+        m_outerLoops = declaredOptions().count(o, "le_gauss_num_outer_loops");
+        m_loopIterations = declaredOptions().count(o, "le_gauss_num_iterations");
         m_iterations = gauss_seidel_schedule(m_outerLoops, m_loopIterations, m_loopEnds);
     }
     prep_begin(tomo);
@@ -190,8 +214,8 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
                                                             : "New weight update scheme OFF");
 
     const bool constantVti = o.value_get_bool("chk_apply_constant_vti", false);
-    const double vtiDelta = o.value_get_double_clamped("le_constant_vti_delta", 0.0, 0.0, 0.2);
-    const double vtiEpsilon = o.value_get_double_clamped("le_constant_vti_eps", 0.1, 0.0, 0.3);
+    const double vtiDelta = declaredOptions().number(o, "le_constant_vti_delta");
+    const double vtiEpsilon = declaredOptions().number(o, "le_constant_vti_eps");
     if (constantVti) {
         tomo.m_vtiConstantApply = true;
         tomo.m_vtiConstantDelta = vtiDelta;
@@ -204,9 +228,6 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
         history(tomo, "Constant VTI NOT applied");
     }
 
-    // Read so that the record shows them; this job makes no other use of them.
-    o.value_get_double_clamped("leCell_Size", 80.0, 10.0, 200.0);
-    o.value_get_int_clamped("leCell_Nodes", 4, 2, 20);
     m_linearSpacing = !o.value_get_bool("chkNewProfile", false);
     history(tomo, m_linearSpacing ? "Linear horizontal node spacing" : "Nonlinear horizontal node spacing");
 
@@ -231,9 +252,6 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
 
     prep_velocities(o, tomo);
 
-    o.value_get_bool("chkHiFreq", false);
-    const int32_t hiFreqPlane = o.value_get_int_clamped("leHiFreqPlane", 5, 1, 400);
-    (void)std::min(hiFreqPlane, tomo.m_nodeCountZ - 1);
 
     prep_increase(o, tomo);
     prep_interpolation(o, tomo);
@@ -338,7 +356,7 @@ void TomoJob_Base::prep_residual(const std::shared_ptr<DataStore>& options)
     L = std::min(L, nz - 1);
     m_residualDeepest = L;
 
-    const double a = o.value_get_double_clamped("leResidualConstraint", 50.0, 10.0, 100.0);
+    const double a = declaredOptions().number(o, "leResidualConstraint");
     const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j) {
@@ -488,7 +506,7 @@ bool TomoVNSJob_CPU::prepModels()
     const int64_t modelSizeMb = tomo.memory_total() / kBytesPerMiB + 1;
     const int64_t systemMemory = m_machine.physicalMemoryMb ? m_machine.physicalMemoryMb() : physical_memory_mb();
     const unsigned hardware = m_machine.hardwareThreads ? m_machine.hardwareThreads() : hardware_thread_count();
-    const int32_t maxThreads = o.value_get_int_clamped("leMaxThreads", 64, 4, 256);
+    const int32_t maxThreads = declaredOptions().count(o, "leMaxThreads");
     int32_t threads = 2, modelCount = 1;
     threads_size(hardware, maxThreads, systemMemory, modelSizeMb, threads, modelCount, m_threadsPerModel);
     history(tomo, format_c("Number of threads per machine: %d", threads));
@@ -500,7 +518,7 @@ bool TomoVNSJob_CPU::prepModels()
     std::cout << "  m_tomo->shotTable()->row_count() " << tomo.table_shot()->row_count() << std::endl;
     std::cout << "  m_tomo->stationTable()->row_count() " << tomo.table_station()->row_count() << std::endl;
 
-    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(o);
+    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(declaredOptions(), o);
     const double maxOff = offsets.maxOff;
     const double binWidth = m_merge->dataStore() && m_merge->dataStore()->value_get("Units", "Feet") == "Feet" ? 100.0 : 25.0;
     tomo.errorOffset_setup(maxOff + 1.0, binWidth);
@@ -1200,7 +1218,6 @@ void TomoVNSJob_CPU::run()
         result_failed("TomoJob_Base::run No stations ");
         return;
     }
-    o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0);
     if (!prepModels()) {
         result_failed("TomoVNSJob_CPU::prepModels no worker could be prepared");
         return;
@@ -1215,8 +1232,8 @@ void TomoVNSJob_CPU::run()
     }
 
     const bool taper = o.value_get_bool("chk_taper_mitigation", false) && m_merge->polygon_valid();
-    const int32_t taperTop = o.value_get_int_clamped("combo_taper_top", 0, 0, 100000);
-    const int32_t taperBottom = o.value_get_int_clamped("combo_taper_bottom", 0, 0, 100000);
+    const int32_t taperTop = declaredOptions().count(o, "combo_taper_top");
+    const int32_t taperBottom = declaredOptions().count(o, "combo_taper_bottom");
     if (taper) history(tomo, format_c("Taper zone applied, layers %d through %d", taperTop + 1, taperBottom + 1));
     const bool shallowModel = o.value_get_bool("chkShallowModel", false);
     if (shallowModel) history(tomo, "Shallow model mitigation applied");
@@ -1233,9 +1250,9 @@ void TomoVNSJob_CPU::run()
     TomoVNSJob_Cardovane cardovane(m_options, m_merge, m_tomo);
 
     const bool nearApply = o.value_get_bool("chk_near_apply", false);
-    const int32_t nearSpray = o.value_get_int_clamped("le_near_spray", 2, 0, 1000);
-    const double nearOffset = o.value_get_int_clamped("le_near_off", 4000, 0, 1000000);
-    const double nearScalar = o.value_get_int_clamped("le_near_scalar", 0, -1000000, 1000000);
+    const int32_t nearSpray = declaredOptions().count(o, "le_near_spray");
+    const double nearOffset = declaredOptions().count(o, "le_near_off");
+    const double nearScalar = declaredOptions().count(o, "le_near_scalar");
     if (nearApply) history(tomo, format_c("Near surface stacks, rad=%d off=%f", nearSpray, nearOffset));
 
     const int32_t N = m_iterations;

@@ -13,6 +13,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 class DataStore;
 class DiskTable_Base;
 class Partial3D_Float;
@@ -38,6 +40,8 @@ struct TomoVNSJob_Machine {
 class TomoJob_Base : public TomoInversion_Job {
 public:
     TomoJob_Base();
+    // The options the job reads, with their ranges and defaults.
+    static const JobOptions& declaredOptions();
 
     // Opens the merge and the model, reads the options and takes the picks
     // (m_pickTables); false, with the reason in m_prepFailure, when the job

@@ -1,4 +1,5 @@
 #include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/joboptions.h"
 
 #include "data/DelayTime/delaytime_velocitylimits.h"
 #include "data/Job/delaytimejob_grid.h"
@@ -63,25 +64,35 @@ int64_t geometryBytes(const DelayTimeJob_BigData& job)
 
 }  // namespace
 
-TEST(DelayTimeJob_BigData, OptionsAreLimitedToTheirRanges)
+TEST(DelayTimeJob_BigData, OptionsAreReadAsGivenWithinTheirRangesAndRefusedOutside)
 {
     struct Case {
         const char* key;
         const char* text;
-        double expected;
+        double expected;  // NAN: refused
     };
     const Case cases[] = {
-        {"leDecimation", "0", 1},           {"leDecimation", "250", 100},
-        {"leSmoothDtRadius", "5", 10},      {"leSmoothDtRadius", "9000", 5000},
-        {"leNonlinearCompression", "0.1", 0.3}, {"leLinearCompression", "nan", 2},
-        {"leMinFold", "0", 1},              {"leSmoothPercent", "5000", 1000},
-        {"combo_smooth_method", "7", 1},    {"leSmoothRadius", "100", 500},
+        {"leDecimation", "0", NAN},          {"leDecimation", "100", 100},
+        {"leSmoothDtRadius", "5", NAN},      {"leSmoothDtRadius", "5000", 5000},
+        {"leNonlinearCompression", "0.1", NAN}, {"leNonlinearCompression", "0.3", 0.3},
+        {"leLinearCompression", "nan", NAN}, {"leMinFold", "0", NAN},
+        {"leSmoothPercent", "5000", NAN},    {"leSmoothPercent", "12.5", 12.5},
+        {"combo_smooth_method", "7", NAN},   {"combo_smooth_method", "1", 1},
+        {"leSmoothRadius", "100", NAN},      {"leSmoothRadius", "30000", 30000},
     };
+    const JobOptions& declared = DelayTimeJob_BigData::declaredOptions();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         DelayTimeJob_BigData job;
         job.m_options = std::make_shared<DataStore>();
+        job.m_options->value_set("chk_smooth_dt", "1");
         job.m_options->value_set(c.key, c.text);
+        const std::string refusal = declared.refusal(*job.m_options);
+        if (std::isnan(c.expected)) {
+            EXPECT_NE(refusal.find(std::string("\"") + c.key + "\""), std::string::npos) << refusal;
+            continue;
+        }
+        EXPECT_EQ(refusal, "");
         job.readOptions();
         const std::map<std::string, double> fields = {
             {"leDecimation", job.m_decimation},
@@ -95,13 +106,17 @@ TEST(DelayTimeJob_BigData, OptionsAreLimitedToTheirRanges)
         };
         EXPECT_DOUBLE_EQ(fields.at(c.key), c.expected);
     }
-    // The far-branch distance counts only when far branches are left out.
+    // The far-branch distance counts, and is checked, only when far
+    // branches are left out.
     DelayTimeJob_BigData job;
     job.m_options = std::make_shared<DataStore>();
     job.m_options->value_set("leBranchDist", "100");
+    EXPECT_EQ(declared.refusal(*job.m_options), "");
     job.readOptions();
     EXPECT_DOUBLE_EQ(job.m_branchDistance, 2000.0);
     job.m_options->value_set("chkIgnoreFarBranch", "1");
+    EXPECT_NE(declared.refusal(*job.m_options).find("\"leBranchDist\""), std::string::npos);
+    job.m_options->value_set("leBranchDist", "500");
     job.readOptions();
     EXPECT_DOUBLE_EQ(job.m_branchDistance, 500.0);
     EXPECT_EQ(job.m_analysis, Hdr::DTA_Analysis_Sequence);

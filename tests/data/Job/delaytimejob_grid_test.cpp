@@ -5,6 +5,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/delaytimejob_bigdata_thread.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -156,29 +157,35 @@ private:
 
 }  // namespace
 
-TEST(DelayTimeJob_Grid, OptionsAreLimitedToTheirRanges)
+TEST(DelayTimeJob_Grid, OptionsAreReadAsGivenWithinTheirRangesAndRefusedOutside)
 {
     struct Case {
         const char* key;
         const char* text;
-        double expected;
+        double expected;  // NAN: refused
     };
     const Case cases[] = {
-        {"leMaxAnis", "0", 0.1},          {"leMaxAnis", "20", 15},        {"leRaypathFold", "0", 1},
-        {"leRaypathFold", "100", 90},     {"leNonlinearCompression", "0.5", 1}, {"leDecimation", "250", 100},
-        {"leSmoothRadius", "nan", 2000},  {"leMinFold", "0", 1},          {"combo_smooth_method", "7", 1},
+        {"leMaxAnis", "0", NAN},          {"leMaxAnis", "15", 15},        {"leRaypathFold", "0", NAN},
+        {"leRaypathFold", "1", 1},        {"leNonlinearCompression", "0.5", NAN},
+        {"leNonlinearCompression", "1", 1}, {"leDecimation", "250", NAN}, {"leSmoothRadius", "nan", NAN},
+        {"leSmoothRadius", "2500", 2500}, {"leMinFold", "0", NAN},        {"combo_smooth_method", "7", NAN},
     };
+    const JobOptions& declared = DelayTimeJob_Grid::declaredOptions();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         DelayTimeJob_Grid job;
         job.m_options = std::make_shared<DataStore>();
         job.m_options->value_set(c.key, c.text);
+        const std::string refusal = declared.refusal(*job.m_options);
+        if (std::isnan(c.expected)) {
+            EXPECT_NE(refusal.find(std::string("\"") + c.key + "\""), std::string::npos) << refusal;
+            continue;
+        }
+        EXPECT_EQ(refusal, "");
         job.readOptions();
         const std::map<std::string, double> fields = {
             {"leMaxAnis", job.m_maxAnisotropy},       {"leRaypathFold", job.m_raypathFold},
-            {"leNonlinearCompression", job.m_nonlinearCompression}, {"leDecimation", job.m_decimation},
-            {"leSmoothRadius", job.m_smoothRadius},   {"leMinFold", job.m_minFold},
-            {"combo_smooth_method", job.m_smoothMethod},
+            {"leNonlinearCompression", job.m_nonlinearCompression}, {"leSmoothRadius", job.m_smoothRadius},
         };
         EXPECT_DOUBLE_EQ(fields.at(c.key), c.expected);
     }

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/streambatchpickdata_file.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/datastore.h"
@@ -195,7 +196,7 @@ TEST_F(DxDyFlowTest, CutsEveryBinIntoGuideLineStripsAndWritesThePicksIntoTheSeco
     EXPECT_EQ(counters, (std::set<int64_t>{90, 91, 92, 93, 100, 101, 102, 103, 110, 111, 112, 113}));
 }
 
-TEST_F(DxDyFlowTest, WorkerCountAndRadiusAreLimitedAndSurplusWorkersDoNothing)
+TEST_F(DxDyFlowTest, WorkerCountAndRadiusAreTakenWithinTheirRangesAndSurplusWorkersDoNothing)
 {
     struct Case {
         const char* workers;
@@ -203,7 +204,7 @@ TEST_F(DxDyFlowTest, WorkerCountAndRadiusAreLimitedAndSurplusWorkersDoNothing)
         int32_t expectedWorkers;
         double expectedRadius;
     };
-    for (const Case& c : {Case{"40", "10", 16, 25.0}, Case{"0", "5000", 1, 2000.0}, Case{"2", "400", 2, 400.0}}) {
+    for (const Case& c : {Case{"16", "25", 16, 25.0}, Case{"1", "2000", 1, 2000.0}, Case{"2", "400", 2, 400.0}}) {
         SCOPED_TRACE(std::string("workers ") + c.workers + " radius " + c.radius);
         auto o = options();
         o->value_set("m_le_batch_num_threads", c.workers);
@@ -217,6 +218,15 @@ TEST_F(DxDyFlowTest, WorkerCountAndRadiusAreLimitedAndSurplusWorkersDoNothing)
         for (const auto& s : flow.m_log->copy()) workers.insert(s.worker);
         EXPECT_LE(workers.size(), 3u) << "three X columns for at most three workers";
         EXPECT_EQ(flow.m_validGathers, 3) << "each column once, whatever the worker count";
+    }
+    // Outside their ranges they are the launcher's to refuse.
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"m_le_batch_num_threads", "17"}, {"m_le_batch_num_threads", "0"},
+             {"m_leGuideLineRadius", "10"}, {"m_leGuideLineRadius", "5000"}}) {
+        auto o = options();
+        o->value_set(key, value);
+        EXPECT_NE(DxDyFlow::declaredOptions().refusal(*o).find(std::string("\"") + key + "\""), std::string::npos)
+            << key << " " << value;
     }
 }
 

@@ -87,7 +87,7 @@ TEST_F(CardovaneFlowTest, AStationSortedProjectIsVisitedByStationEveryNthRowAndS
         const char* decimation;
         size_t gathers;
     };
-    for (const Case& c : {Case{"3", 17}, Case{"0", 50}, Case{"150", 1}}) {
+    for (const Case& c : {Case{"3", 17}, Case{"1", 50}, Case{"100", 1}}) {
         SCOPED_TRACE(std::string("leDec ") + c.decimation);
         auto o = options("ByStation");
         o->value_set("leDec", c.decimation);

@@ -240,7 +240,7 @@ TEST_F(BinaryImportTest, UnitsAndDecimation)
     const std::vector<Case> cases = {
         {"50", "1", "Meters", 1500.0, 6},
         {"66", "3", "Feet", 5000.0, 2},
-        {"5", "2", "Meters", 1500.0, 3},
+        {"10", "2", "Meters", 1500.0, 3},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "data/Job/Import/cardovanedirectimport.h"
 
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
@@ -164,10 +165,15 @@ TEST_F(CardovaneImportTest, PolygonAndOffsetLimits)
         {{{"poly", "1"}}, 100},
         {{{"poly", "2"}}, 24},
         {{{"poly", "3"}}, 12},
-        {{{"poly", "7"}}, 12},  // clamped to 3
         {{{"m_maxoff_edit_list", "500"}}, within(500)},
-        {{{"m_maxoff_edit_list", "1"}}, within(10)},  // at least 10
+        {{{"m_maxoff_edit_list", "10"}}, within(10)},
     };
+    // Outside their ranges they are the launcher's to refuse.
+    for (const auto& [key, value] : std::map<std::string, std::string>{{"poly", "7"}, {"m_maxoff_edit_list", "1"}}) {
+        DataStore one;
+        one.value_set(key, value);
+        EXPECT_NE(CardovaneDirectImport::declaredOptions().refusal(one).find("\"" + key + "\""), std::string::npos);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.traces);
         CardovaneDirectImport_Picks job;

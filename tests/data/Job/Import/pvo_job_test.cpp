@@ -1,5 +1,7 @@
 #include "data/Job/Import/pvo_job.h"
 
+#include "data/Job/Import/pvo_gridded_job.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -11,6 +13,8 @@
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <fstream>
 
@@ -121,7 +125,7 @@ TEST_F(PvoTest, PolygonRequirementsAndAMissingPickColumn)
         int64_t accepted;
     };
     for (const Case& c : {Case{"PickerStationPolygonRequirement", "1", 1}, Case{"PickerStationPolygonRequirement", "2", 1},
-                          Case{"PickerShotPolygonRequirement", "1", 0}, Case{"PickerShotPolygonRequirement", "9", 2}}) {
+                          Case{"PickerShotPolygonRequirement", "1", 0}, Case{"PickerShotPolygonRequirement", "2", 2}}) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
         PVO_Job job;
         auto b = run({{c.key, c.value}}, job);
@@ -172,7 +176,7 @@ TEST(PvoBins, CountsAndCellsFollowTheLimits)
         int32_t offsets, times, cells;
     };
     for (const Case& c : {Case{"10000", "25", "3000", "5", 401, 601, 200}, Case{"5", "2000", "5", "2000", 1, 1, 1},
-                          Case{"1e9", "1", "-3", "0", 40001, 3, 20000}}) {
+                          Case{"200000", "5", "5", "2", 40001, 3, 20000}}) {
         DataStore o;
         o.value_set("le_max_off", c.maxOff);
         o.value_set("le_bin_off", c.binOff);
@@ -184,4 +188,13 @@ TEST(PvoBins, CountsAndCellsFollowTheLimits)
         EXPECT_EQ(bins.timeCount, c.times);
         EXPECT_EQ(bins.cellCount, c.cells);
     }
+    // Past the ends of their ranges they are the launcher's to refuse, for
+    // both jobs that read the bins.
+    for (const JobOptions* declared : {&PVO_Job::declaredOptions(), &PVO_Gridded_Job::declaredOptions()})
+        for (const auto& [key, value] : std::map<std::string, std::string>{
+                 {"le_max_off", "1e9"}, {"le_bin_off", "1"}, {"le_max_time", "-3"}, {"le_bin_time", "0"}}) {
+            DataStore o;
+            o.value_set(key, value);
+            EXPECT_NE(declared->refusal(o).find("\"" + key + "\""), std::string::npos) << key;
+        }
 }

@@ -129,7 +129,7 @@ TEST_F(Synthetic2DTest, OrthogonalLinesFollowTheOrientation)
 TEST_F(Synthetic2DTest, RefusedRunsFail)
 {
     for (const auto& values : std::vector<std::map<std::string, std::string>>{
-             {{"fs", m_fs + "/none"}}, {{"leName", "x"}}, {{"leLineOrientation", "inf"}}}) {
+             {{"fs", m_fs + "/none"}}, {{"leName", "x"}}}) {
         SCOPED_TRACE(values.begin()->second);
         SyntheticExport_2D job;
         run(values, job);

@@ -143,7 +143,6 @@ TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
         {{"fs", m_fs + "/missing"}},
         {{"leName", "s"}},
         {{"leName", "../x"}},
-        {{"leCliffEasting", "nan"}},
         {{"chkGLI", "1"}, {"segy", "1"}, {"leWidth", "2"}, {"leHeight", "2"}, {"leDigi", "8"}},
     };
     for (const auto& values : cases) {
@@ -318,21 +317,24 @@ std::vector<MemoryCase> memoryCases()
         return std::unique_ptr<Job_Base>(std::move(job));
     };
     const auto makeReflectors = [] { return std::unique_ptr<Job_Base>(new SyntheticReflectors()); };
-    auto twoD = everyNumber({"chkSegy", "leLineLength", "leMaxOffset", "leShotSpacing", "leRecSpacing", "leWidth",
-                             "leHeight", "leSurfaceElev", "leSurfaceSineAmp", "leSurfaceSineLength", "leV0", "leV1",
-                             "leV2", "leV3", "leZ1", "leZ2", "leZ3", "leLineOrientation", "leCountGLI"},
-                            "-1");
-    auto reflectors = everyNumber({"leDigi", "leTraceTime", "leTraceCount", "leMaxOffset", "leNoiseWest",
-                                   "leNoiseEast", "leNoiseNumFilt", "leWidth", "leHeight", "num_events", "list_t00",
-                                   "list_v0", "list_eta0", "list_a00", "list_a10"},
-                                  "1e308");
+    // Each number at the end of its range that asks the most memory (a
+    // number outside its range is the launcher's to refuse).
+    const std::map<std::string, std::string> twoD = {{"chkSegy", "1"},      {"leLineLength", "4"},
+                                                     {"leShotSpacing", "1"}, {"leRecSpacing", "1"},
+                                                     {"leMaxOffset", "200"}, {"leCountGLI", "1"}};
+    auto reflectors = everyNumber({"list_t00", "list_v0", "list_eta0", "list_a00", "list_a10"}, "1e308");
+    for (const auto& [key, value] :
+         std::map<std::string, std::string>{{"leDigi", "2"},        {"leTraceTime", "8000"}, {"leTraceCount", "200"},
+                                            {"leMaxOffset", "30000"}, {"leNoiseWest", "300"}, {"leNoiseEast", "300"},
+                                            {"leNoiseNumFilt", "5"},  {"leWidth", "500"},    {"leHeight", "500"},
+                                            {"num_events", "1"}})
+        reflectors[key] = value;
     return {
         {"3-D at its clamp maximum", make3D, {{"leWidth", "500"}, {"leHeight", "500"}},
          "SyntheticExport: a survey of 499.8 x 499.5 km (16654997 shots, 16655002 stations) would need about "},
-        {"3-D clamped to it", make3D, {{"leWidth", "1e9"}, {"leHeight", "1e9"}}, "SyntheticExport: a survey of 499.8"},
-        {"2-D of every number -1", make2D, twoD,
+        {"2-D at the ends of its ranges", make2D, twoD,
          "SyntheticExport_2D: lines of 4000 shots and 4000 receivers would need about "},
-        {"reflectors of every number 1e308", makeReflectors, reflectors, "SyntheticReflectors: inlines of ",
+        {"reflectors at the tops of their ranges", makeReflectors, reflectors, "SyntheticReflectors: inlines of ",
          "/r.sgy"},
         {"a small 3-D survey", make3D, kSmallSurvey, ""},
         {"a small 2-D survey", make2D,

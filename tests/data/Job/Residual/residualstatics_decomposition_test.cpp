@@ -279,13 +279,13 @@ TEST_F(NcorPicksTest, PairsNearbyTracesOfTheBinAndItsLowerNeighboursOnce)
     // that close, so each trace takes its nearest later trace (1 + 1) and its
     // nearest neighbour trace (2).
     for (const Case& c : {Case{"300", 9}, Case{"10", 4}}) {
-        auto j = ready({{"leMaxSep", c.maxSep}, {"leBinSearchRadiusNCOR", "5"}});
+        auto j = ready({{"leMaxSep", c.maxSep}, {"leBinSearchRadiusNCOR", "3"}});
         testing::internal::CaptureStdout();
         j->prepare_xcorr_picks();
         testing::internal::GetCapturedStdout();
         int64_t correlations = 0, rows = 0, sameShot = 0, sameStation = 0;
         for (const auto& t : j->Threads) {
-            EXPECT_EQ(t->BinSearchRadiusNCOR, 3) << "clamped";
+            EXPECT_EQ(t->BinSearchRadiusNCOR, 3) << "its largest";
             correlations += t->NumberCrossCorrs;
             sameShot += t->PreparePicks_SameShot;
             sameStation += t->PreparePicks_SameStation;

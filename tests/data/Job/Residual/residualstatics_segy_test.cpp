@@ -545,7 +545,7 @@ TEST_F(ResidualTest, JointModeWritesNothingIgnoresOutputAndSyntheticOptions)
 
 TEST_F(ResidualTest, RunGoesThroughItsOuterLoopsAndCleansUp)
 {
-    auto j = job(options({{"leiter", "3"}}));
+    auto j = job(options({{"leiter", "5"}}));
     testing::internal::CaptureStdout();
     j->run();
     testing::internal::GetCapturedStdout();

@@ -70,7 +70,7 @@ TEST(SWI_InversionBatchJob, InvertsEveryLocationAndSavesTheNamedInversion)
     job.m_hardware_threads = 16;
     Reports reports;
     std::string out;
-    EXPECT_EQ(runSortJob(job, root(dir), "M", options({{"m_combo_layer_count", "0"}, {"m_le_min_freq", "5"}}), &out),
+    EXPECT_EQ(runSortJob(job, root(dir), "M", options({{"m_combo_layer_count", "1"}, {"m_le_min_freq", "5"}}), &out),
               "Success");
     EXPECT_EQ(job.info_get("JobName"), "SWI inversion");
     EXPECT_EQ(job.m_worker_count, 11) << "12 for 16 threads, no more than the 11 lists";
@@ -87,7 +87,7 @@ TEST(SWI_InversionBatchJob, InvertsEveryLocationAndSavesTheNamedInversion)
     ASSERT_TRUE(ok);
     ASSERT_TRUE(saved->settings);
     DataStore& s = *saved->settings;
-    EXPECT_EQ(s.value_get("N", ""), "1") << "a layer count of 0 is clamped to 1";
+    EXPECT_EQ(s.value_get("N", ""), "1");
     EXPECT_EQ(s.value_get("VelocityStep", ""), "6.000000");
     EXPECT_EQ(s.value_get("Conversion", ""), "1.000000");
     EXPECT_EQ(s.value_get("AnalysisDF", ""), "0.250000");

@@ -89,11 +89,11 @@ TEST(OffsetSortJob, GathersOfOtherSamplesAreLeftOutWithOneReport)
     ASSERT_TRUE(buildMerge(root(dir), "Line1", smallLines(50)));
     OffsetSort job;
     Reports reports;
-    EXPECT_EQ(runSortJob(job, root(dir), "Line1", {{"leBinSize", "1"}}), "Success");
+    EXPECT_EQ(runSortJob(job, root(dir), "Line1", {{"leBinSize", "2"}}), "Success");
     int n = 0;
     for (const auto& m : reports.messages()) n += m.find("another sample count") != std::string::npos;
     EXPECT_EQ(n, 1);
-    // "leBinSize" 1 reads 2.
+    // The smallest bin size.
     Offset_Sort sort("MaxOff_20000__BinSize_2", root(dir) + "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_2");
     ASSERT_TRUE(sort.m_ok);
     EXPECT_DOUBLE_EQ(sort.BinSize, 2.0);

@@ -117,13 +117,13 @@ TEST(AANS_Job_CPU, AveragesOfThePassSums)
 TEST(AANS_Job_CPU, JustComputingTheErrorPredictsAHalfSpaceIntoTheSourceModel)
 {
     SurveyHome home(AansSurvey::halfSpace(2000.0));
-    auto o = home.options({{"JustComputeError", "1"}, {"leIterations", "3"}});
+    auto o = home.options({{"JustComputeError", "1"}, {"leIterations", "7"}});
     auto job = jobFor(o, 8, 3 * 8);
     const std::string out = runQuietly(*job);
     ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
     EXPECT_EQ(job->info_get(JobInfo::JobName), "AANS tomography");
     EXPECT_EQ(job->m_passesDone, 1);
-    EXPECT_EQ(o->value_get("leIterations", ""), "6") << "the clamped count goes back into the record";
+    EXPECT_EQ(o->value_get("leIterations", ""), "7") << "the count read goes back into the record";
     EXPECT_NE(out.find("Iteration 1 of 1"), std::string::npos);
     EXPECT_FALSE(fs().dir_exists(home.survey().modelFolder(home.root(), "result")));
 

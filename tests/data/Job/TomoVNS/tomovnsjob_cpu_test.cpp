@@ -191,7 +191,7 @@ TEST(TomoVNSJob_CPU, JustComputingTheErrorPredictsAHalfSpaceAndKeepsTheSourceSlo
 {
     SurveyHome home(VnsSurvey::halfSpace(2000.0));
     auto o = home.options({{"JustComputeError", "1"},
-                           {"leIterations", "3"},
+                           {"leIterations", "7"},
                            {"chk_save_pick_tomovns", "1"},
                            {"chk_apply_residual", "1"},
                            {"residualCombo", "NoSuchColumn"}});
@@ -200,7 +200,7 @@ TEST(TomoVNSJob_CPU, JustComputingTheErrorPredictsAHalfSpaceAndKeepsTheSourceSlo
     ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
     EXPECT_EQ(job->info_get(JobInfo::JobName), "VNS tomography");
     EXPECT_EQ(job->m_passesDone, 1);
-    EXPECT_EQ(o->value_get("leIterations", ""), "6") << "the clamped count goes back into the record";
+    EXPECT_EQ(o->value_get("leIterations", ""), "7") << "the count read goes back into the record";
     EXPECT_FALSE(fs().dir_exists(home.folder("result")));
 
     const auto history = home.history("start");

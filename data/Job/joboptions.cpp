@@ -1,0 +1,266 @@
+#include "data/Job/joboptions.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/joboptions";
+
+// The limits as a refusal says them, as the windows' checks say theirs.
+std::string limitText(double v) { return format_c("%.12g", v); }
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+}
+
+// The whole text, blanks around it aside, in the C locale: a finite number.
+bool readNumber(const std::string& text, double& v)
+{
+    const std::string t = trimmed(text);
+    if (t.empty()) return false;
+    const char* end = nullptr;
+    bool rangeError = false;
+    v = strtod_c(t.c_str(), &end, &rangeError);
+    // An overflow reads as infinite; an underflow as the nearest value.
+    return end == t.c_str() + t.size() && std::isfinite(v);
+}
+
+// The whole text, blanks around it aside: a base-10 integer.
+bool readCount(const std::string& text, int64_t& v)
+{
+    const std::string t = trimmed(text);
+    if (t.empty()) return false;
+    const char* end = nullptr;
+    bool rangeError = false;
+    v = strtoll_c(t.c_str(), &end, &rangeError);
+    return end == t.c_str() + t.size() && !rangeError;
+}
+
+JobOption made(const std::string& key, JobOption::Kind kind, bool required)
+{
+    JobOption o;
+    o.key = key;
+    o.kind = kind;
+    o.required = required;
+    return o;
+}
+
+}  // namespace
+
+JobOption JobOption::number(const std::string& key, double defaultValue, double minimum, double maximum)
+{
+    JobOption o = derivedNumber(key, minimum, maximum);
+    o.defaultText = format_shortest_c(defaultValue);
+    o.hasDefault = true;
+    return o;
+}
+
+JobOption JobOption::count(const std::string& key, int64_t defaultValue, int64_t minimum, int64_t maximum)
+{
+    JobOption o = made(key, Kind::Count, false);
+    o.minimum = static_cast<double>(minimum);
+    o.maximum = static_cast<double>(maximum);
+    o.defaultText = std::to_string(defaultValue);
+    o.hasDefault = true;
+    return o;
+}
+
+JobOption JobOption::number(const std::string& key, double defaultValue)
+{
+    return number(key, defaultValue, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+}
+
+JobOption JobOption::count(const std::string& key, int32_t defaultValue)
+{
+    return count(key, defaultValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+JobOption JobOption::derivedNumber(const std::string& key, double minimum, double maximum)
+{
+    JobOption o = made(key, Kind::Number, false);
+    o.minimum = minimum;
+    o.maximum = maximum;
+    return o;
+}
+
+JobOption JobOption::choice(const std::string& key, const std::string& defaultValue, std::vector<std::string> choices)
+{
+    JobOption o = made(key, Kind::Choice, false);
+    o.choices = std::move(choices);
+    o.defaultText = defaultValue;
+    o.hasDefault = true;
+    return o;
+}
+
+JobOption JobOption::name(const std::string& key, bool required) { return made(key, Kind::Name, required); }
+JobOption JobOption::path(const std::string& key, bool required) { return made(key, Kind::Path, required); }
+JobOption JobOption::list(const std::string& key, bool required) { return made(key, Kind::List, required); }
+
+JobOption JobOption::childRecord(const std::string& key, const JobOptions& options)
+{
+    JobOption o = made(key, Kind::Child, false);
+    o.child = &options;
+    return o;
+}
+
+JobOption JobOption::when(const std::string& flagKey, bool flagDefault) const
+{
+    JobOption o = *this;
+    o.onlyWith = flagKey;
+    o.onlyWithDefault = flagDefault;
+    return o;
+}
+
+bool JobOption::used(DataStore& record) const
+{
+    return onlyWith.empty() || record.value_get_bool(onlyWith, onlyWithDefault);
+}
+
+std::string JobOption::takes() const
+{
+    switch (kind) {
+    case Kind::Number:
+        if (minimum <= -std::numeric_limits<double>::max() && maximum >= std::numeric_limits<double>::max())
+            return "a finite number";
+        return "a number from " + limitText(minimum) + " to " + limitText(maximum);
+    case Kind::Count: return "a whole number from " + limitText(minimum) + " to " + limitText(maximum);
+    case Kind::Choice: {
+        std::string one;
+        for (const std::string& c : choices) one += (one.empty() ? "\"" : ", \"") + c + "\"";
+        return "one of " + one;
+    }
+    case Kind::Name: return "a name for a file or folder";
+    case Kind::Path: return "a file or folder";
+    case Kind::List: return "a list";
+    case Kind::Child: return "a record of its options";
+    }
+    return std::string();
+}
+
+JobOptions::JobOptions(std::initializer_list<JobOption> options) : m_options(options) {}
+
+JobOptions::JobOptions(const JobOptions& base, std::initializer_list<JobOption> more) : m_options(base.m_options)
+{
+    m_options.insert(m_options.end(), more.begin(), more.end());
+}
+
+const JobOption* JobOptions::find(const std::string& key) const
+{
+    for (const JobOption& o : m_options)
+        if (o.key == key) return &o;
+    return nullptr;
+}
+
+std::string JobOptions::refusal(const JobOption& option, const std::string& text)
+{
+    bool fits = true;
+    switch (option.kind) {
+    case JobOption::Kind::Number: {
+        double v = 0.0;
+        fits = readNumber(text, v) && v >= option.minimum && v <= option.maximum;
+        break;
+    }
+    case JobOption::Kind::Count: {
+        int64_t v = 0;
+        fits = readCount(text, v) && static_cast<double>(v) >= option.minimum &&
+               static_cast<double>(v) <= option.maximum;
+        break;
+    }
+    case JobOption::Kind::Choice:
+        fits = std::find(option.choices.begin(), option.choices.end(), text) != option.choices.end();
+        break;
+    case JobOption::Kind::Name: fits = path_name_refusal(text).empty(); break;
+    case JobOption::Kind::Path: fits = !option.required || !trimmed(text).empty(); break;
+    case JobOption::Kind::List:
+    case JobOption::Kind::Child: break;
+    }
+    if (fits) return std::string();
+    return "option \"" + option.key + "\" = \"" + name_printable(text.substr(0, 80)) + "\": takes " + option.takes();
+}
+
+std::string JobOptions::refusal(DataStore& record) const
+{
+    for (const JobOption& o : m_options) {
+        if (!o.used(record)) continue;
+        if (o.kind == JobOption::Kind::Child) {
+            if (!record.tree_exists(o.key)) continue;
+            const std::string why = o.child->refusal(*record.tree_get(o.key));
+            if (!why.empty()) return "in \"" + o.key + "\", " + why;
+            continue;
+        }
+        const bool present =
+            o.kind == JobOption::Kind::List ? record.stringList_exists(o.key) : record.value_exists(o.key);
+        if (!present) {
+            if (o.required) return "option \"" + o.key + "\" is missing: takes " + o.takes();
+            continue;
+        }
+        if (o.kind == JobOption::Kind::List) continue;
+        const std::string why = refusal(o, record.value_get(o.key, ""));
+        if (!why.empty()) return why;
+    }
+    return std::string();
+}
+
+double JobOptions::placed(DataStore& record, const std::string& key, double derived, double minimum,
+                          double maximum) const
+{
+    const double value = record.value_exists(key) ? number(record, key) : derived;
+    return std::min(std::max(value, minimum), maximum);
+}
+
+const JobOption* JobOptions::checked(DataStore& record, const std::string& key, std::string& text) const
+{
+    const JobOption* o = find(key);
+    if (!o) {
+        VELMORA_REPORT("JobOptions: the option \"" + key + "\" is not declared");
+        text.clear();
+        return nullptr;
+    }
+    // An absent key takes its default, which the record then shows (in the
+    // job's summary and its finished message), as every read of a record does.
+    if (!record.value_exists(key) && o->hasDefault) record.value_set(key, o->defaultText);
+    text = record.value_exists(key) ? record.value_get(key, "") : std::string();
+    const std::string why = refusal(*o, text);
+    if (!why.empty()) {
+        // Unused while its flag is off: the default stands for it quietly.
+        if (o->used(record)) VELMORA_REPORT("JobOptions: unchecked record, " + why);
+        text = o->defaultText;
+    }
+    return o;
+}
+
+double JobOptions::number(DataStore& record, const std::string& key) const
+{
+    std::string text;
+    checked(record, key, text);
+    double v = 0.0;
+    return readNumber(text, v) ? v : 0.0;
+}
+
+int64_t JobOptions::count(DataStore& record, const std::string& key) const
+{
+    std::string text;
+    checked(record, key, text);
+    int64_t v = 0;
+    return readCount(text, v) ? v : 0;
+}
+
+std::string JobOptions::text(DataStore& record, const std::string& key) const
+{
+    std::string text;
+    checked(record, key, text);
+    return text;
+}
+
+}  // namespace Tarnwick

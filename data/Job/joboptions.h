@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class DataStore;
+class JobOptions;
+
+// One option that a job reads from its execution record.
+struct JobOption {
+    enum class Kind {
+        Number,  // a finite number (C locale) from `minimum` to `maximum`
+        Count,   // a whole number (base 10) from `minimum` to `maximum`
+        Choice,  // one of `choices`, as written
+        Name,    // a name that becomes a file or folder name
+        Path,    // a file or folder
+        List,    // a string list of the record
+        Child,   // a child record (an operation) with options of its own (`child`)
+    };
+
+    std::string key;
+    Kind kind = Kind::Number;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    std::vector<std::string> choices;
+    // The options of a child record, declared as the job's are (static).
+    const JobOptions* child = nullptr;
+    // The value of an absent key, as the record would hold it; none for a
+    // required option, and none for one whose absence the job gives a
+    // meaning of its own (a value derived from other options).
+    std::string defaultText;
+    bool hasDefault = false;
+    bool required = false;
+    // The flag option (a whole number, 0 for off) without which the job does
+    // not use this one; empty when it always does. While the flag is off the
+    // value is neither checked nor used, as the windows leave such a field
+    // unchecked.
+    std::string onlyWith;
+    // The flag's state when the record does not hold it.
+    bool onlyWithDefault = false;
+
+    static JobOption number(const std::string& key, double defaultValue, double minimum, double maximum);
+    static JobOption count(const std::string& key, int64_t defaultValue, int64_t minimum, int64_t maximum);
+    // Any finite number; any whole number a 32-bit integer holds (a job
+    // that limits the value no further).
+    static JobOption number(const std::string& key, double defaultValue);
+    static JobOption count(const std::string& key, int32_t defaultValue);
+    // A number or count without a default: absent, the job derives it.
+    static JobOption derivedNumber(const std::string& key, double minimum, double maximum);
+    static JobOption choice(const std::string& key, const std::string& defaultValue,
+                            std::vector<std::string> choices);
+    static JobOption name(const std::string& key, bool required);
+    static JobOption path(const std::string& key, bool required);
+    static JobOption list(const std::string& key, bool required);
+    // The child record `key`, checked against `options` when the record
+    // holds it.
+    static JobOption childRecord(const std::string& key, const JobOptions& options);
+
+    // This option, used only while the flag `flagKey` is on (`flagDefault`
+    // when the record does not hold the flag, as the job reads it).
+    JobOption when(const std::string& flagKey, bool flagDefault = false) const;
+    // Whether the record has the job use this option (its flag is on).
+    bool used(DataStore& record) const;
+
+    // What the option takes, for a refusal: "a number from 1 to 1000".
+    std::string takes() const;
+};
+
+// The options of one job class, declared once beside the job: the launcher
+// refuses a record that does not fit them before the job runs (refusal), and
+// the job reads the checked values through them, the declared default for
+// an absent key. A job reads no declared key another way.
+class JobOptions {
+public:
+    JobOptions(std::initializer_list<JobOption> options);
+    // The options of `base` (a part that several jobs read the same way),
+    // then `more`.
+    JobOptions(const JobOptions& base, std::initializer_list<JobOption> more);
+
+    const std::vector<JobOption>& options() const { return m_options; }
+    // Null when the key is not declared.
+    const JobOption* find(const std::string& key) const;
+
+    // Why the record does not fit: the first option whose value does not
+    // read as its kind or lies outside its range, or a required one that is
+    // missing, named with what it takes:
+    // option "leSize" = "abc": takes a number from 1 to 1000
+    // Empty when the record fits.
+    std::string refusal(DataStore& record) const;
+    // The same for one option's text (present).
+    static std::string refusal(const JobOption& option, const std::string& text);
+
+    // The checked value of a declared option; the default when the record
+    // does not hold the key (the record then holds the default). A key that
+    // is not declared, or a value the launcher would have refused (a record
+    // run without its check), is reported and gives the default (0 without
+    // one).
+    double number(DataStore& record, const std::string& key) const;
+    int64_t count(DataStore& record, const std::string& key) const;
+    // The choice, name or path, as the record holds it.
+    std::string text(DataStore& record, const std::string& key) const;
+    // A declared number whose window hangs on other options (a layer's
+    // velocity above the one before it; its declared range spans every
+    // window): the record's value, or `derived` when the record does not
+    // hold the key, placed in minimum .. maximum. The windows of the
+    // program leave such a value to this placing (a fastest weathering
+    // velocity equal to the slowest is taken just above it).
+    double placed(DataStore& record, const std::string& key, double derived, double minimum, double maximum) const;
+
+private:
+    const JobOption* checked(DataStore& record, const std::string& key, std::string& text) const;
+
+    std::vector<JobOption> m_options;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,294 @@
+// The options a job class declares, checked by the launcher before the run:
+// a record with a value that does not read as its kind or lies outside its
+// range ends "Failed" naming the key and what it takes, and nothing of the
+// data root is written. Once as the program runs a working record ("velmora
+// SingleCPU" on a survey that imports or solves), and once for every
+// declared option of every class of the program's table, through the
+// launcher in this process.
+#include "app/jobclasses.h"
+#include "app/torchmodule.h"
+#include "data/Job/job_launch.h"
+#include "data/Job/jobclasstable.h"
+#include "data/Job/joboptions.h"
+#include "tests/app/jobrun_testing.h"
+#include "tests/app/programhome.h"
+#include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/delaytime_survey.h"
+#include "tests/data/Job/flow_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// The entries every run writes, refused or not: its summary and details,
+// error reports, messages, and the record the test saved.
+bool writtenByEveryRun(const std::string& name)
+{
+    if (name == "execution.data") return true;
+    for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
+        if (name.rfind(folder, 0) == 0) return true;
+    return false;
+}
+
+std::vector<std::string> changedEntries(const std::map<std::string, std::string>& before,
+                                        const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const std::string& name : changedFiles(before, after))
+        if (!writtenByEveryRun(name)) changed.push_back(name);
+    return changed;
+}
+
+// The limits as a refusal names them.
+std::string limit(double v) { return format_c("%.12g", v); }
+
+// What a refusal of the option must say: its key and, for a number or a
+// count, both ends of its range (a number of any size: that it must be
+// finite).
+void expectNamed(const std::string& comment, const JobOption& option)
+{
+    EXPECT_NE(comment.find("\"" + option.key + "\""), std::string::npos) << comment;
+    const bool open = option.minimum <= -std::numeric_limits<double>::max();
+    if (open && option.kind == JobOption::Kind::Number)
+        EXPECT_NE(comment.find("takes a finite number"), std::string::npos) << comment;
+    else if (option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count) {
+        EXPECT_NE(comment.find(limit(option.minimum)), std::string::npos) << comment;
+        EXPECT_NE(comment.find(limit(option.maximum)), std::string::npos) << comment;
+    }
+}
+
+// The hostile values of an option: texts that are no number, and a number
+// just outside each end of a bounded range.
+std::vector<std::string> hostileValues(const JobOption& option)
+{
+    std::vector<std::string> values{"abc", "", "nan", "inf"};
+    const bool numeric = option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count;
+    if (numeric && option.minimum > -std::numeric_limits<double>::max())
+        values.push_back(format_shortest_c(option.minimum - (option.kind == JobOption::Kind::Count ? 1.0 : 0.5)));
+    if (numeric && option.maximum < std::numeric_limits<double>::max())
+        values.push_back(format_shortest_c(option.maximum + (option.kind == JobOption::Kind::Count ? 1.0 : 0.5)));
+    if (option.kind == JobOption::Kind::Choice) values.push_back(std::to_string(option.choices.size()));
+    return values;
+}
+
+}  // namespace
+
+// Records that do their work as they stand, each with one option made
+// hostile: the run is refused before it opens a file.
+TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndWritesNothing)
+{
+    jobClasses_register();
+    struct Row {
+        const char* className;
+        const char* key;
+        const char* value;
+        // Builds what the record works on in the data root (and beside it);
+        // answers the record.
+        std::function<std::shared_ptr<DataStore>(ProgramHome&)> prepare;
+    };
+    const auto segyImport = [](ProgramHome& home) {
+        const std::string input = home.root() + "/../input";
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(input));
+        const std::vector<std::string> files{writeSurvey(input + "/f.sgy", 10, 2, 6)};
+        return importRecord(home.root(), files, writeDictionary(input + "/survey.dict"));
+    };
+    const auto delayTime = [](const char* className) {
+        return [className](ProgramHome& home) {
+            DelayTimeSurvey survey;
+            survey.build(home.root());
+            auto record = std::make_shared<DataStore>();
+            record->value_set(JobInfo::ClassName, className);
+            record->value_set(Hdr::Merge_Name, survey.merge);
+            record->value_set(Hdr::VelmoraPath, home.root());
+            record->value_set(Hdr::ModelName_DelayTime, survey.model);
+            record->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
+            return record;
+        };
+    };
+    const auto synthetic2D = [](ProgramHome& home) {
+        auto record = std::make_shared<DataStore>();
+        record->value_set(JobInfo::ClassName, "SyntheticExport_2D");
+        record->value_set("fs", home.root());
+        record->value_set("leName", "Synth");
+        record->value_set("leLineLength", "4");
+        record->value_set("leCountGLI", "1");
+        return record;
+    };
+    const std::vector<Row> rows = {
+        {"SegyImportHDF5", "leSize", "abc", segyImport},
+        {"SegyImportHDF5", "leMaxTime", "1e9", segyImport},
+        {"DelayTimeJob_Grid", "leSmoothPercent", "nan", delayTime("DelayTimeJob_Grid")},
+        {"DelayTimeJob_Grid", "leMaxAnis", "", delayTime("DelayTimeJob_Grid")},
+        {"DelayTimeJob_BigData", "leSmoothPercent", "-5", delayTime("DelayTimeJob_BigData")},
+        {"SyntheticExport_2D", "leCountGLI", "abc", synthetic2D},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.className) + " " + row.key + "=\"" + row.value + "\"");
+        const JobOptions* declared = JobClassTable::instance().options(row.className);
+        ASSERT_NE(declared, nullptr);
+        const JobOption* option = declared->find(row.key);
+        ASSERT_NE(option, nullptr);
+
+        ProgramHome home;
+        const std::shared_ptr<DataStore> record = row.prepare(home);
+        record->value_set(row.key, row.value);
+        home.record_save(record);
+        const auto before = folderChecksums(home.root());
+        const JobRun run = Tarnwick::Test::runJob(home, record);
+        EXPECT_EQ(run.result, "Failed") << run.output;
+        EXPECT_EQ(run.exitCode, ErrorReporter::kExitCode) << run.output;
+        EXPECT_FALSE(run.comments.empty()) << run.output;
+        if (!run.comments.empty()) expectNamed(run.comments.back(), *option);
+        EXPECT_EQ(changedEntries(before, folderChecksums(home.root())), std::vector<std::string>());
+    }
+}
+
+// Every class of the program's table that declares its options, every
+// number, count and choice it declares, every hostile value: "Failed"
+// naming the key, nothing written, and the launcher's exit code.
+TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
+{
+    jobClasses_register();
+    TorchModule::standIns_register(VELMORA_TORCH_MODULE_PATH);
+    VelmoraAppData& app = VelmoraAppData::instance();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string root = app.velmoraPath();
+    // A merge stands in the data root, so that a run the launcher let
+    // through would find work and write.
+    SyntheticLine line;
+    line.stations = 8;
+    line.shots = 2;
+    ASSERT_TRUE(buildLineMerge(root, "Line1", line));
+
+    // One hostile value of `option`, in the record itself or in its child
+    // record `child` (an operation's options).
+    const auto refused = [&](const std::string& className, const JobOption& option, const std::string& child,
+                             const std::string& value) {
+        SCOPED_TRACE(className + " " + (child.empty() ? "" : child + "/") + option.key + "=\"" + value + "\"");
+        auto record = std::make_shared<DataStore>();
+        record->value_set(JobInfo::ClassName, className);
+        record->value_set(Hdr::VelmoraPath, root);
+        record->value_set(Hdr::Merge_Name, "Line1");
+        auto holder = record;
+        if (!child.empty()) {
+            holder = std::make_shared<DataStore>();
+            record->tree_set(child, holder);
+        }
+        // The flag that has the job use the option.
+        if (!option.onlyWith.empty()) holder->value_set(option.onlyWith, "1");
+        holder->value_set(option.key, value);
+        for (const char* folder : {"JobFiles", "JobDetails"}) fs.dir_remove(root + "/" + folder);
+        VELMORA_SETUP(app.executionData_Save(record));
+        const auto before = folderChecksums(root);
+        ErrorReporter::instance().resetCount();
+        testing::internal::CaptureStdout();
+        const int code = Job_Launch().exitCode();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, ErrorReporter::kExitCode) << out;
+
+        const std::string jobFiles = app.jobFiles_path_get();
+        const std::vector<std::string> names = filesIn(jobFiles);
+        ASSERT_EQ(names.size(), 1u) << joined(names);
+        std::string result;
+        std::vector<std::string> comments;
+        ASSERT_TRUE(job_summary_outcome(linesOf(jobFiles + "/" + names[0]), result, comments));
+        EXPECT_EQ(result, "Failed");
+        ASSERT_FALSE(comments.empty());
+        expectNamed(comments.back(), option);
+        if (!child.empty()) EXPECT_NE(comments.back().find("\"" + child + "\""), std::string::npos);
+        EXPECT_EQ(changedEntries(before, folderChecksums(root)), std::vector<std::string>());
+    };
+    const auto swept = [](const JobOption& option) {
+        return option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count ||
+               option.kind == JobOption::Kind::Choice;
+    };
+    int declaring = 0;
+    for (const std::string& className : JobClassTable::instance().classNames()) {
+        const JobOptions* declared = JobClassTable::instance().options(className);
+        if (!declared) continue;
+        ++declaring;
+        for (const JobOption& option : declared->options()) {
+            if (option.kind == JobOption::Kind::Child) {
+                for (const JobOption& inner : option.child->options())
+                    if (swept(inner))
+                        for (const std::string& value : hostileValues(inner))
+                            refused(className, inner, option.key, value);
+            } else if (swept(option)) {
+                for (const std::string& value : hostileValues(option)) refused(className, option, "", value);
+            }
+        }
+    }
+    EXPECT_GE(declaring, 6);
+}
+
+// A value inside its range, and blanks around it, pass; a key the record
+// does not hold takes its default, unless the option is required; an option
+// whose flag is off is neither checked nor used.
+TEST(JobOptions, ReadsTheCheckedValueOrTheDefaultAndSkipsAnOptionWhoseFlagIsOff)
+{
+    const JobOptions declared{
+        JobOption::number("size", 100.0, 1.0, 1000.0),
+        JobOption::count("digi", 4, 2, 8),
+        JobOption::count("low", 0, 0, 20000).when("chkLow"),
+        JobOption::choice("mode", "0", {"0", "1", "2"}),
+        JobOption::path("file", true),
+    };
+    DataStore record;
+    EXPECT_EQ(declared.refusal(record), "option \"file\" is missing: takes a file or folder");
+    record.value_set("file", "/data/a.sgy");
+    EXPECT_EQ(declared.refusal(record), "");
+    EXPECT_EQ(declared.number(record, "size"), 100.0);
+    EXPECT_EQ(declared.count(record, "digi"), 4);
+
+    record.value_set("size", " 12.5 ");
+    record.value_set("digi", "8");
+    record.value_set("low", "abc");
+    EXPECT_EQ(declared.refusal(record), "");
+    EXPECT_EQ(declared.number(record, "size"), 12.5);
+    EXPECT_EQ(declared.count(record, "digi"), 8);
+    EXPECT_EQ(declared.count(record, "low"), 0);
+    record.value_set("chkLow", "1");
+    EXPECT_EQ(declared.refusal(record), "option \"low\" = \"abc\": takes a whole number from 0 to 20000");
+
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"size", "12,5", "option \"size\" = \"12,5\": takes a number from 1 to 1000"},
+        {"size", "1e999", "option \"size\" = \"1e999\": takes a number from 1 to 1000"},
+        {"size", "0.999", "option \"size\" = \"0.999\": takes a number from 1 to 1000"},
+        {"digi", "4.0", "option \"digi\" = \"4.0\": takes a whole number from 2 to 8"},
+        {"digi", "99999999999999999999",
+         "option \"digi\" = \"99999999999999999999\": takes a whole number from 2 to 8"},
+        {"mode", "3", "option \"mode\" = \"3\": takes one of \"0\", \"1\", \"2\""},
+    };
+    for (const Case& c : cases) {
+        DataStore one;
+        one.value_set("file", "f");
+        one.value_set(c.key, c.value);
+        EXPECT_EQ(declared.refusal(one), c.refusal);
+    }
+}
