@@ -510,21 +510,21 @@ void PickTimeVsOffsetWidget_Gridded::create_trends()
     if (!m_merge || !m_binning || !m_binning->usable()) return;
     const double cs = m_binning->CenterSpacing;
     auto* form = new GridLayoutWidget(3, 3);
-    QLineEdit* spacing =
-        form->addLabeledLineEdit(QStringLiteral("Approximate location spacing (ft/m)"), QStringLiteral("10000"), 0);
+    // The spacing's range starts at the binning's centre spacing; the text
+    // offered is the nearest spacing it takes to 10000.
+    const double spacingMax = std::max(cs, 50000.0);
+    QLineEdit* spacing = form->addLabeledLineEdit(QStringLiteral("Approximate location spacing (ft/m)"),
+                                                  QString::number(std::clamp(10000.0, cs, spacingMax), 'g', 12), 0);
     QLineEdit* gap = form->addLabeledLineEdit(QStringLiteral("Offset sample gap (ft/m)"), QStringLiteral("1000"), 1);
     QLineEdit* radius =
         form->addLabeledLineEdit(QStringLiteral("Spatial smoothing radius (ft/m)"), QStringLiteral("5000"), 2);
-    // The spacing's range starts at the binning's centre spacing, which the
-    // initial text may lie below: a number is taken at the nearest end of
-    // that range, a text that does not read is refused.
-    checkNumberOnAccept(spacing, QStringLiteral("Approximate location spacing (ft/m)"));
+    checkNumberOnAccept(spacing, QStringLiteral("Approximate location spacing (ft/m)"), cs, spacingMax);
     checkNumberOnAccept(gap, QStringLiteral("Offset sample gap (ft/m)"), 50.0, 5000.0);
     checkNumberOnAccept(radius, QStringLiteral("Spatial smoothing radius (ft/m)"), 0.0, 50000.0);
     WidgetDialog dialog(this, QStringLiteral("Generate moveout trend curves"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double S = std::clamp(acceptedNumber(spacing), cs, std::max(cs, 50000.0));
+    const double S = acceptedNumber(spacing);
     const double G = acceptedNumber(gap);
     const double D = acceptedNumber(radius);
     if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();

@@ -246,14 +246,34 @@ int64_t previewCount(const QLineEdit* edit, int64_t fallback, int64_t minimum, i
     return previewed<qlonglong>(edit, fallback, minimum, maximum, readCount);
 }
 
+namespace {
+
+// An end that another field sets: `end()` is the lowest number OK takes
+// with `lower`, else the highest.
+void checkEndOnAccept(QLineEdit* edit, const QString& field, std::function<double()> end, const QString& what,
+                      bool lower)
+{
+    new DialogAcceptCheck(edit, [edit, field, end = std::move(end), what, lower](QWidget* parent) {
+        const double limit = end();
+        const double v = acceptedNumber(edit);
+        if (lower ? v >= limit : v <= limit) return true;
+        return refuseField(parent, field,
+                           QStringLiteral("\"%1\" must be at %2 %3 (%4).")
+                               .arg(field, lower ? QStringLiteral("least") : QStringLiteral("most"),
+                                    limitText(limit), what));
+    });
+}
+
+}  // namespace
+
 void checkAtLeastOnAccept(QLineEdit* edit, const QString& field, std::function<double()> least, const QString& what)
 {
-    new DialogAcceptCheck(edit, [edit, field, least = std::move(least), what](QWidget* parent) {
-        const double low = least();
-        if (acceptedNumber(edit) >= low) return true;
-        return refuseField(parent, field,
-                           QStringLiteral("\"%1\" must be at least %2 (%3).").arg(field, limitText(low), what));
-    });
+    checkEndOnAccept(edit, field, std::move(least), what, true);
+}
+
+void checkAtMostOnAccept(QLineEdit* edit, const QString& field, std::function<double()> most, const QString& what)
+{
+    checkEndOnAccept(edit, field, std::move(most), what, false);
 }
 
 void askChecksWhile(QObject* control, const std::function<bool()>& asked)

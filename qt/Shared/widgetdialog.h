@@ -112,6 +112,8 @@ int64_t previewCount(const QLineEdit* edit, int64_t fallback, int64_t minimum, i
 // is at least `least()`, and says so under `field`, naming what sets the end
 // (`what`, as "the initial node spacing").
 void checkAtLeastOnAccept(QLineEdit* edit, const QString& field, std::function<double()> least, const QString& what);
+// The same for an upper end that another field sets: at most `most()`.
+void checkAtMostOnAccept(QLineEdit* edit, const QString& field, std::function<double()> most, const QString& what);
 // Whether every DialogAcceptCheck under `root` passes, asked in the order
 // the controls were made, with `root` as the parent of their messages; the
 // first that refuses says why and ends the asking. OK of a WidgetDialog and

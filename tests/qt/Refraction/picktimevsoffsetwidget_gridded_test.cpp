@@ -191,19 +191,15 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     // A location spacing of one centre spacing puts a location on every cell.
     // OK refuses a field that does not read or lies outside its range, with
     // the dialog kept and the text as typed.
-    answers.ok([](QWidget* dialog) {
-        for (const auto& [label, text] : {std::pair{"Approximate location spacing (ft/m)", "abc"},
-                                          std::pair{"Offset sample gap (ft/m)", "20"},
-                                          std::pair{"Spatial smoothing radius (ft/m)", "60000"}}) {
-            auto* edit = labeledControl<QLineEdit>(dialog, label);
-            ASSERT_NE(edit, nullptr) << label;
-            const QString initial = edit->text();
-            edit->setText(text);
-            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
-            EXPECT_TRUE(dialog->isVisible()) << label;
-            EXPECT_EQ(edit->text(), text);
-            edit->setText(initial);
-        }
+    // A spacing below the centre spacing is refused, not taken as it.
+    answers.ok([&ask](QWidget* dialog) {
+        expectRefusedOnOk(dialog, ask.ask->said,
+                          {{"Approximate location spacing (ft/m)", "abc"},
+                           {"Approximate location spacing (ft/m)", "999"},
+                           {"Offset sample gap (ft/m)", "20"},
+                           {"Spatial smoothing radius (ft/m)", "60000"}});
+        EXPECT_EQ(ask.ask->said.back().text, "\"Spatial smoothing radius (ft/m)\" takes a number from 0 to 50000.");
+        ask.ask->said.clear();
         for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
             if (e->text() == "10000") e->setText("1000");
     });
@@ -213,10 +209,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     ASSERT_EQ(merge->moveoutTrend()->m_list.size(), 3u);
     EXPECT_EQ(merge->moveoutTrend()->m_list[2]->m_x, 2000);
     EXPECT_EQ(merge->moveoutTrend()->m_list[2]->m_picks.front(), std::make_pair(1000.0, 520.0));
-    std::vector<std::string> refused;
-    for (const Said& said : ask.ask->said) refused.push_back(said.title);
-    EXPECT_EQ(refused, (std::vector<std::string>{"Approximate location spacing (ft/m)", "Offset sample gap (ft/m)",
-                                                 "Spatial smoothing radius (ft/m)"}));
+    EXPECT_TRUE(ask.ask->said.empty());
 
     // A halo radius beyond the pick kill's range is refused on its field
     // before the dialog opens, and nothing starts; one within it is stored.
