@@ -217,7 +217,8 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     m_haloLabel = grid->addLabeledValue(QStringLiteral("Halo effect"), QString(), 9);
     grid->addPushButton(QStringLiteral("Start batch pick kill using halo"), 10, 1, this, SLOT(pick_kill()));
     // The pick kill starts with the radius as typed, or refuses it on the
-    // field; the halo drawing takes it clamped to its own wider range.
+    // field; the halo drawing and its share read it as this check does, and
+    // leave the field as typed.
     checkNumberOnAccept(m_leHalo, QStringLiteral("Halo radius (ms)"), 5.0, 1000.0);
     grid->addLabel(QStringLiteral(" "), 11, 0);
     m_userControl = grid->addLabeledComboStringListItems(QStringLiteral("User control"), 12,
@@ -346,7 +347,7 @@ void PickTimeVsOffsetWidget_Gridded::handleSpin(int)
 
 void PickTimeVsOffsetWidget_Gridded::reload_overlays()
 {
-    const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
+    const double r = previewNumber(m_leHalo, 200.0);
     for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
         Painter_Widget* plot = w->m_plot;
         pvo_base_overlays(plot, m_cursor, w->m_axisLines, m_events);
@@ -460,7 +461,7 @@ void PickTimeVsOffsetWidget_Gridded::handle_halo()
 {
     m_haloLabel->setText(QString());
     if (m_binning && m_binning->usable() && m_chkHalo->isChecked()) {
-        const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
+        const double r = previewNumber(m_leHalo, 200.0);
         const double p = m_binning->halo_share(r);
         label_setText_blue(m_haloLabel, QStringLiteral("Approximately ") +
                                             QString::number(std::trunc(p * 100.0) * 0.01, 'g', 6) +

@@ -211,17 +211,24 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     EXPECT_EQ(merge->moveoutTrend()->m_list[2]->m_picks.front(), std::make_pair(1000.0, 520.0));
     EXPECT_TRUE(ask.ask->said.empty());
 
-    // A halo radius beyond the pick kill's range is refused on its field
-    // before the dialog opens, and nothing starts; one within it is stored.
+    // A halo radius that does not read or lies beyond the pick kill's range
+    // is refused on its field before the dialog opens, and nothing starts,
+    // also when Return (which redraws the halo with it) came first; one
+    // within it is stored.
     LaunchRecorder recorder;
     const size_t seen = answers.m_seen.size();
-    ask.ask->said.clear();
-    w->m_leHalo->setText("1500");
-    w->pick_kill();
-    EXPECT_EQ(w->m_leHalo->text(), "1500");
-    EXPECT_EQ(answers.m_seen.size(), seen);
-    ASSERT_EQ(ask.ask->said.size(), 1u);
-    EXPECT_EQ(ask.ask->said[0].title, "Halo radius (ms)");
+    for (const QString typed : {"1500", "abc", ""})
+        for (const bool withReturn : {false, true}) {
+            SCOPED_TRACE(typed.toStdString() + (withReturn ? ", Return" : ""));
+            ask.ask->said.clear();
+            w->m_leHalo->setText(typed);
+            if (withReturn) pressReturn(w->m_leHalo);
+            w->pick_kill();
+            EXPECT_EQ(w->m_leHalo->text(), typed);
+            EXPECT_EQ(answers.m_seen.size(), seen);
+            ASSERT_EQ(ask.ask->said.size(), 1u);
+            EXPECT_EQ(ask.ask->said[0].title, "Halo radius (ms)");
+        }
     EXPECT_TRUE(recorder.none());
     w->m_leHalo->setText("1000");
     answers.ok();
@@ -390,11 +397,12 @@ TEST(PickTimeVsOffsetWidget_Gridded, DragsZoomsAndHaloOnEveryCell)
     w->handleZoomer(&zoom);
     EXPECT_LT(w->m_viewport->viewXMin(), 0);
 
-    // The halo band on the widget with data; the radius is clamped.
+    // The halo band on the widget with data; the radius is read within its
+    // check's range, and the field keeps what was typed.
     w->m_leHalo->setText("3000");
     w->m_chkHalo->setChecked(true);
     w->handle_halo();
-    EXPECT_EQ(w->m_leHalo->text(), "2000");
+    EXPECT_EQ(w->m_leHalo->text(), "3000");
     EXPECT_EQ(overlaysOf<PR_Polygon>(w->m_container->m_widgets[0]->m_plot), 1);
     EXPECT_EQ(overlaysOf<PR_Polygon>(w->m_container->m_widgets[1]->m_plot), 0);
     w->clear_linear_events();
