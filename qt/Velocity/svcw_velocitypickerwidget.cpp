@@ -804,8 +804,7 @@ void SVCW_VelocityPickerWidget::new_vel_version()
     if (!ok || name.size() < 2) return;
     // The typed name becomes a file name: the user corrects it.
     if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, "New velocity",
-                                     QString::fromStdString("\"" + name_printable(name) + "\" cannot be a file name."));
+        AskUser::instance().critical(this, "New velocity", Tools_Qt::nameRefusal(QStringLiteral("Version name"), name));
         return;
     }
     m_project->selectPickVersion(name);

@@ -88,7 +88,7 @@ TEST_F(PickerExchange, BatchPickerWritesAndSelectsTheNewVersion)
         panel->batch_picker();
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(reports.messages().empty()) << "a typed name is told, not reported";
-        EXPECT_EQ(ask->of("critical").back(), "Cannot run the batch picker / \"a/b\" cannot be a file name.");
+        EXPECT_EQ(ask->of("critical").back(), "Cannot run the batch picker / Output name not valid: Names may not contain / \\ : or control characters");
         EXPECT_TRUE(ask->of("message").empty()) << "the refused name runs nothing";
     }
 

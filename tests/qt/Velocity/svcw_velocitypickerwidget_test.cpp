@@ -263,7 +263,7 @@ TEST_F(VelocityPickerPanel, NewVersionNamesAreCheckedAndListed)
     AskUser::install(nullptr);
     EXPECT_EQ(ask->of("text"), std::vector<std::string>(4, "New velocity / Enter name"));
     EXPECT_TRUE(reports.messages().empty()) << "a typed name is told, not reported";
-    EXPECT_EQ(ask->of("critical"), std::vector<std::string>{"New velocity / \"a/b\" cannot be a file name."});
+    EXPECT_EQ(ask->of("critical"), std::vector<std::string>{"New velocity / Version name not valid: Names may not contain / \\ : or control characters"});
     EXPECT_EQ(panel->m_cbVersion->count(), 3) << "Default, V2 and V2 again";
     EXPECT_EQ(panel->m_cbVersion->currentText(), "V2");
     EXPECT_EQ(m_project->m_pickVersion, "V2");
