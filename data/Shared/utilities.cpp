@@ -351,12 +351,15 @@ std::string path_name_refusal(const std::string& name, size_t limit)
     // Hidden names are the program's own (its build folders, the file
     // layer's temporaries) and no list shows them; "." and ".." name no folder.
     if (name[0] == '.') return "Names may not start with a dot";
+    // A blank at either end is lost where a path is split at blanks or a
+    // field is trimmed, and a name of blanks alone shows as none.
+    if (name.front() == ' ' || name.back() == ' ') return "Names may not start or end with a blank";
     return std::string();
 }
 
 bool path_name_valid(const std::string& name)
 {
-    return !name.empty() && name[0] != '.' && path_name_stored(name);
+    return !name.empty() && name[0] != '.' && name.front() != ' ' && name.back() != ' ' && path_name_stored(name);
 }
 
 bool path_name_stored(const std::string& name)

@@ -87,8 +87,9 @@ std::string path_last_component(const std::string& path);
 // Whether a name may become one component of a path (a merge, dataset,
 // survey, project, model, stream or folder name): not empty, not starting
 // with "." (hidden names are the program's own: its build folders and the
-// file layer's temporaries), holding no "/", "\", ":", NUL or control
-// character (codes below 32 and 127), well-formed UTF-8 and at most
+// file layer's temporaries) nor starting or ending with a blank, holding no
+// "/", "\", ":", NUL or control character (codes below 32 and 127),
+// well-formed UTF-8 and at most
 // `kMaxNameBytes` bytes long (a file system takes 255 bytes in one component,
 // and names get prefixes and suffixes). Every folder operation that joins a
 // name into a path refuses the others; other names, non-ASCII letters

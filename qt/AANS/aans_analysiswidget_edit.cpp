@@ -190,7 +190,7 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     QCheckBox* chkAbove = g->addCheckBox(QStringLiteral("Extrapolate from shallowest layer to surface"), 2, 1);
     chkAbove->setChecked(true);
     g->addLabel(QStringLiteral(" "), 3, 0);
-    QLineEdit* leBottom = g->addLabeledLineEdit(QStringLiteral("Deepest depth"), QStringLiteral("0.0"), 4);
+    QLineEdit* leBottom = g->addLabeledLineEdit(QStringLiteral("Deepest depth"), QStringLiteral("1.0"), 4);
     QLineEdit* leBottomPercent =
         g->addLabeledLineEdit(QStringLiteral("Percent at deepest depth"), QStringLiteral("80.0"), 5);
     QCheckBox* chkBelow = g->addCheckBox(QStringLiteral("Extrapolate from deepest layer to model bottom"), 6, 1);
@@ -206,14 +206,16 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     checkNumberOnAccept(leTop, QStringLiteral("Shallowest depth"), 0, 100000);
     checkNumberOnAccept(leTopPercent, QStringLiteral("Percent at shallowest depth"), 0, 100);
     checkNumberOnAccept(leBottomPercent, QStringLiteral("Percent at deepest depth"), 0, 100);
-    // The deepest depth is taken below the shallowest, at least 1 deeper.
-    checkNumberOnAccept(leBottom, QStringLiteral("Deepest depth"));
+    // The deepest depth lies at least 1 below the shallowest.
+    checkNumberOnAccept(leBottom, QStringLiteral("Deepest depth"), 1, 100000);
+    checkAtLeastOnAccept(leBottom, QStringLiteral("Deepest depth"), [leTop] { return acceptedNumber(leTop) + 1; },
+                         QStringLiteral("1 below the shallowest depth"));
     checkNumberOnAccept(leRadius, QStringLiteral("Exponential decay radius (ft/m)"), 10, 20000);
     askChecksWhile(leRadius, [chkUpholes] { return chkUpholes->isChecked(); });
     if (!d.run(QStringLiteral("Simple blending function"))) return;
 
     const double ds = acceptedNumber(leTop);
-    const double dd = std::clamp(acceptedNumber(leBottom), ds + 1, 100000.0);
+    const double dd = acceptedNumber(leBottom);
     const double fs = acceptedNumber(leTopPercent) * 0.01;
     const double fd = acceptedNumber(leBottomPercent) * 0.01;
     const bool es = chkAbove->isChecked();

@@ -52,6 +52,14 @@ void depthModeFlags(int index, bool& above, bool& below)
 
 QString sixDigits(double value) { return QString::number(value, 'g', 6); }
 
+// The ranges of the smoothing radii of the 3D imports, and a radius
+// offered from the model's node spacing as the nearest one they take.
+constexpr double kRadiusHMin = 10.0, kRadiusVMin = 5.0, kRadiusMax = 2000.0;
+QString offered(double value, double minimum, double maximum)
+{
+    return sixDigits(std::clamp(value, minimum, maximum));
+}
+
 PanelWaitCursor::PanelWaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
 
 PanelWaitCursor::~PanelWaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
@@ -144,25 +152,24 @@ void AANS_AnalysisWidget::importAscii3D(const QString& name, bool offerNewModel)
     if (offerNewModel) panel->addWidget(newModelOptionsBox(QStringLiteral("ASCII")), 0);
     GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
     FileSelectorWidget_Grid file(options, 0, QStringLiteral("Select ASCII file"), true);
-    QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing radius (ft/m)"),
-                                                 sixDigits(2.0 * m_model->grid()->nodeSpacingH()), 1);
+    QLineEdit* leH =
+        options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing radius (ft/m)"),
+                                    offered(2.0 * m_model->grid()->nodeSpacingH(), kRadiusHMin, kRadiusMax), 1);
     QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical smoothing radius (ft/m)"),
-                                                 sixDigits(0.2 * m_model->m_nodeSpacingZ), 2);
+                                                 offered(0.2 * m_model->m_nodeSpacingZ, kRadiusVMin, kRadiusMax), 2);
     ComboStringList* depthMode =
         options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 3, depthModeItems());
     QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 4);
-    // The radii, offered from the model's node spacings, are taken at the
-    // nearest end of their ranges.
-    checkNumberOnAccept(leH, QStringLiteral("Horizontal smoothing radius (ft/m)"));
-    checkNumberOnAccept(leV, QStringLiteral("Vertical smoothing radius (ft/m)"));
+    checkNumberOnAccept(leH, QStringLiteral("Horizontal smoothing radius (ft/m)"), kRadiusHMin, kRadiusMax);
+    checkNumberOnAccept(leV, QStringLiteral("Vertical smoothing radius (ft/m)"), kRadiusVMin, kRadiusMax);
     checkNumberOnAccept(leDepth, QStringLiteral("Modification depth"), 0, 100000);
     WidgetDialog dialog(this, QStringLiteral("Import from ASCII file"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
 
     const char* prefix = "AANS_AnalysisWidget::menu_Blend_ImportAscii()";
-    const double h = std::clamp(acceptedNumber(leH), 10.0, 2000.0);
-    const double v = std::clamp(acceptedNumber(leV), 5.0, 2000.0);
+    const double h = acceptedNumber(leH);
+    const double v = acceptedNumber(leV);
     auto interpolator = std::make_shared<Interpolator3D>(h, 0.5 * h, 0.5 * v);
     const int64_t added =
         importPoints_read(file.text().toStdString(), prefix, [&](const std::vector<std::string_view>& fields) {
@@ -201,18 +208,27 @@ void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
     QLineEdit* leTop = files->addLabeledLineEdit(QStringLiteral("Surface elevation (ft/m)"), QStringLiteral("0"), 2);
     QLineEdit* leSpacing = files->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("20"), 3);
     GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Options"), 0);
+    // The horizontal scalar lies within 0.1 to 20 node spacings, the
+    // vertical one within 0.1 to 5 sample spacings, both within the ranges
+    // of the ASCII import's radii.
+    const double bin = m_model->grid()->nodeSpacingH();
+    const double hMin = std::max(kRadiusHMin, 0.1 * bin), hMax = std::max(hMin, std::min(kRadiusMax, 20.0 * bin));
     QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal interpolation scalar (ft/m)"),
-                                                 sixDigits(2.0 * m_model->grid()->nodeSpacingH()), 0);
+                                                 offered(2.0 * bin, hMin, hMax), 0);
     QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical interpolation scalar (ft/m)"),
-                                                 sixDigits(0.2 * m_model->m_nodeSpacingZ), 1);
+                                                 offered(0.2 * m_model->m_nodeSpacingZ, kRadiusVMin, kRadiusMax), 1);
     ComboStringList* depthMode =
         options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 2, depthModeItems());
     QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 3);
     checkNumberOnAccept(leTop, QStringLiteral("Surface elevation (ft/m)"), -20000, 20000);
     checkNumberOnAccept(leSpacing, QStringLiteral("Sample spacing (ft/m)"), 0.001, 20000);
-    // As the smoothing radii of the ASCII import.
-    checkNumberOnAccept(leH, QStringLiteral("Horizontal interpolation scalar (ft/m)"));
-    checkNumberOnAccept(leV, QStringLiteral("Vertical interpolation scalar (ft/m)"));
+    const QString vLabel = QStringLiteral("Vertical interpolation scalar (ft/m)");
+    checkNumberOnAccept(leH, QStringLiteral("Horizontal interpolation scalar (ft/m)"), hMin, hMax);
+    checkNumberOnAccept(leV, vLabel, kRadiusVMin, kRadiusMax);
+    checkAtLeastOnAccept(leV, vLabel, [leSpacing] { return 0.1 * acceptedNumber(leSpacing); },
+                         QStringLiteral("a tenth of the sample spacing"));
+    checkAtMostOnAccept(leV, vLabel, [leSpacing] { return 5.0 * acceptedNumber(leSpacing); },
+                        QStringLiteral("five sample spacings"));
     checkNumberOnAccept(leDepth, QStringLiteral("Modification depth"), 0, 100000);
     WidgetDialog dialog(this, QStringLiteral("Import from SEGY file"), panel);
     dialog.exec();
@@ -234,12 +250,7 @@ void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
                      QStringLiteral("Map not valid (Trace::CdpX and Trace::CdpY"));
         return;
     }
-    const double gh = std::clamp(acceptedNumber(leH), 10.0, 2000.0);
-    const double gv = std::clamp(acceptedNumber(leV), 5.0, 2000.0);
-    const double bin = m_model->grid()->nodeSpacingH();
-    const double radius = std::clamp(gh, 0.1 * bin, 20.0 * bin);
-    const double scale = std::clamp(gv, 0.1 * dz, 5.0 * dz);
-    InterpSegy3D interpolator(bin, radius, scale);
+    InterpSegy3D interpolator(bin, acceptedNumber(leH), acceptedNumber(leV));
     const char* prefix = "AANS_AnalysisWidget::menu_Import_SEGY()";
     SegyVolumeScan scan;
     if (!scan.scan(segy, map, interpolator, top, dz, 10000, false, prefix)) {

@@ -310,9 +310,9 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
     // The job reads no count: one the grouping does not use is carried as
     // the panel reads it.
     const bool counted = m_groupWidget->method() == GatherGroupingWidget::TraceCount;
-    record->value_set_int("GatherGrouping_Count", counted ? static_cast<int>(acceptedCount(m_groupWidget->m_countEdit))
-                                                          : Tools_Qt::readIntClamped(m_groupWidget->m_countEdit, 100,
-                                                                                     5, 10000));
+    record->value_set_int("GatherGrouping_Count",
+                          static_cast<int>(counted ? acceptedCount(m_groupWidget->m_countEdit)
+                                                   : previewCount(m_groupWidget->m_countEdit, 100)));
     record->value_set_int("GatherGrouping_Method", std::max(0, m_groupWidget->m_methodCombo->currentIndex()));
     record->value_set("GatherGrouping_Table", m_groupWidget->groupTable());
     record->value_set("GatherGrouping_Column", m_groupWidget->groupColumn());

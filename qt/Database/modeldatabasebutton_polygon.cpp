@@ -226,9 +226,8 @@ void ModelDatabaseButton::polygonSmooth(int inside, const QString& title)
     if (!polygon) return;
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* column = columnRow(grid, QStringLiteral("Select column"), *m_model);
-    QLineEdit* leRadius = grid->addLabeledLineEdit(QStringLiteral("Smooth radius (ft/m)"), QStringLiteral("0"), 1);
-    // A radius out of 100 .. 1000000 is taken at its nearest end.
-    checkNumberOnAccept(leRadius, QStringLiteral("Smooth radius (ft/m)"));
+    QLineEdit* leRadius = grid->addLabeledLineEdit(QStringLiteral("Smooth radius (ft/m)"), QStringLiteral("100"), 1);
+    checkNumberOnAccept(leRadius, QStringLiteral("Smooth radius (ft/m)"), 100.0, 1000000.0);
     WidgetDialog dialog(this, title, grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -246,7 +245,7 @@ void ModelDatabaseButton::polygonSmooth(int inside, const QString& title)
         restore();
         return;
     }
-    const double radius = std::clamp(acceptedNumber(leRadius), 100.0, 1000000.0);
+    const double radius = acceptedNumber(leRadius);
     const double spacing = m_model->grid() ? m_model->grid()->nodeSpacingH() : 0.0;
     int n = spacing > 0.0 ? static_cast<int>(std::min(radius / spacing, 1e6)) + 1 : 200;
     n = std::clamp(n, 3, 200);

@@ -484,11 +484,10 @@ void StaticsButton::datumCompute(bool final)
     QLineEdit* leRadius = grid->addLabeledLineEdit(radiusLabel, QStringLiteral("1000"), 1);
     QLineEdit* leShift =
         grid->addLabeledLineEdit(shiftLabel, final ? QStringLiteral("0") : QStringLiteral("-1000"), 2);
-    // OK keeps the dialog, and what was typed, until both fields read.
-    // The shifts a datum may have, and the radius the smoothing takes (a
-    // radius out of its range is taken at its nearest end).
+    // OK keeps the dialog, and what was typed, until both fields read
+    // within what the smoothing takes and the shifts a datum may have.
     constexpr double kRadiusMin = 50.0, kRadiusMax = 100000.0, kShiftMin = -20000.0, kShiftMax = 100000.0;
-    checkNumberOnAccept(leRadius, radiusLabel);
+    checkNumberOnAccept(leRadius, radiusLabel, kRadiusMin, kRadiusMax);
     checkNumberOnAccept(leShift, shiftLabel, kShiftMin, kShiftMax);
     panel->addStretch(10);
     WidgetDialog dialog(this, final ? QStringLiteral("Compute final datum") : QStringLiteral("Compute intermediate datum"),
@@ -496,7 +495,7 @@ void StaticsButton::datumCompute(bool final)
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string from = source->currentText().toStdString();
-    const double radius = std::clamp(acceptedNumber(leRadius), kRadiusMin, kRadiusMax);
+    const double radius = acceptedNumber(leRadius);
     const double shift = acceptedNumber(leShift);
     if (from.empty()) return;
 

@@ -69,9 +69,8 @@ public:
         if (blank && m_row > 0) m_grid->addLabel(QStringLiteral(" "), m_row++, 1);
         m_grid->addLabel(text, m_row++, 1);
     }
-    // A number the job needs: OK refuses an empty text or one that is not a
-    // number (the job limits the value itself), or, with a range, one outside
-    // it.
+    // A number the job needs: OK refuses an empty text, one that is not a
+    // number, or one outside the range the job takes it in.
     QLineEdit* edit(const QString& label, const QString& text,
                     double minimum = -std::numeric_limits<double>::max(),
                     double maximum = std::numeric_limits<double>::max())
@@ -167,9 +166,9 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
                     QStringLiteral("Define the smoothing radius as an absolute number")},
                    o.value_get_int("combo_smooth_method", 0));
     QLineEdit* smoothPercent = rows.edit(QStringLiteral("Velocity smoothing radius (percent of max branch offset)"),
-                                         saved("leSmoothPercent", "100"));
-    QLineEdit* smoothRadius =
-        rows.edit(QStringLiteral("Velocity smoothing radius (feet/meters)"), saved("leSmoothRadius", "5000"));
+                                         saved("leSmoothPercent", "100"), 10.0, 1000.0);
+    QLineEdit* smoothRadius = rows.edit(QStringLiteral("Velocity smoothing radius (feet/meters)"),
+                                        saved("leSmoothRadius", "5000"), 500.0, 30000.0);
     QLineEdit* decimation =
         rows.count(QStringLiteral("Decimate picks (\"1\" means no decimation"), QStringLiteral("1"), 1, 100);
     const double water = std::min(std::max(m_merge->water_velocity(), 1300.0), 5500.0);
@@ -177,7 +176,7 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     QLineEdit* waterVelocity =
         rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6), 800.0, 6900.0);
     QLineEdit* raypathFold = gridded ? rows.edit(QStringLiteral("Raypath fold cutoff (percent of average)"),
-                                                 saved("leRaypathFold", "25"))
+                                                 saved("leRaypathFold", "25"), 1.0, 90.0)
                                      : nullptr;
     ComboStringList* pick = rows.picks(pickNames(*m_merge));
     pick->selectText(QString::fromStdString(
@@ -189,18 +188,20 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         memory = rows.check(QStringLiteral("Try to keep picks in memory"), o.value_get_bool("chk_memory", true));
         rows.note(QStringLiteral("Use delay time smoothing on noisy data / mitigate edge effects"));
         smoothDT = rows.check(QStringLiteral("Smooth delay time field"), false);
-        smoothDTRadius = rows.edit(QStringLiteral("Delay time smoothing radius (ft/m)"), QStringLiteral("300"));
+        smoothDTRadius = rows.edit(QStringLiteral("Delay time smoothing radius (ft/m)"), QStringLiteral("300"), 10.0, 5000.0);
     }
     rows.heading(QStringLiteral("Branch location options"));
     QCheckBox* ignoreFar = rows.check(QStringLiteral("Do not use if they are too far from nearest shot/station"),
                                       o.value_get_bool("chkIgnoreFarBranch", false));
-    QLineEdit* branchDistance = rows.edit(QStringLiteral("Distance"), saved("leBranchDist", "2000"));
+    // Read by the job only while the branches are left out by distance.
+    QLineEdit* branchDistance = rows.edit(QStringLiteral("Distance"), saved("leBranchDist", "2000"), 500.0, 10000000.0);
+    askChecksWhile(branchDistance, [ignoreFar] { return ignoreFar->isChecked(); });
     QCheckBox* anisotropy = nullptr;
     QLineEdit* maxAnisotropy = nullptr;
     if (gridded) {
         rows.heading(QStringLiteral("Anisotropy options"));
         anisotropy = rows.check(QStringLiteral("Compute and use anisotropy terms"), false);
-        maxAnisotropy = rows.edit(QStringLiteral("Maximum anisotropy (percent)"), saved("leMaxAnis", "4"));
+        maxAnisotropy = rows.edit(QStringLiteral("Maximum anisotropy (percent)"), saved("leMaxAnis", "4"), 0.1, 15.0);
     }
     rows.heading(gridded ? QStringLiteral("Taper zone mitigation (requires polygon)")
                          : QStringLiteral("Taper zone mitigation (requires project polygon)"));
@@ -213,10 +214,11 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         {QStringLiteral("Do not apply compression"), QStringLiteral("Linear compression"),
          gridded ? QStringLiteral("Nonlinear compression (RECOMMENDED)") : QStringLiteral("Nonlinear compression")},
         gridded ? 2 : 1);
-    QLineEdit* linear =
-        rows.edit(QStringLiteral("Linear compression factor (if applied)"), saved("leLinearCompression", "1.5"));
-    QLineEdit* nonlinear =
-        rows.edit(QStringLiteral("Nonlinear compression factor (if applied)"), saved("leNonlinearCompression", "1.0"));
+    QLineEdit* linear = rows.edit(QStringLiteral("Linear compression factor (if applied)"),
+                                  saved("leLinearCompression", "1.5"), 1.0, 20.0);
+    // The gridded job takes no nonlinear factor below 1.
+    QLineEdit* nonlinear = rows.edit(QStringLiteral("Nonlinear compression factor (if applied)"),
+                                     saved("leNonlinearCompression", "1.0"), gridded ? 1.0 : 0.3, 20.0);
     QCheckBox* compressAfter = gridded ? nullptr : rows.check(QStringLiteral("Compress after gradient update"), false);
 
     // Velocity range limits, one row per refractor in use.
@@ -242,9 +244,21 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         GridLayoutHelpers* g = rows.grid();
         g->addLabel(QStringLiteral("Refractor %1").arg(k), r, 0);
         LimitRow row{g->addCheckBox(QStringLiteral("Apply limits"), r, 1),
-                     g->addLineEdit(QString::number(e->Minimum, 'g', 6), r, 2),
-                     g->addLineEdit(QString::number(e->Maximum, 'g', 6), r, 3)};
+                     g->addLineEdit(QString::number(e->Minimum, 'g', 17), r, 2),
+                     g->addLineEdit(QString::number(e->Maximum, 'g', 17), r, 3)};
         row.apply->setChecked(e->Apply);
+        // Limits applied are two numbers, the maximum not below the minimum.
+        const QString minimumLabel = QStringLiteral("Refractor %1 minimum velocity").arg(k);
+        const QString maximumLabel = QStringLiteral("Refractor %1 maximum velocity").arg(k);
+        checkNumberOnAccept(row.minimum, minimumLabel);
+        checkNumberOnAccept(row.maximum, maximumLabel);
+        QLineEdit* low = row.minimum;
+        checkAtLeastOnAccept(row.maximum, maximumLabel, [low] { return acceptedNumber(low); },
+                             QStringLiteral("the minimum velocity"));
+        QCheckBox* apply = row.apply;
+        const auto applied = [apply] { return apply->isChecked(); };
+        askChecksWhile(row.minimum, applied);
+        askChecksWhile(row.maximum, applied);
         limitRows.push_back(row);
     }
     if (!limitRows.empty()) {
@@ -265,8 +279,11 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
             const std::shared_ptr<DelayTime_VelocityLimits_Entry> e = limits->entry_get(k);
             const LimitRow& row = limitRows[static_cast<size_t>(k - 1)];
             e->Apply = row.apply->isChecked();
-            e->Minimum = string_to_double(text(row.minimum).toStdString(), 0.0, -1e300, 1e300);
-            e->Maximum = string_to_double(text(row.maximum).toStdString(), 0.0, -1e300, 1e300);
+            // Limits not applied keep what they were where the text does
+            // not read; applied ones passed their checks.
+            constexpr double kAny = std::numeric_limits<double>::max();
+            e->Minimum = e->Apply ? acceptedNumber(row.minimum) : previewNumber(row.minimum, e->Minimum, -kAny, kAny);
+            e->Maximum = e->Apply ? acceptedNumber(row.maximum) : previewNumber(row.maximum, e->Maximum, -kAny, kAny);
         }
         // Exactly the bytes written, cursor at 0.
         auto written = std::make_shared<Buffer>(400);
@@ -337,29 +354,20 @@ void DelayTimeAnalysisWidgets::analysisUpdate(bool velocity)
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* minFold = grid->addLabeledLineEdit(kMinFold, QStringLiteral("5"), 0);
     checkCountOnAccept(minFold, kMinFold, 1, kMinFoldMaximum);
-    QLineEdit* smooth = nullptr;
-    if (velocity) {
-        const QString label = QStringLiteral("Refractor surface smoothing radius");
-        smooth = grid->addLabeledLineEdit(label, QStringLiteral("1000"), 1);
-        checkNumberOnAccept(smooth, label);
-    }
-    ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), velocity ? 2 : 1);
+    // The velocity update smooths no refractor surface: the form asks only
+    // what the job reads.
+    ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), 1);
     pick->setStrings(pickNames(*m_merge));
     pick->selectText(QString::fromStdString(m_merge->pick_version_default()));
-    QWidget* form = grid;
-    if (!velocity) {
-        auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-        box->addWidget(grid, 0);
-        box->addStretch(10);
-        form = box;
-    }
+    auto* form = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    form->addWidget(grid, 0);
+    form->addStretch(10);
     WidgetDialog dialog(this, QStringLiteral("Delay time analysis"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
     if (!branch_saved(m_model->branch_save())) return;
     auto record = std::make_shared<DataStore>();
     record->value_set("leMinFold", minFold->text().toStdString());
-    if (smooth) record->value_set("leSmooth", smooth->text().toStdString());
     record->value_set("Merge_Name", m_merge->mergeName());
     record->value_set("VelmoraPath", m_merge->projectPath());
     record->value_set("ModelName_DelayTime", m_model->modelName());

@@ -1532,16 +1532,18 @@ DigitalArrayFormingWidget::Options DigitalArrayFormingWidget::readOptions(const 
 {
     Options o;
     o.on = m_chkOn->isChecked();
-    o.numPrimary = Tools_Qt::readIntClamped(m_leNumPrimary, 4, 2, 50);
-    o.numSecondary = Tools_Qt::readIntClamped(m_leNumSecondary, 4, 2, 50);
+    // The fields as their checks read them; a live read never writes into
+    // a field.
+    o.numPrimary = static_cast<int>(previewCount(m_leNumPrimary, 4));
+    o.numSecondary = static_cast<int>(previewCount(m_leNumSecondary, 4));
     o.rms = m_chkRms->isChecked();
-    o.minOffset = Tools_Qt::readDoubleClamped(m_leMinOffset, 0.0, 0.0, 200000.0);
-    o.maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 20000.0, 0.0, 200000.0);
-    o.maxDistance = Tools_Qt::readDoubleClamped(m_leMaxDistance, 100.0, 5.0, 2000.0);
+    o.minOffset = previewNumber(m_leMinOffset, 0.0);
+    o.maxOffset = previewNumber(m_leMaxOffset, 20000.0);
+    o.maxDistance = previewNumber(m_leMaxDistance, 100.0);
     o.elevationResiduals = m_chkElevationResiduals->isChecked();
-    o.elevationVelocity = Tools_Qt::readDoubleClamped(m_leElevationVelocity, 3000.0, 10.0, 200000.0);
+    o.elevationVelocity = previewNumber(m_leElevationVelocity, 3000.0);
     o.moveout = m_radioMoveout->currentIndex();
-    o.lmoVelocity = Tools_Qt::readDoubleClamped(m_leLmoVelocity, 2000.0, 100.0, 100000.0);
+    o.lmoVelocity = previewNumber(m_leLmoVelocity, 2000.0);
     if (record) {
         DataStore& r = *record;
         r.value_set_bool("get_on", o.on);

@@ -197,17 +197,16 @@ void polygon_smooth(QWidget* parent, const std::shared_ptr<Program_Merge>& merge
 {
     if (!merge || !polygonUsable(parent, merge)) return;
     PolygonForm form = polygonForm(merge);
-    QLineEdit* radius = form.grid->addLabeledLineEdit("Smooth radius (ft/m)", "0", 1);
+    QLineEdit* radius = form.grid->addLabeledLineEdit("Smooth radius (ft/m)", "100", 1);
     QCheckBox* shots = form.grid->addCheckBox("Modify shot table", 2, 1);
     QCheckBox* stations = form.grid->addCheckBox("Modify station table", 3, 1);
     QCheckBox* useShots = form.grid->addCheckBox("Use shot table to smooth", 4, 1);
     QCheckBox* useStations = form.grid->addCheckBox("Use station table to smooth", 5, 1);
-    // A radius out of 100 .. 1000000 is taken at its nearest end.
-    checkNumberOnAccept(radius, QStringLiteral("Smooth radius (ft/m)"));
+    checkNumberOnAccept(radius, QStringLiteral("Smooth radius (ft/m)"), 100.0, 1000000.0);
     WidgetDialog dialog(parent, title, form.grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double r = std::clamp(acceptedNumber(radius), 100.0, 1000000.0);
+    const double r = acceptedNumber(radius);
     refusal(parent, merge->polygon_column_smooth(form.column->currentText().toStdString(), r, shots->isChecked(),
                                                  stations->isChecked(), useShots->isChecked(),
                                                  useStations->isChecked(), inside));

@@ -99,7 +99,7 @@ void DelatXDeltaYPickerWidget::buildCentreRowExtras(BoxLayoutWidget* row)
     m_leGuideLineRadius = row->addLineEdit(feet ? QStringLiteral("400") : QStringLiteral("100"), 0, this,
                                            SLOT(handleGuideLineOptions()));
     // The batch picker's strip radius, as the job takes it; the selection
-    // shown keeps its own reading.
+    // shown and the arrow keys' step read it as this check does.
     checkNumberOnAccept(m_leGuideLineRadius, QStringLiteral("Radius (ft/m)"), 25.0, 2000.0);
 }
 
@@ -208,7 +208,7 @@ bool DelatXDeltaYPickerWidget::guideLineActive() const
 std::shared_ptr<Gather> DelatXDeltaYPickerWidget::selectTraces()
 {
     if (!guideLineActive()) return nullptr;
-    const double radius = Tools_Qt::readDoubleClamped(m_leGuideLineRadius, 200.0, 1.0, 100000.0);
+    const double radius = previewNumber(m_leGuideLineRadius, 200.0);
     std::shared_ptr<Gather> selection = m_guideLine->projection(m_binGather, radius, true);
     m_guideLineUsed = true;
     return selection;
@@ -259,7 +259,7 @@ bool DelatXDeltaYPickerWidget::handleKindKey(const QString& action, int key)
     }
     const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (!arrow || !guideLineActive()) return false;
-    const double step = Tools_Qt::readDoubleClamped(m_leGuideLineRadius, 1.0, 20.0, 10000.0) * 0.5;
+    const double step = previewNumber(m_leGuideLineRadius, 200.0) * 0.5;
     if (key == Qt::Key_Left) m_guideLine->offset(step);
     else if (key == Qt::Key_Right) m_guideLine->offset(-step);
     else if (key == Qt::Key_Up) m_guideLine->shift(0.2);

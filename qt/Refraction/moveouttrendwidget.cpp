@@ -350,7 +350,7 @@ void MoveoutTrendWidget::reloadPlot()
     m_plot->m_showCursor = m_bottomTabs->currentIndex() == 1;
     if (!clear_distance_plots(m_map, m_plot, m_velocityPlot, m_delayPlot, m_reducedGather)) return;
     if (m_radioTrend->isChecked() && m_chkHalo->isChecked())
-        add_halo(m_plot, Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0), QColor(133, 133, 255));
+        add_halo(m_plot, previewNumber(m_leHalo, 100.0), QColor(133, 133, 255));
     m_wiggles->setGather(m_reducedGather);
     if (!trend_distances(m_reducedGather) && !m_reportedDistance) {
         // A gather without distances is drawn all the same; said once per window.

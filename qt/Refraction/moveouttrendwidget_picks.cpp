@@ -208,7 +208,7 @@ void MoveoutTrendWidget_Picks::reloadPlot()
     if (!MoveoutTrendWidget::clear_distance_plots(m_map, m_plot, m_velocityPlot, m_delayPlot, m_reducedGather))
         return;
     if (index == 2 && m_chkHalo->isChecked())
-        MoveoutTrendWidget::add_halo(m_plot, Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0),
+        MoveoutTrendWidget::add_halo(m_plot, previewNumber(m_leHalo, 100.0),
                                      QColor(166, 166, 255));
     auto cross = std::make_shared<PR_HeaderCrossplot>();
     cross->m_gather = m_reducedGather;

@@ -217,7 +217,8 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     m_haloLabel = grid->addLabeledValue(QStringLiteral("Halo effect"), QString(), 9);
     grid->addPushButton(QStringLiteral("Start batch pick kill using halo"), 10, 1, this, SLOT(pick_kill()));
     // The pick kill starts with the radius as typed, or refuses it on the
-    // field; the halo drawing takes it clamped to its own wider range.
+    // field; the halo drawing and its share read it as this check does, and
+    // leave the field as typed.
     checkNumberOnAccept(m_leHalo, QStringLiteral("Halo radius (ms)"), 5.0, 1000.0);
     grid->addLabel(QStringLiteral(" "), 11, 0);
     m_userControl = grid->addLabeledComboStringListItems(QStringLiteral("User control"), 12,
@@ -346,7 +347,7 @@ void PickTimeVsOffsetWidget_Gridded::handleSpin(int)
 
 void PickTimeVsOffsetWidget_Gridded::reload_overlays()
 {
-    const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
+    const double r = previewNumber(m_leHalo, 200.0);
     for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
         Painter_Widget* plot = w->m_plot;
         pvo_base_overlays(plot, m_cursor, w->m_axisLines, m_events);
@@ -460,7 +461,7 @@ void PickTimeVsOffsetWidget_Gridded::handle_halo()
 {
     m_haloLabel->setText(QString());
     if (m_binning && m_binning->usable() && m_chkHalo->isChecked()) {
-        const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
+        const double r = previewNumber(m_leHalo, 200.0);
         const double p = m_binning->halo_share(r);
         label_setText_blue(m_haloLabel, QStringLiteral("Approximately ") +
                                             QString::number(std::trunc(p * 100.0) * 0.01, 'g', 6) +
@@ -510,21 +511,21 @@ void PickTimeVsOffsetWidget_Gridded::create_trends()
     if (!m_merge || !m_binning || !m_binning->usable()) return;
     const double cs = m_binning->CenterSpacing;
     auto* form = new GridLayoutWidget(3, 3);
-    QLineEdit* spacing =
-        form->addLabeledLineEdit(QStringLiteral("Approximate location spacing (ft/m)"), QStringLiteral("10000"), 0);
+    // The spacing's range starts at the binning's centre spacing; the text
+    // offered is the nearest spacing it takes to 10000.
+    const double spacingMax = std::max(cs, 50000.0);
+    QLineEdit* spacing = form->addLabeledLineEdit(QStringLiteral("Approximate location spacing (ft/m)"),
+                                                  QString::number(std::clamp(10000.0, cs, spacingMax), 'g', 12), 0);
     QLineEdit* gap = form->addLabeledLineEdit(QStringLiteral("Offset sample gap (ft/m)"), QStringLiteral("1000"), 1);
     QLineEdit* radius =
         form->addLabeledLineEdit(QStringLiteral("Spatial smoothing radius (ft/m)"), QStringLiteral("5000"), 2);
-    // The spacing's range starts at the binning's centre spacing, which the
-    // initial text may lie below: a number is taken at the nearest end of
-    // that range, a text that does not read is refused.
-    checkNumberOnAccept(spacing, QStringLiteral("Approximate location spacing (ft/m)"));
+    checkNumberOnAccept(spacing, QStringLiteral("Approximate location spacing (ft/m)"), cs, spacingMax);
     checkNumberOnAccept(gap, QStringLiteral("Offset sample gap (ft/m)"), 50.0, 5000.0);
     checkNumberOnAccept(radius, QStringLiteral("Spatial smoothing radius (ft/m)"), 0.0, 50000.0);
     WidgetDialog dialog(this, QStringLiteral("Generate moveout trend curves"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double S = std::clamp(acceptedNumber(spacing), cs, std::max(cs, 50000.0));
+    const double S = acceptedNumber(spacing);
     const double G = acceptedNumber(gap);
     const double D = acceptedNumber(radius);
     if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();

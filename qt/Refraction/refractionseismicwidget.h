@@ -242,9 +242,10 @@ private:
     // The map's first mouse action (select the shot or station shown) is
     // chosen.
     bool firstMouseAction() const;
-    // The ID box read clamped to minimum .. 100000000 (1000 for text that is
-    // no number), the value used written back: for moving to a gather.
-    int64_t readID(int minimum);
+    // The ID box read as its check reads it, within 1000 .. 100000000 (1000
+    // for text that is no whole number), the box left as typed: for moving
+    // to a gather and broadcasting it.
+    int64_t readID() const;
     // The checks of the typed numbers that lasting work takes as typed: the
     // ID that "Kill selected" kills and the grouping count of a batch job.
     void checkTypedFields();

@@ -105,9 +105,10 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
     }
     // A count the grouping does not use is stored as the panel reads it.
     QLineEdit* count = m_groupWidget->m_countEdit;
-    record->value_set_int(Hdr::GatherGrouping_Count, m_groupWidget->method() == GatherGroupingWidget::TraceCount
-                                                         ? acceptedCount(count)
-                                                         : Tools_Qt::readIntClamped(count, 100, 5, 10000));
+    record->value_set_int(Hdr::GatherGrouping_Count,
+                          static_cast<int>(m_groupWidget->method() == GatherGroupingWidget::TraceCount
+                                               ? acceptedCount(count)
+                                               : previewCount(count, 100)));
     record->value_set_int(Hdr::GatherGrouping_Method, m_groupWidget->m_methodCombo->currentIndex());
     record->value_set(Hdr::GatherGrouping_Table, m_groupWidget->tableName().toStdString());
     record->value_set(Hdr::GatherGrouping_Column, m_groupWidget->columnName().toStdString());

@@ -61,10 +61,7 @@ bool RefractionSeismicWidget::firstMouseAction() const
     return m_mapWidget && m_mapWidget->m_mouseCombo && m_mapWidget->m_mouseCombo->currentIndex() == 0;
 }
 
-int64_t RefractionSeismicWidget::readID(int minimum)
-{
-    return Tools_Qt::readIntClamped(m_idEdit, 1000, minimum, kIdMaximum);
-}
+int64_t RefractionSeismicWidget::readID() const { return previewCount(m_idEdit, 1000); }
 
 std::string RefractionSeismicWidget::pickVersion() const
 {
@@ -232,7 +229,7 @@ void RefractionSeismicWidget::handleJustPainted(Painter_CompositeWidget* /*sende
 void RefractionSeismicWidget::handleNewID()
 {
     if (!m_merge) return;
-    const int64_t id = readID(0);
+    const int64_t id = readID();
     if (!firstMouseAction()) return;
     m_mapWidget->setLoadGatherOnClick(true, true);
     m_mapWidget->moveToID(static_cast<int>(id));
@@ -279,7 +276,7 @@ void RefractionSeismicWidget::handleKillSelected()
 void RefractionSeismicWidget::handleBroadcastSelect()
 {
     if (!m_merge) return;
-    const int64_t id = readID(1000);
+    const int64_t id = readID();
     if (!firstMouseAction()) return;
     if (isShotPicker())
         Q_EMIT m_merge->ipc_selectShot(m_merge->mergeName(), id);

@@ -106,6 +106,10 @@ constexpr int kMaxLoadGroupCount = 200000;
 // The automatic pickers take a larger group than the list and the gather load.
 constexpr int kMaxPickGroupCount = 20000000;
 
+// The group count as its check reads it (the field keeps what was typed),
+// at most `cap` for the list and the gather load.
+int64_t shownGroupCount(const QLineEdit* edit, int64_t cap) { return std::min<int64_t>(previewCount(edit, 100), cap); }
+
 const StackStoreKind kShotStationKind = {"ShotReceiverStackWidget",      "ShotStationStacks",
                                          &ShotStationStackStore::open,   "CreateShotStationStack",
                                          "qt/Refraction/shotreceiverstackwidget", false};
@@ -1022,7 +1026,7 @@ void ShotReceiverStackWidget::loadGather()
         break;
     case 1:
         if (m_sortOrder) {
-            const int64_t count = Tools_Qt::readIntClamped(m_leGroupCount, 100, 10, kMaxLoadGroupCount);
+            const int64_t count = shownGroupCount(m_leGroupCount, kMaxLoadGroupCount);
             const int64_t start = std::max<int64_t>(0, m_listWidget->currentRow()) * count;
             gather = m_stackStore->gatherSort(station, branch, m_sortOrder, start, count);
         }
@@ -1185,7 +1189,7 @@ void ShotReceiverStackWidget::handleGroupMethod()
 
 void ShotReceiverStackWidget::listCountGroups()
 {
-    const int64_t count = Tools_Qt::readIntClamped(m_leGroupCount, 100, 10, kMaxListGroupCount);
+    const int64_t count = shownGroupCount(m_leGroupCount, kMaxListGroupCount);
     const std::shared_ptr<Table> table = planeGeometry();
     if (!m_stackStore || !m_sortOrder || !table) return;
     const int64_t rows = table->row_count();
@@ -1261,7 +1265,7 @@ void ShotReceiverStackWidget::handleMouseClick_Map(UIH* /*handler*/)
     const int method = m_comboGroupMethod->currentIndex();
     if (method == 1 && m_sortOrder) {
         const int32_t idColumn = table->column_index(table->id_column_name(), -1);
-        const int64_t count = Tools_Qt::readIntClamped(m_leGroupCount, 100, 10, kMaxListGroupCount);
+        const int64_t count = shownGroupCount(m_leGroupCount, kMaxListGroupCount);
         const int64_t n = std::min<int64_t>(table->row_count(), static_cast<int64_t>(m_sortOrder->size()));
         for (int64_t i = 0; i < n; ++i) {
             const int64_t row = m_sortOrder->entry(static_cast<size_t>(i)).m_row;

@@ -186,7 +186,7 @@ QWidget* SWI_Elastic2DWidget::build_options()
     m_max_wavelength = grid->addLabeledLineEdit(feet ? "Maximum wavelength (ft)" : "Maximum wavelength (m)",
                                                 feet ? "2000" : "900", 18, this, dc);
     // Refused under their labels when the descent update computes with them;
-    // the displays take them clamped.
+    // the displays read them as these checks do and never write into them.
     checkCountOnAccept(m_pm_window, "Particle motion analysis window", 5, 121);
     checkNumberOnAccept(m_min_offset, feet ? "Minimum offset (ft)" : "Minimum offset (m)", 0.0, 100000.0);
     checkNumberOnAccept(m_max_offset, feet ? "Maximum offset (ft)" : "Maximum offset (m)", 0.0, 100000.0);
@@ -569,22 +569,24 @@ void SWI_Elastic2DWidget::prep_dc_options() { store_dc_options(false); }
 
 void SWI_Elastic2DWidget::store_dc_options(bool accepted)
 {
-    const auto number = [accepted](QLineEdit* edit, double fallback, double minimum, double maximum) {
-        return accepted ? acceptedNumber(edit) : Tools_Qt::readDoubleClamped(edit, fallback, minimum, maximum);
+    // Accepted, as typed; otherwise as the checks read them, the fields left
+    // as typed.
+    const auto number = [accepted](QLineEdit* edit, double fallback) {
+        return accepted ? acceptedNumber(edit) : previewNumber(edit, fallback);
     };
     m_weq->gather_source = m_source_list->currentIndex() > 0 ? 1 : 0;
     const int window =
-        accepted ? static_cast<int>(acceptedCount(m_pm_window)) : Tools_Qt::readIntClamped(m_pm_window, 21, 5, 121);
+        static_cast<int>(accepted ? acceptedCount(m_pm_window) : previewCount(m_pm_window, 21));
     if (window != m_weq->window_length) m_weq->particle_motion->done = false;
     m_weq->window_length = window;
     m_weq->gather_name = m_gather_list->currentText().toStdString();
-    m_weq->offset_min = number(m_min_offset, 0.0, 0.0, 100000.0);
-    m_weq->offset_max = number(m_max_offset, 0.0, 0.0, 100000.0);
-    m_weq->velocity_min = number(m_min_velocity, 0.0, 0.0, 100000.0);
-    m_weq->velocity_max = number(m_max_velocity, 0.0, 0.0, 100000.0);
-    m_weq->wavelength_min = number(m_min_wavelength, 222.0, 20.0, 100000.0);
-    m_weq->wavelength_max = number(m_max_wavelength, 222.0, 20.0, 100000.0);
-    m_weq->frequency_max = number(m_max_frequency, 0.0, 0.0, 200.0);
+    m_weq->offset_min = number(m_min_offset, 0.0);
+    m_weq->offset_max = number(m_max_offset, 0.0);
+    m_weq->velocity_min = number(m_min_velocity, 0.0);
+    m_weq->velocity_max = number(m_max_velocity, 0.0);
+    m_weq->wavelength_min = number(m_min_wavelength, 222.0);
+    m_weq->wavelength_max = number(m_max_wavelength, 222.0);
+    m_weq->frequency_max = number(m_max_frequency, 0.0);
 }
 
 // ---- dispersion images and picks ---------------------------------------------
@@ -646,11 +648,9 @@ void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fv()
 void SWI_Elastic2DWidget::overlay_masw_solution()
 {
     if (!m_model || !m_model->m_active_gather) return;
-    // These reads write their clamps back, so a frequency above 50 Hz
-    // becomes 50 for the next computation as well.
-    const double f_top = Tools_Qt::readDoubleClamped(m_max_frequency, 5.0, 4.0, 50.0);
-    const double v_lo = Tools_Qt::readDoubleClamped(m_min_velocity, 5.0, 100.0, 20000.0);
-    Tools_Qt::readDoubleClamped(m_max_velocity, 5.0, v_lo + 100.0, 50000.0);
+    // The curve up to the maximum frequency as its check reads it; the
+    // field keeps what was typed.
+    const double f_top = previewNumber(m_max_frequency, 5.0);
     const double unit = unit_factor();
     auto points = std::make_shared<PR_Points>();
     points->m_inBase = false;

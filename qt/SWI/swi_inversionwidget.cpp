@@ -312,8 +312,7 @@ void SWI_InversionWidget::inversion_batch()
     const std::string analysis = name.toStdString();
     // The name becomes a folder: a typed name is the user's to correct.
     if (!path_name_valid(analysis)) {
-        AskUser::instance().critical(this, "Batch SWI",
-                                     QString::fromStdString("\"" + name_printable(analysis) + "\" cannot be a folder name."));
+        AskUser::instance().critical(this, "Batch SWI", Tools_Qt::nameRefusal(QStringLiteral("Analysis name"), analysis));
         return;
     }
     auto record = std::make_shared<DataStore>();

@@ -55,6 +55,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <iostream>
 
 namespace Tarnwick {
@@ -267,8 +268,8 @@ QWidget* SWI_MainWIndow::create_options_tab()
     m_le_batch_max_frequency = g->addLabeledLineEdit("Batch picker - max frequency", "18", 19);
     // The numbers the offset requirements store and the in-process batch
     // picking computes with are refused there under their labels while they
-    // do not read or lie outside their ranges; the live displays take them
-    // clamped.
+    // do not read or lie outside their ranges; the live displays read them
+    // as these checks do and never write into them.
     checkNumberOnAccept(m_le_max_min_offset, pick("Max allowed minimum offset (m)", "Max allowed minimum offset (ft)"),
                         0.0, 100000.0);
     checkNumberOnAccept(m_le_min_max_offset, pick("Min allowed maximum offset (m)", "Min allowed maximum offset (ft)"),
@@ -580,10 +581,11 @@ void SWI_MainWIndow::prepare_active_gather(bool announce)
 {
     if (!m_model->m_active_gather) return;
     SWI_Settings& settings = SWI_Settings::instance();
-    const double minimum = Tools_Qt::readDoubleClamped(m_le_min_offset, 0.0, 0.0, 100000.0);
+    // The offsets as their checks read them, the fields left as typed; the
+    // range kept is at least 10 wide, as OK asks.
+    const double minimum = previewNumber(m_le_min_offset, 0.0);
     settings.display_offset_min = minimum;
-    const double maximum =
-        Tools_Qt::readDoubleClamped(m_le_max_offset, minimum + 10.0, minimum + 10.0, minimum + 100000.0);
+    const double maximum = std::max(previewNumber(m_le_max_offset, minimum + 10.0), minimum + 10.0);
     settings.display_offset_max = maximum;
 
     const auto copy = m_model->m_active_gather->clone();
@@ -593,8 +595,8 @@ void SWI_MainWIndow::prepare_active_gather(bool announce)
     m_gather = m_stream_editor->m_sequence->processGather(m_gather);
     m_stream_editor->showRunTime();
     if (m_cb_azimuth->isChecked()) {
-        const double angle = Tools_Qt::readDoubleClamped(m_le_azimuth, 0.0, -180.0, 180.0);
-        const double fan = Tools_Qt::readDoubleClamped(m_le_fan, 30.0, 1.0, 90.0);
+        const double angle = previewNumber(m_le_azimuth, 0.0);
+        const double fan = previewNumber(m_le_fan, 30.0);
         m_gather = m_gather->subsetAzimuth(angle * kDegreeToRadian, fan * kDegreeToRadian);
     }
     m_spider->m_gather = m_gather;
@@ -625,13 +627,13 @@ void SWI_MainWIndow::compute_dispersion(bool announce)
         Tools_Gather::smooth_traces(copy, 4);
     }
     m_computer->set_gather(copy);
-    const double vmin = Tools_Qt::readDoubleClamped(m_le_min_velocity, 0.0, 0.0, 100000.0);
-    const double vmax = Tools_Qt::readDoubleClamped(m_le_max_velocity, 0.0, 0.0, 100000.0);
-    const double wlmin = Tools_Qt::readDoubleClamped(m_le_min_wavelength, 222.0, 5.0, 100000.0);
-    const double wlmax = Tools_Qt::readDoubleClamped(m_le_max_wavelength, 222.0, 5.0, 100000.0);
-    const double fmin = Tools_Qt::readDoubleClamped(m_le_min_frequency, 1.0, 1.0, 200.0);
-    const double fmax = Tools_Qt::readDoubleClamped(m_le_max_frequency, 1.0, 1.0, 200.0);
-    const double weight = Tools_Qt::readDoubleClamped(m_le_diagonal_weight, 0.01, 0.0001, 20000.0);
+    const double vmin = previewNumber(m_le_min_velocity, 0.0);
+    const double vmax = previewNumber(m_le_max_velocity, 0.0);
+    const double wlmin = previewNumber(m_le_min_wavelength, 222.0);
+    const double wlmax = previewNumber(m_le_max_wavelength, 222.0);
+    const double fmin = previewNumber(m_le_min_frequency, 1.0);
+    const double fmax = previewNumber(m_le_max_frequency, 1.0);
+    const double weight = previewNumber(m_le_diagonal_weight, 0.01);
     const bool highResolution = m_cb_high_resolution->isChecked();
     m_dc_fv->m_max_frequency = fmax;
     m_dc_fk->m_max_frequency = fmax;
@@ -661,8 +663,8 @@ void SWI_MainWIndow::handleOptionDC()
     const double maswMin = Tools_Qt::readDoubleClamped(m_le_masw_min_frequency, 5.0, 0.0, 20.0);
     // The maximum's fallback is 5 although the field starts at 18.
     const double maswMax = Tools_Qt::readDoubleClamped(m_le_masw_max_frequency, 5.0, 0.0, 20.0);
-    const double change = Tools_Qt::readDoubleClamped(m_le_interp_frequency_change, 200.0, 20.0, 2000.0);
-    const double amplitude = Tools_Qt::readDoubleClamped(m_le_interp_amplitude, 50.0, 5.0, 95.0);
+    const double change = previewNumber(m_le_interp_frequency_change, 200.0);
+    const double amplitude = previewNumber(m_le_interp_amplitude, 50.0);
 
     m_dc_fk->m_apply_2d_filter = m_cb_2d_filter->isChecked();
     m_dc_fk->m_cutoff_x = m_cutoff_x->value();

@@ -506,7 +506,7 @@ void SWI_MDI_InversionSolutionWidget::clone_solution()
     // The name becomes a folder: a typed name is the user's to correct.
     if (!path_name_valid(name)) {
         AskUser::instance().critical(this, "Cannot clone solution",
-                                     QString::fromStdString("\"" + name_printable(name) + "\" cannot be a folder name."));
+                                     Tools_Qt::nameRefusal(QStringLiteral("Solution name"), name));
         return;
     }
     const auto copy = m_collection->clone();

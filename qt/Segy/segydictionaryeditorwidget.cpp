@@ -105,15 +105,25 @@ void SegyMapWidgets::ensureRows(int rows)
         m_statusIsAdd.append(true);
         m_tableCombos.append(addCombo(kTables, false));
         m_columnCombos.append(addCombo(kColumns, true));
+        ComboStringList* diskType = addCombo(kDiskTypeNames, false);
         // A typed value is taken when its edit is finished: Return, or the
         // focus leaving it (Tab, a click elsewhere).
         // A byte or scalar that does not read, or lies outside its range,
-        // is refused under its caption and the entry keeps its own.
-        auto* byteEdit = new QLineEdit("255", this);
-        checkCountOnAccept(byteEdit, QStringLiteral("Byte position"), 1, 255);
+        // is refused under its caption and the entry keeps its own. A field
+        // ends within the trace header: its last byte is at most byte 240.
+        constexpr int32_t kHeaderBytes = SegyDictionaryEntry::kTraceHeaderBytes;
+        auto* byteEdit = new QLineEdit("1", this);
+        checkCountOnAccept(byteEdit, QStringLiteral("Byte position"), 1, kHeaderBytes);
+        checkAtMostOnAccept(
+            byteEdit, QStringLiteral("Byte position"),
+            [diskType] {
+                const int index = std::clamp(diskType->currentIndex(), 0, 4);
+                return kHeaderBytes + 1 - SegyDictionaryEntry::byteWidth(kDiskTypes[index]);
+            },
+            QStringLiteral("a field of its type on disk ends within byte %1").arg(kHeaderBytes));
         connect(byteEdit, &QLineEdit::editingFinished, this, &SegyMapWidgets::handleEdits);
         m_byteEdits.append(byteEdit);
-        m_diskTypeCombos.append(addCombo(kDiskTypeNames, false));
+        m_diskTypeCombos.append(diskType);
         m_databaseCombos.append(addCombo(kDatabaseTypeNames, false));
         m_operationCombos.append(addCombo(kOperations, false));
         auto* scalarEdit = new QLineEdit("10000", this);
@@ -296,6 +306,12 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
         const std::shared_ptr<SegyDictionaryEntry>& e = m_dictionary->entries()[static_cast<size_t>(i)];
         const RowShown& was = m_shown[i];
         refuseUnread(m_byteEdits[i], shownIn(i).byte != was.byte, was.byte);
+        // A wider type on disk must still end within the trace header.
+        if (shownIn(i).disk != was.disk) {
+            m_updating = true;
+            if (!fieldsAccepted(m_byteEdits[i])) m_diskTypeCombos[i]->setCurrentIndex(was.disk);
+            m_updating = false;
+        }
         refuseUnread(m_scalarEdits[i], m_scalarEdits[i]->isEnabled() && shownIn(i).scalar != was.scalar, was.scalar);
         const RowShown now = shownIn(i);
         if (now == was) continue;

@@ -173,7 +173,7 @@ bool GuiOptionsSelectionWidget::createOptions(const QString& name)
     // The name becomes a file of the options folder.
     if (!path_name_valid(name.toStdString())) {
         AskUser::instance().message(this, QStringLiteral("Cannot save options"),
-                                    QStringLiteral("\"%1\" cannot be a file name.").arg(name));
+                                    Tools_Qt::nameRefusal(QStringLiteral("Options name"), name.toStdString()));
         return false;
     }
     m_currentFile = m_folder + "/" + name.toStdString();

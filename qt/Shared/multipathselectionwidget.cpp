@@ -3,10 +3,13 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/widgetdialog.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,10 +154,54 @@ std::vector<std::string> MultiPathSelectionWidget::selectedPaths() const
     return out;
 }
 
+namespace {
+
+// A folder as the list compares it: its canonical path (links resolved)
+// where it exists, else its cleaned absolute path.
+QString comparedFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// Whether `inner` is `outer` or lies below it, by whole path components.
+bool folderWithin(const QString& inner, const QString& outer)
+{
+    if (inner == outer) return true;
+    const QString base = outer.endsWith('/') ? outer : outer + '/';
+    return inner.startsWith(base);
+}
+
+}  // namespace
+
+QString MultiPathSelectionWidget::folderRefusal(const QString& folder) const
+{
+    const QString added = comparedFolder(folder);
+    for (const std::string& path : m_paths) {
+        const QString listed = QString::fromStdString(path);
+        const QString other = comparedFolder(listed);
+        // One folder holding another would show every merge of the inner
+        // one twice, or put a data root's folders into another's merges.
+        if (added == other) return QStringLiteral("\"%1\" is already listed as \"%2\".").arg(folder, listed);
+        if (folderWithin(added, other))
+            return QStringLiteral("\"%1\" lies inside \"%2\", which is listed already.").arg(folder, listed);
+        if (folderWithin(other, added))
+            return QStringLiteral("\"%1\" holds \"%2\", which is listed already.").arg(folder, listed);
+    }
+    return QString();
+}
+
 void MultiPathSelectionWidget::addPath()
 {
     const QString folder = Tools_Path::getPath(QStringLiteral("Binary path"));
     if (folder.size() <= 2) return;
+    const QString why = folderRefusal(folder);
+    if (!why.isEmpty()) {
+        std::cout << "MultiPathSelectionWidget::addPath() refused: " << why.toStdString() << std::endl;
+        AskUser::instance().message(this, QStringLiteral("Folder not added"), why);
+        return;
+    }
     m_paths.push_back(folder.toStdString());
     reloadTable();
     Q_EMIT changed();

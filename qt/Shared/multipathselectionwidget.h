@@ -26,6 +26,9 @@ public:
     void setPaths(const std::vector<std::string>& paths);
     // The folders of the selected rows, in the selection model's order.
     std::vector<std::string> selectedPaths() const;
+    // Why "Add" refuses the folder: it is one of the list, lies inside one
+    // or holds one (links resolved); empty when it may be added.
+    QString folderRefusal(const QString& folder) const;
 
     std::vector<std::string> m_paths;
     bool m_brief = false;

@@ -207,7 +207,7 @@ bool UpholeSelectionWidget::createUpholeSurvey(const std::string& root, const QS
     // The name becomes a folder under the data root.
     if (!path_name_valid(name.toStdString())) {
         AskUser::instance().message(this, QStringLiteral("Cannot create uphole survey"),
-                                    QStringLiteral("\"%1\" cannot be a folder name.").arg(name));
+                                    Tools_Qt::nameRefusal(QStringLiteral("Survey name"), name.toStdString()));
         return false;
     }
     { UpholeSurvey survey(root, name.toStdString()); }

@@ -3,6 +3,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -190,6 +191,8 @@ int64_t Tools_Qt::readLongLong(QLineEdit* edit, int64_t defaultValue)
 double Tools_Qt::readDoubleClamped(QLineEdit* edit, double defaultValue, double minimum, double maximum)
 {
     if (!edit) return defaultValue;
+    // A field that OK checks keeps what was typed, read as its check reads it.
+    if (numberCheckOf(edit)) return previewNumber(edit, defaultValue);
     bool ok = false;
     double v = edit->text().toDouble(&ok);
     if (!ok) v = defaultValue;
@@ -202,6 +205,10 @@ double Tools_Qt::readDoubleClamped(QLineEdit* edit, double defaultValue, double 
 int Tools_Qt::readIntClamped(QLineEdit* edit, int defaultValue, int minimum, int maximum)
 {
     if (!edit) return defaultValue;
+    if (numberCheckOf(edit)) {
+        const int64_t v = previewCount(edit, defaultValue);
+        return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
     bool ok = false;
     int v = edit->text().toInt(&ok, 10);
     if (!ok) v = defaultValue;

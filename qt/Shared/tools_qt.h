@@ -42,6 +42,8 @@ int64_t readLongLong(QLineEdit* edit, int64_t defaultValue);
 // unclamped. For live panels, whose field then shows the value used; a
 // dialog reads a typed field at OK with checkNumberOnAccept and
 // acceptedNumber (qt/Shared/widgetdialog.h), which refuse it on the field.
+// A field that carries such a check is never written: it is read as
+// previewNumber / previewCount read it, within its check's range.
 double readDoubleClamped(QLineEdit* edit, double defaultValue, double minimum, double maximum);
 int readIntClamped(QLineEdit* edit, int defaultValue, int minimum, int maximum);
 

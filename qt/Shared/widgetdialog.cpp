@@ -182,9 +182,9 @@ bool readCount(const QString& text, qlonglong& v)
 // outside minimum .. maximum is refused, naming the field.
 template <typename Value, typename Parse>
 void checkOnAccept(QLineEdit* edit, const QString& field, const QString& kind, Value minimum, Value maximum,
-                   Parse parse)
+                   Parse parse, bool whole)
 {
-    new DialogAcceptCheck(edit, [edit, field, kind, minimum, maximum, parse](QWidget* parent) {
+    auto check = [edit, field, kind, minimum, maximum, parse](QWidget* parent) {
         const QString text = edit->text().trimmed();
         if (text.isEmpty())
             return refuseField(parent, field, QStringLiteral("\"%1\" is empty: enter %2.").arg(field, kind));
@@ -194,7 +194,8 @@ void checkOnAccept(QLineEdit* edit, const QString& field, const QString& kind, V
         if (v < minimum || v > maximum)
             return refuseRange(parent, field, kind, static_cast<double>(minimum), static_cast<double>(maximum));
         return true;
-    });
+    };
+    new NumberAcceptCheck(edit, check, static_cast<double>(minimum), static_cast<double>(maximum), whole);
 }
 
 // A field read without the check that would have refused its text.
@@ -212,12 +213,13 @@ Value accepted(const QLineEdit* edit, Parse parse)
 
 void checkNumberOnAccept(QLineEdit* edit, const QString& field, double minimum, double maximum)
 {
-    checkOnAccept(edit, field, QStringLiteral("a number"), minimum, maximum, readNumber);
+    checkOnAccept(edit, field, QStringLiteral("a number"), minimum, maximum, readNumber, false);
 }
 
 void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, int64_t maximum)
 {
-    checkOnAccept(edit, field, QStringLiteral("a whole number"), qlonglong{minimum}, qlonglong{maximum}, readCount);
+    checkOnAccept(edit, field, QStringLiteral("a whole number"), qlonglong{minimum}, qlonglong{maximum}, readCount,
+                  true);
 }
 
 double acceptedNumber(const QLineEdit* edit) { return accepted<double>(edit, readNumber); }
@@ -246,14 +248,64 @@ int64_t previewCount(const QLineEdit* edit, int64_t fallback, int64_t minimum, i
     return previewed<qlonglong>(edit, fallback, minimum, maximum, readCount);
 }
 
+const NumberAcceptCheck* numberCheckOf(const QLineEdit* edit)
+{
+    return edit ? edit->findChild<const NumberAcceptCheck*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+double previewNumber(const QLineEdit* edit, double fallback)
+{
+    const NumberAcceptCheck* check = numberCheckOf(edit);
+    if (!check) return previewNumber(edit, fallback, -std::numeric_limits<double>::max(),
+                                     std::numeric_limits<double>::max());
+    // A count's text reads as its check reads it.
+    if (check->m_whole) {
+        qlonglong v = 0;
+        if (!readCount(edit->text(), v)) return std::min(std::max(check->m_minimum, fallback), check->m_maximum);
+        return std::min(std::max(check->m_minimum, static_cast<double>(v)), check->m_maximum);
+    }
+    return previewNumber(edit, fallback, check->m_minimum, check->m_maximum);
+}
+
+int64_t previewCount(const QLineEdit* edit, int64_t fallback)
+{
+    const NumberAcceptCheck* check = numberCheckOf(edit);
+    if (!check) return previewCount(edit, fallback, std::numeric_limits<int64_t>::min(),
+                                    std::numeric_limits<int64_t>::max());
+    // The ends of a number's range, taken inward to whole numbers.
+    const auto low = static_cast<int64_t>(std::max(std::ceil(check->m_minimum), -9.0e18));
+    const auto high = static_cast<int64_t>(std::min(std::floor(check->m_maximum), 9.0e18));
+    return previewCount(edit, fallback, low, high);
+}
+
+namespace {
+
+// An end that another field sets: `end()` is the lowest number OK takes
+// with `lower`, else the highest.
+void checkEndOnAccept(QLineEdit* edit, const QString& field, std::function<double()> end, const QString& what,
+                      bool lower)
+{
+    new DialogAcceptCheck(edit, [edit, field, end = std::move(end), what, lower](QWidget* parent) {
+        const double limit = end();
+        const double v = acceptedNumber(edit);
+        if (lower ? v >= limit : v <= limit) return true;
+        return refuseField(parent, field,
+                           QStringLiteral("\"%1\" must be at %2 %3 (%4).")
+                               .arg(field, lower ? QStringLiteral("least") : QStringLiteral("most"),
+                                    limitText(limit), what));
+    });
+}
+
+}  // namespace
+
 void checkAtLeastOnAccept(QLineEdit* edit, const QString& field, std::function<double()> least, const QString& what)
 {
-    new DialogAcceptCheck(edit, [edit, field, least = std::move(least), what](QWidget* parent) {
-        const double low = least();
-        if (acceptedNumber(edit) >= low) return true;
-        return refuseField(parent, field,
-                           QStringLiteral("\"%1\" must be at least %2 (%3).").arg(field, limitText(low), what));
-    });
+    checkEndOnAccept(edit, field, std::move(least), what, true);
+}
+
+void checkAtMostOnAccept(QLineEdit* edit, const QString& field, std::function<double()> most, const QString& what)
+{
+    checkEndOnAccept(edit, field, std::move(most), what, false);
 }
 
 void askChecksWhile(QObject* control, const std::function<bool()>& asked)

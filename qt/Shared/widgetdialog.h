@@ -62,6 +62,24 @@ private:
     std::function<bool()> m_asked;
 };
 
+// The check of a number or count field (checkNumberOnAccept,
+// checkCountOnAccept) with the range it takes: a live read of the field
+// reads it as the check does, within that range.
+class NumberAcceptCheck : public DialogAcceptCheck {
+    Q_OBJECT
+public:
+    NumberAcceptCheck(QObject* owner, Check check, double minimum, double maximum, bool whole)
+        : DialogAcceptCheck(owner, std::move(check)), m_minimum(minimum), m_maximum(maximum), m_whole(whole)
+    {
+    }
+    const double m_minimum;
+    const double m_maximum;
+    const bool m_whole;  // a count
+};
+
+// The number or count check `edit` carries; null when it carries none.
+const NumberAcceptCheck* numberCheckOf(const QLineEdit* edit);
+
 // The checks that `control` carries are asked only while `asked` holds: the
 // fields of a page or an option not chosen are not read, and so not refused.
 void askChecksWhile(QObject* control, const std::function<bool()>& asked);
@@ -107,11 +125,20 @@ int64_t acceptedCount(const QLineEdit* edit);
 // the preview drew with.
 double previewNumber(const QLineEdit* edit, double fallback, double minimum, double maximum);
 int64_t previewCount(const QLineEdit* edit, int64_t fallback, int64_t minimum, int64_t maximum);
+// The same within the range of the field's own check (numberCheckOf), so
+// that a live display and OK read one number from one text: a text OK takes
+// is drawn with as typed, whole. A field without a check is read unlimited.
+// Tools_Qt::readDoubleClamped and readIntClamped read a checked field so
+// too, and never write into it.
+double previewNumber(const QLineEdit* edit, double fallback);
+int64_t previewCount(const QLineEdit* edit, int64_t fallback);
 // A lower end that another field sets: OK accepts the number in `edit`
 // (checked with checkNumberOnAccept or checkCountOnAccept first) only when it
 // is at least `least()`, and says so under `field`, naming what sets the end
 // (`what`, as "the initial node spacing").
 void checkAtLeastOnAccept(QLineEdit* edit, const QString& field, std::function<double()> least, const QString& what);
+// The same for an upper end that another field sets: at most `most()`.
+void checkAtMostOnAccept(QLineEdit* edit, const QString& field, std::function<double()> most, const QString& what);
 // Whether every DialogAcceptCheck under `root` passes, asked in the order
 // the controls were made, with `root` as the parent of their messages; the
 // first that refuses says why and ends the asking. OK of a WidgetDialog and

@@ -593,7 +593,7 @@ void StackWidget::create_new_stack()
     // An empty or path-like name would make the Path folder itself (or a
     // folder elsewhere) the stack.
     if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, "Cannot create stack", "Invalid name");
+        AskUser::instance().critical(this, "Cannot create stack", Tools_Qt::nameRefusal(QStringLiteral("Stack name"), name));
         return;
     }
     const std::string folder = stackFolder(name);
@@ -633,7 +633,7 @@ void StackWidget::import_supplemental()
     if (!dialog.m_accepted) return;
     const std::string name = p.name->text().toStdString();
     if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, "Cannot create stack", "Invalid name");
+        AskUser::instance().critical(this, "Cannot create stack", Tools_Qt::nameRefusal(QStringLiteral("Stack name"), name));
         return;
     }
     const std::string path = m_stack->m_volumesPath + "/" + name + ".db";

@@ -100,8 +100,8 @@ QWidget* StreamItem_UI_Filter_FrequencyDespike::editorWidget()
     if (m_editor) return m_editor;
     auto* panel = makePanel();
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    // The item peels at most five sinusoids: the amplitude is all it asks.
     m_leSpikeLevel = addTextRow(grid, this, "Spike amplitude", "m_leSpikeLevel", "0.3", 0);
-    m_leMaxIter = addTextRow(grid, this, "Maximum iterations", "MaxIter", "6", 1);
     checkNumberOnAccept(m_leSpikeLevel, QStringLiteral("Spike amplitude"), 0.01, 10.999);
     panel->addStretch(10);
     m_editor = panel;
@@ -112,7 +112,6 @@ void StreamItem_UI_Filter_FrequencyDespike::applyToItem()
 {
     if (!m_editor || !panelAccepted()) return;
     m_options->value_set("m_leSpikeLevel", m_leSpikeLevel->text().toStdString());
-    m_options->value_set("MaxIter", m_leMaxIter->text().toStdString());
 }
 
 // ---- phase rotation --------------------------------------------------------------------
@@ -204,15 +203,7 @@ QWidget* StreamItem_UI_WhiteNoise::editorWidget()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     grid->addColorLabel("Random noise", 0, 1);
     m_leNoiseLevel = addTextRow(grid, this, "White noise relative amplitude", "m_leNoiseLevel", "2.0", 1);
-    grid->addLabel(" ", 2, 1);
-    grid->addColorLabel("Sinusoidal noise", 3, 1);
-    m_leSine_Percent = addTextRow(grid, this, "Sine wave - percent traces", "m_leSine_Percent", "20.0", 4);
-    m_leSine_MinAmp = addTextRow(grid, this, "Sine wave - minimum amplitude", "m_leSine_MinAmp", "0.2", 5);
-    m_leSine_MaxAmp = addTextRow(grid, this, "Sine wave - maximum amplitude", "m_leSine_MaxAmp", "0.8", 6);
-    m_leSine_MinFreq = addTextRow(grid, this, "Sine wave - minimum frequency", "m_leSine_MinFreq", "20.0", 7);
-    m_leSine_MaxFreq = addTextRow(grid, this, "Sine wave - maximum frequency", "m_leSine_MaxFreq", "60", 8);
-    // The sine wave rows are kept for the stream file; the noise item adds
-    // its own bursts.
+    // The item adds its sine bursts of its own, with nothing to set.
     checkNumberOnAccept(m_leNoiseLevel, QStringLiteral("White noise relative amplitude"));
     panel->addStretch(10);
     m_editor = panel;
@@ -223,11 +214,6 @@ void StreamItem_UI_WhiteNoise::applyToItem()
 {
     if (!m_editor || !panelAccepted()) return;
     m_options->value_set("m_leNoiseLevel", m_leNoiseLevel->text().toStdString());
-    m_options->value_set("m_leSine_Percent", m_leSine_Percent->text().toStdString());
-    m_options->value_set("m_leSine_MinAmp", m_leSine_MinAmp->text().toStdString());
-    m_options->value_set("m_leSine_MaxAmp", m_leSine_MaxAmp->text().toStdString());
-    m_options->value_set("m_leSine_MinFreq", m_leSine_MinFreq->text().toStdString());
-    m_options->value_set("m_leSine_MaxFreq", m_leSine_MaxFreq->text().toStdString());
 }
 
 // ---- 2-D FFT ---------------------------------------------------------------------------

@@ -27,13 +27,11 @@ class StreamItem_UI_Filter_BandPass : public StreamItem_UI {
     QLineEdit* m_leCorner[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
-// `Stream_Filter_FrequencyDespike`: "Spike amplitude" (`m_leSpikeLevel`) and
-// "Maximum iterations" ("MaxIter").
+// `Stream_Filter_FrequencyDespike`: "Spike amplitude" (`m_leSpikeLevel`).
 class StreamItem_UI_Filter_FrequencyDespike : public StreamItem_UI {
     Q_OBJECT
     VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_Filter_FrequencyDespike)
     QLineEdit* m_leSpikeLevel = nullptr;
-    QLineEdit* m_leMaxIter = nullptr;
 };
 
 // `Stream_Filter_RotatePhase`: the "Phase (degrees)" slider under "m_slider".
@@ -65,16 +63,12 @@ class StreamItem_UI_SimpleEnvelope : public StreamItem_UI {
     QCheckBox* m_chkUseHilbert = nullptr;
 };
 
-// `Stream_WhiteNoise`: random-noise level and the five sine-wave settings.
+// `Stream_WhiteNoise`: the random-noise level (the item's sine bursts take
+// no settings).
 class StreamItem_UI_WhiteNoise : public StreamItem_UI {
     Q_OBJECT
     VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_WhiteNoise)
     QLineEdit* m_leNoiseLevel = nullptr;
-    QLineEdit* m_leSine_Percent = nullptr;
-    QLineEdit* m_leSine_MinAmp = nullptr;
-    QLineEdit* m_leSine_MaxAmp = nullptr;
-    QLineEdit* m_leSine_MinFreq = nullptr;
-    QLineEdit* m_leSine_MaxFreq = nullptr;
 };
 
 // `Stream_Filter_FFT_2D`: analysis window and the two cut-offs on the first

@@ -89,19 +89,21 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     attribute->setEditable(true);
     QLineEdit* leScalar = options->addLabeledLineEdit(QStringLiteral("Horizontal/Vertical interpolation scalar "),
                                                       QStringLiteral("20"), 2);
-    QLineEdit* leRadius = options->addLabeledLineEdit(QStringLiteral("Smoothing radius "),
-                                                      sixDigits(2.0 * m_model->grid()->nodeSpacingH()), 3);
+    constexpr double kRadiusMin = 10.0, kRadiusMax = 2000.0;
+    QLineEdit* leRadius = options->addLabeledLineEdit(
+        QStringLiteral("Smoothing radius "),
+        sixDigits(std::clamp(2.0 * m_model->grid()->nodeSpacingH(), kRadiusMin, kRadiusMax)), 3);
     ComboStringList* depthMode =
         options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 4, depthModeItems());
     QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 5);
     checkNumberOnAccept(leScalar, QStringLiteral("Horizontal/Vertical interpolation scalar"), 0.05, 50);
-    checkNumberOnAccept(leRadius, QStringLiteral("Smoothing radius"));
+    checkNumberOnAccept(leRadius, QStringLiteral("Smoothing radius"), kRadiusMin, kRadiusMax);
     checkNumberOnAccept(leDepth, QStringLiteral("Modification depth"), 0, 100000);
     if (!d.run(QStringLiteral("Import from ASCII file"))) return;
 
     const char* prefix = "VNSAnalysisWidget::menu_Import_ASCII()";
     const double scalar = acceptedNumber(leScalar);
-    const double radius = std::clamp(acceptedNumber(leRadius), 10.0, 2000.0);
+    const double radius = acceptedNumber(leRadius);
     auto interpolator = std::make_shared<Interpolator3D>(radius, 0.5 * radius, 0.5 * radius / scalar);
     const int64_t added =
         importPoints_read(file.text().toStdString(), prefix, [&](const std::vector<std::string_view>& fields) {

@@ -238,9 +238,9 @@ QWidget* SVCW_VelocityPickerWidget::build_semblance_tab()
     m_leEtaCount = g->addLabeledLineEdit("Number of eta", "150", 19, this, recompute);
     m_leEtaWindow = g->addLabeledLineEdit("Eta window (samples)", "15", 20, this, recompute);
     m_leEtaMinOffsetPercent = g->addLabeledLineEdit("Minimum offset (percent)", "0.0", 21, this, recompute);
-    // The semblance display reads these fields clamped; the stretch mute is
-    // also what the batch picker and the stack are started with, which
-    // refuse it outside their range.
+    // The semblance display reads these fields clamped; the stretch mute,
+    // also what the batch picker and the stack are started with, is read
+    // everywhere as its check reads it, and refused outside its range.
     checkNumberOnAccept(m_leStretchMute, QStringLiteral("Stretch mute (percent)"), 1, 99);
     tab->addStretch(10);
     return tab;
@@ -357,8 +357,8 @@ QWidget* SVCW_VelocityPickerWidget::build_auto_tab()
     m_cbBatchSuperGather->addItems({"Just use single gather", "2 x 2 patch", "3 x 3 patch", "4 x 4 patch"});
     g->addPushButton("Start picker", 20, 1, this, SLOT(batch_picker()));
     // What the batch picker is started with is used as typed or refused on
-    // its field; the columns' automatic updates read the same options
-    // clamped (update_auto_options).
+    // its field; the columns' automatic updates read the same options as
+    // the checks do, and never write into them (update_auto_options).
     m_autoTab = tab;
     checkNumberOnAccept(m_lePickedTimeInterval, QStringLiteral("Picked time interval"), 20, 500);
     checkCountOnAccept(m_leUpdateLoopCount, QStringLiteral("Update loop count"), 2, 12);
@@ -458,7 +458,9 @@ QWidget* SVCW_VelocityPickerWidget::build_map_tab()
 void SVCW_VelocityPickerWidget::get_semblance_options()
 {
     SVCW_VelocitySharedData& s = *m_state;
-    s.m_stretch_mute = Tools_Qt::readDoubleClamped(m_leStretchMute, 25, 5, 100);
+    // The stretch mute as its check reads it, as the batch picker and the
+    // stack take it; the field keeps what was typed.
+    s.m_stretch_mute = previewNumber(m_leStretchMute, 30);
     s.m_eta_min_offset_percent = Tools_Qt::readDoubleClamped(m_leEtaMinOffsetPercent, 0, 0, 95);
     s.m_eta_min = Tools_Qt::readDoubleClamped(m_leEtaMin, -0.4, -2, -0.1);
     s.m_eta_max = Tools_Qt::readDoubleClamped(m_leEtaMax, 0.4, 0.1, 2);
@@ -490,16 +492,18 @@ void SVCW_VelocityPickerWidget::update_picker()
 void SVCW_VelocityPickerWidget::update_auto_options()
 {
     SVCW_VelocitySharedData& s = *m_state;
-    s.m_picked_time_interval = Tools_Qt::readDoubleClamped(m_lePickedTimeInterval, 100, 20, 500);
-    s.m_update_loop_count = Tools_Qt::readIntClamped(m_leUpdateLoopCount, 6, 2, 12);
-    s.m_auto_stretch_mute = Tools_Qt::readDoubleClamped(m_leStretchMute, 30, 1, 99);
-    s.m_xcorr_window = Tools_Qt::readDoubleClamped(m_leXcorrWindow, 200, 20, 2000);
-    s.m_eta_update_time_min = Tools_Qt::readDoubleClamped(m_leEtaUpdateMin, 0, 0, 40000);
-    s.m_eta_update_time_max = Tools_Qt::readDoubleClamped(m_leEtaUpdateMax, 0, 0, 40000);
-    s.m_vel_update_time_min = Tools_Qt::readDoubleClamped(m_leVelUpdateMin, 0, 0, 40000);
-    s.m_vel_update_time_max = Tools_Qt::readDoubleClamped(m_leVelUpdateMax, 0, 0, 40000);
-    s.m_vel_update_increment = Tools_Qt::readDoubleClamped(m_leVelUpdateIncrement, 100, 1, 1000);
-    s.m_eta_update_increment = Tools_Qt::readDoubleClamped(m_leEtaUpdateIncrement, 0.02, 0.001, 0.1);
+    // As the checks read them (what the batch picker is started with), the
+    // fields left as typed.
+    s.m_picked_time_interval = previewNumber(m_lePickedTimeInterval, 100);
+    s.m_update_loop_count = static_cast<int>(previewCount(m_leUpdateLoopCount, 6));
+    s.m_auto_stretch_mute = previewNumber(m_leStretchMute, 30);
+    s.m_xcorr_window = previewNumber(m_leXcorrWindow, 200);
+    s.m_eta_update_time_min = previewNumber(m_leEtaUpdateMin, 0);
+    s.m_eta_update_time_max = previewNumber(m_leEtaUpdateMax, 0);
+    s.m_vel_update_time_min = previewNumber(m_leVelUpdateMin, 0);
+    s.m_vel_update_time_max = previewNumber(m_leVelUpdateMax, 0);
+    s.m_vel_update_increment = previewNumber(m_leVelUpdateIncrement, 100);
+    s.m_eta_update_increment = previewNumber(m_leEtaUpdateIncrement, 0.02);
     s.m_auto_user_offset_mute = m_rbUserOffsets->isChecked();
     s.m_force_positive_eta = m_chkForcePositiveEta->isChecked();
 }
@@ -800,8 +804,7 @@ void SVCW_VelocityPickerWidget::new_vel_version()
     if (!ok || name.size() < 2) return;
     // The typed name becomes a file name: the user corrects it.
     if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, "New velocity",
-                                     QString::fromStdString("\"" + name_printable(name) + "\" cannot be a file name."));
+        AskUser::instance().critical(this, "New velocity", Tools_Qt::nameRefusal(QStringLiteral("Version name"), name));
         return;
     }
     m_project->selectPickVersion(name);

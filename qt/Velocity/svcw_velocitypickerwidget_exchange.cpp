@@ -17,6 +17,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
+#include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
 
@@ -51,7 +52,7 @@ void SVCW_VelocityPickerWidget::batch_picker()
     // The typed name becomes a file name: the user corrects it.
     if (!path_name_valid(name)) {
         AskUser::instance().critical(this, "Cannot run the batch picker",
-                                     QString::fromStdString("\"" + name_printable(name) + "\" cannot be a file name."));
+                                     Tools_Qt::nameRefusal(QStringLiteral("Output name"), name));
         return;
     }
     const std::string output = m_project->m_pickVersionFolder + "/" + name;

@@ -168,16 +168,18 @@ TEST(Utilities, PathNameValidRefusesSeparatorsDotsAndControls)
         EXPECT_FALSE(path_name_stored(name)) << name_printable(name);
     }
     for (const std::string& name : {std::string("Line 12"), std::string("merge-1.v2"), std::string("a..b"),
-                                    std::string("\xc3\x9c" "bung"), std::string(" x "),
+                                    std::string("\xc3\x9c" "bung"), std::string("x y"),
                                     std::string("\xe6\xb8\xac\xe7\xb7\x9a"), std::string("\xf0\x9f\x8c\x8d"),
                                     std::string(kMaxNameBytes, 'm')}) {
         EXPECT_TRUE(path_name_valid(name)) << name;
         EXPECT_TRUE(path_name_stored(name)) << name;
     }
     // Hidden names look like the program's own (a merge build's folder, the
-    // file layer's temporaries): refused as new names, still taken where
-    // they are stored already.
-    for (const std::string& name : {std::string("..."), std::string(".hidden"), std::string(".building_4000000_1"),
+    // file layer's temporaries), and a blank at an end is lost where a path
+    // is split or trimmed: refused as new names, still taken where they are
+    // stored already.
+    for (const std::string& name : {std::string(" "), std::string(" x "), std::string("x "),
+                                    std::string("..."), std::string(".hidden"), std::string(".building_4000000_1"),
                                     std::string(".x.tmp123"), std::string("." + std::string(kMaxNameBytes - 1, 'm'))}) {
         EXPECT_FALSE(path_name_valid(name)) << name;
         EXPECT_TRUE(path_name_stored(name)) << name;
@@ -206,6 +208,11 @@ TEST(Utilities, PathNameRefusalSaysWhy)
         {"a/b", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
         {"../../x", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
         {"bad\xff", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
+        {" ", kMaxNameBytes, "Names may not start or end with a blank"},
+        {"   ", kMaxNameBytes, "Names may not start or end with a blank"},
+        {" Line 12", kMaxNameBytes, "Names may not start or end with a blank"},
+        {"Line 12 ", kMaxNameBytes, "Names may not start or end with a blank"},
+        {"Line  12", kMaxNameBytes, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(path_name_refusal(c.name, c.limit), c.why) << name_printable(c.name);

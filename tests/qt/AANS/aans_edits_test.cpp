@@ -165,7 +165,9 @@ TEST(AANSEdits, NumbersAreRefusedOnTheirField)
                           Case{&AANS_AnalysisWidget::menu_Modify_SetLayerVelocity, "Velocity at top", "50"},
                           Case{&AANS_AnalysisWidget::menu_Modify_SetLayers, "Value at bottom", "abc"},
                           Case{&AANS_AnalysisWidget::menu_Modify_SmoothH, "Smooth radius at top (nodes)", "2.5"},
-                          Case{&AANS_AnalysisWidget::menu_Modify_SmoothV, "Smooth radius (nodes)", "0"}}) {
+                          Case{&AANS_AnalysisWidget::menu_Modify_SmoothV, "Smooth radius (nodes)", "0"},
+                          Case{&AANS_AnalysisWidget::menu_Blend_Simple, "Deepest depth", "0.5"},
+                          Case{&AANS_AnalysisWidget::menu_Blend_Simple, "Deepest depth", "abc"}}) {
         SCOPED_TRACE(c.label);
         EXPECT_TRUE(refusedOnItsField([&] { ((*p.w).*c.slot)(); }, c.label, c.value));
     }

@@ -105,6 +105,20 @@ TEST(AANSImports, NumbersAreRefusedOnTheirField)
     EXPECT_TRUE(refusedOnItsField([&] { p.w->importAscii3D("Velocity", true); }, "Horizontal smoothing radius (ft/m)",
                                   "abc"));
     EXPECT_TRUE(refusedOnItsField([&] { p.w->importSegy3D("Velocity", true); }, "Sample spacing (ft/m)", "0"));
+    // The radii and scalars are refused outside what the interpolation
+    // takes, never taken at the nearest end.
+    EXPECT_TRUE(refusedOnItsField([&] { p.w->importAscii3D("Velocity", true); }, "Horizontal smoothing radius (ft/m)",
+                                  "5", "\"Horizontal smoothing radius (ft/m)\" takes a number from 10 to 2000."));
+    EXPECT_TRUE(refusedOnItsField([&] { p.w->importAscii3D("Velocity", true); }, "Vertical smoothing radius (ft/m)",
+                                  "2001", "\"Vertical smoothing radius (ft/m)\" takes a number from 5 to 2000."));
+    // Node spacing 50: the horizontal scalar takes 10 to 1000.
+    EXPECT_TRUE(refusedOnItsField([&] { p.w->importSegy3D("Velocity", true); },
+                                  "Horizontal interpolation scalar (ft/m)", "1500",
+                                  "\"Horizontal interpolation scalar (ft/m)\" takes a number from 10 to 1000."));
+    // Sample spacing 20: the vertical one takes at most 100.
+    EXPECT_TRUE(refusedOnItsField(
+        [&] { p.w->importSegy3D("Velocity", true); }, "Vertical interpolation scalar (ft/m)", "150",
+        "\"Vertical interpolation scalar (ft/m)\" must be at most 100 (five sample spacings)."));
     EXPECT_TRUE(refusedOnItsField([&] { p.w->menu_Import_Vel_Uphole(); }, "Percent uphole velocity at surface",
                                   "150"));
     EXPECT_EQ(p.f.m_merge->aans_list(), before);
@@ -123,7 +137,7 @@ TEST(AANSImports, AsciiVelocityIntoNewModel)
             setLabeledText(d, "Select ASCII file", QString::fromStdString(path));
         });
     EXPECT_EQ(h, "100");
-    EXPECT_EQ(v, "4");
+    EXPECT_EQ(v, "5") << "a fifth of the depth spacing is below the range: its nearest end is offered";
     EXPECT_TRUE(contains(out, "AANS_AnalysisWidget::menu_Blend_ImportAscii() lines 1")) << out;
     EXPECT_EQ(modified.count(), 1);
 

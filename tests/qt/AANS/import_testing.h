@@ -63,22 +63,32 @@ inline void runWithRefusedNewModelName(const std::function<void()>& slot, const 
 // Runs `slot` with `value` typed under `label`: OK must leave the dialog
 // open with `value`, having said why under `label` (alone); then the dialog
 // is cancelled. True when it was so.
-inline bool refusedOnItsField(const std::function<void()>& slot, const QString& label, const QString& value)
+inline bool refusedOnItsField(const std::function<void()>& slot, const QString& label, const QString& value,
+                              const std::string& why = std::string())
 {
-    ScriptedAskScope scope;
-    bool kept = false;
-    ModalAnswers answers;
-    answers.then([&](QWidget* d) {
-        auto* dialog = qobject_cast<WidgetDialog*>(d);
-        setLabeledText(d, label, value);
-        dialog->handleAccept();
-        kept = dialog->isVisible() && labeledControl<QLineEdit>(d, label)->text() == value;
-        dialog->handleCancel();
-    });
-    testing::internal::CaptureStdout();
-    slot();
-    testing::internal::GetCapturedStdout();
-    return kept && scope.ask->said.size() == 1 && scope.ask->said[0].title == label.toStdString();
+    // Typed then OK, and typed, Return, then OK.
+    for (const bool withReturn : {false, true}) {
+        ScriptedAskScope scope;
+        bool kept = false;
+        ModalAnswers answers;
+        answers.then([&](QWidget* d) {
+            auto* dialog = qobject_cast<WidgetDialog*>(d);
+            setLabeledText(d, label, value);
+            if (withReturn) pressReturn(labeledControl<QLineEdit>(d, label));
+            dialog->handleAccept();
+            kept = dialog->isVisible() && labeledControl<QLineEdit>(d, label)->text() == value;
+            dialog->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        slot();
+        testing::internal::GetCapturedStdout();
+        if (!kept || scope.ask->said.size() != 1 || scope.ask->said[0].title != label.toStdString()) return false;
+        if (!why.empty() && scope.ask->said[0].text != why) {
+            ADD_FAILURE() << "said " << scope.ask->said[0].text;
+            return false;
+        }
+    }
+    return true;
 }
 
 inline std::string writeText(const std::string& path, const std::string& text)

@@ -272,13 +272,13 @@ TEST(PolygonEdits, SmoothInsideChangesOnlyTheInsideRows)
 }
 
 // The radius sets the smoothing length n = int(radius / spacing) + 1 nodes,
-// the radius limited to 100 .. 10^6 and n to 3 .. 200: on the 100 m grid "0"
-// reads as 100 and smooths over 3 nodes, "450" over 5, a huge one over 200.
+// the radius taken from 100 to 10^6 and n limited to 3 .. 200: on the 100 m
+// grid "100" smooths over 3 nodes, "450" over 5, the largest over 200.
 // Each inside row takes the node of the grid smoothed so.
 TEST(PolygonEdits, TheRadiusGivesTheSmoothingLength)
 {
     int index = 0;
-    for (const auto& [radius, n] : std::vector<std::pair<QString, int>>{{"0", 3}, {"450", 5}, {"1e9", 200}}) {
+    for (const auto& [radius, n] : std::vector<std::pair<QString, int>>{{"100", 3}, {"450", 5}, {"1e6", 200}}) {
         SCOPED_TRACE(radius.toStdString());
         PolygonMerge pm("PolySmoothLength" + std::to_string(index++));
         pm.fill("Elevation", 10.0, 30.0);
@@ -302,6 +302,23 @@ TEST(PolygonEdits, TheRadiusGivesTheSmoothingLength)
             }
         }
     }
+    // A radius outside that range is refused on its field, not taken at its
+    // nearest end, and the column stays.
+    PolygonMerge pm("PolySmoothRefused");
+    pm.fill("Elevation", 10.0, 30.0);
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    ScriptedAskScope ask;
+    ModalAnswers answers;
+    answers.ok([&](QWidget* d) {
+        EXPECT_EQ(labeledControl<QLineEdit>(d, "Smooth radius (ft/m)")->text(), "100");
+        expectRefusedOnOk(d, ask.ask->said, {{"Smooth radius (ft/m)", "0"}, {"Smooth radius (ft/m)", "1e9"}});
+        EXPECT_EQ(ask.ask->said[0].text, "\"Smooth radius (ft/m)\" takes a number from 100 to 1000000.");
+        qobject_cast<WidgetDialog*>(d)->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    button.polygon_SmoothInside();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(valueAt(pm.model->table_shot(), "Elevation", 1000), 10.0);
 }
 
 // "-999" and "999": the markers -9999 and -999999 are bad and take the

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tarnwick;
@@ -370,15 +371,27 @@ TEST(StaticsButtonEntries, ComputedFinalDatum)
         EXPECT_EQ(column->currentText(), "Elevation");
         QLineEdit* shift = editLabelled(dialog, "Vertical shift (positive moves up)");
         EXPECT_EQ(shift->text(), "0");
-        editLabelled(dialog, "Smoothing radius (ft/m)")->setText("10");
-        for (const char* text : {"abc", "", "-30000"}) {
-            shift->setText(text);
+        QLineEdit* radius = editLabelled(dialog, "Smoothing radius (ft/m)");
+        // The radius is refused outside what the smoothing takes (50 to
+        // 100000), never taken at its nearest end; Return in the field
+        // before OK changes nothing.
+        const std::string huge(300, '9');
+        const std::vector<std::tuple<QLineEdit*, QString, bool>> refused = {
+            {shift, "abc", false},  {shift, "", false},     {shift, "-30000", true},
+            {radius, "-5", false},  {radius, "0", true},    {radius, "49.9", false},
+            {radius, QString::fromStdString(huge), false},  {radius, "100001", true},
+        };
+        for (const auto& [edit, text, withReturn] : refused) {
+            edit->setText(text);
+            if (withReturn) pressReturn(edit);
             qobject_cast<WidgetDialog*>(dialog)->handleAccept();
-            EXPECT_TRUE(dialog->isVisible()) << text;
-            EXPECT_EQ(shift->text(), text);
+            EXPECT_TRUE(dialog->isVisible()) << text.toStdString();
+            EXPECT_EQ(edit->text(), text);
             EXPECT_EQ(ModelKindsMerge::values(*f.merge->shot_table(), "Datum_Final"), std::vector<double>(3, 7.0))
                 << "nothing changed while the dialog is open";
+            edit->setText(edit == shift ? "0" : "1000");
         }
+        radius->setText("50");
         shift->setText("-1000");
         screenshot(*dialog, "statics_compute_final_datum", 480, 200);
     });
@@ -388,8 +401,13 @@ TEST(StaticsButtonEntries, ComputedFinalDatum)
     });
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "Compute final datum");
-    ASSERT_EQ(scope.ask->said.size(), 3u);
-    for (const auto& said : scope.ask->said) EXPECT_EQ(said.title, "Vertical shift (positive moves up)");
+    ASSERT_EQ(scope.ask->said.size(), 8u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(scope.ask->said[i].title, "Vertical shift (positive moves up)");
+    for (size_t i = 3; i < 8; ++i) {
+        EXPECT_EQ(scope.ask->said[i].title, "Smoothing radius (ft/m)");
+        EXPECT_EQ(scope.ask->said[i].text, "\"Smoothing radius (ft/m)\" takes a number from 50 to 100000.")
+            << i;
+    }
     EXPECT_EQ(f.onDisk(true, "Datum_Final"), std::vector<double>(3, 100.0));
     EXPECT_EQ(f.onDisk(false, "Datum_Final"), std::vector<double>(4, 100.0));
     EXPECT_EQ(lastHistory(*f.dt, 4),

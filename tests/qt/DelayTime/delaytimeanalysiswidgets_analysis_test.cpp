@@ -1,5 +1,6 @@
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
 
+#include "data/DelayTime/delaytime_velocitylimits.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -171,10 +174,7 @@ TEST(DelayTimeAnalysisSequences, UpdatesSendFreshRecordsOrRefuseGriddedModels)
         kinds.insert(l.record->value_get("DTA_Analysis", ""));
         EXPECT_FALSE(l.record->buffer_exists("DTVL"));
         EXPECT_EQ(l.record->value_get("ClassName", ""), "DelayTimeJob_BigData");
-        if (l.record->value_get("DTA_Analysis", "") == "DTA_Analysis_JustV")
-            EXPECT_EQ(l.record->value_get("leSmooth", ""), "1000");
-        else
-            EXPECT_FALSE(l.record->value_exists("leSmooth"));
+        EXPECT_FALSE(l.record->value_exists("leSmooth")) << "no job smooths a refractor surface here";
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"DTA_Analysis_JustDT", "DTA_Analysis_JustV"}));
 
@@ -188,8 +188,9 @@ TEST(DelayTimeAnalysisSequences, UpdatesSendFreshRecordsOrRefuseGriddedModels)
 }
 
 // OK refuses a pick count the jobs cannot take, a number left empty and a
-// water velocity out of its range: the dialog stays open with what was
-// typed, says why under the field, and stores and starts nothing.
+// number out of the range its job takes it in: the dialog stays open with
+// what was typed (with or without Return after it), says why under the
+// field, and stores and starts nothing.
 TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
 {
     auto merge = squareMerge("DTSeqRefusals");
@@ -213,22 +214,148 @@ TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
          "Water velocity", "7000", "\"Water velocity\" takes a number from 800 to 6900."},
         {"delay times only, negative fold", [&] { panel->menu_Analysis_JustDT(); }, fold, "-3",
          "\"" + fold + "\" takes a whole number from 1 to 10000000."},
-        {"velocities only, smoothing not a number", [&] { panel->menu_Analysis_JustV(); },
-         "Refractor surface smoothing radius", "wide",
-         "\"Refractor surface smoothing radius\": \"wide\" is not a number."},
+        {"velocities only, fold not a number", [&] { panel->menu_Analysis_JustV(); }, fold, "wide",
+         "\"" + fold + "\": \"wide\" is not a whole number."},
+        {"sequence, negative smoothing percent", [&] { panel->menu_Analysis_Default_NoGrid(); },
+         "Velocity smoothing radius (percent of max branch offset)", "-5",
+         "\"Velocity smoothing radius (percent of max branch offset)\" takes a number from 10 to 1000."},
+        {"gridded sequence, smoothing radius below its range", [&] { panel->menu_Analysis_Default_Grid(); },
+         "Velocity smoothing radius (feet/meters)", "499",
+         "\"Velocity smoothing radius (feet/meters)\" takes a number from 500 to 30000."},
+        {"sequence, delay time smoothing not a number", [&] { panel->menu_Analysis_Default_NoGrid(); },
+         "Delay time smoothing radius (ft/m)", "abc",
+         "\"Delay time smoothing radius (ft/m)\": \"abc\" is not a number."},
+        {"gridded sequence, no raypath fold", [&] { panel->menu_Analysis_Default_Grid(); },
+         "Raypath fold cutoff (percent of average)", "0",
+         "\"Raypath fold cutoff (percent of average)\" takes a number from 1 to 90."},
+        {"gridded sequence, anisotropy above its range", [&] { panel->menu_Analysis_Default_Grid(); },
+         "Maximum anisotropy (percent)", "16", "\"Maximum anisotropy (percent)\" takes a number from 0.1 to 15."},
+        {"sequence, linear factor below 1", [&] { panel->menu_Analysis_Default_NoGrid(); },
+         "Linear compression factor (if applied)", "0.5",
+         "\"Linear compression factor (if applied)\" takes a number from 1 to 20."},
+        {"gridded sequence, nonlinear factor below 1", [&] { panel->menu_Analysis_Default_Grid(); },
+         "Nonlinear compression factor (if applied)", "0.5",
+         "\"Nonlinear compression factor (if applied)\" takes a number from 1 to 20."},
+        {"sequence, nonlinear factor below 0.3", [&] { panel->menu_Analysis_Default_NoGrid(); },
+         "Nonlinear compression factor (if applied)", "0.2",
+         "\"Nonlinear compression factor (if applied)\" takes a number from 0.3 to 20."},
+    };
+    for (const Case& c : cases)
+        for (const bool withReturn : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (withReturn ? ", Return" : ""));
+            ScriptedAskScope scope;
+            LaunchRecorder launches;
+            const QByteArray description = fileBytes(model->path_description());
+            const auto ok = pressOkWith(c.open, {{c.field, c.typed}}, withReturn);
+            EXPECT_EQ(fileBytes(model->path_description()), description);
+            EXPECT_FALSE(ok.closed);
+            EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+            EXPECT_EQ(scope.ask->of("message"),
+                      std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
+            EXPECT_TRUE(launches.none());
+        }
+}
+
+// Fields the job reads only with a box ticked: the branch distance while far
+// branches are left out, a refractor's velocity limits while they are
+// applied. Unticked, their texts are not asked; ticked, they are refused as
+// the job would take them, and limits that pass are launched as typed.
+TEST(DelayTimeAnalysisSequences, FieldsOfATickedBoxAreCheckedOnlyWhileTicked)
+{
+    auto merge = squareMerge("DTSeqTicked");
+    auto model = squareModel(*merge, "M", 2);
+    auto panel = panelOn(merge, model);
+    const auto limitEdits = [](QWidget* d, int refractor) {
+        std::vector<QLineEdit*> edits;
+        for (QLabel* l : d->findChildren<QLabel*>()) {
+            if (l->text() != QStringLiteral("Refractor %1").arg(refractor)) continue;
+            auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
+            int row = 0, column = 0, rs = 0, cs = 0;
+            grid->getItemPosition(grid->indexOf(l), &row, &column, &rs, &cs);
+            for (int c : {2, 3}) edits.push_back(qobject_cast<QLineEdit*>(grid->itemAtPosition(row, c)->widget()));
+        }
+        return edits;
+    };
+    // The last box of that text (refractor 2's limits).
+    const auto tick = [](QWidget* d, const QString& text) {
+        QCheckBox* last = nullptr;
+        for (QCheckBox* b : d->findChildren<QCheckBox*>())
+            if (b->text() == text) last = b;
+        ASSERT_NE(last, nullptr);
+        last->setChecked(true);
+    };
+    struct Case {
+        const char* name;
+        const char* box;  // ticked, or none
+        std::function<void(QWidget*)> type;
+        const char* field;
+        const char* said;  // empty: OK passes
+    };
+    const std::vector<Case> cases = {
+        {"far distance unticked", nullptr, [](QWidget* d) { setLabeledText(d, "Distance", "abc"); }, "", ""},
+        {"far distance ticked", "Do not use if they are too far from nearest shot/station",
+         [](QWidget* d) { setLabeledText(d, "Distance", "100"); }, "Distance",
+         "\"Distance\" takes a number from 500 to 10000000."},
+        {"limits unticked", nullptr,
+         [&](QWidget* d) {
+             limitEdits(d, 2)[0]->setText("abc");
+             limitEdits(d, 2)[1]->setText("");
+         },
+         "", ""},
+        {"limits ticked, minimum not a number", "Apply limits",
+         [&](QWidget* d) { limitEdits(d, 2)[0]->setText("abc"); }, "Refractor 2 minimum velocity",
+         "\"Refractor 2 minimum velocity\": \"abc\" is not a number."},
+        {"limits ticked, empty maximum", "Apply limits", [&](QWidget* d) { limitEdits(d, 2)[1]->setText(""); },
+         "Refractor 2 maximum velocity", "\"Refractor 2 maximum velocity\" is empty: enter a number."},
+        {"limits ticked, maximum below minimum", "Apply limits",
+         [&](QWidget* d) {
+             limitEdits(d, 2)[0]->setText("3000");
+             limitEdits(d, 2)[1]->setText("2000");
+         },
+         "Refractor 2 maximum velocity",
+         "\"Refractor 2 maximum velocity\" must be at least 3000 (the minimum velocity)."},
+        {"limits ticked, passing", "Apply limits",
+         [&](QWidget* d) {
+             limitEdits(d, 2)[0]->setText("1234.5678");
+             limitEdits(d, 2)[1]->setText("2345.25");
+         },
+         "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedAskScope scope;
         LaunchRecorder launches;
-        const QByteArray description = fileBytes(model->path_description());
-        const auto ok = pressOkWith(c.open, {{c.field, c.typed}});
-        EXPECT_EQ(fileBytes(model->path_description()), description);
-        EXPECT_FALSE(ok.closed);
-        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
-        EXPECT_EQ(scope.ask->of("message"),
-                  std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
-        EXPECT_TRUE(launches.none());
+        bool closed = false;
+        ModalAnswers answers;
+        answers.then([&](QWidget* w) {
+            auto* d = qobject_cast<WidgetDialog*>(w);
+            if (c.box) tick(d, c.box);
+            c.type(d);
+            for (QLineEdit* e : d->findChildren<QLineEdit*>()) pressReturn(e);
+            d->handleAccept();
+            closed = d->m_accepted;
+            if (!closed) d->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        panel->menu_Analysis_Default_NoGrid();
+        testing::internal::GetCapturedStdout();
+        if (*c.said) {
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(scope.ask->of("message"), std::vector<std::string>{std::string(c.field) + " / " + c.said});
+            EXPECT_TRUE(launches.none());
+            continue;
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(scope.ask->of("message").empty());
+        const std::vector<Launch> l = launches.take(1);
+        ASSERT_EQ(l.size(), 1u);
+        if (std::string(c.name) != "limits ticked, passing") continue;
+        std::shared_ptr<Buffer> bytes = l[0].record->buffer_get("DTVL");
+        bytes->m_position = 0;
+        DelayTime_VelocityLimits sent(bytes);
+        EXPECT_TRUE(sent.entry_get(2)->Apply);
+        EXPECT_EQ(sent.entry_get(2)->Minimum, 1234.5678);
+        EXPECT_EQ(sent.entry_get(2)->Maximum, 2345.25);
     }
 }
 

@@ -1374,6 +1374,9 @@ TEST(DigitalArrayFormingWidget, NumbersAJobUsesAreRefusedOnTheirField)
     }
 }
 
+// The options as their checks read them (a text that does not read gives
+// the default, a number out of range the nearest end), the fields left as
+// typed for OK to judge.
 TEST(DigitalArrayFormingWidget, ReadingRuleAndBatchKeys)
 {
     DigitalArrayFormingWidget w("Shot");
@@ -1390,7 +1393,7 @@ TEST(DigitalArrayFormingWidget, ReadingRuleAndBatchKeys)
     struct Case {
         QLineEdit* edit;
         QString text;
-        QString shown;
+        QString used;  // the field keeps the text
         const char* key;
     };
     const Case cases[] = {
@@ -1403,8 +1406,8 @@ TEST(DigitalArrayFormingWidget, ReadingRuleAndBatchKeys)
         c.edit->setText(c.text);
         auto record = std::make_shared<DataStore>();
         w.readOptions(record);
-        EXPECT_EQ(c.edit->text(), c.shown) << c.key;
-        EXPECT_EQ(record->value_get_double(c.key, -1), c.shown.toDouble()) << c.key;
+        EXPECT_EQ(c.edit->text(), c.text) << c.key;
+        EXPECT_EQ(record->value_get_double(c.key, -1), c.used.toDouble()) << c.key;
     }
     w.m_chkOn->setChecked(true);
     w.m_chkRms->setChecked(true);

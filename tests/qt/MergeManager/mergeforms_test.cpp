@@ -69,6 +69,25 @@ TEST(MergeForms, PolygonFormsEditTheChosenColumnOrRefuse)
     EXPECT_EQ(values(*merge, "Value"), (std::vector<double>{7, 7, 30, 40, 7, 20, 30, 40}));
     EXPECT_EQ(modified.count(), 1);
     {
+        // The smoothing radius is refused outside 100 .. 1000000, never taken
+        // at its nearest end; the form opens with one it takes.
+        ScriptedAskScope ask;
+        ModalAnswers answers;
+        QString offered;
+        answers.ok([&](QWidget* d) {
+            offered = labeledControl<QLineEdit>(d, "Smooth radius (ft/m)")->text();
+            chooseLabeled(d, "Select column", "Value");
+            checkBoxNamed(d, "Modify shot table");
+            expectRefusedOnOk(d, ask.ask->said, {{"Smooth radius (ft/m)", "0"}, {"Smooth radius (ft/m)", "2e6"}});
+            EXPECT_EQ(ask.ask->said[0].text, "\"Smooth radius (ft/m)\" takes a number from 100 to 1000000.");
+            qobject_cast<WidgetDialog*>(d)->handleCancel();
+        });
+        MergeForms::polygon_smooth(&window, merge, true, "Smooth inside polygon");
+        EXPECT_EQ(offered, "100");
+    }
+    EXPECT_EQ(values(*merge, "Value"), (std::vector<double>{7, 7, 30, 40, 7, 20, 30, 40}));
+    EXPECT_EQ(modified.count(), 1);
+    {
         ModalAnswers answers;
         VELMORA_SETUP(merge->polygon_set(std::make_shared<Polygon>()));
         MergeForms::polygon_set_value(&window, merge, true, "Set value outside polygon");

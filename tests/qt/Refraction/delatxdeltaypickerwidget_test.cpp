@@ -23,6 +23,7 @@
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -346,13 +347,14 @@ TEST(DelatXDeltaYPickerWidget, FoldClickLoadsTheBinAndTheGuideLineSelects)
     EXPECT_EQ(w.m_streamEditor->m_sharedData->m_projectionLine, w.m_guideLine);
     EXPECT_TRUE(w.m_streamEditor->m_sharedData->m_projectionLineValid);
 
-    // An arrow key steps by half the radius, raised to 20 and written back.
+    // An arrow key steps by half the radius as its check reads it (raised to
+    // 25); the field keeps what was typed, for the batch picker to refuse.
     w.m_leGuideLineRadius->setText("5");
     pressKey(w, Qt::Key_Left);
-    EXPECT_EQ(w.m_leGuideLineRadius->text(), "20");
-    EXPECT_NEAR(w.m_guideLine->x1, -10.0 / std::sqrt(2.0), 1e-9);
-    EXPECT_NEAR(w.m_guideLine->y1, 10.0 / std::sqrt(2.0), 1e-9);
-    // The three midpoints now lie 10 from the line, within the radius of 20.
+    EXPECT_EQ(w.m_leGuideLineRadius->text(), "5");
+    EXPECT_NEAR(w.m_guideLine->x1, -12.5 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(w.m_guideLine->y1, 12.5 / std::sqrt(2.0), 1e-9);
+    // The three midpoints now lie 12.5 from the line, within the radius of 25.
     EXPECT_EQ(w.m_displayGather->traceCount(), 3);
 
     // Without the guide line the whole bin in its own order.
@@ -445,6 +447,10 @@ TEST(DelatXDeltaYPickerWidget, BatchPickerRefusesWhatTheJobWouldNotTake)
         ask.ask->said.clear();
         w.m_leGuideLineRadius->setText(c.radius);
         w.m_le_batch_num_threads->setText(c.threads);
+        // Return in the radius first (the selection shown reads it).
+        testing::internal::CaptureStdout();
+        pressReturn(w.m_leGuideLineRadius);
+        testing::internal::GetCapturedStdout();
         w.test_batch_picker();
         EXPECT_EQ(w.m_leGuideLineRadius->text(), c.radius);
         EXPECT_EQ(w.m_le_batch_num_threads->text(), c.threads);

@@ -461,6 +461,8 @@ TEST(MoveoutTrendWidget, TypedNumbersTheTrendOrAKillTakeAreRefusedOnTheirField)
         c.field->setText(c.text);
         ask.ask->said.clear();
         testing::internal::CaptureStdout();
+        // Return first (the halo is drawn with it), then the action.
+        pressReturn(c.field);
         c.act();
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(ask.ask->said.size(), 1u);

@@ -191,19 +191,15 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     // A location spacing of one centre spacing puts a location on every cell.
     // OK refuses a field that does not read or lies outside its range, with
     // the dialog kept and the text as typed.
-    answers.ok([](QWidget* dialog) {
-        for (const auto& [label, text] : {std::pair{"Approximate location spacing (ft/m)", "abc"},
-                                          std::pair{"Offset sample gap (ft/m)", "20"},
-                                          std::pair{"Spatial smoothing radius (ft/m)", "60000"}}) {
-            auto* edit = labeledControl<QLineEdit>(dialog, label);
-            ASSERT_NE(edit, nullptr) << label;
-            const QString initial = edit->text();
-            edit->setText(text);
-            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
-            EXPECT_TRUE(dialog->isVisible()) << label;
-            EXPECT_EQ(edit->text(), text);
-            edit->setText(initial);
-        }
+    // A spacing below the centre spacing is refused, not taken as it.
+    answers.ok([&ask](QWidget* dialog) {
+        expectRefusedOnOk(dialog, ask.ask->said,
+                          {{"Approximate location spacing (ft/m)", "abc"},
+                           {"Approximate location spacing (ft/m)", "999"},
+                           {"Offset sample gap (ft/m)", "20"},
+                           {"Spatial smoothing radius (ft/m)", "60000"}});
+        EXPECT_EQ(ask.ask->said.back().text, "\"Spatial smoothing radius (ft/m)\" takes a number from 0 to 50000.");
+        ask.ask->said.clear();
         for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
             if (e->text() == "10000") e->setText("1000");
     });
@@ -213,22 +209,26 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     ASSERT_EQ(merge->moveoutTrend()->m_list.size(), 3u);
     EXPECT_EQ(merge->moveoutTrend()->m_list[2]->m_x, 2000);
     EXPECT_EQ(merge->moveoutTrend()->m_list[2]->m_picks.front(), std::make_pair(1000.0, 520.0));
-    std::vector<std::string> refused;
-    for (const Said& said : ask.ask->said) refused.push_back(said.title);
-    EXPECT_EQ(refused, (std::vector<std::string>{"Approximate location spacing (ft/m)", "Offset sample gap (ft/m)",
-                                                 "Spatial smoothing radius (ft/m)"}));
+    EXPECT_TRUE(ask.ask->said.empty());
 
-    // A halo radius beyond the pick kill's range is refused on its field
-    // before the dialog opens, and nothing starts; one within it is stored.
+    // A halo radius that does not read or lies beyond the pick kill's range
+    // is refused on its field before the dialog opens, and nothing starts,
+    // also when Return (which redraws the halo with it) came first; one
+    // within it is stored.
     LaunchRecorder recorder;
     const size_t seen = answers.m_seen.size();
-    ask.ask->said.clear();
-    w->m_leHalo->setText("1500");
-    w->pick_kill();
-    EXPECT_EQ(w->m_leHalo->text(), "1500");
-    EXPECT_EQ(answers.m_seen.size(), seen);
-    ASSERT_EQ(ask.ask->said.size(), 1u);
-    EXPECT_EQ(ask.ask->said[0].title, "Halo radius (ms)");
+    for (const QString typed : {"1500", "abc", ""})
+        for (const bool withReturn : {false, true}) {
+            SCOPED_TRACE(typed.toStdString() + (withReturn ? ", Return" : ""));
+            ask.ask->said.clear();
+            w->m_leHalo->setText(typed);
+            if (withReturn) pressReturn(w->m_leHalo);
+            w->pick_kill();
+            EXPECT_EQ(w->m_leHalo->text(), typed);
+            EXPECT_EQ(answers.m_seen.size(), seen);
+            ASSERT_EQ(ask.ask->said.size(), 1u);
+            EXPECT_EQ(ask.ask->said[0].title, "Halo radius (ms)");
+        }
     EXPECT_TRUE(recorder.none());
     w->m_leHalo->setText("1000");
     answers.ok();
@@ -397,11 +397,12 @@ TEST(PickTimeVsOffsetWidget_Gridded, DragsZoomsAndHaloOnEveryCell)
     w->handleZoomer(&zoom);
     EXPECT_LT(w->m_viewport->viewXMin(), 0);
 
-    // The halo band on the widget with data; the radius is clamped.
+    // The halo band on the widget with data; the radius is read within its
+    // check's range, and the field keeps what was typed.
     w->m_leHalo->setText("3000");
     w->m_chkHalo->setChecked(true);
     w->handle_halo();
-    EXPECT_EQ(w->m_leHalo->text(), "2000");
+    EXPECT_EQ(w->m_leHalo->text(), "3000");
     EXPECT_EQ(overlaysOf<PR_Polygon>(w->m_container->m_widgets[0]->m_plot), 1);
     EXPECT_EQ(overlaysOf<PR_Polygon>(w->m_container->m_widgets[1]->m_plot), 0);
     w->clear_linear_events();

@@ -106,8 +106,8 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchWritesTheJobRecordAndStartsTheProg
     auto picker = makePicker(m.merge, "Shot");
     addCounter(*picker);
     setPolygon(*m.merge, 2);
-    // Unreadable panel texts give the readers' defaults, in the record and
-    // in the panels.
+    // Unreadable panel texts the job does not check here give the readers'
+    // defaults in the record; the panels keep what was typed.
     picker->m_groupWidget->m_countEdit->setText("x");
     picker->m_dafWidget->m_leLmoVelocity->setText("abc");
     picker->m_dafWidget->m_leMaxDistance->setText("");
@@ -140,8 +140,8 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchWritesTheJobRecordAndStartsTheProg
     EXPECT_TRUE(r.value_exists("User"));
     EXPECT_FALSE(r.value_exists("ProcessMPI"));
     EXPECT_FALSE(r.value_exists("JobCreationDate"));
-    EXPECT_EQ(picker->m_groupWidget->m_countEdit->text(), "100");
-    EXPECT_EQ(picker->m_dafWidget->m_leLmoVelocity->text(), "2000");
+    EXPECT_EQ(picker->m_groupWidget->m_countEdit->text(), "x");
+    EXPECT_EQ(picker->m_dafWidget->m_leLmoVelocity->text(), "abc");
     // The stream as the editor writes it.
     std::shared_ptr<Buffer> stream = r.buffer_get("Stream");
     ASSERT_TRUE(stream);

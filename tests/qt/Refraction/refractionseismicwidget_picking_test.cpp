@@ -5,6 +5,7 @@
 #include "qt/Shared/tools_qt.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/qt/Refraction/refractionseismicwidget_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
@@ -234,14 +235,14 @@ TEST(RefractionSeismicWidgetPicking, IdBoxKillsBroadcastsAndSearch)
     // The first gather of the list is shown when the picker opens.
     ASSERT_TRUE(picker->m_gather);
     const auto opened = picker->m_gather;
-    // Unreadable and out-of-range text in the ID box (read, then nothing
-    // more outside the select mode).
+    // Unreadable and out-of-range text in the ID box is read as the kill's
+    // check reads it and left as typed (nothing more outside the select
+    // mode), so that the kill still refuses it.
     setMapMode(*picker, 1);
-    for (const auto& [typed, shown] : std::vector<std::pair<QString, QString>>{
-             {"", "1000"}, {"abc", "1000"}, {"200000000", "100000000"}, {"-4", "0"}}) {
+    for (const QString typed : {"", "abc", "200000000", "-4"}) {
         picker->m_idEdit->setText(typed);
         picker->handleNewID();
-        EXPECT_EQ(picker->m_idEdit->text(), shown) << typed.toStdString();
+        EXPECT_EQ(picker->m_idEdit->text(), typed) << typed.toStdString();
     }
     EXPECT_EQ(picker->m_gather, opened);
     // In the select mode Return on an empty box shows shot 1000.
@@ -251,24 +252,34 @@ TEST(RefractionSeismicWidgetPicking, IdBoxKillsBroadcastsAndSearch)
     picker->handleNewID();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(picker->m_mapWidget->ClickSelectedID, 1000);
-    EXPECT_EQ(picker->m_idEdit->text(), "1000");
+    EXPECT_EQ(picker->m_idEdit->text(), "1000") << "the box shows the gather selected";
     ASSERT_TRUE(picker->m_gather);
 
     {
         MergeSignals signals(m.merge.get());
         // An ID that does not read or lies below the kill's range is refused
-        // on the box, which keeps it, and nothing is killed.
+        // on the box, which keeps it, and nothing is killed: Return outside
+        // the select mode reads the box and writes nothing into it.
+        setMapMode(*picker, 1);
         {
             ScriptedAskScope scope;
-            for (const QString typed : {"5", "abc"}) {
-                picker->m_idEdit->setText(typed);
-                picker->handleKillSelected();
-                EXPECT_EQ(picker->m_idEdit->text(), typed);
-            }
-            ASSERT_EQ(scope.ask->said.size(), 2u);
+            // Typed, Return (which moves to a gather), then the button.
+            for (const QString typed : {"5", "abc"})
+                for (const bool withReturn : {false, true}) {
+                    picker->m_idEdit->setText(typed);
+                    if (withReturn) {
+                        testing::internal::CaptureStdout();
+                        pressReturn(picker->m_idEdit);
+                        testing::internal::GetCapturedStdout();
+                    }
+                    picker->handleKillSelected();
+                    EXPECT_EQ(picker->m_idEdit->text(), typed);
+                }
+            ASSERT_EQ(scope.ask->said.size(), 4u);
             for (const Said& said : scope.ask->said) EXPECT_EQ(said.title, "Shot ID");
             EXPECT_TRUE(signals.seen.empty());
         }
+        setMapMode(*picker, 0);
         // The next shot is shown after the kill.
         for (const auto& [typed, id] : std::vector<std::pair<QString, int64_t>>{{"1000", 1000}, {"1001", 1001}}) {
             picker->m_idEdit->setText(typed);

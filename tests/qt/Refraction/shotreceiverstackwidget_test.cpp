@@ -682,25 +682,24 @@ TEST(ShotReceiverStackWidget, GroupListsOfTheThreeMethods)
     EXPECT_TRUE(w->m_leGroupCount->isEnabled());
     EXPECT_FALSE(w->m_leGuideLineRadius->isEnabled());
     // The list limits G to 2000000; loading the group then to 200000.
+    // The count is read as its check reads it (100 for a text that does not
+    // read, at least 10) and the field keeps what was typed, for the pickers
+    // to refuse.
     struct Count {
         const char* typed;
-        const char* listed;
-        const char* loaded;
         int rows;
     };
-    for (const Count& c : {Count{"abc", "100", "100", 3}, Count{"5", "10", "10", 25},
-                           Count{"3000000", "2000000", "200000", 1}}) {
+    for (const Count& c : {Count{"abc", 3}, Count{"5", 25}, Count{"3000000", 1}}) {
         SCOPED_TRACE(c.typed);
         w->m_leGroupCount->setText(c.typed);
         w->m_busy = true;  // as while the list is built
         w->m_listWidget->clear();
         w->listCountGroups();
         w->m_busy = false;
-        EXPECT_EQ(w->m_leGroupCount->text(), c.listed);
+        EXPECT_EQ(w->m_leGroupCount->text(), c.typed);
         EXPECT_EQ(w->m_listWidget->count(), c.rows);
-        w->m_leGroupCount->setText(c.typed);
         w->handleGroupMethod();
-        EXPECT_EQ(w->m_leGroupCount->text(), c.loaded);
+        EXPECT_EQ(w->m_leGroupCount->text(), c.typed);
         EXPECT_EQ(w->m_listWidget->count(), c.rows);
     }
 

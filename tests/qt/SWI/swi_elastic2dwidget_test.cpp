@@ -388,7 +388,7 @@ TEST(SwiElastic2DWidget, DispersionImagesAndRadon)
     quietly([&] { w.reload_combo(); });
     w.m_gather_list->selectText("e2d_vz");
     quietly([&] { w.reload_gather(); });
-    EXPECT_EQ(w.m_min_wavelength->text(), "20");
+    EXPECT_EQ(w.m_min_wavelength->text(), "5") << "read within its check's range, left as typed";
     ASSERT_TRUE(w.m_weq->dispersion->computed);
     ASSERT_EQ(bases<PR_Array2D>(w.m_fv_plot).size(), 1u);
     EXPECT_EQ(bases<PR_Array2D>(w.m_fv_plot)[0]->m_y0, w.m_weq->dispersion->vmin);
@@ -695,12 +695,16 @@ TEST(SwiElastic2DWidget, TypedNumbersAreRefusedOnTheirField)
                            Field{w.m_smooth_iterations, "-3", "Three-point smooth iterations"},
                            Field{w.m_max_frequency, "abc", "Maximum frequncy"},
                            Field{w.m_min_offset, "", "Minimum offset (m)"},
-                           Field{w.m_pm_window, "3", "Particle motion analysis window"}}) {
+                           Field{w.m_pm_window, "3", "Particle motion analysis window"},
+                           Field{w.m_max_frequency, "300", "Maximum frequncy"}}) {
         SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
         const QString kept = c.edit->text();
         c.edit->setText(c.text);
         ScriptedAskScope scope;
         testing::internal::CaptureStdout();
+        // Return first, as a user ends typing: the displays redraw with the
+        // field and leave it as typed.
+        pressReturn(c.edit);
         w.single_iteration_vp();
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_EQ(scope.ask->said.size(), 1u);
@@ -789,14 +793,16 @@ TEST(SwiElastic2DWidget, MaswOverlay)
     EXPECT_TRUE(blue_lines().empty());  // no solution yet
     EXPECT_EQ(w.m_max_frequency->text(), "100");
 
+    // The overlay reads the fields as their checks do and writes nothing
+    // into them.
     w.m_masw_solution = collection;
     w.m_min_velocity->setText("50");
     quietly([&] { w.reload_dispersion_curve_plot_fv(); });
-    EXPECT_EQ(w.m_max_frequency->text(), "50");
-    EXPECT_EQ(w.m_min_velocity->text(), "100");
+    EXPECT_EQ(w.m_max_frequency->text(), "100");
+    EXPECT_EQ(w.m_min_velocity->text(), "50");
     auto lines = blue_lines();
     ASSERT_EQ(lines.size(), 1u);
-    // 4 .. 20 Hz by 0.5, all below 50 Hz; between the Rayleigh speeds of the
+    // 4 .. 20 Hz by 0.5, all below 100 Hz; between the Rayleigh speeds of the
     // half-space and of the top layer, slowing with frequency.
     ASSERT_EQ(lines[0]->m_x.size(), 33u);
     EXPECT_EQ(lines[0]->m_x.front(), 4.0);

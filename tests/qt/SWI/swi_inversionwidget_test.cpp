@@ -376,6 +376,6 @@ TEST(SwiInversionWidget, BatchInversion)
     p.inversion_batch();
     EXPECT_TRUE(recorder.none());
     // A typed name is the user's to correct: told, not reported.
-    EXPECT_EQ(scope.ask->of("critical").back(), "Batch SWI / \"../up\" cannot be a folder name.");
+    EXPECT_EQ(scope.ask->of("critical").back(), "Batch SWI / Analysis name not valid: Names may not contain / \\ : or control characters");
     EXPECT_TRUE(reports.messages().empty());
 }

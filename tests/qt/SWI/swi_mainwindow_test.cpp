@@ -26,6 +26,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "data/SWI/swi_forward_computation.h"
 #include "data/Shared/buffer.h"
 #include "qt/Graphics/pr_array2d.h"
@@ -514,8 +515,9 @@ TEST(SwiMainWindow, LaunchRowRefusesBadNames)
     }
 }
 
-// Options are read with their fallbacks and ranges, and the corrected text
-// is written back; the azimuth window keeps the traces within the fan.
+// Options are read with their fallbacks and within their checks' ranges,
+// and the fields keep what was typed (for OK to refuse); the azimuth window
+// keeps the traces within the fan.
 TEST(SwiMainWindow, OptionFieldsAreReadClamped)
 {
     auto w = open("S1");
@@ -528,16 +530,14 @@ TEST(SwiMainWindow, OptionFieldsAreReadClamped)
     struct Case {
         QLineEdit* edit;
         const char* typed;
-        const char* written;
     };
-    const Case cases[] = {{w->m_le_min_offset, "abc", "0"},   {w->m_le_max_offset, "5", "10"},
-                          {w->m_le_azimuth, "200", "180"},    {w->m_le_fan, "0", "1"},
-                          {w->m_le_min_frequency, "x", "1"},  {w->m_le_diagonal_weight, "0", "0.0001"},
-                          {w->m_le_min_wavelength, "", "222"}};
+    const Case cases[] = {{w->m_le_min_offset, "abc"},  {w->m_le_max_offset, "5"},        {w->m_le_azimuth, "200"},
+                          {w->m_le_fan, "0"},           {w->m_le_min_frequency, "x"},     {w->m_le_diagonal_weight, "0"},
+                          {w->m_le_min_wavelength, ""}};
     for (const Case& c : cases) c.edit->setText(c.typed);
     w->m_cb_azimuth->setChecked(true);
     quiet([&] { w->process_active_gather(); });
-    for (const Case& c : cases) EXPECT_EQ(c.edit->text().toStdString(), c.written) << c.typed;
+    for (const Case& c : cases) EXPECT_EQ(c.edit->text().toStdString(), c.typed);
     EXPECT_EQ(SWI_Settings::instance().display_offset_max, 10.0);
     EXPECT_EQ(w->m_gather->traceCount(), 0) << "a fan of 1 degree around west";
     w->m_cb_azimuth->setChecked(false);
@@ -875,6 +875,9 @@ TEST(SwiMainWindow, BatchPickingRefusesTypedNumbers)
         c.edit->setText(c.text);
         ScriptedAskScope scope;
         testing::internal::CaptureStdout();
+        // Return first, as a user ends typing: the displays redraw with the
+        // field and leave it as typed.
+        pressReturn(c.edit);
         w->batch_picker_fv();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(c.edit->text(), c.text);

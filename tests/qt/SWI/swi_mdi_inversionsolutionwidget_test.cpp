@@ -274,7 +274,7 @@ TEST(SwiInversionSolutionWidget, Cloning)
         quietly([&] { w.clone_solution(); });
         EXPECT_TRUE(reports.messages().empty());
         EXPECT_EQ(scope.ask->of("critical").back(),
-                  "Cannot clone solution / \"" + std::string(bad) + "\" cannot be a folder name.");
+                  "Cannot clone solution / Solution name not valid: Names may not contain / \\ : or control characters");
     }
     EXPECT_FALSE(fs.file_exists(d.folder + "/x"));
     EXPECT_FALSE(fs.file_exists(d.folder + "/inversions/a"));

@@ -247,12 +247,17 @@ TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
     };
     for (const Case& c :
          {Case{"0", "0", 180, 1000,
-               {"Byte position / \"Byte position\" takes a whole number from 1 to 255.",
+               {"Byte position / \"Byte position\" takes a whole number from 1 to 240.",
                 "Scalar / \"Scalar\" takes a whole number from 1 to 10000000."}},
           Case{"300", "20000000", 180, 1000,
-               {"Byte position / \"Byte position\" takes a whole number from 1 to 255.",
+               {"Byte position / \"Byte position\" takes a whole number from 1 to 240.",
                 "Scalar / \"Scalar\" takes a whole number from 1 to 10000000."}},
           Case{"x", "12", 180, 12, {"Byte position / \"Byte position\": \"x\" is not a whole number."}},
+          // An Int32 field ends within byte 240 of the trace header.
+          Case{"239", "7", 180, 7,
+               {"Byte position / \"Byte position\" must be at most 237 (a field of its type on disk ends within "
+                "byte 240)."}},
+          Case{"237", "7", 236, 7, {}},
           Case{"233", "7", 232, 7, {}}}) {
         SCOPED_TRACE(c.byte.toStdString());
         Tarnwick::Test::ScriptedAskScope scope;
@@ -267,6 +272,28 @@ TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
         EXPECT_EQ(g.m_byteEdits[0]->text(), QString::number(c.offset + 1));
         EXPECT_EQ(g.m_scalarEdits[0]->text(), QString::number(c.conversion));
         EXPECT_EQ(scope.ask->boxes(), c.refused);
+    }
+
+    // A type on disk too wide for the byte is refused, and the entry keeps
+    // its type: Int8 at byte 240 fits, Int32 there would not.
+    {
+        Tarnwick::Test::ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        g.m_diskTypeCombos[0]->setCurrentIndex(2);
+        g.m_byteEdits[0]->setText("240");
+        QTest::keyClick(g.m_byteEdits[0], Qt::Key_Return);
+        EXPECT_EQ(e.dictionary->entries()[0]->m_byteOffset, 239);
+        EXPECT_EQ(e.dictionary->entries()[0]->m_headerType, SegyType::Int8);
+        g.m_diskTypeCombos[0]->setCurrentIndex(0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(e.dictionary->entries()[0]->m_headerType, SegyType::Int8);
+        EXPECT_EQ(g.m_diskTypeCombos[0]->currentIndex(), 2);
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Byte position / \"Byte position\" must be at most 237 "
+                                                               "(a field of its type on disk ends within byte 240)."});
+        g.m_byteEdits[0]->setText("233");
+        QTest::keyClick(g.m_byteEdits[0], Qt::Key_Return);
+        g.m_diskTypeCombos[0]->setCurrentIndex(0);
+        EXPECT_EQ(e.dictionary->entries()[0]->m_headerType, SegyType::Int32);
     }
 
     g.m_columnCombos[0]->setEditText("Point,Number");

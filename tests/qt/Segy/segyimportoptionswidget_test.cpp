@@ -38,6 +38,8 @@ TEST(SegyImportOptionsWidget, MergeNameAndDefaults)
         {"a/b", "Names may not contain / \\ : or control characters"},
         {"a\\b", "Names may not contain / \\ : or control characters"},
         {"a:b", "Names may not contain / \\ : or control characters"},
+        {" ", "Names may not start or end with a blank"},
+        {"Line 1 ", "Names may not start or end with a blank"},
         // The dataset's prefix and version are added to the name.
         {std::string(195, 'n'), "Names may be at most 180 bytes long (this one has 195)"},
     };

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -177,6 +178,17 @@ T* labeledControl(QWidget* root, const QString& label)
     return nullptr;
 }
 
+// Return pressed in a line edit, as a user ends typing before the button:
+// whatever a window does on Return (a live display) runs first.
+inline void pressReturn(QLineEdit* edit)
+{
+    if (!edit) return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
+}
+
 // Filling option dialogs: the line edit or combo box by its label, check
 // boxes by their own text.
 inline void setLabeledText(QWidget* dialog, const QString& label, const QString& text)
@@ -196,27 +208,30 @@ inline void checkBoxNamed(QWidget* dialog, const QString& text)
 // In an open WidgetDialog: each text typed into the field of its label is
 // refused by OK, which keeps the dialog open with the text, and one message
 // (`said`, the scripted messages, cleared before each case) is titled with
-// the label; the field then gets its first text back.
+// the label; the field then gets its first text back. Each case is tried
+// twice: typed then OK, and typed, Return, then OK.
 template <typename SaidList>
 void expectRefusedOnOk(QWidget* dialog, SaidList& said,
                        const std::vector<std::pair<const char*, const char*>>& cases)
 {
     auto* d = qobject_cast<WidgetDialog*>(dialog);
     ASSERT_NE(d, nullptr);
-    for (const auto& [label, text] : cases) {
-        SCOPED_TRACE(std::string(label) + " = " + text);
-        auto* edit = labeledControl<QLineEdit>(dialog, label);
-        ASSERT_NE(edit, nullptr);
-        const QString initial = edit->text();
-        edit->setText(text);
-        said.clear();
-        d->handleAccept();
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(edit->text(), text);
-        ASSERT_EQ(said.size(), 1u);
-        EXPECT_EQ(said[0].title, label);
-        edit->setText(initial);
-    }
+    for (const auto& [label, text] : cases)
+        for (const bool withReturn : {false, true}) {
+            SCOPED_TRACE(std::string(label) + " = " + text + (withReturn ? ", Return" : ""));
+            auto* edit = labeledControl<QLineEdit>(dialog, label);
+            ASSERT_NE(edit, nullptr);
+            const QString initial = edit->text();
+            edit->setText(text);
+            if (withReturn) pressReturn(edit);
+            said.clear();
+            d->handleAccept();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(edit->text(), text);
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].title, label);
+            edit->setText(initial);
+        }
 }
 
 // What a WidgetDialog did with OK: whether it closed, and the texts of its
@@ -226,16 +241,20 @@ struct OkOutcome {
     std::map<QString, QString> texts;
 };
 // Runs `open`, whose dialog gets the `typed` texts (line edits by label) and
-// OK; the dialog is cancelled afterwards, so that a refusal ends the run.
+// OK (with `withReturn`, Return in each field first, as a user ends typing);
+// the dialog is cancelled afterwards, so that a refusal ends the run.
 inline OkOutcome pressOkWith(const std::function<void()>& open,
-                             const std::vector<std::pair<QString, QString>>& typed)
+                             const std::vector<std::pair<QString, QString>>& typed, bool withReturn = false)
 {
     OkOutcome outcome;
     ModalAnswers answers;
     answers.then([&](QWidget* w) {
         auto* d = qobject_cast<WidgetDialog*>(w);
         if (!d) return;
-        for (const auto& [label, text] : typed) setLabeledText(d, label, text);
+        for (const auto& [label, text] : typed) {
+            setLabeledText(d, label, text);
+            if (withReturn) pressReturn(labeledControl<QLineEdit>(d, label));
+        }
         d->handleAccept();
         outcome.closed = d->m_accepted || !d->isVisible();
         for (const auto& [label, text] : typed)

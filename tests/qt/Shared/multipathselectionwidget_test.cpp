@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,14 +106,16 @@ TEST(MultiPathSelectionWidget, ButtonsEditTheList)
     EXPECT_NE(printed.find("MultiPathSelectionWidget::removeSelectedPaths() del " + a), std::string::npos);
     EXPECT_NE(printed.find("MultiPathSelectionWidget::removeSelectedPaths() keep " + b), std::string::npos);
 
+    // A folder apart from the listed ones is added.
+    QTemporaryDir other;
     Tarnwick::Test::ScriptedDialogsScope scope;
-    scope.dialogs->answers = {{dir.path()}, {}};
+    scope.dialogs->answers = {{other.path()}, {}};
     testing::internal::CaptureStdout();
     w.m_btnAdd->click();
     w.m_btnAdd->click();  // cancelled
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(scope.dialogs->calls.at(0).caption, "Binary path");
-    EXPECT_EQ(w.m_paths, (std::vector<std::string>{b, dir.path().toStdString()}));
+    EXPECT_EQ(w.m_paths, (std::vector<std::string>{b, other.path().toStdString()}));
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(w.m_table->row_count(), 2);
 
@@ -189,4 +192,48 @@ TEST(MultiPathSelectionWidget, IoTestOfOneGigabyte)
     ASSERT_EQ(w.m_table->row_count(), 1);
     EXPECT_NE(cell(*w.m_table, 0, "Creation time (ms)"), "0");
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// "Add" refuses a folder that is one of the list, lies inside one (its
+// Merges folder, say) or holds one, links resolved, saying why; a sibling
+// whose name starts with a listed folder's is added.
+TEST(MultiPathSelectionWidget, AFolderInsideOrHoldingAListedOneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/Root";
+    for (const QString& folder : {root + "/Merges/M1", dir.path() + "/Root2"}) ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(root, dir.path() + "/Link"));
+    MultiPathSelectionWidget w("Roots", true, true);
+    w.setPaths({root.toStdString()});
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    const struct {
+        QString chosen;
+        QString said;  // empty: added
+    } cases[] = {
+        {root, "\"" + root + "\" is already listed as \"" + root + "\"."},
+        {root + "/Merges/../", "\"" + root + "/Merges/../\" is already listed as \"" + root + "\"."},
+        {dir.path() + "/Link", "\"" + dir.path() + "/Link\" is already listed as \"" + root + "\"."},
+        {root + "/Merges", "\"" + root + "/Merges\" lies inside \"" + root + "\", which is listed already."},
+        {dir.path() + "/Link/Merges/M1",
+         "\"" + dir.path() + "/Link/Merges/M1\" lies inside \"" + root + "\", which is listed already."},
+        {dir.path(), "\"" + dir.path() + "\" holds \"" + root + "\", which is listed already."},
+        {dir.path() + "/Root2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        Tarnwick::Test::ScriptedAskScope scope;
+        scope.ask->answers = {{c.chosen}};
+        const size_t before = w.m_paths.size();
+        testing::internal::CaptureStdout();
+        w.m_btnAdd->click();
+        testing::internal::GetCapturedStdout();
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(scope.ask->said.empty());
+            EXPECT_EQ(w.m_paths.back(), c.chosen.toStdString());
+            continue;
+        }
+        EXPECT_EQ(w.m_paths.size(), before);
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Folder not added / " + c.said.toStdString()});
+    }
+    EXPECT_EQ(changed.count(), 1);
 }

@@ -1,4 +1,5 @@
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Shared/tools_qt.h"
 
 #include "qt/Shared/boxlayoutwidget.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -152,6 +153,12 @@ TEST(WidgetDialog, TypedNumbersAreUsedAsTypedOrRefusedOnTheirField)
         WidgetDialog dialog(nullptr, "Options", panel);
         // A preview takes what it can and leaves the field for OK to judge.
         EXPECT_EQ(c.count ? static_cast<double>(previewCount(edit, 50, -3, 100)) : previewNumber(edit, 50, -3, 100),
+                  c.preview);
+        // So does one within the check's own range, and so does a clamped
+        // live read of the field, whatever range it names: none writes into it.
+        EXPECT_EQ(c.count ? static_cast<double>(previewCount(edit, 50)) : previewNumber(edit, 50), c.preview);
+        EXPECT_EQ(c.count ? static_cast<double>(Tools_Qt::readIntClamped(edit, 50, 10, 20))
+                          : Tools_Qt::readDoubleClamped(edit, 50, 10, 20),
                   c.preview);
         EXPECT_EQ(edit->text(), c.text);
         Tarnwick::Test::ScriptedAskScope scope;

@@ -91,6 +91,8 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         {"a merge of merges named like a hidden folder",
          [] { DataImportFunctions::new_merge("DatasetMethod_Hybrid", nullptr); }, "Name", ".x",
          {"Name", "Names may not start with a dot"}},
+        {"a merge of merges named one blank", [] { DataImportFunctions::new_merge("DatasetMethod_Hybrid", nullptr); },
+         "Name", " ", {"Name", "Names may not start or end with a blank"}},
         {"a merge of merges with a name too long",
          [] { DataImportFunctions::new_merge("DatasetMethod_Hybrid", nullptr); }, "Name", QString(201, 'n'),
          {"Name", "Names may be at most 200 bytes long (this one has 201)"}},

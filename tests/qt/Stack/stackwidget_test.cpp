@@ -275,10 +275,19 @@ TEST_F(StackFixture, ReplacingImportsThatGiveNoTracesKeepTheStack)
 
 TEST_F(StackFixture, BadNamesAreRefusedAndWriteNothing)
 {
-    for (const char* name : {"", ".", "..", "a/b", "a\\b", "a:b"}) {
+    // Each refusal says why.
+    const std::string refused = "Cannot create stack / Stack name not valid: ";
+    for (const auto& [name, why] : std::vector<std::pair<const char*, std::string>>{
+             {"", "Names may not be empty"},
+             {".", "Names may not start with a dot"},
+             {"..", "Names may not start with a dot"},
+             {" ", "Names may not start or end with a blank"},
+             {"a/b", "Names may not contain / \\ : or control characters"},
+             {"a\\b", "Names may not contain / \\ : or control characters"},
+             {"a:b", "Names may not contain / \\ : or control characters"}}) {
         ask.ask->said.clear();
         runImport(&StackWidget::create_new_stack, "Stack name", name);
-        EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot create stack / Invalid name"}) << name;
+        EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{refused + why}) << name;
     }
     EXPECT_TRUE(QDir(stacks.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }

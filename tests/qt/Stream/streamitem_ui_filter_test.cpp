@@ -97,28 +97,22 @@ TEST(FilterEditors, BruteStackSortNamesShowWhole)
     panel->hide();
 }
 
-// White noise: the panel of six rows with its defaults and headings.
+// White noise: the one row the item reads, under its heading; no row
+// offers a sine-wave setting the item would not read.
 TEST(FilterEditors, WhiteNoisePanel)
 {
     auto options = std::make_shared<DataStore>();
     StreamItem_UI_WhiteNoise editor(std::make_shared<StreamSharedData>(), options);
     QWidget* panel = editor.editorWidget();
-    EXPECT_EQ(rows(panel), (std::vector<std::pair<QString, QString>>{
-                               {"White noise relative amplitude", "2.0"},
-                               {"Sine wave - percent traces", "20.0"},
-                               {"Sine wave - minimum amplitude", "0.2"},
-                               {"Sine wave - maximum amplitude", "0.8"},
-                               {"Sine wave - minimum frequency", "20.0"},
-                               {"Sine wave - maximum frequency", "60"}}));
+    EXPECT_EQ(rows(panel),
+              (std::vector<std::pair<QString, QString>>{{"White noise relative amplitude", "2.0"}}));
     auto* grid = panel->findChild<QGridLayout*>();
     EXPECT_EQ(qobject_cast<QLabel*>(grid->itemAtPosition(0, 1)->widget())->text(),
               "<font color=blue>Random noise</font>");
-    EXPECT_EQ(qobject_cast<QLabel*>(grid->itemAtPosition(3, 1)->widget())->text(),
-              "<font color=blue>Sinusoidal noise</font>");
-    editor.m_leSine_MaxFreq->setText("abc");
-    editor.m_leSine_MaxFreq->returnPressed();
-    EXPECT_EQ(options->value_get("m_leSine_MaxFreq", "?"), "abc");
-    EXPECT_EQ(options->value_get("m_leNoiseLevel", "?"), "2.0");
+    editor.m_leNoiseLevel->setText("1.5");
+    editor.m_leNoiseLevel->returnPressed();
+    EXPECT_EQ(options->value_get("m_leNoiseLevel", "?"), "1.5");
+    EXPECT_FALSE(options->value_exists("m_leSine_MaxFreq"));
 }
 
 // Slider panels show the stored value at its nearest limit, the default for
@@ -168,13 +162,14 @@ TEST(FilterEditors, EnvelopeAndDespike)
     EXPECT_EQ(options->value_get("m_chkUseHilbert", "?"), "1");
     EXPECT_EQ(options->value_get("m_chkRefine", "?"), "0");
 
+    // A stored key no item reads is not offered; the record keeps it as it was.
     auto despikeOptions = record({{"MaxIter", "x9"}});
     StreamItem_UI_Filter_FrequencyDespike despike(shared, despikeOptions);
-    EXPECT_EQ(rows(despike.editorWidget()),
-              (std::vector<std::pair<QString, QString>>{{"Spike amplitude", "0.3"}, {"Maximum iterations", "x9"}}));
+    EXPECT_EQ(rows(despike.editorWidget()), (std::vector<std::pair<QString, QString>>{{"Spike amplitude", "0.3"}}));
     despike.m_leSpikeLevel->setText(" 0.5 ");
     despike.handleEditor();
     EXPECT_EQ(despikeOptions->value_get("m_leSpikeLevel", "?"), " 0.5 ");
+    EXPECT_EQ(despikeOptions->value_get("MaxIter", "?"), "x9");
 }
 
 // create gives an editor of the same class over the record passed in.
@@ -366,7 +361,6 @@ TEST(FilterEditors, TypedNumbersStoredOrRefused)
              TypedField{despike, {}, "Spike amplitude", "abc"},
              TypedField{despike, {}, "Spike amplitude", "11"},
              TypedField{despike, {}, "Spike amplitude", "10.5", "m_leSpikeLevel"},
-             TypedField{despike, {}, "Maximum iterations", "many", "MaxIter"},
              TypedField{noise, {}, "White noise relative amplitude", "abc"},
              TypedField{noise, {}, "White noise relative amplitude", "-3", "m_leNoiseLevel"},
              TypedField{fft, {}, "Window start time (ms)", "10"},

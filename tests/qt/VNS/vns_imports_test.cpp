@@ -143,6 +143,29 @@ TEST(VNSImports, NumbersAreRefusedOnTheirField)
         SCOPED_TRACE(c.label);
         EXPECT_TRUE(refusedOnItsField([&] { ((*p.w).*c.slot)(); }, c.label, c.value));
     }
+    // The ASCII import's smoothing radius (its label ends in a blank) is
+    // refused outside 10 to 2000, not taken at the nearest end.
+    for (const char* typed : {"5", "2001"}) {
+        SCOPED_TRACE(typed);
+        ScriptedAskScope scope;
+        bool kept = false;
+        ModalAnswers answers;
+        answers.then([&](QWidget* d) {
+            auto* edit = labeledControl<QLineEdit>(d, "Smoothing radius ");
+            ASSERT_NE(edit, nullptr);
+            edit->setText(typed);
+            pressReturn(edit);
+            qobject_cast<WidgetDialog*>(d)->handleAccept();
+            kept = d->isVisible() && edit->text() == typed;
+            qobject_cast<WidgetDialog*>(d)->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        p.w->menu_Import_ASCII();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(scope.ask->of("message"),
+                  std::vector<std::string>{"Smoothing radius / \"Smoothing radius\" takes a number from 10 to 2000."});
+    }
     EXPECT_EQ(p.f.m_merge->vns_list(), std::vector<std::string>{"V1"});
 }
 

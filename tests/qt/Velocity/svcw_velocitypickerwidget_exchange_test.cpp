@@ -88,7 +88,7 @@ TEST_F(PickerExchange, BatchPickerWritesAndSelectsTheNewVersion)
         panel->batch_picker();
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(reports.messages().empty()) << "a typed name is told, not reported";
-        EXPECT_EQ(ask->of("critical").back(), "Cannot run the batch picker / \"a/b\" cannot be a file name.");
+        EXPECT_EQ(ask->of("critical").back(), "Cannot run the batch picker / Output name not valid: Names may not contain / \\ : or control characters");
         EXPECT_TRUE(ask->of("message").empty()) << "the refused name runs nothing";
     }
 
@@ -324,26 +324,30 @@ TEST_F(PickerExchange, TypedNumbersAreRefusedOnTheirFieldAndNothingRuns)
         {&SVCW_VelocityPickerWidget::m_leMinXcorr, "1.5", "Minimim cross correlation",
          &SVCW_VelocityPickerWidget::refine_horizon},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
-        QLineEdit* edit = (*panel).*c.edit;
-        const QString shown = edit->text();
-        edit->setText(c.text);
-        ScriptedAskScope scope;
-        ModalAnswers dialogs;
-        testing::internal::CaptureStdout();
-        (panel.get()->*c.slot)();
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(edit->text(), c.text);
-        ASSERT_EQ(scope.ask->said.size(), 1u);
-        EXPECT_EQ(scope.ask->said[0].title, c.field);
-        EXPECT_TRUE(dialogs.m_seen.empty()) << "no dialog opens";
-        EXPECT_FALSE(fs.file_exists(version));
-        EXPECT_FALSE(fs.file_exists(root() + "/v.sgy"));
-        EXPECT_FALSE(grid.m_mapArrayBool2D.count(SimpleVolume::velocity_name_valid(1)));
-        EXPECT_FALSE(grid.m_mapArrayFloat2D.count(SimpleVolume::velocity_name_rms_final(1)));
-        edit->setText(shown);
-    }
+    // Each typed then the button, and typed, Return (which redraws with
+    // it), then the button.
+    for (const Case& c : cases)
+        for (const bool withReturn : {false, true}) {
+            SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"" + (withReturn ? ", Return" : ""));
+            QLineEdit* edit = (*panel).*c.edit;
+            const QString shown = edit->text();
+            edit->setText(c.text);
+            ScriptedAskScope scope;
+            ModalAnswers dialogs;
+            testing::internal::CaptureStdout();
+            if (withReturn) pressReturn(edit);
+            (panel.get()->*c.slot)();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(edit->text(), c.text);
+            ASSERT_EQ(scope.ask->said.size(), 1u);
+            EXPECT_EQ(scope.ask->said[0].title, c.field);
+            EXPECT_TRUE(dialogs.m_seen.empty()) << "no dialog opens";
+            EXPECT_FALSE(fs.file_exists(version));
+            EXPECT_FALSE(fs.file_exists(root() + "/v.sgy"));
+            EXPECT_FALSE(grid.m_mapArrayBool2D.count(SimpleVolume::velocity_name_valid(1)));
+            EXPECT_FALSE(grid.m_mapArrayFloat2D.count(SimpleVolume::velocity_name_rms_final(1)));
+            edit->setText(shown);
+        }
 }
 
 }  // namespace

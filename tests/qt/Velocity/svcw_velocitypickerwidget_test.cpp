@@ -263,7 +263,7 @@ TEST_F(VelocityPickerPanel, NewVersionNamesAreCheckedAndListed)
     AskUser::install(nullptr);
     EXPECT_EQ(ask->of("text"), std::vector<std::string>(4, "New velocity / Enter name"));
     EXPECT_TRUE(reports.messages().empty()) << "a typed name is told, not reported";
-    EXPECT_EQ(ask->of("critical"), std::vector<std::string>{"New velocity / \"a/b\" cannot be a file name."});
+    EXPECT_EQ(ask->of("critical"), std::vector<std::string>{"New velocity / Version name not valid: Names may not contain / \\ : or control characters"});
     EXPECT_EQ(panel->m_cbVersion->count(), 3) << "Default, V2 and V2 again";
     EXPECT_EQ(panel->m_cbVersion->currentText(), "V2");
     EXPECT_EQ(m_project->m_pickVersion, "V2");
@@ -393,11 +393,17 @@ TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe
 TEST_F(VelocityPickerPanel, OptionReadersClampAndAMissingMoveoutLeavesTheColumnEmpty)
 {
     auto panel = makePanel();
-    panel->m_leStretchMute->setText("100");
-    panel->get_semblance_options();
-    EXPECT_EQ(panel->m_state->m_stretch_mute, 100.0);
-    panel->update_auto_options();
-    EXPECT_EQ(panel->m_leStretchMute->text(), "99") << "the automatic update reads the edit with its own range";
+    // The stretch mute is read by the display and the automatic update as
+    // its check reads it (1 to 99), and the field keeps what was typed.
+    for (const auto& [typed, used] : std::vector<std::pair<QString, double>>{{"100", 99.0}, {"2", 2.0}, {"abc", 30.0}}) {
+        SCOPED_TRACE(typed.toStdString());
+        panel->m_leStretchMute->setText(typed);
+        panel->get_semblance_options();
+        panel->update_auto_options();
+        EXPECT_EQ(panel->m_state->m_stretch_mute, used);
+        EXPECT_EQ(panel->m_state->m_auto_stretch_mute, used);
+        EXPECT_EQ(panel->m_leStretchMute->text(), typed);
+    }
     panel->m_leVelCount->setText("1000");
     panel->m_leEtaMin->setText("x");
     panel->get_semblance_options();
