@@ -39,19 +39,26 @@ constexpr int64_t kCopyBlockRows = 1000000;
 
 std::string DelayTimeJob_BigData::jobTitle() { return "Delay time analysis"; }
 
-const JobOptions& DelayTimeJob_BigData::declaredOptions()
+JobOptions DelayTimeJob_BigData::sharedOptions(double nonlinearMinimum)
 {
-    static const JobOptions options{
+    return JobOptions{
         JobOption::count("leDecimation", 1, 1, 100),
         JobOption::count("leMinFold", 5, 1, 10000000),
         JobOption::number("leBranchDist", 2000.0, 500.0, 10000000.0).when("chkIgnoreFarBranch"),
         JobOption::choice("comboCompression", "0", {"0", "1", "2"}),
         JobOption::number("leLinearCompression", 2.0, 1.0, 20.0),
-        JobOption::number("leNonlinearCompression", 1.0, 0.3, 20.0),
+        JobOption::number("leNonlinearCompression", 1.0, nonlinearMinimum, 20.0),
         JobOption::choice("combo_smooth_method", "0", {"0", "1"}),
         JobOption::number("leSmoothPercent", 100.0, 10.0, 1000.0),
         JobOption::number("leSmoothRadius", 2000.0, 500.0, 30000.0),
-        JobOption::number("leSmoothDtRadius", 300.0, 10.0, 5000.0).when("chk_smooth_dt"),
+    };
+}
+
+const JobOptions& DelayTimeJob_BigData::declaredOptions()
+{
+    static const JobOptions options{
+        sharedOptions(0.3),
+        {JobOption::number("leSmoothDtRadius", 300.0, 10.0, 5000.0).when("chk_smooth_dt")},
     };
     return options;
 }

@@ -61,6 +61,9 @@ public:
     static constexpr const char* kClassName = "DelayTimeJob_BigData";
     // The options the job reads, with their ranges and defaults.
     static const JobOptions& declaredOptions();
+    // Those both delay-time jobs read (the gridded job takes a nonlinear
+    // compression from 1, this one from 0.3).
+    static JobOptions sharedOptions(double nonlinearMinimum);
 
     // ---- steps of the run, in order --------------------------------------------------
     // Everything before the passes: options, merge and model, history, the

@@ -65,17 +65,11 @@ std::shared_ptr<ModelGrid> DelayTimeJob_Grid::modelGrid_copy(const std::shared_p
 const JobOptions& DelayTimeJob_Grid::declaredOptions()
 {
     static const JobOptions options{
-        JobOption::count("leDecimation", 1, 1, 100),
-        JobOption::count("leMinFold", 5, 1, 10000000),
-        JobOption::number("leBranchDist", 2000.0, 500.0, 10000000.0).when("chkIgnoreFarBranch"),
-        JobOption::choice("comboCompression", "0", {"0", "1", "2"}),
-        JobOption::number("leLinearCompression", 2.0, 1.0, 20.0),
-        JobOption::number("leNonlinearCompression", 1.0, 1.0, 20.0),
-        JobOption::number("leRaypathFold", 20.0, 1.0, 90.0),
-        JobOption::number("leSmoothPercent", 100.0, 10.0, 1000.0),
-        JobOption::number("leSmoothRadius", 2000.0, 500.0, 30000.0),
-        JobOption::choice("combo_smooth_method", "0", {"0", "1"}),
-        JobOption::number("leMaxAnis", 4.0, 0.1, 15.0),
+        DelayTimeJob_BigData::sharedOptions(1.0),
+        {
+            JobOption::number("leRaypathFold", 20.0, 1.0, 90.0),
+            JobOption::number("leMaxAnis", 4.0, 0.1, 15.0),
+        },
     };
     return options;
 }
