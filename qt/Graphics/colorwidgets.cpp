@@ -475,20 +475,29 @@ void Painter_ColorHistogram_Widget::writeStatistics(const Array_I32_1D& histogra
         return i * w + w / 2;
     };
     double sum = 0.0, weighted = 0.0;
+    int filled = 0, only = 0;
     for (int i = 0; i < bins; ++i) {
         const double k = histogram.get(i);
         sum += k;
         weighted += k * valueOf(i);
+        if (k > 0) {
+            ++filled;
+            only = i;
+        }
     }
     // An empty histogram has no mean; a guard added to the count would move
-    // the mean of a constant field off its value and give it a spread.
-    const double mean = sum > 0 ? weighted / sum : 0.0;
+    // the mean of a constant field off its value and give it a spread. A
+    // constant field (one entry filled) has that entry's value for its mean
+    // and no spread, whatever the rounding of count x value / count.
+    const double mean = filled == 1 ? valueOf(only) : sum > 0 ? weighted / sum : 0.0;
     double spread = 0.0;
-    for (int i = 0; i < bins; ++i) {
-        const double d = mean - valueOf(i);
-        spread += histogram.get(i) * d * d;
+    if (filled > 1) {
+        for (int i = 0; i < bins; ++i) {
+            const double d = mean - valueOf(i);
+            spread += histogram.get(i) * d * d;
+        }
+        spread = std::sqrt(spread / sum);
     }
-    spread = sum > 0 ? std::sqrt(spread / sum) : 0.0;
     const QString text = QString::number(mean, 'g', 6) + QStringLiteral(" +/- ") + QString::number(spread, 'g', 6);
     if (m_label->text() != text) m_label->setText(text);
 }

@@ -69,7 +69,7 @@ void CardovanePPWidget::test_slurmSpeed()
     ShellTools::slurm_test("ProcessMPI_TestSpeed", true, &m_mpiTest);
 }
 
-void CardovanePPWidget::halt() { ShellTools::halt(); }
+void CardovanePPWidget::halt() { ShellTools::halt(this); }
 
 void CardovanePPWidget::handleTimer()
 {

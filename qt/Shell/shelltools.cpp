@@ -292,10 +292,21 @@ void gpu_check(QWidget* parent)
                                 ok ? QStringLiteral("GPU/Cuda OK") : QStringLiteral("GPU/Cuda failed - will run on CPU"));
 }
 
-bool halt()
+bool halt(QWidget* parent)
 {
+    const QString title = QStringLiteral("Halt all training");
     const std::string path = TorchServices::stop_file_path();
-    return !path.empty() && fs().text_save(path, {"kill"});
+    if (!path.empty() && fs().text_save(path, {"kill"})) {
+        AskUser::instance().message(parent, title,
+                                    QStringLiteral("The training jobs of this data root were asked to stop: each "
+                                                   "saves its model and ends."));
+        return true;
+    }
+    const QString why = path.empty() ? QStringLiteral("no data root holds the stop file")
+                                     : QString::fromStdString("the stop file " + path + " could not be written: " +
+                                                              fs().failure_reason(path));
+    AskUser::instance().critical(parent, title, why + QStringLiteral("; no training was asked to stop."));
+    return false;
 }
 
 bool udp_status(QLabel* portLabel, QLabel* dropoutLabel)

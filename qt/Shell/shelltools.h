@@ -74,8 +74,8 @@ bool mpi_test_current(const MpiTest& test);
 void mpi_restart(QWidget* parent);
 void mpi_test_ok(QWidget* parent);
 void gpu_check(QWidget* parent);
-// "kill" into the training jobs' stop file.
-bool halt();
+// "kill" into the training jobs' stop file; says whether it was written.
+bool halt(QWidget* parent);
 // The port label green while UDP works (and the dropouts, when any, in red),
 // else red; answers whether UDP works.
 bool udp_status(QLabel* portLabel, QLabel* dropoutLabel);

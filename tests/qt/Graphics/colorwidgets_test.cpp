@@ -316,10 +316,26 @@ TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)
         }
     }
 
-    // A constant field: all its values in one entry, no spread.
+    // A constant field: all its values in one entry, no spread, whatever the
+    // entry and the count (the mean of one value is that value exactly).
     for (int i = 0; i < 20; ++i) colors->m_histogram->set(i, i == 7 ? 1000 : 0);
     histogram.grab();
     EXPECT_EQ(label.text(), "7.5 +/- 0");
+    for (const auto& [low, high] : std::vector<std::pair<double, double>>{{0, 200}, {-7.3, 123.9}, {95, 105.1}})
+        for (const int entry : {0, 7, 13, 19})
+            for (const int count : {1, 3, 1000, 7919}) {
+                colors->m_min = low;
+                colors->m_max = high;
+                colors->computeScale();
+                for (int i = 0; i < 20; ++i) colors->m_histogram->set(i, i == entry ? count : 0);
+                histogram.grab();
+                EXPECT_TRUE(label.text().endsWith(" +/- 0"))
+                    << label.text().toStdString() << " range " << low << " " << high << " entry " << entry
+                    << " count " << count;
+            }
+    colors->m_min = 0;
+    colors->m_max = 20;
+    colors->computeScale();
     for (int i = 0; i < 20; ++i) colors->m_histogram->set(i, 0);
     histogram.grab();
     EXPECT_EQ(label.text(), "0 +/- 0") << "an empty histogram";

@@ -19,6 +19,7 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include "tests/qt/Shell/shell_testing.h"
+#include "tests/tools/save_failure_testing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -278,9 +279,23 @@ TEST(ShellClusterTests, GpuCheckAndHaltUseTheNetworkLibrary)
     EXPECT_EQ(scope.answers->messages[0],
               std::make_pair(QStringLiteral("CUDA check"), QStringLiteral("GPU/Cuda failed - will run on CPU")));
 
-    ASSERT_TRUE(ShellTools::halt());
+    // The stop file: a folder in its way is told, and nothing said stopped.
+    const std::string stop = root() + "/stop_deep_learning_job.txt";
+    {
+        Tarnwick::Test::FileInTheWay way(stop, true);
+        EXPECT_FALSE(ShellTools::halt(nullptr));
+        ASSERT_EQ(scope.answers->criticals.size(), 1u);
+        EXPECT_EQ(scope.answers->criticals[0].first, QStringLiteral("Halt all training"));
+        EXPECT_TRUE(scope.answers->criticals[0].second.startsWith(
+            QString::fromStdString("the stop file " + stop + " could not be written: ")))
+            << scope.answers->criticals[0].second.toStdString();
+        EXPECT_EQ(scope.answers->messages.size(), 1u) << "no word of a stop";
+    }
+    ASSERT_TRUE(ShellTools::halt(nullptr));
+    ASSERT_EQ(scope.answers->messages.size(), 2u);
+    EXPECT_EQ(scope.answers->messages[1].first, QStringLiteral("Halt all training"));
     std::vector<std::string> lines;
-    ASSERT_TRUE(fs().text_read(root() + "/stop_deep_learning_job.txt", lines, false));
+    ASSERT_TRUE(fs().text_read(stop, lines, false));
     EXPECT_EQ(lines, std::vector<std::string>{"kill"});
     EXPECT_FALSE(QFile::exists(QDir::homePath() + "/stop_deep_learning_job.txt"));
 }
