@@ -331,9 +331,11 @@ std::string Program_Merge::path_TempDisk()
     const std::string root = fs().dir_exists(dataRoot) ? dataRoot : m_projectPath;
     std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot << " parent " << root
               << std::endl;
-    const std::string scratch = root + "/ScratchDisk";
     // A folder that cannot be made leaves no candidate below to be made.
-    static_cast<void>(fs().dir_create(scratch));
+    const std::string scratch = VelmoraAppData::path_subdir_create(root, "ScratchDisk");
+    // None below a refused folder (a link out of the root): the caller's
+    // file operations fail on the empty path.
+    if (scratch.empty()) return scratch;
     for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
         const std::string candidate = scratch + "/temp_" + std::to_string(n);
         if (fs().file_exists(candidate)) continue;

@@ -726,6 +726,13 @@ std::string VelmoraAppData::datasets_path_get(const std::string& root)
     return subfolder(root, kDatasets, "folder");
 }
 
+std::string VelmoraAppData::datasets_kind_path(const std::string& root, const std::string& kind)
+{
+    // Named, not made: looking a dataset name up leaves the root as it was.
+    if (!baseAccepted(root) || !nameAccepted(kind, "folder")) return std::string();
+    return insideRoot(root, root + "/" + kDatasets + "/" + kind, "Folder");
+}
+
 std::string VelmoraAppData::dataset_path_get(const std::string& root, const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return std::string();

@@ -205,6 +205,9 @@ public:
                                           const std::string& model);
     static std::string merge_flows_path_get(const std::string& root, const std::string& merge);
     static std::string datasets_path_get(const std::string& root);                               // created
+    // <root>/Datasets/<kind> ("Velmora_Picks", "Velmora_Seismic", "Sqlite"),
+    // not created; empty (after a report) where a link leads out of the root.
+    static std::string datasets_kind_path(const std::string& root, const std::string& kind);
     static std::string dataset_path_get(const std::string& root, const std::string& dataset);    // created
     // Creates only "Datasets".
     static bool dataset_exists(const std::string& root, const std::string& dataset);

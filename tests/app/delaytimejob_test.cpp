@@ -39,14 +39,7 @@ namespace {
 JobRun runJob(ProgramHome& home, const DelayTimeSurvey& survey, const std::string& className,
              const std::map<std::string, std::string>& options)
 {
-    auto record = std::make_shared<DataStore>();
-    record->value_set(JobInfo::ClassName, className);
-    record->value_set(Hdr::Merge_Name, survey.merge);
-    record->value_set(Hdr::VelmoraPath, home.root());
-    record->value_set(Hdr::ModelName_DelayTime, survey.model);
-    record->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-    for (const auto& [k, v] : options) record->value_set(k, v);
-    return Test::runJob(home, record);
+    return Test::runJob(home, survey.jobRecord(className, home.root(), options));
 }
 
 }  // namespace

@@ -117,13 +117,7 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         return [className](ProgramHome& home) {
             DelayTimeSurvey survey;
             survey.build(home.root());
-            auto record = std::make_shared<DataStore>();
-            record->value_set(JobInfo::ClassName, className);
-            record->value_set(Hdr::Merge_Name, survey.merge);
-            record->value_set(Hdr::VelmoraPath, home.root());
-            record->value_set(Hdr::ModelName_DelayTime, survey.model);
-            record->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-            return record;
+            return survey.jobRecord(className, home.root());
         };
     };
     const auto synthetic2D = [](ProgramHome& home) {

@@ -25,6 +25,9 @@ set(rules
   "\"/Merges[/\"]"
   "^data/Shared/velmora\\.cpp$"
   "a merge folder is reached through VelmoraAppData (merge_path_get, merges_path and kin)"
+  "\"/Datasets[/\"]"
+  "^data/Shared/velmora\\.cpp$"
+  "a datasets folder is reached through VelmoraAppData (datasets_path_get, datasets_kind_path)"
 )
 
 list(LENGTH rules count)

@@ -224,8 +224,8 @@ void BinaryImportJob::run()
     // The dataset folder: the first free name, once what killed imports left
     // is gone. The build holds it until its merge is in place; a run that
     // stops before removes what it wrote (the claim's destructor).
-    const std::string picksFolder = root + "/Datasets/Velmora_Picks";
-    if (!save_check(fs.dir_create(picksFolder), picksFolder)) return;
+    const std::string picksFolder = VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
+    if (!save_check(!picksFolder.empty() && fs.dir_create(picksFolder), picksFolder)) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picksFolder);
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
     for (int k = 2; DatasetBuildFolder::name_taken(datasetFolder); ++k)

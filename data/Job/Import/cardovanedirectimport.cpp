@@ -98,7 +98,8 @@ std::string CardovaneDirectImport::dataset_path(const std::string& root, const s
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     sqlite = sqlite && seismic;
     const std::string parent =
-        root + "/Datasets" + (seismic ? (sqlite ? "/Sqlite" : "/Velmora_Seismic") : "/Velmora_Picks");
+        VelmoraAppData::datasets_kind_path(root, seismic ? (sqlite ? "Sqlite" : "Velmora_Seismic") : "Velmora_Picks");
+    if (parent.empty()) return parent;
     const std::string suffix = sqlite ? ".db" : "";
     std::string path = parent + "/cardovane_import_" + project + suffix;
     for (int k = seismic ? 1 : 2; fs.dir_exists(path) || fs.file_exists(path); ++k)
@@ -160,6 +161,10 @@ void CardovaneDirectImport::run()
     // The dataset's name is made of the project's: refused before anything
     // is written when it would not be a name.
     const std::string path = dataset_path(root, project, m_seismic, sqlite);
+    if (path.empty()) {
+        result_failed(name + ": no datasets folder can be used in " + root + "; nothing imported");
+        return;
+    }
     if (const std::string why = path_name_refusal(project, name_limit(path, project)); !why.empty())
         return refused("cardovane_project", project, why);
 

@@ -337,8 +337,8 @@ void GliImportJob::run()
         result_failed(refusal);
         return;
     }
-    const std::string parent = m_dataRoot + "/Datasets/Velmora_Picks";
-    if (!save_check(VelmoraFileSystem::instance().dir_create(parent), parent)) return;
+    const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
+    if (!save_check(!parent.empty() && VelmoraFileSystem::instance().dir_create(parent), parent)) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(m_dataRoot, parent);
 
     if (!perFile) {
@@ -403,8 +403,8 @@ bool GliImportJob::execute()
         setCurrent("Scanning file");
     }
     const std::string units = m_size < 66.0 ? "Meters" : "Feet";
-    const std::string parent = m_dataRoot + "/Datasets/Velmora_Picks";
-    if (!save_check(fs.dir_create(parent), parent)) return false;
+    const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
+    if (!save_check(!parent.empty() && fs.dir_create(parent), parent)) return false;
     std::string folder = parent + "/gli3d_import_" + m_mergeName;
     for (int k = 2; DatasetBuildFolder::name_taken(folder); ++k)
         folder = parent + "/gli3d_import_v" + std::to_string(k) + "_" + m_mergeName;

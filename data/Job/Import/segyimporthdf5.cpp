@@ -152,8 +152,10 @@ void SegyImportHDF5::run()
         }
         // What killed imports left goes once, before any file's dataset
         // chooses its name.
-        for (const char* storage : {"/Datasets/Velmora_Seismic", "/Datasets/Sqlite"})
-            MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, root + storage);
+        for (const char* storage : {"Velmora_Seismic", "Sqlite"}) {
+            const std::string folder = VelmoraAppData::datasets_kind_path(root, storage);
+            if (!folder.empty()) MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, folder);
+        }
     }
 
     if (single) {

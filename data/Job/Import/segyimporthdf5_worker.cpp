@@ -196,8 +196,8 @@ void SegyImportHDF5::run_thread_new()
     const std::string datasetName = o.value_get("DatasetName", "");
     const bool sqlite = o.value_get_bool("radMethodSqlite", false);
     std::string path;
-    const std::string folder = root + (sqlite ? "/Datasets/Sqlite" : "/Datasets/Velmora_Seismic");
-    if (!save_check(fs.dir_create(folder), folder)) {
+    const std::string folder = VelmoraAppData::datasets_kind_path(root, sqlite ? "Sqlite" : "Velmora_Seismic");
+    if (!save_check(!folder.empty() && fs.dir_create(folder), folder)) {
         m_failed = true;
         return;
     }

@@ -241,6 +241,19 @@ struct DelayTimeSurvey {
     // The whole survey below the data root, made as an import makes it: the
     // shot gathers become a picks-only dataset, the dataset a new merge, and
     // the merge gets a delay-time model with one refractor.
+    // The record of a delay-time job on this survey in `root`, with `extra`.
+    std::shared_ptr<DataStore> jobRecord(const std::string& className, const std::string& root,
+                                         const std::map<std::string, std::string>& extra = {}) const
+    {
+        auto o = std::make_shared<DataStore>();
+        o->value_set(JobInfo::ClassName, className);
+        o->value_set(Hdr::Merge_Name, merge);
+        o->value_set(Hdr::VelmoraPath, root);
+        o->value_set(Hdr::ModelName_DelayTime, model);
+        o->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
+        for (const auto& [k, v] : extra) o->value_set(k, v);
+        return o;
+    }
     void build(const std::string& root) const
     {
         const std::string data = root + "/Datasets/" + dataset;
@@ -274,14 +287,7 @@ public:
     std::shared_ptr<DataStore> options(const std::map<std::string, std::string>& extra = {},
                                        const std::string& className = "DelayTimeJob_BigData") const
     {
-        auto o = std::make_shared<DataStore>();
-        o->value_set(JobInfo::ClassName, className);
-        o->value_set(Hdr::Merge_Name, m_survey.merge);
-        o->value_set(Hdr::VelmoraPath, root());
-        o->value_set(Hdr::ModelName_DelayTime, m_survey.model);
-        o->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-        for (const auto& [k, v] : extra) o->value_set(k, v);
-        return o;
+        return m_survey.jobRecord(className, root(), extra);
     }
     // The model as the job left it on disk.
     std::shared_ptr<Model_DT> model() const

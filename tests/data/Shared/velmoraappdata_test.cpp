@@ -442,6 +442,8 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     ASSERT_TRUE(QFile::link(q(root + "/Merges/Good/AANS/Real"), q(root + "/Merges/Good/AANS/In")));
     ASSERT_TRUE(QFile::link(q(outside + "/Merges"), q(other + "/Merges")));
     ASSERT_TRUE(QFile::link(q(root), q(base + "/RootLink")));
+    ASSERT_TRUE(QDir().mkpath(q(outside + "/Datasets/Velmora_Picks")));
+    ASSERT_TRUE(QFile::link(q(outside + "/Datasets"), q(other + "/Datasets")));
     const auto before = QDir(q(outside)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     struct Case {
@@ -466,6 +468,12 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
         {"merge inside", [&] { return V::merge_path_existing(root, "Good"); }, root + "/Merges/Good", ""},
         {"root that is a link", [&] { return V::merge_path_existing(base + "/RootLink", "Good"); },
          base + "/RootLink/Merges/Good", ""},
+        {"Merges linked out, as a folder", [&] { return V::merges_path(other); }, "", other + "/Merges"},
+        {"Merges inside", [&] { return V::merges_path_existing(root); }, root + "/Merges", ""},
+        {"Datasets linked out", [&] { return V::datasets_kind_path(other, "Velmora_Picks"); }, "",
+         other + "/Datasets"},
+        {"a datasets folder inside, not made by the lookup", [&] { return V::datasets_kind_path(root, "Sqlite"); },
+         root + "/Datasets/Sqlite", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -493,6 +501,7 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     EXPECT_FALSE(exists(outside + "/Evil/Flows"));
     EXPECT_FALSE(exists(outside + "/Merges/New"));
     EXPECT_FALSE(exists(base + "/nowhere"));
+    EXPECT_FALSE(exists(root + "/Datasets")) << "a lookup makes nothing";
     QDir(q(base)).removeRecursively();
 }
 
