@@ -140,7 +140,23 @@ public:
     void loadSortInformation();
     // The order of the first `traceCount` traces, from the geometry
     // extraction of chunks of at most 10,000 traces.
+    // A header map that does not fit the file (see headerMapMisfit) sets
+    // the probe message to the misfit and names no order.
     void probeSortOrder(const std::string& dictionaryFile, int64_t traceCount, bool shotsOnly);
+    // Why the header map (dictionary file) cannot serve a pre-stack sort,
+    // as a line for a message; empty when it can. In turn: no map named, a
+    // map file that does not exist or that has a refused line (the reason
+    // names the field and its bytes), an entry the sort needs missing.
+    static std::string headerMapRefusal(const std::string& dictionaryFile, bool binShots, bool binStations);
+    // That, then whether the map fits this file (below).
+    std::string headerMapMisfit(const std::string& dictionaryFile, bool binShots, bool binStations,
+                                int64_t scanTraces);
+    // Whether the entries a pre-stack sort needs tell anything over the first
+    // `scanTraces` traces (at least two): a side's easting and northing both
+    // 0 in every trace, or its point number 0 in every trace while its
+    // positions change, is named with its bytes (1-based, as in the map
+    // file). Empty when they do.
+    std::string headerMapMisfit(const SegyDictionary& dictionary, int64_t scanTraces);
     // The file index of every trace where the pair of 4-byte words at the two
     // (0-based) trace-header offsets changes.
     void generate_sort_two_headers(int32_t firstOffset, int32_t secondOffset);

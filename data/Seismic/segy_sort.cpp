@@ -14,6 +14,7 @@
 #include "data/Shared/map_cascade.h"
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -374,17 +375,12 @@ void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount,
     m_probeStationOrdered = false;
     m_probeShotConsistent = true;
     m_probeStationConsistent = true;
-    if (!VelmoraFileSystem::instance().file_exists(dictionaryFile)) {
-        m_probeMessage = "Dictionary file not specified";
-        return;
-    }
+    const int64_t scan = std::min(traceCount, kProbeChunkTraces);
+    m_probeMessage = headerMapMisfit(dictionaryFile, false, shotsOnly, scan);
+    if (!m_probeMessage.empty()) return;
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(dictionaryFile);
-    if (!dictionary->coordinateNames(false, shotsOnly)) {
-        m_probeMessage = "Dictionary does not have required entries";
-        return;
-    }
-    const int64_t n = std::min(traceCount, kProbeChunkTraces);
+    const int64_t n = scan;
     GeometryExtraction shots(Hdr::Shot);
     GeometryExtraction stations(Hdr::Station);
     auto gather = std::make_shared<Gather>();
@@ -403,6 +399,108 @@ void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount,
     if (m_probeShotOrdered) m_probeKind = "Shot";
     else if (m_probeStationOrdered && !shotsOnly) m_probeKind = "Station";
     else m_probeKind = "Unsorted";
+}
+
+std::string Segy::headerMapRefusal(const std::string& dictionaryFile, bool binShots, bool binStations)
+{
+    if (dictionaryFile.empty()) return "No header map chosen: choose the header map of these files";
+    if (!VelmoraFileSystem::instance().file_exists(dictionaryFile))
+        return "The header map " + dictionaryFile + " does not exist: choose the header map of these files";
+    SegyDictionary dictionary;
+    if (!dictionary.readFile(dictionaryFile)) {
+        if (dictionary.m_refusal.empty()) return "The header map " + dictionaryFile + " cannot be read";
+        return "The header map " + dictionaryFile + " does not fit a SEG-Y trace header: " + dictionary.m_refusal;
+    }
+    const std::string missing = dictionary.missingCoordinateNames(binShots, binStations);
+    if (!missing.empty())
+        return "The header map " + dictionaryFile + " lacks what a pre-stack sort needs: " + missing;
+    return std::string();
+}
+
+std::string Segy::headerMapMisfit(const std::string& dictionaryFile, bool binShots, bool binStations,
+                                  int64_t scanTraces)
+{
+    std::string refusal = headerMapRefusal(dictionaryFile, binShots, binStations);
+    if (!refusal.empty()) return refusal;
+    SegyDictionary dictionary;
+    dictionary.readFile(dictionaryFile);
+    return headerMapMisfit(dictionary, scanTraces);
+}
+
+std::string Segy::headerMapMisfit(const SegyDictionary& dictionary, int64_t scanTraces)
+{
+    // The needed entries read as they lie in the bytes (no scalar, no
+    // conversion): 0 then means bytes of 0.
+    struct Field {
+        const char* table;
+        const char* column;
+        std::shared_ptr<SegyDictionaryEntry> entry;
+        bool zero = true;
+        bool changes = false;
+        double first = 0.0;
+    };
+    std::vector<Field> fields;
+    auto raw = std::make_shared<SegyDictionary>();
+    for (const char* table : {Hdr::Shot, Hdr::Station})
+        for (const char* column : {Hdr::PointNumber, Hdr::Easting, Hdr::Northing}) {
+            const auto e = dictionary.find(table, column);
+            if (!e) continue;
+            fields.push_back({table, column, e});
+            raw->addEntry(table, column, e->m_byteOffset, e->m_headerType, SegyType::Float64, 0,
+                          SegyConversion::None);
+        }
+    const int64_t n = std::min(scanTraces, m_traceCount);
+    if (!m_valid || n < 2) return std::string();
+    auto gather = std::make_shared<Gather>();
+    int64_t scanned = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_headersOnly = true;
+        for (int64_t start = 0; start < n; start += kProbeChunkTraces) {
+            const int32_t read = readGather(gather, raw, false, true, start, std::min(kProbeChunkTraces, n - start));
+            if (read <= 0) break;
+            for (Field& f : fields) {
+                const int32_t h = gather->headerIndex(f.table, f.column);
+                for (int32_t i = 0; i < read; ++i) {
+                    const double v = gather->getTrace(i, false)->getHeader(h);
+                    if (scanned + i == 0) f.first = v;
+                    f.zero = f.zero && v == 0.0;
+                    f.changes = f.changes || v != f.first;
+                }
+            }
+            scanned += read;
+        }
+        m_headersOnly = false;
+        m_chunk.reset();
+        m_chunkLoaded = false;
+    }
+    if (scanned < 2) return std::string();
+    const auto bytes = [](const SegyDictionaryEntry& e) {
+        const int32_t width = SegyDictionaryEntry::byteWidth(e.m_headerType);
+        const int32_t first = e.m_byteOffset + 1;
+        return width == 1 ? "byte " + std::to_string(first)
+                          : "bytes " + std::to_string(first) + "-" + std::to_string(first + width - 1);
+    };
+    const auto named = [&bytes](const Field& f) {
+        return std::string(f.table) + " " + f.column + " (" + bytes(*f.entry) + ")";
+    };
+    const auto field = [&fields](const char* table, const char* column) -> const Field* {
+        for (const Field& f : fields)
+            if (f.table == table && f.column == column) return &f;
+        return nullptr;
+    };
+    const std::string traces = " in every one of the first " + int_to_text_grouped(scanned) + " traces";
+    const std::string hint = ": the header map does not fit this file";
+    for (const char* table : {Hdr::Shot, Hdr::Station}) {
+        const Field* east = field(table, Hdr::Easting);
+        const Field* north = field(table, Hdr::Northing);
+        const Field* point = field(table, Hdr::PointNumber);
+        if (east && north && east->zero && north->zero)
+            return named(*east) + " and " + named(*north) + " read 0" + traces + hint;
+        if (point && point->zero && east && north && (east->changes || north->changes))
+            return named(*point) + " reads 0" + traces + ", while the " + string_to_lower(table) + " positions change" + hint;
+    }
+    return std::string();
 }
 
 void Segy::generate_sort_two_headers(int32_t firstOffset, int32_t secondOffset)

@@ -220,7 +220,15 @@ SegyDictionaryEntry::SegyDictionaryEntry(const std::string& line, bool reportBad
         else if (!methodTable().codes.count(fields[5]))
             m_refusal = "unknown conversion method \"" + fields[5] + "\"";
         // 1-based in the file; the whole span must lie in the trace header.
-        good = offset >= 1 && static_cast<int64_t>(offset) - 1 + byteWidth(m_headerType) <= kTraceHeaderBytes;
+        const int32_t width = byteWidth(m_headerType);
+        if (m_refusal.empty() && (offset < 1 || static_cast<int64_t>(offset) - 1 + width > kTraceHeaderBytes)) {
+            const int64_t last = static_cast<int64_t>(offset) + width - 1;
+            m_refusal = fields[0] + " " + fields[1] + " at " +
+                        (width == 1 ? "byte " + std::to_string(offset)
+                                    : "bytes " + std::to_string(offset) + "-" + std::to_string(last)) +
+                        " lies outside the " + std::to_string(kTraceHeaderBytes) + "-byte trace header (bytes 1-" +
+                        std::to_string(kTraceHeaderBytes) + ")";
+        }
     }
     if (!good || !m_refusal.empty()) {
         m_headerType = SegyType::Int32;

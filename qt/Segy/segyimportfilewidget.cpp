@@ -1,6 +1,6 @@
 #include "qt/Segy/segyimportfilewidget.h"
 
-#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segy.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/table.h"
@@ -132,11 +132,11 @@ bool SegyImportFileWidget::validatePage()
         return false;
     };
     if (m_record->stringList_get("Files").empty()) return refuse("Must select at least one SEGY file");
-    SegyDictionary dictionary;
-    dictionary.readFile(m_record->value_get("Dictionary", "Error"));
-    const std::string missing = dictionary.missingCoordinateNames(false, m_chkMarine->isChecked());
-    if (!missing.empty())
-        return refuse("SEGY dictionary must have prestack entries\n" + QString::fromStdString(missing));
+    // The map itself, then what the scan of the listed files found.
+    const std::string refusal =
+        Segy::headerMapRefusal(m_record->value_get("Dictionary", ""), false, m_chkMarine->isChecked());
+    if (!refusal.empty()) return refuse(QString::fromStdString(refusal));
+    if (!m_files->m_mapMisfit.isEmpty()) return refuse(m_files->m_mapMisfit);
     return true;
 }
 

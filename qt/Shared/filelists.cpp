@@ -125,6 +125,7 @@ void MultiSegyFileSelectionWidget::reloadWidget()
     const int scanCount = Tools_Qt::readIntClamped(m_leScanCount, 100000, 1000, 100000000);
     m_sort.clear();
     m_sortValid = true;
+    m_mapMisfit.clear();
     bool anyOpened = false;
     setCursor(Qt::WaitCursor);
     for (const QString& name : m_files) {
@@ -140,10 +141,11 @@ void MultiSegyFileSelectionWidget::reloadWidget()
             continue;
         }
         segy.probeSortOrder(m_dictionaryFile, scanCount, m_shotSortOnly);
-        // Without a usable dictionary the scan finds no order to name.
-        const std::string sort = m_dictionaryFile.empty() || segy.probeMessage() == "Dictionary file not specified"
-                                     ? std::string()
-                                     : segy.probeSortKind();
+        // A map that does not fit the file names no order.
+        const std::string& misfit = segy.probeMessage();
+        if (!misfit.empty() && m_mapMisfit.isEmpty())
+            m_mapMisfit = info.fileName() + QStringLiteral(": ") + QString::fromStdString(misfit);
+        const std::string sort = misfit.empty() ? segy.probeSortKind() : std::string();
         if (!anyOpened)
             m_sort = sort;
         else if (sort != m_sort)
@@ -161,7 +163,9 @@ void MultiSegyFileSelectionWidget::reloadWidget()
     m_tableWidget->setTable(m_table, true, true);
     if (m_totalTraces > 0) {
         m_sortValid = m_sortValid && (m_sort == "Shot" || m_sort == "Station");
-        if (m_sortValid)
+        if (!m_mapMisfit.isEmpty())
+            label_setText_red(m_status, m_mapMisfit);
+        else if (m_sortValid)
             label_setText_blue(m_status, QString::fromStdString(m_sort + " sort ----- " +
                                                                 int_to_text_grouped(m_totalTraces) + " traces"));
         else

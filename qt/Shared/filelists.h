@@ -74,6 +74,10 @@ public:
     int64_t m_totalTraces = 0;
     std::string m_sort = "Invalid";
     bool m_sortValid = false;
+    // Why the header map does not fit the listed files (the first file it
+    // does not fit); empty when it fits them all. Shown in the status instead
+    // of a sort order.
+    QString m_mapMisfit;
 
     // A file of the header's size or less is no SEG-Y file: it is marked
     // without being opened.

@@ -4,7 +4,7 @@
 #include "data/Job/Import/segyimporthdf5.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
-#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segy.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/htmlpage.h"
@@ -262,12 +262,9 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     WidgetDialog dialog(nullptr, "SEGY import", splitter);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    SegyDictionary dictionary;
-    dictionary.readFile(map->text().toStdString());
-    const std::string missing = dictionary.missingCoordinateNames(false, false);
-    if (!missing.empty()) {
-        critical(parent, "Cannot import SEGY",
-                 QString::fromStdString("SEGY dictionary must have prestack entries\n" + missing));
+    const std::string refusal = Segy::headerMapRefusal(map->text().toStdString(), false, false);
+    if (!refusal.empty()) {
+        critical(parent, "Cannot import SEGY", QString::fromStdString(refusal));
         return;
     }
     const std::vector<std::string> listed = files->selectedFiles();

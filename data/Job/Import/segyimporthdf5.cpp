@@ -340,7 +340,11 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     std::vector<std::string> refused;
     for (size_t i = 0; i < files.size(); ++i) {
         Segy segy;
-        const std::string why = file_refusal(segy, files[i]);
+        std::string why = file_refusal(segy, files[i]);
+        // A map whose fields read nothing in this file would make one shot at
+        // one station of all its traces.
+        if (why.empty() && refusal.empty())
+            why = segy.headerMapMisfit(d, Segy::kProbeChunkTraces);
         if (!why.empty()) {
             refused.push_back(files[i] + " (" + why + ")");
             continue;

@@ -300,9 +300,52 @@ TEST(SegySortInformation, ProbeAndTwoHeaderEnsembles)
     EXPECT_TRUE(f.segy.probeShotOrdered());
     EXPECT_FALSE(f.segy.probeStationOrdered());
     EXPECT_TRUE(f.segy.probeShotCoordinatesConsistent());
-    f.segy.probeSortOrder(f.dir.filePath("none.segy_csv").toStdString(), 100, false);
-    EXPECT_EQ(f.segy.probeMessage(), "Dictionary file not specified");
-    EXPECT_EQ(f.segy.probeSortKind(), "Unsorted");
+    // A map that does not fit names what does not fit, and no order.
+    const auto saved = [&f](const char* name, const std::shared_ptr<SegyDictionary>& d) {
+        const std::string path = f.dir.filePath(name).toStdString();
+        EXPECT_TRUE(d->writeFile(path));
+        return path;
+    };
+    auto zeroPositions = prestackDictionary();
+    zeroPositions->addEntry(Hdr::Shot, Hdr::Easting, 200, SegyType::Int32, SegyType::Float64, 0, 0);
+    zeroPositions->addEntry(Hdr::Shot, Hdr::Northing, 204, SegyType::Int32, SegyType::Float64, 0, 0);
+    auto zeroPoints = prestackDictionary();
+    zeroPoints->addEntry(Hdr::Station, Hdr::PointNumber, 228, SegyType::Int16, SegyType::Int32, 0, 0);
+    const std::string none = f.dir.filePath("none.segy_csv").toStdString();
+    const std::string pastHeader = f.dir.filePath("past.segy_csv").toStdString();
+    {
+        std::vector<std::string> lines = {"Shot, PointNumber, 17, Int32, Int32, None, 0, yes, 0, cwdeg",
+                                          "Station, Easting, 239, Int32, Float64, None, 0, yes, 0, cwdeg"};
+        std::string text;
+        for (const auto& l : lines) text += l + "\n";
+        writeBytes(pastHeader, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    const std::pair<std::string, std::string> misfits[] = {
+        {"", "No header map chosen: choose the header map of these files"},
+        {none, "The header map " + none + " does not exist: choose the header map of these files"},
+        {pastHeader, "The header map " + pastHeader +
+                         " does not fit a SEG-Y trace header: Refused line (Station Easting at bytes 239-242 lies "
+                         "outside the 240-byte trace header (bytes 1-240)): Station, Easting, 239, Int32, Float64, "
+                         "None, 0, yes, 0, cwdeg"},
+        {saved("nopoint.segy_csv", prestackDictionary(false, true)),
+         "lacks what a pre-stack sort needs: Missing entries: Shot PointNumber"},
+        {saved("zeropos.segy_csv", zeroPositions),
+         "Shot Easting (bytes 201-204) and Shot Northing (bytes 205-208) read 0 in every one of the first 12 "
+         "traces: the header map does not fit this file"},
+        {saved("zeropoint.segy_csv", zeroPoints),
+         "Station PointNumber (bytes 229-230) reads 0 in every one of the first 12 traces, while the station "
+         "positions change: the header map does not fit this file"},
+    };
+    for (const auto& [map, text] : misfits) {
+        SCOPED_TRACE(map);
+        Reports reports;
+        f.segy.probeSortOrder(map, 100, false);
+        EXPECT_NE(f.segy.probeMessage().find(text), std::string::npos) << f.segy.probeMessage();
+        EXPECT_EQ(f.segy.probeSortKind(), "Unsorted");
+    }
+    // The map fits a file of one trace: nothing to compare.
+    Sorted single({{1, 1}}, "one.sgy");
+    EXPECT_EQ(single.segy.headerMapMisfit(*zeroPositions, 100), "");
 
     testing::internal::CaptureStdout();
     f.segy.generate_sort_two_headers(PrestackWord::ShotPoint, 232);  // the second word is 0 throughout

@@ -80,8 +80,27 @@ TEST(SegyDictionaryEntry, DataLinesAreTakenSkippedOrRejected)
         EXPECT_EQ(e.parsed(), c.parsed);
         EXPECT_EQ(errors(), c.reported ? 1 : 0);
         if (c.reported) {
-            EXPECT_NE(lastError().find(std::string("Bad tokens: ") + c.line), std::string::npos);
+            EXPECT_NE(lastError().find(c.line), std::string::npos);
         }
+    }
+}
+
+// A span outside the trace header is refused naming the field and its bytes.
+TEST(SegyDictionaryEntry, SpansOutsideTheHeaderNameTheFieldAndBytes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Shot, Easting, 238, Int32, Float64, None, 0, yes, 0, cwdeg",
+         "Refused line (Shot Easting at bytes 238-241 lies outside the 240-byte trace header (bytes 1-240))"},
+        {"Station, PointNumber, 0, Int16, Int32, None, 0, yes, 0, cwdeg",
+         "Refused line (Station PointNumber at bytes 0-1 lies outside the 240-byte trace header"},
+        {"Shot, Elevation, 241, Int8, Int32, None, 0, yes, 0, cwdeg",
+         "Refused line (Shot Elevation at byte 241 lies outside"},
+    };
+    for (const auto& [line, text] : cases) {
+        SCOPED_TRACE(line);
+        SegyDictionaryEntry e(line, false);
+        EXPECT_TRUE(e.rejected());
+        EXPECT_EQ(e.refusalText().rfind(text, 0), 0u) << e.refusalText();
     }
 }
 

@@ -48,8 +48,8 @@ TEST(SegyImportFileWidget, RefusesWithoutFilesOrPrestackMap)
     const auto noStationPoints = validated(page);
     EXPECT_FALSE(noStationPoints.first);
     EXPECT_EQ(noStationPoints.second,
-              std::vector<QString>{"Cannot go to next page / SEGY dictionary must have prestack entries\n"
-                                   "Missing entries: Station PointNumber"});
+              std::vector<QString>{"Cannot go to next page / The header map " + QString::fromStdString(path) +
+                                   " lacks what a pre-stack sort needs: Missing entries: Station PointNumber"});
 
     page.m_chkMarine->setChecked(true);
     page.m_leMarineBinSize->setText("12.5");

@@ -1,5 +1,6 @@
 #include "qt/Shared/filelists.h"
 
+#include "data/Seismic/segydictionary.h"
 #include "data/Shared/table.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
@@ -116,5 +117,19 @@ TEST_F(FileLists, SegyScan)
     m_dialogs->answers = {{QString::fromStdString(a)}};
     w.handleAdd();
     EXPECT_EQ(cell(*w.m_table, 0, "Sort"), "");
-    EXPECT_TRUE(w.m_status->text().contains("Sort order invalid or inconsistent"));
+    EXPECT_TRUE(w.m_status->text().contains("a.sgy: No header map chosen: choose the header map of these files"))
+        << w.m_status->text().toStdString();
+    EXPECT_FALSE(w.m_status->text().contains("Sort order"));
+
+    // A map whose positions lie in bytes of 0: which field, which bytes.
+    auto zero = prestackDictionary();
+    zero->addEntry("Station", "Easting", 200, SegyType::Int32, SegyType::Float64, 0, 0);
+    zero->addEntry("Station", "Northing", 204, SegyType::Int32, SegyType::Float64, 0, 0);
+    ASSERT_TRUE(zero->writeFile(dictionary));
+    w.m_dictionaryFile = dictionary;
+    w.reloadWidget();
+    EXPECT_TRUE(w.m_status->text().contains("a.sgy: Station Easting (bytes 201-204) and Station Northing (bytes "
+                                            "205-208) read 0 in every one of the first 600 traces"))
+        << w.m_status->text().toStdString();
+    EXPECT_EQ(w.m_mapMisfit.isEmpty(), false);
 }

@@ -268,10 +268,12 @@ TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
         QString text;
     };
     const std::vector<Case> cases = {
-        {"", false, "",
-         "SEGY dictionary must have prestack entries\nMissing entries: Shot PointNumber, Shot Easting, Shot "
-         "Northing, Station PointNumber, Station Easting, Station Northing"},
-        {shotsOnly, true, "P", "SEGY dictionary must have prestack entries\nMissing entries: Station PointNumber"},
+        {"", false, "", "No header map chosen: choose the header map of these files"},
+        {dir.filePath("none.segy_csv").toStdString(), false, "",
+         "The header map " + dir.filePath("none.segy_csv") + " does not exist: choose the header map of these files"},
+        {shotsOnly, true, "P",
+         "The header map " + QString::fromStdString(shotsOnly) +
+             " lacks what a pre-stack sort needs: Missing entries: Station PointNumber"},
         {full, false, "P", "Must select at least one SEGY file"},
         {full, true, "", "Project name cannot be empty"},
     };

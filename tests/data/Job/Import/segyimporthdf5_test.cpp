@@ -187,6 +187,17 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         VELMORA_SETUP(d->writeFile(input() + "/" + name));
         return input() + "/" + name;
     };
+    // The station positions read from bytes that hold 0 in every trace.
+    const auto dictionaryMoved = [&](const std::string& name) {
+        auto d = surveyDictionary();
+        d->addEntry(Hdr::Station, Hdr::Easting, 200, SegyType::Int32, SegyType::Float64, 1, 0);
+        d->addEntry(Hdr::Station, Hdr::Northing, 204, SegyType::Int32, SegyType::Float64, 1, 0);
+        VELMORA_SETUP(d->writeFile(input() + "/" + name));
+        return input() + "/" + name;
+    };
+    const std::string moved = dictionaryMoved("moved.dict");
+    const std::string pastHeader =
+        dictionaryWith("past.dict", "Shot, Elevation, 239, Int32, Float64, Elevation, 0, yes, 0, cwdeg");
     const std::string floatWord =
         dictionaryWith("float.dict", "Shot, Elevation, 45, int32, float, elev, 1, yes, 0, cwdeg");
     const std::string receiver =
@@ -224,6 +235,12 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         {"no station key", {good}, noStationKey, false, "Failed", "has no station key (Station, PointNumber)", 0},
         {"no station easting", {good}, noPositions, false, "Failed", "lacks shot or station positions", 0},
         {"missing dictionary", {good}, input() + "/none.dict", false, "Failed", "none.dict\" does not exist", 0},
+        {"map past the trace header", {good}, pastHeader, false, "Failed",
+         "Shot Elevation at bytes 239-242 lies outside the 240-byte trace header (bytes 1-240)", 0},
+        {"map of zero bytes", {good}, moved, false, "Failed",
+         good + " (Station Easting (bytes 201-204) and Station Northing (bytes 205-208) read 0 in every one of the "
+                "first 24 traces: the header map does not fit this file)",
+         0},
         {"cut inside a trace", {cut}, m_dictionary, false, "Success",
          "SegyImportHDF5: " + cut + " ends inside a trace: 10 whole traces read, 123 bytes left over", 10},
         {"one usable file of two", {missing, good}, m_dictionary, false, "Success", missing + " (no such file)", 24},
