@@ -285,6 +285,13 @@ int32_t Branch::branch_find(double x, double y, double offset)
     return 0;
 }
 
+const char* Branch::noRefractorHint()
+{
+    return "No refractor assigned yet. To assign one: open the branch assignment dialog (Branch menu), click a "
+           "location on the map, click \"1\" to define branch 1 (\"2\" for branch 2, etc), then drag along the "
+           "first arrivals over the offsets of that branch in the time-offset plot, and press OK.";
+}
+
 int32_t Branch::refractor_count() const
 {
     int32_t count = 0;

@@ -45,11 +45,21 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
     auto* window = new BranchWidget(m_merge, m_model);
     WidgetDialog dialog(this, QStringLiteral("Branch Assignment"), window, 1000, 800);
     // Stored on OK, so that a store that fails keeps the dialog and what was
-    // drawn in it.
-    new DialogAcceptCheck(window, [this, window](QWidget* parent) { return branch_store(window->m_branch, parent); });
+    // drawn in it. A set that assigns no refractor is not stored: OK says how
+    // to assign one and keeps the dialog (Cancel leaves the model's set).
+    new DialogAcceptCheck(window, [this, window](QWidget* parent) {
+        if (window->m_branch->refractor_count() < 1) {
+            AskUser::instance().message(parent, QStringLiteral("Branch Assignment"),
+                                        QString::fromUtf8(Branch::noRefractorHint()));
+            return false;
+        }
+        return branch_store(window->m_branch, parent);
+    });
     dialog.exec();
     if (!dialog.m_accepted) return;
-    if (AskUser::instance().question(this, QStringLiteral("Interpolate branch data"),
+    // Nothing to interpolate without a refractor.
+    if (m_model->branch() && m_model->branch()->refractor_count() > 0 &&
+        AskUser::instance().question(this, QStringLiteral("Interpolate branch data"),
                                      QStringLiteral("Interpolate delay times/velocities to shots/stations?")))
         branch_CopyShotStation();
     branch_saved(m_model->history_add("Branch assignment", true, true, true));
@@ -63,7 +73,7 @@ void DelayTimeAnalysisWidgets::branch_CopyShotStation()
     const int32_t n = m_model->branch()->refractor_count();
     if (n < 1) {
         AskUser::instance().message(this, title,
-                                    QStringLiteral("Nothing copied: the branch assigns no refractor"));
+                                    QStringLiteral("Nothing copied: ") + QString::fromUtf8(Branch::noRefractorHint()));
         return;
     }
     setCursor(Qt::WaitCursor);

@@ -3,6 +3,8 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -124,6 +126,35 @@ public:
         for (const auto& [key, box] : m_checks) record.value_set(key, box->isChecked() ? "1" : "0");
         for (const auto& [key, box] : m_radios) record.value_set_int(key, box->currentIndex());
     }
+    // Asked on OK once every field passed (the check is made last, as a
+    // child of `owner`, the dialog's form): where the survey of the root name
+    // exists already in the output folder (its folder, or with `chunksKey`
+    // the folder of any of its chunks), Yes overwrites it and No goes back to
+    // the dialog.
+    void askBeforeOverwrite(QObject* owner, const std::string& chunksKey = std::string())
+    {
+        new DialogAcceptCheck(owner, [this, chunksKey](QWidget* parent) {
+            if (!m_folder) return true;
+            const QString name = editOf("leName")->text();
+            const QString output = m_folder->text() + QStringLiteral("/") + name;
+            QStringList folders{output};
+            const QLineEdit* chunksEdit = chunksKey.empty() ? nullptr : editOf(chunksKey);
+            const int chunks = chunksEdit ? chunksEdit->text().trimmed().toInt() : 1;
+            for (int k = 1; chunks > 1 && k <= chunks; ++k) folders << output + QStringLiteral("_%1").arg(k);
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            QStringList taken;
+            for (const QString& f : folders)
+                if (fs.dir_exists(f.toStdString()) || fs.file_exists(f.toStdString())) taken << f;
+            if (taken.isEmpty()) return true;
+            const int shown = 4;
+            QString list = QStringList(taken.mid(0, shown)).join(QStringLiteral("\n"));
+            if (taken.size() > shown) list += QStringLiteral("\n(and %1 more)").arg(taken.size() - shown);
+            return AskUser::instance().question(
+                parent, QStringLiteral("Survey exists"),
+                QStringLiteral("The survey \"%1\" exists already:\n%2\nOverwrite it? (No goes back to the dialog.)")
+                    .arg(name, list));
+        });
+    }
     QLineEdit* editOf(const std::string& key) const
     {
         for (const auto& [k, e] : m_edits)
@@ -195,6 +226,7 @@ void Tools_Qt::create_synthetic_2D()
     form.number(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
     form.number(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
 
+    form.askBeforeOverwrite(grid);
     QWidget* scroll = Tools_Qt::scrollable(grid);
     WidgetDialog dialog(nullptr, QStringLiteral("Generate synthetic picks"), scroll);
     fitToScreen(dialog, scroll, grid);
@@ -278,6 +310,7 @@ void Tools_Qt::create_synthetic_3D(QWidget*, int nearSurfaceKind)
     }
     Tools_Qt::adjustFontSize(left, -1, true);
     Tools_Qt::adjustFontSize(right, -1, true);
+    form.askBeforeOverwrite(splitter, "leChunks");
 
     WidgetDialog dialog(nullptr, QStringLiteral("Generate synthetic picks"), splitter);
     dialog.exec();

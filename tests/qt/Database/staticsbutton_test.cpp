@@ -1,5 +1,6 @@
 #include "qt/Database/staticsbutton.h"
 
+#include "data/DelayTime/branch.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Database/staticsexportcolumnwidget.h"
@@ -95,7 +96,7 @@ TEST(StaticsButton, ShortcutRefusesAModelWithoutRefractorsOrSolution)
         const char* drop;
         std::string box;
     };
-    for (const Case& c : {Case{false, "", "Cannot compute statics / Invalid branch assignment"},
+    for (const Case& c : {Case{false, "", std::string("Cannot compute statics / ") + Branch::noRefractorHint()},
                           Case{true, "DelayTime_1",
                                "Cannot compute statics / Must first compute a delay time solution,\nthen compute a "
                                "model"},

@@ -348,6 +348,42 @@ TEST(DelayTimeAnalysisWidgets, BranchDialogOkStoresTheSetAndCopiesOnYes)
     EXPECT_TRUE(QString(csv.readAll()).contains("1000, 300, 300, 1"));
 }
 
+// OK on a set that assigns no refractor (none drawn, or every one removed)
+// says how to assign one and keeps the dialog, storing nothing and asking
+// nothing about interpolation.
+TEST(DelayTimeAnalysisWidgets, BranchDialogOkWithoutARefractorSaysWhatToDo)
+{
+    auto merge = squareMerge("DTPanelNoRefractor");
+    for (const int refractors : {0, 2}) {
+        SCOPED_TRACE(refractors);
+        auto model = squareModel(*merge, "M" + std::to_string(refractors), refractors);
+        auto panel = panelOn(merge, model);
+        ScriptedAskScope scope;
+        scope.ask->yesNo = {true};
+        ModalAnswers answers;
+        bool keptOpen = false;
+        answers.then([&](QWidget* dialog) {
+            auto* d = qobject_cast<WidgetDialog*>(dialog);
+            BranchWidget* w = dialog->findChild<BranchWidget*>();
+            ASSERT_TRUE(d && w);
+            // A location of no refractor is no assignment either.
+            w->m_branch->m_list = {std::make_shared<BranchLocation>(300.0, 300.0)};
+            d->handleAccept();
+            keptOpen = !d->m_accepted && d->isVisible();
+            if (!d->m_accepted) d->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        panel->branch_openDialog();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(keptOpen);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].kind, "message");
+        EXPECT_EQ(scope.ask->said[0].title, "Branch Assignment");
+        EXPECT_EQ(scope.ask->said[0].text, Branch::noRefractorHint());
+        EXPECT_EQ(model->branch()->refractor_count(), refractors);
+    }
+}
+
 TEST(DelayTimeAnalysisWidgets, CopyDropsTheColumnsOfUnusedRefractors)
 {
     auto merge = squareMerge("DTPanelCopy");
@@ -382,7 +418,7 @@ TEST(DelayTimeAnalysisWidgets, CopyDropsTheColumnsOfUnusedRefractors)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(emptyReloads.count(), 0);
     EXPECT_EQ(scope.ask->boxes(),
-              std::vector<std::string>{title + " / Nothing copied: the branch assigns no refractor"});
+              std::vector<std::string>{title + " / Nothing copied: " + Branch::noRefractorHint()});
 }
 
 // A file that gives no branch location defining refractor 1 is refused with

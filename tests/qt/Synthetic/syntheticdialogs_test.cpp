@@ -8,11 +8,13 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -294,6 +296,67 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
         EXPECT_TRUE(launches.none());
         EXPECT_EQ(savedDefaults()->value_get("synthetics_dir", "<absent>"),
                   remembered->value_get("synthetics_dir", "<absent>"));
+    }
+}
+
+// A survey of the root name in the output folder (its folder, or one of its
+// chunks' folders) is overwritten only on Yes: No keeps the dialog as typed
+// (nothing starts while it is open). A new name asks nothing.
+TEST(SyntheticDialogs, OkAsksBeforeOverwritingASurveyOfThatName)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Line2D"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Block_2"));
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString root, chunks;
+        std::string taken;  // empty: nothing asked
+    };
+    const auto open3D = [] { Tools_Qt::create_synthetic_3D(nullptr, 0); };
+    const std::vector<Case> cases = {
+        {"2D over a survey", Tools_Qt::create_synthetic_2D, "Line2D", "", "/Line2D"},
+        {"2D, a new name", Tools_Qt::create_synthetic_2D, "Fresh", "", ""},
+        {"3D, a chunk of the name", open3D, "Block", "2", "/Block_2"},
+        {"3D, one chunk of a new name", open3D, "Block", "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAskScope scope;
+        scope.ask->yesNo = {false, true};
+        LaunchRecorder launches;
+        bool keptOpen = false;
+        {
+            ModalAnswers answers;
+            answers.then([&](QWidget* dialog) {
+                auto* d = qobject_cast<WidgetDialog*>(dialog);
+                ASSERT_TRUE(d);
+                setLabeledText(d, "Parent output path", folder.path());
+                setLabeledText(d, "Root name", c.root);
+                if (!c.chunks.isEmpty()) setLabeledText(d, "Output chunk count", c.chunks);
+                d->handleAccept();
+                if (d->m_accepted) return;
+                keptOpen = d->isVisible() && labeledControl<QLineEdit>(d, "Root name")->text() == c.root;
+                d->handleAccept();
+                if (!d->m_accepted) d->handleCancel();
+            });
+            testing::internal::CaptureStdout();
+            c.open();
+            testing::internal::GetCapturedStdout();
+        }
+        const auto questions = scope.ask->of("question");
+        if (c.taken.empty()) {
+            EXPECT_TRUE(questions.empty());
+        } else {
+            ASSERT_EQ(questions.size(), 2u);
+            EXPECT_EQ(questions[0], "Survey exists / The survey \"" + c.root.toStdString() +
+                                        "\" exists already:\n" + folder.path().toStdString() + c.taken +
+                                        "\nOverwrite it? (No goes back to the dialog.)");
+            EXPECT_TRUE(keptOpen);
+        }
+        const auto started = launches.take(1);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].record->value_get("leName", ""), c.root.toStdString());
     }
 }
 
