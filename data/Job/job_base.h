@@ -21,6 +21,9 @@ inline constexpr const char* Comments = "Comments";
 // "JobDetails"), named by the launcher in the job's status messages.
 inline constexpr const char* SummaryFile = "SummaryFile";
 inline constexpr const char* DetailsFile = "DetailsFile";
+// The folder where a job claims the temporaries of its files (PendingFiles):
+// the job monitor sweeps it once the job has ended without its work.
+inline constexpr const char* PendingFolder = "PendingFolder";
 }  // namespace JobInfo
 
 // The comment lines of a job record ("Comments"); none when absent.

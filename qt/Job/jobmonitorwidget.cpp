@@ -5,8 +5,10 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/mergejobs.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QHostInfo>
@@ -307,6 +310,7 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
         return;
     }
     if (m_rows.find(pid) == m_rows.end()) m_rows.emplace(pid, m_jobs->addRow());
+    pending_sweep(ds);
     m_records[pid] = std::move(ds);
     m_unshown.insert(pid);
     // A flood of new ids is trimmed before it is shown, so that what is kept
@@ -434,7 +438,10 @@ void JobMonitorWidget::summary_show(const std::string& pid)
         layout->addWidget(close, 0, Qt::AlignRight);
         m_summaryDialog->resize(800, 500);
     }
-    m_summaryDialog->setWindowTitle(QStringLiteral("Job summary - PID ") + QString::fromStdString(pid));
+    // A job listed from its summary has no process id: its file names it.
+    m_summaryDialog->setWindowTitle(pidText(pid) ? QStringLiteral("Job summary - PID ") + QString::fromStdString(pid)
+                                                 : QStringLiteral("Job summary - ") +
+                                                       QFileInfo(QString::fromStdString(pid)).fileName());
     m_summaryText->setPlainText(QString::fromStdString(summary_text(pid)));
     m_summaryDialog->show();
     m_summaryDialog->raise();
@@ -450,9 +457,12 @@ void JobMonitorWidget::showCurrentRowSummary()
         summary_show(std::string());
         return;
     }
-    const std::string pid = m_jobs->getString(static_cast<uint64_t>(row), m_columns[ColPID]);
-    m_lePID->setText(QString::fromStdString(pid));
-    summary_show(pid);
+    // The row's job, heard or listed from its summary.
+    std::string key = m_jobs->getString(static_cast<uint64_t>(row), m_columns[ColPID]);
+    for (const auto& [id, at] : m_rows)
+        if (at == row) key = id;
+    if (pidText(key)) m_lePID->setText(QString::fromStdString(key));
+    summary_show(key);
 }
 
 void JobMonitorWidget::refresh()
@@ -489,10 +499,50 @@ void JobMonitorWidget::processes_check()
         comments.push_back(kEndedUnheard);
         ended->stringList_set(JobInfo::Comments, comments);
         std::cout << "JobMonitorWidget: process " << pid << " " << kEndedUnheard << std::endl;
+        pending_sweep(ended);
         record = std::move(ended);
         m_unshown.insert(pid);
     }
     if (!m_unshown.empty()) rows_show();
+}
+
+void JobMonitorWidget::history_show(const std::vector<std::string>& roots)
+{
+    const std::string host = QHostInfo::localHostName().toStdString();
+    for (FinishedJobs::JobSummary& summary : FinishedJobs::recent_summaries(roots, kHistoryJobs)) {
+        // Keyed by the summary file: no process id of a finished job is one
+        // to look up or end.
+        const std::string key = "summary:" + summary.path;
+        if (m_rows.count(key)) continue;
+        auto record = std::make_shared<DataStore>();
+        record->value_set(JobInfo::JobName, summary.className);
+        record->value_set(JobInfo::ClassName, summary.className);
+        record->value_set(JobInfo::HostName, host);
+        record->value_set(JobInfo::PID, "");
+        record->value_set(JobInfo::Status, JobInfo::Finished);
+        record->value_set(JobInfo::Result, summary.outcome ? summary.result : std::string());
+        record->value_set(JobInfo::EndDate, summary.written);
+        record->value_set(JobInfo::SummaryFile, summary.path);
+        record->stringList_set(JobInfo::Comments, summary.comments);
+        m_rows.emplace(key, m_jobs->addRow());
+        m_records[key] = std::move(record);
+        m_unshown.insert(key);
+    }
+    rows_show();
+}
+
+int JobMonitorWidget::pending_sweep(const std::shared_ptr<DataStore>& record)
+{
+    if (!record || entry(*record, JobInfo::Status) != JobInfo::Finished ||
+        entry(*record, JobInfo::Result) != JobInfo::Failed || !MergeJobs::ranOnThisHost(record))
+        return 0;
+    const std::string folder = entry(*record, JobInfo::PendingFolder);
+    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) return 0;
+    const int removed = PendingFiles::sweep(folder);
+    if (removed > 0)
+        std::cout << "JobMonitorWidget: removed " << removed << " temporaries the job "
+                  << entry(*record, JobInfo::PID) << " left in " << folder << std::endl;
+    return removed;
 }
 
 void JobMonitorWidget::clearAll()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class QDialog;
 class QLineEdit;
@@ -116,6 +117,22 @@ public:
     // user runs, or that cannot be checked), and for a "Finished" update of
     // a process that has ended whose summary records the outcome it tells.
     static bool jobProcess(const std::shared_ptr<DataStore>& update);
+
+    // Lists the summaries of the jobs that ended in the data roots
+    // (FinishedJobs::recent_summaries, the newest `kHistoryJobs`), newest
+    // first, before the jobs heard: the jobs that ran while no window
+    // listened. Each row reads as the job's final message would (class,
+    // this host, "Finished", the outcome and comments, the summary's time as
+    // its end date), without a process id; "Show job summary" shows its
+    // summary file.
+    void history_show(const std::vector<std::string>& roots);
+    static constexpr size_t kHistoryJobs = 50;
+
+    // A job of this host that ended without its work ("Failed", heard or
+    // found ended) may have left the temporaries of its files in its
+    // "PendingFolder": that folder is swept (PendingFiles::sweep, which
+    // removes only what no live process holds). How many temporaries went.
+    static int pending_sweep(const std::shared_ptr<DataStore>& record);
 
     std::shared_ptr<Table> m_jobs;
     int32_t m_columns[ColumnCount] = {};

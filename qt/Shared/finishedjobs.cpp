@@ -10,10 +10,12 @@
 #include "qt/Shared/oneboxatatime.h"
 #include "qt/Shared/tools_qt.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -273,6 +275,44 @@ std::vector<FinishedJobs::JobSummary> FinishedJobs::summaries_of_run(const std::
         }
     }
     return found;
+}
+
+std::vector<FinishedJobs::JobSummary> FinishedJobs::recent_summaries(const std::vector<std::string>& roots,
+                                                                     size_t most)
+{
+    // "<class>_<day>_<hour>_<minute>_<second>[_<n>].txt", as the launcher
+    // names a summary.
+    static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9_]+?)_\\d\\d_\\d\\d_\\d\\d_\\d\\d(_\\d+)?\\.txt$"));
+    struct Found {
+        QDateTime written;
+        JobSummary summary;
+    };
+    std::vector<Found> found;
+    for (const std::string& root : roots) {
+        if (root.empty()) continue;
+        const QString jobFiles = QDir::cleanPath(QString::fromStdString(root)) + QStringLiteral("/JobFiles/");
+        for (const std::string& month : recentMonths()) {
+            const QDir folder(jobFiles + QString::fromStdString(month));
+            const QFileInfoList files =
+                folder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files | QDir::NoSymLinks, QDir::Time);
+            // Newest first: past `most` in one folder none would be listed.
+            for (int i = 0; i < files.size() && static_cast<size_t>(i) < most; ++i) {
+                const QRegularExpressionMatch match = named.match(files[i].fileName());
+                if (!match.hasMatch()) continue;
+                JobSummary summary;
+                const std::string className = match.captured(1).toStdString();
+                if (!summary_read(root, files[i].absoluteFilePath().toStdString(), className, summary)) continue;
+                summary.className = className;
+                summary.written = files[i].lastModified().toString(QStringLiteral("MM/dd/yy HH:mm")).toStdString();
+                found.push_back({files[i].lastModified(), std::move(summary)});
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.written > b.written; });
+    std::vector<JobSummary> newest;
+    for (size_t i = 0; i < found.size() && i < most; ++i) newest.push_back(std::move(found[i].summary));
+    return newest;
 }
 
 }  // namespace Tarnwick

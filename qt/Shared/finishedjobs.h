@@ -60,6 +60,10 @@ bool summary_outcome(const std::string& path, const std::string& className, std:
 // outcome that closes it, when it records one (job_summary_outcome).
 struct JobSummary {
     std::string path;
+    // The job's class (the summary's first line) and when the summary was
+    // written, local time as job records give dates (set by recent_summaries).
+    std::string className;
+    std::string written;
     std::vector<std::string> record;
     bool outcome = false;
     std::string result;
@@ -88,6 +92,13 @@ bool summary_records(const JobSummary& summary, const std::string& key, const st
 // and the comments are not part of the record in the summary. The record
 // comes from the network; the files are the data root's own.
 std::vector<JobSummary> summaries_of_run(const std::string& root, const std::shared_ptr<DataStore>& record);
+
+// The summaries of the jobs that ended in the data roots, newest first (by
+// when they were written), at most `most`: those of every class in the
+// month folders of "JobFiles" of this month and the one before, each read
+// as summary_read does (a running job's empty summary is none). The jobs a
+// window did not hear because it was closed.
+std::vector<JobSummary> recent_summaries(const std::vector<std::string>& roots, size_t most);
 
 }  // namespace FinishedJobs
 

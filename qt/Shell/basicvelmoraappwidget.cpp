@@ -172,6 +172,8 @@ BasicVelmoraAppWidget::BasicVelmoraAppWidget() : QSplitter(Qt::Vertical)
     // ---- lower part: tabs ------------------------------------------------------------
     m_tabs = new QTabWidget;
     m_jobMonitor = new JobMonitorWidget;
+    // The jobs that ended while no main window was open.
+    m_jobMonitor->history_show(VelmoraAppData::instance().pathList_get());
     m_tabs->addTab(m_jobMonitor, "Job monitor");
 
     auto* datasets = new BoxLayoutWidget(new QVBoxLayout, 3, 3);

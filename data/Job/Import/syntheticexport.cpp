@@ -373,6 +373,7 @@ void SyntheticExport::run()
         return;
     }
     info_set("Merge_Name", name);
+    info_set(JobInfo::PendingFolder, parent);
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;

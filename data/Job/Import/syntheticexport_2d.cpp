@@ -160,6 +160,7 @@ void SyntheticExport_2D::run()
     }
     setJobName("Synthetic 2D");
     info_set("Merge_Name", name);
+    info_set(JobInfo::PendingFolder, parent);
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;

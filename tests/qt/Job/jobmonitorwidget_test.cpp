@@ -17,6 +17,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -27,12 +28,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <iostream>
 #include <map>
@@ -797,4 +800,122 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
     w->showSelectedSummary();
     EXPECT_EQ(w->m_summaryText->toPlainText().toStdString(), "No job is selected: click a row of the table first.");
     QFile::remove(QString::fromStdString(link));
+}
+
+// A job of this host that ended without its work has its folder of
+// temporaries swept: what a claim no live process holds lists goes. Other
+// outcomes, other hosts and running jobs leave the folder alone.
+TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string here = QHostInfo::localHostName().toStdString();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string temporary = folder + "/Line/shot.dat.partial";
+    const auto leftover = [&] {
+        ASSERT_TRUE(fs.dir_create(folder + "/Line"));
+        ASSERT_TRUE(fs.text_save(temporary, {"half a file"}));
+        // The claim of a run that was killed: no process holds it.
+        ASSERT_TRUE(fs.text_save(folder + "/.run1.pending", {temporary}));
+    };
+    struct Case {
+        const char* name;
+        std::string host, status, result;
+        bool swept;
+    };
+    const std::vector<Case> cases = {
+        {"failed here", here, "Finished", "Failed", true},
+        {"succeeded", here, "Finished", "Success", false},
+        {"still running", here, "Running", "", false},
+        {"failed on another host", "faraway", "Finished", "Failed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        leftover();
+        auto record = job({{"HostName", c.host}, {"PID", "4242"}, {"Status", c.status}, {"Result", c.result},
+                           {"PendingFolder", folder}});
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(JobMonitorWidget::pending_sweep(record), c.swept ? 1 : 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(fs.file_exists(temporary), !c.swept);
+    }
+    // The final message heard sweeps too.
+    leftover();
+    auto w = monitor();
+    auto final = job({{"JobName", "Synthetic 2D"}, {"HostName", here}, {"PID", "4243"}, {"Status", "Finished"},
+                      {"Result", "Failed"}, {"PendingFolder", folder}});
+    listed(*w, job({{"HostName", here}, {"PID", "4243"}, {"Status", "Running"}}));
+    testing::internal::CaptureStdout();
+    w->ipc_jobupdate(final);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs.file_exists(temporary));
+}
+
+// The summaries the data roots' jobs left (this month's and last month's)
+// are listed when the monitor is given the roots, newest first: class,
+// outcome, comments, the summary's time; a running job's empty summary and
+// files of other names are not. Its summary shows from the table's menu.
+TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string month = VelmoraAppData::instance().jobFiles_path_get();
+    QTemporaryDir otherRoot;
+    const std::string other = otherRoot.path().toStdString();
+    const std::string otherMonth =
+        other + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr));
+    ASSERT_TRUE(fs.dir_create(otherMonth));
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto summary = [&](const std::string& folder, const std::string& name, const std::string& className,
+                             const std::vector<std::string>& outcome, int secondsAgo) {
+        std::vector<std::string> lines = {className, "Single CPU (not MPI)", "12.5", " ",
+                                          "DataStore::printContents BEGIN", "VALUE: leName = Line2D",
+                                          "DataStore::printContents END", " "};
+        lines.insert(lines.end(), outcome.begin(), outcome.end());
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(fs.text_save(path, lines));
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(now.addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        return path;
+    };
+    const std::string failed =
+        summary(month, "SyntheticExport_2D_02_10_11_12.txt", "SyntheticExport_2D",
+                {"Result = Failed", "Comment - SyntheticExport_2D: no folder \"/gone\""}, 60);
+    const std::string older = summary(otherMonth, "SegyImportHDF5_01_09_00_00_1.txt", "SegyImportHDF5",
+                                      {"Result = Success"}, 7200);
+    summary(month, "notes.txt", "notes", {"Result = Success"}, 10);
+    ASSERT_TRUE(fs.text_save(month + "/GeometrySort_02_10_11_13.txt", {}));  // still running
+
+    auto w = monitor();
+    w->history_show({root, other});
+    const auto rows = shown(*w);
+    ASSERT_EQ(rows.size(), 2u);
+    const struct {
+        std::string name, result, comments, path;
+    } expected[] = {
+        {"SyntheticExport_2D", "Failed", "SyntheticExport_2D: no folder \"/gone\"", failed},
+        {"SegyImportHDF5", "Success", "", older},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(rows[i].at(JobMonitorWidget::ColName), expected[i].name);
+        EXPECT_EQ(rows[i].at(JobMonitorWidget::ColStatus), "Finished");
+        EXPECT_EQ(rows[i].at(JobMonitorWidget::ColResult), expected[i].result);
+        EXPECT_EQ(rows[i].at(JobMonitorWidget::ColComments), expected[i].comments);
+        EXPECT_EQ(rows[i].at(JobMonitorWidget::ColPID), "");
+    }
+    EXPECT_EQ(rows[0].at(JobMonitorWidget::ColEndDate),
+              now.addSecs(-60).toString("MM/dd/yy HH:mm").toStdString());
+
+    w->m_tableWidget->setCurrentCell(0, JobMonitorWidget::ColName);
+    w->m_tableWidget->actions()[0]->trigger();
+    const std::string text = w->m_summaryText->toPlainText().toStdString();
+    EXPECT_NE(text.find("Summary file " + failed + "\nSyntheticExport_2D\nSingle CPU"), std::string::npos) << text;
+    EXPECT_EQ(w->m_summaryDialog->windowTitle(), "Job summary - SyntheticExport_2D_02_10_11_12.txt");
+    EXPECT_TRUE(w->m_lePID->text().isEmpty());
+    // Given again, nothing is listed twice.
+    w->history_show({root, other});
+    EXPECT_EQ(shown(*w).size(), 2u);
+    for (const std::string& name : {failed, older}) QFile::remove(QString::fromStdString(name));
 }
