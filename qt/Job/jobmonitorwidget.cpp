@@ -524,6 +524,12 @@ void JobMonitorWidget::history_show(const std::vector<std::string>& roots)
         record->value_set(JobInfo::EndDate, summary.written);
         record->value_set(JobInfo::SummaryFile, summary.path);
         record->stringList_set(JobInfo::Comments, summary.comments);
+        // The merge, where the job's record names one.
+        for (const char* key : {"MergeName", JobInfo::Merge_Name}) {
+            const std::string prefix = std::string("VALUE: ") + key + " = ";
+            for (const std::string& line : summary.record)
+                if (line.rfind(prefix, 0) == 0) record->value_set(JobInfo::Merge_Name, line.substr(prefix.size()));
+        }
         m_rows.emplace(key, m_jobs->addRow());
         m_records[key] = std::move(record);
         m_unshown.insert(key);

@@ -106,6 +106,9 @@ MultiSegyFileSelectionWidget::MultiSegyFileSelectionWidget(const QString& title)
 {
     BoxLayoutWidget* row = buttonRow(this);
     m_status = row->addColorLabel(QString(), 10, Qt::AlignCenter);
+    // A header map that does not fit says which field and which bytes: a
+    // long line, wrapped rather than cut.
+    m_status->setWordWrap(true);
     row->addLabel(QStringLiteral("Scan #:"), 0, Qt::AlignCenter);
     m_leScanCount = row->addLineEdit(QStringLiteral("10000"), 0, this, SLOT(reloadWidget()));
     layout()->addWidget(row);

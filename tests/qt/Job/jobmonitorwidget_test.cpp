@@ -869,7 +869,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
     const auto summary = [&](const std::string& folder, const std::string& name, const std::string& className,
                              const std::vector<std::string>& outcome, int secondsAgo) {
         std::vector<std::string> lines = {className, "Single CPU (not MPI)", "12.5", " ",
-                                          "DataStore::printContents BEGIN", "VALUE: leName = Line2D",
+                                          "DataStore::printContents BEGIN", "VALUE: MergeName = Line2D",
                                           "DataStore::printContents END", " "};
         lines.insert(lines.end(), outcome.begin(), outcome.end());
         const std::string path = folder + "/" + name;
@@ -904,6 +904,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
         EXPECT_EQ(rows[i].at(JobMonitorWidget::ColResult), expected[i].result);
         EXPECT_EQ(rows[i].at(JobMonitorWidget::ColComments), expected[i].comments);
         EXPECT_EQ(rows[i].at(JobMonitorWidget::ColPID), "");
+        EXPECT_EQ(rows[i].at(JobMonitorWidget::ColMerge), "Line2D");
     }
     EXPECT_EQ(rows[0].at(JobMonitorWidget::ColEndDate),
               now.addSecs(-60).toString("MM/dd/yy HH:mm").toStdString());
