@@ -285,11 +285,12 @@ int32_t Branch::branch_find(double x, double y, double offset)
     return 0;
 }
 
-const char* Branch::noRefractorHint()
+std::string Branch::noRefractorHint(bool inDialog)
 {
-    return "No refractor assigned yet. To assign one: open the branch assignment dialog (Branch menu), click a "
-           "location on the map, click \"1\" to define branch 1 (\"2\" for branch 2, etc), then drag along the "
-           "first arrivals over the offsets of that branch in the time-offset plot, and press OK.";
+    return std::string("No refractor assigned yet. To assign one: ") +
+           (inDialog ? "" : "open the branch assignment dialog (Branch menu), ") +
+           "click a location on the map, click \"1\" to define branch 1 (\"2\" for branch 2, etc), then drag "
+           "along the first arrivals over the offsets of that branch in the time-offset plot, and press OK.";
 }
 
 int32_t Branch::refractor_count() const

@@ -89,9 +89,10 @@ public:
     // The largest n (0 .. 7) such that each of the refractors 1 .. n is
     // flagged by some location, used or not.
     int32_t refractor_count() const;
-    // What a user does to assign a refractor in the branch assignment
-    // dialog, for the messages of a set that has none.
-    static const char* noRefractorHint();
+    // What a user does to assign a refractor, for the messages of a set that
+    // has none: from the branch assignment dialog's OK (`inDialog`), or from
+    // elsewhere, where opening the dialog comes first.
+    static std::string noRefractorHint(bool inDialog = false);
     // n is 1 .. 7 and some location flags n (used or not) / some used one.
     bool branchValid(int32_t n) const;
     bool branchUsed(int32_t n) const;

@@ -132,7 +132,7 @@ void StaticsButton::statics_do_all()
     if (m_modelDT) {
         const int32_t n = m_modelDT->branch() ? m_modelDT->branch()->refractor_count() : 0;
         if (n < 1) {
-            ask.critical(this, title, QString::fromUtf8(Branch::noRefractorHint()));
+            ask.critical(this, title, QString::fromStdString(Branch::noRefractorHint()));
             return;
         }
         const DT_Strings& names = DT_Strings::instance();

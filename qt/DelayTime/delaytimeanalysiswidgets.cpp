@@ -122,7 +122,7 @@ void DelayTimeAnalysisWidgets::branch_updateStatus()
         label_setText_blue(m_status, n == 1 ? QStringLiteral("Single refractor assigned")
                                             : QStringLiteral("%1 refractors defined").arg(n));
     } else {
-        label_setText_red(m_status, QStringLiteral("Branch assignment not valid"));
+        label_setText_red(m_status, QStringLiteral("No refractor assigned: Branch \u2192 \"Open branch assignment dialog\""));
     }
 }
 

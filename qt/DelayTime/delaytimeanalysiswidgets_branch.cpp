@@ -50,7 +50,7 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
     new DialogAcceptCheck(window, [this, window](QWidget* parent) {
         if (window->m_branch->refractor_count() < 1) {
             AskUser::instance().message(parent, QStringLiteral("Branch Assignment"),
-                                        QString::fromUtf8(Branch::noRefractorHint()));
+                                        QString::fromStdString(Branch::noRefractorHint(true)));
             return false;
         }
         return branch_store(window->m_branch, parent);
@@ -73,7 +73,7 @@ void DelayTimeAnalysisWidgets::branch_CopyShotStation()
     const int32_t n = m_model->branch()->refractor_count();
     if (n < 1) {
         AskUser::instance().message(this, title,
-                                    QStringLiteral("Nothing copied: ") + QString::fromUtf8(Branch::noRefractorHint()));
+                                    QString::fromStdString("Nothing copied: " + Branch::noRefractorHint()));
         return;
     }
     setCursor(Qt::WaitCursor);

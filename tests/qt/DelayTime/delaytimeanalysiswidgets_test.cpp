@@ -66,8 +66,8 @@ TEST(DelayTimeAnalysisWidgets, StatusFollowsTheRefractorsInUse)
         const char* text;
         bool enabled;
     };
-    for (const Case& c : {Case{0, "Branch assignment not valid", false}, Case{1, "Single refractor assigned", true},
-                          Case{3, "3 refractors defined", true}}) {
+    for (const Case& c : {Case{0, "No refractor assigned: Branch \u2192 \"Open branch assignment dialog\"", false},
+                          Case{1, "Single refractor assigned", true}, Case{3, "3 refractors defined", true}}) {
         SCOPED_TRACE(c.refractors);
         auto model = squareModel(*merge, "S" + std::to_string(c.refractors), c.refractors);
         auto panel = panelOn(merge, model);
@@ -379,7 +379,7 @@ TEST(DelayTimeAnalysisWidgets, BranchDialogOkWithoutARefractorSaysWhatToDo)
         ASSERT_EQ(scope.ask->said.size(), 1u);
         EXPECT_EQ(scope.ask->said[0].kind, "message");
         EXPECT_EQ(scope.ask->said[0].title, "Branch Assignment");
-        EXPECT_EQ(scope.ask->said[0].text, Branch::noRefractorHint());
+        EXPECT_EQ(scope.ask->said[0].text, Branch::noRefractorHint(true));
         EXPECT_EQ(model->branch()->refractor_count(), refractors);
     }
 }
