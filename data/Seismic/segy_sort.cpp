@@ -18,6 +18,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 namespace Tarnwick {
@@ -380,7 +381,7 @@ void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount,
     if (!m_probeMessage.empty()) return;
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(dictionaryFile);
-    const int64_t n = scan;
+    const int64_t n = scan;  // the traces of each probe chunk
     GeometryExtraction shots(Hdr::Shot);
     GeometryExtraction stations(Hdr::Station);
     auto gather = std::make_shared<Gather>();
@@ -486,7 +487,7 @@ std::string Segy::headerMapMisfit(const SegyDictionary& dictionary, int64_t scan
     };
     const auto field = [&fields](const char* table, const char* column) -> const Field* {
         for (const Field& f : fields)
-            if (f.table == table && f.column == column) return &f;
+            if (std::strcmp(f.table, table) == 0 && std::strcmp(f.column, column) == 0) return &f;
         return nullptr;
     };
     const std::string traces = " in every one of the first " + int_to_text_grouped(scanned) + " traces";
@@ -498,7 +499,8 @@ std::string Segy::headerMapMisfit(const SegyDictionary& dictionary, int64_t scan
         if (east && north && east->zero && north->zero)
             return named(*east) + " and " + named(*north) + " read 0" + traces + hint;
         if (point && point->zero && east && north && (east->changes || north->changes))
-            return named(*point) + " reads 0" + traces + ", while the " + string_to_lower(table) + " positions change" + hint;
+            return named(*point) + " reads 0" + traces + ", while the " + string_to_lower(table) +
+                   " positions change" + hint;
     }
     return std::string();
 }

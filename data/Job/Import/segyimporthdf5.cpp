@@ -342,9 +342,8 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
         Segy segy;
         std::string why = file_refusal(segy, files[i]);
         // A map whose fields read nothing in this file would make one shot at
-        // one station of all its traces.
-        if (why.empty() && refusal.empty())
-            why = segy.headerMapMisfit(d, Segy::kProbeChunkTraces);
+        // one station of all its traces; its first traces tell.
+        if (why.empty() && refusal.empty()) why = segy.headerMapMisfit(d, kMapScanTraces);
         if (!why.empty()) {
             refused.push_back(files[i] + " (" + why + ")");
             continue;

@@ -67,6 +67,9 @@ public:
     // The options the job reads, with their ranges and defaults.
     static const JobOptions& declaredOptions();
     static constexpr int32_t kMaxFilesPerBlock = 5;
+    // The first traces of each file through which the header map is checked
+    // before anything is made (Segy::headerMapMisfit).
+    static constexpr int64_t kMapScanTraces = 1000;
     static constexpr int32_t kSortThreads = 4;
     static constexpr int64_t kUserOrderRun = 20000;
 
