@@ -76,6 +76,15 @@ void WidgetDialog::build(const QString& title, QWidget* widget)
     layout->addWidget(buttons, 0);
 }
 
+void WidgetDialog::showEvent(QShowEvent* event)
+{
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    QDialog::showEvent(event);
+}
+
 void WidgetDialog::handleCancel()
 {
     reject();

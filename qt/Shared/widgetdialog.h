@@ -24,7 +24,7 @@ struct JobOption;
 // The modal option dialog: a title, one widget (as a rule an option panel,
 // which the dialog takes as its child) and a button row, "Cancel" and "OK" or
 // only "Close window". No button is a default button, so Return in a line
-// edit does not close it; Escape and the close button reject it. Owners run
+// edit neither closes it nor presses a button of the panel; Escape and the close button reject it. Owners run
 // `exec` and apply the panel's values only when `m_accepted` is set. OK asks
 // every DialogAcceptCheck of the dialog's widgets first: while one refuses,
 // the dialog stays open with what was typed.
@@ -43,6 +43,12 @@ public:
 public Q_SLOTS:
     void handleCancel();
     void handleAccept();
+
+protected:
+    // No button of the panel becomes a default button when it gets the
+    // focus either: Return in a field presses no button (a panel's
+    // "Edit dictionary" would start an editor).
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build(const QString& title, QWidget* widget);
