@@ -602,9 +602,11 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
                                                          QString::fromUtf8(feet ? r.feet : r.metres), r.row)});
     form->addWidget(new QLabel(QStringLiteral(" ")), 6, 0);
     checkBinNumbers(edits[0].second, edits[1].second, edits[2].second, edits[3].second);
-    // The centres' spacing and radius as `PVO_Gridded_Job` reads them.
-    checkNumberOnAccept(edits[4].second, QString::fromUtf8(rows[4].label), 200.0, 30000.0);
-    checkNumberOnAccept(edits[5].second, QString::fromUtf8(rows[5].label), 20.0, 30000.0);
+    // The centres' spacing and radius as `PVO_Gridded_Job` reads them. The
+    // texts start in the merge's units.
+    for (size_t i : {4, 5})
+        checkOptionOnAccept(edits[i].second, QString::fromUtf8(rows[i].label), PVO_Gridded_Job::declaredOptions(),
+                            rows[i].key);
     WidgetDialog dialog(this, QStringLiteral("New pick-offset binning"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;

@@ -37,7 +37,7 @@ set(rules
 # interactive surface-wave inversion computes in the window with narrower
 # ranges than its batch job declares; the stream items' keys are the stream
 # records', which match job keys by name only.
-set(ownRangesLeft "^qt/(Database/residualstaticsbutton|Refraction/binpickerframe|Refraction/picktimevsoffsetwidget|SWI/swi_inversionwidget|Shared/offsetpolygonrows|MergeManager/databaseactions|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
+set(ownRangesLeft "^qt/(Database/residualstaticsbutton|Refraction/binpickerframe|SWI/swi_inversionwidget|Shared/offsetpolygonrows|MergeManager/databaseactions|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
 
 list(LENGTH rules count)
 math(EXPR last "${count} - 1")
