@@ -1,5 +1,7 @@
 #include "qt/Cardovane/cardovanedisplaywidget.h"
 
+#include "data/Job/joboptions.h"
+#include "data/Job/executeflow_cardovane.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/cardovane_columnmap.h"
@@ -136,9 +138,10 @@ QWidget* CardovaneDisplayWidget::buildRightPane()
     process->addPushButton("Start batch picking on local machine", 0, this, SLOT(batch_single_thread()));
     process->addPushButton("Start batch picking on cluster using MPI", 0, this, SLOT(batch_mpi()));
     GridLayoutWidget* grid = process->addGridLayoutWidget(0, 3, 3);
-    m_decimationEdit = grid->addLabeledLineEdit("Batch process gather decimation", "1", 0);
+    m_decimationEdit = grid->addLabeledLineEdit("Batch process gather decimation", "", 0);
     // The job's gather step, as the flow job takes it.
-    checkCountOnAccept(m_decimationEdit, QStringLiteral("Batch process gather decimation"), 1, 100);
+    checkOptionOnAccept(m_decimationEdit, QStringLiteral("Batch process gather decimation"),
+                        ExecuteFlow_Cardovane::declaredOptions(), "leDec");
     m_threadsEdit = grid->addLabeledLineEdit("Batch process thread count", "1", 1);
     process->addSpacing(20);
     addStreamEditor(process, "CardovanePicker.stream");

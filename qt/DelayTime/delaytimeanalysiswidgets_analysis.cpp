@@ -9,6 +9,9 @@
 #include "data/DelayTime/delaytimemath.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
+#include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/delaytimejob_grid.h"
+#include "data/Job/joboptions.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Shared/table.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -45,10 +48,8 @@ namespace {
 
 const char* kSource = "qt/DelayTime/delaytimeanalysiswidgets_analysis";
 
-// The pick count below which the jobs leave a shot or station out, and the
-// largest they take.
+// The pick count below which the jobs leave a shot or station out.
 const QString kMinFold = QStringLiteral("Minimum # valid picks per shot/station");
-constexpr int kMinFoldMaximum = 10000000;
 
 // Rows of a form that goes on in titled groups (the ungridded sequence) or
 // in one grid with left-aligned headings (the gridded one).
@@ -77,6 +78,15 @@ public:
     {
         QLineEdit* e = m_grid->addLabeledLineEdit(label, text, m_row++);
         checkNumberOnAccept(e, label, minimum, maximum);
+        return e;
+    }
+    // A field whose value goes into the job's record under `key`: it shows
+    // what `saved` holds, else the job's default, and takes what the job
+    // declares.
+    QLineEdit* option(const QString& label, const JobOptions& options, const char* key, DataStore* saved)
+    {
+        QLineEdit* e = m_grid->addLabeledLineEdit(label, optionText(options, key, saved), m_row++);
+        checkOptionOnAccept(e, label, options, key);
         return e;
     }
     // A count: OK takes only a whole number within the job's limits.
@@ -152,32 +162,32 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     }
     const std::shared_ptr<DataStore> options = m_model->dataStore()->tree_get("GriddedAnalysisOptions");
     DataStore& o = *options;
-    const auto saved = [&o](const char* key, const char* fallback) {
-        return QString::fromStdString(o.value_get(key, fallback));
-    };
+    // The fields take what the job that runs declares.
+    const JobOptions& declared =
+        gridded ? DelayTimeJob_Grid::declaredOptions() : DelayTimeJob_BigData::declaredOptions();
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     FormRows rows(panel, !gridded);
     rows.heading(QStringLiteral("Options"));
-    QLineEdit* minFold = rows.count(kMinFold, saved("leMinFold", "5"), 1, kMinFoldMaximum);
+    QLineEdit* minFold = rows.option(kMinFold, declared, "leMinFold", &o);
     QComboBox* smoothMethod =
         rows.combo(QString(),
                    {QStringLiteral("Define the smoothing radius as a percent of branch offset"),
                     QStringLiteral("Define the smoothing radius as an absolute number")},
                    o.value_get_int("combo_smooth_method", 0));
-    QLineEdit* smoothPercent = rows.edit(QStringLiteral("Velocity smoothing radius (percent of max branch offset)"),
-                                         saved("leSmoothPercent", "100"), 10.0, 1000.0);
-    QLineEdit* smoothRadius = rows.edit(QStringLiteral("Velocity smoothing radius (feet/meters)"),
-                                        saved("leSmoothRadius", "5000"), 500.0, 30000.0);
+    QLineEdit* smoothPercent = rows.option(QStringLiteral("Velocity smoothing radius (percent of max branch offset)"),
+                                           declared, "leSmoothPercent", &o);
+    QLineEdit* smoothRadius =
+        rows.option(QStringLiteral("Velocity smoothing radius (feet/meters)"), declared, "leSmoothRadius", &o);
     QLineEdit* decimation =
-        rows.count(QStringLiteral("Decimate picks (\"1\" means no decimation"), QStringLiteral("1"), 1, 100);
+        rows.option(QStringLiteral("Decimate picks (\"1\" means no decimation"), declared, "leDecimation", nullptr);
     const double water = std::min(std::max(m_merge->water_velocity(), 1300.0), 5500.0);
     // Stored into the model and the merge as typed.
     QLineEdit* waterVelocity =
         rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6), 800.0, 6900.0);
-    QLineEdit* raypathFold = gridded ? rows.edit(QStringLiteral("Raypath fold cutoff (percent of average)"),
-                                                 saved("leRaypathFold", "25"), 1.0, 90.0)
-                                     : nullptr;
+    QLineEdit* raypathFold =
+        gridded ? rows.option(QStringLiteral("Raypath fold cutoff (percent of average)"), declared, "leRaypathFold", &o)
+                : nullptr;
     ComboStringList* pick = rows.picks(pickNames(*m_merge));
     pick->selectText(QString::fromStdString(
         m_merge->pick_version_default(o.value_exists("Pick_Name") ? o.value_get("Pick_Name", "") : std::string())));
@@ -188,20 +198,21 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         memory = rows.check(QStringLiteral("Try to keep picks in memory"), o.value_get_bool("chk_memory", true));
         rows.note(QStringLiteral("Use delay time smoothing on noisy data / mitigate edge effects"));
         smoothDT = rows.check(QStringLiteral("Smooth delay time field"), false);
-        smoothDTRadius = rows.edit(QStringLiteral("Delay time smoothing radius (ft/m)"), QStringLiteral("300"), 10.0, 5000.0);
+        smoothDTRadius =
+            rows.option(QStringLiteral("Delay time smoothing radius (ft/m)"), declared, "leSmoothDtRadius", nullptr);
     }
     rows.heading(QStringLiteral("Branch location options"));
     QCheckBox* ignoreFar = rows.check(QStringLiteral("Do not use if they are too far from nearest shot/station"),
                                       o.value_get_bool("chkIgnoreFarBranch", false));
     // Read by the job only while the branches are left out by distance.
-    QLineEdit* branchDistance = rows.edit(QStringLiteral("Distance"), saved("leBranchDist", "2000"), 500.0, 10000000.0);
+    QLineEdit* branchDistance = rows.option(QStringLiteral("Distance"), declared, "leBranchDist", &o);
     askChecksWhile(branchDistance, [ignoreFar] { return ignoreFar->isChecked(); });
     QCheckBox* anisotropy = nullptr;
     QLineEdit* maxAnisotropy = nullptr;
     if (gridded) {
         rows.heading(QStringLiteral("Anisotropy options"));
         anisotropy = rows.check(QStringLiteral("Compute and use anisotropy terms"), false);
-        maxAnisotropy = rows.edit(QStringLiteral("Maximum anisotropy (percent)"), saved("leMaxAnis", "4"), 0.1, 15.0);
+        maxAnisotropy = rows.option(QStringLiteral("Maximum anisotropy (percent)"), declared, "leMaxAnis", &o);
     }
     rows.heading(gridded ? QStringLiteral("Taper zone mitigation (requires polygon)")
                          : QStringLiteral("Taper zone mitigation (requires project polygon)"));
@@ -214,11 +225,11 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         {QStringLiteral("Do not apply compression"), QStringLiteral("Linear compression"),
          gridded ? QStringLiteral("Nonlinear compression (RECOMMENDED)") : QStringLiteral("Nonlinear compression")},
         gridded ? 2 : 1);
-    QLineEdit* linear = rows.edit(QStringLiteral("Linear compression factor (if applied)"),
-                                  saved("leLinearCompression", "1.5"), 1.0, 20.0);
+    QLineEdit* linear =
+        rows.option(QStringLiteral("Linear compression factor (if applied)"), declared, "leLinearCompression", &o);
     // The gridded job takes no nonlinear factor below 1.
-    QLineEdit* nonlinear = rows.edit(QStringLiteral("Nonlinear compression factor (if applied)"),
-                                     saved("leNonlinearCompression", "1.0"), gridded ? 1.0 : 0.3, 20.0);
+    QLineEdit* nonlinear = rows.option(QStringLiteral("Nonlinear compression factor (if applied)"), declared,
+                                       "leNonlinearCompression", &o);
     QCheckBox* compressAfter = gridded ? nullptr : rows.check(QStringLiteral("Compress after gradient update"), false);
 
     // Velocity range limits, one row per refractor in use.
@@ -352,8 +363,8 @@ void DelayTimeAnalysisWidgets::analysisUpdate(bool velocity)
         return;
     }
     auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* minFold = grid->addLabeledLineEdit(kMinFold, QStringLiteral("5"), 0);
-    checkCountOnAccept(minFold, kMinFold, 1, kMinFoldMaximum);
+    QLineEdit* minFold = grid->addLabeledLineEdit(kMinFold, QString(), 0);
+    checkOptionOnAccept(minFold, kMinFold, DelayTimeJob_BigData::declaredOptions(), "leMinFold");
     // The velocity update smooths no refractor surface: the form asks only
     // what the job reads.
     ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), 1);

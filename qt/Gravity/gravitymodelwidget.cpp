@@ -1,5 +1,7 @@
 #include "qt/Gravity/gravitymodelwidget.h"
 
+#include "data/Job/gravityinversion_gaussseidel.h"
+#include "data/Job/joboptions.h"
 #include "data/Gravity/gravity.h"
 #include "data/Gravity/gravitymodel.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -507,18 +509,19 @@ void GravityModelWidget::import_Model()
 void GravityModelWidget::testInversion()
 {
     auto* panel = new GridLayoutWidget(3, 3);
-    QLineEdit* leRadius = panel->addLabeledLineEdit(QStringLiteral("Radius"), QStringLiteral("20"), 0);
-    QLineEdit* leIter = panel->addLabeledLineEdit(QStringLiteral("Iteration"), QStringLiteral("2"), 1);
+    QLineEdit* leRadius = panel->addLabeledLineEdit(QStringLiteral("Radius"), QString(), 0);
+    QLineEdit* leIter = panel->addLabeledLineEdit(QStringLiteral("Iteration"), QString(), 1);
     ComboStringList* maxLayer = panel->addLabeledComboStringListItems(
         QStringLiteral("Max updated layer"), 2, Tools_Qt::toStringList(m_model->layer_depth_ranges));
-    QLineEdit* leSmooth = panel->addLabeledLineEdit(QStringLiteral("Tij prior smooth radius"), QStringLiteral("4"), 3);
+    QLineEdit* leSmooth = panel->addLabeledLineEdit(QStringLiteral("Tij prior smooth radius"), QString(), 3);
     const QStringList volumes = Tools_Qt::toStringList(m_model->volume_list());
     ComboStringList* densityIn = panel->addLabeledComboStringListItems(QStringLiteral("Input density field"), 4, volumes);
     ComboStringList* densityOut = volumeSelector(panel, QStringLiteral("Output density field"), 5, volumes);
     // The counts the inversion job runs with.
-    checkCountOnAccept(leRadius, QStringLiteral("Radius"), 5, 100);
-    checkCountOnAccept(leIter, QStringLiteral("Iteration"), 1, 100);
-    checkCountOnAccept(leSmooth, QStringLiteral("Tij prior smooth radius"), 0, 10);
+    const JobOptions& declared = GravityInversion_GaussSeidel::declaredOptions();
+    checkOptionOnAccept(leRadius, QStringLiteral("Radius"), declared, "leInversionRadius");
+    checkOptionOnAccept(leIter, QStringLiteral("Iteration"), declared, "leInversionIter");
+    checkOptionOnAccept(leSmooth, QStringLiteral("Tij prior smooth radius"), declared, "leInversionSmoothRadius");
     WidgetDialog dialog(this, QStringLiteral("Inversion test"), panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;

@@ -1,6 +1,7 @@
 #include "qt/Refraction/picktimevsoffsetwidget.h"
 
 #include "data/Job/Import/pvo_job.h"
+#include "data/Job/joboptions.h"
 #include "data/Refraction/pvo_gridded_collection.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -562,10 +563,12 @@ bool PVO_WindowBase::binningNameRefused(const QLineEdit* name)
 void PVO_WindowBase::checkBinNumbers(QLineEdit* maxOffset, QLineEdit* offsetBin, QLineEdit* maxTime,
                                      QLineEdit* timeBin)
 {
-    checkNumberOnAccept(maxOffset, QStringLiteral("Maximum offset"), 5.0, 200000.0);
-    checkNumberOnAccept(offsetBin, QStringLiteral("Offset bin size"), 5.0, 2000.0);
-    checkNumberOnAccept(maxTime, QStringLiteral("Maximum time"), 5.0, 20000.0);
-    checkNumberOnAccept(timeBin, QStringLiteral("Time bin size"), 2.0, 2000.0);
+    // The bins both binning jobs read.
+    const JobOptions& bins = PVO_Bins::declaredOptions();
+    checkOptionOnAccept(maxOffset, QStringLiteral("Maximum offset"), bins, "le_max_off");
+    checkOptionOnAccept(offsetBin, QStringLiteral("Offset bin size"), bins, "le_bin_off");
+    checkOptionOnAccept(maxTime, QStringLiteral("Maximum time"), bins, "le_max_time");
+    checkOptionOnAccept(timeBin, QStringLiteral("Time bin size"), bins, "le_bin_time");
 }
 
 void PVO_WindowBase::launchBinningJob(const std::shared_ptr<DataStore>& record)
@@ -727,10 +730,11 @@ void PickTimeVsOffsetWidget::newBinning()
     QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Binning name"), QStringLiteral("EDIT"), 0);
     ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), 1);
     pickVersionList_fill(pick, m_merge.get());
-    QLineEdit* maxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset"), QStringLiteral("10000"), 2);
-    QLineEdit* binOffset = grid->addLabeledLineEdit(QStringLiteral("Offset bin size"), QStringLiteral("25"), 3);
-    QLineEdit* maxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QStringLiteral("3000"), 4);
-    QLineEdit* binTime = grid->addLabeledLineEdit(QStringLiteral("Time bin size"), QStringLiteral("5"), 5);
+    // The bins start with the job's defaults (checkBinNumbers).
+    QLineEdit* maxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset"), QString(), 2);
+    QLineEdit* binOffset = grid->addLabeledLineEdit(QStringLiteral("Offset bin size"), QString(), 3);
+    QLineEdit* maxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QString(), 4);
+    QLineEdit* binTime = grid->addLabeledLineEdit(QStringLiteral("Time bin size"), QString(), 5);
     checkBinNumbers(maxOffset, binOffset, maxTime, binTime);
     form->addWidget(grid, 0);
     PolygonPickerLimitWidget* limits = nullptr;

@@ -1,5 +1,7 @@
 #include "qt/Refraction/picktimevsoffsetwidget_gridded.h"
 
+#include "data/Job/joboptions.h"
+#include "data/Job/tracetablemodjob.h"
 #include "data/Job/Import/pvo_gridded_job.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
@@ -212,14 +214,15 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     grid->addLabel(QStringLiteral(" "), 6, 0);
     m_chkHalo = grid->addCheckBox(QStringLiteral("Draw pick acceptance halo"), 7, 1);
     connect(m_chkHalo, &QCheckBox::clicked, this, &PickTimeVsOffsetWidget_Gridded::handle_halo);
-    m_leHalo = grid->addLabeledLineEdit(QStringLiteral("Halo radius (ms)"), QStringLiteral("200"), 8, this,
+    m_leHalo = grid->addLabeledLineEdit(QStringLiteral("Halo radius (ms)"), QString(), 8, this,
                                         SLOT(handle_halo()));
     m_haloLabel = grid->addLabeledValue(QStringLiteral("Halo effect"), QString(), 9);
     grid->addPushButton(QStringLiteral("Start batch pick kill using halo"), 10, 1, this, SLOT(pick_kill()));
-    // The pick kill starts with the radius as typed, or refuses it on the
-    // field; the halo drawing and its share read it as this check does, and
-    // leave the field as typed.
-    checkNumberOnAccept(m_leHalo, QStringLiteral("Halo radius (ms)"), 5.0, 1000.0);
+    // The pick kill starts with the radius as typed (its trend error), or
+    // refuses it on the field; the halo drawing and its share read it as
+    // this check does, and leave the field as typed.
+    checkOptionOnAccept(m_leHalo, QStringLiteral("Halo radius (ms)"), TraceTableModJob::operationOptions(),
+                        "MaxError");
     grid->addLabel(QStringLiteral(" "), 11, 0);
     m_userControl = grid->addLabeledComboStringListItems(QStringLiteral("User control"), 12,
                                                          {QStringLiteral("Define linear moveout event")}, this,
@@ -599,9 +602,11 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
                                                          QString::fromUtf8(feet ? r.feet : r.metres), r.row)});
     form->addWidget(new QLabel(QStringLiteral(" ")), 6, 0);
     checkBinNumbers(edits[0].second, edits[1].second, edits[2].second, edits[3].second);
-    // The centres' spacing and radius as `PVO_Gridded_Job` reads them.
-    checkNumberOnAccept(edits[4].second, QString::fromUtf8(rows[4].label), 200.0, 30000.0);
-    checkNumberOnAccept(edits[5].second, QString::fromUtf8(rows[5].label), 20.0, 30000.0);
+    // The centres' spacing and radius as `PVO_Gridded_Job` reads them. The
+    // texts start in the merge's units.
+    for (size_t i : {4, 5})
+        checkOptionOnAccept(edits[i].second, QString::fromUtf8(rows[i].label), PVO_Gridded_Job::declaredOptions(),
+                            rows[i].key);
     WidgetDialog dialog(this, QStringLiteral("New pick-offset binning"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;

@@ -6,6 +6,7 @@
 // limits the rest of what it reads.
 #include "qt/Refraction/refractionseismicwidget.h"
 
+#include "data/Job/joboptions.h"
 #include "data/Gather/stream.h"
 #include "data/Job/executeflow_shot.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -68,8 +69,8 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
     if (threads)
         checkCountOnAccept(threads, kind == Local ? QStringLiteral("Thread count") : QStringLiteral("Thread count per worker node"),
                            1, kind == Local ? ExecuteFlow_Shot::kMaxThreads : 4096);
-    QLineEdit* decimation = grid->addLabeledLineEdit(QStringLiteral("Decimation"), QStringLiteral("1"), row++);
-    checkCountOnAccept(decimation, QStringLiteral("Decimation"), 1, 100);
+    QLineEdit* decimation = grid->addLabeledLineEdit(QStringLiteral("Decimation"), QString(), row++);
+    checkOptionOnAccept(decimation, QStringLiteral("Decimation"), ExecuteFlow_Shot::declaredOptions(), "leDec");
     const std::string planeName = kind == Local ? m_order : m_merge->gather_order();
     ComboStringList* polygon = nullptr;
     if (m_merge->polygon_valid()) {

@@ -1,5 +1,7 @@
 #include "qt/SWI/swi_mainwindow.h"
 
+#include "data/Job/SWI/swi_batchpicker.h"
+#include "data/Job/joboptions.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -268,40 +270,55 @@ QWidget* SWI_MainWIndow::create_options_tab()
     m_le_batch_max_frequency = g->addLabeledLineEdit("Batch picker - max frequency", "18", 19);
     // The numbers the offset requirements store and the in-process batch
     // picking computes with are refused there under their labels while they
-    // do not read or lie outside their ranges; the live displays read them
-    // as these checks do and never write into them.
-    checkNumberOnAccept(m_le_max_min_offset, pick("Max allowed minimum offset (m)", "Max allowed minimum offset (ft)"),
-                        0.0, 100000.0);
-    checkNumberOnAccept(m_le_min_max_offset, pick("Min allowed maximum offset (m)", "Min allowed maximum offset (ft)"),
-                        0.0, 100000.0);
-    checkNumberOnAccept(m_le_min_offset, pick("Minimum offset (m)", "Minimum offset (ft)"), 0.0, 100000.0);
+    // do not read or lie outside the ranges the batch picking job takes
+    // them in; the live displays read them as these checks do and never
+    // write into them. The texts they start with follow the model's units.
+    const JobOptions& batch = SWI_BatchPicker::declaredOptions();
+    checkOptionOnAccept(m_le_max_min_offset,
+                        pick("Max allowed minimum offset (m)", "Max allowed minimum offset (ft)"),
+                        batch, "m_le_min_required_off");
+    checkOptionOnAccept(m_le_min_max_offset,
+                        pick("Min allowed maximum offset (m)", "Min allowed maximum offset (ft)"),
+                        batch, "m_le_max_required_off");
+    checkOptionOnAccept(m_le_min_offset,
+                        pick("Minimum offset (m)", "Minimum offset (ft)"),
+                        batch, "m_le_seismic_min_off");
     const QString maximumOffset = pick("Maximum offset (m)", "Maximum offset (ft)");
-    checkNumberOnAccept(m_le_max_offset, maximumOffset, 10.0, 100000.0);
+    checkOptionOnAccept(m_le_max_offset, maximumOffset, batch, "m_le_seismic_max_off");
     checkAtLeastOnAccept(
         m_le_max_offset, maximumOffset, [this] { return acceptedNumber(m_le_min_offset) + 10.0; },
         QStringLiteral("the minimum offset plus 10"));
-    checkNumberOnAccept(m_le_azimuth, pick("azimuth angle (East-west is 0!)", "azimuth angle (East-west is 0)"), -180.0,
-                        180.0);
-    checkNumberOnAccept(m_le_fan, pick("Azimuth limit fan (degrees)", "Azimuth limit fan (+/- degrees)"), 1.0, 90.0);
+    checkOptionOnAccept(m_le_azimuth,
+                        pick("azimuth angle (East-west is 0!)", "azimuth angle (East-west is 0)"),
+                        batch, "m_le_azimuth_angle");
+    checkOptionOnAccept(m_le_fan,
+                        pick("Azimuth limit fan (degrees)", "Azimuth limit fan (+/- degrees)"),
+                        batch, "m_le_azimuth_fan");
     for (QLineEdit* azimuth : {m_le_azimuth, m_le_fan})
         askChecksWhile(azimuth, [this] { return m_cb_azimuth->isChecked(); });
-    checkNumberOnAccept(m_le_diagonal_weight, "Dispersion computation, Matrix diagnonal weight", 0.0001, 20000.0);
-    checkNumberOnAccept(m_le_min_frequency, pick("Minimum frequency", "Dispersion computation, minimum frequency"), 1.0,
-                        200.0);
-    checkNumberOnAccept(m_le_max_frequency, pick("Maximum frequency", "Dispersion computation, maximum frequency"), 1.0,
-                        200.0);
-    checkNumberOnAccept(m_le_min_velocity,
+    checkOptionOnAccept(m_le_diagonal_weight,
+                        "Dispersion computation, Matrix diagnonal weight",
+                        batch, "m_le_dc_diag_weight");
+    checkOptionOnAccept(m_le_min_frequency,
+                        pick("Minimum frequency", "Dispersion computation, minimum frequency"),
+                        batch, "m_le_dc_min_freq");
+    checkOptionOnAccept(m_le_max_frequency,
+                        pick("Maximum frequency", "Dispersion computation, maximum frequency"),
+                        batch, "m_le_dc_max_freq");
+    checkOptionOnAccept(m_le_min_velocity,
                         pick("Minimum phase velocity (m/sec)", "Dispersion computation, minimum phase velocity (ft/sec)"),
-                        0.0, 100000.0);
-    checkNumberOnAccept(m_le_max_velocity,
+                        batch, "m_le_dc_min_vel");
+    checkOptionOnAccept(m_le_max_velocity,
                         pick("Maximum phase velocity (m/sec)", "Dispersion computation, maximum phase velocity (ft/sec)"),
-                        0.0, 100000.0);
-    checkNumberOnAccept(m_le_min_wavelength,
-                        pick("Minimum wavelength (m)", "Dispersion computation, minimum wavelength (ft)"), 5.0, 100000.0);
-    checkNumberOnAccept(m_le_max_wavelength,
-                        pick("Maximum wavelength (m)", "Dispersion computation, maximum wavelength (ft)"), 5.0, 100000.0);
-    checkNumberOnAccept(m_le_batch_velocity_error, "Batch picker - max vel error", 10.0, 2000.0);
-    checkNumberOnAccept(m_le_batch_max_frequency, "Batch picker - max frequency", 6.0, 2000.0);
+                        batch, "m_le_dc_max_vel");
+    checkOptionOnAccept(m_le_min_wavelength,
+                        pick("Minimum wavelength (m)", "Dispersion computation, minimum wavelength (ft)"),
+                        batch, "m_le_dc_min_wavelength");
+    checkOptionOnAccept(m_le_max_wavelength,
+                        pick("Maximum wavelength (m)", "Dispersion computation, maximum wavelength (ft)"),
+                        batch, "m_le_dc_max_wavelength");
+    checkOptionOnAccept(m_le_batch_velocity_error, "Batch picker - max vel error", batch, "m_le_batch_max_v_err");
+    checkOptionOnAccept(m_le_batch_max_frequency, "Batch picker - max frequency", batch, "m_le_batch_max_freq");
     tab->addStretch(10);
     BoxLayoutWidget* row = tab->addHBoxLayoutWidget(0, 0, 0);
     row->addPushButton("Clear picks", 0, this, SLOT(delete_all_picks()));
@@ -330,8 +347,9 @@ QWidget* SWI_MainWIndow::create_dispersion_tab()
     m_le_interp_amplitude =
         g->addLabeledLineEdit("Interpolator, amplitude percent", "50", 4, this, SLOT(handleOptionDC()));
     // Refused under their labels when the batch picking tracks with them.
+    const JobOptions& batch = SWI_BatchPicker::declaredOptions();
     checkNumberOnAccept(m_le_interp_frequency_change, "Interpolator, max frequency change", 20.0, 2000.0);
-    checkNumberOnAccept(m_le_interp_amplitude, "Interpolator, amplitude percent", 5.0, 95.0);
+    checkOptionOnAccept(m_le_interp_amplitude, "Interpolator, amplitude percent", batch, "m_le_pick_percentmax");
     tab->addSpacing(10);
     QLabel* note = tab->addLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter);
     label_setText_red(note, "Note - Apply LMO first!!!");

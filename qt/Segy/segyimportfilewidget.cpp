@@ -1,5 +1,7 @@
 #include "qt/Segy/segyimportfilewidget.h"
 
+#include "data/Job/joboptions.h"
+#include "data/Job/Import/segyimporthdf5.h"
 #include "data/Seismic/segy.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
@@ -60,11 +62,12 @@ SegyImportFileWidget::SegyImportFileWidget(const std::shared_ptr<DataStore>& rec
     grid->addLabel(" ", 7, 1);
     grid->addWidget(ColorLabel::create("Marine survey options - see comments to right"), 8, 1);
     m_chkMarine = grid->addCheckBox("Bin the stations", 9, 1, this, SLOT(handle_dictionary()));
-    m_leMarineShift = grid->addLabeledLineEdit("Station shift", "0", 10);
-    m_leMarineBinSize = grid->addLabeledLineEdit("Station bin size (ft/m)", "25", 11);
+    m_leMarineShift = grid->addLabeledLineEdit("Station shift", "", 10);
+    m_leMarineBinSize = grid->addLabeledLineEdit("Station bin size (ft/m)", "", 11);
     // The import bins the stations with these only when asked to.
-    checkCountOnAccept(m_leMarineShift, "Station shift", 0, 2000000);
-    checkNumberOnAccept(m_leMarineBinSize, "Station bin size (ft/m)", 5.0, 200.0);
+    checkOptionOnAccept(m_leMarineShift, "Station shift", SegyImportHDF5::declaredOptions(), "leMarineShift_Station");
+    checkOptionOnAccept(m_leMarineBinSize, "Station bin size (ft/m)", SegyImportHDF5::declaredOptions(),
+                        "leMarineBinSize_Station");
     for (QLineEdit* edit : {m_leMarineShift, m_leMarineBinSize})
         askChecksWhile(edit, [this] { return m_chkMarine->isChecked(); });
     left->addSpacing(20);

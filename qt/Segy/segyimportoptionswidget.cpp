@@ -1,6 +1,7 @@
 #include "qt/Segy/segyimportoptionswidget.h"
 
 #include "data/Job/Import/segyimporthdf5.h"
+#include "data/Job/joboptions.h"
 #include "data/Seismic/segy.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
@@ -33,21 +34,22 @@ SegyImportOptionsWidget::SegyImportOptionsWidget(const std::shared_ptr<DataStore
     m_cmbVelmoraData = grid->addLabeledComboStringListItems("VelmoraData path", 0, roots);
     m_leMergeName = grid->addLabeledLineEdit("Project name", "", 1);
     grid->addLabel(" ", 2, 1);
-    m_leMaxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "50000", 3);
-    m_leMaxTime = grid->addLabeledLineEdit("Maximum time (ms)", "3200", 4);
-    m_leDigi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
-    m_leDelay = grid->addLabeledLineEdit("System recording delay (ms)", "0", 6);
+    // The numbers start with the import job's defaults (checkSegyImportNumbers).
+    m_leMaxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "", 3);
+    m_leMaxTime = grid->addLabeledLineEdit("Maximum time (ms)", "", 4);
+    m_leDigi = grid->addLabeledLineEdit("Sample interval (ms)", "", 5);
+    m_leDelay = grid->addLabeledLineEdit("System recording delay (ms)", "", 6);
     m_comboDecimate = grid->addLabeledComboStringListItems(
         "Decimation options", 7,
         {"Do not decimate", "Apply decimation - simple approach", "Apply decimation - uniform shot/station fold"});
-    m_leDecimate = grid->addLabeledLineEdit("Decimation (if used)", "5", 8);
-    m_leSize = grid->addLabeledLineEdit("Default bin size", "50", 9);
+    m_leDecimate = grid->addLabeledLineEdit("Decimation (if used)", "", 8);
+    m_leSize = grid->addLabeledLineEdit("Default bin size", "", 9);
     m_cmbUnits = grid->addLabeledComboStringListItems("Units", 10, {"Feet", "Meters"});
     m_cmbUnits->selectText("Meters");
     grid->addLabel(" ", 11, 1);
     m_chkSensor = grid->addCheckBox("Apply (Station,Sensor) limits", 12, 1);
-    m_leMinSensor = grid->addLabeledLineEdit("Minimum sensor value", "6", 13);
-    m_leMaxSensor = grid->addLabeledLineEdit("Maximum sensor value", "6", 14);
+    m_leMinSensor = grid->addLabeledLineEdit("Minimum sensor value", "", 13);
+    m_leMaxSensor = grid->addLabeledLineEdit("Maximum sensor value", "", 14);
     grid->addLabel(" ", 15, 1);
     m_chkBoundingRectangle = grid->addCheckBox("Require shot/stations inside bounding rectangle", 16, 1);
     const char* labels[4] = {"Bounding rectangle - minimum easting", "Bounding rectangle - maximum easting",
@@ -57,13 +59,12 @@ SegyImportOptionsWidget::SegyImportOptionsWidget(const std::shared_ptr<DataStore
     // The numbers as the import job takes them; the decimation, the sensor
     // limits and the rectangle only when they are used.
     checkSegyImportNumbers(m_leMaxOffset, m_leMaxTime, m_leDigi, m_leDelay, m_leDecimate, m_comboDecimate, m_leSize);
-    for (const auto& [edit, label] :
-         {std::pair{m_leMinSensor, "Minimum sensor value"}, std::pair{m_leMaxSensor, "Maximum sensor value"}}) {
-        checkCountOnAccept(edit, label, 0, 20000);
-        askChecksWhile(edit, [this] { return m_chkSensor->isChecked(); });
-    }
+    checkSegyImportSensors(m_leMinSensor, m_leMaxSensor, m_chkSensor);
+    // The rectangle starts with an example, not the job's empty default.
+    const char* keys[4] = {"leBoundingRectangleMinX", "leBoundingRectangleMaxX", "leBoundingRectangleMinY",
+                           "leBoundingRectangleMaxY"};
     for (int i = 0; i < 4; ++i) {
-        checkCountOnAccept(m_leBoundingRectangle[i], labels[i], -10000000, 20000000);
+        checkOptionOnAccept(m_leBoundingRectangle[i], labels[i], SegyImportHDF5::declaredOptions(), keys[i]);
         askChecksWhile(m_leBoundingRectangle[i], [this] { return m_chkBoundingRectangle->isChecked(); });
     }
     m_resampleNote = left->addColorLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -91,8 +92,9 @@ void SegyImportOptionsWidget::initializePage()
         m_leDigi->setText(QString::number(m_fileInterval, 'g', 6));
         m_leMaxTime->setText(QString::number(m_fileLength, 'g', 6));
     } else {
-        m_leDigi->setText(QStringLiteral("4"));
-        m_leMaxTime->setText(QStringLiteral("3200"));
+        const JobOptions& declared = SegyImportHDF5::declaredOptions();
+        m_leDigi->setText(optionText(declared, "leDigi"));
+        m_leMaxTime->setText(optionText(declared, "leMaxTime"));
     }
     handle_sampling();
 }
@@ -102,8 +104,8 @@ QString SegyImportOptionsWidget::resampleNote() const
     if (!(m_fileInterval > 0.0)) return QString();
     // What the two fields hold, within the import job's ends; they keep
     // what was typed, so that moving on still refuses what does not read.
-    const auto interval = static_cast<int32_t>(previewCount(m_leDigi, 4, 2, 8));
-    const auto maxTime = static_cast<int32_t>(previewCount(m_leMaxTime, 2000, 200, 20000));
+    const auto interval = static_cast<int32_t>(previewCount(m_leDigi, 4));
+    const auto maxTime = static_cast<int32_t>(previewCount(m_leMaxTime, 2000));
     QStringList notes;
     if (std::fabs(interval - m_fileInterval) > 0.001)
         notes << QStringLiteral("The import resamples from %1 ms to %2 ms")
@@ -167,13 +169,22 @@ bool SegyImportOptionsWidget::validatePage()
 void checkSegyImportNumbers(QLineEdit* maxOffset, QLineEdit* maxTime, QLineEdit* sampleInterval, QLineEdit* delay,
                             QLineEdit* decimate, const ComboStringList* decimation, QLineEdit* binSize)
 {
-    checkNumberOnAccept(maxOffset, "Maximum offset (ft/m)", 0.0, 2000000.0);
-    checkCountOnAccept(maxTime, "Maximum time (ms)", 200, 20000);
-    checkCountOnAccept(sampleInterval, "Sample interval (ms)", 2, 8);
-    checkCountOnAccept(delay, "System recording delay (ms)", 0, 2000);
-    checkCountOnAccept(decimate, "Decimation (if used)", 1, 1000);
+    const JobOptions& declared = SegyImportHDF5::declaredOptions();
+    checkOptionOnAccept(maxOffset, "Maximum offset (ft/m)", declared, "leMaxOffset");
+    checkOptionOnAccept(maxTime, "Maximum time (ms)", declared, "leMaxTime");
+    checkOptionOnAccept(sampleInterval, "Sample interval (ms)", declared, "leDigi");
+    checkOptionOnAccept(delay, "System recording delay (ms)", declared, "leDelay");
+    checkOptionOnAccept(decimate, "Decimation (if used)", declared, "leDecimate");
     askChecksWhile(decimate, [decimation] { return decimation->currentIndex() != 0; });
-    checkNumberOnAccept(binSize, "Default bin size", 1.0, 1000.0);
+    checkOptionOnAccept(binSize, "Default bin size", declared, "leSize");
+}
+
+void checkSegyImportSensors(QLineEdit* minimum, QLineEdit* maximum, const QCheckBox* limited)
+{
+    const JobOptions& declared = SegyImportHDF5::declaredOptions();
+    checkOptionOnAccept(minimum, "Minimum sensor value", declared, "leMinSensor");
+    checkOptionOnAccept(maximum, "Maximum sensor value", declared, "leMaxSensor");
+    for (QLineEdit* edit : {minimum, maximum}) askChecksWhile(edit, [limited] { return limited->isChecked(); });
 }
 
 }  // namespace Tarnwick

@@ -72,5 +72,7 @@ public Q_SLOTS:
 // `decimation` chooses one.
 void checkSegyImportNumbers(QLineEdit* maxOffset, QLineEdit* maxTime, QLineEdit* sampleInterval, QLineEdit* delay,
                             QLineEdit* decimate, const ComboStringList* decimation, QLineEdit* binSize);
+// The sensor limits of the import job, asked only while `limited` is ticked.
+void checkSegyImportSensors(QLineEdit* minimum, QLineEdit* maximum, const QCheckBox* limited);
 
 }  // namespace Tarnwick

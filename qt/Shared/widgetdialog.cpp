@@ -5,6 +5,8 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
+#include "data/Job/joboptions.h"
+#include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -72,6 +74,15 @@ void WidgetDialog::build(const QString& title, QWidget* widget)
     m_button->setDefault(false);
     buttons->addStretch(10);
     layout->addWidget(buttons, 0);
+}
+
+void WidgetDialog::showEvent(QShowEvent* event)
+{
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    QDialog::showEvent(event);
 }
 
 void WidgetDialog::handleCancel()
@@ -251,6 +262,75 @@ int64_t previewCount(const QLineEdit* edit, int64_t fallback, int64_t minimum, i
 const NumberAcceptCheck* numberCheckOf(const QLineEdit* edit)
 {
     return edit ? edit->findChild<const NumberAcceptCheck*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+OptionAcceptCheck::OptionAcceptCheck(QObject* owner, Check check, const JobOption& option, const QString& field)
+    : NumberAcceptCheck(owner, std::move(check),
+                        option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count
+                            ? option.minimum
+                            : -std::numeric_limits<double>::max(),
+                        option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count
+                            ? option.maximum
+                            : std::numeric_limits<double>::max(),
+                        option.kind == JobOption::Kind::Count),
+      m_option(option),
+      m_field(field)
+{
+}
+
+const OptionAcceptCheck* optionCheckOf(const QObject* field)
+{
+    return field ? field->findChild<const OptionAcceptCheck*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+namespace {
+
+const JobOption* declaredOption(const JobOptions& options, const char* key)
+{
+    const JobOption* option = options.find(key);
+    if (!option) VELMORA_REPORT(std::string("A field is bound to the option \"") + key + "\", which its job does not declare");
+    return option;
+}
+
+}  // namespace
+
+QString optionText(const JobOptions& options, const char* key, DataStore* record)
+{
+    const JobOption* option = declaredOption(options, key);
+    if (record && record->value_exists(key)) return QString::fromStdString(record->value_get(key, ""));
+    return option ? QString::fromStdString(option->defaultText) : QString();
+}
+
+void checkOptionOnAccept(QLineEdit* edit, const QString& field, const JobOptions& options, const char* key)
+{
+    const JobOption* option = declaredOption(options, key);
+    if (!option) {
+        checkNumberOnAccept(edit, field);
+        return;
+    }
+    if (edit->text().isEmpty()) edit->setText(QString::fromStdString(option->defaultText));
+    auto check = [edit, field, option](QWidget* parent) {
+        const QString text = edit->text();
+        const QString takes = QString::fromStdString(option->takes());
+        if (text.trimmed().isEmpty())
+            return refuseField(parent, field, QStringLiteral("\"%1\" is empty: it takes %2.").arg(field, takes));
+        // Read as the launcher reads the record, and as the window reads
+        // the field (acceptedNumber): a text one of them would not take is
+        // refused.
+        bool fits = JobOptions::refusal(*option, text.toStdString()).empty();
+        double number = 0.0;
+        qlonglong count = 0;
+        if (fits && option->kind == JobOption::Kind::Number) fits = readNumber(text, number);
+        if (fits && option->kind == JobOption::Kind::Count) fits = readCount(text, count);
+        if (fits) return true;
+        const bool readable = option->kind == JobOption::Kind::Number ? readNumber(text, number)
+                              : option->kind == JobOption::Kind::Count ? readCount(text, count)
+                                                                        : false;
+        if (readable) return refuseField(parent, field, QStringLiteral("\"%1\" takes %2.").arg(field, takes));
+        return refuseField(parent, field,
+                           QStringLiteral("\"%1\": \"%2\" does not fit: it takes %3.").arg(field, text.trimmed(), takes));
+    };
+    new OptionAcceptCheck(edit, check, *option, field);
 }
 
 double previewNumber(const QLineEdit* edit, double fallback)

@@ -17,10 +17,14 @@ class QWizardPage;
 
 namespace Tarnwick {
 
+class DataStore;
+class JobOptions;
+struct JobOption;
+
 // The modal option dialog: a title, one widget (as a rule an option panel,
 // which the dialog takes as its child) and a button row, "Cancel" and "OK" or
 // only "Close window". No button is a default button, so Return in a line
-// edit does not close it; Escape and the close button reject it. Owners run
+// edit neither closes it nor presses a button of the panel; Escape and the close button reject it. Owners run
 // `exec` and apply the panel's values only when `m_accepted` is set. OK asks
 // every DialogAcceptCheck of the dialog's widgets first: while one refuses,
 // the dialog stays open with what was typed.
@@ -40,6 +44,12 @@ public Q_SLOTS:
     void handleCancel();
     void handleAccept();
 
+protected:
+    // No button of the panel becomes a default button when it gets the
+    // focus either: Return in a field presses no button (a panel's
+    // "Edit dictionary" would start an editor).
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build(const QString& title, QWidget* widget);
 };
@@ -54,7 +64,9 @@ public:
     using Check = std::function<bool(QWidget* parent)>;
     DialogAcceptCheck(QObject* owner, Check check) : QObject(owner), m_check(std::move(check)) {}
     // Passes without asking while `asked` (when given) is false.
-    bool passes(QWidget* parent) const { return (m_asked && !m_asked()) || !m_check || m_check(parent); }
+    bool passes(QWidget* parent) const { return !asked() || !m_check || m_check(parent); }
+    // Whether OK asks this check now (askChecksWhile).
+    bool asked() const { return !m_asked || m_asked(); }
     void setAsked(std::function<bool()> asked) { m_asked = std::move(asked); }
 
 private:
@@ -79,6 +91,32 @@ public:
 
 // The number or count check `edit` carries; null when it carries none.
 const NumberAcceptCheck* numberCheckOf(const QLineEdit* edit);
+
+// The check of a field whose value goes into a job's record under a key the
+// job declares (checkOptionOnAccept): it takes what the declaration takes,
+// so that the window and the job cannot disagree, and it names the option it
+// is bound to.
+class OptionAcceptCheck : public NumberAcceptCheck {
+    Q_OBJECT
+public:
+    OptionAcceptCheck(QObject* owner, Check check, const JobOption& option, const QString& field);
+    const JobOption& m_option;  // the job's declaration (static)
+    const QString m_field;      // the label its refusals are said under
+};
+
+// The option check `field` carries; null when it carries none.
+const OptionAcceptCheck* optionCheckOf(const QObject* field);
+// The text a field bound to `key` of `options` starts with: what `record`
+// holds under the key (when given and it holds it), else the declared
+// default; empty when there is neither. A key not declared is reported.
+QString optionText(const JobOptions& options, const char* key, DataStore* record = nullptr);
+// Binds `edit` to the declared option `key` of `options`: OK accepts its text
+// only as the job's launcher would (JobOptions::refusal) and as
+// acceptedNumber / acceptedCount read it, and a refusal, said under
+// `field`, says what the option takes ("takes a number from 10 to 1000").
+// An empty field gets the declared default. A key not declared is reported
+// and the field then takes any finite number.
+void checkOptionOnAccept(QLineEdit* edit, const QString& field, const JobOptions& options, const char* key);
 
 // The checks that `control` carries are asked only while `asked` holds: the
 // fields of a page or an option not chosen are not read, and so not refused.

@@ -1,7 +1,9 @@
 #include "qt/Shell/dataimportfunctions.h"
 
+#include "data/Job/Import/binaryimportjob.h"
 #include "data/Job/Import/gliimportjob.h"
 #include "data/Job/Import/segyimporthdf5.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Seismic/segy.h"
@@ -60,11 +62,6 @@ ComboStringList* dataRootCombo(GridLayoutWidget* grid, int row)
                                                 Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
 }
 
-// The bin sizes a GLI3D import takes: the merge's cells and the dataset's
-// bins are made with it; and the line-number step between its files.
-constexpr double kGliBinSizeMin = 10.0, kGliBinSizeMax = 1000.0;
-constexpr int64_t kMaxLineIncrement = 1000000000000;
-
 // The data root and the name of a new project, in the first two rows of a
 // form, a spacer row below them.
 struct NewProjectRows {
@@ -115,11 +112,11 @@ void DataImportFunctions::new_import_binary_picks()
     FileSelectorWidget_Grid* folder = fileRow(grid, 3, "Binary data path", false);
     // The job reads its picks from there.
     checkFolderOnAccept(folder->m_lePath, "Binary data path");
-    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "200", 4);
-    QLineEdit* decimation = grid->addLabeledLineEdit("Pick Decimation", "1", 5);
+    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "", 4);
+    QLineEdit* decimation = grid->addLabeledLineEdit("Pick Decimation", "", 5);
     // The numbers as the job takes them.
-    checkNumberOnAccept(size, "Bin size", 10.0, 2000.0);
-    checkCountOnAccept(decimation, "Pick Decimation", 1, 200);
+    checkOptionOnAccept(size, "Bin size", BinaryImportJob::declaredOptions(), "leSize");
+    checkOptionOnAccept(decimation, "Pick Decimation", BinaryImportJob::declaredOptions(), "leDec");
     WidgetDialog dialog(nullptr, "New project using binary picks", grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -139,9 +136,9 @@ void DataImportFunctions::new_import_gli3d()
     // The name of the merge, and of its dataset with a prefix.
     checkPathNameOnAccept(project.name, "Project name", GliImportJob::name_limit(1, false));
     FileSelectorWidget_Grid* file = fileRow(grid, 3, "GLI3D file name", true);
-    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "100", 4);
+    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "", 4);
     // The job bins the merge and the dataset with it.
-    checkNumberOnAccept(size, "Bin size", kGliBinSizeMin, kGliBinSizeMax);
+    checkOptionOnAccept(size, "Bin size", GliImportJob::declaredOptions(), "leSize");
     WidgetDialog dialog(nullptr, "New Project using GLI3D file", grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -159,11 +156,12 @@ void DataImportFunctions::new_import_multiple_gli3d()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     ComboStringList* root = dataRootCombo(grid, 0);
     QLineEdit* name = grid->addLabeledLineEdit("Root project name", "", 1);
-    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "50", 2);
+    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "", 2);
     grid->addLabel("Increment used if combining data", 3, 1);
+    // A suggestion: the job's default adds nothing to the line numbers.
     QLineEdit* increment = grid->addLabeledLineEdit("LineNumber increment", "1000000", 4);
-    checkNumberOnAccept(size, "Bin size", kGliBinSizeMin, kGliBinSizeMax);
-    checkCountOnAccept(increment, "LineNumber increment", 0, kMaxLineIncrement);
+    checkOptionOnAccept(size, "Bin size", GliImportJob::declaredOptions(), "leSize");
+    checkOptionOnAccept(increment, "LineNumber increment", GliImportJob::declaredOptions(), "leIncrement");
     ComboStringList* method = grid->addLabeledComboStringListItems(
         "Dataset generation", 5,
         {"Create one Project for each GLI3D file", "Combine all GLI3D data into one Project"});
@@ -226,27 +224,24 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     left->addSpacing(10);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 0, 0);
     const NewProjectRows project = newProjectRows(grid);
-    QLineEdit* maxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "50000", 3);
-    QLineEdit* maxTime = grid->addLabeledLineEdit("Maximum time (ms)", "2000", 4);
-    QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
-    QLineEdit* delay = grid->addLabeledLineEdit("System recording delay (ms)", "0", 6);
+    // The numbers start with the import job's defaults (checkSegyImportNumbers).
+    QLineEdit* maxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "", 3);
+    QLineEdit* maxTime = grid->addLabeledLineEdit("Maximum time (ms)", "", 4);
+    QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "", 5);
+    QLineEdit* delay = grid->addLabeledLineEdit("System recording delay (ms)", "", 6);
     ComboStringList* decimateOptions = grid->addLabeledComboStringListItems(
         "Decimation options", 7,
         {"Do not decimate", "Apply decimation - simple approach", "Apply decimation - uniform shot/station fold"});
-    QLineEdit* decimate = grid->addLabeledLineEdit("Decimation (if used)", "5", 8);
-    QLineEdit* size = grid->addLabeledLineEdit("Default bin size", "200", 9);
+    QLineEdit* decimate = grid->addLabeledLineEdit("Decimation (if used)", "", 8);
+    QLineEdit* size = grid->addLabeledLineEdit("Default bin size", "", 9);
     // The numbers as the import job takes them.
     checkSegyImportNumbers(maxOffset, maxTime, digi, delay, decimate, decimateOptions, size);
     ComboStringList* units = grid->addLabeledComboStringListItems("Units", 10, {"Feet", "Meters"});
     grid->addLabel(" ", 11, 1);
     QCheckBox* sensor = grid->addCheckBox("Apply (Station,Sensor) limits", 12, 1);
-    QLineEdit* minSensor = grid->addLabeledLineEdit("Minimum sensor value", "6", 13);
-    QLineEdit* maxSensor = grid->addLabeledLineEdit("Maximum sensor value", "6", 14);
-    for (const auto& [edit, label] :
-         {std::pair{minSensor, "Minimum sensor value"}, std::pair{maxSensor, "Maximum sensor value"}}) {
-        checkCountOnAccept(edit, label, 0, 20000);
-        askChecksWhile(edit, [sensor] { return sensor->isChecked(); });
-    }
+    QLineEdit* minSensor = grid->addLabeledLineEdit("Minimum sensor value", "", 13);
+    QLineEdit* maxSensor = grid->addLabeledLineEdit("Maximum sensor value", "", 14);
+    checkSegyImportSensors(minSensor, maxSensor, sensor);
     grid->addLabel(" ", 15, 1);
     ComboStringList* generation = grid->addLabeledComboStringListItems(
         "Dataset generation", 16, {"Create one Project for each SEGY file", "Combine all segy data into one Project"});

@@ -1,5 +1,9 @@
 #include "qt/Synthetic/syntheticdialogs.h"
 
+#include "data/Job/Import/syntheticexport.h"
+#include "data/Job/Import/syntheticexport_2d.h"
+#include "data/Job/Import/syntheticreflectors.h"
+#include "data/Job/joboptions.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
@@ -35,11 +39,11 @@ namespace {
 const char* kSyntheticsDir = "synthetics_dir";
 
 // The controls of one generator dialog and the record keys they fill. Every
-// text travels as typed: the jobs parse and limit their options; OK refuses
-// numbers left empty or not numbers, and counts outside the job's limits.
+// text travels as typed; a field of an option the job declares takes what
+// the declaration takes, and starts with its default.
 class GeneratorForm {
 public:
-    explicit GeneratorForm(GridLayoutWidget* grid) : m_grid(grid) {}
+    GeneratorForm(GridLayoutWidget* grid, const JobOptions& declared) : m_grid(grid), m_declared(declared) {}
 
     void setGrid(GridLayoutWidget* grid) { m_grid = grid; }
 
@@ -68,20 +72,26 @@ public:
         checkNewNameOnAccept(e, label, [](const QString& typed) { return typed.toUtf8().size() >= 2; });
         return e;
     }
-    // A number the job needs: OK refuses an empty text or one that is not
-    // a number.
+    // A number the record carries that the job does not read: OK refuses
+    // an empty text or one that is not a number.
     QLineEdit* number(int row, const QString& label, const QString& text, const std::string& key)
     {
         QLineEdit* e = edit(row, label, text, key);
         checkNumberOnAccept(e, label);
         return e;
     }
-    // A count: OK takes only a whole number within the job's limits.
-    QLineEdit* count(int row, const QString& label, const QString& text, const std::string& key, int minimum,
-                     int maximum)
+    // An option the job declares: it shows what `remembered` holds (when
+    // given), else the declared default, and OK takes what the job takes.
+    QLineEdit* option(int row, const QString& label, const char* key, DataStore* remembered = nullptr)
+    {
+        return derived(row, label, optionText(m_declared, key, remembered), key);
+    }
+    // The same for an option whose default the job derives from others (a
+    // layer below the one above it): `text` is where the form starts.
+    QLineEdit* derived(int row, const QString& label, const QString& text, const char* key)
     {
         QLineEdit* e = edit(row, label, text, key);
-        checkCountOnAccept(e, label, minimum, maximum);
+        checkOptionOnAccept(e, label, m_declared, key);
         return e;
     }
     void check(int row, const QString& text, bool checked, const std::string& key)
@@ -164,6 +174,7 @@ public:
 
 private:
     GridLayoutWidget* m_grid = nullptr;
+    const JobOptions& m_declared;
     FileSelectorWidget_Grid* m_folder = nullptr;
     std::string m_folderKey;
     std::vector<std::pair<std::string, QLineEdit*>> m_edits;
@@ -194,37 +205,37 @@ void launch(const std::shared_ptr<DataStore>& record, const char* className)
 void Tools_Qt::create_synthetic_2D()
 {
     auto* grid = new GridLayoutWidget(3, 3);
-    GeneratorForm form(grid);
+    GeneratorForm form(grid, SyntheticExport_2D::declaredOptions());
     form.spacer(0);
     form.heading(1, QStringLiteral("Storage options"));
     form.rootName(2, QStringLiteral("Root name"), QStringLiteral("GLI3D_Synthetic"), "leName");
     form.folder(3, QStringLiteral("Parent output path"), "fs");
-    form.count(4, QStringLiteral("Number of GLI/SEGY files"), QStringLiteral("1"), "leCountGLI", 1, 2000);
+    form.option(4, QStringLiteral("Number of GLI/SEGY files"), "leCountGLI");
     form.check(5, QStringLiteral("Generate SEGY files"), false, "chkSegy");
     form.spacer(6);
     form.heading(7, QStringLiteral("Survey dimemsions"));
-    form.number(8, QStringLiteral("Approximate survey width (km)"), QStringLiteral("40"), "leWidth");
-    form.number(9, QStringLiteral("Approximate survey height (km)"), QStringLiteral("40"), "leHeight");
+    form.option(8, QStringLiteral("Approximate survey width (km)"), "leWidth");
+    form.option(9, QStringLiteral("Approximate survey height (km)"), "leHeight");
     form.heading(10, QStringLiteral("Acquistion geometry"));
-    form.number(11, QStringLiteral("Maximum offset (m)"), QStringLiteral("5000"), "leMaxOffset");
-    form.number(12, QStringLiteral("Shot spacing (m)"), QStringLiteral("10"), "leShotSpacing");
-    form.number(13, QStringLiteral("Receiver spacing (m)"), QStringLiteral("10"), "leRecSpacing");
-    form.number(14, QStringLiteral("Length of each 2D line (km)"), QStringLiteral("20"), "leLineLength");
+    form.option(11, QStringLiteral("Maximum offset (m)"), "leMaxOffset");
+    form.option(12, QStringLiteral("Shot spacing (m)"), "leShotSpacing");
+    form.option(13, QStringLiteral("Receiver spacing (m)"), "leRecSpacing");
+    form.option(14, QStringLiteral("Length of each 2D line (km)"), "leLineLength");
     form.heading(15, QStringLiteral("Line orientation"));
     form.check(16, QStringLiteral("Orthogonal lines"), false, "chk_orthogonal");
-    form.number(17, QStringLiteral("Line orientation (if orthogonal)"), QStringLiteral("90"), "leLineOrientation");
+    form.option(17, QStringLiteral("Line orientation (if orthogonal)"), "leLineOrientation");
     form.heading(18, QStringLiteral("Surface elevation definition"));
-    form.number(19, QStringLiteral("Surface elevation (m)"), QStringLiteral("1500"), "leSurfaceElev");
-    form.number(20, QStringLiteral("Surface sine wave amplitude (m)"), QStringLiteral("30"), "leSurfaceSineAmp");
-    form.number(21, QStringLiteral("Surface sine wave wavelength (m)"), QStringLiteral("1333"), "leSurfaceSineLength");
+    form.option(19, QStringLiteral("Surface elevation (m)"), "leSurfaceElev");
+    form.option(20, QStringLiteral("Surface sine wave amplitude (m)"), "leSurfaceSineAmp");
+    form.option(21, QStringLiteral("Surface sine wave wavelength (m)"), "leSurfaceSineLength");
     form.heading(22, QStringLiteral("Refractor elevation/velocity"));
-    form.number(23, QStringLiteral("Weathering velocity (m/s)"), QStringLiteral("1000"), "leV0");
-    form.number(24, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1200"), "leZ1");
-    form.number(25, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
-    form.number(26, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("800"), "leZ2");
-    form.number(27, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2500"), "leV2");
-    form.number(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
-    form.number(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
+    form.option(23, QStringLiteral("Weathering velocity (m/s)"), "leV0");
+    form.derived(24, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1200"), "leZ1");
+    form.derived(25, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
+    form.derived(26, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("800"), "leZ2");
+    form.derived(27, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2500"), "leV2");
+    form.derived(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
+    form.derived(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
 
     form.askBeforeOverwrite(grid);
     QWidget* scroll = Tools_Qt::scrollable(grid);
@@ -248,65 +259,65 @@ void Tools_Qt::create_synthetic_3D(QWidget*, int nearSurfaceKind)
     splitter->addWidget(left);
     splitter->addWidget(right);
 
-    GeneratorForm form(left->addGridLayoutWidget(0, 3, 3));
+    GeneratorForm form(left->addGridLayoutWidget(0, 3, 3), SyntheticExport::declaredOptions());
     left->addStretch(10);
     form.spacer(0);
     form.heading(1, QStringLiteral("Storage options"));
     form.rootName(2, QStringLiteral("Root name"), QStringLiteral("EDIT_THIS"), "leName");
     form.folder(3, QStringLiteral("Parent output path"), "fs");
-    form.count(4, QStringLiteral("Output chunk count"), QStringLiteral("1"), "leChunks", 1, 600);
+    form.option(4, QStringLiteral("Output chunk count"), "leChunks");
     form.check(5, QStringLiteral("Generate standard ASCII GLI file(s)"), true, "chkGLI");
     form.radio(6, QStringLiteral("Generate SEGY files?"),
                {QStringLiteral("No"), QStringLiteral("Just P_P"), QStringLiteral("P-P and P-SV")}, "segy");
     form.heading(7, QStringLiteral("Poisson's ratio, if needed"));
-    form.number(8, QStringLiteral("Poisson's ratio at western edge"), QStringLiteral("0.2"), "lePoissonWest");
-    form.number(9, QStringLiteral("Poisson's ratio at eastern edge"), QStringLiteral("0.25"), "lePoissonEast");
+    form.option(8, QStringLiteral("Poisson's ratio at western edge"), "lePoissonWest");
+    form.option(9, QStringLiteral("Poisson's ratio at eastern edge"), "lePoissonEast");
     form.heading(10, QStringLiteral("Survey dimemsions"));
-    form.number(11, QStringLiteral("Approximate survey width (km)"), QStringLiteral("8"), "leWidth");
-    form.number(12, QStringLiteral("Approximate survey height (km)"), QStringLiteral("5"), "leHeight");
+    form.option(11, QStringLiteral("Approximate survey width (km)"), "leWidth");
+    form.option(12, QStringLiteral("Approximate survey height (km)"), "leHeight");
     form.heading(13, QStringLiteral("Noise level, between 0 and about 2"));
-    form.number(14, QStringLiteral("Amount of random noise"), QStringLiteral("0.5"), "leNoise");
+    form.option(14, QStringLiteral("Amount of random noise"), "leNoise");
     // Written for the record; the job applies no rotation or shift.
     form.heading(15, QStringLiteral("Rotate and then shift"));
     form.number(16, QStringLiteral("Rotation angle, degrees"), QStringLiteral("0.0"), "leRotate");
     form.number(17, QStringLiteral("Shift X, km"), QStringLiteral("0.0"), "leShiftX");
     form.number(18, QStringLiteral("Shift Y, km"), QStringLiteral("0.0"), "leShiftY");
     form.heading(19, QStringLiteral("Dynamite options"));
-    form.number(20, QStringLiteral("Percent dynamite shots"), QStringLiteral("0.0"), "leDynPercent");
-    form.number(21, QStringLiteral("Dynamite depth (m)"), QStringLiteral("15.0"), "leDynDepth");
+    form.option(20, QStringLiteral("Percent dynamite shots"), "leDynPercent");
+    form.option(21, QStringLiteral("Dynamite depth (m)"), "leDynDepth");
 
     form.setGrid(right->addGridLayoutWidget(0, 3, 3));
     right->addStretch(10);
     form.note(0, QStringLiteral("NOTE - bin size is 25m"));
     form.heading(1, QStringLiteral("Acquistion geometry"));
-    form.count(2, QStringLiteral("Line spacing (bins)"), QStringLiteral("12"), "leLineSpacing", 4, 50);
-    form.count(3, QStringLiteral("Active lines"), QStringLiteral("12"), "leActiveLines", 4, 48);
-    form.count(4, QStringLiteral("Active channels per line"), QStringLiteral("180"), "leActiveChannelsPerLine", 40, 500);
-    form.number(5, QStringLiteral("Sample interval (ms)"), QStringLiteral("4"), "leDigi");
+    form.option(2, QStringLiteral("Line spacing (bins)"), "leLineSpacing");
+    form.option(3, QStringLiteral("Active lines"), "leActiveLines");
+    form.option(4, QStringLiteral("Active channels per line"), "leActiveChannelsPerLine");
+    form.option(5, QStringLiteral("Sample interval (ms)"), "leDigi");
     form.heading(6, QStringLiteral("Uphole survey info"));
-    form.number(7, QStringLiteral("Shot depth (m)"), QStringLiteral("0"), "leShotDepth");
+    form.option(7, QStringLiteral("Shot depth (m)"), "leShotDepth");
     form.heading(8, QStringLiteral("Receiver polarity flips"));
-    form.number(9, QStringLiteral("Percent receivers with polarity flipped"), QStringLiteral("0"), "lePolarityFlips");
+    form.option(9, QStringLiteral("Percent receivers with polarity flipped"), "lePolarityFlips");
     form.heading(10, QStringLiteral("Surface elevation definition"));
-    form.number(11, QStringLiteral("Average surface elevation (m)"), QStringLiteral("1500"), "leSurfaceElev");
+    form.option(11, QStringLiteral("Average surface elevation (m)"), "leSurfaceElev");
     form.radio(12, QStringLiteral("Surface type"),
                {QStringLiteral("Cliff"), QStringLiteral("Sine waves"), QStringLiteral("Flat")}, "rad_surface");
-    form.number(13, QStringLiteral("Cliff easting (km)"), QStringLiteral("5.0"), "leCliffEasting");
-    form.number(14, QStringLiteral("Surface deviation from average (m)"), QStringLiteral("40"), "leSurfaceSineAmp");
+    form.option(13, QStringLiteral("Cliff easting (km)"), "leCliffEasting");
+    form.option(14, QStringLiteral("Surface deviation from average (m)"), "leSurfaceSineAmp");
     if (v0kz) {
         form.heading(15, QStringLiteral("Define V0 + kZ"));
-        form.number(16, QStringLiteral("Velocity at average elevation"), QStringLiteral("1000"), "leV0");
-        form.number(17, QStringLiteral("k"), QStringLiteral("4"), "leK");
+        form.option(16, QStringLiteral("Velocity at average elevation"), "leV0");
+        form.option(17, QStringLiteral("k"), "leK");
     } else {
         form.heading(15, QStringLiteral("Refractor elevation/velocity"));
-        form.number(16, QStringLiteral("Weathering velocity minimum (m/s)"), QStringLiteral("1000"), "leV0_Min");
-        form.number(17, QStringLiteral("Weathering velocity maximum (m/s)"), QStringLiteral("1000"), "leV0_Max");
-        form.number(18, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1400"), "leZ1");
-        form.number(19, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
-        form.number(20, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("1000"), "leZ2");
-        form.number(21, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2400"), "leV2");
-        form.number(22, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("600"), "leZ3");
-        form.number(23, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2700"), "leV3");
+        form.option(16, QStringLiteral("Weathering velocity minimum (m/s)"), "leV0_Min");
+        form.derived(17, QStringLiteral("Weathering velocity maximum (m/s)"), QStringLiteral("1000"), "leV0_Max");
+        form.derived(18, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1400"), "leZ1");
+        form.derived(19, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
+        form.derived(20, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("1000"), "leZ2");
+        form.derived(21, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2400"), "leV2");
+        form.derived(22, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("600"), "leZ3");
+        form.derived(23, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2700"), "leV3");
     }
     Tools_Qt::adjustFontSize(left, -1, true);
     Tools_Qt::adjustFontSize(right, -1, true);
@@ -341,7 +352,7 @@ void Tools_Qt::create_synthetic_reflection_3D()
 
     auto* content = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
     GridLayoutWidget* grid = content->addGridLayoutWidget(0, 3, 3);
-    GeneratorForm form(grid);
+    GeneratorForm form(grid, SyntheticReflectors::declaredOptions());
     std::cout << trace << " row " << 1 << std::endl;
     auto* file = new FileSelectorWidget_Grid(grid, 0, QStringLiteral("File name"), true);
     file->setParent(grid);
@@ -350,21 +361,21 @@ void Tools_Qt::create_synthetic_reflection_3D()
     checkOutputFileOnAccept(file->m_lePath, QStringLiteral("File name"));
     form.note(1, QStringLiteral("NOTE - bin size is 25m"));
     form.heading(2, QStringLiteral("Sample interval (for SEGY)"));
-    const auto edit = [&](int row, const QString& label, const char* initial, const std::string& key) {
-        form.edit(row, label, text(key, QString::fromLatin1(initial)), key);
+    const auto edit = [&](int row, const QString& label, const char* key) {
+        form.option(row, label, key, remembered.get());
     };
-    edit(3, QStringLiteral("Sample interval (ms)"), "4", "leDigi");
+    edit(3, QStringLiteral("Sample interval (ms)"), "leDigi");
     form.heading(4, QStringLiteral("Survey dimemsions"));
-    edit(5, QStringLiteral("Approximate survey width (km)"), "4", "leWidth");
-    edit(6, QStringLiteral("Approximate survey height (km)"), "2", "leHeight");
+    edit(5, QStringLiteral("Approximate survey width (km)"), "leWidth");
+    edit(6, QStringLiteral("Approximate survey height (km)"), "leHeight");
     form.heading(7, QStringLiteral("Approximate noise amplitude as a percent"));
-    edit(8, QStringLiteral("Random noise - west edge"), "4", "leNoiseWest");
-    edit(9, QStringLiteral("Random noise - east edge"), "200", "leNoiseEast");
-    edit(10, QStringLiteral("Random noise - number of three point filters"), "2", "leNoiseNumFilt");
+    edit(8, QStringLiteral("Random noise - west edge"), "leNoiseWest");
+    edit(9, QStringLiteral("Random noise - east edge"), "leNoiseEast");
+    edit(10, QStringLiteral("Random noise - number of three point filters"), "leNoiseNumFilt");
     form.heading(11, QStringLiteral("Acquistion geometry"));
-    edit(12, QStringLiteral("Maximum offset (m)"), "5000", "leMaxOffset");
-    edit(13, QStringLiteral("Maximum time"), "3500", "leTraceTime");
-    edit(14, QStringLiteral("Traces per gather"), "40", "leTraceCount");
+    edit(12, QStringLiteral("Maximum offset (m)"), "leMaxOffset");
+    edit(13, QStringLiteral("Maximum time"), "leTraceTime");
+    edit(14, QStringLiteral("Traces per gather"), "leTraceCount");
     std::cout << trace << " row " << 15 << std::endl;
     grid->addLabel(QStringLiteral(" "), 15, 1, Qt::AlignLeft | Qt::AlignVCenter);
 

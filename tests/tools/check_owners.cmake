@@ -30,6 +30,15 @@ set(rules
   "a datasets folder is reached through VelmoraAppData (datasets_path_get, datasets_kind_path)"
 )
 
+# The windows whose fields still carry ranges of their own for keys that a
+# job declares, each to be moved to its jobs' declarations in turn: the
+# residual statics button starts "CMPResidualStatics", which declares
+# nothing; the sort and binning dialogs start a job chosen at run time; the
+# interactive surface-wave inversion computes in the window with narrower
+# ranges than its batch job declares; the stream items' keys are the stream
+# records', which match job keys by name only.
+set(ownRangesLeft "^qt/(Database/residualstaticsbutton|Refraction/binpickerframe|SWI/swi_inversionwidget|Shared/offsetpolygonrows|MergeManager/databaseactions|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
+
 list(LENGTH rules count)
 math(EXPR last "${count} - 1")
 set(offending "")
@@ -64,6 +73,48 @@ foreach(f IN LISTS files)
   if(hits)
     list(APPEND offending "${f}: a declared job reads its options through JobOptions, not with a clamped read of its own")
   endif()
+endforeach()
+
+
+# A field whose value goes into a job's record under a number or count key
+# the job declares takes its range from the declaration
+# (checkOptionOnAccept): no window checks such a field with a range of its
+# own again. The field is the control whose text a value_set of the key
+# writes.
+set(declaredKeys "")
+foreach(f IN LISTS files)
+  if(NOT f MATCHES "^data/Job/")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${f}" lines REGEX "JobOption::(number|count|derivedNumber)\\(\"[A-Za-z0-9_]+\"")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "JobOption::(number|count|derivedNumber)\\(\"[A-Za-z0-9_]+\"" found "${line}")
+    foreach(m IN LISTS found)
+      string(REGEX REPLACE ".*\\(\"([A-Za-z0-9_]+)\"$" "\\1" key "${m}")
+      list(APPEND declaredKeys "${key}")
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES declaredKeys)
+set(setPattern "value_set\\(\"([A-Za-z0-9_]+)\", *(text\\()?([A-Za-z_][A-Za-z0-9_]*)(->text\\(\\)|\\))")
+foreach(f IN LISTS files)
+  if(NOT f MATCHES "^qt/.*\\.cpp$" OR f MATCHES "${ownRangesLeft}")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${f}" sets REGEX "${setPattern}")
+  foreach(line IN LISTS sets)
+    string(REGEX MATCH "${setPattern}" m "${line}")
+    set(key "${CMAKE_MATCH_1}")
+    set(field "${CMAKE_MATCH_3}")
+    if(NOT key IN_LIST declaredKeys)
+      continue()
+    endif()
+    file(STRINGS "${ROOT}/${f}" own REGEX
+      "check(Number|Count)OnAccept\\( *${field} *,|[^A-Za-z0-9_]${field} *=[^;]*rows\\.(edit|count)\\(")
+    if(own)
+      list(APPEND offending "${f}: the field ${field} of the declared option \"${key}\" takes the job's range through checkOptionOnAccept, not one of its own")
+    endif()
+  endforeach()
 endforeach()
 
 if(offending)

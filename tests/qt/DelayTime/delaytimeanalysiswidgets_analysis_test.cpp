@@ -9,6 +9,7 @@
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
@@ -82,8 +83,9 @@ TEST(DelayTimeAnalysisSequences, UngriddedSequenceLaunchesWithStoredOptions)
     EXPECT_EQ(shown["Minimum # valid picks per shot/station"], "5");
     EXPECT_EQ(shown["Distance"], "2000");
     EXPECT_EQ(shown["Water velocity"], "1300");
-    EXPECT_EQ(shown["Linear compression factor (if applied)"], "1.5");
-    EXPECT_EQ(shown["Nonlinear compression factor (if applied)"], "1.0");
+    // The jobs' defaults.
+    EXPECT_EQ(shown["Linear compression factor (if applied)"], "2");
+    EXPECT_EQ(shown["Nonlinear compression factor (if applied)"], "1");
     EXPECT_EQ(shown["compression"], "Linear compression");
     EXPECT_EQ(limitRows, 3);
 
@@ -149,7 +151,7 @@ TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNo
     EXPECT_EQ(r.value_get("ClassName", ""), "DelayTimeJob_Grid");
     EXPECT_EQ(r.value_get("chkUseGrids", ""), "1");
     EXPECT_EQ(r.value_get("comboCompression", ""), "2");
-    EXPECT_EQ(r.value_get("leRaypathFold", ""), "25");
+    EXPECT_EQ(r.value_get("leRaypathFold", ""), "20");
     EXPECT_EQ(r.value_get("chk_memory", "<absent>"), "1") << "left by the ungridded run";
     EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "6500.000000");
 }
@@ -204,7 +206,7 @@ TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
     };
     const std::vector<Case> cases = {
         {"sequence, empty fold", [&] { panel->menu_Analysis_Default_NoGrid(); }, fold, "",
-         "\"" + fold + "\" is empty: enter a whole number."},
+         "\"" + fold + "\" is empty: it takes a whole number from 1 to 10000000."},
         {"gridded sequence, no decimation", [&] { panel->menu_Analysis_Default_Grid(); },
          "Decimate picks (\"1\" means no decimation", "0",
          "\"Decimate picks (\"1\" means no decimation\" takes a whole number from 1 to 100."},
@@ -215,7 +217,7 @@ TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
         {"delay times only, negative fold", [&] { panel->menu_Analysis_JustDT(); }, fold, "-3",
          "\"" + fold + "\" takes a whole number from 1 to 10000000."},
         {"velocities only, fold not a number", [&] { panel->menu_Analysis_JustV(); }, fold, "wide",
-         "\"" + fold + "\": \"wide\" is not a whole number."},
+         "\"" + fold + "\": \"wide\" does not fit: it takes a whole number from 1 to 10000000."},
         {"sequence, negative smoothing percent", [&] { panel->menu_Analysis_Default_NoGrid(); },
          "Velocity smoothing radius (percent of max branch offset)", "-5",
          "\"Velocity smoothing radius (percent of max branch offset)\" takes a number from 10 to 1000."},
@@ -224,7 +226,7 @@ TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
          "\"Velocity smoothing radius (feet/meters)\" takes a number from 500 to 30000."},
         {"sequence, delay time smoothing not a number", [&] { panel->menu_Analysis_Default_NoGrid(); },
          "Delay time smoothing radius (ft/m)", "abc",
-         "\"Delay time smoothing radius (ft/m)\": \"abc\" is not a number."},
+         "\"Delay time smoothing radius (ft/m)\": \"abc\" does not fit: it takes a number from 10 to 5000."},
         {"gridded sequence, no raypath fold", [&] { panel->menu_Analysis_Default_Grid(); },
          "Raypath fold cutoff (percent of average)", "0",
          "\"Raypath fold cutoff (percent of average)\" takes a number from 1 to 90."},
@@ -419,4 +421,20 @@ TEST(DelayTimeAnalysisSequences, AnUnsavedBranchSetStartsNoJob)
         EXPECT_EQ(recorder.take(1).size(), 1u);
         EXPECT_EQ(ask.ask->boxes().size(), 2u);
     }
+}
+
+// Every field of the analysis dialogs that feeds the delay-time jobs is
+// bound to the job's declaration: each is swept with texts the job cannot
+// take, and refused under its field with the job's range.
+TEST(DelayTimeAnalysisSequences, EveryFieldThatFeedsTheJobTakesTheJobsRange)
+{
+    auto merge = squareMerge("DTSeqSweep");
+    auto model = squareModel(*merge, "M", 1);
+    auto panel = panelOn(merge, model);
+    sweepDialogs({
+        {"ungridded sequence", [&] { panel->menu_Analysis_Default_NoGrid(); }, nullptr},
+        {"gridded sequence", [&] { panel->menu_Analysis_Default_Grid(); }, nullptr},
+        {"delay times only", [&] { panel->menu_Analysis_JustDT(); }, nullptr},
+        {"velocities only", [&] { panel->menu_Analysis_JustV(); }, nullptr},
+    });
 }

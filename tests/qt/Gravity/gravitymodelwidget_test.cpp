@@ -15,6 +15,7 @@
 #include "qt/Shared/tools_qt.h"
 #include "tests/qt/Gravity/gravity_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -390,7 +391,7 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     const std::vector<std::pair<std::string, std::string>> expected{
         {"leInversionRadius", " 33 "},
         {"leInversionIter", "2"},
-        {"leInversionSmoothRadius", "4"},
+        {"leInversionSmoothRadius", "0"},
         {"comboInversionDensityIn", "Density"},
         {"comboInversionDensityOut", "DensityOut"},
         {"comboInversionMaxLayer", "2"},
@@ -439,6 +440,14 @@ TEST(GravityModelWidget, InversionTestRefusesCountsTheJobCannotUse)
         EXPECT_EQ(messages.ask->said[0].title, c.label);
         EXPECT_TRUE(standIn.none());
     }
+}
+
+// Every count of the inversion dialog is bound to the inversion job's
+// declaration, and swept with texts the job cannot take.
+TEST(GravityModelWidget, InversionTestFieldsTakeTheJobsRange)
+{
+    Window win;
+    sweepDialogs({{"inversion test", [&] { win.w->testInversion(); }, nullptr}});
 }
 
 TEST(GravityModelWidget, InversionTestRefusesAnOutputNameThatCannotBeAFile)

@@ -217,7 +217,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     // within it is stored.
     LaunchRecorder recorder;
     const size_t seen = answers.m_seen.size();
-    for (const QString typed : {"1500", "abc", ""})
+    for (const QString typed : {"6000", "abc", ""})
         for (const bool withReturn : {false, true}) {
             SCOPED_TRACE(typed.toStdString() + (withReturn ? ", Return" : ""));
             ask.ask->said.clear();

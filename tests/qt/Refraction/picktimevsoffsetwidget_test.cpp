@@ -1,4 +1,5 @@
 #include "qt/Refraction/picktimevsoffsetwidget.h"
+#include "qt/Refraction/picktimevsoffsetwidget_gridded.h"
 
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -19,6 +20,7 @@
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/filesnapshot.h"
 #include "tests/tools/finishedrun_testing.h"
@@ -287,6 +289,20 @@ TEST(PickTimeVsOffsetWidget, NewBinningRefusesBinNumbersTheJobWouldNotTake)
         {"le_max_off", "200000"}, {"le_bin_off", "25"}, {"le_max_time", "3000"}, {"le_bin_time", "2"}};
     for (auto [key, value] : expected) EXPECT_EQ(launches[0].record->value_get(key, "-"), value) << key;
     EXPECT_TRUE(recorder.none());
+}
+
+// Every bin number of the two binning dialogs is bound to the binning
+// jobs' declarations, and swept with texts the job cannot take.
+TEST(PickTimeVsOffsetWidget, BinningFieldsTakeTheJobsRange)
+{
+    auto merge = squareMerge("PvoSweep");
+    auto w = window(merge);
+    w->clear_project_polygon();
+    testing::internal::CaptureStdout();
+    auto gridded = std::make_unique<PickTimeVsOffsetWidget_Gridded>(merge);
+    testing::internal::GetCapturedStdout();
+    sweepDialogs({{"pick-offset binning", [&] { w->newBinning(); }, nullptr},
+                  {"gridded pick-offset binning", [&] { gridded->newBinning(); }, nullptr}});
 }
 
 TEST(PickTimeVsOffsetWidget, DragsPolygonsAndProfilesOfTheShownCells)

@@ -74,10 +74,10 @@ TEST(SegyImportFileWidget, RefusesMarineNumbersTheImportCannotTake)
         QString field, typed, said;
     };
     const std::vector<Case> cases = {
-        {"Station shift", "abc", "\"Station shift\": \"abc\" is not a whole number."},
+        {"Station shift", "abc", "\"Station shift\": \"abc\" does not fit: it takes a whole number from 0 to 2000000."},
         {"Station shift", "-1", "\"Station shift\" takes a whole number from 0 to 2000000."},
         {"Station bin size (ft/m)", "2", "\"Station bin size (ft/m)\" takes a number from 5 to 200."},
-        {"Station bin size (ft/m)", "", "\"Station bin size (ft/m)\" is empty: enter a number."},
+        {"Station bin size (ft/m)", "", "\"Station bin size (ft/m)\" is empty: it takes a number from 5 to 200."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.field + " " + c.typed).toStdString());

@@ -64,17 +64,18 @@ TEST(SegyImportOptionsWidget, MergeNameAndDefaults)
     EXPECT_TRUE(validated(page).first);
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"leMergeName", "Line 7"},
-             {"leMaxOffset", "50000"},
-             {"leMaxTime", "3200"},
+             // The import job's defaults.
+             {"leMaxOffset", "30000"},
+             {"leMaxTime", "2000"},
              {"leDigi", "4"},
              {"leDelay", "0"},
              {"comboDecimate", "0"},
-             {"leDecimate", "5"},
-             {"leSize", "50"},
+             {"leDecimate", "1"},
+             {"leSize", "100"},
              {"cmbUnits", "Meters"},
              {"chkSensor", "0"},
-             {"leMinSensor", "6"},
-             {"leMaxSensor", "6"},
+             {"leMinSensor", "0"},
+             {"leMaxSensor", "0"},
              {"chkBoundingRectangle", "0"},
              {"leBoundingRectangleMinX", "792000"},
              {"leBoundingRectangleMaxX", "806000"},
@@ -98,16 +99,17 @@ TEST(SegyImportOptionsWidget, RefusesNumbersTheImportCannotTake)
         QCheckBox* SegyImportOptionsWidget::*uses;  // null: always used
     };
     const std::vector<Case> cases = {
-        {"Maximum offset (ft/m)", "abc", "\"Maximum offset (ft/m)\": \"abc\" is not a number.", nullptr},
+        {"Maximum offset (ft/m)", "abc", "\"Maximum offset (ft/m)\": \"abc\" does not fit: it takes a number from 0 to 2000000.", nullptr},
         {"Maximum time (ms)", "100", "\"Maximum time (ms)\" takes a whole number from 200 to 20000.", nullptr},
-        {"Sample interval (ms)", "2.5", "\"Sample interval (ms)\": \"2.5\" is not a whole number.", nullptr},
-        {"System recording delay (ms)", "", "\"System recording delay (ms)\" is empty: enter a whole number.",
+        {"Sample interval (ms)", "2.5", "\"Sample interval (ms)\": \"2.5\" does not fit: it takes a whole number from 2 to 8.", nullptr},
+        {"System recording delay (ms)", "", "\"System recording delay (ms)\" is empty: it takes a whole number from 0 to 2000.",
          nullptr},
         {"Default bin size", "2000", "\"Default bin size\" takes a number from 1 to 1000.", nullptr},
-        {"Minimum sensor value", "x", "\"Minimum sensor value\": \"x\" is not a whole number.",
+        {"Minimum sensor value", "x", "\"Minimum sensor value\": \"x\" does not fit: it takes a whole number from 0 to 20000.",
          &SegyImportOptionsWidget::m_chkSensor},
         {"Bounding rectangle - maximum northing", "1e9",
-         "\"Bounding rectangle - maximum northing\": \"1e9\" is not a whole number.",
+         "\"Bounding rectangle - maximum northing\": \"1e9\" does not fit: it takes a whole number from -10000000 to "
+         "20000000.",
          &SegyImportOptionsWidget::m_chkBoundingRectangle},
     };
     for (const Case& c : cases) {
@@ -165,7 +167,7 @@ TEST(SegyImportOptionsWidget, SamplingFromTheScannedFileAndAnExistingMerge)
     const Case cases[] = {
         {{file}, nullptr, "2", "1002", ""},
         {{file}, "4", "4", "1002", "The import resamples from 2 ms to 4 ms"},
-        {{dir.filePath("none.sgy").toStdString()}, nullptr, "4", "3200", ""},
+        {{dir.filePath("none.sgy").toStdString()}, nullptr, "4", "2000", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files.front() + (c.typedInterval ? " typed" : ""));

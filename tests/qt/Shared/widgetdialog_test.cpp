@@ -65,12 +65,18 @@ TEST(WidgetDialog, OnlyOkOrCloseAccepts)
         SCOPED_TRACE(c.how);
         auto* panel = new BoxLayoutWidget(new QVBoxLayout());
         QLineEdit* edit = panel->addLineEdit("12");
+        // A button of the panel that had the focus before the field.
+        auto* editor = new QPushButton("Edit dictionary", panel);
+        panel->layout()->addWidget(editor);
+        int edited = 0;
+        QObject::connect(editor, &QPushButton::clicked, [&edited] { ++edited; });
         WidgetDialog dialog(nullptr, "Options", panel, c.withCancel);
         EXPECT_EQ(dialog.m_button->text(), c.withCancel ? "OK" : "Close window");
         EXPECT_EQ(buttonNamed(&dialog, "Cancel") != nullptr, c.withCancel);
         const QString how = c.how;
         whenShown([&](QDialog* shown) {
             if (how == "Return") {
+                editor->setFocus();
                 edit->setFocus();
                 key(edit, Qt::Key_Return);
                 key(shown, Qt::Key_Enter);
@@ -88,6 +94,7 @@ TEST(WidgetDialog, OnlyOkOrCloseAccepts)
         dialog.exec();
         EXPECT_EQ(dialog.m_accepted, c.accepted);
         EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(edited, 0) << "Return pressed a button of the panel";
     }
 }
 

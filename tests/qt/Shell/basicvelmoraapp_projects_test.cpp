@@ -139,8 +139,9 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
              {"radMethodSqlite", "0"},
              {"radDataset_MultiD_OneM", "1"},  // two files
              {"radDataset_OneD_OneM", "0"},
-             {"leSize", "50"},
-             {"leMaxTime", "3200"},
+             // The import job's defaults.
+             {"leSize", "100"},
+             {"leMaxTime", "2000"},
              {"cmbUnits", "Meters"}})
         EXPECT_EQ(r.value_get(key, "?"), value) << key;
     EXPECT_EQ(r.stringList_get("Files"), (std::vector<std::string>{"/data/line1.sgy", "/data/line2.sgy"}));

@@ -14,6 +14,7 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -98,7 +99,7 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
          {"Name", "Names may be at most 200 bytes long (this one has 201)"}},
         // The numbers the import jobs take.
         {"one GLI3D file, a bin size that does not read", DataImportFunctions::new_import_gli3d, "Bin size", "abc",
-         {"Bin size", "\"Bin size\": \"abc\" is not a number."}},
+         {"Bin size", "\"Bin size\": \"abc\" does not fit: it takes a number from 10 to 1000."}},
         {"one GLI3D file, a bin size too small", DataImportFunctions::new_import_gli3d, "Bin size", "5",
          {"Bin size", "\"Bin size\" takes a number from 10 to 1000."}},
         {"the launcher's residual statics, no SEG-Y file",
@@ -119,6 +120,24 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         EXPECT_EQ(scope.answers->messages, (std::vector<std::pair<QString, QString>>{c.said}));
         EXPECT_TRUE(launches.none());
     }
+}
+
+// Every number of the import dialogs is bound to its import job's
+// declaration, and swept with texts the job cannot take.
+TEST(DataImportFunctions, EveryFieldThatFeedsAnImportTakesTheJobsRange)
+{
+    QTemporaryDir picks;
+    const auto named = [&picks](QWidget* d) {
+        for (const char* label : {"Project name", "Root project name"})
+            if (auto* e = Tarnwick::Test::labeledControl<QLineEdit>(d, label)) e->setText("Line");
+        if (auto* e = Tarnwick::Test::labeledControl<QLineEdit>(d, "Binary data path")) e->setText(picks.path());
+    };
+    Tarnwick::Test::sweepDialogs({
+        {"binary picks", DataImportFunctions::new_import_binary_picks, named},
+        {"one GLI3D file", DataImportFunctions::new_import_gli3d, named},
+        {"several GLI3D files", DataImportFunctions::new_import_multiple_gli3d, named},
+        {"SEG-Y files", [] { DataImportFunctions::new_import_segy(nullptr); }, named},
+    });
 }
 
 TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
@@ -175,7 +194,7 @@ TEST(DataImportFunctions, SeveralGliFilesGoToTheJobInListOrder)
     for (const auto& launch : records) ASSERT_TRUE(launch.record);
     expectKeys(*records[0].record, {{"ClassName", "GliImportJob"},
                              {"leIncrement", "1000000"},
-                             {"leSize", "50"},
+                             {"leSize", "100"},
                              {"cmbDatasetMethod", "1"},
                              {"leMergeName", "Area"}});
     EXPECT_EQ(records[0].record->stringList_get("Files"), (std::vector<std::string>{"/data/b.gli", "/data/a.gli"}));

@@ -10,6 +10,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -100,10 +101,10 @@ TEST(Synthetic2D, OkSendsEveryKeyAsTypedAndRemembersTheFolder)
     EXPECT_EQ(started[0].argument(), "SingleCPU");
     expectRecord(started[0].record,
                  {{Hdr::ClassName, "SyntheticExport_2D"}, {"fs", out.path().toStdString()},
-                  {"leName", "GLI3D_Synthetic"}, {"leCountGLI", "1"}, {"chkSegy", "0"}, {"leWidth", "40"},
-                  {"leHeight", "40"}, {"leMaxOffset", "5000"}, {"leShotSpacing", "10"}, {"leRecSpacing", "10"},
+                  {"leName", "GLI3D_Synthetic"}, {"leCountGLI", "20"}, {"chkSegy", "0"}, {"leWidth", "5"},
+                  {"leHeight", "5"}, {"leMaxOffset", "5000"}, {"leShotSpacing", "10"}, {"leRecSpacing", "10"},
                   {"leLineLength", "20"}, {"chk_orthogonal", "0"}, {"leLineOrientation", "90"},
-                  {"leSurfaceElev", "1500 "}, {"leSurfaceSineAmp", "30"}, {"leSurfaceSineLength", "1333"},
+                  {"leSurfaceElev", "1500 "}, {"leSurfaceSineAmp", "50"}, {"leSurfaceSineLength", "1500"},
                   {"leV0", "1000"}, {"leZ1", "1200"}, {"leV1", "1800"}, {"leZ2", "800"}, {"leV2", "2500"},
                   {"leZ3", "-2000"}, {"leV3", "2600"}});
     EXPECT_EQ(savedDefaults()->value_get("synthetics_dir", ""), out.path().toStdString());
@@ -142,7 +143,7 @@ TEST(Synthetic3D, KindChoosesTheNearSurfaceKeys)
                 if (kind == 1) {
                     chooseRadio(d, "Generate SEGY files?", 2);
                     chooseRadio(d, "Surface type", 2);
-                    setLabeledText(d, "Shot depth (m)", "150");
+                    setLabeledText(d, "Shot depth (m)", "90");
                 }
                 screenshot(*d, kind == 0 ? "synthetic_3d_layers" : "synthetic_3d_v0kz", 900, 640);
             },
@@ -153,18 +154,18 @@ TEST(Synthetic3D, KindChoosesTheNearSurfaceKeys)
         const auto r = started[0].record;
         expectRecord(r, {{Hdr::ClassName, "SyntheticExport"}, {"leName", "EDIT_THIS"}, {"chkGLI", "1"},
                          {"leChunks", "1"}, {"segy", kind == 1 ? "2" : "0"}, {"rad_surface", kind == 1 ? "2" : "0"},
-                         {"v0kz", kind == 1 ? "1" : "0"}, {"leShotDepth", kind == 1 ? "150" : "0"},
-                         {"lePoissonWest", "0.2"}, {"lePoissonEast", "0.25"}, {"leWidth", "8"}, {"leHeight", "5"},
-                         {"leNoise", "0.5"}, {"leRotate", "0.0"}, {"leShiftX", "0.0"}, {"leShiftY", "0.0"},
-                         {"leDynPercent", "0.0"}, {"leDynDepth", "15.0"}, {"leLineSpacing", "12"},
-                         {"leActiveLines", "12"}, {"leActiveChannelsPerLine", "180"}, {"leDigi", "4"},
-                         {"lePolarityFlips", "0"}, {"leSurfaceElev", "1500"}, {"leCliffEasting", "5.0"},
-                         {"leSurfaceSineAmp", "40"}, {"leSurfaceSineAzimuth", "0"}, {"leSurfaceElevChange", "0"}});
+                         {"v0kz", kind == 1 ? "1" : "0"}, {"leShotDepth", kind == 1 ? "90" : "0"},
+                         {"lePoissonWest", "0.2"}, {"lePoissonEast", "0.2"}, {"leWidth", "5"}, {"leHeight", "5"},
+                         {"leNoise", "0.25"}, {"leRotate", "0.0"}, {"leShiftX", "0.0"}, {"leShiftY", "0.0"},
+                         {"leDynPercent", "0"}, {"leDynDepth", "0"}, {"leLineSpacing", "12"},
+                         {"leActiveLines", "6"}, {"leActiveChannelsPerLine", "120"}, {"leDigi", "4"},
+                         {"lePolarityFlips", "0"}, {"leSurfaceElev", "1500"}, {"leCliffEasting", "0"},
+                         {"leSurfaceSineAmp", "50"}, {"leSurfaceSineAzimuth", "0"}, {"leSurfaceElevChange", "0"}});
         if (kind == 0)
             expectRecord(r, {{"leV0_Min", "1000"}, {"leV0_Max", "1000"}, {"leZ1", "1400"}, {"leV1", "1800"},
                              {"leZ2", "1000"}, {"leV2", "2400"}, {"leZ3", "600"}, {"leV3", "2700"}});
         else
-            expectRecord(r, {{"leV0", "1000"}, {"leK", "4"}});
+            expectRecord(r, {{"leV0", "1000"}, {"leK", "2"}});
         for (const auto& key : kind == 0 ? v0kz : layers) EXPECT_FALSE(r->value_exists(key)) << key;
         for (const char* unwritten : {"chkStationSorted", "chkHDF5", "leSurfaceSineLength"})
             EXPECT_FALSE(r->value_exists(unwritten)) << unwritten;
@@ -200,15 +201,16 @@ TEST(SyntheticReflection, RemembersEveryValueAndCancelKeepsThem)
     EXPECT_EQ(out.rfind("Tools_Qt::create_synthetic_reflection_3D() \n", 0), 0u) << out;
     EXPECT_NE(out.find("Tools_Qt::create_synthetic_reflection_3D()  row 15\n"), std::string::npos) << out;
     EXPECT_EQ(shown["fs"], "");
-    EXPECT_EQ(shown["leTraceCount"], "40");
+    // The job's defaults.
+    EXPECT_EQ(shown["leTraceCount"], "50");
     EXPECT_EQ(shown["list_t09"], "3000");
     EXPECT_EQ(shown["list_v0"], "3000");
     EXPECT_EQ(shown["list_a19"], "10.000000");
     ASSERT_EQ(started.size(), 1u);
     std::map<std::string, std::string> expected = {
-        {Hdr::ClassName, "SyntheticReflectors"}, {"fs", "/tmp/reflect.sgy"}, {"leDigi", "4"}, {"leNoiseWest", "4"},
-        {"leNoiseEast", "200"}, {"leNoiseNumFilt", "2"}, {"leWidth", "4"}, {"leHeight", "2"},
-        {"leMaxOffset", "5000"}, {"leTraceTime", "3500"}, {"leTraceCount", "60"}, {"num_events", "10"}};
+        {Hdr::ClassName, "SyntheticReflectors"}, {"fs", "/tmp/reflect.sgy"}, {"leDigi", "4"}, {"leNoiseWest", "1"},
+        {"leNoiseEast", "1"}, {"leNoiseNumFilt", "1"}, {"leWidth", "1"}, {"leHeight", "1"},
+        {"leMaxOffset", "10000"}, {"leTraceTime", "1000"}, {"leTraceCount", "60"}, {"num_events", "10"}};
     for (int i = 0; i < 10; ++i) {
         const std::string n = std::to_string(i);
         expected["list_t0" + n] = std::to_string(300 + 300 * i);
@@ -267,11 +269,16 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
         {"2D lines, a negative file count", Tools_Qt::create_synthetic_2D, "Number of GLI/SEGY files", "-1",
          "\"Number of GLI/SEGY files\" takes a whole number from 1 to 2000."},
         {"2D lines, an empty spacing", Tools_Qt::create_synthetic_2D, "Shot spacing (m)", "",
-         "\"Shot spacing (m)\" is empty: enter a number."},
+         "\"Shot spacing (m)\" is empty: it takes a number from 1 to 500."},
         {"3D layers, a fractional chunk count", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
-         "Output chunk count", "2.5", "\"Output chunk count\": \"2.5\" is not a whole number."},
+         "Output chunk count", "2.5",
+         "\"Output chunk count\": \"2.5\" does not fit: it takes a whole number from 1 to 600."},
         {"3D layers, a noise that is not a number", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
-         "Amount of random noise", "lots", "\"Amount of random noise\": \"lots\" is not a number."},
+         "Amount of random noise", "lots",
+         "\"Amount of random noise\": \"lots\" does not fit: it takes a number from 0 to 5."},
+        // A survey the generator cannot make.
+        {"2D lines, a survey of height 0", Tools_Qt::create_synthetic_2D, "Approximate survey height (km)", "0",
+         "\"Approximate survey height (km)\" takes a whole number from 2 to 1000."},
         // The root of the files' names, as the jobs take it.
         {"3D layers, an empty root name", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); }, "Root name", "",
          "\"Root name\" needs at least two characters."},
@@ -384,4 +391,22 @@ TEST(SyntheticDialogs, ReadableOnLargeAndSmallScreens)
         EXPECT_TRUE(started.empty());
         EXPECT_EQ(unreadable, std::vector<std::vector<std::string>>(2)) << "large screen, then small";
     }
+}
+
+// Every field of the generators that feeds a job is bound to the job's
+// declaration: each is swept with texts the job cannot take (a survey of
+// width 0 among them), and refused under its field with the job's range.
+TEST(SyntheticDialogs, EveryFieldThatFeedsTheJobTakesTheJobsRange)
+{
+    QTemporaryDir folder;
+    const auto output = [&folder](QWidget* d) {
+        setLabeledText(d, "Parent output path", folder.path());
+        setLabeledText(d, "File name", folder.filePath("r.sgy"));
+    };
+    sweepDialogs({
+        {"2D lines", Tools_Qt::create_synthetic_2D, output},
+        {"3D layers", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); }, output},
+        {"3D V0 + kZ", [] { Tools_Qt::create_synthetic_3D(nullptr, 1); }, output},
+        {"reflectors", Tools_Qt::create_synthetic_reflection_3D, output},
+    });
 }
