@@ -28,6 +28,12 @@ set(rules
   "\"/Datasets[/\"]"
   "^data/Shared/velmora\\.cpp$"
   "a datasets folder is reached through VelmoraAppData (datasets_path_get, datasets_kind_path)"
+  # Whether a header map serves a pre-stack import is told in one set of
+  # words, naming the field and its bytes: the import windows ask the map's
+  # owner. The viewer's test import checks the map it edits in memory.
+  "missingCoordinateNames[ \t]*\\("
+  "^data/Seismic/(segydictionary|segy_sort)\\.(cpp|h)$|^qt/Segy/segytestimportwidget\\.cpp$"
+  "a header map that does not fit is named by Segy::headerMapRefusal and Segy::headerMapMisfit"
 )
 
 # The windows whose fields still carry ranges of their own for keys that a
