@@ -159,7 +159,11 @@ void velpicker_existing(QWidget* parent)
 {
     auto table = projects_table("VelocityProjects", "Velocity project name", "velpicker_existing");
     if (table->row_count() == 0) {
-        velpicker_new(parent);
+        // Said before the new-project dialog opens in its place.
+        if (AskUser::instance().question(parent, QStringLiteral("RMS velocity picker - select project"),
+                                         QStringLiteral("No RMS velocity project exists yet in the data roots. "
+                                                        "Create a new one?")))
+            velpicker_new(parent);
         return;
     }
     const int row = chooseRow(table, QStringLiteral("Select existing velocity analysis project"));
