@@ -166,20 +166,35 @@ TEST(BasicVelmoraAppWidget, TheFtgButtonChoosesTheProjectToOpen)
     auto w = window();
     QAbstractButton* ftg = buttonNamed(w.get(), "Open FTG model display", true);
     ASSERT_TRUE(ftg);
-    bool chosen = false;
-    onNextModal([&](QWidget* d) {
-        EXPECT_EQ(d->windowTitle(), "Open gravity project");
-        auto* chooser = d->findChild<GravityWidget_SelectProject*>();
-        if (chooser) {
-            chooser->m_comboPath->setCurrentIndex(chooser->m_comboPath->findText(QString::fromStdString(f.r2.root())));
-            chosen = chooser->m_comboProject->currentText() == "g1";
-        }
-        if (auto* dialog = qobject_cast<WidgetDialog*>(d)) dialog->handleAccept();
-    });
+    ShellAnswersScope scope;
+    const auto choose = [](const std::string& root, QString* project) {
+        onNextModal([root, project](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), "Open gravity project");
+            auto* chooser = d->findChild<GravityWidget_SelectProject*>();
+            if (chooser) {
+                chooser->m_comboPath->setCurrentIndex(chooser->m_comboPath->findText(QString::fromStdString(root)));
+                *project = chooser->m_comboProject->currentText();
+            }
+            if (auto* dialog = qobject_cast<WidgetDialog*>(d)) dialog->handleAccept();
+        });
+    };
+    // A root without projects: said, nothing started.
+    QString offered = QStringLiteral("?");
+    choose(f.r1.root(), &offered);
     testing::internal::CaptureStdout();
     ftg->click();
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(chosen);
+    EXPECT_EQ(offered, "");
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0].first, "Open gravity project");
+    EXPECT_EQ(scope.answers->messages[0].second.toStdString(),
+              "No gravity project was chosen: the data root \"" + f.r1.root() +
+                  "\" holds none yet. Make one with \"Create a new FTG project\".");
+    choose(f.r2.root(), &offered);
+    testing::internal::CaptureStdout();
+    ftg->click();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(offered, "g1");
     ASSERT_EQ(launches.codes(1), std::vector<std::string>{"LCGravityProjectWidget"});
     EXPECT_EQ(launches.record(0)->value_get("Name", ""), "g1");
     EXPECT_EQ(launches.record(0)->value_get("VelmoraPath", ""), f.r2.root());
