@@ -28,6 +28,11 @@ set(rules
   "\"/Datasets[/\"]"
   "^data/Shared/velmora\\.cpp$"
   "a datasets folder is reached through VelmoraAppData (datasets_path_get, datasets_kind_path)"
+  # Unkilling every shot or station changes stored kills: the window entries
+  # ask first and say what they did through one action.
+  "geometry_unkill_(shots|stations)[ \t]*\\("
+  "^data/ProgramLogic/program_merge(_geometry)?\\.(cpp|h)$|^qt/MergeManager/databaseactions\\.cpp$"
+  "a window unkills all shots or stations through DatabaseActions::unkill_all"
 )
 
 # The windows whose fields still carry ranges of their own for keys that a
