@@ -298,6 +298,13 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
 
 GravityProject::~GravityProject() = default;
 
+bool GravityProject::exists(const std::string& root, const std::string& name)
+{
+    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root) || !fs().dir_exists(root)) return false;
+    const std::vector<std::string> names = VelmoraAppData::gravityProject_list(root);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 bool GravityProject::nameAccepted(const std::string& what, const std::string& name)
 {
     if (path_name_valid(name)) return true;

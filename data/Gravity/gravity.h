@@ -107,6 +107,10 @@ public:
     GravityProject(const std::string& root, const std::string& name);
     ~GravityProject() override;
 
+    // The data root holds a project of that name. Opening by name (a launch,
+    // a job) checks this first: only the new-project dialog makes one.
+    static bool exists(const std::string& root, const std::string& name);
+
     bool valid() const { return !m_path.empty(); }
 
     [[nodiscard]] bool description_save();

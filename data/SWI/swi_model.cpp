@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <iostream>
 #include <limits>
 
@@ -67,13 +66,12 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
             m_description_writable = false;
         }
     } else {
-        VELMORA_REPORT("Should exist");
+        // Only the creation job makes a model: opening one that does not
+        // exist writes nothing, and its opener, told by exists(), says so.
+        m_exists = false;
+        m_description_writable = false;
         m_description = std::make_shared<DataStore>();
         m_description->value_set("Name", m_name);
-        m_description->value_set("DateCreated", local_time_text("%m/%d/%y %H:%M", std::time(nullptr)));
-        // A default record: one that cannot be written (reported by the
-        // file layer) is made alike at the next opening.
-        static_cast<void>(fs.dataStore_save(m_path_description, m_description));
     }
     m_description->printContents("SWI_Model::SWI_Model", true);
 
@@ -234,7 +232,7 @@ std::string SWI_Model::path_inversions()
     auto& fs = VelmoraFileSystem::instance();
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
-    if (!fs.dir_exists(p)) static_cast<void>(fs.dir_create(p));
+    if (m_exists && !fs.dir_exists(p)) static_cast<void>(fs.dir_create(p));
     return p;
 }
 

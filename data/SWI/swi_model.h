@@ -74,6 +74,10 @@ public:
     ~SWI_Model() override;
 
     bool isFeet() const { return m_units == "Feet"; }
+    // The folder held the model's "Description.file" when opened. A model
+    // that does not exist is not made by opening it: its description stays
+    // in memory and its inversions folder is not created.
+    bool exists() const { return m_exists; }
     std::string path_inversions();
 
     // Stores the two offsets in the description (unless it could not be
@@ -210,6 +214,7 @@ private:
     // False when a description that exists could not be read: it is then not
     // rewritten with defaults.
     bool m_description_writable = true;
+    bool m_exists = true;
 };
 
 }  // namespace Tarnwick

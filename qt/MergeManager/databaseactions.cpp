@@ -275,19 +275,100 @@ bool DatabaseActions::move_to_original(const Merge& merge, QWidget* parent)
     return true;
 }
 
-void DatabaseActions::reload_geometry(const Merge& merge)
+namespace {
+
+// The merge's name for the boxes, quoted.
+QString mergeQuoted(Program_Merge& merge)
 {
-    if (!merge) return;
+    return QStringLiteral("\"%1\"").arg(QString::fromStdString(name_printable(merge.mergeName())));
+}
+
+// False after "<title> / No merge is open" when there is no merge to act on.
+bool mergeOpen(const DatabaseActions::Merge& merge, QWidget* parent, const QString& title)
+{
+    if (merge && merge->valid()) return true;
+    AskUser::instance().message(parent, title, QStringLiteral("No merge is open: nothing was done."));
+    return false;
+}
+
+// Rows of the table that a GeometryTable view counts.
+template <typename Test>
+int64_t countRows(const std::shared_ptr<Table>& table, Test test)
+{
+    if (!table) return 0;
+    const GeometryTable view(table);
+    int64_t n = 0;
+    for (int32_t r = 0; r < view.m_rowCount; ++r)
+        if (test(view, r)) ++n;
+    return n;
+}
+
+QString counted(int64_t n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+}  // namespace
+
+void DatabaseActions::unkill_all(const Merge& merge, QWidget* parent, bool shots)
+{
+    const QString title = shots ? QStringLiteral("Unkill all shots") : QStringLiteral("Unkill all stations");
+    if (!mergeOpen(merge, parent, title)) return;
+    const char* one = shots ? "shot" : "station";
+    const char* many = shots ? "shots" : "stations";
+    const int64_t killed = countRows(shots ? merge->shot_table() : merge->station_table(),
+                                     [](const GeometryTable& v, int32_t r) { return v.killed(r); });
+    if (killed == 0) {
+        AskUser::instance().message(parent, title,
+                                    QStringLiteral("No %1 of the merge %2 is killed: nothing was changed.")
+                                        .arg(QString::fromLatin1(one), mergeQuoted(*merge)));
+        return;
+    }
+    if (!AskUser::instance().question(parent, title,
+                                      QStringLiteral("Unkill the %1 killed %2 of the merge %3?")
+                                          .arg(killed)
+                                          .arg(QString::fromLatin1(killed == 1 ? one : many), mergeQuoted(*merge))))
+        return;
+    const bool saved = shots ? merge->geometry_unkill_shots() : merge->geometry_unkill_stations();
+    if (!mergeSaveLanded(parent, *merge, QStringLiteral("Kills not saved"), QStringLiteral("kills"), saved)) return;
+    AskUser::instance().message(parent, title, counted(killed, one, many) + QStringLiteral(" unkilled."));
+}
+
+void DatabaseActions::reload_geometry(const Merge& merge, QWidget* parent)
+{
+    const QString title = QStringLiteral("Reload the Merge geometry tables");
+    if (!mergeOpen(merge, parent, title)) return;
     merge->geometry_reload();
     Q_EMIT merge->signal_database_modified();
+    const int64_t shots = merge->shot_table() ? static_cast<int64_t>(merge->shot_table()->row_count()) : 0;
+    const int64_t stations = merge->station_table() ? static_cast<int64_t>(merge->station_table()->row_count()) : 0;
+    AskUser::instance().message(parent, title,
+                                QStringLiteral("The shot table (%1) and the station table (%2) of the merge %3 were "
+                                               "read again from disk.")
+                                    .arg(counted(shots, "shot", "shots"), counted(stations, "station", "stations"),
+                                         mergeQuoted(*merge)));
 }
 
 void DatabaseActions::update_geometry_corrections(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    const QString title = QStringLiteral("Recompute geometry corrections");
+    if (!mergeOpen(merge, parent, title)) return;
+    if (!AskUser::instance().question(parent, title,
+                                      QStringLiteral("Recompute the distance and direction moved of every shot and "
+                                                     "station of the merge %1 from their initial positions? The "
+                                                     "stored corrections are replaced.")
+                                          .arg(mergeQuoted(*merge))))
+        return;
     const bool saved = merge->geometry_compute_moves();
     Q_EMIT merge->signal_geometry_corrections_updated();
-    mergeSaveLanded(parent, *merge, "Moves not saved", "moves", saved);
+    if (!mergeSaveLanded(parent, *merge, QStringLiteral("Moves not saved"), QStringLiteral("moves"), saved)) return;
+    const auto moved = [](const GeometryTable& v, int32_t r) { return v.distance_moved(r) > 1.0; };
+    const int64_t shots = countRows(merge->shot_table(), moved);
+    const int64_t stations = countRows(merge->station_table(), moved);
+    AskUser::instance().message(parent, title,
+                                QStringLiteral("Geometry corrections recomputed and saved: %1 and %2 lie more than 1 "
+                                               "from their initial positions.")
+                                    .arg(counted(shots, "shot", "shots"), counted(stations, "station", "stations")));
 }
 
 namespace {

@@ -4,7 +4,7 @@
 // kill lists, the duplicate-shot report, the geometry column tools, the
 // statics and geometry exports, the pick export jobs and the trace unkill
 // job. Each takes the window's merge and the window as parent for its
-// dialogs and messages, and does nothing for a null merge. GUI thread.
+// dialogs and messages. GUI thread.
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +23,11 @@ public:
     using Merge = std::shared_ptr<Program_Merge>;
 
     // ---- kills --------------------------------------------------------------------
+    // "Unkill all shots" ("Unkill all stations"): asks before unkilling the
+    // killed ones, then says how many were unkilled; says so, changing
+    // nothing, when none is killed, and "Kills not saved" with the reason
+    // when the save failed.
+    static void unkill_all(const Merge& merge, QWidget* parent, bool shots);
     // "Cannot kill shots" ("Cannot kill stations") / "Polygon not valid"
     // without a valid merge polygon; otherwise the points inside are killed.
     static void kill_inside_polygon(const Merge& merge, QWidget* parent, bool shots);
@@ -39,7 +44,12 @@ public:
     static void interpolate_bad(const Merge& merge, QWidget* parent);
     // Asks first; No changes nothing. True when the positions were reset.
     static bool move_to_original(const Merge& merge, QWidget* parent);
-    static void reload_geometry(const Merge& merge);
+    // Both tables read again from disk; says how many shots and stations
+    // they hold.
+    static void reload_geometry(const Merge& merge, QWidget* parent);
+    // Asks first (the stored moves are replaced); then the moves saved and
+    // how many shots and stations moved, or "Moves not saved" with the
+    // reason.
     static void update_geometry_corrections(const Merge& merge, QWidget* parent);
     // "Easting_Fake" and "Northing_Fake" of both tables, saved; the first
     // column that cannot be saved is told under "Column not saved" and ends

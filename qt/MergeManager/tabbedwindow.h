@@ -124,8 +124,10 @@ public:
     // tab widget from its second tab on, in the right one from its first.
     void remove_tabs_titled(const QString& title);
     // The chosen model of the kind folder from its description records;
-    // empty when there is none or nothing was chosen.
-    std::string model_dialog(const std::string& folder);
+    // empty when nothing was chosen. With no model of the kind (`kind`, as
+    // in "VNS tomography model") the box "Select existing <kind>" says so,
+    // and likewise when OK was pressed without a row.
+    std::string model_dialog(const std::string& folder, const char* kind);
 
 protected:
     // Prints "TabbedWindow::closeEvent "; unless a part of the window holds

@@ -2,7 +2,6 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "qt/MergeManager/databaseactions.h"
-#include "qt/Shared/retriedsave.h"
 
 // Geometry column tools, kills, duplicate shots, kill lists, statics, geometry and pick exports
 // and the trace unkill of the merge manager window: each slot runs its action on the window's
@@ -10,7 +9,7 @@
 
 namespace Tarnwick {
 
-void TabbedWindow::database_ReloadGeometry() { DatabaseActions::reload_geometry(m_merge); }
+void TabbedWindow::database_ReloadGeometry() { DatabaseActions::reload_geometry(m_merge, this); }
 void TabbedWindow::database_MoveToOriginal() { DatabaseActions::move_to_original(m_merge, this); }
 void TabbedWindow::database_CopyColumn() { DatabaseActions::copy_column(m_merge, this); }
 void TabbedWindow::database_MultiplyColumn() { DatabaseActions::multiply_column(m_merge, this); }
@@ -24,14 +23,8 @@ void TabbedWindow::database_GenerateStationLineNumbers()
 {
     DatabaseActions::generate_line_numbers(m_merge, false, this);
 }
-void TabbedWindow::database_unkill_shots()
-{
-    if (m_merge) mergeSaveLanded(this, *m_merge, "Kills not saved", "kills", m_merge->geometry_unkill_shots());
-}
-void TabbedWindow::database_unkill_stations()
-{
-    if (m_merge) mergeSaveLanded(this, *m_merge, "Kills not saved", "kills", m_merge->geometry_unkill_stations());
-}
+void TabbedWindow::database_unkill_shots() { DatabaseActions::unkill_all(m_merge, this, true); }
+void TabbedWindow::database_unkill_stations() { DatabaseActions::unkill_all(m_merge, this, false); }
 void TabbedWindow::database_kill_shots_inside_polygon() { DatabaseActions::kill_inside_polygon(m_merge, this, true); }
 void TabbedWindow::database_kill_stations_inside_polygon() { DatabaseActions::kill_inside_polygon(m_merge, this, false); }
 void TabbedWindow::database_SameShotLocations() { DatabaseActions::same_shot_locations(m_merge, this); }

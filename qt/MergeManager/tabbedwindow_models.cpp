@@ -354,55 +354,65 @@ void TabbedWindow::vns_new_model_cardovane()
 
 // ---- existing models -------------------------------------------------------------------------
 
-std::string TabbedWindow::model_dialog(const std::string& folder)
+std::string TabbedWindow::model_dialog(const std::string& folder, const char* kind)
 {
     std::cout << "TabbedWindow::model_dialog " << folder << std::endl;
+    const QString title = QStringLiteral("Select existing %1").arg(QString::fromLatin1(kind));
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (folder.empty() || !fs.dir_exists(folder)) return std::string();
     auto table = std::make_shared<Table>("Models", 0);
     const char* columns[] = {"Model name", "Pick version", "Date", "Error (ms)", "Information"};
     for (const char* c : columns) table->column_add(c, ColumnType::Text);
-    for (const std::string& name : subFolders(folder)) {
-        std::cout << "TabbedWindow::model_dialog m " << name << std::endl;
-        const std::string description = folder + "/" + name + "/Description.file";
-        if (!fs.file_exists(description)) continue;
-        auto record = fs.dataStore_read(description);
-        auto last = record->tree_exists("LastExecution") ? record->tree_get("LastExecution")
-                                                          : std::make_shared<DataStore>();
-        const auto row = static_cast<uint64_t>(table->addRow());
-        table->putString(row, 0, name);
-        table->putString(row, 1, last->value_get("Pick", ""));
-        table->putString(row, 2, last->value_get("LastUpdate", ""));
-        table->putString(row, 3, last->value_get("Error", ""));
-        table->putString(row, 4, last->value_get("Information", ""));
+    if (!folder.empty() && fs.dir_exists(folder)) {
+        for (const std::string& name : subFolders(folder)) {
+            std::cout << "TabbedWindow::model_dialog m " << name << std::endl;
+            const std::string description = folder + "/" + name + "/Description.file";
+            if (!fs.file_exists(description)) continue;
+            auto record = fs.dataStore_read(description);
+            auto last = record->tree_exists("LastExecution") ? record->tree_get("LastExecution")
+                                                              : std::make_shared<DataStore>();
+            const auto row = static_cast<uint64_t>(table->addRow());
+            table->putString(row, 0, name);
+            table->putString(row, 1, last->value_get("Pick", ""));
+            table->putString(row, 2, last->value_get("LastUpdate", ""));
+            table->putString(row, 3, last->value_get("Error", ""));
+            table->putString(row, 4, last->value_get("Information", ""));
+        }
     }
-    if (table->row_count() == 0) return std::string();
+    if (table->row_count() == 0) {
+        AskUser::instance().message(this, title,
+                                    QStringLiteral("The merge \"%1\" holds no %2 yet: make one with \"Create new %2\".")
+                                        .arg(qs(name_printable(m_merge->mergeName())), QString::fromLatin1(kind)));
+        return std::string();
+    }
     auto* view = new SimpleTableView();
     view->setObjectName(QStringLiteral("Models"));
     view->setTable(table);
     WidgetDialog dialog(this, QStringLiteral("Select model"), view);
     if (!exec(dialog)) return std::string();
     const int row = view->currentRow();
-    if (row < 0 || row >= table->row_count()) return std::string();
+    if (row < 0 || row >= table->row_count()) {
+        AskUser::instance().message(this, title, QStringLiteral("No model was selected: nothing was opened."));
+        return std::string();
+    }
     return table->getString(static_cast<uint64_t>(row), 0);
 }
 
 void TabbedWindow::dt_existing_model()
 {
-    const std::string name = model_dialog(m_merge->path_DelayTime());
-    if (name.size() >= 2) add_delaytime(recordOf("ModelName_DelayTime", name));
+    const std::string name = model_dialog(m_merge->path_DelayTime(), "delay time solution model");
+    if (!name.empty()) add_delaytime(recordOf("ModelName_DelayTime", name));
 }
 
 void TabbedWindow::aans_existing_model()
 {
-    const std::string name = model_dialog(m_merge->path("AANS"));
-    if (name.size() >= 2) add_aans(recordOf("ModelName_AANS", name));
+    const std::string name = model_dialog(m_merge->path("AANS"), "AANS tomography model");
+    if (!name.empty()) add_aans(recordOf("ModelName_AANS", name));
 }
 
 void TabbedWindow::vns_existing_model()
 {
-    const std::string name = model_dialog(m_merge->path_VNS());
-    if (name.size() >= 2) add_vns(recordOf("ModelName_VNS", name));
+    const std::string name = model_dialog(m_merge->path_VNS(), "VNS tomography model");
+    if (!name.empty()) add_vns(recordOf("ModelName_VNS", name));
 }
 
 // ---- velocity versions -----------------------------------------------------------------------

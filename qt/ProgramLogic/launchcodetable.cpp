@@ -86,6 +86,10 @@ ToolWindow gravityProjectTool()
     if (!record->value_get_required(Hdr::VelmoraPath, root) || !record->value_get_required("Name", name))
         return windowRefused("No gravity project window", QStringLiteral("gravity project"),
                              "the record names no project or data root");
+    // Naming a project never makes it: only the new-project dialog does.
+    if (path_name_valid(name) && IPC::isKnownDataRoot(root) && !GravityProject::exists(root, name))
+        return windowRefused("No gravity project window", QStringLiteral("gravity project"),
+                             "no gravity project \"" + name + "\" in the data root \"" + name_printable(root) + "\"");
     auto project = std::make_shared<GravityProject>(root, name);
     if (!project->valid()) {
         std::string refusal = path_name_refusal(name);
@@ -105,8 +109,8 @@ ToolWindow gravityProjectTool()
 
 // The surface-wave main window of the record's merge and model; a record
 // without them, a merge or model name that cannot be a folder name, a data
-// root that is not a known one and a merge that does not exist there open no
-// window (and make nothing).
+// root that is not a known one, a merge that does not exist there and a model
+// that does not exist in it open no window (and make nothing).
 ToolWindow swiMainWindowTool()
 {
     const std::shared_ptr<DataStore> record = recordReread();
@@ -131,7 +135,12 @@ ToolWindow swiMainWindowTool()
                              "no merge \"" + name_printable(merge) + "\" in the data root \"" + name_printable(root) +
                                  "\"");
     }
-    return tool(new SWI_MainWIndow(record, nullptr), "Velmora - Surface Waveform Inversion");
+    // The window refuses a model that does not exist: naming one never makes it.
+    auto* window = new SWI_MainWIndow(record, nullptr);
+    if (window->m_refusal.empty()) return tool(window, "Velmora - Surface Waveform Inversion");
+    const std::string why = window->m_refusal;
+    delete window;
+    return windowRefused("No surface-wave window", what, why);
 }
 
 // The stacked-volume comparison of the record's project; a project that

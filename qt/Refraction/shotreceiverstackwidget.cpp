@@ -32,6 +32,7 @@
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/colorpicker.h"
@@ -845,15 +846,9 @@ void ShotReceiverStackWidget::forceLayout()
     m_plot->placeWidgets();
 }
 
-void ShotReceiverStackWidget::unkill_all_shots()
-{
-    if (m_merge) mergeSaveLanded(this, *m_merge, "Kills not saved", "kills", m_merge->geometry_unkill_shots());
-}
+void ShotReceiverStackWidget::unkill_all_shots() { DatabaseActions::unkill_all(m_merge, this, true); }
 
-void ShotReceiverStackWidget::unkill_all_stations()
-{
-    if (m_merge) mergeSaveLanded(this, *m_merge, "Kills not saved", "kills", m_merge->geometry_unkill_stations());
-}
+void ShotReceiverStackWidget::unkill_all_stations() { DatabaseActions::unkill_all(m_merge, this, false); }
 
 // ---- helpers ---------------------------------------------------------------------------------------
 

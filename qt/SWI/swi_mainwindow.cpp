@@ -13,6 +13,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/colorwidgets.h"
@@ -93,7 +94,16 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
     m_model_name = m_record->value_get("ModelName_SWI", "ERROR");
 
     m_merge = Program_Merge::open_shared(m_merge_name, m_path);
+    if (!m_merge->valid()) {
+        m_refusal = "the merge \"" + name_printable(m_merge_name) + "\" could not be opened";
+        return;
+    }
     m_model = std::make_shared<SWI_Model>(m_model_name, m_merge->path_swi(m_model_name));
+    if (!m_model->exists()) {
+        m_refusal = "no surface-wave model \"" + name_printable(m_model_name) + "\" in the merge \"" +
+                    name_printable(m_merge_name) + "\"";
+        return;
+    }
     tell_unread_files();
     m_computer = std::make_shared<SWI_DispersionCurveComputer>();
 
@@ -1014,6 +1024,7 @@ void SWI_MainWIndow::save_picks_and_tapers()
 
 QString SWI_MainWIndow::saveUnsavedEdits()
 {
+    if (!m_refusal.empty()) return QString();
     QStringList unsaved;
     const auto blocked = [this](const std::string& name, const QString& what) {
         return QStringLiteral("The %1 could not be saved: %2 could not be read nor set aside.")

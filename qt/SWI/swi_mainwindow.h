@@ -62,6 +62,12 @@ public:
     SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget* parent);
     ~SWI_MainWIndow() override;
 
+    // Why the window cannot work on its model (a merge that does not open, a
+    // model that does not exist: opening never makes one); empty when it
+    // can. A refused window builds nothing and saves nothing, and is deleted
+    // by its opener, which tells the reason.
+    std::string m_refusal;
+
     // The active location: its copy is prepared (offset window, processing
     // stream, azimuth window, trace balancing); with `announce` it is handed
     // to the raw gather display, its images are computed and 5 is sent.

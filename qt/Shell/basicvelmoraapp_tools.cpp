@@ -48,7 +48,8 @@ void BasicVelmoraAppWidget::math_speed() { ShellTools::math_speed(this); }
 void BasicVelmoraAppWidget::segy_newViewer() { ShellTools::tool_start(Hdr::LCSegyMapEditor); }
 void BasicVelmoraAppWidget::global_basemap() { ShellTools::tool_start(Hdr::LCGlobalBasemap); }
 void BasicVelmoraAppWidget::vel_comparison_viewer() { ShellTools::tool_start(Hdr::LCVelocityCompareWidget); }
-void BasicVelmoraAppWidget::gravity() { ShellTools::tool_start(Hdr::LCGravityProjectWidget); }
+// The project is chosen as in the launcher's "Open an existing FTG project".
+void BasicVelmoraAppWidget::gravity() { ShellTools::ftg_open(this); }
 void BasicVelmoraAppWidget::upholes() { ShellTools::tool_start(Hdr::LCUpholeProjectWidget); }
 void BasicVelmoraAppWidget::create_synthetic_3D() { Tools_Qt::create_synthetic_3D(nullptr, 0); }
 void BasicVelmoraAppWidget::create_synthetic_2D() { Tools_Qt::create_synthetic_2D(); }

@@ -159,7 +159,11 @@ void velpicker_existing(QWidget* parent)
 {
     auto table = projects_table("VelocityProjects", "Velocity project name", "velpicker_existing");
     if (table->row_count() == 0) {
-        velpicker_new(parent);
+        // Said before the new-project dialog opens in its place.
+        if (AskUser::instance().question(parent, QStringLiteral("RMS velocity picker - select project"),
+                                         QStringLiteral("No RMS velocity project exists yet in the data roots. "
+                                                        "Create a new one?")))
+            velpicker_new(parent);
         return;
     }
     const int row = chooseRow(table, QStringLiteral("Select existing velocity analysis project"));
@@ -407,16 +411,25 @@ void ftg_new(QWidget* parent)
     Tools_Qt::launchTool("LCGravityProjectWidget", record({{Hdr::VelmoraPath, root}, {"Name", projectName}}));
 }
 
-void ftg_open(QWidget*)
+void ftg_open(QWidget* parent)
 {
     auto* chooser = new GravityWidget_SelectProject();
     WidgetDialog dialog(nullptr, QStringLiteral("Open gravity project"), chooser);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    // An empty project name is the window's to report.
+    const QString root = chooser->m_comboPath->currentText();
+    const QString project = chooser->m_comboProject->currentText();
+    // A data root without projects offers none: said here rather than by a
+    // window started for nothing.
+    if (project.isEmpty()) {
+        AskUser::instance().message(parent, QStringLiteral("Open gravity project"),
+                                    QStringLiteral("No gravity project was chosen: the data root \"%1\" holds none "
+                                                   "yet. Make one with \"Create a new FTG project\".")
+                                        .arg(root));
+        return;
+    }
     Tools_Qt::launchTool("LCGravityProjectWidget",
-                         record({{Hdr::VelmoraPath, chooser->m_comboPath->currentText().toStdString()},
-                                 {"Name", chooser->m_comboProject->currentText().toStdString()}}));
+                         record({{Hdr::VelmoraPath, root.toStdString()}, {"Name", project.toStdString()}}));
 }
 
 // ---- data roots, merges and scratch folders ------------------------------------------------------

@@ -93,7 +93,8 @@ void cardovane_start(QWidget* parent);
 // ---- gravity projects ----------------------------------------------------------------
 void ftg_new(QWidget* parent);
 // The chooser "Open gravity project" (data roots unfiltered); OK starts the
-// gravity window on the chosen root and project.
+// gravity window on the chosen root and project, or says that none was
+// chosen (the root holds none) and starts nothing.
 void ftg_open(QWidget* parent);
 
 // ---- data roots, merges and scratch folders -------------------------------------------

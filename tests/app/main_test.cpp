@@ -11,6 +11,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QDir>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -190,6 +191,8 @@ TEST(Program, WellAndGravityToolsOpenAndClose)
         SCOPED_TRACE(c.code);
         ProgramHome home;
         home.record_save({{"VelmoraPath", home.root()}, {"Name", "FTG"}});
+        // The gravity window opens a project the new-project dialog made.
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.root() + "/GravityProjects/FTG")));
         std::string output;
         EXPECT_EQ(home.run({c.code}, output), 0) << output;
         const size_t at = output.find("Tool window: ");

@@ -28,6 +28,11 @@ set(rules
   "\"/Datasets[/\"]"
   "^data/Shared/velmora\\.cpp$"
   "a datasets folder is reached through VelmoraAppData (datasets_path_get, datasets_kind_path)"
+  # Unkilling every shot or station changes stored kills: the window entries
+  # ask first and say what they did through one action.
+  "geometry_unkill_(shots|stations)[ \t]*\\("
+  "^data/ProgramLogic/program_merge(_geometry)?\\.(cpp|h)$|^qt/MergeManager/databaseactions\\.cpp$"
+  "a window unkills all shots or stations through DatabaseActions::unkill_all"
   # Whether a header map serves a pre-stack import is told in one set of
   # words, naming the field and its bytes: the import windows ask the map's
   # owner. The viewer's test import checks the map it edits in memory.

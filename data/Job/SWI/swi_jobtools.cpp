@@ -55,11 +55,13 @@ bool swi_job_open(Job_Base& job, const std::string& who, std::shared_ptr<Program
         return false;
     }
     const std::string folder = merge->path_swi(modelName);
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) {
+    if (!folder.empty()) model = std::make_shared<SWI_Model>(modelName, folder);
+    // Opening makes no model: a name without one fails the job.
+    if (!model || !model->exists()) {
+        model.reset();
         job.result_failed(who + " no model \"" + modelName + "\" in the merge; nothing done");
         return false;
     }
-    model = std::make_shared<SWI_Model>(modelName, folder);
     if (model->MapShotGatherInfo.empty()) {
         job.result_failed(who + " the model \"" + modelName + "\" holds no supergathers; nothing done");
         return false;

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <map>
@@ -133,34 +134,34 @@ std::shared_ptr<SWI_PickList> picks(int64_t id, std::initializer_list<std::pair<
 
 }  // namespace
 
-// A folder without a description gets one with its name and date; every
-// opening rewrites it with the offset requirements, clamped on reading.
-TEST(SwiModel, OpeningWritesTheDescription)
+// Only the creation job makes a model: opening a name that has no model
+// writes nothing, not even the folder, whatever is asked of
+// the model afterwards. A model that exists has every opening rewrite its
+// description with the offset requirements, clamped on reading.
+TEST(SwiModel, OpeningMakesNoModelAndRewritesAnExistingOne)
 {
     ModelFolder m;
+    const std::string missing = m.path + "/swi1";
     {
         Reports reports;
-        SWI_Model model("Model1", m.path);
-        ASSERT_EQ(reports.messages().size(), 1u);
-        EXPECT_EQ(reports.messages()[0], "Should exist");
-        EXPECT_NE(reports.lines()[0].find("data/SWI/swi_model"), std::string::npos);
-        EXPECT_TRUE(model.isFeet());
-        EXPECT_EQ(model.m_unit_factor, 3.2808);
+        SWI_Model model("swi1", missing);
+        EXPECT_FALSE(model.exists());
+        // Its opener tells it, once.
+        EXPECT_TRUE(reports.messages().empty());
+        EXPECT_TRUE(model.prep_offset_requirements(100.0, 200.0));
+        static_cast<void>(model.path_inversions());
     }
-    auto d = m.stored_description();
-    EXPECT_EQ(d->value_get("Name", ""), "Model1");
-    EXPECT_TRUE(std::regex_match(d->value_get("DateCreated", ""), std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d)")));
-    EXPECT_EQ(d->value_get("LargestAllowedMinimumOffset", ""), "300.000000");
-    EXPECT_EQ(d->value_get("SmallestAllowedMaximumOffset", ""), "800.000000");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(missing)));
 
     m.description({{"Name", "Model1"}, {"LargestAllowedMinimumOffset", "0"}, {"SmallestAllowedMaximumOffset", "1e9"}});
     {
         Reports reports;
         SWI_Model model("Model1", m.path);
+        EXPECT_TRUE(model.exists());
         EXPECT_TRUE(reports.messages().empty());
         EXPECT_EQ(model.m_largest_allowed_minimum_offset, 1.0);
     }
-    d = m.stored_description();
+    const auto d = m.stored_description();
     EXPECT_EQ(d->value_get("LargestAllowedMinimumOffset", ""), "1.000000");
     EXPECT_EQ(d->value_get("SmallestAllowedMaximumOffset", ""), "100000.000000");
 }

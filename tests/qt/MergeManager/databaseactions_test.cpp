@@ -14,7 +14,9 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -312,6 +314,122 @@ TEST(DatabaseActions, MoveToOriginalAsksFirst)
     DatabaseActions::move_to_original(merge.m_merge, &window);
     EXPECT_EQ(cellOf(*merge->shot_table(), 1001, Hdr::Easting), 0.0);
     EXPECT_GE(modified.count(), 2);
+}
+
+// "Unkill all shots" ("... stations") says so, asking nothing, when none is
+// killed; otherwise it asks first (No changes nothing) and then says how
+// many it unkilled, or, when the kills could not be saved, that they were
+// not, and never that they were unkilled. Without a merge it says so.
+TEST(DatabaseActions, UnkillAllAsksThenSaysWhatItDid)
+{
+    SmallMerge merge(4, 3);
+    QWidget window;
+    struct Case {
+        bool shots;
+        int64_t first;
+        int count;
+        const char* title;
+        const char* folder;
+        const char* none;
+        const char* question;
+        const char* done;
+    } cases[] = {
+        {true, 1000, 4, "Unkill all shots", "/ShotTable", "No shot of the merge \"M\" is killed: nothing was changed.",
+         "Unkill the 2 killed shots of the merge \"M\"?", "2 shots unkilled."},
+        {false, 2000, 3, "Unkill all stations", "/StationTable",
+         "No station of the merge \"M\" is killed: nothing was changed.",
+         "Unkill the 2 killed stations of the merge \"M\"?", "2 stations unkilled."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto table = [&] { return c.shots ? merge->shot_table() : merge->station_table(); };
+        const auto kill = [&](std::vector<int64_t> ids) {
+            VELMORA_SETUP(c.shots ? merge->geometry_kill_shots(ids, true) : merge->geometry_kill_stations(ids, true));
+        };
+        const std::string none = std::string(c.title) + " / " + c.none;
+        const std::string done = std::string(c.title) + " / " + c.done;
+        Tarnwick::Test::ScriptedAskScope ask;
+        DatabaseActions::unkill_all(merge.m_merge, &window, c.shots);
+        EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{none});
+        EXPECT_TRUE(ask.ask->of("question").empty());
+
+        kill({c.first, c.first + 2});
+        ask.ask->said.clear();
+        ask.ask->yesNo = {false, true};
+        DatabaseActions::unkill_all(merge.m_merge, &window, c.shots);
+        EXPECT_EQ(flags(*table(), c.first, 3), "101");
+        DatabaseActions::unkill_all(merge.m_merge, &window, c.shots);
+        const std::string question = std::string(c.title) + " / " + c.question;
+        EXPECT_EQ(ask.ask->of("question"), (std::vector<std::string>{question, question}));
+        EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{done});
+        merge.reopen();
+        EXPECT_EQ(flags(*table(), c.first, 3), "000");
+
+        // The save fails: told as such, not as done.
+        kill({c.first + 1});
+        ask.ask->said.clear();
+        ask.ask->yesNo = {true};
+        {
+            Tarnwick::Test::FileInTheWay inTheWay(merge.m_folder + c.folder + "/Killed_column.bin", true);
+            Tarnwick::Test::Reports reports;
+            DatabaseActions::unkill_all(merge.m_merge, &window, c.shots);
+        }
+        const std::vector<std::string> told = ask.ask->boxes();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Kills not saved / ", 0), 0u) << told[0];
+        EXPECT_EQ(ask.ask->of("critical").size(), 1u);
+        VELMORA_SETUP(c.shots ? merge->geometry_unkill_shots() : merge->geometry_unkill_stations());
+    }
+    Tarnwick::Test::ScriptedAskScope ask;
+    DatabaseActions::unkill_all(nullptr, &window, true);
+    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Unkill all shots / No merge is open: nothing was done."});
+}
+
+// "Recompute geometry corrections" asks first (the stored moves are
+// replaced), then says how many shots and stations moved; a failed save is
+// told as such. "Reload the Merge geometry tables" says what it read.
+TEST(DatabaseActions, GeometryCorrectionsAndReloadSayWhatTheyDid)
+{
+    SmallMerge merge(3, 2);
+    QWidget window;
+    auto shots = merge->shot_table();
+    shots->column_set_double(Hdr::Easting_Initial, 1000.0);
+    shots->column_set_double(Hdr::Northing_Initial, 5000.0);
+    const std::string title = "Recompute geometry corrections";
+    Tarnwick::Test::ScriptedAskScope ask;
+    ask.ask->yesNo = {false, true};
+    DatabaseActions::update_geometry_corrections(merge.m_merge, &window);
+    EXPECT_NE(cellOf(*shots, 1002, Hdr::DistanceMoved), 20.0) << "No changes nothing";
+    DatabaseActions::update_geometry_corrections(merge.m_merge, &window);
+    ASSERT_EQ(ask.ask->of("question").size(), 2u);
+    EXPECT_EQ(ask.ask->of("question")[0].rfind(title + " / Recompute the distance and direction moved", 0), 0u);
+    // Shots 1001 and 1002 lie 10 and 20 from their initial position 1000.
+    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{title + " / Geometry corrections recomputed and saved: 2 shots "
+                                                                 "and 0 stations lie more than 1 from their initial "
+                                                                 "positions."});
+    EXPECT_EQ(cellOf(*merge.reopen()->shot_table(), 1002, Hdr::DistanceMoved), 20.0);
+
+    ask.ask->said.clear();
+    ask.ask->yesNo = {true};
+    {
+        Tarnwick::Test::FileInTheWay inTheWay(merge.m_folder + "/ShotTable/DistanceMoved_column.bin", true);
+        Tarnwick::Test::Reports reports;
+        DatabaseActions::update_geometry_corrections(merge.m_merge, &window);
+    }
+    ASSERT_EQ(ask.ask->boxes().size(), 1u);
+    EXPECT_EQ(ask.ask->boxes()[0].rfind("Moves not saved / ", 0), 0u) << ask.ask->boxes()[0];
+
+    ask.ask->said.clear();
+    QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
+    testing::internal::CaptureStdout();
+    DatabaseActions::reload_geometry(merge.m_merge, &window);
+    DatabaseActions::reload_geometry(nullptr, &window);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(modified.count(), 1);
+    EXPECT_EQ(ask.ask->boxes(),
+              (std::vector<std::string>{"Reload the Merge geometry tables / The shot table (3 shots) and the station "
+                                        "table (2 stations) of the merge \"M\" were read again from disk.",
+                                        "Reload the Merge geometry tables / No merge is open: nothing was done."}));
 }
 
 // Without a statics field the export of all statics would be the geometry

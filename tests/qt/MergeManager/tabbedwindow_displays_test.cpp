@@ -415,6 +415,7 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/DelayTime/empty"));
     auto window = windowOn("Existing");
     DialogScript script;
+    Tarnwick::Test::ScriptedAskScope ask;
 
     std::vector<std::vector<std::string>> rows;
     const auto chooseSecond = [&rows](WidgetDialog* d) {
@@ -433,9 +434,15 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     window->dt_existing_model();
     const int tabs = window->m_tabMain->count();
     window->dt_existing_model();
-    // No AANS model: no dialog at all.
+    // No AANS or VNS model: no dialog, but a word on what to do.
     window->aans_existing_model();
+    window->vns_existing_model();
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ask.ask->boxes(),
+              (std::vector<std::string>{"Select existing AANS tomography model / The merge \"Existing\" holds no AANS "
+                                        "tomography model yet: make one with \"Create new AANS tomography model\".",
+                                        "Select existing VNS tomography model / The merge \"Existing\" holds no VNS "
+                                        "tomography model yet: make one with \"Create new VNS tomography model\"."}));
     EXPECT_EQ(script.titles(), (std::vector<std::string>{"Select model", "Select model", "Open display"}));
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"first", "", "", "", ""},
                                                            {"second", "Pick_User", "", "4.5", ""}}));

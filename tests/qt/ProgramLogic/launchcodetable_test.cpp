@@ -78,6 +78,28 @@ void merge_create(const std::string& name)
                       Tarnwick::Test::pointTable("Station", 2000, 2));
 }
 
+// A surface-wave model as its creation job leaves it, as far as opening
+// reads: its folder with a description.
+void swi_model_create(const std::string& merge, const std::string& name)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string folder = root() + "/Merges/" + merge + "/SWI/" + name;
+    VELMORA_SETUP(fs.dir_create(folder));
+    auto description = std::make_shared<DataStore>();
+    description->value_set("Name", name);
+    description->value_set("Units", "Meters");
+    VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", description));
+}
+
+// A gravity project as the new-project dialog makes it.
+void gravity_project_create(const std::string& name)
+{
+    testing::internal::CaptureStdout();
+    const bool made = GravityProject(root(), name).valid();
+    testing::internal::GetCapturedStdout();
+    VELMORA_SETUP(made);
+}
+
 void executionRecord_save(const std::map<std::string, std::string>& values)
 {
     auto record = std::make_shared<DataStore>();
@@ -149,6 +171,8 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     EXPECT_EQ(productCodes, expected);
 
     merge_create("North");
+    swi_model_create("North", "Waves");
+    gravity_project_create("FTG_1");
     executionRecord_save({{"Merge_Name", "North"},
                           {"VelmoraPath", root()},
                           {"Name", "FTG_1"},
@@ -185,7 +209,6 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
         << "the gravity tool scopes the process's settings";
     EXPECT_EQ(QSettings().applicationName().toStdString(), "Velmora FTG modeling");
     QCoreApplication::setApplicationName(appName);
-    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/FTG_1"));
     // No velocity project named: its window cannot open one, says so and
     // makes none.
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_remove(root() + "/VelocityProjects"));
@@ -219,6 +242,8 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
 {
     const QString appName = QCoreApplication::applicationName();
     merge_create("South");
+    swi_model_create("South", "Waves");
+    gravity_project_create("FTG_2");
     executionRecord_save({{"Merge_Name", "South"}, {"VelmoraPath", root()}, {"Name", "FTG_2"},
                           {"brellin_home", "/data/Brellin"}, {"Source", "reread"}, {"ModelName_SWI", "Waves"}});
     {
@@ -284,16 +309,17 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     QCoreApplication::setApplicationName(appName);
 }
 
-// The surface-wave window opens only a merge that exists in a known data
-// root, and makes nothing for one that does not (neither in the working
-// folder nor in the root).
-TEST(LaunchCodeTable, SurfaceWaveWindowOfNoMergeMakesNothing)
+// The surface-wave window opens only a model that exists in a merge that
+// exists in a known data root, and makes nothing for one that does not
+// (neither in the working folder nor in the root nor in the merge).
+TEST(LaunchCodeTable, SurfaceWaveWindowOfNoMergeOrModelMakesNothing)
 {
     merge_create("South");
     const std::vector<std::map<std::string, std::string>> records = {
         {},
-        {{"Merge_Name", "Ghost"}, {"VelmoraPath", root()}, {"ModelName_SWI", "Waves"}},
-        {{"Merge_Name", "South"}, {"VelmoraPath", root() + "/Merges"}, {"ModelName_SWI", "Waves"}},
+        {{"Merge_Name", "Ghost"}, {"VelmoraPath", root()}, {"ModelName_SWI", "Ripples"}},
+        {{"Merge_Name", "South"}, {"VelmoraPath", root() + "/Merges"}, {"ModelName_SWI", "Ripples"}},
+        {{"Merge_Name", "South"}, {"VelmoraPath", root()}, {"ModelName_SWI", "Ripples"}},
     };
     for (const auto& values : records) {
         SCOPED_TRACE(testing::PrintToString(values));
@@ -310,5 +336,26 @@ TEST(LaunchCodeTable, SurfaceWaveWindowOfNoMergeMakesNothing)
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Ghost"));
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Merges"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/South/SWI/Ripples"));
     }
+    // The box names the model that is not there.
+    Tarnwick::Test::Reports reports;
+    Tarnwick::Test::ScriptedAskScope ask;
+    EXPECT_FALSE(build("LCSWIMainWindow", nullptr).widget);
+    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot open surface-wave model / no surface-wave model "
+                                                         "\"Ripples\" in the merge \"South\""});
+}
+
+// A gravity project is made by the new-project dialog only: a launch that
+// names one that is not there opens no window, says so and makes none.
+TEST(LaunchCodeTable, GravityWindowOfNoProjectMakesNone)
+{
+    executionRecord_save({{"VelmoraPath", root()}, {"Name", "FTG_9"}});
+    Tarnwick::Test::Reports reports;
+    Tarnwick::Test::ScriptedAskScope ask;
+    EXPECT_FALSE(build("LCGravityProjectWidget", nullptr).widget);
+    EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot open gravity project / no gravity project \"FTG_9\" "
+                                                         "in the data root \"" + root() + "\""});
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/FTG_9"));
 }

@@ -32,6 +32,7 @@
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
@@ -412,16 +413,25 @@ TEST(ShotReceiverStackWidget, UnkillMenuUnkillsEveryShotOrStation)
         for (int64_t r = 0; r < t->row_count(); ++r) n += t->getInt32(uint64_t(r), k);
         return n;
     };
+    // The merge manager's unkill: asked first, the result said.
+    Tarnwick::Test::ScriptedAskScope ask;
+    ask.ask->yesNo = {true, true};
     actions[1]->trigger();
     EXPECT_EQ(killedCount(merge->shot_table()), 0);
     EXPECT_EQ(killedCount(merge->station_table()), 4);
     actions[2]->trigger();
     EXPECT_EQ(killedCount(merge->station_table()), 0);
+    EXPECT_EQ(ask.ask->of("question").size(), 2u);
+    EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"Unkill all shots / 4 shots unkilled.",
+                                                          "Unkill all stations / 4 stations unkilled."}));
 
-    // Without a merge the window still builds and its menu does nothing.
+    // Without a merge the window still builds and its menu says so.
     ShotReceiverStackWidget bare(nullptr, nullptr, nullptr, tomoModel<TomoVNS>("A"));
     EXPECT_EQ(bare.m_leMaxUpdateDepthVNS->text(), "600");
+    ask.ask->said.clear();
     for (QAction* a : bare.m_btnKillStatus->menu()->actions()) a->trigger();
+    EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"Unkill all shots / No merge is open: nothing was done.",
+                                                          "Unkill all stations / No merge is open: nothing was done."}));
 }
 
 TEST(ShotReceiverStackWidget, ClipStackPickHeadersZeroesPicksBeyondOneSecond)

@@ -4,13 +4,17 @@
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include "data/Gravity/gravity.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
+#include "qt/Gravity/gravityprojectwindow.h"
 #include "qt/MergeManager/modelhistorywidget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
 #include "qt/Shared/simpletable.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/tools/filesnapshot.h"
 #include "tests/tools/setup_saves.h"
 
@@ -146,6 +150,54 @@ TEST(BasicVelmoraAppWidget, TheUpholeButtonStartsTheSurveyManager)
     const auto recorded = standIn.take();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].arguments, (std::vector<std::string>{"LCUpholeProjectWidget"}));
+}
+
+// The main window's "Open FTG model display" lets the user choose the
+// project, as the launcher's "Open an existing FTG project" does, and starts
+// the gravity window on the chosen one.
+TEST(BasicVelmoraAppWidget, TheFtgButtonChoosesTheProjectToOpen)
+{
+    TwoRoots f;
+    testing::internal::CaptureStdout();
+    const bool made = GravityProject(f.r2.root(), "g1").valid();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(made);
+    LaunchLog launches;
+    auto w = window();
+    QAbstractButton* ftg = buttonNamed(w.get(), "Open FTG model display", true);
+    ASSERT_TRUE(ftg);
+    ShellAnswersScope scope;
+    const auto choose = [](const std::string& root, QString* project) {
+        onNextModal([root, project](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), "Open gravity project");
+            auto* chooser = d->findChild<GravityWidget_SelectProject*>();
+            if (chooser) {
+                chooser->m_comboPath->setCurrentIndex(chooser->m_comboPath->findText(QString::fromStdString(root)));
+                *project = chooser->m_comboProject->currentText();
+            }
+            if (auto* dialog = qobject_cast<WidgetDialog*>(d)) dialog->handleAccept();
+        });
+    };
+    // A root without projects: said, nothing started.
+    QString offered = QStringLiteral("?");
+    choose(f.r1.root(), &offered);
+    testing::internal::CaptureStdout();
+    ftg->click();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(offered, "");
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0].first, "Open gravity project");
+    EXPECT_EQ(scope.answers->messages[0].second.toStdString(),
+              "No gravity project was chosen: the data root \"" + f.r1.root() +
+                  "\" holds none yet. Make one with \"Create a new FTG project\".");
+    choose(f.r2.root(), &offered);
+    testing::internal::CaptureStdout();
+    ftg->click();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(offered, "g1");
+    ASSERT_EQ(launches.codes(1), std::vector<std::string>{"LCGravityProjectWidget"});
+    EXPECT_EQ(launches.record(0)->value_get("Name", ""), "g1");
+    EXPECT_EQ(launches.record(0)->value_get("VelmoraPath", ""), f.r2.root());
 }
 
 // Every tab of the main window is readable on a large and on a small screen.

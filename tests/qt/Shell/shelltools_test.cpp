@@ -146,9 +146,16 @@ TEST(ShellProjects, NewProjectNamesAreCheckedBeforeAnyStart)
     EXPECT_EQ(launches.record(0)->value_get("Volume", ""), "Volume1");
     EXPECT_EQ(launches.record(0)->value_get(Hdr::VelmoraPath, ""), root());
 
-    // The velocity picker: no project, so the new-project dialog, empty at
-    // start. A name that cannot be a folder is refused on OK under the
-    // field, and the dialog stays open with what was typed.
+    // The velocity picker: no project, said first; No opens nothing.
+    scope.answers->questions.clear();
+    ShellTools::velpicker_existing(nullptr);
+    ASSERT_EQ(scope.answers->questions.size(), 1u);
+    EXPECT_EQ(scope.answers->questions[0],
+              std::make_pair(QStringLiteral("RMS velocity picker - select project"),
+                             QStringLiteral("No RMS velocity project exists yet in the data roots. Create a new one?")));
+    // Yes: the new-project dialog, empty at start. A name that cannot be a
+    // folder is refused on OK under the field, and the dialog stays open
+    // with what was typed.
     struct Case {
         const char* name;
         const char* refusal;  // null: accepted
@@ -161,6 +168,7 @@ TEST(ShellProjects, NewProjectNamesAreCheckedBeforeAnyStart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scope.answers->messages.clear();
+        scope.answers->yes = {true};
         bool keptOpen = false;
         onNextModal([&c, &keptOpen](QWidget* w) {
             auto* d = qobject_cast<WidgetDialog*>(w);
