@@ -83,9 +83,9 @@ TEST(DelayTimeAnalysisSequences, UngriddedSequenceLaunchesWithStoredOptions)
     EXPECT_EQ(shown["Minimum # valid picks per shot/station"], "5");
     EXPECT_EQ(shown["Distance"], "2000");
     EXPECT_EQ(shown["Water velocity"], "1300");
-    // The jobs' defaults.
-    EXPECT_EQ(shown["Linear compression factor (if applied)"], "2");
-    EXPECT_EQ(shown["Nonlinear compression factor (if applied)"], "1");
+    // The window's presets, not the jobs' defaults (2 and 1).
+    EXPECT_EQ(shown["Linear compression factor (if applied)"], "1.5");
+    EXPECT_EQ(shown["Nonlinear compression factor (if applied)"], "1.0");
     EXPECT_EQ(shown["compression"], "Linear compression");
     EXPECT_EQ(limitRows, 3);
 
@@ -151,7 +151,7 @@ TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNo
     EXPECT_EQ(r.value_get("ClassName", ""), "DelayTimeJob_Grid");
     EXPECT_EQ(r.value_get("chkUseGrids", ""), "1");
     EXPECT_EQ(r.value_get("comboCompression", ""), "2");
-    EXPECT_EQ(r.value_get("leRaypathFold", ""), "20");
+    EXPECT_EQ(r.value_get("leRaypathFold", ""), "25");
     EXPECT_EQ(r.value_get("chk_memory", "<absent>"), "1") << "left by the ungridded run";
     EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "6500.000000");
 }
