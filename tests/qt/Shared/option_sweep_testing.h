@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -135,7 +136,9 @@ inline void sweepDialogs(const std::vector<SweptDialog>& dialogs)
         });
         testing::internal::CaptureStdout();
         dialog.open();
-        testing::internal::GetCapturedStdout();
+        // The failures above were said into the captured output too.
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (testing::Test::HasFailure()) std::cout << out;
         EXPECT_GT(swept, 0) << "no field bound to a declared option was found";
         EXPECT_TRUE(launchRecordsLeft().empty());
         EXPECT_TRUE(launches.none());
