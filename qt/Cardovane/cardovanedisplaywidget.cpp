@@ -138,7 +138,7 @@ QWidget* CardovaneDisplayWidget::buildRightPane()
     process->addPushButton("Start batch picking on local machine", 0, this, SLOT(batch_single_thread()));
     process->addPushButton("Start batch picking on cluster using MPI", 0, this, SLOT(batch_mpi()));
     GridLayoutWidget* grid = process->addGridLayoutWidget(0, 3, 3);
-    m_decimationEdit = grid->addLabeledLineEdit("Batch process gather decimation", "", 0);
+    m_decimationEdit = grid->addLabeledLineEdit("Batch process gather decimation", "1", 0);
     // The job's gather step, as the flow job takes it.
     checkOptionOnAccept(m_decimationEdit, QStringLiteral("Batch process gather decimation"),
                         ExecuteFlow_Cardovane::declaredOptions(), "leDec");

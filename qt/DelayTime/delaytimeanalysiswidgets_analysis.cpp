@@ -81,19 +81,13 @@ public:
         return e;
     }
     // A field whose value goes into the job's record under `key`: it shows
-    // what `saved` holds, else the job's default, and takes what the job
-    // declares.
-    QLineEdit* option(const QString& label, const JobOptions& options, const char* key, DataStore* saved)
+    // what `saved` holds (when given), else the form's `preset`, and takes
+    // what the job declares.
+    QLineEdit* option(const QString& label, const QString& preset, const JobOptions& options, const char* key,
+                      DataStore* saved = nullptr)
     {
-        QLineEdit* e = m_grid->addLabeledLineEdit(label, optionText(options, key, saved), m_row++);
+        QLineEdit* e = m_grid->addLabeledLineEdit(label, optionText(options, key, saved, preset), m_row++);
         checkOptionOnAccept(e, label, options, key);
-        return e;
-    }
-    // A count: OK takes only a whole number within the job's limits.
-    QLineEdit* count(const QString& label, const QString& text, int minimum, int maximum)
-    {
-        QLineEdit* e = m_grid->addLabeledLineEdit(label, text, m_row++);
-        checkCountOnAccept(e, label, minimum, maximum);
         return e;
     }
     QCheckBox* check(const QString& text, bool on)
@@ -169,24 +163,27 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     FormRows rows(panel, !gridded);
     rows.heading(QStringLiteral("Options"));
-    QLineEdit* minFold = rows.option(kMinFold, declared, "leMinFold", &o);
+    QLineEdit* minFold = rows.option(kMinFold, QStringLiteral("5"), declared, "leMinFold", &o);
     QComboBox* smoothMethod =
         rows.combo(QString(),
                    {QStringLiteral("Define the smoothing radius as a percent of branch offset"),
                     QStringLiteral("Define the smoothing radius as an absolute number")},
                    o.value_get_int("combo_smooth_method", 0));
     QLineEdit* smoothPercent = rows.option(QStringLiteral("Velocity smoothing radius (percent of max branch offset)"),
-                                           declared, "leSmoothPercent", &o);
+                                           QStringLiteral("100"), declared, "leSmoothPercent", &o);
     QLineEdit* smoothRadius =
-        rows.option(QStringLiteral("Velocity smoothing radius (feet/meters)"), declared, "leSmoothRadius", &o);
+        rows.option(QStringLiteral("Velocity smoothing radius (feet/meters)"), QStringLiteral("5000"), declared,
+                    "leSmoothRadius", &o);
     QLineEdit* decimation =
-        rows.option(QStringLiteral("Decimate picks (\"1\" means no decimation"), declared, "leDecimation", nullptr);
+        rows.option(QStringLiteral("Decimate picks (\"1\" means no decimation"), QStringLiteral("1"), declared,
+                    "leDecimation");
     const double water = std::min(std::max(m_merge->water_velocity(), 1300.0), 5500.0);
     // Stored into the model and the merge as typed.
     QLineEdit* waterVelocity =
         rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6), 800.0, 6900.0);
     QLineEdit* raypathFold =
-        gridded ? rows.option(QStringLiteral("Raypath fold cutoff (percent of average)"), declared, "leRaypathFold", &o)
+        gridded ? rows.option(QStringLiteral("Raypath fold cutoff (percent of average)"), QStringLiteral("25"),
+                              declared, "leRaypathFold", &o)
                 : nullptr;
     ComboStringList* pick = rows.picks(pickNames(*m_merge));
     pick->selectText(QString::fromStdString(
@@ -199,20 +196,23 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         rows.note(QStringLiteral("Use delay time smoothing on noisy data / mitigate edge effects"));
         smoothDT = rows.check(QStringLiteral("Smooth delay time field"), false);
         smoothDTRadius =
-            rows.option(QStringLiteral("Delay time smoothing radius (ft/m)"), declared, "leSmoothDtRadius", nullptr);
+            rows.option(QStringLiteral("Delay time smoothing radius (ft/m)"), QStringLiteral("300"), declared,
+                        "leSmoothDtRadius");
     }
     rows.heading(QStringLiteral("Branch location options"));
     QCheckBox* ignoreFar = rows.check(QStringLiteral("Do not use if they are too far from nearest shot/station"),
                                       o.value_get_bool("chkIgnoreFarBranch", false));
     // Read by the job only while the branches are left out by distance.
-    QLineEdit* branchDistance = rows.option(QStringLiteral("Distance"), declared, "leBranchDist", &o);
+    QLineEdit* branchDistance =
+        rows.option(QStringLiteral("Distance"), QStringLiteral("2000"), declared, "leBranchDist", &o);
     askChecksWhile(branchDistance, [ignoreFar] { return ignoreFar->isChecked(); });
     QCheckBox* anisotropy = nullptr;
     QLineEdit* maxAnisotropy = nullptr;
     if (gridded) {
         rows.heading(QStringLiteral("Anisotropy options"));
         anisotropy = rows.check(QStringLiteral("Compute and use anisotropy terms"), false);
-        maxAnisotropy = rows.option(QStringLiteral("Maximum anisotropy (percent)"), declared, "leMaxAnis", &o);
+        maxAnisotropy = rows.option(QStringLiteral("Maximum anisotropy (percent)"), QStringLiteral("4"), declared,
+                                    "leMaxAnis", &o);
     }
     rows.heading(gridded ? QStringLiteral("Taper zone mitigation (requires polygon)")
                          : QStringLiteral("Taper zone mitigation (requires project polygon)"));
@@ -226,10 +226,11 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
          gridded ? QStringLiteral("Nonlinear compression (RECOMMENDED)") : QStringLiteral("Nonlinear compression")},
         gridded ? 2 : 1);
     QLineEdit* linear =
-        rows.option(QStringLiteral("Linear compression factor (if applied)"), declared, "leLinearCompression", &o);
+        rows.option(QStringLiteral("Linear compression factor (if applied)"), QStringLiteral("1.5"), declared,
+                    "leLinearCompression", &o);
     // The gridded job takes no nonlinear factor below 1.
-    QLineEdit* nonlinear = rows.option(QStringLiteral("Nonlinear compression factor (if applied)"), declared,
-                                       "leNonlinearCompression", &o);
+    QLineEdit* nonlinear = rows.option(QStringLiteral("Nonlinear compression factor (if applied)"),
+                                       QStringLiteral("1.0"), declared, "leNonlinearCompression", &o);
     QCheckBox* compressAfter = gridded ? nullptr : rows.check(QStringLiteral("Compress after gradient update"), false);
 
     // Velocity range limits, one row per refractor in use.
@@ -363,7 +364,7 @@ void DelayTimeAnalysisWidgets::analysisUpdate(bool velocity)
         return;
     }
     auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* minFold = grid->addLabeledLineEdit(kMinFold, QString(), 0);
+    QLineEdit* minFold = grid->addLabeledLineEdit(kMinFold, QStringLiteral("5"), 0);
     checkOptionOnAccept(minFold, kMinFold, DelayTimeJob_BigData::declaredOptions(), "leMinFold");
     // The velocity update smooths no refractor surface: the form asks only
     // what the job reads.

@@ -509,11 +509,11 @@ void GravityModelWidget::import_Model()
 void GravityModelWidget::testInversion()
 {
     auto* panel = new GridLayoutWidget(3, 3);
-    QLineEdit* leRadius = panel->addLabeledLineEdit(QStringLiteral("Radius"), QString(), 0);
-    QLineEdit* leIter = panel->addLabeledLineEdit(QStringLiteral("Iteration"), QString(), 1);
+    QLineEdit* leRadius = panel->addLabeledLineEdit(QStringLiteral("Radius"), QStringLiteral("20"), 0);
+    QLineEdit* leIter = panel->addLabeledLineEdit(QStringLiteral("Iteration"), QStringLiteral("2"), 1);
     ComboStringList* maxLayer = panel->addLabeledComboStringListItems(
         QStringLiteral("Max updated layer"), 2, Tools_Qt::toStringList(m_model->layer_depth_ranges));
-    QLineEdit* leSmooth = panel->addLabeledLineEdit(QStringLiteral("Tij prior smooth radius"), QString(), 3);
+    QLineEdit* leSmooth = panel->addLabeledLineEdit(QStringLiteral("Tij prior smooth radius"), QStringLiteral("4"), 3);
     const QStringList volumes = Tools_Qt::toStringList(m_model->volume_list());
     ComboStringList* densityIn = panel->addLabeledComboStringListItems(QStringLiteral("Input density field"), 4, volumes);
     ComboStringList* densityOut = volumeSelector(panel, QStringLiteral("Output density field"), 5, volumes);

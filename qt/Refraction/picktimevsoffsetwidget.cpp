@@ -730,11 +730,10 @@ void PickTimeVsOffsetWidget::newBinning()
     QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Binning name"), QStringLiteral("EDIT"), 0);
     ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), 1);
     pickVersionList_fill(pick, m_merge.get());
-    // The bins start with the job's defaults (checkBinNumbers).
-    QLineEdit* maxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset"), QString(), 2);
-    QLineEdit* binOffset = grid->addLabeledLineEdit(QStringLiteral("Offset bin size"), QString(), 3);
-    QLineEdit* maxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QString(), 4);
-    QLineEdit* binTime = grid->addLabeledLineEdit(QStringLiteral("Time bin size"), QString(), 5);
+    QLineEdit* maxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset"), QStringLiteral("10000"), 2);
+    QLineEdit* binOffset = grid->addLabeledLineEdit(QStringLiteral("Offset bin size"), QStringLiteral("25"), 3);
+    QLineEdit* maxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QStringLiteral("3000"), 4);
+    QLineEdit* binTime = grid->addLabeledLineEdit(QStringLiteral("Time bin size"), QStringLiteral("5"), 5);
     checkBinNumbers(maxOffset, binOffset, maxTime, binTime);
     form->addWidget(grid, 0);
     PolygonPickerLimitWidget* limits = nullptr;

@@ -214,7 +214,7 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     grid->addLabel(QStringLiteral(" "), 6, 0);
     m_chkHalo = grid->addCheckBox(QStringLiteral("Draw pick acceptance halo"), 7, 1);
     connect(m_chkHalo, &QCheckBox::clicked, this, &PickTimeVsOffsetWidget_Gridded::handle_halo);
-    m_leHalo = grid->addLabeledLineEdit(QStringLiteral("Halo radius (ms)"), QString(), 8, this,
+    m_leHalo = grid->addLabeledLineEdit(QStringLiteral("Halo radius (ms)"), QStringLiteral("200"), 8, this,
                                         SLOT(handle_halo()));
     m_haloLabel = grid->addLabeledValue(QStringLiteral("Halo effect"), QString(), 9);
     grid->addPushButton(QStringLiteral("Start batch pick kill using halo"), 10, 1, this, SLOT(pick_kill()));

@@ -69,7 +69,7 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
     if (threads)
         checkCountOnAccept(threads, kind == Local ? QStringLiteral("Thread count") : QStringLiteral("Thread count per worker node"),
                            1, kind == Local ? ExecuteFlow_Shot::kMaxThreads : 4096);
-    QLineEdit* decimation = grid->addLabeledLineEdit(QStringLiteral("Decimation"), QString(), row++);
+    QLineEdit* decimation = grid->addLabeledLineEdit(QStringLiteral("Decimation"), QStringLiteral("1"), row++);
     checkOptionOnAccept(decimation, QStringLiteral("Decimation"), ExecuteFlow_Shot::declaredOptions(), "leDec");
     const std::string planeName = kind == Local ? m_order : m_merge->gather_order();
     ComboStringList* polygon = nullptr;

@@ -62,8 +62,8 @@ SegyImportFileWidget::SegyImportFileWidget(const std::shared_ptr<DataStore>& rec
     grid->addLabel(" ", 7, 1);
     grid->addWidget(ColorLabel::create("Marine survey options - see comments to right"), 8, 1);
     m_chkMarine = grid->addCheckBox("Bin the stations", 9, 1, this, SLOT(handle_dictionary()));
-    m_leMarineShift = grid->addLabeledLineEdit("Station shift", "", 10);
-    m_leMarineBinSize = grid->addLabeledLineEdit("Station bin size (ft/m)", "", 11);
+    m_leMarineShift = grid->addLabeledLineEdit("Station shift", "0", 10);
+    m_leMarineBinSize = grid->addLabeledLineEdit("Station bin size (ft/m)", "25", 11);
     // The import bins the stations with these only when asked to.
     checkOptionOnAccept(m_leMarineShift, "Station shift", SegyImportHDF5::declaredOptions(), "leMarineShift_Station");
     checkOptionOnAccept(m_leMarineBinSize, "Station bin size (ft/m)", SegyImportHDF5::declaredOptions(),

@@ -34,22 +34,21 @@ SegyImportOptionsWidget::SegyImportOptionsWidget(const std::shared_ptr<DataStore
     m_cmbVelmoraData = grid->addLabeledComboStringListItems("VelmoraData path", 0, roots);
     m_leMergeName = grid->addLabeledLineEdit("Project name", "", 1);
     grid->addLabel(" ", 2, 1);
-    // The numbers start with the import job's defaults (checkSegyImportNumbers).
-    m_leMaxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "", 3);
-    m_leMaxTime = grid->addLabeledLineEdit("Maximum time (ms)", "", 4);
-    m_leDigi = grid->addLabeledLineEdit("Sample interval (ms)", "", 5);
-    m_leDelay = grid->addLabeledLineEdit("System recording delay (ms)", "", 6);
+    m_leMaxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "50000", 3);
+    m_leMaxTime = grid->addLabeledLineEdit("Maximum time (ms)", "3200", 4);
+    m_leDigi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
+    m_leDelay = grid->addLabeledLineEdit("System recording delay (ms)", "0", 6);
     m_comboDecimate = grid->addLabeledComboStringListItems(
         "Decimation options", 7,
         {"Do not decimate", "Apply decimation - simple approach", "Apply decimation - uniform shot/station fold"});
-    m_leDecimate = grid->addLabeledLineEdit("Decimation (if used)", "", 8);
-    m_leSize = grid->addLabeledLineEdit("Default bin size", "", 9);
+    m_leDecimate = grid->addLabeledLineEdit("Decimation (if used)", "5", 8);
+    m_leSize = grid->addLabeledLineEdit("Default bin size", "50", 9);
     m_cmbUnits = grid->addLabeledComboStringListItems("Units", 10, {"Feet", "Meters"});
     m_cmbUnits->selectText("Meters");
     grid->addLabel(" ", 11, 1);
     m_chkSensor = grid->addCheckBox("Apply (Station,Sensor) limits", 12, 1);
-    m_leMinSensor = grid->addLabeledLineEdit("Minimum sensor value", "", 13);
-    m_leMaxSensor = grid->addLabeledLineEdit("Maximum sensor value", "", 14);
+    m_leMinSensor = grid->addLabeledLineEdit("Minimum sensor value", "6", 13);
+    m_leMaxSensor = grid->addLabeledLineEdit("Maximum sensor value", "6", 14);
     grid->addLabel(" ", 15, 1);
     m_chkBoundingRectangle = grid->addCheckBox("Require shot/stations inside bounding rectangle", 16, 1);
     const char* labels[4] = {"Bounding rectangle - minimum easting", "Bounding rectangle - maximum easting",
@@ -92,9 +91,8 @@ void SegyImportOptionsWidget::initializePage()
         m_leDigi->setText(QString::number(m_fileInterval, 'g', 6));
         m_leMaxTime->setText(QString::number(m_fileLength, 'g', 6));
     } else {
-        const JobOptions& declared = SegyImportHDF5::declaredOptions();
-        m_leDigi->setText(optionText(declared, "leDigi"));
-        m_leMaxTime->setText(optionText(declared, "leMaxTime"));
+        m_leDigi->setText(QStringLiteral("4"));
+        m_leMaxTime->setText(QStringLiteral("3200"));
     }
     handle_sampling();
 }

@@ -294,10 +294,11 @@ const JobOption* declaredOption(const JobOptions& options, const char* key)
 
 }  // namespace
 
-QString optionText(const JobOptions& options, const char* key, DataStore* record)
+QString optionText(const JobOptions& options, const char* key, DataStore* record, const QString& preset)
 {
     const JobOption* option = declaredOption(options, key);
     if (record && record->value_exists(key)) return QString::fromStdString(record->value_get(key, ""));
+    if (!preset.isEmpty()) return preset;
     return option ? QString::fromStdString(option->defaultText) : QString();
 }
 
@@ -308,7 +309,6 @@ void checkOptionOnAccept(QLineEdit* edit, const QString& field, const JobOptions
         checkNumberOnAccept(edit, field);
         return;
     }
-    if (edit->text().isEmpty()) edit->setText(QString::fromStdString(option->defaultText));
     auto check = [edit, field, option](QWidget* parent) {
         const QString text = edit->text();
         const QString takes = QString::fromStdString(option->takes());

@@ -107,15 +107,20 @@ public:
 // The option check `field` carries; null when it carries none.
 const OptionAcceptCheck* optionCheckOf(const QObject* field);
 // The text a field bound to `key` of `options` starts with: what `record`
-// holds under the key (when given and it holds it), else the declared
-// default; empty when there is neither. A key not declared is reported.
-QString optionText(const JobOptions& options, const char* key, DataStore* record = nullptr);
+// holds under the key (when given and it holds it), else the window's
+// `preset` (when not empty), else the declared default; empty when there is
+// none of them. The window writes the key whenever it runs the job, so its
+// preset, not the declared default (the value of an absent key), is what an
+// untouched field runs with. A key not declared is reported.
+QString optionText(const JobOptions& options, const char* key, DataStore* record = nullptr,
+                   const QString& preset = QString());
 // Binds `edit` to the declared option `key` of `options`: OK accepts its text
 // only as the job's launcher would (JobOptions::refusal) and as
 // acceptedNumber / acceptedCount read it, and a refusal, said under
 // `field`, says what the option takes ("takes a number from 10 to 1000").
-// An empty field gets the declared default. A key not declared is reported
-// and the field then takes any finite number.
+// The field keeps the text it starts with (optionText); an empty one is
+// refused. A key not declared is reported and the field then takes any
+// finite number.
 void checkOptionOnAccept(QLineEdit* edit, const QString& field, const JobOptions& options, const char* key);
 
 // The checks that `control` carries are asked only while `asked` holds: the

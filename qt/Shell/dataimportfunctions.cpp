@@ -112,8 +112,8 @@ void DataImportFunctions::new_import_binary_picks()
     FileSelectorWidget_Grid* folder = fileRow(grid, 3, "Binary data path", false);
     // The job reads its picks from there.
     checkFolderOnAccept(folder->m_lePath, "Binary data path");
-    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "", 4);
-    QLineEdit* decimation = grid->addLabeledLineEdit("Pick Decimation", "", 5);
+    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "200", 4);
+    QLineEdit* decimation = grid->addLabeledLineEdit("Pick Decimation", "1", 5);
     // The numbers as the job takes them.
     checkOptionOnAccept(size, "Bin size", BinaryImportJob::declaredOptions(), "leSize");
     checkOptionOnAccept(decimation, "Pick Decimation", BinaryImportJob::declaredOptions(), "leDec");
@@ -136,7 +136,7 @@ void DataImportFunctions::new_import_gli3d()
     // The name of the merge, and of its dataset with a prefix.
     checkPathNameOnAccept(project.name, "Project name", GliImportJob::name_limit(1, false));
     FileSelectorWidget_Grid* file = fileRow(grid, 3, "GLI3D file name", true);
-    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "", 4);
+    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "100", 4);
     // The job bins the merge and the dataset with it.
     checkOptionOnAccept(size, "Bin size", GliImportJob::declaredOptions(), "leSize");
     WidgetDialog dialog(nullptr, "New Project using GLI3D file", grid);
@@ -156,7 +156,7 @@ void DataImportFunctions::new_import_multiple_gli3d()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     ComboStringList* root = dataRootCombo(grid, 0);
     QLineEdit* name = grid->addLabeledLineEdit("Root project name", "", 1);
-    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "", 2);
+    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "50", 2);
     grid->addLabel("Increment used if combining data", 3, 1);
     // A suggestion: the job's default adds nothing to the line numbers.
     QLineEdit* increment = grid->addLabeledLineEdit("LineNumber increment", "1000000", 4);
@@ -224,23 +224,22 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     left->addSpacing(10);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 0, 0);
     const NewProjectRows project = newProjectRows(grid);
-    // The numbers start with the import job's defaults (checkSegyImportNumbers).
-    QLineEdit* maxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "", 3);
-    QLineEdit* maxTime = grid->addLabeledLineEdit("Maximum time (ms)", "", 4);
-    QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "", 5);
-    QLineEdit* delay = grid->addLabeledLineEdit("System recording delay (ms)", "", 6);
+    QLineEdit* maxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "50000", 3);
+    QLineEdit* maxTime = grid->addLabeledLineEdit("Maximum time (ms)", "2000", 4);
+    QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
+    QLineEdit* delay = grid->addLabeledLineEdit("System recording delay (ms)", "0", 6);
     ComboStringList* decimateOptions = grid->addLabeledComboStringListItems(
         "Decimation options", 7,
         {"Do not decimate", "Apply decimation - simple approach", "Apply decimation - uniform shot/station fold"});
-    QLineEdit* decimate = grid->addLabeledLineEdit("Decimation (if used)", "", 8);
-    QLineEdit* size = grid->addLabeledLineEdit("Default bin size", "", 9);
+    QLineEdit* decimate = grid->addLabeledLineEdit("Decimation (if used)", "5", 8);
+    QLineEdit* size = grid->addLabeledLineEdit("Default bin size", "200", 9);
     // The numbers as the import job takes them.
     checkSegyImportNumbers(maxOffset, maxTime, digi, delay, decimate, decimateOptions, size);
     ComboStringList* units = grid->addLabeledComboStringListItems("Units", 10, {"Feet", "Meters"});
     grid->addLabel(" ", 11, 1);
     QCheckBox* sensor = grid->addCheckBox("Apply (Station,Sensor) limits", 12, 1);
-    QLineEdit* minSensor = grid->addLabeledLineEdit("Minimum sensor value", "", 13);
-    QLineEdit* maxSensor = grid->addLabeledLineEdit("Maximum sensor value", "", 14);
+    QLineEdit* minSensor = grid->addLabeledLineEdit("Minimum sensor value", "6", 13);
+    QLineEdit* maxSensor = grid->addLabeledLineEdit("Maximum sensor value", "6", 14);
     checkSegyImportSensors(minSensor, maxSensor, sensor);
     grid->addLabel(" ", 15, 1);
     ComboStringList* generation = grid->addLabeledComboStringListItems(

@@ -40,7 +40,7 @@ const char* kSyntheticsDir = "synthetics_dir";
 
 // The controls of one generator dialog and the record keys they fill. Every
 // text travels as typed; a field of an option the job declares takes what
-// the declaration takes, and starts with its default.
+// the declaration takes, and starts with the form's preset.
 class GeneratorForm {
 public:
     GeneratorForm(GridLayoutWidget* grid, const JobOptions& declared) : m_grid(grid), m_declared(declared) {}
@@ -81,16 +81,13 @@ public:
         return e;
     }
     // An option the job declares: it shows what `remembered` holds (when
-    // given), else the declared default, and OK takes what the job takes.
-    QLineEdit* option(int row, const QString& label, const char* key, DataStore* remembered = nullptr)
+    // given), else `preset`, and OK takes what the job takes. The form
+    // always writes the key, so the preset, not the declared default, is
+    // what an untouched field runs with.
+    QLineEdit* option(int row, const QString& label, const QString& preset, const char* key,
+                      DataStore* remembered = nullptr)
     {
-        return derived(row, label, optionText(m_declared, key, remembered), key);
-    }
-    // The same for an option whose default the job derives from others (a
-    // layer below the one above it): `text` is where the form starts.
-    QLineEdit* derived(int row, const QString& label, const QString& text, const char* key)
-    {
-        QLineEdit* e = edit(row, label, text, key);
+        QLineEdit* e = edit(row, label, optionText(m_declared, key, remembered, preset), key);
         checkOptionOnAccept(e, label, m_declared, key);
         return e;
     }
@@ -210,32 +207,32 @@ void Tools_Qt::create_synthetic_2D()
     form.heading(1, QStringLiteral("Storage options"));
     form.rootName(2, QStringLiteral("Root name"), QStringLiteral("GLI3D_Synthetic"), "leName");
     form.folder(3, QStringLiteral("Parent output path"), "fs");
-    form.option(4, QStringLiteral("Number of GLI/SEGY files"), "leCountGLI");
+    form.option(4, QStringLiteral("Number of GLI/SEGY files"), QStringLiteral("1"), "leCountGLI");
     form.check(5, QStringLiteral("Generate SEGY files"), false, "chkSegy");
     form.spacer(6);
     form.heading(7, QStringLiteral("Survey dimemsions"));
-    form.option(8, QStringLiteral("Approximate survey width (km)"), "leWidth");
-    form.option(9, QStringLiteral("Approximate survey height (km)"), "leHeight");
+    form.option(8, QStringLiteral("Approximate survey width (km)"), QStringLiteral("40"), "leWidth");
+    form.option(9, QStringLiteral("Approximate survey height (km)"), QStringLiteral("40"), "leHeight");
     form.heading(10, QStringLiteral("Acquistion geometry"));
-    form.option(11, QStringLiteral("Maximum offset (m)"), "leMaxOffset");
-    form.option(12, QStringLiteral("Shot spacing (m)"), "leShotSpacing");
-    form.option(13, QStringLiteral("Receiver spacing (m)"), "leRecSpacing");
-    form.option(14, QStringLiteral("Length of each 2D line (km)"), "leLineLength");
+    form.option(11, QStringLiteral("Maximum offset (m)"), QStringLiteral("5000"), "leMaxOffset");
+    form.option(12, QStringLiteral("Shot spacing (m)"), QStringLiteral("10"), "leShotSpacing");
+    form.option(13, QStringLiteral("Receiver spacing (m)"), QStringLiteral("10"), "leRecSpacing");
+    form.option(14, QStringLiteral("Length of each 2D line (km)"), QStringLiteral("20"), "leLineLength");
     form.heading(15, QStringLiteral("Line orientation"));
     form.check(16, QStringLiteral("Orthogonal lines"), false, "chk_orthogonal");
-    form.option(17, QStringLiteral("Line orientation (if orthogonal)"), "leLineOrientation");
+    form.option(17, QStringLiteral("Line orientation (if orthogonal)"), QStringLiteral("90"), "leLineOrientation");
     form.heading(18, QStringLiteral("Surface elevation definition"));
-    form.option(19, QStringLiteral("Surface elevation (m)"), "leSurfaceElev");
-    form.option(20, QStringLiteral("Surface sine wave amplitude (m)"), "leSurfaceSineAmp");
-    form.option(21, QStringLiteral("Surface sine wave wavelength (m)"), "leSurfaceSineLength");
+    form.option(19, QStringLiteral("Surface elevation (m)"), QStringLiteral("1500"), "leSurfaceElev");
+    form.option(20, QStringLiteral("Surface sine wave amplitude (m)"), QStringLiteral("30"), "leSurfaceSineAmp");
+    form.option(21, QStringLiteral("Surface sine wave wavelength (m)"), QStringLiteral("1333"), "leSurfaceSineLength");
     form.heading(22, QStringLiteral("Refractor elevation/velocity"));
-    form.option(23, QStringLiteral("Weathering velocity (m/s)"), "leV0");
-    form.derived(24, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1200"), "leZ1");
-    form.derived(25, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
-    form.derived(26, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("800"), "leZ2");
-    form.derived(27, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2500"), "leV2");
-    form.derived(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
-    form.derived(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
+    form.option(23, QStringLiteral("Weathering velocity (m/s)"), QStringLiteral("1000"), "leV0");
+    form.option(24, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1200"), "leZ1");
+    form.option(25, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
+    form.option(26, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("800"), "leZ2");
+    form.option(27, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2500"), "leV2");
+    form.option(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
+    form.option(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
 
     form.askBeforeOverwrite(grid);
     QWidget* scroll = Tools_Qt::scrollable(grid);
@@ -265,59 +262,59 @@ void Tools_Qt::create_synthetic_3D(QWidget*, int nearSurfaceKind)
     form.heading(1, QStringLiteral("Storage options"));
     form.rootName(2, QStringLiteral("Root name"), QStringLiteral("EDIT_THIS"), "leName");
     form.folder(3, QStringLiteral("Parent output path"), "fs");
-    form.option(4, QStringLiteral("Output chunk count"), "leChunks");
+    form.option(4, QStringLiteral("Output chunk count"), QStringLiteral("1"), "leChunks");
     form.check(5, QStringLiteral("Generate standard ASCII GLI file(s)"), true, "chkGLI");
     form.radio(6, QStringLiteral("Generate SEGY files?"),
                {QStringLiteral("No"), QStringLiteral("Just P_P"), QStringLiteral("P-P and P-SV")}, "segy");
     form.heading(7, QStringLiteral("Poisson's ratio, if needed"));
-    form.option(8, QStringLiteral("Poisson's ratio at western edge"), "lePoissonWest");
-    form.option(9, QStringLiteral("Poisson's ratio at eastern edge"), "lePoissonEast");
+    form.option(8, QStringLiteral("Poisson's ratio at western edge"), QStringLiteral("0.2"), "lePoissonWest");
+    form.option(9, QStringLiteral("Poisson's ratio at eastern edge"), QStringLiteral("0.25"), "lePoissonEast");
     form.heading(10, QStringLiteral("Survey dimemsions"));
-    form.option(11, QStringLiteral("Approximate survey width (km)"), "leWidth");
-    form.option(12, QStringLiteral("Approximate survey height (km)"), "leHeight");
+    form.option(11, QStringLiteral("Approximate survey width (km)"), QStringLiteral("8"), "leWidth");
+    form.option(12, QStringLiteral("Approximate survey height (km)"), QStringLiteral("5"), "leHeight");
     form.heading(13, QStringLiteral("Noise level, between 0 and about 2"));
-    form.option(14, QStringLiteral("Amount of random noise"), "leNoise");
+    form.option(14, QStringLiteral("Amount of random noise"), QStringLiteral("0.5"), "leNoise");
     // Written for the record; the job applies no rotation or shift.
     form.heading(15, QStringLiteral("Rotate and then shift"));
     form.number(16, QStringLiteral("Rotation angle, degrees"), QStringLiteral("0.0"), "leRotate");
     form.number(17, QStringLiteral("Shift X, km"), QStringLiteral("0.0"), "leShiftX");
     form.number(18, QStringLiteral("Shift Y, km"), QStringLiteral("0.0"), "leShiftY");
     form.heading(19, QStringLiteral("Dynamite options"));
-    form.option(20, QStringLiteral("Percent dynamite shots"), "leDynPercent");
-    form.option(21, QStringLiteral("Dynamite depth (m)"), "leDynDepth");
+    form.option(20, QStringLiteral("Percent dynamite shots"), QStringLiteral("0.0"), "leDynPercent");
+    form.option(21, QStringLiteral("Dynamite depth (m)"), QStringLiteral("15.0"), "leDynDepth");
 
     form.setGrid(right->addGridLayoutWidget(0, 3, 3));
     right->addStretch(10);
     form.note(0, QStringLiteral("NOTE - bin size is 25m"));
     form.heading(1, QStringLiteral("Acquistion geometry"));
-    form.option(2, QStringLiteral("Line spacing (bins)"), "leLineSpacing");
-    form.option(3, QStringLiteral("Active lines"), "leActiveLines");
-    form.option(4, QStringLiteral("Active channels per line"), "leActiveChannelsPerLine");
-    form.option(5, QStringLiteral("Sample interval (ms)"), "leDigi");
+    form.option(2, QStringLiteral("Line spacing (bins)"), QStringLiteral("12"), "leLineSpacing");
+    form.option(3, QStringLiteral("Active lines"), QStringLiteral("12"), "leActiveLines");
+    form.option(4, QStringLiteral("Active channels per line"), QStringLiteral("180"), "leActiveChannelsPerLine");
+    form.option(5, QStringLiteral("Sample interval (ms)"), QStringLiteral("4"), "leDigi");
     form.heading(6, QStringLiteral("Uphole survey info"));
-    form.option(7, QStringLiteral("Shot depth (m)"), "leShotDepth");
+    form.option(7, QStringLiteral("Shot depth (m)"), QStringLiteral("0"), "leShotDepth");
     form.heading(8, QStringLiteral("Receiver polarity flips"));
-    form.option(9, QStringLiteral("Percent receivers with polarity flipped"), "lePolarityFlips");
+    form.option(9, QStringLiteral("Percent receivers with polarity flipped"), QStringLiteral("0"), "lePolarityFlips");
     form.heading(10, QStringLiteral("Surface elevation definition"));
-    form.option(11, QStringLiteral("Average surface elevation (m)"), "leSurfaceElev");
+    form.option(11, QStringLiteral("Average surface elevation (m)"), QStringLiteral("1500"), "leSurfaceElev");
     form.radio(12, QStringLiteral("Surface type"),
                {QStringLiteral("Cliff"), QStringLiteral("Sine waves"), QStringLiteral("Flat")}, "rad_surface");
-    form.option(13, QStringLiteral("Cliff easting (km)"), "leCliffEasting");
-    form.option(14, QStringLiteral("Surface deviation from average (m)"), "leSurfaceSineAmp");
+    form.option(13, QStringLiteral("Cliff easting (km)"), QStringLiteral("5.0"), "leCliffEasting");
+    form.option(14, QStringLiteral("Surface deviation from average (m)"), QStringLiteral("40"), "leSurfaceSineAmp");
     if (v0kz) {
         form.heading(15, QStringLiteral("Define V0 + kZ"));
-        form.option(16, QStringLiteral("Velocity at average elevation"), "leV0");
-        form.option(17, QStringLiteral("k"), "leK");
+        form.option(16, QStringLiteral("Velocity at average elevation"), QStringLiteral("1000"), "leV0");
+        form.option(17, QStringLiteral("k"), QStringLiteral("4"), "leK");
     } else {
         form.heading(15, QStringLiteral("Refractor elevation/velocity"));
-        form.option(16, QStringLiteral("Weathering velocity minimum (m/s)"), "leV0_Min");
-        form.derived(17, QStringLiteral("Weathering velocity maximum (m/s)"), QStringLiteral("1000"), "leV0_Max");
-        form.derived(18, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1400"), "leZ1");
-        form.derived(19, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
-        form.derived(20, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("1000"), "leZ2");
-        form.derived(21, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2400"), "leV2");
-        form.derived(22, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("600"), "leZ3");
-        form.derived(23, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2700"), "leV3");
+        form.option(16, QStringLiteral("Weathering velocity minimum (m/s)"), QStringLiteral("1000"), "leV0_Min");
+        form.option(17, QStringLiteral("Weathering velocity maximum (m/s)"), QStringLiteral("1000"), "leV0_Max");
+        form.option(18, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1400"), "leZ1");
+        form.option(19, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
+        form.option(20, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("1000"), "leZ2");
+        form.option(21, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2400"), "leV2");
+        form.option(22, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("600"), "leZ3");
+        form.option(23, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2700"), "leV3");
     }
     Tools_Qt::adjustFontSize(left, -1, true);
     Tools_Qt::adjustFontSize(right, -1, true);
@@ -361,21 +358,21 @@ void Tools_Qt::create_synthetic_reflection_3D()
     checkOutputFileOnAccept(file->m_lePath, QStringLiteral("File name"));
     form.note(1, QStringLiteral("NOTE - bin size is 25m"));
     form.heading(2, QStringLiteral("Sample interval (for SEGY)"));
-    const auto edit = [&](int row, const QString& label, const char* key) {
-        form.option(row, label, key, remembered.get());
+    const auto edit = [&](int row, const QString& label, const char* preset, const char* key) {
+        form.option(row, label, QString::fromLatin1(preset), key, remembered.get());
     };
-    edit(3, QStringLiteral("Sample interval (ms)"), "leDigi");
+    edit(3, QStringLiteral("Sample interval (ms)"), "4", "leDigi");
     form.heading(4, QStringLiteral("Survey dimemsions"));
-    edit(5, QStringLiteral("Approximate survey width (km)"), "leWidth");
-    edit(6, QStringLiteral("Approximate survey height (km)"), "leHeight");
+    edit(5, QStringLiteral("Approximate survey width (km)"), "4", "leWidth");
+    edit(6, QStringLiteral("Approximate survey height (km)"), "2", "leHeight");
     form.heading(7, QStringLiteral("Approximate noise amplitude as a percent"));
-    edit(8, QStringLiteral("Random noise - west edge"), "leNoiseWest");
-    edit(9, QStringLiteral("Random noise - east edge"), "leNoiseEast");
-    edit(10, QStringLiteral("Random noise - number of three point filters"), "leNoiseNumFilt");
+    edit(8, QStringLiteral("Random noise - west edge"), "4", "leNoiseWest");
+    edit(9, QStringLiteral("Random noise - east edge"), "200", "leNoiseEast");
+    edit(10, QStringLiteral("Random noise - number of three point filters"), "2", "leNoiseNumFilt");
     form.heading(11, QStringLiteral("Acquistion geometry"));
-    edit(12, QStringLiteral("Maximum offset (m)"), "leMaxOffset");
-    edit(13, QStringLiteral("Maximum time"), "leTraceTime");
-    edit(14, QStringLiteral("Traces per gather"), "leTraceCount");
+    edit(12, QStringLiteral("Maximum offset (m)"), "5000", "leMaxOffset");
+    edit(13, QStringLiteral("Maximum time"), "3500", "leTraceTime");
+    edit(14, QStringLiteral("Traces per gather"), "40", "leTraceCount");
     std::cout << trace << " row " << 15 << std::endl;
     grid->addLabel(QStringLiteral(" "), 15, 1, Qt::AlignLeft | Qt::AlignVCenter);
 

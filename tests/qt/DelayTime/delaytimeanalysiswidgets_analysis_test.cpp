@@ -66,7 +66,7 @@ TEST(DelayTimeAnalysisSequences, UngriddedSequenceLaunchesWithStoredOptions)
     ModalAnswers answers;
     answers.ok([&](QWidget* d) {
         for (const char* label : {"Minimum # valid picks per shot/station", "Distance", "Water velocity",
-                                  "Linear compression factor (if applied)",
+                                  "Velocity smoothing radius (feet/meters)", "Linear compression factor (if applied)",
                                   "Nonlinear compression factor (if applied)"})
             shown[label] = editText(d, label).toStdString();
         for (QCheckBox* b : d->findChildren<QCheckBox*>()) limitRows += b->text() == "Apply limits";
@@ -83,9 +83,10 @@ TEST(DelayTimeAnalysisSequences, UngriddedSequenceLaunchesWithStoredOptions)
     EXPECT_EQ(shown["Minimum # valid picks per shot/station"], "5");
     EXPECT_EQ(shown["Distance"], "2000");
     EXPECT_EQ(shown["Water velocity"], "1300");
-    // The jobs' defaults.
-    EXPECT_EQ(shown["Linear compression factor (if applied)"], "2");
-    EXPECT_EQ(shown["Nonlinear compression factor (if applied)"], "1");
+    // The window's presets, not the jobs' defaults (2000, 2 and 1).
+    EXPECT_EQ(shown["Velocity smoothing radius (feet/meters)"], "5000");
+    EXPECT_EQ(shown["Linear compression factor (if applied)"], "1.5");
+    EXPECT_EQ(shown["Nonlinear compression factor (if applied)"], "1.0");
     EXPECT_EQ(shown["compression"], "Linear compression");
     EXPECT_EQ(limitRows, 3);
 
@@ -98,7 +99,7 @@ TEST(DelayTimeAnalysisSequences, UngriddedSequenceLaunchesWithStoredOptions)
         {"ClassName", "DelayTimeJob_BigData"}, {"DTA_Analysis", "DTA_Analysis_Sequence"}, {"chkUseGrids", "0"},
         {"chk_memory", "1"}, {"Merge_Name", "DTSeqNoGrid"}, {"ModelName_DelayTime", "M"},
         {"Pick_Name", "Pick_User"}, {"leMinFold", "5"}, {"comboCompression", "1"}, {"chk_new_lse", "0"},
-        {"leSmoothDtRadius", "300"}};
+        {"leSmoothDtRadius", "300"}, {"leSmoothRadius", "5000"}, {"leLinearCompression", "1.5"}};
     for (const auto& [key, value] : expected) EXPECT_EQ(r.value_get(key, "<absent>"), value) << key;
     EXPECT_EQ(r.value_get("VelmoraPath", ""), merge->projectPath());
     EXPECT_TRUE(r.value_exists("User"));
@@ -151,7 +152,7 @@ TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNo
     EXPECT_EQ(r.value_get("ClassName", ""), "DelayTimeJob_Grid");
     EXPECT_EQ(r.value_get("chkUseGrids", ""), "1");
     EXPECT_EQ(r.value_get("comboCompression", ""), "2");
-    EXPECT_EQ(r.value_get("leRaypathFold", ""), "20");
+    EXPECT_EQ(r.value_get("leRaypathFold", ""), "25");
     EXPECT_EQ(r.value_get("chk_memory", "<absent>"), "1") << "left by the ungridded run";
     EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "6500.000000");
 }

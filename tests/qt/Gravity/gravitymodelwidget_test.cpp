@@ -391,7 +391,7 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     const std::vector<std::pair<std::string, std::string>> expected{
         {"leInversionRadius", " 33 "},
         {"leInversionIter", "2"},
-        {"leInversionSmoothRadius", "0"},
+        {"leInversionSmoothRadius", "4"},
         {"comboInversionDensityIn", "Density"},
         {"comboInversionDensityOut", "DensityOut"},
         {"comboInversionMaxLayer", "2"},

@@ -172,7 +172,9 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     EXPECT_EQ(w->m_pickLabel->text().contains("Pick_User"), true);
     EXPECT_EQ(w->m_leMaxOffset->text(), "9850");  // 9750 + 100
 
-    // Every pick lies on the curve: none outside the halo.
+    // Every pick lies on the curve: none outside the halo, which starts at
+    // the window's radius (the pick kill's own default is 100 ms).
+    EXPECT_EQ(w->m_leHalo->text(), "200");
     w->m_chkHalo->setChecked(true);
     w->handle_halo();
     EXPECT_EQ(w->m_haloLabel->text().contains("Approximately 0% picks killed"), true)

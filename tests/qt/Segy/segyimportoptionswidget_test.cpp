@@ -64,18 +64,17 @@ TEST(SegyImportOptionsWidget, MergeNameAndDefaults)
     EXPECT_TRUE(validated(page).first);
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"leMergeName", "Line 7"},
-             // The import job's defaults.
-             {"leMaxOffset", "30000"},
-             {"leMaxTime", "2000"},
+             {"leMaxOffset", "50000"},
+             {"leMaxTime", "3200"},
              {"leDigi", "4"},
              {"leDelay", "0"},
              {"comboDecimate", "0"},
-             {"leDecimate", "1"},
-             {"leSize", "100"},
+             {"leDecimate", "5"},
+             {"leSize", "50"},
              {"cmbUnits", "Meters"},
              {"chkSensor", "0"},
-             {"leMinSensor", "0"},
-             {"leMaxSensor", "0"},
+             {"leMinSensor", "6"},
+             {"leMaxSensor", "6"},
              {"chkBoundingRectangle", "0"},
              {"leBoundingRectangleMinX", "792000"},
              {"leBoundingRectangleMaxX", "806000"},
@@ -167,7 +166,7 @@ TEST(SegyImportOptionsWidget, SamplingFromTheScannedFileAndAnExistingMerge)
     const Case cases[] = {
         {{file}, nullptr, "2", "1002", ""},
         {{file}, "4", "4", "1002", "The import resamples from 2 ms to 4 ms"},
-        {{dir.filePath("none.sgy").toStdString()}, nullptr, "4", "2000", ""},
+        {{dir.filePath("none.sgy").toStdString()}, nullptr, "4", "3200", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files.front() + (c.typedInterval ? " typed" : ""));

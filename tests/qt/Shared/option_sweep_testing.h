@@ -1,7 +1,8 @@
 #pragma once
 
 // The sweep of a dialog's fields that feed a job: every field bound to a
-// declared option (checkOptionOnAccept) gets texts its job cannot take,
+// declared option (checkOptionOnAccept) starts with a text OK takes, and
+// gets texts its job cannot take,
 // then Return, then the dialog's OK button; each must be refused under its
 // field, naming what the job's declaration takes, with the dialog left open
 // and nothing started. The fields are found through their bindings, so a
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -86,9 +88,34 @@ inline int sweepBoundFields(WidgetDialog* d, ScriptedAsk& said)
     return swept;
 }
 
-// Opens each dialog once and sweeps it, every check box ticked first (so
-// that the options a flag switches on are asked too), then `prepare`;
-// afterwards nothing was started and no launch record is left.
+// Every bound field that OK asks now starts with a text its own checks
+// take, and OK takes the dialog as it is: a window's preset outside its
+// job's range, or a field left empty, would have OK refuse a dialog the
+// user did not touch. `state` names the moment for a failure.
+inline void expectPresetsAccepted(WidgetDialog* d, ScriptedAsk& said, const char* state)
+{
+    SCOPED_TRACE(state);
+    for (const OptionAcceptCheck* check : d->findChildren<const OptionAcceptCheck*>()) {
+        auto* edit = qobject_cast<QLineEdit*>(check->parent());
+        if (!edit || !check->asked()) continue;
+        SCOPED_TRACE(check->m_option.key + " starts with \"" + edit->text().toStdString() + "\" in \"" +
+                     check->m_field.toStdString() + "\"");
+        EXPECT_FALSE(edit->text().trimmed().isEmpty());
+        for (const DialogAcceptCheck* own :
+             edit->findChildren<const DialogAcceptCheck*>(QString(), Qt::FindDirectChildrenOnly)) {
+            said.said.clear();
+            EXPECT_TRUE(own->passes(d)) << testing::PrintToString(said.of("message"));
+        }
+    }
+    said.said.clear();
+    EXPECT_TRUE(fieldsAccepted(d)) << testing::PrintToString(said.of("message"));
+    said.said.clear();
+}
+
+// Opens each dialog once, checks that it starts with texts OK takes (as
+// opened after `prepare`, and again with every check box ticked, so that
+// the options a flag switches on are asked too), and sweeps it; afterwards
+// nothing was started and no launch record is left.
 inline void sweepDialogs(const std::vector<SweptDialog>& dialogs)
 {
     for (const SweptDialog& dialog : dialogs) {
@@ -100,14 +127,18 @@ inline void sweepDialogs(const std::vector<SweptDialog>& dialogs)
         answers.then([&](QWidget* w) {
             auto* d = qobject_cast<WidgetDialog*>(w);
             if (!d) return;
-            for (QCheckBox* box : d->findChildren<QCheckBox*>()) box->setChecked(true);
             if (dialog.prepare) dialog.prepare(d);
+            expectPresetsAccepted(d, *scope.ask, "as opened");
+            for (QCheckBox* box : d->findChildren<QCheckBox*>()) box->setChecked(true);
+            expectPresetsAccepted(d, *scope.ask, "every check box ticked");
             swept = sweepBoundFields(d, *scope.ask);
             d->handleCancel();
         });
         testing::internal::CaptureStdout();
         dialog.open();
-        testing::internal::GetCapturedStdout();
+        // The failures above were said into the captured output too.
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (testing::Test::HasFailure()) std::cout << out;
         EXPECT_GT(swept, 0) << "no field bound to a declared option was found";
         EXPECT_TRUE(launchRecordsLeft().empty());
         EXPECT_TRUE(launches.none());

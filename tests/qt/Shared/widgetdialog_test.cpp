@@ -4,6 +4,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
+#include "data/Job/joboptions.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -190,6 +191,46 @@ TEST(WidgetDialog, TypedNumbersAreUsedAsTypedOrRefusedOnTheirField)
     EXPECT_EQ(acceptedNumber(&unchecked), 0.0);
     const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("its check would refuse"), std::string::npos) << said;
+}
+
+// A field bound to a declared option starts with what the record holds,
+// else the window's preset, else the declared default, and keeps that text:
+// OK takes it only as the declaration does, and refuses an empty one rather
+// than filling it in.
+TEST(WidgetDialog, ABoundFieldStartsWithTheRecordThenThePresetThenTheDefault)
+{
+    static const JobOptions declared{JobOption::number("leSize", 100.0, 10.0, 1000.0)};
+    struct Case {
+        const char* what;
+        const char* held;    // null: the record does not hold the key
+        const char* preset;  // empty: the window has none
+        const char* shown;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"the record's value over the preset", "250", "200", "250", ""},
+        {"the preset over the default", nullptr, "200", "200", ""},
+        {"the default without a preset", nullptr, "", "100", ""},
+        {"an empty value the record holds", "", "200", "", "\"Bin size\" is empty: it takes a number from 10 to 1000."},
+        {"a preset outside the range", nullptr, "5", "5", "\"Bin size\" takes a number from 10 to 1000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataStore record;
+        if (c.held) record.value_set("leSize", c.held);
+        auto* panel = new BoxLayoutWidget(new QVBoxLayout());
+        QLineEdit* edit = panel->addLineEdit(optionText(declared, "leSize", &record, QString::fromUtf8(c.preset)));
+        checkOptionOnAccept(edit, "Bin size", declared, "leSize");
+        EXPECT_EQ(edit->text(), c.shown);
+        WidgetDialog dialog(nullptr, "Options", panel);
+        Tarnwick::Test::ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        dialog.handleAccept();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(edit->text(), c.shown);
+        EXPECT_EQ(dialog.m_accepted, !*c.refusal);
+        if (*c.refusal) EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{std::string("Bin size / ") + c.refusal});
+    }
 }
 
 TEST(WidgetDialog, GridsKeepTheirHeightOtherWidgetsGrow)

@@ -139,9 +139,8 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
              {"radMethodSqlite", "0"},
              {"radDataset_MultiD_OneM", "1"},  // two files
              {"radDataset_OneD_OneM", "0"},
-             // The import job's defaults.
-             {"leSize", "100"},
-             {"leMaxTime", "2000"},
+             {"leSize", "50"},
+             {"leMaxTime", "3200"},
              {"cmbUnits", "Meters"}})
         EXPECT_EQ(r.value_get(key, "?"), value) << key;
     EXPECT_EQ(r.stringList_get("Files"), (std::vector<std::string>{"/data/line1.sgy", "/data/line2.sgy"}));

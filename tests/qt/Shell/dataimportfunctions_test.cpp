@@ -194,7 +194,7 @@ TEST(DataImportFunctions, SeveralGliFilesGoToTheJobInListOrder)
     for (const auto& launch : records) ASSERT_TRUE(launch.record);
     expectKeys(*records[0].record, {{"ClassName", "GliImportJob"},
                              {"leIncrement", "1000000"},
-                             {"leSize", "100"},
+                             {"leSize", "50"},
                              {"cmbDatasetMethod", "1"},
                              {"leMergeName", "Area"}});
     EXPECT_EQ(records[0].record->stringList_get("Files"), (std::vector<std::string>{"/data/b.gli", "/data/a.gli"}));

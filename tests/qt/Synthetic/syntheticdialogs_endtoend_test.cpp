@@ -145,6 +145,11 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
     ASSERT_TRUE(picks);
     ASSERT_FALSE(shots.empty());
     const int64_t pickCount = static_cast<int64_t>(picks->length() / 12);
+    // The survey of the README's first road, made from the dialog's presets
+    // (12 active lines of 180 channels, lines 12 bins apart): 7 shot lines
+    // of 66 shots, one pick for each of its SEG-Y traces.
+    EXPECT_EQ(shots.size(), 462u);
+    EXPECT_EQ(pickCount, 161784);
     int64_t checked = 0;
     double worst = 0.0;
     for (uint64_t at = 0; at + 12 <= picks->length(); at += 12) {

@@ -101,10 +101,10 @@ TEST(Synthetic2D, OkSendsEveryKeyAsTypedAndRemembersTheFolder)
     EXPECT_EQ(started[0].argument(), "SingleCPU");
     expectRecord(started[0].record,
                  {{Hdr::ClassName, "SyntheticExport_2D"}, {"fs", out.path().toStdString()},
-                  {"leName", "GLI3D_Synthetic"}, {"leCountGLI", "20"}, {"chkSegy", "0"}, {"leWidth", "5"},
-                  {"leHeight", "5"}, {"leMaxOffset", "5000"}, {"leShotSpacing", "10"}, {"leRecSpacing", "10"},
+                  {"leName", "GLI3D_Synthetic"}, {"leCountGLI", "1"}, {"chkSegy", "0"}, {"leWidth", "40"},
+                  {"leHeight", "40"}, {"leMaxOffset", "5000"}, {"leShotSpacing", "10"}, {"leRecSpacing", "10"},
                   {"leLineLength", "20"}, {"chk_orthogonal", "0"}, {"leLineOrientation", "90"},
-                  {"leSurfaceElev", "1500 "}, {"leSurfaceSineAmp", "50"}, {"leSurfaceSineLength", "1500"},
+                  {"leSurfaceElev", "1500 "}, {"leSurfaceSineAmp", "30"}, {"leSurfaceSineLength", "1333"},
                   {"leV0", "1000"}, {"leZ1", "1200"}, {"leV1", "1800"}, {"leZ2", "800"}, {"leV2", "2500"},
                   {"leZ3", "-2000"}, {"leV3", "2600"}});
     EXPECT_EQ(savedDefaults()->value_get("synthetics_dir", ""), out.path().toStdString());
@@ -155,17 +155,17 @@ TEST(Synthetic3D, KindChoosesTheNearSurfaceKeys)
         expectRecord(r, {{Hdr::ClassName, "SyntheticExport"}, {"leName", "EDIT_THIS"}, {"chkGLI", "1"},
                          {"leChunks", "1"}, {"segy", kind == 1 ? "2" : "0"}, {"rad_surface", kind == 1 ? "2" : "0"},
                          {"v0kz", kind == 1 ? "1" : "0"}, {"leShotDepth", kind == 1 ? "90" : "0"},
-                         {"lePoissonWest", "0.2"}, {"lePoissonEast", "0.2"}, {"leWidth", "5"}, {"leHeight", "5"},
-                         {"leNoise", "0.25"}, {"leRotate", "0.0"}, {"leShiftX", "0.0"}, {"leShiftY", "0.0"},
-                         {"leDynPercent", "0"}, {"leDynDepth", "0"}, {"leLineSpacing", "12"},
-                         {"leActiveLines", "6"}, {"leActiveChannelsPerLine", "120"}, {"leDigi", "4"},
-                         {"lePolarityFlips", "0"}, {"leSurfaceElev", "1500"}, {"leCliffEasting", "0"},
-                         {"leSurfaceSineAmp", "50"}, {"leSurfaceSineAzimuth", "0"}, {"leSurfaceElevChange", "0"}});
+                         {"lePoissonWest", "0.2"}, {"lePoissonEast", "0.25"}, {"leWidth", "8"}, {"leHeight", "5"},
+                         {"leNoise", "0.5"}, {"leRotate", "0.0"}, {"leShiftX", "0.0"}, {"leShiftY", "0.0"},
+                         {"leDynPercent", "0.0"}, {"leDynDepth", "15.0"}, {"leLineSpacing", "12"},
+                         {"leActiveLines", "12"}, {"leActiveChannelsPerLine", "180"}, {"leDigi", "4"},
+                         {"lePolarityFlips", "0"}, {"leSurfaceElev", "1500"}, {"leCliffEasting", "5.0"},
+                         {"leSurfaceSineAmp", "40"}, {"leSurfaceSineAzimuth", "0"}, {"leSurfaceElevChange", "0"}});
         if (kind == 0)
             expectRecord(r, {{"leV0_Min", "1000"}, {"leV0_Max", "1000"}, {"leZ1", "1400"}, {"leV1", "1800"},
                              {"leZ2", "1000"}, {"leV2", "2400"}, {"leZ3", "600"}, {"leV3", "2700"}});
         else
-            expectRecord(r, {{"leV0", "1000"}, {"leK", "2"}});
+            expectRecord(r, {{"leV0", "1000"}, {"leK", "4"}});
         for (const auto& key : kind == 0 ? v0kz : layers) EXPECT_FALSE(r->value_exists(key)) << key;
         for (const char* unwritten : {"chkStationSorted", "chkHDF5", "leSurfaceSineLength"})
             EXPECT_FALSE(r->value_exists(unwritten)) << unwritten;
@@ -201,16 +201,15 @@ TEST(SyntheticReflection, RemembersEveryValueAndCancelKeepsThem)
     EXPECT_EQ(out.rfind("Tools_Qt::create_synthetic_reflection_3D() \n", 0), 0u) << out;
     EXPECT_NE(out.find("Tools_Qt::create_synthetic_reflection_3D()  row 15\n"), std::string::npos) << out;
     EXPECT_EQ(shown["fs"], "");
-    // The job's defaults.
-    EXPECT_EQ(shown["leTraceCount"], "50");
+    EXPECT_EQ(shown["leTraceCount"], "40");
     EXPECT_EQ(shown["list_t09"], "3000");
     EXPECT_EQ(shown["list_v0"], "3000");
     EXPECT_EQ(shown["list_a19"], "10.000000");
     ASSERT_EQ(started.size(), 1u);
     std::map<std::string, std::string> expected = {
-        {Hdr::ClassName, "SyntheticReflectors"}, {"fs", "/tmp/reflect.sgy"}, {"leDigi", "4"}, {"leNoiseWest", "1"},
-        {"leNoiseEast", "1"}, {"leNoiseNumFilt", "1"}, {"leWidth", "1"}, {"leHeight", "1"},
-        {"leMaxOffset", "10000"}, {"leTraceTime", "1000"}, {"leTraceCount", "60"}, {"num_events", "10"}};
+        {Hdr::ClassName, "SyntheticReflectors"}, {"fs", "/tmp/reflect.sgy"}, {"leDigi", "4"}, {"leNoiseWest", "4"},
+        {"leNoiseEast", "200"}, {"leNoiseNumFilt", "2"}, {"leWidth", "4"}, {"leHeight", "2"},
+        {"leMaxOffset", "5000"}, {"leTraceTime", "3500"}, {"leTraceCount", "60"}, {"num_events", "10"}};
     for (int i = 0; i < 10; ++i) {
         const std::string n = std::to_string(i);
         expected["list_t0" + n] = std::to_string(300 + 300 * i);
