@@ -58,7 +58,10 @@ Dataset_Builder::Dataset_Builder(int32_t marine, int32_t marinePointBase, double
     // folders: one component, never a way out of them.
     const std::string name = path_last_component(path);
     if (path.empty() || !path_name_valid(name) || name != path.substr(path.size() - name.size())) {
-        VELMORA_REPORT("Dataset_Builder: bad dataset name " + name_printable(name));
+        const std::string why = path_name_refusal(name);
+        // What the job that builds it says of its failure.
+        m_writeFailure = "bad dataset name: \"" + name_printable(name) + "\"" + (why.empty() ? "" : ": " + why);
+        VELMORA_REPORT("Dataset_Builder: " + m_writeFailure);
         m_refused = true;
     }
 }

@@ -27,6 +27,8 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -78,17 +80,53 @@ void expectNamed(const std::string& comment, const JobOption& option)
     }
 }
 
-// The hostile values of an option: texts that are no number, and a number
-// just outside each end of a bounded range.
-std::vector<std::string> hostileValues(const JobOption& option)
+// A hostile value of an option: a text, or the key left out.
+struct Hostile {
+    std::string text;
+    bool absent = false;
+};
+
+// The hostile values of an option: for a number, texts that are no number
+// and a number just outside each end of a bounded range; for a name, each
+// name the project's name check refuses; for a required path or list, none
+// (and an empty one); for a path that must exist, one that does not.
+std::vector<Hostile> hostileValues(const JobOption& option)
 {
-    std::vector<std::string> values{"abc", "", "nan", "inf"};
-    const bool numeric = option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count;
-    if (numeric && option.minimum > -std::numeric_limits<double>::max())
-        values.push_back(format_shortest_c(option.minimum - (option.kind == JobOption::Kind::Count ? 1.0 : 0.5)));
-    if (numeric && option.maximum < std::numeric_limits<double>::max())
-        values.push_back(format_shortest_c(option.maximum + (option.kind == JobOption::Kind::Count ? 1.0 : 0.5)));
-    if (option.kind == JobOption::Kind::Choice) values.push_back(std::to_string(option.choices.size()));
+    std::vector<Hostile> values;
+    switch (option.kind) {
+    case JobOption::Kind::Number:
+    case JobOption::Kind::Count:
+    case JobOption::Kind::Choice: {
+        for (const char* text : {"abc", "", "nan", "inf"}) values.push_back({text});
+        const bool count = option.kind == JobOption::Kind::Count;
+        if (option.kind == JobOption::Kind::Choice) values.push_back({std::to_string(option.choices.size())});
+        else {
+            if (option.minimum > -std::numeric_limits<double>::max())
+                values.push_back({format_shortest_c(option.minimum - (count ? 1.0 : 0.5))});
+            if (option.maximum < std::numeric_limits<double>::max())
+                values.push_back({format_shortest_c(option.maximum + (count ? 1.0 : 0.5))});
+        }
+        break;
+    }
+    case JobOption::Kind::Name:
+        for (const std::string& text : {std::string(), std::string(" "), std::string("."), std::string(".."),
+                                        std::string("a/b"), std::string("a\\b"), std::string("a:b"),
+                                        std::string(" x"), std::string("x "), std::string("a\x01" "b"),
+                                        std::string("a\x7f"), std::string(300, 'n')})
+            values.push_back({text});
+        if (option.required) values.push_back({"", true});
+        break;
+    case JobOption::Kind::Path:
+        if (option.required)
+            for (const char* text : {"", "  "}) values.push_back({text});
+        if (option.required) values.push_back({"", true});
+        if (option.mustExist) values.push_back({"/nonexistent/JobOptions_NoSuchFile"});
+        break;
+    case JobOption::Kind::List:
+        if (option.required) values = {{"", false}, {"", true}};
+        break;
+    case JobOption::Kind::Child: break;
+    }
     return values;
 }
 
@@ -159,8 +197,10 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
 }
 
 // Every class of the program's table that declares its options, every
-// number, count and choice it declares, every hostile value: "Failed"
-// naming the key, nothing written, and the launcher's exit code.
+// option it declares, every hostile value: "Failed" naming the key (a name
+// with the reason of the name check), nothing written, and the launcher's
+// exit code. The record holds a fitting value of every other option the
+// job cannot do without.
 TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
 {
     jobClasses_register();
@@ -174,12 +214,29 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
     line.stations = 8;
     line.shots = 2;
     ASSERT_TRUE(buildLineMerge(root, "Line1", line));
+    // A file that a fitting path names, outside the data root.
+    QTemporaryDir outside;
+    const std::string existing = outside.path().toStdString() + "/fitting.txt";
+    VELMORA_SETUP(fs.text_save(existing, std::vector<std::string>{"x"}));
 
-    // One hostile value of `option`, in the record itself or in its child
-    // record `child` (an operation's options).
-    const auto refused = [&](const std::string& className, const JobOption& option, const std::string& child,
-                             const std::string& value) {
-        SCOPED_TRACE(className + " " + (child.empty() ? "" : child + "/") + option.key + "=\"" + value + "\"");
+    // Gives every required option of `level` but `hostile` a value that fits.
+    const auto fit = [&](DataStore& holder, const JobOptions& level, const JobOption& hostile) {
+        for (const JobOption& o : level.options()) {
+            if (!o.required || o.key == hostile.key) continue;
+            if (o.kind == JobOption::Kind::Name) holder.value_set(o.key, "Sweep");
+            if (o.kind == JobOption::Kind::Path) holder.value_set(o.key, existing);
+            if (o.kind == JobOption::Kind::List) holder.stringList_set(o.key, {existing});
+        }
+    };
+    // One hostile value of `option` (absent: the key left out), in the record
+    // itself or in its child record `child` (an operation's options).
+    const auto refused = [&](const std::string& className, const JobOptions& level, const JobOption& declared,
+                             const std::string& child, const Hostile& value) {
+        // A family is refused by the key of its first member.
+        JobOption option = declared;
+        if (!option.indexedBy.empty()) option.key += "0";
+        SCOPED_TRACE(className + " " + (child.empty() ? "" : child + "/") + option.key + "=" +
+                     (value.absent ? std::string("(absent)") : "\"" + name_printable(value.text) + "\""));
         auto record = std::make_shared<DataStore>();
         record->value_set(JobInfo::ClassName, className);
         record->value_set(Hdr::VelmoraPath, root);
@@ -189,9 +246,13 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
             holder = std::make_shared<DataStore>();
             record->tree_set(child, holder);
         }
+        fit(*holder, level, option);
         // The flag that has the job use the option.
         if (!option.onlyWith.empty()) holder->value_set(option.onlyWith, "1");
-        holder->value_set(option.key, value);
+        if (option.kind == JobOption::Kind::List && !value.absent)
+            holder->stringList_set(option.key, {});
+        else if (!value.absent)
+            holder->value_set(option.key, value.text);
         for (const char* folder : {"JobFiles", "JobDetails"}) fs.dir_remove(root + "/" + folder);
         VELMORA_SETUP(app.executionData_Save(record));
         const auto before = folderChecksums(root);
@@ -210,12 +271,10 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
         EXPECT_EQ(result, "Failed");
         ASSERT_FALSE(comments.empty());
         expectNamed(comments.back(), option);
+        if (option.kind == JobOption::Kind::Name && !value.absent)
+            EXPECT_NE(comments.back().find(": Names may "), std::string::npos) << comments.back();
         if (!child.empty()) EXPECT_NE(comments.back().find("\"" + child + "\""), std::string::npos);
         EXPECT_EQ(changedEntries(before, folderChecksums(root)), std::vector<std::string>());
-    };
-    const auto swept = [](const JobOption& option) {
-        return option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count ||
-               option.kind == JobOption::Kind::Choice;
     };
     int declaring = 0;
     for (const std::string& className : JobClassTable::instance().classNames()) {
@@ -225,11 +284,10 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
         for (const JobOption& option : declared->options()) {
             if (option.kind == JobOption::Kind::Child) {
                 for (const JobOption& inner : option.child->options())
-                    if (swept(inner))
-                        for (const std::string& value : hostileValues(inner))
-                            refused(className, inner, option.key, value);
-            } else if (swept(option)) {
-                for (const std::string& value : hostileValues(option)) refused(className, option, "", value);
+                    for (const Hostile& value : hostileValues(inner))
+                        refused(className, *option.child, inner, option.key, value);
+            } else {
+                for (const Hostile& value : hostileValues(option)) refused(className, *declared, option, "", value);
             }
         }
     }
