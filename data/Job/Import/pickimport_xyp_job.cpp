@@ -226,8 +226,8 @@ void PickImport_LinePointPick_Job::run()
     const std::string root = o.value_get("VelmoraPath", "");
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
-    o.value_get("pickName", "");
-    o.value_get("File", "");
+    PickImport_XYP_Job::declaredOptions().text(o, "pickName");
+    PickImport_XYP_Job::declaredOptions().text(o, "File");
     o.value_get("Delimit", "Space");
     o.value_get_bool("Kill", false);
     result_failed(std::string(kClassName) + ": line/point pick import is not available");
