@@ -105,6 +105,14 @@ JobOption JobOption::choice(const std::string& key, const std::string& defaultVa
 }
 
 JobOption JobOption::name(const std::string& key, bool required) { return made(key, Kind::Name, required); }
+
+JobOption JobOption::name(const std::string& key, const char* defaultValue)
+{
+    JobOption o = made(key, Kind::Name, false);
+    o.defaultText = defaultValue;
+    o.hasDefault = true;
+    return o;
+}
 JobOption JobOption::path(const std::string& key, bool required) { return made(key, Kind::Path, required); }
 JobOption JobOption::list(const std::string& key, bool required) { return made(key, Kind::List, required); }
 

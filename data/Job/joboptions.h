@@ -62,6 +62,9 @@ struct JobOption {
     // A name that becomes a file or folder name (the project's one name
     // check, `path_name_refusal`); refused with the check's reason.
     static JobOption name(const std::string& key, bool required);
+    // The same, with the name an absent key stands for (a text, never
+    // taken for `required`).
+    static JobOption name(const std::string& key, const char* defaultValue);
     // A file or folder; a required one may not be empty.
     static JobOption path(const std::string& key, bool required);
     // A string list of the record; a required one holds one entry or more.
