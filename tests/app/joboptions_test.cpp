@@ -133,14 +133,16 @@ std::vector<Hostile> hostileValues(const JobOption& option)
 }  // namespace
 
 // Records that do their work as they stand, each with one option made
-// hostile: the run is refused before it opens a file.
+// hostile: the run is refused before it opens a file. A refused name says
+// the name check's reason, in the job's result; the merge name, which the
+// launcher checks for every job, the same way.
 TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndWritesNothing)
 {
     jobClasses_register();
     struct Row {
         const char* className;
         const char* key;
-        const char* value;
+        std::string value;
         // Builds what the record works on in the data root (and beside it);
         // answers the record.
         std::function<std::shared_ptr<DataStore>(ProgramHome&)> prepare;
@@ -167,7 +169,28 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         record->value_set("leCountGLI", "1");
         return record;
     };
+    // A merge of merges, over a merge that stands in the data root.
+    const auto projectMerge = [](ProgramHome& home) {
+        SyntheticLine line;
+        line.stations = 8;
+        line.shots = 2;
+        VELMORA_SETUP(buildLineMerge(home.root(), "Line1", line));
+        auto record = std::make_shared<DataStore>();
+        record->value_set(JobInfo::ClassName, "ProjectMergeJob_Merges");
+        record->value_set(Hdr::VelmoraPath, home.root());
+        record->value_set(Hdr::Merge_Name, "Both");
+        record->stringList_set("Merges", {"Line1, " + home.root()});
+        return record;
+    };
     const std::vector<Row> rows = {
+        {"SegyImportHDF5", "leMergeName", " ", segyImport},
+        {"SegyImportHDF5", "leMergeName", "a/b", segyImport},
+        {"SegyImportHDF5", "leMergeName", "a\x01" "b", segyImport},
+        {"SegyImportHDF5", "Dictionary", "", segyImport},
+        {"ProjectMergeJob_Merges", Hdr::Merge_Name, " ", projectMerge},
+        {"ProjectMergeJob_Merges", Hdr::Merge_Name, "..", projectMerge},
+        {"SyntheticExport_2D", "leName", " x", synthetic2D},
+        {"DelayTimeJob_Grid", "Pick_Name", "Pick:User", delayTime("DelayTimeJob_Grid")},
         {"SegyImportHDF5", "leSize", "abc", segyImport},
         {"SegyImportHDF5", "leMaxTime", "1e9", segyImport},
         {"DelayTimeJob_Grid", "leSmoothPercent", "nan", delayTime("DelayTimeJob_Grid")},
@@ -176,11 +199,12 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         {"SyntheticExport_2D", "leCountGLI", "abc", synthetic2D},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.className) + " " + row.key + "=\"" + row.value + "\"");
+        SCOPED_TRACE(std::string(row.className) + " " + row.key + "=\"" + name_printable(row.value) + "\"");
         const JobOptions* declared = JobClassTable::instance().options(row.className);
         ASSERT_NE(declared, nullptr);
+        const bool merge = row.key == std::string(Hdr::Merge_Name);
         const JobOption* option = declared->find(row.key);
-        ASSERT_NE(option, nullptr);
+        ASSERT_TRUE(option || merge);
 
         ProgramHome home;
         const std::shared_ptr<DataStore> record = row.prepare(home);
@@ -191,7 +215,11 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         EXPECT_EQ(run.result, "Failed") << run.output;
         EXPECT_EQ(run.exitCode, ErrorReporter::kExitCode) << run.output;
         EXPECT_FALSE(run.comments.empty()) << run.output;
-        if (!run.comments.empty()) expectNamed(run.comments.back(), *option);
+        if (!run.comments.empty() && option) expectNamed(run.comments.back(), *option);
+        if (!run.comments.empty() && merge)
+            EXPECT_NE(run.comments.back().find("refused merge name"), std::string::npos) << run.comments.back();
+        if (!run.comments.empty() && (merge || option->kind == JobOption::Kind::Name))
+            EXPECT_NE(run.comments.back().find(": Names may "), std::string::npos) << run.comments.back();
         EXPECT_EQ(changedEntries(before, folderChecksums(home.root())), std::vector<std::string>());
     }
 }
