@@ -372,3 +372,68 @@ TEST(JobOptions, ReadsTheCheckedValueOrTheDefaultAndSkipsAnOptionWhoseFlagIsOff)
         EXPECT_EQ(declared.refusal(one), c.refusal);
     }
 }
+
+// A name is refused with the project's name check's reason, a required path
+// or list that is missing or empty is refused, a path that must exist and
+// does not names why; each key of a family below its count is checked as
+// the family's option, and the keys beyond the count are not the job's.
+TEST(JobOptions, NamesPathsListsAndFamiliesAreRefusedWithTheirReasons)
+{
+    const JobOptions declared{
+        JobOption::name("pickName", true),
+        JobOption::name("model", "Pick_User"),
+        JobOption::path("dict", false).existing(),
+        JobOption::list("Files", true),
+        JobOption::count("num_events", 2, 0, 10),
+        JobOption::number("list_v", 0.0).indexed("num_events"),
+    };
+    const auto fitting = [] {
+        DataStore r;
+        r.value_set("pickName", "Pick_User");
+        r.stringList_set("Files", {"a.sgy"});
+        return r;
+    };
+    DataStore record = fitting();
+    EXPECT_EQ(declared.refusal(record), "");
+    EXPECT_EQ(declared.text(record, "model"), "Pick_User");
+    EXPECT_EQ(declared.list(record, "Files"), std::vector<std::string>{"a.sgy"});
+
+    struct Case {
+        std::function<void(DataStore&)> change;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {[](DataStore& r) { r.value_set("pickName", ""); },
+         "option \"pickName\" = \"\": takes a name for a file or folder: Names may not be empty"},
+        {[](DataStore& r) { r.value_set("pickName", std::string("a\0b", 3)); },
+         "option \"pickName\" = \"a\\x00b\": takes a name for a file or folder: Names may not contain / \\ : or "
+         "control characters"},
+        {[](DataStore& r) { r.value_set("model", "x "); },
+         "option \"model\" = \"x \": takes a name for a file or folder: Names may not start or end with a blank"},
+        {[](DataStore& r) { r.value_set("dict", "/nonexistent/JobOptions.dict"); },
+         "option \"dict\" = \"/nonexistent/JobOptions.dict\": takes an existing file or folder: no such file or "
+         "folder"},
+        {[](DataStore& r) { r.stringList_set("Files", {}); },
+         "option \"Files\" is empty: takes a list of one entry or more"},
+        {[](DataStore& r) { r.value_set("list_v1", "abc"); },
+         "option \"list_v1\" = \"abc\": takes a finite number"},
+        {[](DataStore& r) {
+             r.value_set("num_events", "5");
+             r.value_set("list_v4", "inf");
+         },
+         "option \"list_v4\" = \"inf\": takes a finite number"},
+    };
+    for (const Case& c : cases) {
+        DataStore one = fitting();
+        c.change(one);
+        EXPECT_EQ(declared.refusal(one), c.refusal);
+    }
+    // Beyond the count, or not written as the family writes its index.
+    for (const char* key : {"list_v2", "list_v01", "list_vx"}) {
+        DataStore one = fitting();
+        one.value_set(key, "abc");
+        EXPECT_EQ(declared.refusal(one), "") << key;
+    }
+    DataStore missing;
+    EXPECT_EQ(declared.refusal(missing), "option \"pickName\" is missing: takes a name for a file or folder");
+}
