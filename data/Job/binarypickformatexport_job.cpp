@@ -74,6 +74,9 @@ std::shared_ptr<Table> filtered(const std::shared_ptr<Table>& table, Polygon* po
 const JobOptions& BinaryPickFormatExport_Job::declaredOptions()
 {
     static const JobOptions options{
+        // The pick column exported, and the folder the files go into.
+        JobOption::name("pickName", Hdr::Pick_User),
+        JobOption::path("path", true),
         JobOption::count("PickerShotPolygonRequirement", 0, 0, 2),
         JobOption::count("PickerStationPolygonRequirement", 0, 0, 2),
         JobOption::number("leMinOff", 0.0, 0.0, 100000.0),
@@ -113,7 +116,7 @@ void BinaryPickFormatExport_Job::run()
         result_failed("BinaryPickFormatExport_Job::run() " + reason);
         return;
     }
-    const std::string pickName = o.value_get("pickName", Hdr::Pick_User);
+    const std::string pickName = declaredOptions().text(o, "pickName");
     // A merge without datasets or a pick column no dataset has would give
     // files without picks.
     if (mergejob_refuse_export(*this, kClassName, *m_merge, pickName)) return;
@@ -132,7 +135,7 @@ void BinaryPickFormatExport_Job::run()
     std::cout << "BinaryPickFormatExport_Job::run() sta_poly " << stationRequirement << std::endl;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string path = o.value_get("path", "");
+    const std::string path = declaredOptions().text(o, "path");
     if (path.empty()) {
         result_failed("BinaryPickFormatExport_Job::run() no output folder; nothing written");
         return;

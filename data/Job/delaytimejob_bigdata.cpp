@@ -44,6 +44,9 @@ JobOptions DelayTimeJob_BigData::sharedOptions(double nonlinearMinimum)
     return JobOptions{
         JobOption::count("leDecimation", 1, 1, 100),
         JobOption::count("leMinFold", 5, 1, 10000000),
+        // The pick column solved for, and the model solved.
+        JobOption::name(Hdr::Pick_Name, Hdr::Pick_User),
+        JobOption::name(Hdr::ModelName_DelayTime, true),
         JobOption::number("leBranchDist", 2000.0, 500.0, 10000000.0).when("chkIgnoreFarBranch"),
         JobOption::choice("comboCompression", "0", {"0", "1", "2"}),
         JobOption::number("leLinearCompression", 2.0, 1.0, 20.0),
@@ -91,10 +94,10 @@ void DelayTimeJob_BigData::readOptions()
     DataStore& o = *m_options;
     m_mergeName = o.value_get(Hdr::Merge_Name, "");
     m_dataRoot = o.value_get(Hdr::VelmoraPath, "");
-    m_modelName = o.value_get(Hdr::ModelName_DelayTime, "");
+    m_modelName = declaredOptions().text(o, Hdr::ModelName_DelayTime);
     m_analysis = o.value_get(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-    m_pickName = o.value_get("Pick_Name", Hdr::Pick_User);
     const JobOptions& declared = declaredOptions();
+    m_pickName = declared.text(o, Hdr::Pick_Name);
     m_decimation = declared.count(o, "leDecimation");
     m_minFold = declared.count(o, "leMinFold");
     m_ignoreFarBranch = o.value_get_bool("chkIgnoreFarBranch", false);

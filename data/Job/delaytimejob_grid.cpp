@@ -85,9 +85,9 @@ void DelayTimeJob_Grid::readOptions()
     const JobOptions& declared = declaredOptions();
     m_mergeName = o.value_get(Hdr::Merge_Name, "");
     m_dataRoot = o.value_get(Hdr::VelmoraPath, "");
-    m_modelName = o.value_get(Hdr::ModelName_DelayTime, "");
+    m_modelName = declared.text(o, Hdr::ModelName_DelayTime);
     m_useAnisotropy = o.value_get_bool("chkUseAnis", false);
-    m_pickName = o.value_get("Pick_Name", Hdr::Pick_User);
+    m_pickName = declared.text(o, Hdr::Pick_Name);
     m_decimation = declared.count(o, "leDecimation");
     m_minFold = declared.count(o, "leMinFold");
     m_ignoreFarBranch = o.value_get_bool("chkIgnoreFarBranch", false);

@@ -17,6 +17,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
@@ -184,7 +185,7 @@ double DelayTimeJob_Grid::computeDT_iteration(int32_t h, int32_t iterations, boo
     const double mean = residual / (0.0001 + picks);
     std::cout << "DelayTimeJob_Grid::computeDT " << " iter " << h << " avg " << mean << std::endl;
 
-    const std::string pickName = m_options ? m_options->value_get("Pick_Name", "Pick_User") : m_pickName;
+    const std::string pickName = m_options ? declaredOptions().text(*m_options, Hdr::Pick_Name) : m_pickName;
     DelayTimeJob_BigData::stamp_save(*this, *m_model, "Gridded, iteration " + std::to_string(h + 1), pickName, mean);
     DataStore& description = *m_model->dataStore();
     description.value_set_double("UpdateError", mean);

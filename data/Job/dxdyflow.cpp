@@ -27,6 +27,8 @@ constexpr const char* kWorkers = "m_le_batch_num_threads";
 const JobOptions& DxDyFlow::declaredOptions()
 {
     static const JobOptions options{
+        // The DX/DY sort worked on.
+        JobOption::name(Hdr::DX_DY_Name, true),
         JobOption::number(kRadius, 400.0, 25.0, 2000.0),
         JobOption::count(kWorkers, 4, 1, kMaxWorkers),
     };
@@ -58,7 +60,7 @@ void DxDyFlow::run()
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
     info_set(JobInfo::Merge_Name, mergeName);
-    m_sortName = o.value_get(Hdr::DX_DY_Name, "");
+    m_sortName = declaredOptions().text(o, Hdr::DX_DY_Name);
     m_radius = declaredOptions().number(o, kRadius);
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("DxDyFlow::run() " + reason);

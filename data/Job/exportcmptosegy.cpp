@@ -44,6 +44,9 @@ constexpr LabelEntry kLabelEntries[] = {
 const JobOptions& ExportCmpToSegy::declaredOptions()
 {
     static const JobOptions options{
+        // The output file and its header dictionary.
+        JobOption::path("fsout", true),
+        JobOption::path("fsdict", true).existing(),
         JobOption::number("leMinOff", 0.0, 0.0, 1000000.0),
         JobOption::number("leMaxOff", 0.0, 0.0, 1000000.0),
         JobOption::number("leMinTime", 0.0, 0.0, 1000000.0),

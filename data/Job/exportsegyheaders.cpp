@@ -96,6 +96,8 @@ void geometryValues(const Iterator_DiskTableWithMergeGeometry& it, int32_t* out)
 const JobOptions& ExportSegyHeaders::declaredOptions()
 {
     static const JobOptions options{
+        // The output file.
+        JobOption::path("fsout", true),
         JobOption::number("leMinOff", 0.0, 0.0, 10000000.0),
         JobOption::number("leMaxOff", 20000.0, 0.0, 10000000.0),
     };

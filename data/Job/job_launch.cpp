@@ -62,7 +62,7 @@ std::string recordRefusal(DataStore& record, const std::string& className)
     if (record.value_exists(Hdr::Merge_Name)) {
         const std::string merge = record.value_get(Hdr::Merge_Name, "");
         if (!VelmoraAppData::merge_name_accepted(record.value_get(Hdr::VelmoraPath, ""), merge))
-            refusal = "Job_Launch: refused merge name \"" + name_printable(merge) + "\"";
+            refusal = "Job_Launch: refused merge name \"" + name_printable(merge) + "\": " + path_name_refusal(merge);
     }
     if (refusal.empty() && record.value_exists(Hdr::VelmoraPath)) {
         const std::string root = record.value_get(Hdr::VelmoraPath, "");

@@ -3,6 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,14 @@ JobOption JobOption::choice(const std::string& key, const std::string& defaultVa
 }
 
 JobOption JobOption::name(const std::string& key, bool required) { return made(key, Kind::Name, required); }
+
+JobOption JobOption::name(const std::string& key, const char* defaultValue)
+{
+    JobOption o = made(key, Kind::Name, false);
+    o.defaultText = defaultValue;
+    o.hasDefault = true;
+    return o;
+}
 JobOption JobOption::path(const std::string& key, bool required) { return made(key, Kind::Path, required); }
 JobOption JobOption::list(const std::string& key, bool required) { return made(key, Kind::List, required); }
 
@@ -112,6 +121,29 @@ JobOption JobOption::childRecord(const std::string& key, const JobOptions& optio
     JobOption o = made(key, Kind::Child, false);
     o.child = &options;
     return o;
+}
+
+JobOption JobOption::existing() const
+{
+    JobOption o = *this;
+    o.mustExist = true;
+    return o;
+}
+
+JobOption JobOption::indexed(const std::string& countKey) const
+{
+    JobOption o = *this;
+    o.indexedBy = countKey;
+    return o;
+}
+
+bool JobOption::holdsIndexed(const std::string& k) const
+{
+    if (indexedBy.empty() || k.size() <= key.size() || k.compare(0, key.size(), key) != 0) return false;
+    // The index as the family writes it: base 10, no leading zero.
+    const std::string index = k.substr(key.size());
+    if (index.size() > 9 || (index.size() > 1 && index[0] == '0')) return false;
+    return index.find_first_not_of("0123456789") == std::string::npos;
 }
 
 JobOption JobOption::when(const std::string& flagKey, bool flagDefault) const
@@ -141,8 +173,8 @@ std::string JobOption::takes() const
         return "one of " + one;
     }
     case Kind::Name: return "a name for a file or folder";
-    case Kind::Path: return "a file or folder";
-    case Kind::List: return "a list";
+    case Kind::Path: return mustExist ? "an existing file or folder" : "a file or folder";
+    case Kind::List: return required ? "a list of one entry or more" : "a list";
     case Kind::Child: return "a record of its options";
     }
     return std::string();
@@ -159,12 +191,16 @@ const JobOption* JobOptions::find(const std::string& key) const
 {
     for (const JobOption& o : m_options)
         if (o.key == key) return &o;
+    for (const JobOption& o : m_options)
+        if (o.holdsIndexed(key)) return &o;
     return nullptr;
 }
 
 std::string JobOptions::refusal(const JobOption& option, const std::string& text)
 {
     bool fits = true;
+    // Why a name or path does not fit, beyond what the option takes.
+    std::string why;
     switch (option.kind) {
     case JobOption::Kind::Number: {
         double v = 0.0;
@@ -180,13 +216,25 @@ std::string JobOptions::refusal(const JobOption& option, const std::string& text
     case JobOption::Kind::Choice:
         fits = std::find(option.choices.begin(), option.choices.end(), text) != option.choices.end();
         break;
-    case JobOption::Kind::Name: fits = path_name_refusal(text).empty(); break;
-    case JobOption::Kind::Path: fits = !option.required || !trimmed(text).empty(); break;
+    case JobOption::Kind::Name:
+        why = path_name_refusal(text);
+        fits = why.empty();
+        break;
+    case JobOption::Kind::Path:
+        if (trimmed(text).empty()) {
+            fits = !option.required && !option.mustExist;
+        } else if (option.mustExist) {
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            fits = fs.file_exists(text) || fs.dir_exists(text);
+            if (!fits) why = "no such file or folder";
+        }
+        break;
     case JobOption::Kind::List:
     case JobOption::Kind::Child: break;
     }
     if (fits) return std::string();
-    return "option \"" + option.key + "\" = \"" + name_printable(text.substr(0, 80)) + "\": takes " + option.takes();
+    return "option \"" + option.key + "\" = \"" + name_printable(text.substr(0, 80)) + "\": takes " + option.takes() +
+           (why.empty() ? std::string() : ": " + why);
 }
 
 std::string JobOptions::refusal(DataStore& record) const
@@ -199,13 +247,34 @@ std::string JobOptions::refusal(DataStore& record) const
             if (!why.empty()) return "in \"" + o.key + "\", " + why;
             continue;
         }
+        if (!o.indexedBy.empty()) {
+            // Each key of the family the count has the job read.
+            int64_t count = 0;
+            if (!readCount(record.value_exists(o.indexedBy) ? record.value_get(o.indexedBy, "") : std::string(),
+                           count)) {
+                const JobOption* counted = find(o.indexedBy);
+                if (!counted || !readCount(counted->defaultText, count)) count = 0;
+            }
+            for (const std::string& key : record.value_keys()) {
+                if (!o.holdsIndexed(key) || std::stoll(key.substr(o.key.size())) >= count) continue;
+                JobOption one = o;
+                one.key = key;
+                const std::string why = refusal(one, record.value_get(key, ""));
+                if (!why.empty()) return why;
+            }
+            continue;
+        }
         const bool present =
             o.kind == JobOption::Kind::List ? record.stringList_exists(o.key) : record.value_exists(o.key);
         if (!present) {
             if (o.required) return "option \"" + o.key + "\" is missing: takes " + o.takes();
             continue;
         }
-        if (o.kind == JobOption::Kind::List) continue;
+        if (o.kind == JobOption::Kind::List) {
+            if (o.required && record.stringList_get(o.key).empty())
+                return "option \"" + o.key + "\" is empty: takes " + o.takes();
+            continue;
+        }
         const std::string why = refusal(o, record.value_get(o.key, ""));
         if (!why.empty()) return why;
     }
@@ -229,9 +298,21 @@ const JobOption* JobOptions::checked(DataStore& record, const std::string& key, 
     }
     // An absent key takes its default, which the record then shows (in the
     // job's summary and its finished message), as every read of a record does.
-    if (!record.value_exists(key) && o->hasDefault) record.value_set(key, o->defaultText);
-    text = record.value_exists(key) ? record.value_get(key, "") : std::string();
-    const std::string why = refusal(*o, text);
+    // The keys of a family, as many as its count asks, are not added.
+    if (!record.value_exists(key) && o->hasDefault && o->indexedBy.empty()) record.value_set(key, o->defaultText);
+    text = record.value_exists(key) ? record.value_get(key, "") : o->hasDefault ? o->defaultText : std::string();
+    if (o->kind == JobOption::Kind::List || o->kind == JobOption::Kind::Child) {
+        VELMORA_REPORT("JobOptions: the option \"" + key + "\" is no value");
+        text.clear();
+        return o;
+    }
+    // A name or path as the record holds it (none when absent): the
+    // launcher checked it, and every folder function that joins a name
+    // into a path checks it again (a record run without the launcher).
+    if (o->kind == JobOption::Kind::Name || o->kind == JobOption::Kind::Path) return o;
+    JobOption one = *o;
+    one.key = key;
+    const std::string why = refusal(one, text);
     if (!why.empty()) {
         // Unused while its flag is off: the default stands for it quietly.
         if (o->used(record)) VELMORA_REPORT("JobOptions: unchecked record, " + why);
@@ -261,6 +342,16 @@ std::string JobOptions::text(DataStore& record, const std::string& key) const
     std::string text;
     checked(record, key, text);
     return text;
+}
+
+std::vector<std::string> JobOptions::list(DataStore& record, const std::string& key) const
+{
+    const JobOption* o = find(key);
+    if (!o || o->kind != JobOption::Kind::List) {
+        VELMORA_REPORT("JobOptions: the option \"" + key + "\" is not a declared list");
+        return {};
+    }
+    return record.stringList_exists(key) ? record.stringList_get(key) : std::vector<std::string>();
 }
 
 }  // namespace Tarnwick

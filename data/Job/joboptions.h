@@ -42,6 +42,12 @@ struct JobOption {
     std::string onlyWith;
     // The flag's state when the record does not hold it.
     bool onlyWithDefault = false;
+    // A path that must name an existing file or folder.
+    bool mustExist = false;
+    // The count option whose value N makes this a family of keys, "key0" to
+    // "key<N-1>" (one per event of a list), each read as this option; empty
+    // for one key.
+    std::string indexedBy;
 
     static JobOption number(const std::string& key, double defaultValue, double minimum, double maximum);
     static JobOption count(const std::string& key, int64_t defaultValue, int64_t minimum, int64_t maximum);
@@ -53,8 +59,15 @@ struct JobOption {
     static JobOption derivedNumber(const std::string& key, double minimum, double maximum);
     static JobOption choice(const std::string& key, const std::string& defaultValue,
                             std::vector<std::string> choices);
+    // A name that becomes a file or folder name (the project's one name
+    // check, `path_name_refusal`); refused with the check's reason.
     static JobOption name(const std::string& key, bool required);
+    // The same, with the name an absent key stands for (a text, never
+    // taken for `required`).
+    static JobOption name(const std::string& key, const char* defaultValue);
+    // A file or folder; a required one may not be empty.
     static JobOption path(const std::string& key, bool required);
+    // A string list of the record; a required one holds one entry or more.
     static JobOption list(const std::string& key, bool required);
     // The child record `key`, checked against `options` when the record
     // holds it.
@@ -63,6 +76,14 @@ struct JobOption {
     // This option, used only while the flag `flagKey` is on (`flagDefault`
     // when the record does not hold the flag, as the job reads it).
     JobOption when(const std::string& flagKey, bool flagDefault = false) const;
+    // This path, refused unless it names an existing file or folder.
+    JobOption existing() const;
+    // This option as the family "key0" .. "key<N-1>", N the value of the
+    // count option `countKey` (declared before it).
+    JobOption indexed(const std::string& countKey) const;
+    // Whether `key` is one of this family's keys (a family only).
+    bool holdsIndexed(const std::string& key) const;
+
     // Whether the record has the job use this option (its flag is on).
     bool used(DataStore& record) const;
 
@@ -82,7 +103,8 @@ public:
     JobOptions(const JobOptions& base, std::initializer_list<JobOption> more);
 
     const std::vector<JobOption>& options() const { return m_options; }
-    // Null when the key is not declared.
+    // Null when the key is not declared; a key of a declared family
+    // ("list_t03") finds the family's option.
     const JobOption* find(const std::string& key) const;
 
     // Why the record does not fit: the first option whose value does not
@@ -101,8 +123,13 @@ public:
     // one).
     double number(DataStore& record, const std::string& key) const;
     int64_t count(DataStore& record, const std::string& key) const;
-    // The choice, name or path, as the record holds it.
+    // The choice, name or path, as the record holds it (empty for an
+    // absent one without a default). A name or path is not replaced where
+    // the record was not checked: the folder functions that join it check
+    // it again.
     std::string text(DataStore& record, const std::string& key) const;
+    // The declared string list, as the record holds it (empty when absent).
+    std::vector<std::string> list(DataStore& record, const std::string& key) const;
     // A declared number whose window hangs on other options (a layer's
     // velocity above the one before it; its declared range spans every
     // window): the record's value, or `derived` when the record does not

@@ -97,6 +97,9 @@ JobOptions TomoInversion_Job::sharedOptions(double pickShiftLimit)
         JobOption::number("leMinOff", 0.0, 0.0, 20000.0),
         JobOption::number("leMaxOff", 20000.0, 0.0, 200000.0),
         JobOption::count("leDecimation", 1, 1, 100),
+        // The pick column inverted, and the name of the model made.
+        JobOption::name(Hdr::Pick_Name, Hdr::Pick_User),
+        JobOption::name("leName", "new_name"),
         JobOption::number("leExcludeMinOff", 0.0, 0.0, 200000.0).when("chkExcludeOffset"),
         JobOption::number("leExcludeMaxOff", 20000.0, 0.0, 200000.0).when("chkExcludeOffset"),
         JobOption::number("lePickShift", 0.0, -pickShiftLimit, pickShiftLimit),
@@ -128,7 +131,7 @@ bool TomoInversion_Job::prep_merge(DataStore& o, const std::string& modelName, s
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     std::string root = o.value_get(Hdr::VelmoraPath, "");
     m_justComputeError = o.value_get_bool("JustComputeError", false);
-    newName = o.value_get("leName", "new_name");
+    newName = m_words.options->text(o, "leName");
 
     // Every name below becomes a path component; the data root must be one
     // the program knows. Nothing is opened or written before these hold.
@@ -167,7 +170,7 @@ bool TomoInversion_Job::prep_picks(DataStore& o)
     // The picks before anything else: a job without them writes nothing.
     const JobOptions& declared = *m_words.options;
     const std::string cause = DelayTimeJob_BigData::tomoPicks_extract(
-        *m_merge, o.value_get("Pick_Name", Hdr::Pick_User), declared.count(o, "leDecimation"),
+        *m_merge, declared.text(o, Hdr::Pick_Name), declared.count(o, "leDecimation"),
         declared.number(o, "leMinOff"), declared.number(o, "leMaxOff"),
         static_cast<float>(declared.number(o, "lePickShift")), m_pickTables);
     if (cause.empty()) return true;
@@ -305,7 +308,7 @@ void TomoInversion_Job::stats_create(Model_Base& tomo, bool aans)
 
 std::string TomoInversion_Job::picks_history(DataStore& o, Model_Base& tomo, bool singleShift)
 {
-    const std::string pickName = o.value_get("Pick_Name", Hdr::Pick_User);
+    const std::string pickName = m_words.options->text(o, Hdr::Pick_Name);
     if (m_words.printFailure) std::cout << "Pick version = " << pickName << std::endl;
     history_line(tomo, "Pick version = " + pickName);
     double shift = m_words.options->number(o, "lePickShift");

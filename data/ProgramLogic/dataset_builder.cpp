@@ -58,7 +58,13 @@ Dataset_Builder::Dataset_Builder(int32_t marine, int32_t marinePointBase, double
     // folders: one component, never a way out of them.
     const std::string name = path_last_component(path);
     if (path.empty() || !path_name_valid(name) || name != path.substr(path.size() - name.size())) {
-        VELMORA_REPORT("Dataset_Builder: bad dataset name " + name_printable(name));
+        // What the job that builds it says of its failure: the name as the
+        // path ends, and why the name check refuses it.
+        const size_t slash = path.rfind('/');
+        const std::string given = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string why = path_name_refusal(given);
+        m_writeFailure = "bad dataset name: \"" + name_printable(given) + "\"" + (why.empty() ? "" : ": " + why);
+        VELMORA_REPORT("Dataset_Builder: " + m_writeFailure);
         m_refused = true;
     }
 }

@@ -27,6 +27,8 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -78,31 +80,69 @@ void expectNamed(const std::string& comment, const JobOption& option)
     }
 }
 
-// The hostile values of an option: texts that are no number, and a number
-// just outside each end of a bounded range.
-std::vector<std::string> hostileValues(const JobOption& option)
+// A hostile value of an option: a text, or the key left out.
+struct Hostile {
+    std::string text;
+    bool absent = false;
+};
+
+// The hostile values of an option: for a number, texts that are no number
+// and a number just outside each end of a bounded range; for a name, each
+// name the project's name check refuses; for a required path or list, none
+// (and an empty one); for a path that must exist, one that does not.
+std::vector<Hostile> hostileValues(const JobOption& option)
 {
-    std::vector<std::string> values{"abc", "", "nan", "inf"};
-    const bool numeric = option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count;
-    if (numeric && option.minimum > -std::numeric_limits<double>::max())
-        values.push_back(format_shortest_c(option.minimum - (option.kind == JobOption::Kind::Count ? 1.0 : 0.5)));
-    if (numeric && option.maximum < std::numeric_limits<double>::max())
-        values.push_back(format_shortest_c(option.maximum + (option.kind == JobOption::Kind::Count ? 1.0 : 0.5)));
-    if (option.kind == JobOption::Kind::Choice) values.push_back(std::to_string(option.choices.size()));
+    std::vector<Hostile> values;
+    switch (option.kind) {
+    case JobOption::Kind::Number:
+    case JobOption::Kind::Count:
+    case JobOption::Kind::Choice: {
+        for (const char* text : {"abc", "", "nan", "inf"}) values.push_back({text});
+        const bool count = option.kind == JobOption::Kind::Count;
+        if (option.kind == JobOption::Kind::Choice) values.push_back({std::to_string(option.choices.size())});
+        else {
+            if (option.minimum > -std::numeric_limits<double>::max())
+                values.push_back({format_shortest_c(option.minimum - (count ? 1.0 : 0.5))});
+            if (option.maximum < std::numeric_limits<double>::max())
+                values.push_back({format_shortest_c(option.maximum + (count ? 1.0 : 0.5))});
+        }
+        break;
+    }
+    case JobOption::Kind::Name:
+        for (const std::string& text : {std::string(), std::string(" "), std::string("."), std::string(".."),
+                                        std::string("a/b"), std::string("a\\b"), std::string("a:b"),
+                                        std::string(" x"), std::string("x "), std::string("a\x01" "b"),
+                                        std::string("a\x7f"), std::string(300, 'n')})
+            values.push_back({text});
+        if (option.required) values.push_back({"", true});
+        break;
+    case JobOption::Kind::Path:
+        if (option.required)
+            for (const char* text : {"", "  "}) values.push_back({text});
+        if (option.required) values.push_back({"", true});
+        if (option.mustExist) values.push_back({"/nonexistent/JobOptions_NoSuchFile"});
+        break;
+    case JobOption::Kind::List:
+        if (option.required) values = {{"", false}, {"", true}};
+        break;
+    case JobOption::Kind::Child: break;
+    }
     return values;
 }
 
 }  // namespace
 
 // Records that do their work as they stand, each with one option made
-// hostile: the run is refused before it opens a file.
+// hostile: the run is refused before it opens a file. A refused name says
+// the name check's reason, in the job's result; the merge name, which the
+// launcher checks for every job, the same way.
 TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndWritesNothing)
 {
     jobClasses_register();
     struct Row {
         const char* className;
         const char* key;
-        const char* value;
+        std::string value;
         // Builds what the record works on in the data root (and beside it);
         // answers the record.
         std::function<std::shared_ptr<DataStore>(ProgramHome&)> prepare;
@@ -129,7 +169,28 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         record->value_set("leCountGLI", "1");
         return record;
     };
+    // A merge of merges, over a merge that stands in the data root.
+    const auto projectMerge = [](ProgramHome& home) {
+        SyntheticLine line;
+        line.stations = 8;
+        line.shots = 2;
+        VELMORA_SETUP(buildLineMerge(home.root(), "Line1", line));
+        auto record = std::make_shared<DataStore>();
+        record->value_set(JobInfo::ClassName, "ProjectMergeJob_Merges");
+        record->value_set(Hdr::VelmoraPath, home.root());
+        record->value_set(Hdr::Merge_Name, "Both");
+        record->stringList_set("Merges", {"Line1, " + home.root()});
+        return record;
+    };
     const std::vector<Row> rows = {
+        {"SegyImportHDF5", "leMergeName", " ", segyImport},
+        {"SegyImportHDF5", "leMergeName", "a/b", segyImport},
+        {"SegyImportHDF5", "leMergeName", "a\x01" "b", segyImport},
+        {"SegyImportHDF5", "Dictionary", "", segyImport},
+        {"ProjectMergeJob_Merges", Hdr::Merge_Name, " ", projectMerge},
+        {"ProjectMergeJob_Merges", Hdr::Merge_Name, "..", projectMerge},
+        {"SyntheticExport_2D", "leName", " x", synthetic2D},
+        {"DelayTimeJob_Grid", "Pick_Name", "Pick:User", delayTime("DelayTimeJob_Grid")},
         {"SegyImportHDF5", "leSize", "abc", segyImport},
         {"SegyImportHDF5", "leMaxTime", "1e9", segyImport},
         {"DelayTimeJob_Grid", "leSmoothPercent", "nan", delayTime("DelayTimeJob_Grid")},
@@ -138,11 +199,12 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         {"SyntheticExport_2D", "leCountGLI", "abc", synthetic2D},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.className) + " " + row.key + "=\"" + row.value + "\"");
+        SCOPED_TRACE(std::string(row.className) + " " + row.key + "=\"" + name_printable(row.value) + "\"");
         const JobOptions* declared = JobClassTable::instance().options(row.className);
         ASSERT_NE(declared, nullptr);
+        const bool merge = row.key == std::string(Hdr::Merge_Name);
         const JobOption* option = declared->find(row.key);
-        ASSERT_NE(option, nullptr);
+        ASSERT_TRUE(option || merge);
 
         ProgramHome home;
         const std::shared_ptr<DataStore> record = row.prepare(home);
@@ -153,14 +215,20 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         EXPECT_EQ(run.result, "Failed") << run.output;
         EXPECT_EQ(run.exitCode, ErrorReporter::kExitCode) << run.output;
         EXPECT_FALSE(run.comments.empty()) << run.output;
-        if (!run.comments.empty()) expectNamed(run.comments.back(), *option);
+        if (!run.comments.empty() && option) expectNamed(run.comments.back(), *option);
+        if (!run.comments.empty() && merge)
+            EXPECT_NE(run.comments.back().find("refused merge name"), std::string::npos) << run.comments.back();
+        if (!run.comments.empty() && (merge || option->kind == JobOption::Kind::Name))
+            EXPECT_NE(run.comments.back().find(": Names may "), std::string::npos) << run.comments.back();
         EXPECT_EQ(changedEntries(before, folderChecksums(home.root())), std::vector<std::string>());
     }
 }
 
 // Every class of the program's table that declares its options, every
-// number, count and choice it declares, every hostile value: "Failed"
-// naming the key, nothing written, and the launcher's exit code.
+// option it declares, every hostile value: "Failed" naming the key (a name
+// with the reason of the name check), nothing written, and the launcher's
+// exit code. The record holds a fitting value of every other option the
+// job cannot do without.
 TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
 {
     jobClasses_register();
@@ -174,12 +242,29 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
     line.stations = 8;
     line.shots = 2;
     ASSERT_TRUE(buildLineMerge(root, "Line1", line));
+    // A file that a fitting path names, outside the data root.
+    QTemporaryDir outside;
+    const std::string existing = outside.path().toStdString() + "/fitting.txt";
+    VELMORA_SETUP(fs.text_save(existing, std::vector<std::string>{"x"}));
 
-    // One hostile value of `option`, in the record itself or in its child
-    // record `child` (an operation's options).
-    const auto refused = [&](const std::string& className, const JobOption& option, const std::string& child,
-                             const std::string& value) {
-        SCOPED_TRACE(className + " " + (child.empty() ? "" : child + "/") + option.key + "=\"" + value + "\"");
+    // Gives every required option of `level` but `hostile` a value that fits.
+    const auto fit = [&](DataStore& holder, const JobOptions& level, const JobOption& hostile) {
+        for (const JobOption& o : level.options()) {
+            if (!o.required || o.key == hostile.key) continue;
+            if (o.kind == JobOption::Kind::Name) holder.value_set(o.key, "Sweep");
+            if (o.kind == JobOption::Kind::Path) holder.value_set(o.key, existing);
+            if (o.kind == JobOption::Kind::List) holder.stringList_set(o.key, {existing});
+        }
+    };
+    // One hostile value of `option` (absent: the key left out), in the record
+    // itself or in its child record `child` (an operation's options).
+    const auto refused = [&](const std::string& className, const JobOptions& level, const JobOption& declared,
+                             const std::string& child, const Hostile& value) {
+        // A family is refused by the key of its first member.
+        JobOption option = declared;
+        if (!option.indexedBy.empty()) option.key += "0";
+        SCOPED_TRACE(className + " " + (child.empty() ? "" : child + "/") + option.key + "=" +
+                     (value.absent ? std::string("(absent)") : "\"" + name_printable(value.text) + "\""));
         auto record = std::make_shared<DataStore>();
         record->value_set(JobInfo::ClassName, className);
         record->value_set(Hdr::VelmoraPath, root);
@@ -189,9 +274,13 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
             holder = std::make_shared<DataStore>();
             record->tree_set(child, holder);
         }
+        fit(*holder, level, option);
         // The flag that has the job use the option.
         if (!option.onlyWith.empty()) holder->value_set(option.onlyWith, "1");
-        holder->value_set(option.key, value);
+        if (option.kind == JobOption::Kind::List && !value.absent)
+            holder->stringList_set(option.key, {});
+        else if (!value.absent)
+            holder->value_set(option.key, value.text);
         for (const char* folder : {"JobFiles", "JobDetails"}) fs.dir_remove(root + "/" + folder);
         VELMORA_SETUP(app.executionData_Save(record));
         const auto before = folderChecksums(root);
@@ -210,12 +299,10 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
         EXPECT_EQ(result, "Failed");
         ASSERT_FALSE(comments.empty());
         expectNamed(comments.back(), option);
+        if (option.kind == JobOption::Kind::Name && !value.absent)
+            EXPECT_NE(comments.back().find(": Names may "), std::string::npos) << comments.back();
         if (!child.empty()) EXPECT_NE(comments.back().find("\"" + child + "\""), std::string::npos);
         EXPECT_EQ(changedEntries(before, folderChecksums(root)), std::vector<std::string>());
-    };
-    const auto swept = [](const JobOption& option) {
-        return option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count ||
-               option.kind == JobOption::Kind::Choice;
     };
     int declaring = 0;
     for (const std::string& className : JobClassTable::instance().classNames()) {
@@ -225,11 +312,10 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
         for (const JobOption& option : declared->options()) {
             if (option.kind == JobOption::Kind::Child) {
                 for (const JobOption& inner : option.child->options())
-                    if (swept(inner))
-                        for (const std::string& value : hostileValues(inner))
-                            refused(className, inner, option.key, value);
-            } else if (swept(option)) {
-                for (const std::string& value : hostileValues(option)) refused(className, option, "", value);
+                    for (const Hostile& value : hostileValues(inner))
+                        refused(className, *option.child, inner, option.key, value);
+            } else {
+                for (const Hostile& value : hostileValues(option)) refused(className, *declared, option, "", value);
             }
         }
     }
@@ -285,4 +371,69 @@ TEST(JobOptions, ReadsTheCheckedValueOrTheDefaultAndSkipsAnOptionWhoseFlagIsOff)
         one.value_set(c.key, c.value);
         EXPECT_EQ(declared.refusal(one), c.refusal);
     }
+}
+
+// A name is refused with the project's name check's reason, a required path
+// or list that is missing or empty is refused, a path that must exist and
+// does not names why; each key of a family below its count is checked as
+// the family's option, and the keys beyond the count are not the job's.
+TEST(JobOptions, NamesPathsListsAndFamiliesAreRefusedWithTheirReasons)
+{
+    const JobOptions declared{
+        JobOption::name("pickName", true),
+        JobOption::name("model", "Pick_User"),
+        JobOption::path("dict", false).existing(),
+        JobOption::list("Files", true),
+        JobOption::count("num_events", 2, 0, 10),
+        JobOption::number("list_v", 0.0).indexed("num_events"),
+    };
+    const auto fitting = [] {
+        DataStore r;
+        r.value_set("pickName", "Pick_User");
+        r.stringList_set("Files", {"a.sgy"});
+        return r;
+    };
+    DataStore record = fitting();
+    EXPECT_EQ(declared.refusal(record), "");
+    EXPECT_EQ(declared.text(record, "model"), "Pick_User");
+    EXPECT_EQ(declared.list(record, "Files"), std::vector<std::string>{"a.sgy"});
+
+    struct Case {
+        std::function<void(DataStore&)> change;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {[](DataStore& r) { r.value_set("pickName", ""); },
+         "option \"pickName\" = \"\": takes a name for a file or folder: Names may not be empty"},
+        {[](DataStore& r) { r.value_set("pickName", std::string("a\0b", 3)); },
+         "option \"pickName\" = \"a\\x00b\": takes a name for a file or folder: Names may not contain / \\ : or "
+         "control characters"},
+        {[](DataStore& r) { r.value_set("model", "x "); },
+         "option \"model\" = \"x \": takes a name for a file or folder: Names may not start or end with a blank"},
+        {[](DataStore& r) { r.value_set("dict", "/nonexistent/JobOptions.dict"); },
+         "option \"dict\" = \"/nonexistent/JobOptions.dict\": takes an existing file or folder: no such file or "
+         "folder"},
+        {[](DataStore& r) { r.stringList_set("Files", {}); },
+         "option \"Files\" is empty: takes a list of one entry or more"},
+        {[](DataStore& r) { r.value_set("list_v1", "abc"); },
+         "option \"list_v1\" = \"abc\": takes a finite number"},
+        {[](DataStore& r) {
+             r.value_set("num_events", "5");
+             r.value_set("list_v4", "inf");
+         },
+         "option \"list_v4\" = \"inf\": takes a finite number"},
+    };
+    for (const Case& c : cases) {
+        DataStore one = fitting();
+        c.change(one);
+        EXPECT_EQ(declared.refusal(one), c.refusal);
+    }
+    // Beyond the count, or not written as the family writes its index.
+    for (const char* key : {"list_v2", "list_v01", "list_vx"}) {
+        DataStore one = fitting();
+        one.value_set(key, "abc");
+        EXPECT_EQ(declared.refusal(one), "") << key;
+    }
+    DataStore missing;
+    EXPECT_EQ(declared.refusal(missing), "option \"pickName\" is missing: takes a name for a file or folder");
 }

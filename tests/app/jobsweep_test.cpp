@@ -5,7 +5,9 @@
 // not exist, a merge whose shot list is cut or gone, and a data root it may
 // not write; and on a record that leads into the work (the merge's pick
 // column, output files, a SEG-Y dictionary, names for what it makes) over
-// the whole merge and over the merge with one part damaged: a column file
+// the whole merge and on that record with every name the class declares
+// one that the name check refuses (refused with its reason), and over the
+// merge with one part damaged: a column file
 // cut or missing, its dataset removed or linked out of the data root, its
 // trace data cut, its folder emptied. The merge's sorts, a model and the pick file an import reads are
 // made by the program's own jobs before the sweep. Each run must end by
@@ -18,6 +20,7 @@
 #include "app/torchmodule.h"
 #include "data/Job/job_launch.h"
 #include "data/Job/jobclasstable.h"
+#include "data/Job/joboptions.h"
 #include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -66,6 +69,7 @@ enum class Case {
     ClassOnly,
     MissingMerge,
     MissingNames,
+    HostileNames,
     ShotListCut,
     ShotListRemoved,
     ReadOnlyRoot,
@@ -93,6 +97,9 @@ const std::vector<CaseRow> kCases = {
     {Case::ClassOnly, "class name only", Kind::NothingToDo},
     {Case::MissingMerge, "merge missing", Kind::NothingToDo},
     {Case::MissingNames, "pick/model/statics names missing", Kind::NothingToDo},
+    // The work record with every name the class declares made one that the
+    // project's name check refuses (a class that declares none is left out).
+    {Case::HostileNames, "work, its declared names hostile", Kind::NothingToDo},
     {Case::ShotListCut, "shot list cut", Kind::NothingToDo},
     {Case::ShotListRemoved, "shot list removed", Kind::NothingToDo},
     {Case::ReadOnlyRoot, "read-only data root", Kind::NothingToDo},
@@ -238,6 +245,18 @@ void classWorkRecord(DataStore& record, const std::string& className, const std:
         record.stringList_set("Merges", {root + ", " + kMerge + ", " + kPick + ", 0, 5000"});
 }
 
+// The name options a class declares, and the name the hostile-names case
+// gives each of them.
+std::vector<JobOption> declaredNames(const std::string& className)
+{
+    std::vector<JobOption> names;
+    if (const JobOptions* declared = JobClassTable::instance().options(className))
+        for (const JobOption& option : declared->options())
+            if (option.kind == JobOption::Kind::Name) names.push_back(option);
+    return names;
+}
+constexpr const char* kHostileName = " x";
+
 // The record of a case.
 std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRow& row, const std::string& root,
                                       const std::string& out, const Made& made)
@@ -248,9 +267,22 @@ std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRo
     if (kase == Case::ClassOnly) return record;
     record->value_set(Hdr::VelmoraPath, root);
     record->value_set(Hdr::Merge_Name, kase == Case::MissingMerge ? kMissingMerge : kMerge);
-    if (row.kind != Kind::NothingToDo) {
+    if (row.kind != Kind::NothingToDo || kase == Case::HostileNames) {
         workRecord(*record, className, out, made);
         classWorkRecord(*record, className, root);
+    }
+    if (kase == Case::HostileNames) {
+        for (const JobOption& option : declaredNames(className)) record->value_set(option.key, kHostileName);
+        // A required file or list the work record leaves out names the pick
+        // file, so that the names are what the launcher refuses.
+        if (const JobOptions* declared = JobClassTable::instance().options(className))
+            for (const JobOption& option : declared->options()) {
+                if (!option.required) continue;
+                if (option.kind == JobOption::Kind::Path && !record->value_exists(option.key))
+                    record->value_set(option.key, made.picks);
+                if (option.kind == JobOption::Kind::List && !record->stringList_exists(option.key))
+                    record->stringList_set(option.key, {made.picks});
+            }
     }
     if (kase != Case::MissingNames) return record;
     // The names the jobs read of a pick column, a model, a sort or analysis
@@ -468,6 +500,10 @@ void check(SweepRun& r)
             summaryComments.end())
             out.push_back("the job recorded no result of its own");
         if (said != "Success" && said != "Failed") out.push_back("result " + shown(said));
+        // A refused name is refused with the name check's reason.
+        if (r.row->kase == Case::HostileNames &&
+            (summaryComments.empty() || summaryComments.back().find(": Names may ") == std::string::npos))
+            out.push_back("a hostile name refused without the name check's reason");
     }
 
     // Work on the whole merge may write anything.
@@ -615,6 +651,7 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
     for (const std::string& className : classes)
         if (only.isEmpty() || only.contains(QString::fromStdString(className)))
         for (const CaseRow& row : kCases) {
+            if (row.kase == Case::HostileNames && declaredNames(className).empty()) continue;
             SweepRun r;
             r.className = className;
             r.row = &row;

@@ -102,6 +102,9 @@ const JobOptions& BinaryImportJob::declaredOptions()
     static const JobOptions options{
         JobOption::number("leSize", 200.0, 10.0, 2000.0),
         JobOption::count("leDec", 1, 1, 200),
+        JobOption::path("fsbin", true).existing(),
+        JobOption::name("leMergeName", true),
+        JobOption::path("cmbVelmoraData", true),
     };
     return options;
 }
@@ -148,12 +151,12 @@ void BinaryImportJob::run()
     setJobName("Binary picks import");
     setCurrent("Scanning picks");
 
-    const std::string folder = o.value_get("fsbin", "");
+    const std::string folder = declaredOptions().text(o, "fsbin");
     const double cellSize = declaredOptions().number(o, "leSize");
     const int32_t decimation = declaredOptions().count(o, "leDec");
     const bool obfuscate = o.value_get_bool("chkObfuscate", false);
-    const std::string mergeName = o.value_get("leMergeName", "");
-    const std::string root = o.value_get("cmbVelmoraData", "");
+    const std::string mergeName = declaredOptions().text(o, "leMergeName");
+    const std::string root = declaredOptions().text(o, "cmbVelmoraData");
     const std::string units = cellSize < 66.0 ? "Meters" : "Feet";
 
     if (folder.empty() || !fs.dir_exists(folder)) {

@@ -119,6 +119,13 @@ const JobOptions& CardovaneDirectImport::declaredOptions()
         JobOption::choice("poly", "0", {"0", "1", "2", "3"}),
         JobOption::number("m_maxoff_edit_list", 12000.0, 10.0, 2000000.0),
         JobOption::number("binsize", 100.0, 1.0, 2000.0),
+        // The Cardovane home, project and version read, the merge made and
+        // the data root it goes into.
+        JobOption::path("m_brellin_home", true),
+        JobOption::name("cardovane_project", true),
+        JobOption::name("version", true),
+        JobOption::name("velmora_project", true),
+        JobOption::path("m_cmbVelmoraData", true),
     };
     return options;
 }
@@ -131,14 +138,14 @@ void CardovaneDirectImport::run()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string name = className();
 
-    const std::string home = o.value_get("m_brellin_home", "");
-    const std::string root = o.value_get("m_cmbVelmoraData", "");
-    const std::string units = o.value_get("units", "Meters");
-    const std::string project = o.value_get("cardovane_project", "");
-    const std::string version = o.value_get("version", "");
     const JobOptions& declared = declaredOptions();
+    const std::string home = declared.text(o, "m_brellin_home");
+    const std::string root = declared.text(o, "m_cmbVelmoraData");
+    const std::string units = o.value_get("units", "Meters");
+    const std::string project = declared.text(o, "cardovane_project");
+    const std::string version = declared.text(o, "version");
     int32_t poly = declared.count(o, "poly");
-    const std::string mergeName = o.value_get("velmora_project", "");
+    const std::string mergeName = declared.text(o, "velmora_project");
     const double maxOffset = declared.number(o, "m_maxoff_edit_list");
     const double binSize = declared.number(o, "binsize");
     const bool obfuscate = o.value_get_bool("m_chk_obfuscate", false);

@@ -293,6 +293,11 @@ const JobOptions& GliImportJob::declaredOptions()
         // The line numbers of the n-th file grow by n times this: limited as
         // the import window limits it, so that the sum stays in range.
         JobOption::count("leIncrement", 0, 0, 1000000000000),
+        // The files: one ("fsgli") or a list ("Files", taken over the one).
+        JobOption::path("fsgli", false),
+        JobOption::list("Files", false),
+        JobOption::name("leMergeName", true),
+        JobOption::path("cmbVelmoraData", true),
     };
     return options;
 }
@@ -304,10 +309,10 @@ void GliImportJob::run()
     o.printContents("", true);
     const int32_t method = declaredOptions().count(o, "cmbDatasetMethod");
     m_files.clear();
-    if (o.value_exists("fsgli")) m_files = {o.value_get("fsgli", "")};
-    if (o.stringList_exists("Files")) m_files = o.stringList_get("Files");
-    m_mergeName = o.value_get("leMergeName", "");
-    m_dataRoot = o.value_get("cmbVelmoraData", "");
+    if (o.value_exists("fsgli")) m_files = {declaredOptions().text(o, "fsgli")};
+    if (o.stringList_exists("Files")) m_files = declaredOptions().list(o, "Files");
+    m_mergeName = declaredOptions().text(o, "leMergeName");
+    m_dataRoot = declaredOptions().text(o, "cmbVelmoraData");
     m_size = declaredOptions().number(o, "leSize");
     m_increment = declaredOptions().count(o, "leIncrement");
 

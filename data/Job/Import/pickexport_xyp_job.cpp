@@ -39,7 +39,7 @@ std::shared_ptr<Program_Merge> openExport(Job_Base& job, const char* className, 
     auto merge = mergejob_open(job, className, o.value_get("VelmoraPath", ""), o.value_get("Merge_Name", ""),
                                Program_Merge::Parts_TablesAndDatasets);
     if (!merge || mergejob_refuse_export(job, className, *merge, pickName)) return nullptr;
-    if (o.value_get("File", "").empty()) {
+    if (PickExport_XYP_Job::declaredOptions().text(o, "File").empty()) {
         job.result_failed(std::string(className) + ": no output file");
         return nullptr;
     }
@@ -57,6 +57,9 @@ const JobOptions& PickExport_XYP_Job::declaredOptions()
 {
     static const JobOptions options{
         JobOption::count("combShotOrRec", 0),
+        // The pick column exported, and the file written.
+        JobOption::name("pickName", true),
+        JobOption::path("File", true),
     };
     return options;
 }
@@ -68,10 +71,10 @@ void PickExport_XYP_Job::run()
     setJobName("Pick export");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
     const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
-    const std::string pickName = o.value_get("pickName", "");
+    const std::string pickName = declaredOptions().text(o, "pickName");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
-    PickText::ExportFile out(*this, o.value_get("File", ""));
+    PickText::ExportFile out(*this, declaredOptions().text(o, "File"));
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
 
     auto geometry = TomoInversion_Tables::create(merge->shot_table(), merge->station_table());
@@ -116,10 +119,10 @@ void PickExport_LinePointPick_Job::run()
     setJobName("Pick export");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
     const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
-    const std::string pickName = o.value_get("pickName", "");
+    const std::string pickName = declaredOptions().text(o, "pickName");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
-    PickText::ExportFile out(*this, o.value_get("File", ""));
+    PickText::ExportFile out(*this, declaredOptions().text(o, "File"));
 
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;

@@ -43,6 +43,9 @@ const JobOptions& PickImport_XYP_Job::declaredOptions()
     static const JobOptions options{
         JobOption::number("leBin", 20.0, 1.0, 2000.0),
         JobOption::count("combShotOrRec", 0),
+        // The pick column the file's picks go into, and the file.
+        JobOption::name("pickName", true),
+        JobOption::path("File", true).existing(),
     };
     return options;
 }
@@ -57,8 +60,8 @@ void PickImport_XYP_Job::run()
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     const double bin = declaredOptions().number(o, "leBin");
-    const std::string pickName = o.value_get("pickName", "");
-    const std::string file = o.value_get("File", "");
+    const std::string pickName = declaredOptions().text(o, "pickName");
+    const std::string file = declaredOptions().text(o, "File");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Space"));
     o.value_get_bool("Kill", false);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -223,8 +226,8 @@ void PickImport_LinePointPick_Job::run()
     const std::string root = o.value_get("VelmoraPath", "");
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
-    o.value_get("pickName", "");
-    o.value_get("File", "");
+    PickImport_XYP_Job::declaredOptions().text(o, "pickName");
+    PickImport_XYP_Job::declaredOptions().text(o, "File");
     o.value_get("Delimit", "Space");
     o.value_get_bool("Kill", false);
     result_failed(std::string(kClassName) + ": line/point pick import is not available");

@@ -1,5 +1,6 @@
 #include "data/Job/Import/projectmergejob.h"
 
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -33,6 +34,15 @@ std::vector<std::shared_ptr<DataStore>> connections(const std::string& folder)
 
 }  // namespace
 
+const JobOptions& ProjectMergeJob_Merges::declaredOptions()
+{
+    static const JobOptions options{
+        // The merges combined, each "<merge>, <data root>".
+        JobOption::list("Merges", true),
+    };
+    return options;
+}
+
 std::string ProjectMergeJob_Merges::path_refind(const std::string& path, bool folder,
                                                 const std::vector<std::string>& roots)
 {
@@ -62,13 +72,13 @@ void ProjectMergeJob_Merges::run()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string mergeName = o.value_get("Merge_Name", "");
     const std::string root = o.value_get("VelmoraPath", "");
-    const std::vector<std::string> entries = o.stringList_get("Merges");
+    const std::vector<std::string> entries = declaredOptions().list(o, "Merges");
     const std::string units = o.value_get("Units", "Feet");
     setJobName("Merge");
 
-    if (!path_name_valid(mergeName)) {
-        VELMORA_REPORT("ProjectMergeJob_Merges: refused merge name \"" + mergeName + "\"");
-        result_failed("ProjectMergeJob_Merges: refused merge name");
+    if (const std::string why = path_name_refusal(mergeName); !why.empty()) {
+        VELMORA_REPORT("ProjectMergeJob_Merges: refused merge name \"" + name_printable(mergeName) + "\": " + why);
+        result_failed("ProjectMergeJob_Merges: refused merge name \"" + name_printable(mergeName) + "\": " + why);
         return;
     }
     if (!IPC::isKnownDataRoot(root)) {

@@ -7,6 +7,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // Makes one new merge ("Merge_Name" in the data root "VelmoraPath") over the
 // datasets of existing merges, which may lie in other data roots. Each
 // "Merges" entry is "<merge>, <data root>"; the merge's connection records
@@ -29,6 +31,9 @@ class ProjectMergeJob_Merges : public Job_Base {
 public:
     void run() override;
     std::string title() override { return "Project merge"; }
+    // The options the job reads ("Merge_Name" and "VelmoraPath" are
+    // checked by the launcher for every job).
+    static const JobOptions& declaredOptions();
 
     // A recorded dataset path, or where it lies now in one of the roots.
     static std::string path_refind(const std::string& path, bool folder, const std::vector<std::string>& roots);

@@ -144,11 +144,11 @@ void PVO_Gridded_Job::run()
     if (!merge) return;
     setJobName("Pick vs Offset");
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
-    const std::string name = o.value_get("le_name", "");
-    const std::string pickName = o.value_get("cmb", "");
-    if (!path_name_valid(name)) {
-        VELMORA_REPORT(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\"");
-        result_failed(std::string(kClassName) + ": refused binning name");
+    const std::string name = declaredOptions().text(o, "le_name");
+    const std::string pickName = declaredOptions().text(o, "cmb");
+    if (const std::string why = path_name_refusal(name); !why.empty()) {
+        VELMORA_REPORT(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\": " + why);
+        result_failed(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\": " + why);
         return;
     }
     if (mergejob_refuse_export(*this, kClassName, *merge) || pvo_refuse_column(*this, kClassName, *merge, pickName))

@@ -31,6 +31,9 @@ constexpr const char* kSource = "data/Job/Import/pvo_job";
 const JobOptions& PVO_Bins::declaredOptions()
 {
     static const JobOptions options{
+        // The binning made, and the pick column binned.
+        JobOption::name("le_name", true),
+        JobOption::name("cmb", true),
         JobOption::number("le_max_off", 10000.0, 5.0, 200000.0),
         JobOption::number("le_bin_off", 25.0, 5.0, 2000.0),
         JobOption::number("le_max_time", 3000.0, 5.0, 20000.0),
@@ -162,11 +165,11 @@ void PVO_Job::run()
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
-    const std::string name = o.value_get("le_name", "");
-    const std::string pickName = o.value_get("cmb", "");
-    if (!path_name_valid(name)) {
-        VELMORA_REPORT(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\"");
-        result_failed(std::string(kClassName) + ": refused binning name");
+    const std::string name = declaredOptions().text(o, "le_name");
+    const std::string pickName = declaredOptions().text(o, "cmb");
+    if (const std::string why = path_name_refusal(name); !why.empty()) {
+        VELMORA_REPORT(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\": " + why);
+        result_failed(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\": " + why);
         return;
     }
     if (mergejob_refuse_export(*this, kClassName, *merge) || pvo_refuse_column(*this, kClassName, *merge, pickName))

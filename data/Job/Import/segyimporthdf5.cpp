@@ -44,6 +44,12 @@ const JobOptions& SegyImportHDF5::declaredOptions()
         JobOption::count("leDelay", 0, 0, 2000),
         JobOption::choice("comboDecimate", "0", {"0", "1", "2"}),
         JobOption::count("leDecimate", 1, 1, 1000).when("comboDecimate"),
+        // The SEG-Y files, their header dictionary, the merge's name (which
+        // also names its datasets) and the data root it goes into.
+        JobOption::list("Files", true),
+        JobOption::path("Dictionary", true).existing(),
+        JobOption::name("leMergeName", true),
+        JobOption::path("cmbVelmoraData", true),
     };
     return options;
 }
@@ -70,7 +76,7 @@ bool SegyImportHDF5::options_refused(bool planName, bool workerNames)
     for (const char* key : required)
         if (refusal.empty() && !o.value_get_required(key, value))
             refusal = std::string("SegyImportHDF5: the record names no ") + key;
-    const std::string root = o.value_get("cmbVelmoraData", "");
+    const std::string root = declaredOptions().text(o, "cmbVelmoraData");
     if (!refusal.empty()) {
         // Said below.
     } else if (o.value_get_bool("radMethodPSQL", false) && !o.value_get_bool("radMethodSqlite", false)) {
@@ -116,7 +122,7 @@ void SegyImportHDF5::run()
     std::cout << "SegyImportHDF5::run() launching..."
               << " BuildMethod " << m_buildMethod << " BuildMergeInThread " << m_buildMergeInThread << std::endl;
 
-    const std::vector<std::string> files = o.stringList_get("Files");
+    const std::vector<std::string> files = declaredOptions().list(o, "Files");
     m_fileCount = static_cast<int32_t>(files.size());
     m_totalTraces = 0;
     m_blockNumber = 1;
@@ -133,10 +139,10 @@ void SegyImportHDF5::run()
     std::vector<size_t> usable;
     if (!inputs_usable(files, usable)) return;
     // Present and valid: options_refused said so.
-    const std::string name = o.value_get("leMergeName", "");
+    const std::string name = declaredOptions().text(o, "leMergeName");
     const bool single = m_buildMethod == 0 || m_fileCount == 1;
     {
-        const std::string root = o.value_get("cmbVelmoraData", "");
+        const std::string root = declaredOptions().text(o, "cmbVelmoraData");
         std::vector<std::string> merges;
         if (single || m_buildMethod == 1)
             merges.push_back(name);
@@ -246,7 +252,7 @@ void SegyImportHDF5::run()
 
     if (m_buildMethod == 1) {
         const double cellSize = declaredOptions().number(o, "leSize");
-        const std::string root = o.value_get("cmbVelmoraData", "");
+        const std::string root = declaredOptions().text(o, "cmbVelmoraData");
         if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             VelmoraAppData::merge_path_existing(root, name).empty()) {
             holding.clear();
@@ -308,7 +314,7 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     // The header dictionary: readable, every line taken, and the entries a
     // pre-stack sort needs: the shot and station keys (stations binned from
     // positions need none) and the positions.
-    const std::string dictionary = o.value_get("Dictionary", "");
+    const std::string dictionary = declaredOptions().text(o, "Dictionary");
     const bool marine = o.value_get_bool("chkMarine_Station", false);
     std::string refusal;
     bool reported = false;

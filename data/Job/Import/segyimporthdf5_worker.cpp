@@ -94,7 +94,7 @@ void SegyImportHDF5::run_thread_new()
 
     const bool userSort = o.value_get_bool("radUserSort", false);
     const std::string userOrder = o.value_get("comboUserSort", Hdr::Shot);
-    const std::vector<std::string> files = o.stringList_get("Files");
+    const std::vector<std::string> files = declared.list(o, "Files");
     std::vector<std::unique_ptr<Segy>> segys;
     m_ownTraceCount = 0;
     // The files `run` refused (and reported) are left out here in silence.
@@ -111,7 +111,7 @@ void SegyImportHDF5::run_thread_new()
     }
 
     const std::string units = o.value_get("cmbUnits", "Feet");
-    const std::string dictionaryPath = o.value_get("Dictionary", "");
+    const std::string dictionaryPath = declared.text(o, "Dictionary");
     std::vector<std::shared_ptr<SegyDictionary>> dictionaries;
     double longest = 200.0;
     for (const auto& segy : segys) {
@@ -191,7 +191,7 @@ void SegyImportHDF5::run_thread_new()
 
     // The dataset's storage and its first free name.
     // Present and valid: options_refused said so.
-    const std::string root = o.value_get("cmbVelmoraData", "");
+    const std::string root = declared.text(o, "cmbVelmoraData");
     const std::string mergeName = o.value_get("MergeName", "");
     const std::string datasetName = o.value_get("DatasetName", "");
     const bool sqlite = o.value_get_bool("radMethodSqlite", false);
@@ -222,6 +222,12 @@ void SegyImportHDF5::run_thread_new()
         builder = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path, order, units,
                                                            true, cellSize);
     Dataset_Builder& b = *builder;
+    // A dataset name the builder refused: nothing is read or written.
+    if (!b.usable() && !b.write_failure().empty() && !b.owns_dataset()) {
+        m_failed = true;
+        result_failed("SegyImportHDF5: the dataset " + path + " could not be written (" + b.write_failure() + ")");
+        return;
+    }
     // A failed import removes its dataset, but only one it took the place
     // of: a place it was refused may hold another import's dataset.
     const auto discard = [&] {

@@ -131,6 +131,9 @@ const JobOptions& SyntheticExport::declaredOptions()
         JobOption::derivedNumber("leZ1", -900.0, 9990.0),
         JobOption::derivedNumber("leZ2", -4900.0, 9980.0),
         JobOption::derivedNumber("leZ3", -8900.0, 9970.0),
+        // The folder the survey is written in, and the survey's name in it.
+        JobOption::path("fs", true).existing(),
+        JobOption::name("leName", true),
     };
     return options;
 }
@@ -360,16 +363,17 @@ void SyntheticExport::run()
     DataStore& o = *m_options;
     setJobName("Synthetic 3D");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string parent = o.value_get("fs", "");
-    const std::string name = o.value_get("leName", "");
+    const std::string parent = declaredOptions().text(o, "fs");
+    const std::string name = declaredOptions().text(o, "leName");
     if (parent.empty() || !fs.dir_exists(parent)) {
         std::cout << "SyntheticExport::run() bad path " << parent << std::endl;
         result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
         return;
     }
-    if (name.size() < 2 || !path_name_valid(name)) {
+    if (const std::string why = name.size() == 1 ? "Names here take two characters or more" : path_name_refusal(name);
+        !why.empty()) {
         std::cout << "SyntheticExport::run() bad name" << std::endl;
-        result_failed(std::string(kClassName) + ": refused root name \"" + name_printable(name) + "\"");
+        result_failed(std::string(kClassName) + ": refused root name \"" + name_printable(name) + "\": " + why);
         return;
     }
     info_set("Merge_Name", name);

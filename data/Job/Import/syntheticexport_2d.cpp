@@ -83,6 +83,9 @@ const JobOptions& SyntheticExport_2D::declaredOptions()
         JobOption::derivedNumber("leZ3", -3700.0, 9970.0),
         JobOption::number("leLineOrientation", 90.0),
         JobOption::count("leCountGLI", 20, 1, 2000),
+        // The folder the survey is written in, and the survey's name in it.
+        JobOption::path("fs", true).existing(),
+        JobOption::name("leName", true),
     };
     return options;
 }
@@ -146,16 +149,17 @@ void SyntheticExport_2D::run()
 {
     DataStore& o = *m_options;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string parent = o.value_get("fs", "");
-    const std::string name = o.value_get("leName", "");
+    const std::string parent = declaredOptions().text(o, "fs");
+    const std::string name = declaredOptions().text(o, "leName");
     if (parent.empty() || !fs.dir_exists(parent)) {
         std::cout << "SyntheticExport_2D::run() bad path " << parent << std::endl;
         result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
         return;
     }
-    if (name.size() < 2 || !path_name_valid(name)) {
+    if (const std::string why = name.size() == 1 ? "Names here take two characters or more" : path_name_refusal(name);
+        !why.empty()) {
         std::cout << "SyntheticExport_2D::run() bad name" << std::endl;
-        result_failed(std::string(kClassName) + ": refused root name \"" + name_printable(name) + "\"");
+        result_failed(std::string(kClassName) + ": refused root name \"" + name_printable(name) + "\": " + why);
         return;
     }
     setJobName("Synthetic 2D");

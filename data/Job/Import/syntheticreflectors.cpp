@@ -35,6 +35,16 @@ const JobOptions& SyntheticReflectors::declaredOptions()
         JobOption::number("leWidth", 1.0, 1.0, 500.0),
         JobOption::number("leHeight", 1.0, 1.0, 500.0),
         JobOption::count("num_events", 10, 0, std::numeric_limits<int32_t>::max()),
+        // Each event N below "num_events": its zero-offset time, velocity,
+        // anisotropy and amplitudes at zero and maximum offset (an event
+        // of velocity 0 is left out).
+        JobOption::number("list_t0", 0.0).indexed("num_events"),
+        JobOption::number("list_v", 0.0).indexed("num_events"),
+        JobOption::number("list_eta", 0.0).indexed("num_events"),
+        JobOption::number("list_a0", 0.0).indexed("num_events"),
+        JobOption::number("list_a1", 0.0).indexed("num_events"),
+        // The SEG-Y file written.
+        JobOption::path("fs", true),
     };
     return options;
 }
@@ -57,7 +67,7 @@ void SyntheticReflectors::run()
     update_elapsed();
     sendStatus();
 
-    const std::string file = o.value_get("fs", "");
+    const std::string file = declaredOptions().text(o, "fs");
     const JobOptions& declared = declaredOptions();
     const float digi = static_cast<float>(declared.number(o, "leDigi"));
     const double traceTime = declared.number(o, "leTraceTime");
@@ -73,14 +83,11 @@ void SyntheticReflectors::run()
     double reference = 0.001;
     for (int32_t i = 0; i < numEvents; ++i) {
         const std::string n = std::to_string(i);
-        Event e{o.value_get_double("list_t0" + n, 0.0), o.value_get_double("list_v" + n, 0.0),
-                o.value_get_double("list_eta" + n, 0.0), o.value_get_double("list_a0" + n, 0.0),
-                o.value_get_double("list_a1" + n, 0.0)};
-        if (!(std::isfinite(e.t0) && std::isfinite(e.v) && std::isfinite(e.eta) && std::isfinite(e.a0) &&
-              std::isfinite(e.a1)) ||
-            e.v == 0.0) {
-            std::cout << "SyntheticReflectors::run() event " << i << " left out: velocity 0 or not a number"
-                      << std::endl;
+        Event e{declared.number(o, "list_t0" + n), declared.number(o, "list_v" + n),
+                declared.number(o, "list_eta" + n), declared.number(o, "list_a0" + n),
+                declared.number(o, "list_a1" + n)};
+        if (e.v == 0.0) {
+            std::cout << "SyntheticReflectors::run() event " << i << " left out: velocity 0" << std::endl;
             continue;
         }
         reference = std::max({reference, e.a0, e.a1});

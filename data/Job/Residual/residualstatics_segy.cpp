@@ -312,6 +312,12 @@ void CMPRS_Thread::release_pick_tables()
 const JobOptions& ResidualStatics_Segy::declaredOptions()
 {
     static const JobOptions options{
+        // The SEG-Y files and their header dictionary; the folder and name
+        // of the output.
+        JobOption::list("fileWidget", true),
+        JobOption::path("dictFile", true).existing(),
+        JobOption::path("outpath", true),
+        JobOption::name("leName", true),
         JobOption::count("leBinSearchRadiusNCOR", 1, 1, 3),
         JobOption::count("leSubWindowsNCOR", 1, 1, 4),
         JobOption::count("leMaxPicksNCOR", 2, 1, 5),
@@ -369,8 +375,8 @@ bool ResidualStatics_Segy::setup()
         sendStatus();
     }
 
-    const std::vector<std::string> files = o.stringList_get("fileWidget");
-    const std::string dictionary = o.value_get("dictFile", "");
+    const std::vector<std::string> files = declaredOptions().list(o, "fileWidget");
+    const std::string dictionary = declaredOptions().text(o, "dictFile");
     CmpManager = std::make_shared<SegyCmpManager>(files, dictionary);
     // Bins that would read other bins' traces: told once, by the manager.
     if (!CmpManager->refusal.empty()) {
@@ -382,13 +388,16 @@ bool ResidualStatics_Segy::setup()
         history("SEGY dictionary: " + dictionary);
         // The output folder is made of both: a record without them is refused.
         for (const auto& [key, value] :
-             {std::pair<const char*, std::string*>{"outpath", &root_path}, {"leName", &root_name}})
-            if (!o.value_get_required(key, *value)) return refuse(std::string("the record names no ") + key);
+             {std::pair<const char*, std::string*>{"outpath", &root_path}, {"leName", &root_name}}) {
+            if (!o.value_exists(key)) return refuse(std::string("the record names no ") + key);
+            *value = declaredOptions().text(o, key);
+        }
         output_path = root_path + "/" + root_name;
         history("root_path: " + root_path);
         history("root_name: " + root_name);
         history("output_path: " + output_path);
-        if (!path_name_valid(root_name)) return refuse("the output name \"" + root_name + "\" is not a folder name");
+        if (const std::string why = path_name_refusal(root_name); !why.empty())
+            return refuse("the output name \"" + name_printable(root_name) + "\" is not a folder name: " + why);
     }
 
     BinSearchRadiusNCOR = declaredOptions().count(o, "leBinSearchRadiusNCOR");

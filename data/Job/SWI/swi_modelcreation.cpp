@@ -25,6 +25,8 @@ namespace Tarnwick {
 const JobOptions& SWI_ModelCreation::declaredOptions()
 {
     static const JobOptions options{
+        // The model made.
+        JobOption::name("le_name", true),
         JobOption::number("le_max_off", 3500.0, 0.0, 30000.0),
         JobOption::number("le_cmp_spacing", 2000.0, 10.0, 30000.0),
         JobOption::number("le_cmp_radius", 100.0, 1.0, 30000.0),
@@ -55,7 +57,7 @@ bool SWI_ModelCreation::extract(bool cmp)
     DataStore& o = *m_options;
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    const std::string name = o.value_get("le_name", "");
+    const std::string name = declaredOptions().text(o, "le_name");
     m_max_offset = declaredOptions().number(o, "le_max_off");
     m_bin_spacing = declaredOptions().number(o, "le_cmp_spacing");
     m_bin_radius = declaredOptions().number(o, "le_cmp_radius");

@@ -19,6 +19,8 @@ namespace Tarnwick {
 const JobOptions& CMPSort::declaredOptions()
 {
     static const JobOptions options{
+        // The sort made.
+        JobOption::name("lename", true),
         JobOption::number("leminoff", 0.0, 0.0, 100000.0),
         JobOption::number("lemaxoff", 30000.0, 0.0, 100000.0),
     };
@@ -38,9 +40,10 @@ void CMPSort::run()
     m_merge = sortjob_merge_open(*this, "CMPSort::run()", mergeName);
     if (!m_merge) return;
 
-    m_sortName = m_options->value_get("lename", "");
-    if (!path_name_valid(m_sortName))
-        return result_failed("CMPSort::run() refused sort name \"" + m_sortName + "\"; nothing sorted");
+    m_sortName = declaredOptions().text(*m_options, "lename");
+    if (const std::string why = path_name_refusal(m_sortName); !why.empty())
+        return result_failed("CMPSort::run() refused sort name \"" + name_printable(m_sortName) + "\": " + why +
+                             "; nothing sorted");
     const std::string parent = m_merge->path("SortCMP");
     if (parent.empty()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
     m_sortFolder = parent + "/" + m_sortName;

@@ -255,6 +255,9 @@ namespace {
 const JobOptions& stackOptions()
 {
     static const JobOptions options{
+        // The statics model stacked with, and the stack made.
+        JobOption::name("ModelName", true),
+        JobOption::name("leName", "Stackname"),
         JobOption::number("leMinOff", 0.0, 0.0, 1000000.0),
         JobOption::number("leMaxOff", 30000.0, 0.0, 1000000.0),
         JobOption::count("leThreads", 4, 2, 32),
@@ -447,18 +450,18 @@ void CreateGeometryStacks::run()
     DataStore& o = *m_options;
     info_set("JobName", "Shot/Station Stacks");
     setCurrent("Scanning files");
-    const std::string modelName = o.value_get("ModelName", "");
+    const std::string modelName = declaredOptions().text(o, "ModelName");
     const std::string modelType = o.value_get("ModelType", "");
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
     info_set("ModelName", modelName);
 
-    const std::string stackName = o.value_get("leName", "Stackname");
+    const std::string stackName = declaredOptions().text(o, "leName");
     o.value_set("leName", stackName);
-    if (!path_name_valid(stackName))
-        return result_failed(std::string(kWhoGeometry) + " refused stack name \"" + name_printable(stackName) + "\"");
-    if (!path_name_valid(modelName))
-        return result_failed(std::string(kWhoGeometry) + " refused model name \"" + name_printable(modelName) + "\"");
+    if (const std::string why = path_name_refusal(stackName); !why.empty())
+        return result_failed(std::string(kWhoGeometry) + " refused stack name \"" + name_printable(stackName) + "\": " + why);
+    if (const std::string why = path_name_refusal(modelName); !why.empty())
+        return result_failed(std::string(kWhoGeometry) + " refused model name \"" + name_printable(modelName) + "\": " + why);
     const ModelKind kind = model_kind(modelType);
     if (kind == ModelKind::None)
         return result_failed(std::string(kWhoGeometry) + " unknown model type \"" + name_printable(modelType) + "\"");
@@ -645,20 +648,20 @@ void CreateShotStationStack::run()
     DataStore& o = *m_options;
     info_set("JobName", "Shot/Station Stacks");
     setCurrent("Scanning files");
-    const std::string modelName = o.value_get("ModelName", "");
+    const std::string modelName = declaredOptions().text(o, "ModelName");
     const std::string modelType = o.value_get("ModelType", "");
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
     info_set("ModelName", modelName);
-    const std::string stackName = o.value_get("leName", "Stackname");
+    const std::string stackName = declaredOptions().text(o, "leName");
     o.value_set("leName", stackName);
 
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed(std::string(kWho) + " " + reason);
-    if (!path_name_valid(stackName))
-        return result_failed(std::string(kWho) + " refused stack name \"" + name_printable(stackName) + "\"");
-    if (!path_name_valid(modelName))
-        return result_failed(std::string(kWho) + " refused model name \"" + name_printable(modelName) + "\"");
+    if (const std::string why = path_name_refusal(stackName); !why.empty())
+        return result_failed(std::string(kWho) + " refused stack name \"" + name_printable(stackName) + "\": " + why);
+    if (const std::string why = path_name_refusal(modelName); !why.empty())
+        return result_failed(std::string(kWho) + " refused model name \"" + name_printable(modelName) + "\": " + why);
     const ModelKind kind = model_kind(modelType);
     if (kind == ModelKind::None)
         return result_failed(std::string(kWho) + " unknown model type \"" + name_printable(modelType) + "\"");

@@ -44,6 +44,9 @@ int64_t rowOf(const Table& table, int64_t id)
 const JobOptions& GenerateProfileStacks::declaredOptions()
 {
     static const JobOptions options{
+        // The profile collection stacked, and the prefix of the stacks made.
+        JobOption::name("ProfileCollectionName", true),
+        JobOption::name("leName", "prefix"),
         JobOption::number("leMinOff", 0.0, 0.0, 100000.0),
         JobOption::number("leMaxOff", 20000.0, 0.0, 100000.0),
         JobOption::number("leBinSpacing", 100.0, 5.0, 5000.0),
@@ -61,7 +64,7 @@ void GenerateProfileStacks::run()
     o.printContents("GenerateProfileStacks::run() ", true);
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    const std::string collection = o.value_get("ProfileCollectionName", "");
+    const std::string collection = declaredOptions().text(o, "ProfileCollectionName");
     info_set("JobName", "Generate stacks");
     info_set("ProfileCollectionName", collection);
     info_set(JobInfo::Merge_Name, mergeName);
@@ -69,8 +72,9 @@ void GenerateProfileStacks::run()
 
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed(std::string(kWho) + " " + reason);
-    if (!path_name_valid(collection))
-        return result_failed(std::string(kWho) + " refused profile collection name \"" + collection + "\"");
+    if (const std::string why = path_name_refusal(collection); !why.empty())
+        return result_failed(std::string(kWho) + " refused profile collection name \"" + name_printable(collection) +
+                             "\": " + why);
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
@@ -84,7 +88,7 @@ void GenerateProfileStacks::run()
         return result_failed(std::string(kWho) + " no profile collection " + collectionPath);
     }
 
-    const std::string prefix = o.value_get("leName", "prefix");
+    const std::string prefix = declaredOptions().text(o, "leName");
     const double minOffset = declaredOptions().number(o, "leMinOff");
     const double maxOffset = declaredOptions().number(o, "leMaxOff");
     const double binSpacing = declaredOptions().number(o, "leBinSpacing");
@@ -94,7 +98,8 @@ void GenerateProfileStacks::run()
     const std::string velocityName = o.value_get("Velocity", "");
     std::shared_ptr<Buffer> streamRecord;
     if (o.buffer_exists("Stream")) streamRecord = o.buffer_get("Stream");
-    if (!path_name_valid(prefix)) return result_failed(std::string(kWho) + " refused stack prefix \"" + prefix + "\"");
+    if (const std::string why = path_name_refusal(prefix); !why.empty())
+        return result_failed(std::string(kWho) + " refused stack prefix \"" + name_printable(prefix) + "\": " + why);
 
     std::string pickFile;
     if (auto velocity = merge->velocity_get(velocityName)) pickFile = velocity->m_picksPath;

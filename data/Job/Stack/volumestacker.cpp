@@ -666,6 +666,11 @@ bool VolumeStackerThread::writeDictionary()
 const JobOptions& VolumeStacker::declaredOptions()
 {
     static const JobOptions options{
+        // The statics stacked ("<model kind>, <model>, ..." each), the SEG-Y
+        // file and its header dictionary.
+        JobOption::list("statics", false),
+        JobOption::path("segyFile", true).existing(),
+        JobOption::path("dictFile", true).existing(),
         JobOption::count("leMinFold", 1, 1, 1000000),
         JobOption::number("leSign", 1.0),
         JobOption::number("leMinOff", 0.0),
@@ -712,7 +717,7 @@ void VolumeStacker::run()
     // The tables of each model folder, once a set has loaded them.
     std::map<std::string, std::shared_ptr<VolumeStackerTables>> models;
     int64_t refused = 0;
-    for (const std::string& entry : o.stringList_get("statics")) {
+    for (const std::string& entry : declaredOptions().list(o, "statics")) {
         std::vector<std::string> fields;
         string_split(entry, fields);
         if (fields.size() < 3) {
@@ -766,8 +771,8 @@ void VolumeStacker::run()
         if (at == tablesUsed.end()) tablesUsed.push_back(t);
     }
 
-    const std::string dictFile = o.value_get("dictFile", "");
-    const std::string segyFile = o.value_get("segyFile", "");
+    const std::string dictFile = declaredOptions().text(o, "dictFile");
+    const std::string segyFile = declaredOptions().text(o, "segyFile");
     // The sets take the shot and station IDs from their models' tables.
     auto manager = std::make_unique<SegyCmpManager>(std::vector<std::string>{segyFile}, dictFile, false);
     SegyCmpManager& bins = *manager;

@@ -50,6 +50,8 @@ const JobOptions& AANS_Job_Base::declaredOptions()
     static const JobOptions options{
         TomoInversion_Job::sharedOptions(200.0),
         {
+            // The model inverted from.
+            JobOption::name(Hdr::ModelName_AANS, true),
             JobOption::number("le_shallow_max_offset", 2000.0, 100.0, 200000.0),
             JobOption::number("le_shallow_max_depth", 200.0, 10.0, 10000.0),
             JobOption::count("leMaxThreads", 64, 4, 256),
@@ -83,7 +85,7 @@ bool AANS_Job_Base::prep_drop()
 bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
 {
     DataStore& o = *options;
-    const std::string modelName = o.value_get(Hdr::ModelName_AANS, "");
+    const std::string modelName = declaredOptions().text(o, Hdr::ModelName_AANS);
     std::string newName;
     if (!prep_merge(o, modelName, newName)) return prep_drop();
     m_tomo = m_merge->aans_get(modelName, false);
@@ -441,7 +443,7 @@ void AANS_Job_CPU::run()
 
     const int32_t I = m_iterations;
     const int32_t lastPass = m_justComputeError ? 0 : I;
-    const std::string pickName = o.value_get("Pick_Name", Hdr::Pick_User);
+    const std::string pickName = declaredOptions().text(o, Hdr::Pick_Name);
     double residualScale = 1000.0;
     const auto clipSlowness = [&] {
         tomo.threeD_Get(Hdr::Slowness)

@@ -89,6 +89,8 @@ const JobOptions& TomoJob_Base::declaredOptions()
     static const JobOptions options{
         TomoInversion_Job::sharedOptions(1000.0),
         {
+            // The model inverted from.
+            JobOption::name(Hdr::ModelName_VNS, true),
             JobOption::number("leMaxAnis", 4.0, 0.01, 10.0),
             JobOption::count("leAnisSmoothH", 4, 1, 20),
             JobOption::count("leAnisSmoothV", 1, 0, 5),
@@ -186,7 +188,7 @@ double TomoJob_Base::residual_scale(const float* slowness, const float* nodeZ, i
 bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
 {
     DataStore& o = *options;
-    const std::string modelName = o.value_get(Hdr::ModelName_VNS, "");
+    const std::string modelName = declaredOptions().text(o, Hdr::ModelName_VNS);
     m_computeAnis = o.value_get_bool("chkComputeAnis", false);
     m_maxAnis = declaredOptions().number(o, "leMaxAnis");
     m_anisSmoothH = declaredOptions().count(o, "leAnisSmoothH");
@@ -1412,7 +1414,7 @@ void TomoVNSJob_CPU::run()
         const int32_t stamp = m_justComputeError ? 10001 : i + 1;
         if (m_justComputeError) m_iteration = 10000;
         if (!save_check(tomo.data_store_update_finished("Single CPU, iteration " + std::to_string(stamp),
-                                                        o.value_get("Pick_Name", Hdr::Pick_User), err),
+                                                        declaredOptions().text(o, Hdr::Pick_Name), err),
                         tomo.saveFailure()))
             return;
         ++m_passesDone;

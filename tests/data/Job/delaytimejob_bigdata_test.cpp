@@ -86,6 +86,8 @@ TEST(DelayTimeJob_BigData, OptionsAreReadAsGivenWithinTheirRangesAndRefusedOutsi
         DelayTimeJob_BigData job;
         job.m_options = std::make_shared<DataStore>();
         job.m_options->value_set("chk_smooth_dt", "1");
+        // The model a run solves, without which the record does not fit.
+        job.m_options->value_set("ModelName_DelayTime", "Model");
         job.m_options->value_set(c.key, c.text);
         const std::string refusal = declared.refusal(*job.m_options);
         if (std::isnan(c.expected)) {
@@ -110,6 +112,7 @@ TEST(DelayTimeJob_BigData, OptionsAreReadAsGivenWithinTheirRangesAndRefusedOutsi
     // branches are left out.
     DelayTimeJob_BigData job;
     job.m_options = std::make_shared<DataStore>();
+    job.m_options->value_set("ModelName_DelayTime", "Model");
     job.m_options->value_set("leBranchDist", "100");
     EXPECT_EQ(declared.refusal(*job.m_options), "");
     job.readOptions();

@@ -175,6 +175,8 @@ TEST(DelayTimeJob_Grid, OptionsAreReadAsGivenWithinTheirRangesAndRefusedOutside)
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         DelayTimeJob_Grid job;
         job.m_options = std::make_shared<DataStore>();
+        // The model a run solves, without which the record does not fit.
+        job.m_options->value_set("ModelName_DelayTime", "Model");
         job.m_options->value_set(c.key, c.text);
         const std::string refusal = declared.refusal(*job.m_options);
         if (std::isnan(c.expected)) {

@@ -251,11 +251,16 @@ TEST_F(Job_LaunchTest, ARefusedMergeNameOrDataRootRunsNothingAndEndsFailedWithTh
     };
     const std::string longName(300, 'x');
     const std::vector<Case> cases = {
-        {{{"Merge_Name", "../North"}, {"VelmoraPath", m_root}}, "Job_Launch: refused merge name \"../North\""},
-        {{{"Merge_Name", ".."}, {"VelmoraPath", m_root}}, "Job_Launch: refused merge name \"..\""},
-        {{{"Merge_Name", "a/b"}}, "Job_Launch: refused merge name \"a/b\""},
-        {{{"Merge_Name", ""}}, "Job_Launch: refused merge name \"\""},
-        {{{"Merge_Name", longName}, {"VelmoraPath", m_root}}, "Job_Launch: refused merge name \"" + longName + "\""},
+        {{{"Merge_Name", "../North"}, {"VelmoraPath", m_root}},
+         "Job_Launch: refused merge name \"../North\": Names may not contain / \\ : or control characters"},
+        {{{"Merge_Name", ".."}, {"VelmoraPath", m_root}},
+         "Job_Launch: refused merge name \"..\": Names may not start with a dot"},
+        {{{"Merge_Name", "a/b"}}, "Job_Launch: refused merge name \"a/b\": Names may not contain / \\ : or control characters"},
+        {{{"Merge_Name", ""}}, "Job_Launch: refused merge name \"\": Names may not be empty"},
+        {{{"Merge_Name", " "}, {"VelmoraPath", m_root}},
+         "Job_Launch: refused merge name \" \": Names may not start or end with a blank"},
+        {{{"Merge_Name", longName}, {"VelmoraPath", m_root}},
+         "Job_Launch: refused merge name \"" + longName + "\": Names may be at most 200 bytes long (this one has 300)"},
         {{{"Merge_Name", "North"}, {"VelmoraPath", m_root + "/Merges"}},
          "Job_Launch: refused data root \"" + m_root + "/Merges\", not one of the known data roots"},
         {{{"VelmoraPath", "/"}}, "Job_Launch: refused data root \"/\", not one of the known data roots"},

@@ -9,6 +9,7 @@
 #include "data/Shared/cruderaycoverage.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
@@ -277,7 +278,8 @@ TEST_F(DatasetBuilderTest, NamesThatAreNotOnePathComponentAreRefused)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string base = m_root.path().toStdString() + "/Datasets/";
-    for (const std::string& name : {std::string(".."), std::string("a:b"), std::string("a\\b"), std::string("x\x01y")}) {
+    for (const std::string& name : {std::string(".."), std::string("a:b"), std::string("a\\b"), std::string("x\x01y"),
+                                    std::string("x ")}) {
         SCOPED_TRACE(name);
         Reports reports;
         testing::internal::CaptureStdout();
@@ -290,6 +292,10 @@ TEST_F(DatasetBuilderTest, NamesThatAreNotOnePathComponentAreRefused)
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(b.usable());
         EXPECT_FALSE(s.usable());
+        // The reason, for the job that builds the dataset to say.
+        const std::string said = "bad dataset name: \"" + name_printable(name) + "\": Names may ";
+        EXPECT_EQ(b.write_failure().rfind(said, 0), 0u) << b.write_failure();
+        EXPECT_EQ(s.write_failure().rfind(said, 0), 0u) << s.write_failure();
         EXPECT_EQ(reports.messages().size(), 2u);
         EXPECT_FALSE(fs.file_exists(base + name));
         EXPECT_FALSE(fs.dir_exists(base + name));

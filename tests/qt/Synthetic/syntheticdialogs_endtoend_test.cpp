@@ -279,7 +279,8 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
 TEST(SyntheticEndToEnd, The2DJobWithoutAFolderWritesNothing)
 {
     // The dialog refuses an empty folder; a record that names none all the
-    // same (written by hand, say) starts a job that ends at once.
+    // same (written by hand, say) is refused by the launcher before the job
+    // runs.
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::ClassName, "SyntheticExport_2D");
     record->value_set("fs", "");
@@ -287,8 +288,9 @@ TEST(SyntheticEndToEnd, The2DJobWithoutAFolderWritesNothing)
     std::string out;
     const auto ended = runUntilEnded([&record] { Tools_Qt::launchSingleCPU(record); }, "SyntheticExport_2D", out);
     ASSERT_FALSE(ended.empty()) << out.substr(0, 2000);
-    // The job's output reaches the standard output it inherited.
-    EXPECT_NE(out.find("SyntheticExport_2D::run() bad path \n"), std::string::npos) << out.substr(0, 3000);
-    EXPECT_NE(joined(ended).find("Comment - SyntheticExport_2D: no folder \"\""), std::string::npos) << joined(ended);
+    // The launcher's output reaches the standard output it inherited.
+    const std::string refusal = "Job_Launch: refused option \"fs\" = \"\": takes an existing file or folder";
+    EXPECT_NE(out.find(refusal), std::string::npos) << out.substr(0, 3000);
+    EXPECT_NE(joined(ended).find("Comment - " + refusal), std::string::npos) << joined(ended);
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::instance().velmoraPath() + "/GLI3D_Synthetic"));
 }

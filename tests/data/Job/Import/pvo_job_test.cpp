@@ -194,6 +194,9 @@ TEST(PvoBins, CountsAndCellsFollowTheLimits)
         for (const auto& [key, value] : std::map<std::string, std::string>{
                  {"le_max_off", "1e9"}, {"le_bin_off", "1"}, {"le_max_time", "-3"}, {"le_bin_time", "0"}}) {
             DataStore o;
+            // The binning's name and pick column, without which no record fits.
+            o.value_set("le_name", "Bins");
+            o.value_set("cmb", "Pick_User");
             o.value_set(key, value);
             EXPECT_NE(declared->refusal(o).find("\"" + key + "\""), std::string::npos) << key;
         }
