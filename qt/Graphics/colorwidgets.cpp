@@ -190,9 +190,7 @@ void Painter_ColorArray_Widget::mousePressEvent(QMouseEvent* event)
         }
     }
     if (event->buttons() & Qt::RightButton) {
-        QMenu menu;
-        buildContextMenu(&menu);
-        menu.exec(QCursor::pos());
+        Tools_Qt::popupMenu(this, QCursor::pos(), [this](QMenu* menu) { buildContextMenu(menu); });
     }
 }
 

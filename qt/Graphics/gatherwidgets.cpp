@@ -777,9 +777,8 @@ void Gather_HeaderWidget::buildHeaderMenu(QMenu* menu)
 void Gather_HeaderWidget::mousePressEvent(QMouseEvent* event)
 {
     if (!m_gather) return;
-    QMenu menu;
-    buildHeaderMenu(&menu);
-    menu.exec(event ? event->globalPosition().toPoint() : QCursor::pos());
+    Tools_Qt::popupMenu(this, event ? event->globalPosition().toPoint() : QCursor::pos(),
+                        [this](QMenu* menu) { buildHeaderMenu(menu); });
 }
 
 void Gather_HeaderWidget::handleAction()

@@ -18,8 +18,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -254,6 +259,45 @@ QAction* Tools_Qt::addIconAction(QWidget* target, const QIcon& icon, const QStri
     return action;
 }
 
+namespace {
+
+// Closes a context menu when the window of its owner hides or closes.
+class MenuCloser final : public QObject {
+public:
+    MenuCloser(QMenu* menu, QWidget* window) : QObject(menu), m_menu(menu) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Close) m_menu->close();
+        return false;
+    }
+
+private:
+    QMenu* m_menu;
+};
+
+}  // namespace
+
+QMenu* Tools_Qt::popupMenu(QWidget* owner, const QPoint& globalPosition, const std::function<void(QMenu*)>& fill)
+{
+    if (!owner) {
+        reportAt("Incorrect parameters", __LINE__);
+        return nullptr;
+    }
+    auto* menu = new QMenu(owner);
+    // Deleted later: an entry chosen is told after the menu hides.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    new MenuCloser(menu, owner->window());
+    if (fill) fill(menu);
+    if (menu->isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    menu->popup(globalPosition);
+    return menu;
+}
+
 QMenu* Tools_Qt::subMenu(QMenu* menu, const QString& title)
 {
     if (!menu || title.isEmpty()) {
@@ -471,6 +515,69 @@ QStringList Tools_Qt::sizeReport(QWidget* widget)
 }
 
 // ---- windows ----------------------------------------------------------------------
+
+int Tools_Qt::titleBarWidth(const QWidget* window)
+{
+    if (!window) return 0;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window),
+                             metrics.height());
+    return metrics.horizontalAdvance(window->windowTitle()) + 4 * bar;
+}
+
+namespace {
+
+// Widens its dialog to its title when the dialog first shows, once its
+// layout is made (Qt's value dialogs make theirs then) and before a message
+// box sizes itself to its layout (in its own show event, after this filter).
+class TitleFit final : public QObject {
+public:
+    explicit TitleFit(QDialog* dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_dialog || event->type() != QEvent::Show) return false;
+        m_dialog->removeEventFilter(this);
+        fit();
+        deleteLater();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        int width = Tools_Qt::titleBarWidth(m_dialog);
+        if (const QScreen* s = m_dialog->screen()) width = std::min(width, Tools_Qt::screenRoom(s).width());
+        QLayout* layout = m_dialog->layout();
+        if (!layout) {
+            m_dialog->setMinimumWidth(std::max(m_dialog->minimumWidth(), width));
+            return;
+        }
+        // Message boxes and Qt's value dialogs take their size from their
+        // layout's minimum: a spacer of the layout carries the width, across
+        // every column of a grid.
+        const QMargins margins = layout->contentsMargins();
+        auto* spacer = new QSpacerItem(std::max(0, width - margins.left() - margins.right()), 0,
+                                       QSizePolicy::Minimum, QSizePolicy::Minimum);
+        if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            grid->addItem(spacer, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        else
+            layout->addItem(spacer);
+        layout->activate();
+    }
+
+    QDialog* m_dialog;
+};
+
+}  // namespace
+
+void Tools_Qt::fitWindowTitle(QDialog* dialog)
+{
+    if (dialog) new TitleFit(dialog);
+}
 
 QSize Tools_Qt::screenRoom(const QScreen* screen)
 {

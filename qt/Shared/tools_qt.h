@@ -4,16 +4,19 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QIcon;
 class QLineEdit;
 class QMenu;
 class QObject;
+class QPoint;
 class QScreen;
 class QSize;
 class QTabWidget;
@@ -68,6 +71,13 @@ QMenu* subMenu(QMenu* menu, const QString& title);
 inline constexpr const char* kUnavailableTip = "Not available in this version";
 void markUnavailable(QAction* action);
 void markUnavailable(QWidget* control);
+// A context menu of `owner`, shown at `globalPosition` without blocking: a
+// child of `owner`, deleted once it closes, and closed with owner's window
+// (hidden, closed or deleted), so that no menu stays up after its window to
+// take the next click meant for another window. `fill` adds the entries
+// (Tools_Qt::addAction, subMenu) before it shows; a menu left empty is not
+// shown. The menu shown, null when none was.
+QMenu* popupMenu(QWidget* owner, const QPoint& globalPosition, const std::function<void(QMenu*)>& fill);
 int addTab(QTabWidget* tabWidget, QWidget* page, const QIcon& icon, const QString& label, const QString& toolTip);
 QToolButton* makeToolButton(const QIcon& icon, const QString& toolTip, QObject* receiver, const char* slot);
 QToolButton* makeIconToolButton(const QString& iconFile, QObject* receiver, const char* slot);
@@ -122,6 +132,16 @@ void showOver(QWidget* window, const QWidget* opener);
 // around it (not known before the first show): its free area less a margin
 // for the title bar and the edges.
 QSize screenRoom(const QScreen* screen);
+// The width a window needs to show its whole title in the window manager's
+// title bar: the title in the bold title-bar font, and room for the window
+// icon and three buttons, each a title bar high.
+int titleBarWidth(const QWidget* window);
+// Makes `dialog` at least titleBarWidth wide (no wider than the screen)
+// when it first shows: a dialog with a layout gets the width as a spacer of
+// that layout, since message boxes and Qt's value dialogs size themselves to
+// their layout on showing. Every small box of the program comes through
+// here (AskUser, WidgetDialog).
+void fitWindowTitle(QDialog* dialog);
 // `panel` in a frameless scroll area that scrolls up and down and keeps the
 // panel's width: a tall option panel scrolls on a small screen instead of
 // making its window taller.

@@ -46,7 +46,7 @@ WidgetDialog::WidgetDialog(QWidget* parent, const QString& title, QWidget* widge
     // button stays on a small screen.
     QSize minimum(minimumWidth, minimumHeight);
     if (const QScreen* s = screen()) minimum = minimum.boundedTo(Tools_Qt::screenRoom(s));
-    setMinimumSize(minimum);
+    setMinimumSize(minimum.expandedTo(minimumSize()));
 }
 
 void WidgetDialog::build(const QString& title, QWidget* widget)
@@ -72,6 +72,7 @@ void WidgetDialog::build(const QString& title, QWidget* widget)
     m_button->setDefault(false);
     buttons->addStretch(10);
     layout->addWidget(buttons, 0);
+    Tools_Qt::fitWindowTitle(this);
 }
 
 void WidgetDialog::handleCancel()

@@ -563,31 +563,29 @@ TEST(GatherHeaderStrips, ClickOpensTheMenuOfHeaderTablesAndColumns)
     strip.resize(300, 24);
     strip.show();
 
-    // No gather: no menu, so the press returns before the timer runs.
-    bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
+    // No gather: no menu.
     QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(50, 10));
-    EXPECT_FALSE(fired);
-    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     strip.m_gather = gather;
     QStringList seen;
-    // The menu is closed whatever it holds, so that the press returns.
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
-            if (!a->menu()) continue;
-            for (QAction* c : a->menu()->actions()) {
-                seen << a->text() + "/" + c->text();
-                if (c->text() == "Elevation") chosen = c;
-            }
-        }
-        if (chosen) chosen->trigger();
-        menu->close();
-    });
+    // The menu opens without blocking, a child of the strip (so that it goes
+    // with the strip's window).
     QTest::mousePress(&strip, Qt::RightButton, {}, QPoint(50, 10));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->parentWidget(), &strip);
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (!a->menu()) continue;
+        for (QAction* c : a->menu()->actions()) {
+            seen << a->text() + "/" + c->text();
+            if (c->text() == "Elevation") chosen = c;
+        }
+    }
+    ASSERT_TRUE(chosen);
+    chosen->trigger();
+    menu->close();
     EXPECT_EQ(seen, (QStringList{"Trace/Offset", "Station/Easting", "Station/Elevation"}));
     EXPECT_EQ(strip.m_headerTable, "Station");
     EXPECT_EQ(strip.m_headerColumn, "Elevation");
