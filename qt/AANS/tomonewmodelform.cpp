@@ -19,8 +19,11 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
+#include <QList>
+#include <QShowEvent>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -90,10 +93,44 @@ void TomoNewModelForm::addCsvRows(GridLayoutGroupBox* surface, int row)
     m_csvFile->m_lePath->setEnabled(false);
 }
 
+QSize TomoNewModelForm::sizeHint() const
+{
+    QSize hint = QSplitter::sizeHint();
+    if (m_plot && !m_plot->sizeHint().isValid()) hint.rwidth() += m_plot->minimumWidth();
+    return hint;
+}
+
+void TomoNewModelForm::showEvent(QShowEvent* event)
+{
+    QSplitter::showEvent(event);
+    if (m_shown || !m_plot) return;
+    m_shown = true;
+    QList<int> sizes;
+    int rest = width() - (count() - 1) * handleWidth();
+    int plot = -1;
+    for (int i = 0; i < count(); ++i) {
+        QWidget* pane = widget(i);
+        if (pane == m_plot) {
+            plot = i;
+            sizes.push_back(0);
+            continue;
+        }
+        const int w = std::max(pane->sizeHint().width(), pane->minimumSizeHint().width());
+        sizes.push_back(w);
+        rest -= w;
+    }
+    if (plot < 0) return;
+    sizes[plot] = std::max(rest, m_plot->minimumWidth());
+    setSizes(sizes);
+}
+
 void TomoNewModelForm::addPlot()
 {
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 0, 0);
     m_plot->setScaleMethod_0();
+    // The preview has no content size: it keeps room for a map of some
+    // two dozen lines of text across.
+    m_plot->setMinimumWidth(24 * m_plot->fontMetrics().height());
     addWidget(m_plot);
 }
 

@@ -631,6 +631,15 @@ public:
             hint.setWidth(panel->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width());
         return hint;
     }
+    // The whole panel, beside the scroll bar: a window opens with nothing to
+    // scroll where the screen has room for it (QScrollArea limits its hint
+    // to a few dozen lines).
+    QSize sizeHint() const override
+    {
+        const QWidget* panel = widget();
+        if (!panel) return QScrollArea::sizeHint();
+        return panel->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

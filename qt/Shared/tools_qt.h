@@ -144,7 +144,9 @@ int titleBarWidth(const QWidget* window);
 void fitWindowTitle(QDialog* dialog);
 // `panel` in a frameless scroll area that scrolls up and down and keeps the
 // panel's width: a tall option panel scrolls on a small screen instead of
-// making its window taller.
+// making its window taller. Its size hint is the whole panel's (and the
+// scroll bar's width), so that a window opens with the panel whole where the
+// screen has room.
 QWidget* scrollable(QWidget* panel);
 
 // ---- strings ----------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWizard>
 #include <QWizardPage>
 
@@ -73,6 +74,17 @@ void WidgetDialog::build(const QString& title, QWidget* widget)
     buttons->addStretch(10);
     layout->addWidget(buttons, 0);
     Tools_Qt::fitWindowTitle(this);
+}
+
+void WidgetDialog::showEvent(QShowEvent* event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        QSize size = this->size().expandedTo(sizeHint());
+        if (const QScreen* s = screen()) size = size.boundedTo(Tools_Qt::screenRoom(s));
+        resize(size.expandedTo(minimumSize()));
+    }
+    QDialog::showEvent(event);
 }
 
 void WidgetDialog::handleCancel()

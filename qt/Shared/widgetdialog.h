@@ -40,8 +40,14 @@ public Q_SLOTS:
     void handleCancel();
     void handleAccept();
 
+protected:
+    // The first show opens the dialog at its content's size hint, within the
+    // screen's room (Qt's own first size stops at two thirds of the screen).
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build(const QString& title, QWidget* widget);
+    bool m_shown = false;
 };
 
 // A check that a control carries into whichever WidgetDialog shows it (a
