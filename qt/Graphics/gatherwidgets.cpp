@@ -849,6 +849,8 @@ GatherPlot_HeaderWidget::GatherPlot_HeaderWidget(int height) : Gather_HeaderWidg
 void GatherPlot_HeaderWidget::paint(QPainter& painter, int width, int height)
 {
     m_title.clear();
+    m_titleRect = QRect();
+    m_tickLabelRects.clear();
     fillBackground(painter, width, height);
     const int32_t slot = headerSlot();
     if (slot < 0) {
@@ -898,10 +900,14 @@ void GatherPlot_HeaderWidget::paint(QPainter& painter, int width, int height)
     range.expand(5);
     const double span = range.max - range.min;
     const double step = Tools_Qt::axisMajorTick(5, span);
-    auto y = [&](double v) { return stripPixel((height - 1) * (range.max - v) / span); };
+    const QFontMetrics metrics = painter.fontMetrics();
+    // The title's own margin above the axis, with room for a tick label's
+    // upper half at the axis's top.
+    const bool titleMargin = height >= 3 * metrics.height();
+    const int top = titleMargin ? metrics.height() + 2 + metrics.ascent() / 2 : 0;
+    auto y = [&](double v) { return stripPixel(top + (height - 1 - top) * (range.max - v) / span); };
 
     // Ticks on both sides and grid lines between them.
-    const QFontMetrics metrics = painter.fontMetrics();
     int widest = 20;
     std::vector<int> rows;
     if (step > 0 && std::isfinite(step)) {
@@ -914,19 +920,24 @@ void GatherPlot_HeaderWidget::paint(QPainter& painter, int width, int height)
             const int ty = y(t);
             painter.drawText(m_leftInset + 2, ty + 4, text);
             painter.drawText(width - 2 - w, ty + 4, text);
+            for (const int left : {m_leftInset + 2, width - 2 - w})
+                m_tickLabelRects.emplace_back(left, ty + 4 - metrics.ascent(), w, metrics.ascent() + metrics.descent());
             widest = std::max(widest, w);
             rows.push_back(ty);
         }
     }
     for (const int ty : rows) painter.drawLine(m_leftInset + widest + 5, ty, width - widest - 5, ty);
 
-    // The title at the top and at the bottom.
+    // The title in its margin, or at the top and at the bottom.
     m_title = QString::fromStdString(m_shownTable + " - " + m_headerColumn);
     painter.setPen(solidPen(m_colorTitle, 1.0));
     const int titleWidth = metrics.horizontalAdvance(m_title);
     const int centre = (m_leftInset + width) / 2;
-    painter.drawText(centre - titleWidth / 2, metrics.height(), m_title);
-    painter.drawText(centre - titleWidth / 2, height - 2, m_title);
+    const int baseline = titleMargin ? metrics.ascent() + 1 : metrics.height();
+    painter.drawText(centre - titleWidth / 2, baseline, m_title);
+    m_titleRect = QRect(centre - titleWidth / 2, baseline - metrics.ascent(), titleWidth,
+                        metrics.ascent() + metrics.descent());
+    if (!titleMargin) painter.drawText(centre - titleWidth / 2, height - 2, m_title);
 
     // The points, values outside the window too (they fall off the strip).
     for (int32_t i = 0; i < n; ++i) {

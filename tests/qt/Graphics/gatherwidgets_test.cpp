@@ -412,6 +412,31 @@ TEST(GatherHeaderStrips, WithoutValuesOnlyBackgroundAndWhiteMargin)
     }
 }
 
+// A strip of the pickers' heights writes its title in a margin of its own:
+// no tick label and no point lies under it.
+TEST(GatherHeaderStrips, TitleHasItsOwnMarginAboveTheTickLabels)
+{
+    auto gather = makeGather(3);
+    setHeader(*gather, "Trace", "Offset", {0, 10, 20});
+    placeTraces(*gather, {60, 160, 260});
+    for (const int height : {60, 70}) {
+        GatherPlot_HeaderWidget plot(height);
+        plot.m_leftInset = 20;
+        plot.m_gather = gather;
+        const QImage image = paintStrip(plot, 400);
+        ASSERT_EQ(plot.m_title, "Trace - Offset");
+        ASSERT_FALSE(plot.m_titleRect.isEmpty());
+        EXPECT_GE(plot.m_tickLabelRects.size(), 4u) << height;
+        for (const QRect& label : plot.m_tickLabelRects)
+            EXPECT_FALSE(label.intersects(plot.m_titleRect)) << height << ": tick label at " << label.y();
+        // The largest offset's point (red, drawn right of the inset) lies
+        // below the title.
+        const QColor red(255, 0, 0);
+        for (int y = 0; y <= plot.m_titleRect.bottom(); ++y) EXPECT_NE(image.pixelColor(280, y), red) << height;
+        EXPECT_GT(countColour(image, 280, red), 0) << height;
+    }
+}
+
 TEST(GatherHeaderStrips, ShotHeaderFallsBackToTheStationOne)
 {
     // Only station elevations: 100 and 200 (and an unplaced trace).
