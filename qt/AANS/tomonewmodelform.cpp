@@ -128,9 +128,8 @@ void TomoNewModelForm::addPlot()
 {
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 0, 0);
     m_plot->setScaleMethod_0();
-    // The preview has no content size: it keeps room for a map of some
-    // two dozen lines of text across.
-    m_plot->setMinimumWidth(24 * m_plot->fontMetrics().height());
+    // The preview has no content size: it keeps a plot pane's room.
+    m_plot->setMinimumWidth(Tools_Qt::plotPaneWidth(m_plot));
     addWidget(m_plot);
 }
 

@@ -585,6 +585,22 @@ QSize Tools_Qt::screenRoom(const QScreen* screen)
     return (screen->availableGeometry().size() - QSize(16, 40)).expandedTo(QSize(1, 1));
 }
 
+int Tools_Qt::plotPaneWidth(const QWidget* pane)
+{
+    return pane ? 24 * pane->fontMetrics().height() : 0;
+}
+
+QSize Tools_Qt::openingSize(const QWidget* window, const QScreen* screen)
+{
+    if (!window) return QSize();
+    QSize needed = window->minimumSizeHint().expandedTo(window->minimumSize());
+    if (auto* main = qobject_cast<const QMainWindow*>(window); main && main->centralWidget())
+        needed = needed.expandedTo(main->centralWidget()->minimumSizeHint())
+                     .expandedTo(main->centralWidget()->minimumSize());
+    QSize size = window->sizeHint().expandedTo(needed).expandedTo(QSize(1, 1));
+    return screen ? size.boundedTo(screenRoom(screen)) : size;
+}
+
 void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
 {
     if (!window) return;
@@ -592,13 +608,7 @@ void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
     QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->availableGeometry();
-        window->adjustSize();
-        // adjustSize keeps a window to two thirds of the screen; one whose
-        // content needs more gets what it needs, as far as the screen has it.
-        QSize needed = window->minimumSizeHint();
-        if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget())
-            needed = needed.expandedTo(main->centralWidget()->minimumSizeHint());
-        window->resize(window->size().expandedTo(needed).boundedTo(screenRoom(screen)));
+        window->resize(openingSize(window, screen));
         QRect place(QPoint(0, 0), window->size());
         place.moveCenter(anchor ? anchor->frameGeometry().center() : area.center());
         place.moveRight(std::min(place.right(), area.right() - 8));

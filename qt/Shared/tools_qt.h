@@ -124,10 +124,17 @@ QStringList sizeReport(QWidget* widget);
 
 // ---- windows ----------------------------------------------------------------------
 // Shows a new top-level window over the window it was opened from: centred
-// on the opener (on the screen's centre without one), at its adjusted size
-// or at least the minimum its content (a main window's central widget)
-// needs, no larger than the opener's screen and kept inside it.
+// on the opener (on the screen's centre without one), at its opening size
+// on the opener's screen (openingSize) and kept inside it.
 void showOver(QWidget* window, const QWidget* opener);
+// The least width of a plot or map pane, which has no content size of its
+// own: some two dozen lines of `pane`'s text across.
+int plotPaneWidth(const QWidget* pane);
+// The size a window opens at: its content's size hint whole (Qt's own first
+// size stops at two thirds of the screen), at least the minimum its content
+// needs (a main window's central widget's too), and no larger than the
+// screen's room.
+QSize openingSize(const QWidget* window, const QScreen* screen);
 // The largest window the screen holds with the window manager's frame
 // around it (not known before the first show): its free area less a margin
 // for the title bar and the edges.

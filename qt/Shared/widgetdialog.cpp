@@ -80,9 +80,7 @@ void WidgetDialog::showEvent(QShowEvent* event)
 {
     if (!m_shown) {
         m_shown = true;
-        QSize size = this->size().expandedTo(sizeHint());
-        if (const QScreen* s = screen()) size = size.boundedTo(Tools_Qt::screenRoom(s));
-        resize(size.expandedTo(minimumSize()));
+        resize(size().expandedTo(Tools_Qt::openingSize(this, screen())).expandedTo(minimumSize()));
     }
     QDialog::showEvent(event);
 }

@@ -88,6 +88,7 @@ HorizontalProfileWidget::HorizontalProfileWidget(const std::shared_ptr<Program_M
         plot->setHorizontalAxisTitle(QStringLiteral("Distance along profile"));
         plots->addWidget(plot);
     }
+    plots->setMinimumWidth(Tools_Qt::plotPaneWidth(plots));
     addWidget(plots);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
@@ -98,6 +99,13 @@ HorizontalProfileWidget::HorizontalProfileWidget(const std::shared_ptr<Program_M
 }
 
 HorizontalProfileWidget::~HorizontalProfileWidget() = default;
+
+QSize HorizontalProfileWidget::sizeHint() const
+{
+    QSize hint = QSplitter::sizeHint();
+    if (m_plotProfiles) hint.rwidth() += Tools_Qt::plotPaneWidth(m_plotProfiles);
+    return hint;
+}
 
 BoxLayoutWidget* HorizontalProfileWidget::createPanel()
 {
