@@ -18,10 +18,12 @@
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QList>
 #include <QShowEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -93,11 +95,22 @@ void TomoNewModelForm::addCsvRows(GridLayoutGroupBox* surface, int row)
     m_csvFile->m_lePath->setEnabled(false);
 }
 
+int TomoNewModelForm::paneWidth(int index) const
+{
+    const QWidget* pane = widget(index);
+    if (!pane) return 0;
+    if (pane == m_plot) return m_plot->minimumWidth();
+    int w = std::max(pane->sizeHint().width(), pane->minimumSizeHint().width());
+    // A table keeps its columns whole when its rows scroll.
+    if (auto* table = qobject_cast<const QAbstractItemView*>(pane)) w += table->verticalScrollBar()->sizeHint().width();
+    return w;
+}
+
 QSize TomoNewModelForm::sizeHint() const
 {
-    QSize hint = QSplitter::sizeHint();
-    if (m_plot && !m_plot->sizeHint().isValid()) hint.rwidth() += m_plot->minimumWidth();
-    return hint;
+    int width = (count() - 1) * handleWidth();
+    for (int i = 0; i < count(); ++i) width += paneWidth(i);
+    return QSize(width, QSplitter::sizeHint().height());
 }
 
 void TomoNewModelForm::showEvent(QShowEvent* event)
@@ -109,15 +122,9 @@ void TomoNewModelForm::showEvent(QShowEvent* event)
     int rest = width() - (count() - 1) * handleWidth();
     int plot = -1;
     for (int i = 0; i < count(); ++i) {
-        QWidget* pane = widget(i);
-        if (pane == m_plot) {
-            plot = i;
-            sizes.push_back(0);
-            continue;
-        }
-        const int w = std::max(pane->sizeHint().width(), pane->minimumSizeHint().width());
-        sizes.push_back(w);
-        rest -= w;
+        if (widget(i) == m_plot) plot = i;
+        sizes.push_back(plot == i ? 0 : paneWidth(i));
+        rest -= sizes.back();
     }
     if (plot < 0) return;
     sizes[plot] = std::max(rest, m_plot->minimumWidth());

@@ -37,8 +37,7 @@ class TomoNewModelForm : public QSplitter {
 public:
     ~TomoNewModelForm() override;
 
-    // The panes' own hints side by side, and the preview at its least width
-    // (a plot has no hint of its own).
+    // The panes side by side at their widths (paneWidth).
     QSize sizeHint() const override;
 
     // The typed name without tabs, line ends, blanks and dashes: the name of
@@ -80,9 +79,12 @@ protected:
     // A form on `merge`'s AANS models, or with `vns` its VNS models; the
     // live shots and stations taken, the grid extents empty.
     TomoNewModelForm(const std::shared_ptr<Program_Merge>& merge, bool vns);
-    // The first show gives every pane but the preview its hinted width and
-    // the preview the rest.
+    // The first show gives every pane but the preview its width and the
+    // preview the rest.
     void showEvent(QShowEvent* event) override;
+    // A pane's opening width: its hint (a table's with room for its scroll
+    // bar), the preview's least width (a plot has no hint of its own).
+    int paneWidth(int index) const;
 
     // A read-only field of the form.
     static QLineEdit* outputField(GridLayoutGroupBox* group, const char* label, int row, const QString& text = {});
