@@ -524,7 +524,9 @@ int Tools_Qt::titleBarWidth(const QWidget* window)
     const QFontMetrics metrics(font);
     const int bar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window),
                              metrics.height());
-    return metrics.horizontalAdvance(window->windowTitle()) + 4 * bar;
+    // The icon and three buttons, each a bar high, with the spacing and the
+    // label's margins of a window manager's title bar: six bars in all.
+    return metrics.horizontalAdvance(window->windowTitle()) + 6 * bar;
 }
 
 namespace {

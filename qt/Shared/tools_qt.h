@@ -141,7 +141,7 @@ QSize openingSize(const QWidget* window, const QScreen* screen);
 QSize screenRoom(const QScreen* screen);
 // The width a window needs to show its whole title in the window manager's
 // title bar: the title in the bold title-bar font, and room for the window
-// icon and three buttons, each a title bar high.
+// icon, three buttons and their spacing (six title-bar heights).
 int titleBarWidth(const QWidget* window);
 // Makes `dialog` at least titleBarWidth wide (no wider than the screen)
 // when it first shows: a dialog with a layout gets the width as a spacer of
