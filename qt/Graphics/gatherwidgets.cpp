@@ -907,23 +907,28 @@ void GatherPlot_HeaderWidget::paint(QPainter& painter, int width, int height)
     const int top = titleMargin ? metrics.height() + 2 + metrics.ascent() / 2 : 0;
     auto y = [&](double v) { return stripPixel(top + (height - 1 - top) * (range.max - v) / span); };
 
-    // Ticks on both sides and grid lines between them.
+    // Ticks on both sides and grid lines between them. The labels go up from
+    // the lowest value; one that would overlap the last one written is left
+    // out, and so are those of ticks off the strip.
     int widest = 20;
     std::vector<int> rows;
     if (step > 0 && std::isfinite(step)) {
         const double first = (std::trunc(range.min / step) - 2) * step;
+        int lastTop = std::numeric_limits<int>::max();
         for (int k = 0; k < 1000; ++k) {
             const double t = first + k * step;
             if (t > range.max) break;
             const QString text = Tools_Qt::numberText(t, span);
             const int w = metrics.horizontalAdvance(text);
             const int ty = y(t);
+            widest = std::max(widest, w);
+            rows.push_back(ty);
+            if (ty < 0 || ty >= height || ty + 4 + metrics.descent() > lastTop) continue;
             painter.drawText(m_leftInset + 2, ty + 4, text);
             painter.drawText(width - 2 - w, ty + 4, text);
             for (const int left : {m_leftInset + 2, width - 2 - w})
                 m_tickLabelRects.emplace_back(left, ty + 4 - metrics.ascent(), w, metrics.ascent() + metrics.descent());
-            widest = std::max(widest, w);
-            rows.push_back(ty);
+            lastTop = ty + 4 - metrics.ascent();
         }
     }
     for (const int ty : rows) painter.drawLine(m_leftInset + widest + 5, ty, width - widest - 5, ty);

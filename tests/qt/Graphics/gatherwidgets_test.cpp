@@ -413,7 +413,7 @@ TEST(GatherHeaderStrips, WithoutValuesOnlyBackgroundAndWhiteMargin)
 }
 
 // A strip of the pickers' heights writes its title in a margin of its own:
-// no tick label and no point lies under it.
+// no tick label and no point lies under it, and no tick label over another.
 TEST(GatherHeaderStrips, TitleHasItsOwnMarginAboveTheTickLabels)
 {
     auto gather = makeGather(3);
@@ -426,9 +426,13 @@ TEST(GatherHeaderStrips, TitleHasItsOwnMarginAboveTheTickLabels)
         const QImage image = paintStrip(plot, 400);
         ASSERT_EQ(plot.m_title, "Trace - Offset");
         ASSERT_FALSE(plot.m_titleRect.isEmpty());
-        EXPECT_GE(plot.m_tickLabelRects.size(), 4u) << height;
-        for (const QRect& label : plot.m_tickLabelRects)
-            EXPECT_FALSE(label.intersects(plot.m_titleRect)) << height << ": tick label at " << label.y();
+        const std::vector<QRect>& labels = plot.m_tickLabelRects;
+        EXPECT_GE(labels.size(), 4u) << height;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_FALSE(labels[i].intersects(plot.m_titleRect)) << height << ": tick label at " << labels[i].y();
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].intersects(labels[j])) << height << ": tick labels " << i << " and " << j;
+        }
         // The largest offset's point (red, drawn right of the inset) lies
         // below the title.
         const QColor red(255, 0, 0);
