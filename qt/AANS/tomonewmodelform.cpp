@@ -100,7 +100,7 @@ int TomoNewModelForm::paneWidth(int index) const
     const QWidget* pane = widget(index);
     if (!pane) return 0;
     if (pane == m_plot) return m_plot->minimumWidth();
-    int w = std::max(pane->sizeHint().width(), pane->minimumSizeHint().width());
+    int w = std::max(Tools_Qt::wholeSizeHint(pane).width(), pane->minimumSizeHint().width());
     // A table keeps its columns whole when its rows scroll.
     if (auto* table = qobject_cast<const QAbstractItemView*>(pane)) w += table->verticalScrollBar()->sizeHint().width();
     return w;
@@ -108,9 +108,12 @@ int TomoNewModelForm::paneWidth(int index) const
 
 QSize TomoNewModelForm::sizeHint() const
 {
-    int width = (count() - 1) * handleWidth();
-    for (int i = 0; i < count(); ++i) width += paneWidth(i);
-    return QSize(width, QSplitter::sizeHint().height());
+    int width = (count() - 1) * handleWidth(), height = QSplitter::sizeHint().height();
+    for (int i = 0; i < count(); ++i) {
+        width += paneWidth(i);
+        height = std::max(height, Tools_Qt::wholeSizeHint(widget(i)).height());
+    }
+    return QSize(width, height);
 }
 
 void TomoNewModelForm::showEvent(QShowEvent* event)

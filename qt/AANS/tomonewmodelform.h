@@ -37,7 +37,8 @@ class TomoNewModelForm : public QSplitter {
 public:
     ~TomoNewModelForm() override;
 
-    // The panes side by side at their widths (paneWidth).
+    // The panes side by side at their widths (paneWidth), as high as the
+    // highest shown whole.
     QSize sizeHint() const override;
 
     // The typed name without tabs, line ends, blanks and dashes: the name of
@@ -82,8 +83,8 @@ protected:
     // The first show gives every pane but the preview its width and the
     // preview the rest.
     void showEvent(QShowEvent* event) override;
-    // A pane's opening width: its hint (a table's with room for its scroll
-    // bar), the preview's least width (a plot has no hint of its own).
+    // A pane's opening width: its whole hint (a table's with room for its
+    // scroll bar), the preview's least width (a plot has no hint of its own).
     int paneWidth(int index) const;
 
     // A read-only field of the form.

@@ -643,15 +643,6 @@ public:
             hint.setWidth(panel->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width());
         return hint;
     }
-    // The whole panel, beside the scroll bar: a window opens with nothing to
-    // scroll where the screen has room for it (QScrollArea limits its hint
-    // to a few dozen lines).
-    QSize sizeHint() const override
-    {
-        const QWidget* panel = widget();
-        if (!panel) return QScrollArea::sizeHint();
-        return panel->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
-    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -665,6 +656,14 @@ protected:
 }  // namespace
 
 QWidget* Tools_Qt::scrollable(QWidget* panel) { return new VerticalScrollArea(panel); }
+
+QSize Tools_Qt::wholeSizeHint(const QWidget* pane)
+{
+    if (!pane) return QSize();
+    auto* area = qobject_cast<const QScrollArea*>(pane);
+    if (!area || !area->widget()) return pane->sizeHint();
+    return area->widget()->sizeHint() + QSize(area->verticalScrollBar()->sizeHint().width(), 0);
+}
 
 // ---- axes -------------------------------------------------------------------------
 

@@ -151,10 +151,13 @@ int titleBarWidth(const QWidget* window);
 void fitWindowTitle(QDialog* dialog);
 // `panel` in a frameless scroll area that scrolls up and down and keeps the
 // panel's width: a tall option panel scrolls on a small screen instead of
-// making its window taller. Its size hint is the whole panel's (and the
-// scroll bar's width), so that a window opens with the panel whole where the
-// screen has room.
+// making its window taller.
 QWidget* scrollable(QWidget* panel);
+// The size a pane asks for to be shown whole: a scroll area's panel's hint
+// and its scroll bar's width (QScrollArea stops its own hint at a few dozen
+// lines), another pane's size hint. For the panes of a window that opens
+// side by side with nothing to scroll where the screen has room.
+QSize wholeSizeHint(const QWidget* pane);
 
 // ---- strings ----------------------------------------------------------------------
 // The names as Qt strings, in order.

@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Tarnwick {
 
 namespace {
@@ -102,9 +104,9 @@ HorizontalProfileWidget::~HorizontalProfileWidget() = default;
 
 QSize HorizontalProfileWidget::sizeHint() const
 {
-    QSize hint = QSplitter::sizeHint();
-    if (m_plotProfiles) hint.rwidth() += Tools_Qt::plotPaneWidth(m_plotProfiles);
-    return hint;
+    const QSize panel = Tools_Qt::wholeSizeHint(widget(0));
+    return QSize(panel.width() + handleWidth() + Tools_Qt::plotPaneWidth(m_plotProfiles),
+                 std::max(panel.height(), QSplitter::sizeHint().height()));
 }
 
 BoxLayoutWidget* HorizontalProfileWidget::createPanel()
