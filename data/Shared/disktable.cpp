@@ -482,6 +482,13 @@ bool DiskTable::column_copy(const std::string& from, const std::string& to)
     return write_failures() == failures;
 }
 
+bool DiskTable::column_writable(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // Every column lives in the one data file.
+    return column_find(name) >= 0 && fs().file_writable(m_fileName_Data);
+}
+
 bool DiskTable::column_copy_float_plan(const std::string& from, const std::string& to, bool onlyPositive,
                                        bool onlyInvalidTarget, const std::function<void(int64_t, float)>& add)
 {
