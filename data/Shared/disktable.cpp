@@ -27,7 +27,6 @@ namespace {
 
 const char* kSource = "data/Shared/disktable";
 
-constexpr const char* kScratchFolder = "ScratchDisk";
 // The smallest column record of "DTC": magic, version, an empty name record,
 // type, offset, index and width.
 constexpr uint64_t kMinColumnRecord = 4 + 4 + 8 + 4 + 8 + 4 + 8;
@@ -242,7 +241,9 @@ bool DiskTable::scratch_owned() const
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
     if (root.empty()) return false;
-    const QString scratch = QFileInfo(qpath(root + "/" + kScratchFolder)).canonicalFilePath();
+    const std::string scratchDisk = VelmoraAppData::scratchDisk_path(root);
+    if (scratchDisk.empty()) return false;
+    const QString scratch = QFileInfo(qpath(scratchDisk)).canonicalFilePath();
     const QString folder = QFileInfo(qpath(m_path)).canonicalFilePath();
     return !scratch.isEmpty() && !folder.isEmpty() && folder.startsWith(scratch + QLatin1Char('/'));
 }
