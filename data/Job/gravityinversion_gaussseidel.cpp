@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -245,12 +246,14 @@ void GravityInversion_GaussSeidel::run()
         if (!path_name_valid(*name)) return fail("refused name \"" + name_printable(*name) + "\"");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The project must be there already: the job never creates one.
-    if (!fs.dir_exists(root) || !fs.dir_exists(root + "/GravityProjects/" + projectName))
+    const std::string projectPath = VelmoraAppData::gravityProject_path(root, projectName);
+    if (!fs.dir_exists(root) || projectPath.empty() || !fs.dir_exists(projectPath))
         return fail("no gravity project \"" + projectName + "\" under \"" + root + "\"");
     project = std::make_shared<GravityProject>(root, projectName);
     if (!project->valid()) return fail("cannot open gravity project \"" + projectName + "\"");
-    if (!fs.file_exists(root + "/GravityProjects/" + projectName + "/Models/" + modelName + "/options.data"))
-        return fail("no gravity model \"" + modelName + "\"");
+    const std::string modelOptions =
+        VelmoraAppData::path_within_root(root, projectPath + "/Models/" + modelName + "/options.data", "File");
+    if (modelOptions.empty() || !fs.file_exists(modelOptions)) return fail("no gravity model \"" + modelName + "\"");
     model = project->model_open(modelName);
     if (!model->valid()) return fail("cannot open gravity model \"" + modelName + "\"");
     if (model->m_numZ < 1) return fail("the model has no layer");

@@ -152,14 +152,78 @@ void TraceTableModification::run()
             if (w->m_model) w->m_branch = w->m_model->branch();
         }
         TraceTableModification* worker = w.get();
-        tasks.emplace_back([this, worker] { worker->run_connection(*this); });
+        tasks.emplace_back([worker] { worker->run_connection(); });
         workers.push_back(std::move(w));
     }
     tracetable_run_threads(tasks,
                            std::min<int32_t>(kMaxThreads, static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()))),
                            std::chrono::milliseconds(100));
+    for (const auto& w : workers) {
+        if (!w->m_readFailed) continue;
+        result_failed("TraceTableModification::run() the trace table of " +
+                      (w->m_dataset ? w->m_dataset->path() : std::string("a connection")) +
+                      " could not be read; nothing changed");
+        return;
+    }
+    if (!changes_write(workers)) return;
     for (const auto& w : workers) m_changed += w->m_changed;
     result_success();
+}
+
+bool TraceTableModification::changes_write(const std::vector<std::unique_ptr<TraceTableModification>>& workers)
+{
+    // One write of every connection's changes: a kill or a failure leaves
+    // the datasets all as they were or all changed.
+    const bool written =
+        m_merge->picks_write_everywhere([&](size_t k, Dataset_Base&, const Program_Merge::PickAdd& add) {
+            if (k >= workers.size()) return true;
+            for (const auto& [column, change] : workers[k]->m_columnChanges)
+                for (size_t counter = 0; counter < change.set.size(); ++counter)
+                    if (change.set[counter]) add(column, static_cast<int64_t>(counter), change.value[counter]);
+            return true;
+        });
+    if (written) return true;
+    std::cout << "TraceTableModification::run() " << m_merge->picks_failure_text() << std::endl;
+    save_failed(m_merge->picks_failure_path());
+    return false;
+}
+
+void TraceTableModification::change(const std::string& column, int64_t counter, float value)
+{
+    const int64_t traces = m_dataset ? m_dataset->trace_count() : 0;
+    if (counter < 0 || counter >= traces) return;
+    ColumnChange& c = m_columnChanges[column];
+    if (c.set.empty()) {
+        c.set.assign(static_cast<size_t>(traces), 0);
+        c.value.assign(static_cast<size_t>(traces), 0.0f);
+    }
+    c.set[static_cast<size_t>(counter)] = 1;
+    c.value[static_cast<size_t>(counter)] = value;
+}
+
+void TraceTableModification::put(int32_t col, float value)
+{
+    Table* window = m_iterator->Window.get();
+    if (!window || col < 0 || col >= window->column_count()) return;
+    window->putDouble(static_cast<uint64_t>(m_iterator->MemoryTableRow), col, value);
+    change(window->column_name(col), m_iterator->Row, value);
+}
+
+void TraceTableModification::window_changes_apply()
+{
+    if (!m_iterator->m_newWindow || !m_iterator->Window) return;
+    Table& window = *m_iterator->Window;
+    const int64_t first = m_dataset->TraceTable_StartIndex;
+    for (const auto& [column, change] : m_columnChanges) {
+        const int32_t col = window.column_index(column, -1);
+        if (col < 0) continue;
+        for (int64_t r = 0; r < window.row_count(); ++r) {
+            const int64_t counter = first + r;
+            if (counter < 0 || counter >= static_cast<int64_t>(change.set.size())) break;
+            if (change.set[static_cast<size_t>(counter)])
+                window.putDouble(static_cast<uint64_t>(r), col, change.value[static_cast<size_t>(counter)]);
+        }
+    }
 }
 
 bool TraceTableModification::selection_off()
@@ -202,21 +266,17 @@ void TraceTableModification::progress(int64_t rows)
     if (m_parent && rows % 1000000 == 0) m_parent->setPercent(m_iterator->Percent);
 }
 
-void TraceTableModification::run_connection(TraceTableModification& job)
+void TraceTableModification::run_connection()
 {
     if (!m_dataset) return;
     DataStore& o = *m_options;
     if (m_model && m_branch && m_branch->refractor_count() > 0) m_model->pick_kill_prepare();
-    // Changes that did not land fail the job (said once); the operations
-    // after them would fail the same way.
-    bool landed = true;
+    // Each operation walks the rows afresh, over the changes of those
+    // before it; nothing reaches the dataset here.
     const auto step = [&](const char* child, void (TraceTableModification::*op)()) {
-        if (!landed || !o.tree_exists(child)) return;
+        if (m_readFailed || !o.tree_exists(child)) return;
         iterator_start();
-        m_columnFailed = false;
         (this->*op)();
-        const bool written = m_iterator->flush() && !m_columnFailed;
-        landed = job.save_check(written, m_dataset->path());
         m_iterator.reset();
     };
     if (m_trend) step("PickKillUsingTrend", &TraceTableModification::pick_kill_trend);
@@ -230,14 +290,18 @@ void TraceTableModification::run_connection(TraceTableModification& job)
 void TraceTableModification::trace_unkill()
 {
     if (selection_off()) {
-        if (!m_dataset->trace_column_fill(Hdr::Killed, 0)) m_columnFailed = true;
+        // Every row; a dataset without the column has nothing to unkill.
+        if (m_dataset->trace_column_exists(Hdr::Killed))
+            for (int64_t counter = 0, n = m_dataset->trace_count(); counter < n; ++counter)
+                change(Hdr::Killed, counter, 0.0f);
         std::cout << "TraceTableModification::trace_unkill() 1 " << m_index << std::endl;
         return;
     }
     int64_t rows = 0;
     while (m_iterator->next()) {
+        window_changes_apply();
         progress(++rows);
-        m_iterator->putInt(m_iterator->m_colKilled, 0);
+        put(m_iterator->m_colKilled, 0.0f);
         ++m_changed;
     }
     std::cout << "TraceTableModification::trace_unkill() 2 " << rows << std::endl;
@@ -247,8 +311,9 @@ void TraceTableModification::pick_kill()
 {
     const std::string name = m_options->tree_get("PickKill")->value_get("Pick", "");
     if (selection_off()) {
-        if (m_dataset->trace_column_exists(name) && !m_dataset->trace_column_fill(name, static_cast<int32_t>(kKilled)))
-            m_columnFailed = true;
+        if (m_dataset->trace_column_exists(name))
+            for (int64_t counter = 0, n = m_dataset->trace_count(); counter < n; ++counter)
+                change(name, counter, kKilled);
         std::cout << "TraceTableModification::pick_kill() column " << name << std::endl;
         return;
     }
@@ -256,9 +321,10 @@ void TraceTableModification::pick_kill()
     bool reported = false;
     int64_t rows = 0;
     while (m_iterator->next()) {
+        window_changes_apply();
         progress(++rows);
         if (window_column(name, col, reported) < 0) continue;
-        m_iterator->putFloat(col, kKilled);
+        put(col, kKilled);
         ++m_changed;
     }
     std::cout << "TraceTableModification::pick_kill() " << name << " rows " << rows << std::endl;
@@ -273,9 +339,24 @@ void TraceTableModification::pick_copy()
     const bool onlyToInvalid = m_options->value_get_bool("chkOnlyToInvalid", false);
     const bool useBranch = m_iterator->m_branch != nullptr;
     if (selection_off() && !useBranch && !onlyFromValid && !onlyToInvalid) {
-        if (m_dataset->trace_column_exists(from) && m_dataset->trace_column_exists(to) &&
-            !m_dataset->trace_column_copy(from, to))
-            m_columnFailed = true;
+        if (m_dataset->trace_column_exists(from) && m_dataset->trace_column_exists(to)) {
+            // The source as the operations before left it.
+            Dataset_Base& d = *m_dataset;
+            d.m_copyOnlySourcePositive = false;
+            d.m_copyOnlyTargetNegative = false;
+            d.m_copySource = from;
+            d.m_copyTarget = to;
+            const auto found = m_columnChanges.find(from);
+            const ColumnChange* earlier = found == m_columnChanges.end() ? nullptr : &found->second;
+            std::vector<std::pair<int64_t, float>> copied;
+            const bool read = d.picks_copy_plan([&](int64_t counter, float value) {
+                const auto i = static_cast<size_t>(counter);
+                if (earlier && counter >= 0 && i < earlier->set.size() && earlier->set[i]) value = earlier->value[i];
+                copied.emplace_back(counter, value);
+            });
+            if (!read) m_readFailed = true;
+            for (const auto& [counter, value] : copied) change(to, counter, value);
+        }
         std::cout << "TraceTableModification::pick_copy() column " << from << " -> " << to << std::endl;
         return;
     }
@@ -283,6 +364,7 @@ void TraceTableModification::pick_copy()
     bool reportedFrom = false, reportedTo = false;
     int64_t rows = 0, copied = 0;
     while (m_iterator->next()) {
+        window_changes_apply();
         progress(++rows);
         const int32_t a = window_column(from, colFrom, reportedFrom);
         const int32_t b = window_column(to, colTo, reportedTo);
@@ -291,7 +373,7 @@ void TraceTableModification::pick_copy()
         const double source = m_iterator->getFloat(a);
         if (onlyFromValid && source < 0.0) continue;
         if (onlyToInvalid && m_iterator->getFloat(b) > 0.0) continue;
-        m_iterator->putFloat(b, source);
+        put(b, static_cast<float>(source));
         ++copied;
     }
     m_changed += copied;
@@ -308,6 +390,7 @@ void TraceTableModification::pick_kill_trend()
     int64_t rows = 0, killed = 0;
     Iterator_DiskTableWithMergeGeometry& it = *m_iterator;
     while (it.next()) {
+        window_changes_apply();
         progress(++rows);
         if (window_column(name, col, reported) < 0) continue;
         const auto t = static_cast<float>(m_trend->trend_at(it.m_midpointX, it.m_midpointY, it.Offset, it.m_azimuth));
@@ -315,7 +398,7 @@ void TraceTableModification::pick_kill_trend()
         if (t == kKilled) continue;
         const auto p = static_cast<float>(it.getFloat(col));
         if (std::fabs(p - t) > maxError) {
-            it.putFloat(col, kKilled);
+            put(col, kKilled);
             ++killed;
         }
     }
@@ -336,11 +419,12 @@ void TraceTableModification::pick_shift()
     bool reportedFrom = false, reportedTo = false;
     int64_t rows = 0;
     while (m_iterator->next()) {
+        window_changes_apply();
         progress(++rows);
         const int32_t a = window_column(from, colFrom, reportedFrom);
         const int32_t b = window_column(to, colTo, reportedTo);
         if (a < 0 || b < 0) continue;
-        m_iterator->putFloat(b, static_cast<float>(m_iterator->getFloat(a)) + static_cast<float>(shift));
+        put(b, static_cast<float>(m_iterator->getFloat(a)) + static_cast<float>(shift));
         ++m_changed;
     }
     std::cout << "TraceTableModification::pick_shift() rows " << rows << std::endl;
@@ -360,6 +444,7 @@ void TraceTableModification::pick_kill_dt()
     };
     Iterator_DiskTableWithMergeGeometry& it = *m_iterator;
     while (it.next()) {
+        window_changes_apply();
         progress(++rows);
         if (rows % 2000000 == 0) say();
         if (window_column(name, col, reported) < 0) continue;
@@ -368,7 +453,7 @@ void TraceTableModification::pick_kill_dt()
         if (!m_model->pick_kill_check(it.ShotID, it.StationID)) continue;
         ++predicted;
         if (std::fabs(p - static_cast<double>(m_model->m_checkTime)) > maxError) {
-            it.putFloat(col, kKilled);
+            put(col, kKilled);
             ++bad;
         } else {
             ++ok;

@@ -3,8 +3,10 @@
 #include "data/Job/job_base.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -24,7 +26,11 @@ class TomoInversion_Tables;
 // (child records), in this order: "PickKillUsingTrend" (with "Trend"),
 // "TraceUnkill", "PickCopy", "PickKill", "PickShift" and
 // "PickKillDelayTimeError" (with "ModelName_DelayTime"); each walks the rows
-// afresh and writes back before the next. Without offset and polygon tests
+// afresh and sees what the operations before it changed. Nothing is written
+// until every connection is done: then all changes go into the merge at once
+// through its pick journal (`Program_Merge::picks_write_everywhere`), so a
+// kill or a failure leaves every dataset as it was or all of them changed.
+// Without offset and polygon tests
 // TraceUnkill and PickKill fill whole columns, and PickCopy copies the whole
 // column when neither "chkOnlyFromValid" nor "chkOnlyToInvalid" is set and no
 // delay-time branch set is in use. The selection: "Offset_Method" with
@@ -37,9 +43,10 @@ class TomoInversion_Tables;
 //
 // "Result" "Success" when the work was done; "Failed" without the merge or
 // its root, for a refused fold column, when the only operation was a
-// delay-time kill without a model, and when changed rows or a whole changed
-// column could not be written back into a dataset (that dataset's later
-// operations are not run); "nothing to do" (nothing changed) when an
+// delay-time kill without a model, when a dataset could not be read (nothing
+// changed), and when the changes could not be written into the merge (none
+// written, or a committed write that the merge's next opening finishes);
+// "nothing to do" (nothing changed) when an
 // operation names a pick column no dataset has.
 class TraceTableModification : public Job_Base {
 public:
@@ -49,8 +56,8 @@ public:
     void run() override;
     std::string title() override { return "Modify trace table"; }
 
-    // The worker of one connection; a write-back that fails is told to `job`.
-    void run_connection(TraceTableModification& job);
+    // The worker of one connection: its changes, kept in `m_columnChanges`.
+    void run_connection();
     // The operations on the worker's connection; false when one was refused.
     bool pick_fold();
     void pick_copy();
@@ -76,8 +83,15 @@ public:
     int32_t m_index = 0;
     std::shared_ptr<Dataset_Base> m_dataset;
     std::shared_ptr<Iterator_DiskTableWithMergeGeometry> m_iterator;
-    // A whole-column change of the running operation did not land.
-    bool m_columnFailed = false;
+    // A column of the connection could not be read: nothing is written.
+    bool m_readFailed = false;
+    // The worker's changes by column: the new value of each changed row, by
+    // Counter (`set` tells which rows changed).
+    struct ColumnChange {
+        std::vector<float> value;
+        std::vector<char> set;
+    };
+    std::map<std::string, ColumnChange> m_columnChanges;
     std::shared_ptr<Model_DT> m_model;
     std::shared_ptr<Branch> m_branch;
     std::shared_ptr<MoveoutTrendData> m_trend;
@@ -95,6 +109,15 @@ private:
     int32_t window_column(const std::string& name, int32_t& cached, bool& reported);
     void progress(int64_t rows);
     bool selection_off();
+    // Keeps the new value of the column at Counter `counter`.
+    void change(const std::string& column, int64_t counter, float value);
+    // The current trace's cell, in the window and in the changes.
+    void put(int32_t col, float value);
+    // A window just read gets the changes of the operations before.
+    void window_changes_apply();
+    // Writes every worker's changes into the merge at once; false (told)
+    // when they did not land.
+    bool changes_write(const std::vector<std::unique_ptr<TraceTableModification>>& workers);
 };
 
 }  // namespace Tarnwick

@@ -206,6 +206,12 @@ bool Dataset_DiskTraceTable_Base::merge_picks(const std::shared_ptr<StreamBatchP
     return m_trace_table && m_trace_table->merge_picks(picks, false, std::to_string(m_connection_id));
 }
 
+bool Dataset_DiskTraceTable_Base::trace_column_writable(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return !m_trace_table || m_trace_table->column_writable(name);
+}
+
 bool Dataset_DiskTraceTable_Base::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -35,6 +35,7 @@ public:
     std::vector<std::string> pick_column_names() override;
     std::vector<std::string> trace_column_names() override;
     [[nodiscard]] bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
+    bool trace_column_writable(const std::string& name) override;
     [[nodiscard]] bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
     [[nodiscard]] bool trace_column_fill(const std::string& name, int32_t value) override;

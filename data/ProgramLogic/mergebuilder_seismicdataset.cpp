@@ -403,7 +403,11 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
     std::vector<std::string> names;
     if (!merges.empty()) fs().dir_list(merges, names);
     for (const std::string& merge : names) {
-        const std::string folder = merges + "/" + merge + "/DatasetConnections";
+        // A name that no merge can have holds no connections (and is not
+        // reported here).
+        if (!VelmoraAppData::merge_name_accepted(dataRoot, merge)) continue;
+        const std::string folder = VelmoraAppData::merge_file_path(dataRoot, merge, Hdr::DatasetConnections);
+        if (folder.empty()) continue;
         std::vector<std::string> records;
         fs().file_list(folder, ".connection", records);
         for (const std::string& record : records) {

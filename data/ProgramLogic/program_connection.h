@@ -161,6 +161,14 @@ public:
     // not land (a refused or missing pick column, a failed write). None to
     // write is true.
     [[nodiscard]] virtual bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
+    // Whether the named trace column takes writes now (asked before a write
+    // that must land in every dataset or in none). Kinds whose trace table
+    // is one database answer true and let the write tell.
+    virtual bool trace_column_writable(const std::string& name)
+    {
+        static_cast<void>(name);
+        return true;
+    }
     // Writes the column of the table's rows of this connection into the
     // dataset's trace table (by "Counter"); false when it did not land.
     [[nodiscard]] virtual bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) = 0;

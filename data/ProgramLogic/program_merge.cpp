@@ -332,10 +332,10 @@ std::string Program_Merge::path_TempDisk()
     std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot << " parent " << root
               << std::endl;
     // A folder that cannot be made leaves no candidate below to be made.
-    const std::string scratch = VelmoraAppData::path_subdir_create(root, "ScratchDisk");
+    const std::string scratch = VelmoraAppData::scratchDisk_path(root);
     // None below a refused folder (a link out of the root): the caller's
     // file operations fail on the empty path.
-    if (scratch.empty()) return scratch;
+    if (scratch.empty() || !VelmoraAppData::folder_make(root, scratch)) return std::string();
     for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
         const std::string candidate = scratch + "/temp_" + std::to_string(n);
         if (fs().file_exists(candidate)) continue;
@@ -681,15 +681,18 @@ void Program_Merge::connections_load()
     };
 
     if (valid()) {
-        loadFolder(m_mergePath + "/DatasetConnections", nullptr, 0);
-        if (m_connections.empty() && files.dir_exists(m_mergePath + "/Seismic_DatasetConnections"))
-            loadFolder(m_mergePath + "/Seismic_DatasetConnections", Hdr::DatasetMethod_Seismic, 0);
-        if (m_connections.empty()) {
-            const std::string oldest = m_mergePath + "/KRV_DatasetConnections";
-            // An empty folder of the oldest form: without it there is nothing
-            // to load from it either.
-            if (files.dir_create(oldest)) loadFolder(oldest, Hdr::DatasetMethod_KRV, 20);
-        }
+        // The current connection folder, else those of older merges; each
+        // through the checked path of a merge entry, none made here.
+        const std::string current = file(Hdr::DatasetConnections);
+        if (!current.empty()) loadFolder(current, nullptr, 0);
+        const std::string seismic = file(Hdr::Seismic_DatasetConnections);
+        if (m_connections.empty() && !seismic.empty() && files.dir_exists(seismic))
+            loadFolder(seismic, Hdr::DatasetMethod_Seismic, 0);
+        // An empty folder of the oldest form: without it there is nothing to
+        // load from it either.
+        const std::string oldest = file(Hdr::KRV_DatasetConnections);
+        if (m_connections.empty() && !oldest.empty() && files.dir_create(oldest))
+            loadFolder(oldest, Hdr::DatasetMethod_KRV, 20);
     }
 
     m_connectors = std::make_shared<Table>("Connectors", 0);

@@ -158,9 +158,10 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
     if (!journal.begin(connection_paths(), writeTold, why))
         return fail(why, unwritten.empty() ? m_mergePath : unwritten);
     // Every connection's picks go into the journal before any dataset
-    // changes; a column a connection cannot take changes nothing.
+    // changes; a column a connection cannot take (a refused name, a column
+    // it lacks, a column file that takes no writes) changes nothing.
     bool refused = false;
-    std::string refusedColumn, refusedPath;
+    std::string refusedColumn, refusedPath, refusedReason;
     int64_t added = 0;
     for (size_t k = 0; k < m_connections.size() && !refused; ++k) {
         Dataset_Base* dataset = m_connections[k].get();
@@ -176,7 +177,11 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
             if (!checkedAny || column != checked) {
                 checkedAny = true;
                 checked = column;
-                usable = path_name_valid(column) && dataset->trace_column_exists(column);
+                refusedReason = !path_name_valid(column)                ? "the column name is refused"
+                                : !dataset->trace_column_exists(column)   ? "the dataset has no such column"
+                                : !dataset->trace_column_writable(column) ? "its column takes no writes"
+                                                                          : "";
+                usable = refusedReason.empty();
                 if (!usable) {
                     refused = true;
                     refusedColumn = column;
@@ -189,13 +194,10 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
         };
         if (!produce(k, *dataset, add)) return fail("the picks were not made for " + path + "; none stored", path);
     }
-    if (refused) {
-        const std::string reason =
-            path_name_valid(refusedColumn) ? "the dataset has no such column" : "the column name is refused";
+    if (refused)
         return fail("the picks of column \"" + name_printable(refusedColumn) + "\" could not be stored in " +
-                        refusedPath + ": " + reason + "; none stored in the merge",
+                        refusedPath + ": " + refusedReason + "; none stored in the merge",
                     refusedPath);
-    }
     if (!journal.commit(why)) return fail(why + "; none stored in the merge", m_mergePath);
     m_picks_landed += added;
     if (!journal.apply(writeTold, why)) {

@@ -26,7 +26,6 @@
 #include "data/Shared/workerpool.h"
 #include "data/Sqlite/sqliteshared.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,16 +63,12 @@ std::string last_component(std::string path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-QString qpath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<int>(path.size())); }
-
-bool isLink(const std::string& path) { return QFileInfo(qpath(path)).isSymLink(); }
-
 // Removes the folder when nothing is in it.
 void removeIfEmpty(const std::string& folder)
 {
     std::vector<std::string> entries;
     fs().dir_entries(folder, entries);
-    if (entries.empty() && !isLink(folder)) fs().dir_remove(folder);
+    if (entries.empty() && !fs().link_at(folder)) fs().dir_remove(folder);
 }
 
 double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
@@ -152,9 +147,9 @@ bool DatasetBuildFolder::claim(std::string& refusal)
 {
     if (m_claimed) return true;
     if (linkedOut(m_path, "folder", refusal)) return false;
-    const QFileInfo info(qpath(m_path));
-    const bool existed = info.exists() || info.isSymLink();
-    if (existed && !info.isDir()) {
+    const bool existed = fs().entry_at(m_path);
+    const bool linked = fs().link_at(m_path);
+    if (existed && !fs().dir_exists(m_path)) {
         refusal = "the dataset path is no folder: " + m_path;
         return false;
     }
@@ -183,7 +178,7 @@ bool DatasetBuildFolder::claim(std::string& refusal)
     const bool foreign = std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return !build_entry(e); });
     if (finished()) refusal = "the dataset exists already: " + m_path;
     else if (foreign) refusal = "the dataset folder is not empty: " + m_path;
-    else if (!entries.empty() && info.isSymLink())
+    else if (!entries.empty() && linked)
         refusal = "the unfinished dataset folder is a symbolic link and is not emptied: " + m_path;
     if (!refusal.empty()) {
         build_lock_drop(lock, lockPath);
@@ -210,14 +205,13 @@ bool DatasetBuildFolder::claim(std::string& refusal)
 
 void DatasetBuildFolder::entries_remove()
 {
-    if (isLink(m_path)) return;
+    if (fs().link_at(m_path)) return;
     std::vector<std::string> entries;
     fs().dir_entries(m_path, entries);
     for (const std::string& name : entries) {
         if (name == kBuildLock || !build_entry(name)) continue;
         const std::string path = m_path + "/" + name;
-        const QFileInfo entry(qpath(path));
-        if (entry.isDir() && !entry.isSymLink())
+        if (fs().dir_exists(path) && !fs().link_at(path))
             fs().dir_remove_within(m_path, path);
         else
             fs().file_remove(path);
@@ -226,10 +220,9 @@ void DatasetBuildFolder::entries_remove()
 
 bool DatasetBuildFolder::name_taken(const std::string& path)
 {
-    const QFileInfo info(qpath(path));
-    if (info.isSymLink() || (info.exists() && !info.isDir())) return true;
+    if (fs().link_at(path) || (fs().file_exists(path) && !fs().dir_exists(path))) return true;
     std::vector<std::string> entries;
-    if (info.exists()) fs().dir_entries(path, entries);
+    if (fs().file_exists(path)) fs().dir_entries(path, entries);
     return !entries.empty();
 }
 
@@ -242,7 +235,7 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
     for (const std::string& name : folders) {
         const std::string path = parent + "/" + name;
         const std::string lockPath = path + "/" + kBuildLock;
-        if (isLink(path) || !QFileInfo(qpath(lockPath)).isFile()) continue;
+        if (fs().link_at(path) || !fs().plain_file_at(lockPath)) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;
         int lock = build_lock_take(lockPath, false, busy);
@@ -297,17 +290,6 @@ void DatasetBuildFolder::discard()
 // DatasetBuildFile
 // ============================================================================
 
-namespace {
-
-// Something of any kind, a dangling link included, is at the path.
-bool anythingAt(const std::string& path)
-{
-    const QFileInfo info(qpath(path));
-    return info.exists() || info.isSymLink();
-}
-
-}  // namespace
-
 DatasetBuildFile::DatasetBuildFile(const std::string& path) : m_path(path), m_lockPath(path + kBuildLockSuffix) {}
 
 DatasetBuildFile::~DatasetBuildFile()
@@ -331,7 +313,7 @@ std::vector<std::string> databaseFiles(const std::string& path)
 bool databaseAt(const std::string& path)
 {
     for (const std::string& file : databaseFiles(path))
-        if (anythingAt(file)) return true;
+        if (fs().entry_at(file)) return true;
     return false;
 }
 
@@ -339,7 +321,7 @@ bool databaseAt(const std::string& path)
 
 bool DatasetBuildFile::name_taken(const std::string& path)
 {
-    return databaseAt(path) || anythingAt(path + kBuildLockSuffix);
+    return databaseAt(path) || fs().entry_at(path + kBuildLockSuffix);
 }
 
 bool DatasetBuildFile::claim(std::string& refusal)
@@ -350,7 +332,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
         refusal = "the dataset file exists already: " + m_path;
         return false;
     }
-    if (isLink(m_lockPath)) {
+    if (fs().link_at(m_lockPath)) {
         refusal = "the build lock of the dataset file is a symbolic link: " + m_lockPath;
         return false;
     }
@@ -392,22 +374,19 @@ void DatasetBuildFile::discard()
 void DatasetBuildFile::files_remove()
 {
     for (const std::string& path : databaseFiles(m_path)) {
-        const QFileInfo info(qpath(path));
-        if (!info.isSymLink() && info.isFile()) fs().file_remove(path);
+        if (!fs().link_at(path) && fs().plain_file_at(path)) fs().file_remove(path);
     }
 }
 
 bool DatasetBuildFile::remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse)
 {
     const std::string lockPath = path + kBuildLockSuffix;
-    const QFileInfo database(qpath(path));
-    if (isLink(lockPath) || !QFileInfo(qpath(lockPath)).isFile() || database.isSymLink() || database.isDir())
-        return false;
+    if (fs().link_at(lockPath) || !fs().plain_file_at(lockPath) || fs().link_at(path) || fs().dir_exists(path)) return false;
     // Taken only from a process that no longer runs, however old.
     bool busy = false;
     int lock = build_lock_take(lockPath, false, busy);
     if (lock < 0) return false;
-    const bool existed = database.exists();
+    const bool existed = fs().file_exists(path);
     // Whole but for its lock: a build killed once its merge was in place
     // keeps it, and loses the lock file now.
     if (existed && inUse && inUse(path)) {
@@ -419,7 +398,7 @@ bool DatasetBuildFile::remove_unheld(const std::string& path, const std::functio
     interrupted.m_lock = lock;
     interrupted.m_claimed = true;
     interrupted.discard();
-    return existed && !anythingAt(path);
+    return existed && !fs().entry_at(path);
 }
 
 int DatasetBuildFile::remove_interrupted(const std::string& parent,

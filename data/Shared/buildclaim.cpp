@@ -3,7 +3,6 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
@@ -23,15 +22,8 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-QString qpath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<int>(path.size())); }
-
-bool isLink(const std::string& path) { return QFileInfo(qpath(path)).isSymLink(); }
-
-bool exists(const std::string& path)
-{
-    const QFileInfo info(qpath(path));
-    return info.exists() || info.isSymLink();
-}
+// A real folder: one that is no symbolic link.
+bool realFolder(const std::string& path) { return fs().dir_exists(path) && !fs().link_at(path); }
 
 // Whether the descriptor is the file now at `path`.
 bool stillAt(int fd, const std::string& path)
@@ -69,7 +61,7 @@ int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
         }
         if (stillAt(fd, file)) return fd;
         ::close(fd);
-        if (!create && !exists(file)) return -1;
+        if (!create && !fs().entry_at(file)) return -1;
     }
     return -1;
 }
@@ -109,12 +101,11 @@ bool BuildClaim::claim_entry(const std::string& name)
 bool BuildClaim::claim(std::string& refusal)
 {
     if (m_lock >= 0) return true;
-    const QFileInfo parent(qpath(m_parent));
-    if (!parent.isDir() || parent.isSymLink()) {
+    if (!realFolder(m_parent)) {
         refusal = "no folder " + m_parent + " to build in";
         return false;
     }
-    if (isLink(m_lockPath) || isLink(m_building)) {
+    if (fs().link_at(m_lockPath) || fs().link_at(m_building)) {
         refusal = "a symbolic link is in the way of the build in " + m_building;
         return false;
     }
@@ -125,11 +116,11 @@ bool BuildClaim::claim(std::string& refusal)
         return false;
     }
     m_lock = lock;
-    if (exists(m_building)) {
+    if (fs().entry_at(m_building)) {
         std::cout << "BuildClaim: removing the interrupted build " << m_building << std::endl;
         fs().dir_remove_within(m_parent, m_building);
     }
-    if (exists(m_building) || !fs().dir_create_new(m_building)) {
+    if (fs().entry_at(m_building) || !fs().dir_create_new(m_building)) {
         refusal = "cannot make the build folder " + m_building + ": " + fs().failure_reason(m_parent);
         discard();
         return false;
@@ -143,11 +134,10 @@ bool BuildClaim::commit(const std::string& target, Target mode, std::string& ref
         refusal = "the build of " + target + " holds no claim";
         return false;
     }
-    const QFileInfo info(qpath(target));
     bool placed = false;
-    if (info.isSymLink() || (info.exists() && !info.isDir())) {
+    if (fs().link_at(target) || (fs().entry_at(target) && !fs().dir_exists(target))) {
         refusal = target + " is not a folder that a build may take the place of";
-    } else if (!info.exists()) {
+    } else if (!fs().entry_at(target)) {
         placed = fs().dir_rename(m_building, target);
     } else if (mode == Target::MustBeNew) {
         refusal = target + " exists already";
@@ -173,7 +163,7 @@ void BuildClaim::discard()
     if (m_lock < 0) return;
     // The folder goes while the lock is held, so that a removal killed half
     // way is taken up by the next claim or sweep.
-    if (exists(m_building) && !isLink(m_building)) {
+    if (fs().entry_at(m_building) && !fs().link_at(m_building)) {
         fs().dir_remove_within(m_parent, m_building);
         std::cout << "BuildClaim: the unfinished build " << m_building << " is removed" << std::endl;
     }
@@ -182,27 +172,34 @@ void BuildClaim::discard()
 
 int BuildClaim::sweep(const std::string& parent)
 {
-    const QFileInfo info(qpath(parent));
-    if (!info.isDir() || info.isSymLink()) return 0;
+    if (!realFolder(parent)) return 0;
+    return claims_sweep(parent, kLockSuffix, [&parent](const std::string& key, int, int& removed) {
+        const std::string building = parent + "/." + key + kBuildingSuffix;
+        if (fs().entry_at(building) && !fs().link_at(building)) {
+            std::cout << "BuildClaim: removing the interrupted build " << building << std::endl;
+            if (fs().dir_remove_within(parent, building)) ++removed;
+        }
+        return !fs().entry_at(building);
+    });
+}
+
+int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan)
+{
     std::vector<std::string> entries;
-    fs().dir_entries(parent, entries);
-    const std::string suffix = kLockSuffix;
+    fs().dir_entries(folder, entries);
     int removed = 0;
     for (const std::string& name : entries) {
         if (name.size() <= suffix.size() + 1 || name[0] != '.' || !string_ends_with(name, suffix)) continue;
-        const std::string lockPath = parent + "/" + name;
-        if (isLink(lockPath) || !QFileInfo(qpath(lockPath)).isFile()) continue;
+        const std::string lockPath = folder + "/" + name;
+        if (fs().link_at(lockPath) || !fs().plain_file_at(lockPath)) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;
         int lock = build_lock_take(lockPath, false, busy);
         if (lock < 0) continue;
-        const std::string building = parent + "/" + name.substr(0, name.size() - suffix.size()) + kBuildingSuffix;
-        if (exists(building) && !isLink(building)) {
-            std::cout << "BuildClaim: removing the interrupted build " << building << std::endl;
-            if (fs().dir_remove_within(parent, building)) ++removed;
-        }
-        if (!exists(building)) build_lock_drop(lock, lockPath);
-        else ::close(lock);
+        if (orphan(name.substr(1, name.size() - 1 - suffix.size()), lock, removed))
+            build_lock_drop(lock, lockPath);
+        else
+            ::close(lock);
     }
     return removed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Tarnwick {
@@ -19,6 +20,14 @@ int build_lock_take(const std::string& file, bool create, bool& busy, bool wait 
 // The lock file goes while it is still held, then the lock; the descriptor
 // becomes -1.
 void build_lock_drop(int& fd, const std::string& file);
+// The one walk over the claims left in `folder`: every hidden lock file
+// ".<key><suffix>" (a plain file, not a link) whose lock no running process
+// holds is taken and handed to `orphan` with its key and descriptor; when
+// `orphan` answers true (what the claim held is gone), the lock file goes,
+// otherwise it stays for a later sweep. Answers the sum of what `orphan`
+// counted in `removed`.
+using ClaimOrphan = std::function<bool(const std::string& key, int fd, int& removed)>;
+int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan);
 
 // A build made whole in a hidden folder beside where it goes, and put there
 // in one rename. The claim is the lock file "<parent>/.<key>.build_lock",

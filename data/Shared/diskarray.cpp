@@ -504,6 +504,14 @@ int32_t DiskArray_Table::column_find(const std::string& name)
     return index_of(name);
 }
 
+bool DiskArray_Table::column_writable(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const int32_t i = index_of(name);
+    return i >= 0 && m_columns[static_cast<size_t>(i)] &&
+           fs().file_writable(m_columns[static_cast<size_t>(i)]->m_file);
+}
+
 bool DiskArray_Table::column_exists(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);

@@ -164,6 +164,7 @@ public:
     // write failed. A table that did not open has nothing to write (true).
     [[nodiscard]] bool column_fill_float(const std::string& name, float value) override;
     [[nodiscard]] bool column_fill_int(const std::string& name, int32_t value) override;
+    bool column_writable(const std::string& name) override;
     [[nodiscard]] bool column_copy_float_plan(const std::string& from, const std::string& to, bool onlyPositive,
                                               bool onlyInvalidTarget,
                                               const std::function<void(int64_t, float)>& add) override;

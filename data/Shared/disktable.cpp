@@ -27,7 +27,6 @@ namespace {
 
 const char* kSource = "data/Shared/disktable";
 
-constexpr const char* kScratchFolder = "ScratchDisk";
 // The smallest column record of "DTC": magic, version, an empty name record,
 // type, offset, index and width.
 constexpr uint64_t kMinColumnRecord = 4 + 4 + 8 + 4 + 8 + 4 + 8;
@@ -242,7 +241,9 @@ bool DiskTable::scratch_owned() const
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
     if (root.empty()) return false;
-    const QString scratch = QFileInfo(qpath(root + "/" + kScratchFolder)).canonicalFilePath();
+    const std::string scratchDisk = VelmoraAppData::scratchDisk_path(root);
+    if (scratchDisk.empty()) return false;
+    const QString scratch = QFileInfo(qpath(scratchDisk)).canonicalFilePath();
     const QString folder = QFileInfo(qpath(m_path)).canonicalFilePath();
     return !scratch.isEmpty() && !folder.isEmpty() && folder.startsWith(scratch + QLatin1Char('/'));
 }
@@ -480,6 +481,13 @@ bool DiskTable::column_copy(const std::string& from, const std::string& to)
     for (int64_t row = 0; row < m_totalRows; ++row) putFloat(row, target, getFloat(row, source));
     flush();
     return write_failures() == failures;
+}
+
+bool DiskTable::column_writable(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // Every column lives in the one data file.
+    return column_find(name) >= 0 && fs().file_writable(m_fileName_Data);
 }
 
 bool DiskTable::column_copy_float_plan(const std::string& from, const std::string& to, bool onlyPositive,

@@ -61,6 +61,7 @@ public:
     // A column the table lacks is nothing to fill (true), for both fills.
     [[nodiscard]] bool column_fill_float(const std::string& name, float value) override;
     [[nodiscard]] bool column_fill_int(const std::string& name, int32_t value) override;
+    bool column_writable(const std::string& name) override;
     // False also when either column is missing (reported), for both copies.
     [[nodiscard]] bool column_copy_float_plan(const std::string& from, const std::string& to, bool onlyPositive,
                                               bool onlyInvalidTarget,

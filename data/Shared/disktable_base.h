@@ -167,6 +167,10 @@ public:
     // Every row's value of `from` into `to` as a float, then flush. False,
     // as for `column_fill_int`, when a write failed.
     [[nodiscard]] virtual bool column_copy(const std::string& from, const std::string& to) = 0;
+    // Whether the file holding the column takes writes (checked before a
+    // write that must land in every dataset or in none); a missing column
+    // is not.
+    virtual bool column_writable(const std::string& name) = 0;
     virtual int16_t getInt16(int64_t row, int32_t col) = 0;
     virtual int32_t getInt32(int64_t row, int32_t col) = 0;
     virtual int64_t getInt64(int64_t row, int32_t col) = 0;

@@ -5,7 +5,6 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QFileInfo>
 
 #include <filesystem>
 #include <iostream>
@@ -126,19 +125,9 @@ PendingFile& PendingFiles::add(const std::string& target)
 
 int PendingFiles::sweep(const std::string& folder)
 {
-    std::vector<std::string> entries;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_entries(folder, entries);
-    const std::string claim = kClaimSuffix;
     const std::string suffix = PendingFile::kSuffix;
-    int removed = 0;
-    for (const std::string& name : entries) {
-        if (name.size() <= claim.size() + 1 || name[0] != '.' || !string_ends_with(name, claim)) continue;
-        const std::string path = folder + "/" + name;
-        if (QFileInfo(QString::fromStdString(path)).isSymLink()) continue;
-        bool busy = false;
-        int lock = build_lock_take(path, false, busy);
-        if (lock < 0) continue;
+    return claims_sweep(folder, kClaimSuffix, [&](const std::string&, int lock, int& removed) {
         // The list is read through the held lock, a bounded number of bytes.
         std::string text;
         char block[65536];
@@ -148,15 +137,14 @@ int PendingFiles::sweep(const std::string& folder)
         std::vector<std::string> listed;
         string_split_nonempty(text, listed, '\n');
         for (const std::string& temporary : listed) {
-            const QFileInfo info(QString::fromStdString(temporary));
-            if (!string_ends_with(temporary, suffix) || info.isSymLink() || !info.isFile()) continue;
+            if (!string_ends_with(temporary, suffix) || fs.link_at(temporary) || !fs.plain_file_at(temporary))
+                continue;
             std::cout << "PendingFiles: removing what a stopped run left: " << temporary << std::endl;
             fs.file_remove(temporary);
-            if (!QFileInfo::exists(QString::fromStdString(temporary))) ++removed;
+            if (!fs.entry_at(temporary)) ++removed;
         }
-        build_lock_drop(lock, path);
-    }
-    return removed;
+        return true;
+    });
 }
 
 bool PendingFiles::commit(std::string& failed)

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
 
 namespace Tarnwick {
@@ -262,6 +263,20 @@ std::string rootFile(const std::string& root, const std::string& name)
 std::string join(const std::string& folder, const std::string& name)
 {
     return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+// <root>/<part>/<part>..., named and not made: empty, after a report, when
+// a part is refused or the path (its last entry included) is reached through
+// a link leading out of the root.
+std::string namedBelow(const std::string& root, std::initializer_list<const std::string*> parts, const char* what)
+{
+    if (!baseAccepted(root)) return std::string();
+    std::string path = root;
+    for (const std::string* part : parts) {
+        if (!nameAccepted(*part, what)) return std::string();
+        path += "/" + *part;
+    }
+    return insideRoot(root, path, "Folder");
 }
 
 std::vector<std::string> subfolderNames(const std::string& folder)
@@ -721,6 +736,12 @@ std::string VelmoraAppData::merge_flows_path_get(const std::string& root, const 
     return join(merge_path_get(root, merge), kFlows);
 }
 
+std::string VelmoraAppData::merge_file_path(const std::string& root, const std::string& merge, const std::string& name)
+{
+    if (!nameAccepted(name, "merge entry")) return std::string();
+    return insideRoot(root, join(merge_path_get(root, merge), name), "File");
+}
+
 std::string VelmoraAppData::datasets_path_get(const std::string& root)
 {
     return subfolder(root, kDatasets, "folder");
@@ -760,6 +781,24 @@ std::string VelmoraAppData::gravityProjects_path_get(const std::string& root)
     return subfolder(root, kGravityProjects, "folder");
 }
 
+std::string VelmoraAppData::gravityProjects_path(const std::string& root)
+{
+    const std::string folder = kGravityProjects;
+    return namedBelow(root, {&folder}, "folder");
+}
+
+std::string VelmoraAppData::gravityProject_path(const std::string& root, const std::string& project)
+{
+    const std::string folder = kGravityProjects;
+    return namedBelow(root, {&folder, &project}, "gravity project");
+}
+
+std::string VelmoraAppData::scratchDisk_path(const std::string& root)
+{
+    const std::string folder = kScratchDisk;
+    return namedBelow(root, {&folder}, "folder");
+}
+
 std::vector<std::string> VelmoraAppData::gravityProject_list(const std::string& root)
 {
     return subfolderNames(gravityProjects_path_get(root));
@@ -792,7 +831,8 @@ std::string VelmoraAppData::uphole_path_get(const std::string& root, const std::
 bool VelmoraAppData::uphole_exists(const std::string& root, const std::string& survey)
 {
     if (!nameAccepted(survey, "survey")) return false;
-    const std::string path = join(upholeSurveys_path_get(root), survey);
+    const std::string surveys = upholeSurveys_path_get(root);
+    const std::string path = surveys.empty() ? surveys : insideRoot(root, join(surveys, survey), "Survey folder");
     if (path.empty()) return false;
     std::cout << "DPM:: uphole_exists() " << path << std::endl;
     return fs().dir_exists(path);
@@ -855,8 +895,18 @@ std::string VelmoraAppData::scratch_path_create()
 std::string VelmoraAppData::stream_path_get(const std::string& name)
 {
     if (!nameAccepted(name, "stream")) return std::string();
-    const std::string streams = subdir_path_get(kStreams);
-    return streams.empty() ? std::string() : streams + "/" + name + kStreamSuffix;
+    const std::string root = velmoraPath();
+    const std::string streams = subfolder(root, kStreams, "folder");
+    return streams.empty() ? std::string() : insideRoot(root, streams + "/" + name + kStreamSuffix, "Stream file");
+}
+
+std::string VelmoraAppData::pickerStream_path_get(const std::string& file)
+{
+    const std::string name = std::string(kStreams) + file;
+    if (!nameAccepted(name, "stream")) return std::string();
+    const std::string root = velmoraPath();
+    if (subfolder(root, kStreams, "folder").empty()) return std::string();
+    return rootFile(root, name);
 }
 
 std::string VelmoraAppData::sqlCommands_path()

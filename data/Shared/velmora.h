@@ -204,6 +204,11 @@ public:
     static std::string merge_vns_path_get(const std::string& root, const std::string& merge,
                                           const std::string& model);
     static std::string merge_flows_path_get(const std::string& root, const std::string& merge);
+    // <root>/Merges/<merge>/<name> for one entry of a merge folder (a file
+    // or a folder such as `Hdr::DatasetConnections`, "MoveoutTrend"); not
+    // created. Empty, after a report, for a refused name and where a link
+    // leads out of the root, the entry itself included.
+    static std::string merge_file_path(const std::string& root, const std::string& merge, const std::string& name);
     static std::string datasets_path_get(const std::string& root);                               // created
     // <root>/Datasets/<kind> ("Velmora_Picks", "Velmora_Seismic", "Sqlite"),
     // not created; empty (after a report) where a link leads out of the root.
@@ -213,12 +218,21 @@ public:
     static bool dataset_exists(const std::string& root, const std::string& dataset);
     static std::shared_ptr<DataStore> dataset_description_read(const std::string& root, const std::string& dataset);
     static std::string gravityProjects_path_get(const std::string& root);  // created
+    // <root>/GravityProjects and <root>/GravityProjects/<project>, named and
+    // not created; empty, after a report, for a refused name and where a
+    // link leads out of the root (the last entry included).
+    static std::string gravityProjects_path(const std::string& root);
+    static std::string gravityProject_path(const std::string& root, const std::string& project);
+    // <root>/ScratchDisk, named as above and not created: the folder of the
+    // batch jobs' scratch folders.
+    static std::string scratchDisk_path(const std::string& root);
     static std::vector<std::string> gravityProject_list(const std::string& root);
     static std::string gravityProject_path_get(const std::string& root, const std::string& project);  // created
     static std::string upholeSurveys_path_get(const std::string& root);                                 // created
     static std::vector<std::string> uphole_list(const std::string& root);
     static std::string uphole_path_get(const std::string& root, const std::string& survey);  // created
-    // Creates only "UpholeSurveys".
+    // Creates only "UpholeSurveys"; false for a survey folder reached
+    // through a link that leads out of the root.
     static bool uphole_exists(const std::string& root, const std::string& survey);
     // <base>/<name>, created.
     static std::string path_subdir_create(const std::string& base, const std::string& name);
@@ -237,7 +251,14 @@ public:
     // whose folder this call itself made, so no two callers (threads or
     // processes) get the same folder.
     std::string scratch_path_create();
-    std::string stream_path_get(const std::string& name);  // Streams (created)/<name>.stream
+    // Streams (created)/<name>.stream; empty, after a report, where the
+    // file is reached through a link that leads out of the root.
+    std::string stream_path_get(const std::string& name);
+    // The picker windows' stream file "Streams<file>" in the root, where they
+    // have always kept it (beside the "Streams" folder, which is made);
+    // empty, after a report, for a refused name or where the file is reached
+    // through a link that leads out of the root.
+    std::string pickerStream_path_get(const std::string& file);
     std::string sqlCommands_path();
     std::vector<std::string> sqlCommands_load();
     // Adds a command at the front unless one equal to it ignoring case is

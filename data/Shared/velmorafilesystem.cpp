@@ -1288,6 +1288,35 @@ bool VelmoraFileSystem::volume_is_local(const std::string& path)
 #endif
 }
 
+bool VelmoraFileSystem::link_at(const std::string& path)
+{
+    if (path.empty()) return false;
+    return QFileInfo(qpath(path)).isSymLink();
+}
+
+bool VelmoraFileSystem::entry_at(const std::string& path)
+{
+    if (path.empty()) return false;
+    const QFileInfo info(qpath(path));
+    return info.exists() || info.isSymLink();
+}
+
+bool VelmoraFileSystem::plain_file_at(const std::string& path)
+{
+    if (path.empty()) return false;
+    return QFileInfo(qpath(path)).isFile();
+}
+
+bool VelmoraFileSystem::file_writable(const std::string& path)
+{
+    if (path.empty()) return false;
+#ifdef _WIN32
+    return QFileInfo(qpath(path)).isWritable();
+#else
+    return ::access(path.c_str(), W_OK) == 0;
+#endif
+}
+
 bool VelmoraFileSystem::file_exists(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);

@@ -166,6 +166,16 @@ public:
     // ---- files and folders ------------------------------------------------------
     // A file or a folder exists at the path.
     bool file_exists(const std::string& path);
+    // What stands at the path itself, a symbolic link there not followed:
+    // `link_at` a symbolic link (dangling or not), `entry_at` anything, a
+    // dangling link included. `plain_file_at` follows links, as
+    // `file_exists` and `dir_exists` do: a plain file.
+    bool link_at(const std::string& path);
+    bool entry_at(const std::string& path);
+    bool plain_file_at(const std::string& path);
+    // Whether the existing file takes writes in place: false for a missing,
+    // read-only or immutable file and on a read-only volume.
+    bool file_writable(const std::string& path);
     // The size of a plain file in bytes; 0 when missing or not a file.
     int64_t file_size(const std::string& path);
     // Removes one file (not a folder) and its lock file (unless that is held

@@ -52,7 +52,8 @@ void GravityWidget_SelectAscii::reload()
 {
     m_comboProject->clear();
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().dir_list(VelmoraAppData::instance().subdir_path_get("GravityProjects"), names);
+    VelmoraFileSystem::instance().dir_list(
+        VelmoraAppData::gravityProjects_path_get(VelmoraAppData::instance().velmoraPath()), names);
     m_comboProject->setStrings(Tools_Qt::toStringList(names));
     handleProject();
 }
@@ -62,9 +63,11 @@ void GravityWidget_SelectAscii::handleProject()
     m_comboAscii->clear();
     if (m_comboProject->count() < 1) return;
     const QString name = m_comboProject->currentText();
-    const std::string folder = VelmoraAppData::instance().subdir_path_get("GravityProjects") + "/" + name.toStdString();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!Tools_Qt::pathNameAccepted(this, "Gravity project", name) || !fs.dir_exists(folder)) return;
+    if (!Tools_Qt::pathNameAccepted(this, "Gravity project", name)) return;
+    const std::string folder =
+        VelmoraAppData::gravityProject_path(VelmoraAppData::instance().velmoraPath(), name.toStdString());
+    if (folder.empty() || !fs.dir_exists(folder)) return;
     std::vector<std::string> files;
     fs.file_list(folder + "/Imported", "", files);
     m_comboAscii->setStrings(Tools_Qt::toStringList(files));

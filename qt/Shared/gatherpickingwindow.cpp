@@ -95,7 +95,7 @@ void GatherPickingWindow::addStreamEditor(BoxLayoutWidget* box, const std::strin
     ColorLabel* note = box->addColorLabel("", 0, Qt::AlignCenter);
     label_setText_blue(note, "NOTE - use the \"A\" key to toggle unlocked processes");
     m_streamEditor = new StreamEditorWidget;
-    m_streamPath = VelmoraAppData::instance().subdir_path_get("Streams") + streamName;
+    m_streamPath = VelmoraAppData::instance().pickerStream_path_get(streamName);
     m_streamEditor->openPath(m_streamPath);
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &GatherPickingWindow::handleStream);
     box->addWidget(m_streamEditor, 10);

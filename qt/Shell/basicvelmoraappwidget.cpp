@@ -303,16 +303,16 @@ void BasicVelmoraAppWidget::create_dataset_table()
 
     bool seismic = false;
     bool picksOnly = false;
-    std::string folder = mergePath + "/" + Hdr::DatasetConnections;
+    std::string folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::DatasetConnections);
     std::vector<std::string> files;
     fs().file_list(folder, "connection", files);
     if (files.empty()) {
-        folder = mergePath + "/" + Hdr::Seismic_DatasetConnections;
+        folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::Seismic_DatasetConnections);
         fs().file_list(folder, "connection", files);
         seismic = !files.empty();
     }
     if (files.empty()) {
-        folder = mergePath + "/" + Hdr::KRV_DatasetConnections;
+        folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::KRV_DatasetConnections);
         fs().file_list(folder, "connection", files);
         picksOnly = !files.empty();
     }

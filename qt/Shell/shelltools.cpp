@@ -470,8 +470,8 @@ bool merge_delete(QWidget* parent, const std::string& root, const std::string& m
 void check_zombie(QWidget* parent)
 {
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
-        const std::string scratch = root + "/ScratchDisk";
-        if (!fs().dir_exists(scratch)) continue;
+        const std::string scratch = VelmoraAppData::scratchDisk_path(root);
+        if (scratch.empty() || !fs().dir_exists(scratch)) continue;
         std::vector<std::string> names;
         fs().dir_list(scratch, names);
         if (names.empty()) continue;

@@ -51,6 +51,30 @@ set(rules
   "QMenu[ \t]+[A-Za-z_]+[ \t]*([:-<]|\\()|new[ \t]+QMenu[ \t]*(\\(\\))?[ \t]*[:-<]"
   "^qt/Shared/tools_qt\\.cpp$"
   "a context menu is made by Tools_Qt::popupMenu, which parents it and closes it with its window"
+  # The other folders and files of a data root, one rule a name. A bare name
+  # counts on a line that holds no "/" before it (not a comment).
+  "\"/GravityProjects[/\"]|^[^/]*\"GravityProjects\""
+  "^data/Shared/velmora\\.cpp$"
+  "gravity projects are reached through VelmoraAppData (gravityProjects_path, gravityProject_path and kin)"
+  "\"/ScratchDisk[/\"]|^[^/]*\"ScratchDisk\""
+  "^data/Shared/velmora\\.cpp$"
+  "the scratch folders are reached through VelmoraAppData (scratchDisk_path, scratch_path_create)"
+  "\"/UpholeSurveys[/\"]|^[^/]*\"UpholeSurveys\""
+  "^data/Shared/velmora\\.cpp$"
+  "uphole surveys are reached through VelmoraAppData (upholeSurveys_path_get, uphole_path_get, uphole_exists)"
+  "\"/Streams[/\"]|(subdir_path_get|path_subdir_create)[ \t]*\\([^;]*\"Streams\""
+  "^data/Shared/velmora\\.cpp$"
+  "the data root's stream files are reached through VelmoraAppData::stream_path_get"
+  "\"/sql_commands\\.txt\"|^[^/]*\"sql_commands\\.txt\""
+  "^data/Shared/velmora\\.cpp$"
+  "the saved SQL commands are reached through VelmoraAppData (sqlCommands_path and kin)"
+  "\"/line\\.temp\"|^[^/]*\"line\\.temp\""
+  "^data/Shared/velmora\\.cpp$"
+  "the shared line segment is reached through VelmoraAppData (lineTemp_load, lineTemp_save)"
+  # Entries of a merge folder: through the checked merge-entry path.
+  "\"/(KRV_|Seismic_)?DatasetConnections|\"/\"[ \t]*\\+[ \t]*Hdr::[A-Za-z_]*DatasetConnections|merge_path_(get|existing)[ \t]*\\([^()]*\\)[ \t]*\\+"
+  "^data/Shared/velmora\\.cpp$"
+  "an entry of a merge folder is reached through VelmoraAppData::merge_file_path or Program_Merge::file"
 )
 
 # The windows whose fields still carry ranges of their own for keys that a

@@ -290,7 +290,9 @@ void CardovaneDirectImport::run()
     (p.m_trend ? p.m_trend : std::make_shared<MoveoutTrendData>())->serialize(trend);
     // The merge stands and is announced; a trend that did not land fails the
     // job, naming the file.
-    const std::string trendFile = VelmoraAppData::merge_path_existing(root, mergeName) + "/MoveoutTrend";
+    const std::string trendFile = VelmoraAppData::merge_exists(root, mergeName)
+                                      ? VelmoraAppData::merge_file_path(root, mergeName, "MoveoutTrend")
+                                      : std::string();
     const bool trendSaved = save_check(fs.buffer_save_file(trendFile, trend, true), trendFile);
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
     if (trendSaved) result_success();

@@ -6,6 +6,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -25,6 +26,7 @@ std::vector<std::shared_ptr<DataStore>> connections(const std::string& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> names;
+    if (folder.empty()) return {};
     fs.file_list(folder, "connection", names);
     std::vector<std::shared_ptr<DataStore>> out;
     for (const auto& name : names)
@@ -121,14 +123,16 @@ void ProjectMergeJob_Merges::run()
             }
         }
         const size_t datasetsBefore = builder.m_binaryDatasets.size() + builder.m_sqliteDatasets.size();
-        for (const char* older : {"/KRV_DatasetConnections", "/Seismic_DatasetConnections"})
-            for (const auto& c : connections(source + older)) {
+        // Connection folders of older merges, then the current one; each
+        // reached through the checked merge-entry path (empty: skipped).
+        for (const char* older : {Hdr::KRV_DatasetConnections, Hdr::Seismic_DatasetConnections})
+            for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceRoot, name, older))) {
                 const std::string path = path_refind(c->value_get("Path", ""), true, roots);
                 std::cout << "ProjectMergeJob_Merges::run " << c->value_get("DatasetMethod", "") << " " << path
                           << std::endl;
                 builder.m_binaryDatasets.push_back(path);
             }
-        for (const auto& c : connections(source + "/DatasetConnections")) {
+        for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceRoot, name, Hdr::DatasetConnections))) {
             const std::string method = c->value_get("DatasetMethod", "");
             std::string path;
             if (method == "DatasetMethod_SQLite") {

@@ -103,7 +103,8 @@ int64_t CmpManager_Binary::read(int64_t binX, int64_t binY, const std::shared_pt
 void CmpManager_Binary::remove()
 {
     if (Folder.empty() || !fs().dir_exists(Folder)) return;
-    fs().dir_remove_within(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk", Folder);
+    const std::string scratch = VelmoraAppData::scratchDisk_path(VelmoraAppData::instance().velmoraPath());
+    if (!scratch.empty()) fs().dir_remove_within(scratch, Folder);
 }
 
 // ============================================================================

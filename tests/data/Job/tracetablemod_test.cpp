@@ -2,6 +2,7 @@
 #include "data/Job/tracetablemodjob.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/mergepickjournal.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/buffer.h"
@@ -11,20 +12,25 @@
 #include "data/Shared/tablefilemanager.h"
 
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/tracetable_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -376,9 +382,9 @@ TEST_F(TraceTableJobs, ChangesThatCannotBeWrittenBackFailTheJob)
 // A pick version added (a new column, or an existing one set to -9999 as the
 // tomography jobs do) or a whole column copied into column files that take no
 // writes: the merge answers false naming the dataset, which the tomography
-// jobs turn into "Failed" and the pick-version dialogs tell. An added column
-// keeps its values; a copy, committed to the merge's pick journal before any
-// dataset changed, is finished whole by the next opening of the merge.
+// jobs turn into "Failed" and the pick-version dialogs tell. Every column
+// keeps its values: a copy, written through the merge's pick journal, finds
+// the column file closed to writes before any dataset changes.
 TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
 {
     using Change = std::function<bool(Program_Merge&, std::string*)>;
@@ -386,17 +392,13 @@ TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
         const char* what;
         const char* blocked;  // below the dataset's column folder
         Change change;
-        bool finishedLater;
     } cases[] = {
-        {"a new column", "", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_New", f); }, false},
-        {"an existing column", "/Pick_B", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_B", f); },
-         false},
+        {"a new column", "", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_New", f); }},
+        {"an existing column", "/Pick_B", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_B", f); }},
         {"a copy", "/Pick_B",
-         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, false, f); },
-         true},
+         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, false, f); }},
         {"a copy into invalid targets", "/Pick_B",
-         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, true, f); },
-         true},
+         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, true, f); }},
     };
     const std::string dataset = root() + "/Datasets/Line";
     // -1 in every other row, so that the copy into invalid targets writes.
@@ -416,15 +418,158 @@ TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
         }
         EXPECT_FALSE(landed);
         EXPECT_EQ(failed, dataset);
-        const auto after = columnValues(root(), "Line", "Pick_B");
-        if (c.finishedLater)
-            EXPECT_EQ(after, columnValues(root(), "Line", "Pick_User"));
-        else
-            EXPECT_EQ(after, before);
+        EXPECT_EQ(columnValues(root(), "Line", "Pick_B"), before);
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root() + "/Merges/Line/.pick_journal")));
     }
     Program_Merge merge("Line", root(), false, -9999);
     EXPECT_FALSE(merge.connection(0)->trace_column_exists("Pick_New"));
+}
+
+namespace {
+
+// Two datasets "M_0" and "M_1" of one merge "M"; a whole-column copy of
+// "Pick_User" into "Pick_B", then a shift of "Pick_B" by 10 into "Pick_C",
+// which reads what the copy left. Before: "Pick_User" r + 1 + 1000 k (k the
+// dataset), "Pick_B" 0, "Pick_C" 3.
+class TraceTableWholeOrNothing : public ::testing::Test {
+public:
+    static std::shared_ptr<DataStore> operationsFor(const std::string& root)
+    {
+        auto o = record(root, {}, {{"PickCopy", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_B"}}},
+                                   {"PickShift", {{"Pick_From", "Pick_B"}, {"Pick_To", "Pick_C"}, {"le_shift", "10"}}}});
+        o->value_set(Hdr::Merge_Name, "M");
+        return o;
+    }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SyntheticLine line;
+        line.stations = 40;
+        line.shots = 10;
+        line.shotStep = 4;
+        line.samples = 4;
+        ASSERT_TRUE(buildMerge(root(), "M", {line, line}));
+        reset();
+    }
+    void reset()
+    {
+        for (int k = 0; k < 2; ++k)
+            columnsWrite(root(), "M",
+                         {{Hdr::Pick_User, [k](int64_t r, Table&) { return double(r + 1 + 1000 * k); }},
+                          {"Pick_B", [](int64_t, Table&) { return 0.0; }},
+                          {"Pick_C", [](int64_t, Table&) { return 3.0; }}},
+                         k);
+    }
+    std::string root() const { return m_dir.path().toStdString(); }
+    std::string dataset(int k) const { return root() + "/Datasets/M_" + std::to_string(k); }
+    // "old" or "new" when both columns of dataset k are wholly so, "mixed"
+    // otherwise.
+    std::string state(int k) const
+    {
+        const auto user = columnValues(root(), "M", Hdr::Pick_User, k);
+        const auto b = columnValues(root(), "M", "Pick_B", k);
+        const auto c = columnValues(root(), "M", "Pick_C", k);
+        if (user.empty() || b.size() != user.size() || c.size() != user.size()) return "unreadable";
+        bool old = true, changed = true;
+        for (size_t r = 0; r < user.size(); ++r) {
+            old = old && b[r] == 0.0 && c[r] == 3.0;
+            changed = changed && b[r] == user[r] && c[r] == user[r] + 10.0;
+        }
+        return old ? "old" : changed ? "new" : "mixed";
+    }
+    bool journalLeft() const
+    {
+        return QFileInfo::exists(QString::fromStdString(root() + "/Merges/M/" + MergePickJournal::kFolder));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+// The changes land in both datasets; an operation reads the column as the
+// one before it left it.
+TEST_F(TraceTableWholeOrNothing, EveryDatasetChangesAndLaterOperationsSeeEarlierOnes)
+{
+    std::string result;
+    runJob(Which::Modification, operationsFor(root()), &result);
+    EXPECT_EQ(result, "Success");
+    EXPECT_EQ(state(0), "new");
+    EXPECT_EQ(state(1), "new");
+    EXPECT_FALSE(journalLeft());
+}
+
+// The second dataset's column file takes no writes: the job fails naming
+// that dataset once, and neither dataset changes, now or at the next
+// opening.
+TEST_F(TraceTableWholeOrNothing, AColumnOfTheSecondDatasetThatTakesNoWritesChangesNone)
+{
+    std::vector<std::string> comments;
+    std::string result, printed;
+    {
+        Immutable blocked(dataset(1) + "/DiskTable/Columns/Pick_C");
+        if (!blocked.held()) GTEST_SKIP() << "this file system has no immutable flag";
+        printed = runJob(Which::Modification, operationsFor(root()), &result, 5, &comments);
+    }
+    EXPECT_EQ(result, "Failed") << printed;
+    EXPECT_EQ(std::count_if(comments.begin(), comments.end(),
+                            [&](const std::string& s) { return s.find("Could not save " + dataset(1)) == 0; }),
+              1)
+        << printed;
+    EXPECT_EQ(state(0), "old");
+    EXPECT_EQ(state(1), "old");
+    EXPECT_FALSE(journalLeft());
+}
+
+// The child of the test below: runs the job on TTM_ROOT and is killed after
+// TTM_KILL_US microseconds, or at its end (its output tells the result).
+TEST(TraceTableModificationChild, IsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const auto after = std::chrono::microseconds(std::atoll(std::getenv("TTM_KILL_US")));
+    std::thread([after] {
+        std::this_thread::sleep_for(after);
+        ::raise(SIGKILL);
+    }).detach();
+    TraceTableModification job(5);
+    job.launch(TraceTableWholeOrNothing::operationsFor(std::getenv("TTM_ROOT")));
+    std::cout << "Result " << job.info_get("Result") << std::endl;
+    ::raise(SIGKILL);
+}
+
+// Killed at moments from its start to past its end, the job leaves both
+// datasets old or both new once the merge is next opened, and no journal.
+TEST_F(TraceTableWholeOrNothing, AKilledRunLeavesBothDatasetsAlike)
+{
+    int changed = 0;
+    for (const int us : {0, 20000, 50000, 70000, 85000, 100000, 115000, 130000, 150000, 200000, 300000, 10000000}) {
+        SCOPED_TRACE("killed after " + std::to_string(us) + " us");
+        const auto child = runSelf("TraceTableModificationChild.IsKilled",
+                                   {"TTM_ROOT=" + root(), "TTM_KILL_US=" + std::to_string(us),
+                                    // The same home, so the same data roots.
+                                    "VELMORA_TEST_HOME=" + testHome()});
+        ASSERT_TRUE(child.crashed) << child.output;
+        // The opening finishes a committed write and drops the rest.
+        testing::internal::CaptureStdout();
+        { Program_Merge opened("M", root(), false, -9999); }
+        const std::string first = state(0), second = state(1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(first == "old" || first == "new") << first;
+        EXPECT_EQ(first, second);
+        EXPECT_FALSE(journalLeft());
+        if (first != "new") {
+            if (us == 10000000) ADD_FAILURE() << child.output;
+            continue;
+        }
+        ++changed;
+        // Back to the start for the next moment.
+        testing::internal::CaptureStdout();
+        reset();
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_GE(changed, 1) << "the run killed after its end changed nothing";
 }
 
 // Both jobs kill exactly the picks inside the refractor's offset window that

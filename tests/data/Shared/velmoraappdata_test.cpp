@@ -3,6 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
@@ -444,6 +445,16 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     ASSERT_TRUE(QFile::link(q(root), q(base + "/RootLink")));
     ASSERT_TRUE(QDir().mkpath(q(outside + "/Datasets/Velmora_Picks")));
     ASSERT_TRUE(QFile::link(q(outside + "/Datasets"), q(other + "/Datasets")));
+    // The other folders and files of a root, each the last entry of its path.
+    for (const char* d : {"/GravityProjects/Real", "/ScratchDisk", "/UpholeSurveys", "/Out"})
+        ASSERT_TRUE(QDir().mkpath(q(outside + d)));
+    ASSERT_TRUE(QDir().mkpath(q(root + "/GravityProjects")));
+    ASSERT_TRUE(QDir().mkpath(q(root + "/UpholeSurveys")));
+    ASSERT_TRUE(QFile::link(q(outside + "/GravityProjects"), q(other + "/GravityProjects")));
+    ASSERT_TRUE(QFile::link(q(outside + "/GravityProjects/Real"), q(root + "/GravityProjects/Out")));
+    ASSERT_TRUE(QFile::link(q(outside + "/ScratchDisk"), q(other + "/ScratchDisk")));
+    ASSERT_TRUE(QFile::link(q(outside + "/Out"), q(root + "/UpholeSurveys/Out")));
+    ASSERT_TRUE(QFile::link(q(outside + "/Out"), q(root + "/Merges/Good/" + Tarnwick::Hdr::DatasetConnections)));
     const auto before = QDir(q(outside)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     struct Case {
@@ -474,6 +485,23 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
          other + "/Datasets"},
         {"a datasets folder inside, not made by the lookup", [&] { return V::datasets_kind_path(root, "Sqlite"); },
          root + "/Datasets/Sqlite", ""},
+        {"GravityProjects linked out", [&] { return V::gravityProject_path(other, "Real"); }, "",
+         other + "/GravityProjects"},
+        {"a gravity project linked out", [&] { return V::gravityProject_path(root, "Out"); }, "",
+         root + "/GravityProjects/Out"},
+        {"a gravity project inside, not made", [&] { return V::gravityProject_path(root, "New"); },
+         root + "/GravityProjects/New", ""},
+        {"ScratchDisk linked out", [&] { return V::scratchDisk_path(other); }, "", other + "/ScratchDisk"},
+        {"ScratchDisk inside, not made", [&] { return V::scratchDisk_path(root); }, root + "/ScratchDisk", ""},
+        {"a merge entry linked out", [&] { return V::merge_file_path(root, "Good", Tarnwick::Hdr::DatasetConnections); }, "",
+         root + "/Merges/Good/" + Tarnwick::Hdr::DatasetConnections},
+        {"a merge entry inside", [&] { return V::merge_file_path(root, "Good", "MoveoutTrend"); },
+         root + "/Merges/Good/MoveoutTrend", ""},
+        {"a merge entry of a merge linked out", [&] { return V::merge_file_path(root, "Evil", "MoveoutTrend"); }, "",
+         root + "/Merges/Evil"},
+        {"an uphole survey linked out",
+         [&] { return std::string(V::uphole_exists(root, "Out") ? "exists" : ""); }, "",
+         root + "/UpholeSurveys/Out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -502,6 +530,8 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     EXPECT_FALSE(exists(outside + "/Merges/New"));
     EXPECT_FALSE(exists(base + "/nowhere"));
     EXPECT_FALSE(exists(root + "/Datasets")) << "a lookup makes nothing";
+    EXPECT_FALSE(exists(root + "/ScratchDisk")) << "a lookup makes nothing";
+    EXPECT_FALSE(exists(root + "/GravityProjects/New")) << "a lookup makes nothing";
     QDir(q(base)).removeRecursively();
 }
 
@@ -684,6 +714,21 @@ TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
     EXPECT_TRUE(isDir(root + "/ColorScales"));
     EXPECT_EQ(app().stream_path_get("first"), root + "/Streams/first.stream");
     EXPECT_TRUE(isDir(root + "/Streams"));
+    EXPECT_EQ(app().pickerStream_path_get("Picker.stream"), root + "/StreamsPicker.stream");
+    // A stream file that is a link leading out of the root is not used.
+    QTemporaryDir outside;
+    const std::pair<std::string, std::function<std::string()>> linkedFiles[] = {
+        {root + "/Streams/linked.stream", [] { return app().stream_path_get("linked"); }},
+        {root + "/Streamslinked.stream", [] { return app().pickerStream_path_get("linked.stream"); }},
+    };
+    for (const auto& [linked, path] : linkedFiles) {
+        SCOPED_TRACE(linked);
+        ASSERT_TRUE(QFile::link(outside.path() + "/x.stream", q(linked)));
+        Tarnwick::Test::Reports reports;
+        EXPECT_EQ(path(), "");
+        EXPECT_TRUE(reports.any("through the link " + linked + ", which leads out of the data root"));
+        QFile::remove(q(linked));
+    }
 }
 
 TEST(VelmoraAppDataFolders, ScratchFoldersTakeTheFirstFreeNumber)
