@@ -213,6 +213,8 @@ public:
     static bool dataset_exists(const std::string& root, const std::string& dataset);
     static std::shared_ptr<DataStore> dataset_description_read(const std::string& root, const std::string& dataset);
     static std::string gravityProjects_path_get(const std::string& root);  // created
+    // The sub-folders of <root>/GravityProjects; makes nothing (none when
+    // the folder is missing).
     static std::vector<std::string> gravityProject_list(const std::string& root);
     static std::string gravityProject_path_get(const std::string& root, const std::string& project);  // created
     static std::string upholeSurveys_path_get(const std::string& root);                                 // created
