@@ -593,10 +593,12 @@ TEST(FreeToolsWidget, CreatedByItsTypeEachButtonStartsItsTool)
 
     LaunchLog launches;
     ShellAnswersScope scope;
+    scope.answers->yes = {true};
     scope.answers->texts = {"Fresh"};
     const std::vector<std::pair<QString, std::string>> buttons = {
         {"Velocity volume comparison", "LCVelocityCompareWidget"},
-        {"Stack volume comparison - existing project", "LCStackCompareWidget"},  // none: asks for a new name
+        // None yet: Yes to a new one, then its name.
+        {"Stack volume comparison - existing project", "LCStackCompareWidget"},
         {"Global basemap - view both Velmora and Cardovane", "LCGlobalBasemap"},
         {"Seismic viewer and dictionary editor", "LCSegyMapEditor"},
     };
