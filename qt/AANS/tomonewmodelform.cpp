@@ -18,9 +18,14 @@
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QList>
+#include <QShowEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -90,10 +95,51 @@ void TomoNewModelForm::addCsvRows(GridLayoutGroupBox* surface, int row)
     m_csvFile->m_lePath->setEnabled(false);
 }
 
+int TomoNewModelForm::paneWidth(int index) const
+{
+    const QWidget* pane = widget(index);
+    if (!pane) return 0;
+    if (pane == m_plot) return m_plot->minimumWidth();
+    int w = std::max(Tools_Qt::wholeSizeHint(pane).width(), pane->minimumSizeHint().width());
+    // A table keeps its columns whole when its rows scroll.
+    if (auto* table = qobject_cast<const QAbstractItemView*>(pane)) w += table->verticalScrollBar()->sizeHint().width();
+    return w;
+}
+
+QSize TomoNewModelForm::sizeHint() const
+{
+    int width = (count() - 1) * handleWidth(), height = QSplitter::sizeHint().height();
+    for (int i = 0; i < count(); ++i) {
+        width += paneWidth(i);
+        height = std::max(height, Tools_Qt::wholeSizeHint(widget(i)).height());
+    }
+    return QSize(width, height);
+}
+
+void TomoNewModelForm::showEvent(QShowEvent* event)
+{
+    QSplitter::showEvent(event);
+    if (m_shown || !m_plot) return;
+    m_shown = true;
+    QList<int> sizes;
+    int rest = width() - (count() - 1) * handleWidth();
+    int plot = -1;
+    for (int i = 0; i < count(); ++i) {
+        if (widget(i) == m_plot) plot = i;
+        sizes.push_back(plot == i ? 0 : paneWidth(i));
+        rest -= sizes.back();
+    }
+    if (plot < 0) return;
+    sizes[plot] = std::max(rest, m_plot->minimumWidth());
+    setSizes(sizes);
+}
+
 void TomoNewModelForm::addPlot()
 {
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 0, 0);
     m_plot->setScaleMethod_0();
+    // The preview has no content size: it keeps a plot pane's room.
+    m_plot->setMinimumWidth(Tools_Qt::plotPaneWidth(m_plot));
     addWidget(m_plot);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 class QLineEdit;
+class QShowEvent;
 class QRadioButton;
 
 namespace Tarnwick {
@@ -36,6 +37,10 @@ class TomoNewModelForm : public QSplitter {
 public:
     ~TomoNewModelForm() override;
 
+    // The panes side by side at their widths (paneWidth), as high as the
+    // highest shown whole.
+    QSize sizeHint() const override;
+
     // The typed name without tabs, line ends, blanks and dashes: the name of
     // the model folder.
     std::string modelName() const;
@@ -52,6 +57,7 @@ public:
     std::shared_ptr<PR_Table> m_shotLayer;
     std::shared_ptr<PR_Table> m_stationLayer;
     std::shared_ptr<LineDragUIH> m_lineDrag;
+    bool m_shown = false;
 
     QLineEdit* m_leName = nullptr;
     QLineEdit* m_leAngle = nullptr;
@@ -74,6 +80,12 @@ protected:
     // A form on `merge`'s AANS models, or with `vns` its VNS models; the
     // live shots and stations taken, the grid extents empty.
     TomoNewModelForm(const std::shared_ptr<Program_Merge>& merge, bool vns);
+    // The first show gives every pane but the preview its width and the
+    // preview the rest.
+    void showEvent(QShowEvent* event) override;
+    // A pane's opening width: its whole hint (a table's with room for its
+    // scroll bar), the preview's least width (a plot has no hint of its own).
+    int paneWidth(int index) const;
 
     // A read-only field of the form.
     static QLineEdit* outputField(GridLayoutGroupBox* group, const char* label, int row, const QString& text = {});

@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -40,8 +39,7 @@ namespace {
 
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    AskUser::instance().critical(parent, title, text);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <iostream>
@@ -45,9 +44,7 @@ std::shared_ptr<Polygon> editPolygon(QWidget* parent, const std::shared_ptr<Prog
 {
     if (!merge) return nullptr;
     if (!merge->polygon_valid()) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot update"), QStringLiteral("Polygon not valid"),
-                        QMessageBox::Ok, parent);
-        box.exec();
+        AskUser::instance().critical(parent, QStringLiteral("Cannot update"), QStringLiteral("Polygon not valid"));
         return nullptr;
     }
     return merge->polygon();

@@ -15,7 +15,6 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -105,9 +104,8 @@ void ModelDatabaseButton::import_residual_statics()
     const std::string stationFile = path + "/final_station.csv";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.file_exists(shotFile) || !fs.file_exists(stationFile)) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot import residual statics"),
-                        QStringLiteral("Required ahot/station files do not exist"), QMessageBox::Ok, this);
-        box.exec();
+        AskUser::instance().critical(this, QStringLiteral("Cannot import residual statics"),
+                                     QStringLiteral("Required ahot/station files do not exist"));
         return;
     }
     std::vector<std::string> shotLines, stationLines;

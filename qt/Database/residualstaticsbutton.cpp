@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/retriedsave.h"
@@ -15,7 +16,6 @@
 #include "qt/Stream/streamitemsequence_ui.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <string>
@@ -27,8 +27,7 @@ namespace {
 
 void refuse(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot create stacks"), text, QMessageBox::Ok, parent);
-    box.exec();
+    AskUser::instance().critical(parent, QStringLiteral("Cannot create stacks"), text);
 }
 
 QStringList strings(const std::vector<std::string>& names)

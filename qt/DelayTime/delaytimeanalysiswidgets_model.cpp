@@ -26,7 +26,6 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBrowser>
@@ -470,9 +469,8 @@ void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
 {
     if (!m_model || !model_hasRefractorElevation()) return;
     bool ok = false;
-    const double c = QInputDialog::getDouble(this, QStringLiteral("Compression factor"),
-                                             QStringLiteral("Compression factor"), 1.5, 0.1, 100.0, 3, &ok,
-                                             Qt::WindowFlags(), 1.0);
+    const double c = AskUser::instance().number(this, QStringLiteral("Compression factor"),
+                                                QStringLiteral("Compression factor"), 1.5, 0.1, 100.0, 3, 1.0, &ok);
     if (!ok) return;
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);
@@ -486,8 +484,8 @@ void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
 {
     if (!m_model || !model_hasRefractorElevation()) return;
     bool ok = false;
-    const double s = QInputDialog::getDouble(this, QStringLiteral("Shift amount"), QStringLiteral("Shift (ft/m)"), 0.0,
-                                             -5000.0, 5000.0, 1, &ok, Qt::WindowFlags(), 1.0);
+    const double s = AskUser::instance().number(this, QStringLiteral("Shift amount"), QStringLiteral("Shift (ft/m)"),
+                                                0.0, -5000.0, 5000.0, 1, 1.0, &ok);
     if (!ok) return;
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);

@@ -13,6 +13,7 @@
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -111,12 +112,12 @@ void DelayTimeProfile_HeaderWidget::mousePressEvent(QMouseEvent* event)
     for (const std::shared_ptr<Table>& t : {m_model->table_shot(), m_model->table_station()})
         if (t)
             for (const std::string& n : t->column_names()) names.insert(n);
-    QMenu menu;
-    for (const std::string& n : names) {
-        QAction* a = menu.addAction(QString::fromStdString(n));
-        connect(a, &QAction::triggered, this, &DelayTimeProfile_HeaderWidget::handleAction);
-    }
-    menu.exec(event ? event->globalPosition().toPoint() : QCursor::pos());
+    Tools_Qt::popupMenu(this, event ? event->globalPosition().toPoint() : QCursor::pos(), [this, &names](QMenu* menu) {
+        for (const std::string& n : names) {
+            QAction* a = menu->addAction(QString::fromStdString(n));
+            connect(a, &QAction::triggered, this, &DelayTimeProfile_HeaderWidget::handleAction);
+        }
+    });
 }
 
 void DelayTimeProfile_HeaderWidget::paintEvent(QPaintEvent*)

@@ -21,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -414,7 +413,7 @@ void ElasticTestWidget::set_velocity_polygon()
     if (!m_model || !m_polygon) return;
     bool ok = false;
     const double velocity =
-        QInputDialog::getDouble(this, "Velocity inside polygon", "Velocity (m/s)", 300.0, 100.0, 2000.0, 1, &ok, {}, 1.0);
+        AskUser::instance().number(this, "Velocity inside polygon", "Velocity (m/s)", 300.0, 100.0, 2000.0, 1, 1.0, &ok);
     if (!ok) return;
     // Only the shear velocity changes; vp and the moduli follow at the next
     // operation that derives them.
@@ -428,7 +427,7 @@ void ElasticTestWidget::set_velocity_smooth()
     if (!m_model) return;
     bool ok = false;
     const double radius =
-        QInputDialog::getDouble(this, "Smooth shear velocity", "Radius (m)", 5.0, 1.0, 200.0, 1, &ok, {}, 1.0);
+        AskUser::instance().number(this, "Smooth shear velocity", "Radius (m)", 5.0, 1.0, 200.0, 1, 1.0, &ok);
     if (!ok) return;
     m_model->array("e2d_vs")->smooth(static_cast<int>(radius / m_model->dx + 0.5) + 1);
     m_model->applyPoissonRatio(m_model->nu);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Tarnwick {
 
@@ -72,6 +73,7 @@ void Painter_ColorArray_Widget::paintEvent(QPaintEvent*)
 
 void Painter_ColorArray_Widget::paintHorizontal(QPainter& painter)
 {
+    m_labelRects.clear();
     Painter_ColorArray& colors = *m_colorArray;
     const int n = std::max(colors.colorCount(), 1);
     m_cellSize = static_cast<double>(width()) / n;
@@ -113,6 +115,8 @@ void Painter_ColorArray_Widget::paintHorizontal(QPainter& painter)
             const int left = std::clamp(x - w / 2, 0, std::max(0, width() - w));
             if (left < lastEnd + 10) continue;
             painter.drawText(left, m_barThickness + metrics.height() + 6, text);
+            m_labelRects.emplace_back(left, m_barThickness + 6 + metrics.height() - metrics.ascent(), w,
+                                      metrics.height());
             lastEnd = left + w;
         }
         if (colors.m_locked) painter.drawText(0, height() - 1, QStringLiteral("Range locked"));
@@ -128,6 +132,7 @@ void Painter_ColorArray_Widget::paintHorizontal(QPainter& painter)
 
 void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
 {
+    m_labelRects.clear();
     Painter_ColorArray& colors = *m_colorArray;
     const int n = std::max(colors.colorCount(), 1);
     m_cellSize = static_cast<double>(height()) / n;
@@ -155,6 +160,9 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
         const double first = (std::trunc(min / step) - 2) * step;
         const QFontMetrics metrics(m_labelFont);
         int widest = 0;
+        // Labels go up the bar from the minimum; one that would overlap the
+        // last one drawn is left out (its tick stays).
+        int lastTop = std::numeric_limits<int>::max();
         for (int k = 0; k < kMaxVerticalTicks; ++k) {
             const double v = first + k * step;
             if (!(v <= max)) break;
@@ -165,7 +173,11 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
             if (y < 0 || y > height()) continue;
             // The labels of the ends stay whole inside the bar.
             const int baseline = std::clamp(y + 5, metrics.ascent(), std::max(metrics.ascent(), height() - metrics.descent()));
+            if (baseline + metrics.descent() > lastTop) continue;
             painter.drawText(kVerticalLabelLeft, baseline, text);
+            m_labelRects.emplace_back(kVerticalLabelLeft, baseline - metrics.ascent(), metrics.horizontalAdvance(text),
+                                      metrics.ascent() + metrics.descent());
+            lastTop = baseline - metrics.ascent();
             widest = std::max(widest, metrics.horizontalAdvance(text));
         }
         // A bar too narrow for its labels asks for the width they need.
@@ -190,9 +202,7 @@ void Painter_ColorArray_Widget::mousePressEvent(QMouseEvent* event)
         }
     }
     if (event->buttons() & Qt::RightButton) {
-        QMenu menu;
-        buildContextMenu(&menu);
-        menu.exec(QCursor::pos());
+        Tools_Qt::popupMenu(this, QCursor::pos(), [this](QMenu* menu) { buildContextMenu(menu); });
     }
 }
 

@@ -8,10 +8,12 @@
 #include <QColor>
 #include <QFont>
 #include <QPen>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -53,6 +55,9 @@ public:
     QFont m_titleFont;
     QPen m_titlePen;
     QString m_title;
+    // Where the last paint wrote the scale's labels: a label that would
+    // overlap another is left out.
+    std::vector<QRect> m_labelRects;
     bool m_dragging = false;
     int m_dragStart = 0;
     int m_dragEnd = 0;

@@ -777,9 +777,8 @@ void Gather_HeaderWidget::buildHeaderMenu(QMenu* menu)
 void Gather_HeaderWidget::mousePressEvent(QMouseEvent* event)
 {
     if (!m_gather) return;
-    QMenu menu;
-    buildHeaderMenu(&menu);
-    menu.exec(event ? event->globalPosition().toPoint() : QCursor::pos());
+    Tools_Qt::popupMenu(this, event ? event->globalPosition().toPoint() : QCursor::pos(),
+                        [this](QMenu* menu) { buildHeaderMenu(menu); });
 }
 
 void Gather_HeaderWidget::handleAction()
@@ -850,6 +849,8 @@ GatherPlot_HeaderWidget::GatherPlot_HeaderWidget(int height) : Gather_HeaderWidg
 void GatherPlot_HeaderWidget::paint(QPainter& painter, int width, int height)
 {
     m_title.clear();
+    m_titleRect = QRect();
+    m_tickLabelRects.clear();
     fillBackground(painter, width, height);
     const int32_t slot = headerSlot();
     if (slot < 0) {
@@ -899,35 +900,49 @@ void GatherPlot_HeaderWidget::paint(QPainter& painter, int width, int height)
     range.expand(5);
     const double span = range.max - range.min;
     const double step = Tools_Qt::axisMajorTick(5, span);
-    auto y = [&](double v) { return stripPixel((height - 1) * (range.max - v) / span); };
-
-    // Ticks on both sides and grid lines between them.
     const QFontMetrics metrics = painter.fontMetrics();
+    // The title's own margin above the axis, with room for a tick label's
+    // upper half at the axis's top.
+    const bool titleMargin = height >= 3 * metrics.height();
+    const int top = titleMargin ? metrics.height() + 2 + metrics.ascent() / 2 : 0;
+    auto y = [&](double v) { return stripPixel(top + (height - 1 - top) * (range.max - v) / span); };
+
+    // Ticks on both sides and grid lines between them. The labels go up from
+    // the lowest value; one that would overlap the last one written is left
+    // out, and so are those of ticks off the strip.
     int widest = 20;
     std::vector<int> rows;
     if (step > 0 && std::isfinite(step)) {
         const double first = (std::trunc(range.min / step) - 2) * step;
+        int lastTop = std::numeric_limits<int>::max();
         for (int k = 0; k < 1000; ++k) {
             const double t = first + k * step;
             if (t > range.max) break;
             const QString text = Tools_Qt::numberText(t, span);
             const int w = metrics.horizontalAdvance(text);
             const int ty = y(t);
-            painter.drawText(m_leftInset + 2, ty + 4, text);
-            painter.drawText(width - 2 - w, ty + 4, text);
             widest = std::max(widest, w);
             rows.push_back(ty);
+            if (ty < 0 || ty >= height || ty + 4 + metrics.descent() > lastTop) continue;
+            painter.drawText(m_leftInset + 2, ty + 4, text);
+            painter.drawText(width - 2 - w, ty + 4, text);
+            for (const int left : {m_leftInset + 2, width - 2 - w})
+                m_tickLabelRects.emplace_back(left, ty + 4 - metrics.ascent(), w, metrics.ascent() + metrics.descent());
+            lastTop = ty + 4 - metrics.ascent();
         }
     }
     for (const int ty : rows) painter.drawLine(m_leftInset + widest + 5, ty, width - widest - 5, ty);
 
-    // The title at the top and at the bottom.
+    // The title in its margin, or at the top and at the bottom.
     m_title = QString::fromStdString(m_shownTable + " - " + m_headerColumn);
     painter.setPen(solidPen(m_colorTitle, 1.0));
     const int titleWidth = metrics.horizontalAdvance(m_title);
     const int centre = (m_leftInset + width) / 2;
-    painter.drawText(centre - titleWidth / 2, metrics.height(), m_title);
-    painter.drawText(centre - titleWidth / 2, height - 2, m_title);
+    const int baseline = titleMargin ? metrics.ascent() + 1 : metrics.height();
+    painter.drawText(centre - titleWidth / 2, baseline, m_title);
+    m_titleRect = QRect(centre - titleWidth / 2, baseline - metrics.ascent(), titleWidth,
+                        metrics.ascent() + metrics.descent());
+    if (!titleMargin) painter.drawText(centre - titleWidth / 2, height - 2, m_title);
 
     // The points, values outside the window too (they fall off the strip).
     for (int32_t i = 0; i < n; ++i) {

@@ -11,6 +11,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <QColor>
+#include <QRect>
 #include <QSplitter>
 #include <QString>
 
@@ -302,7 +303,10 @@ protected:
 };
 
 // The header values of the drawn traces as points on a small value axis,
-// with the trace of the highlighted shot and station marked in yellow.
+// with the trace of the highlighted shot and station marked in yellow. A
+// strip at least three lines high writes its title in a margin of its own
+// above the axis; a lower one writes it at the top and the bottom, over the
+// axis.
 class GatherPlot_HeaderWidget : public Gather_HeaderWidget {
     Q_OBJECT
 public:
@@ -310,6 +314,10 @@ public:
 
     void paint(QPainter& painter, int width, int height) override;
 
+    // Where the last paint wrote the title (the first when written twice)
+    // and the axis's tick labels.
+    QRect m_titleRect;
+    std::vector<QRect> m_tickLabelRects;
     QColor m_colorTitle{0, 0, 0};
     int64_t m_highlightShotID = -9999;
     int64_t m_highlightStationID = -9999;

@@ -268,7 +268,7 @@ bool DatabaseActions::move_to_original(const Merge& merge, QWidget* parent)
     QMessageBox box(QMessageBox::Question, "Confirm move to original locations",
                     "This overwrite all geometry corrections. Continue?", QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes) return false;
+    if (AskUser::run(box) != QMessageBox::Yes) return false;
     const bool saved = merge->geometry_reset_to_initial();
     Q_EMIT merge->signal_database_modified();
     mergeSaveLanded(parent, *merge, "Positions not saved", "positions", saved);

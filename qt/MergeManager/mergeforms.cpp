@@ -18,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -151,8 +150,7 @@ void profilesStarted(QWidget* parent)
 
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    AskUser::instance().critical(parent, title, text);
 }
 
 // ============================================================================

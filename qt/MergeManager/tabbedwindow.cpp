@@ -89,7 +89,7 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
     if (!refusal.empty()) {
         std::cout << "TabbedWindow::TabbedWindow Cannot open merge " << refusal << std::endl;
         VELMORA_REPORT("Cannot open merge: " + refusal);
-        QMessageBox::critical(nullptr, "Cannot open merge", QString::fromStdString(refusal), QMessageBox::Ok);
+        AskUser::instance().critical(nullptr, "Cannot open merge", QString::fromStdString(refusal));
         process_end(1);
     }
 
@@ -101,7 +101,7 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
                             " unless a prior window crashed",
                         QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(static_cast<QPushButton*>(nullptr));
-        if (box.exec() != QMessageBox::Yes) process_end(0);
+        if (AskUser::run(box) != QMessageBox::Yes) process_end(0);
     }
 
     m_tabMain = new QTabWidget();
@@ -394,14 +394,14 @@ void TabbedWindow::size_debug()
         file = folder + name;
         if (VelmoraFileSystem::instance().text_save_new(file, lines) != 0) break;
     }
-    QMessageBox::information(this, "File location", QString::fromStdString(file), QMessageBox::Ok);
+    AskUser::instance().message(this, "File location", QString::fromStdString(file));
 }
 
 void TabbedWindow::close_tab_main(int index)
 {
     std::cout << "TabbedWindow::close_tab_main " << index << std::endl;
     if (index == 0) {
-        QMessageBox::warning(this, "Cannot close", "This tab may not be closed", QMessageBox::Ok);
+        AskUser::instance().critical(this, "Cannot close", "This tab may not be closed");
         return;
     }
     if (index < 1 || index >= m_tabMain->count()) return;

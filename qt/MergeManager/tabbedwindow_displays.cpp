@@ -127,7 +127,7 @@ void TabbedWindow::add_display_tab(QWidget* display, const QIcon& icon, const QS
         QMessageBox box(QMessageBox::NoIcon, QString(), tr("New window placement"), QMessageBox::NoButton, this);
         QPushButton* left = box.addButton(tr("Left tabs"), QMessageBox::AcceptRole);
         box.addButton(tr("Right tabs"), QMessageBox::RejectRole);
-        box.exec();
+        AskUser::run(box);
         if (box.clickedButton() != left) target = m_tabRight;
     }
     const int index = target->addTab(display, icon, label);

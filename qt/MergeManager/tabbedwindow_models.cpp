@@ -387,6 +387,8 @@ std::string TabbedWindow::model_dialog(const std::vector<std::string>& models,
     }
     auto* view = new SimpleTableView();
     view->setObjectName(QStringLiteral("Models"));
+    // Every column whole: the dialog takes the table's width.
+    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     view->setTable(table);
     WidgetDialog dialog(this, QStringLiteral("Select model"), view);
     if (!exec(dialog)) return std::string();

@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Gather/stream.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -52,7 +52,7 @@ std::string text(QLineEdit* edit) { return edit->text().toStdString(); }
 void TabbedWindow::database_GeomSort()
 {
     if (!Tools_Qt::launchSingleCPU(jobRecord(*m_merge, "GeometrySort"), this)) return;
-    QMessageBox::information(this, " ", "Sort running in separate process", QMessageBox::Ok);
+    AskUser::instance().message(this, " ", "Sort running in separate process");
 }
 
 void TabbedWindow::database_CMPSort()
@@ -79,7 +79,7 @@ void TabbedWindow::database_CMPSort_To_Segy()
 {
     const std::vector<std::string> sorts = m_merge->cmpSort_list();
     if (sorts.empty()) {
-        QMessageBox::critical(this, "Cannot export", "Create a CMP sort first", QMessageBox::Ok);
+        AskUser::instance().critical(this, "Cannot export", "Create a CMP sort first");
         return;
     }
     QStringList velocities = Tools_Qt::toStringList(m_merge->velocity_list());

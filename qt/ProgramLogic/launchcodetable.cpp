@@ -162,7 +162,7 @@ ToolWindow cardovaneMergeTool()
                     "This window is running in a separate executable.\nYou may open additional copies if needed",
                     QMessageBox::Ok);
     box.setDefaultButton(static_cast<QPushButton*>(nullptr));
-    box.exec();
+    AskUser::run(box);
     return tool(new CardovaneMergeWidget(record->value_get("brellin_home", "")), "Cardovane project merge");
 }
 

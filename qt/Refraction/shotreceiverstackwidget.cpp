@@ -55,7 +55,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QMenu>
 #include <QPushButton>
@@ -1425,7 +1424,7 @@ void ShotReceiverStackWidget::generateNewStacks()
         const std::shared_ptr<Branch> branch = m_dtModel->branch();
         const int32_t refractors = branch ? branch->refractor_count() : 0;
         if (refractors < 1) {
-            QMessageBox::warning(this, QStringLiteral("Cannot stack"), QStringLiteral("Branch not valid"));
+            AskUser::instance().critical(this, QStringLiteral("Cannot stack"), QStringLiteral("Branch not valid"));
             return;
         }
         const std::shared_ptr<Table> shots = m_dtModel->table_shot();
@@ -1433,8 +1432,8 @@ void ShotReceiverStackWidget::generateNewStacks()
         for (int32_t n = 1; n <= refractors; ++n)
             for (const std::string& name : {"Velocity_" + std::to_string(n), "DelayTime_" + std::to_string(n)})
                 if (!shots || !stations || !shots->column_exists(name) || !stations->column_exists(name)) {
-                    QMessageBox::warning(this, QStringLiteral("Cannot stack"),
-                                         QStringLiteral("Velocity and/or delay times not set"));
+                    AskUser::instance().critical(this, QStringLiteral("Cannot stack"),
+                                                 QStringLiteral("Velocity and/or delay times not set"));
                     return;
                 }
     }

@@ -8,13 +8,13 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <mutex>
@@ -92,12 +92,11 @@ bool new_weq_widget::accept()
     if (method == 1) {
         const auto picks = m_model->m_active_picklist;
         if (!picks) {
-            QMessageBox::critical(this, "Cannot create model", "No valid picks at current location", QMessageBox::Ok);
+            AskUser::instance().critical(this, "Cannot create model", "No valid picks at current location");
             return false;
         }
         if (picks->pick_count() < 3) {
-            QMessageBox::critical(this, "Cannot create model", "Not enough valid picks at current location",
-                                  QMessageBox::Ok);
+            AskUser::instance().critical(this, "Cannot create model", "Not enough valid picks at current location");
             return false;
         }
         vd = 1.1 * picks->picks.front()->velocity / k;
@@ -105,7 +104,7 @@ bool new_weq_widget::accept()
         vmax = 2.0 * std::max(vd, vt);
     } else {
         if (combo_inversion->currentText().isEmpty()) {
-            QMessageBox::critical(this, "Cannot create model", "No valid MASW models", QMessageBox::Ok);
+            AskUser::instance().critical(this, "Cannot create model", "No valid MASW models");
             return false;
         }
         if (!m_model->m_active_gather) return false;

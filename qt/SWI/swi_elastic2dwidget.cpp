@@ -30,6 +30,7 @@
 #include "qt/SWI/staggeredgridwidget.h"
 #include "qt/SWI/swi_mdi_dc_fv_widget.h"
 #include "qt/SWI/swi_renderables.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -42,7 +43,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -951,7 +951,7 @@ void SWI_Elastic2DWidget::create_model_picks()
     }
     const auto picks = m_model->m_active_picklist;
     if (!picks || picks->picks.empty() || !picks->picks.front() || !picks->picks.back()) {
-        QMessageBox::critical(this, "Cannot create model", "No valid picks at current location", QMessageBox::Ok);
+        AskUser::instance().critical(this, "Cannot create model", "No valid picks at current location");
         return;
     }
     const double vd = 1.1 * picks->picks.front()->velocity / k;

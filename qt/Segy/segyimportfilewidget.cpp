@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/table.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/filelists.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -119,10 +119,8 @@ bool SegyImportFileWidget::validatePage()
 {
     // The import would stop on a file it cannot read.
     if (const QString invalid = invalidFiles(); !invalid.isEmpty()) {
-        QMessageBox box(QMessageBox::Critical, "Cannot go to next page",
-                        QStringLiteral("Not a readable SEG-Y file (marked NOT VALID):\n") + invalid, QMessageBox::Ok,
-                        this);
-        box.exec();
+        AskUser::instance().critical(this, "Cannot go to next page",
+                                     QStringLiteral("Not a readable SEG-Y file (marked NOT VALID):\n") + invalid);
         return false;
     }
     if (!fieldsAccepted(this)) return false;
@@ -130,8 +128,7 @@ bool SegyImportFileWidget::validatePage()
     m_record->value_set("leMarineShift_Station", m_leMarineShift->text().toStdString());
     m_record->value_set("leMarineBinSize_Station", m_leMarineBinSize->text().toStdString());
     auto refuse = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Critical, "Cannot go to next page", text, QMessageBox::Ok, this);
-        box.exec();
+        AskUser::instance().critical(this, "Cannot go to next page", text);
         return false;
     };
     if (m_record->stringList_get("Files").empty()) return refuse("Must select at least one SEGY file");

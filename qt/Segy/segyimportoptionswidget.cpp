@@ -8,6 +8,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "qt/Segy/segyimportfilewidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 
 #include <cmath>
 #include <vector>
@@ -125,8 +125,7 @@ bool SegyImportOptionsWidget::validatePage()
 {
     // The name becomes the merge folder's name.
     const auto refuse = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Critical, "Cannot go to next page", text, QMessageBox::Ok, this);
-        box.exec();
+        AskUser::instance().critical(this, "Cannot go to next page", text);
         return false;
     };
     const std::string mergeName = m_leMergeName->text().toStdString();

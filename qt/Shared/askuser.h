@@ -6,13 +6,14 @@
 
 #include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace Tarnwick {
 
 // The questions a window puts to the user in a small modal dialog of Qt's:
 // a colour, one line of text, a whole number, one item of a list, a yes/no question and a
-// message. Every such
+// message, each at least as wide as its title. Every such
 // question goes through the installed instance, whose default opens Qt's
 // dialogs; tests install one with scripted answers. GUI thread only.
 class AskUser {
@@ -28,6 +29,9 @@ public:
     // A whole number (Qt's integer dialog, no limits but int's), `value`
     // proposed; `ok` false and 0 when cancelled.
     virtual int integer(QWidget* parent, const QString& title, const QString& label, int value, bool* ok);
+    // The same within [minimum, maximum], `value` proposed within them.
+    virtual int integerInRange(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                               int maximum, bool* ok);
     // One of `items`, `current` preselected (the first when out of range);
     // the user may type another text only when `editable`. `ok` false and an
     // empty text when cancelled.
@@ -42,6 +46,11 @@ public:
     virtual void message(QWidget* parent, const QString& title, const QString& text);
     // The same as a critical message with one OK button.
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
+    // Runs a message box that its caller made (buttons of its own, a default
+    // button) as the boxes above run: at least as wide as its whole title
+    // (Tools_Qt::fitWindowTitle). QMessageBox::exec's answer. Every message
+    // box of the program runs through here.
+    static int run(QMessageBox& box);
 
     // Qt's own file dialogs (not the platform's, filter details hidden, no
     // custom folder icons), opened in `folder` with the caption and name

@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/mergejobs.h"
 #include "qt/Shared/oneboxatatime.h"
 #include "qt/Shared/tools_qt.h"
@@ -137,7 +138,7 @@ void FinishedJobs::show(OneBoxAtATime& boxes, QWidget* parent, bool failed, cons
         QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information,
                         failed ? QStringLiteral("Job failed") : title, text, QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
-        box.exec();
+        AskUser::run(box);
     });
 }
 

@@ -18,8 +18,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -254,6 +259,45 @@ QAction* Tools_Qt::addIconAction(QWidget* target, const QIcon& icon, const QStri
     return action;
 }
 
+namespace {
+
+// Closes a context menu when the window of its owner hides or closes.
+class MenuCloser final : public QObject {
+public:
+    MenuCloser(QMenu* menu, QWidget* window) : QObject(menu), m_menu(menu) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Close) m_menu->close();
+        return false;
+    }
+
+private:
+    QMenu* m_menu;
+};
+
+}  // namespace
+
+QMenu* Tools_Qt::popupMenu(QWidget* owner, const QPoint& globalPosition, const std::function<void(QMenu*)>& fill)
+{
+    if (!owner) {
+        reportAt("Incorrect parameters", __LINE__);
+        return nullptr;
+    }
+    auto* menu = new QMenu(owner);
+    // Deleted later: an entry chosen is told after the menu hides.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    new MenuCloser(menu, owner->window());
+    if (fill) fill(menu);
+    if (menu->isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    menu->popup(globalPosition);
+    return menu;
+}
+
 QMenu* Tools_Qt::subMenu(QMenu* menu, const QString& title)
 {
     if (!menu || title.isEmpty()) {
@@ -472,10 +516,91 @@ QStringList Tools_Qt::sizeReport(QWidget* widget)
 
 // ---- windows ----------------------------------------------------------------------
 
+int Tools_Qt::titleBarWidth(const QWidget* window)
+{
+    if (!window) return 0;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window),
+                             metrics.height());
+    // The icon and three buttons, each a bar high, with the spacing and the
+    // label's margins of a window manager's title bar: six bars in all.
+    return metrics.horizontalAdvance(window->windowTitle()) + 6 * bar;
+}
+
+namespace {
+
+// Widens its dialog to its title when the dialog first shows, once its
+// layout is made (Qt's value dialogs make theirs then) and before a message
+// box sizes itself to its layout (in its own show event, after this filter).
+class TitleFit final : public QObject {
+public:
+    explicit TitleFit(QDialog* dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_dialog || event->type() != QEvent::Show) return false;
+        m_dialog->removeEventFilter(this);
+        fit();
+        deleteLater();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        int width = Tools_Qt::titleBarWidth(m_dialog);
+        if (const QScreen* s = m_dialog->screen()) width = std::min(width, Tools_Qt::screenRoom(s).width());
+        QLayout* layout = m_dialog->layout();
+        if (!layout) {
+            m_dialog->setMinimumWidth(std::max(m_dialog->minimumWidth(), width));
+            return;
+        }
+        // Message boxes and Qt's value dialogs take their size from their
+        // layout's minimum: a spacer of the layout carries the width, across
+        // every column of a grid.
+        const QMargins margins = layout->contentsMargins();
+        auto* spacer = new QSpacerItem(std::max(0, width - margins.left() - margins.right()), 0,
+                                       QSizePolicy::Minimum, QSizePolicy::Minimum);
+        if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            grid->addItem(spacer, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        else
+            layout->addItem(spacer);
+        layout->activate();
+    }
+
+    QDialog* m_dialog;
+};
+
+}  // namespace
+
+void Tools_Qt::fitWindowTitle(QDialog* dialog)
+{
+    if (dialog) new TitleFit(dialog);
+}
+
 QSize Tools_Qt::screenRoom(const QScreen* screen)
 {
     if (!screen) return QSize();
     return (screen->availableGeometry().size() - QSize(16, 40)).expandedTo(QSize(1, 1));
+}
+
+int Tools_Qt::plotPaneWidth(const QWidget* pane)
+{
+    return pane ? 24 * pane->fontMetrics().height() : 0;
+}
+
+QSize Tools_Qt::openingSize(const QWidget* window, const QScreen* screen)
+{
+    if (!window) return QSize();
+    QSize needed = window->minimumSizeHint().expandedTo(window->minimumSize());
+    if (auto* main = qobject_cast<const QMainWindow*>(window); main && main->centralWidget())
+        needed = needed.expandedTo(main->centralWidget()->minimumSizeHint())
+                     .expandedTo(main->centralWidget()->minimumSize());
+    QSize size = window->sizeHint().expandedTo(needed).expandedTo(QSize(1, 1));
+    return screen ? size.boundedTo(screenRoom(screen)) : size;
 }
 
 void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
@@ -485,13 +610,7 @@ void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
     QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->availableGeometry();
-        window->adjustSize();
-        // adjustSize keeps a window to two thirds of the screen; one whose
-        // content needs more gets what it needs, as far as the screen has it.
-        QSize needed = window->minimumSizeHint();
-        if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget())
-            needed = needed.expandedTo(main->centralWidget()->minimumSizeHint());
-        window->resize(window->size().expandedTo(needed).boundedTo(screenRoom(screen)));
+        window->resize(openingSize(window, screen));
         QRect place(QPoint(0, 0), window->size());
         place.moveCenter(anchor ? anchor->frameGeometry().center() : area.center());
         place.moveRight(std::min(place.right(), area.right() - 8));
@@ -537,6 +656,14 @@ protected:
 }  // namespace
 
 QWidget* Tools_Qt::scrollable(QWidget* panel) { return new VerticalScrollArea(panel); }
+
+QSize Tools_Qt::wholeSizeHint(const QWidget* pane)
+{
+    if (!pane) return QSize();
+    auto* area = qobject_cast<const QScrollArea*>(pane);
+    if (!area || !area->widget()) return pane->sizeHint();
+    return area->widget()->sizeHint() + QSize(area->verticalScrollBar()->sizeHint().width(), 0);
+}
 
 // ---- axes -------------------------------------------------------------------------
 

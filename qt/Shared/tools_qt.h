@@ -4,16 +4,19 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QIcon;
 class QLineEdit;
 class QMenu;
 class QObject;
+class QPoint;
 class QScreen;
 class QSize;
 class QTabWidget;
@@ -68,6 +71,13 @@ QMenu* subMenu(QMenu* menu, const QString& title);
 inline constexpr const char* kUnavailableTip = "Not available in this version";
 void markUnavailable(QAction* action);
 void markUnavailable(QWidget* control);
+// A context menu of `owner`, shown at `globalPosition` without blocking: a
+// child of `owner`, deleted once it closes, and closed with owner's window
+// (hidden, closed or deleted), so that no menu stays up after its window to
+// take the next click meant for another window. `fill` adds the entries
+// (Tools_Qt::addAction, subMenu) before it shows; a menu left empty is not
+// shown. The menu shown, null when none was.
+QMenu* popupMenu(QWidget* owner, const QPoint& globalPosition, const std::function<void(QMenu*)>& fill);
 int addTab(QTabWidget* tabWidget, QWidget* page, const QIcon& icon, const QString& label, const QString& toolTip);
 QToolButton* makeToolButton(const QIcon& icon, const QString& toolTip, QObject* receiver, const char* slot);
 QToolButton* makeIconToolButton(const QString& iconFile, QObject* receiver, const char* slot);
@@ -114,18 +124,40 @@ QStringList sizeReport(QWidget* widget);
 
 // ---- windows ----------------------------------------------------------------------
 // Shows a new top-level window over the window it was opened from: centred
-// on the opener (on the screen's centre without one), at its adjusted size
-// or at least the minimum its content (a main window's central widget)
-// needs, no larger than the opener's screen and kept inside it.
+// on the opener (on the screen's centre without one), at its opening size
+// on the opener's screen (openingSize) and kept inside it.
 void showOver(QWidget* window, const QWidget* opener);
+// The least width of a plot or map pane, which has no content size of its
+// own: some two dozen lines of `pane`'s text across.
+int plotPaneWidth(const QWidget* pane);
+// The size a window opens at: its content's size hint whole (Qt's own first
+// size stops at two thirds of the screen), at least the minimum its content
+// needs (a main window's central widget's too), and no larger than the
+// screen's room.
+QSize openingSize(const QWidget* window, const QScreen* screen);
 // The largest window the screen holds with the window manager's frame
 // around it (not known before the first show): its free area less a margin
 // for the title bar and the edges.
 QSize screenRoom(const QScreen* screen);
+// The width a window needs to show its whole title in the window manager's
+// title bar: the title in the bold title-bar font, and room for the window
+// icon, three buttons and their spacing (six title-bar heights).
+int titleBarWidth(const QWidget* window);
+// Makes `dialog` at least titleBarWidth wide (no wider than the screen)
+// when it first shows: a dialog with a layout gets the width as a spacer of
+// that layout, since message boxes and Qt's value dialogs size themselves to
+// their layout on showing. Every small box of the program comes through
+// here (AskUser, WidgetDialog).
+void fitWindowTitle(QDialog* dialog);
 // `panel` in a frameless scroll area that scrolls up and down and keeps the
 // panel's width: a tall option panel scrolls on a small screen instead of
 // making its window taller.
 QWidget* scrollable(QWidget* panel);
+// The size a pane asks for to be shown whole: a scroll area's panel's hint
+// and its scroll bar's width (QScrollArea stops its own hint at a few dozen
+// lines), another pane's size hint. For the panes of a window that opens
+// side by side with nothing to scroll where the screen has room.
+QSize wholeSizeHint(const QWidget* pane);
 
 // ---- strings ----------------------------------------------------------------------
 // The names as Qt strings, in order.

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWizard>
 #include <QWizardPage>
 
@@ -48,7 +49,7 @@ WidgetDialog::WidgetDialog(QWidget* parent, const QString& title, QWidget* widge
     // button stays on a small screen.
     QSize minimum(minimumWidth, minimumHeight);
     if (const QScreen* s = screen()) minimum = minimum.boundedTo(Tools_Qt::screenRoom(s));
-    setMinimumSize(minimum);
+    setMinimumSize(minimum.expandedTo(minimumSize()));
 }
 
 void WidgetDialog::build(const QString& title, QWidget* widget)
@@ -74,10 +75,15 @@ void WidgetDialog::build(const QString& title, QWidget* widget)
     m_button->setDefault(false);
     buttons->addStretch(10);
     layout->addWidget(buttons, 0);
+    Tools_Qt::fitWindowTitle(this);
 }
 
 void WidgetDialog::showEvent(QShowEvent* event)
 {
+    if (!m_shown) {
+        m_shown = true;
+        resize(size().expandedTo(Tools_Qt::openingSize(this, screen())).expandedTo(minimumSize()));
+    }
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
         button->setDefault(false);

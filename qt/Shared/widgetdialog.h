@@ -45,13 +45,16 @@ public Q_SLOTS:
     void handleAccept();
 
 protected:
+    // The first show opens the dialog at its content's size hint, within the
+    // screen's room (Qt's own first size stops at two thirds of the screen).
     // No button of the panel becomes a default button when it gets the
-    // focus either: Return in a field presses no button (a panel's
-    // "Edit dictionary" would start an editor).
+    // focus: Return in a field presses no button (a panel's "Edit
+    // dictionary" would start an editor).
     void showEvent(QShowEvent* event) override;
 
 private:
     void build(const QString& title, QWidget* widget);
+    bool m_shown = false;
 };
 
 // A check that a control carries into whichever WidgetDialog shows it (a

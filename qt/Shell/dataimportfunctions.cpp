@@ -17,6 +17,7 @@
 #include "qt/Segy/segyimportdatasetwidget.h"
 #include "qt/Segy/segyimportfilewidget.h"
 #include "qt/Segy/segyimportoptionswidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/filelists.h"
@@ -32,7 +33,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QThread>
@@ -49,8 +49,7 @@ namespace {
 
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    AskUser::instance().critical(parent, title, text);
 }
 
 std::string text(QLineEdit* edit) { return edit->text().toStdString(); }

@@ -28,7 +28,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -361,9 +360,9 @@ int cardovane_memory_setting()
 void cardovane_start(QWidget* parent)
 {
     bool ok = false;
-    const int n = QInputDialog::getInt(parent, QStringLiteral("Memory allocation"),
-                                       QStringLiteral("How much memory should be allocated (GB)"),
-                                       std::min(cardovane_memory_setting(), 1024), 1, 1024, 1, &ok);
+    const int n = AskUser::instance().integerInRange(parent, QStringLiteral("Memory allocation"),
+                                                     QStringLiteral("How much memory should be allocated (GB)"),
+                                                     std::min(cardovane_memory_setting(), 1024), 1, 1024, &ok);
     if (!ok) return;
     {
         QSettings settings;
@@ -545,7 +544,8 @@ double math_speed_sum_sinlog(int n)
 
 void math_speed(QWidget* parent)
 {
-    const int n = QInputDialog::getInt(parent, QString(), QStringLiteral("Iterations"), 1, -2147483647, 2147483647, 1);
+    bool ok = false;
+    const int n = AskUser::instance().integer(parent, QString(), QStringLiteral("Iterations"), 1, &ok);
     Stopwatch clock;
     char text[64];
     std::snprintf(text, sizeof(text), "%f", math_speed_sum_sincos(n));

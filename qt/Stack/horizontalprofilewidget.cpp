@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Tarnwick {
 
 namespace {
@@ -88,6 +90,7 @@ HorizontalProfileWidget::HorizontalProfileWidget(const std::shared_ptr<Program_M
         plot->setHorizontalAxisTitle(QStringLiteral("Distance along profile"));
         plots->addWidget(plot);
     }
+    plots->setMinimumWidth(Tools_Qt::plotPaneWidth(plots));
     addWidget(plots);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
@@ -98,6 +101,13 @@ HorizontalProfileWidget::HorizontalProfileWidget(const std::shared_ptr<Program_M
 }
 
 HorizontalProfileWidget::~HorizontalProfileWidget() = default;
+
+QSize HorizontalProfileWidget::sizeHint() const
+{
+    const QSize panel = Tools_Qt::wholeSizeHint(widget(0));
+    return QSize(panel.width() + handleWidth() + Tools_Qt::plotPaneWidth(m_plotProfiles),
+                 std::max(panel.height(), QSplitter::sizeHint().height()));
+}
 
 BoxLayoutWidget* HorizontalProfileWidget::createPanel()
 {

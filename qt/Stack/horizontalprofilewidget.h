@@ -40,6 +40,10 @@ public:
     explicit HorizontalProfileWidget(const std::shared_ptr<Program_Merge>& merge);
     ~HorizontalProfileWidget() override;
 
+    // The option panel whole beside the plots at a plot pane's width (the
+    // plots have no hint of their own).
+    QSize sizeHint() const override;
+
     // Rebuilds the two tables of row r (0..3) and its model and column
     // choices.
     void reload_row(int r);

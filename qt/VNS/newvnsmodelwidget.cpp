@@ -150,6 +150,8 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     addPlot();
     m_nodeTable = new SimpleTableWidget;
     Tools_Qt::adjustFontSize(m_nodeTable, -1, false);
+    // Wide enough for its headers and columns.
+    m_nodeTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     addWidget(m_nodeTable);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);

@@ -39,6 +39,18 @@ set(rules
   "missingCoordinateNames[ \t]*\\("
   "^data/Seismic/(segydictionary|segy_sort)\\.(cpp|h)$|^qt/Segy/segytestimportwidget\\.cpp$"
   "a header map that does not fit is named by Segy::headerMapRefusal and Segy::headerMapMisfit"
+  # A box is made as wide as its whole title in one place: the small
+  # questions and messages are AskUser's, and a box with buttons of its own
+  # runs through AskUser::run.
+  "QMessageBox::(critical|warning|information|question|about)[ \t]*\\(|QInputDialog::get|[^A-Za-z_]box\\.exec\\(\\)"
+  "^qt/Shared/askuser\\.cpp$"
+  "message boxes and value dialogs are AskUser's (or run through AskUser::run), which fit them to their titles"
+  # A context menu closes with its window: made by Tools_Qt::popupMenu, never
+  # a menu of its own without a parent.
+  # ([:-<] holds the semicolon, which a CMake list cannot.)
+  "QMenu[ \t]+[A-Za-z_]+[ \t]*([:-<]|\\()|new[ \t]+QMenu[ \t]*(\\(\\))?[ \t]*[:-<]"
+  "^qt/Shared/tools_qt\\.cpp$"
+  "a context menu is made by Tools_Qt::popupMenu, which parents it and closes it with its window"
 )
 
 # The windows whose fields still carry ranges of their own for keys that a

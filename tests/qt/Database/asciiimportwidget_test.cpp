@@ -57,9 +57,10 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
         widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/header.csv"));
         widget.load_file();
         widget.import();
-        ASSERT_EQ(answers.m_seen.size(), 2u);
-        EXPECT_EQ(answers.m_seen[0].text, "No imported data");
-        EXPECT_EQ(answers.m_seen[1].text, "Imported data not valid");
+        EXPECT_TRUE(answers.m_seen.empty());
+        EXPECT_EQ(ask->of("critical"), (std::vector<std::string>{"Cannot import / No imported data",
+                                                                  "Cannot import / Imported data not valid"}));
+        ask->said.clear();
     }
     widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/points.csv"));
     widget.load_file();

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <QRect>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -136,6 +138,29 @@ TEST(Painter_ColorArray_Widget, VerticalBarDrawsEntryZeroAtTheBottomAndTheScaleB
         bar.resize(size);
         bar.grab();
         EXPECT_TRUE(bar.m_paintedVertical || bar.m_paintedHorizontal);
+    }
+}
+
+// A short or narrow bar lays out as many labels as fit: none overlaps
+// another, and the scale still has labels.
+TEST(Painter_ColorArray_Widget, LabelsThatWouldOverlapAreLeftOut)
+{
+    struct Case {
+        QSize size;
+        bool vertical;
+    };
+    for (const Case& c : {Case{{70, 80}, true}, Case{{70, 600}, true}, Case{{160, 60}, false}, Case{{900, 60}, false}}) {
+        Painter_ColorArray_Widget bar;
+        bar.m_colorArray = lockedRange(9.99, 10.01);
+        bar.resize(c.size);
+        bar.grab();
+        ASSERT_EQ(bar.m_paintedVertical, c.vertical);
+        const std::vector<QRect>& labels = bar.m_labelRects;
+        EXPECT_GE(labels.size(), 2u) << c.size.width() << "x" << c.size.height();
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].intersects(labels[j]))
+                    << c.size.width() << "x" << c.size.height() << ": labels " << i << " and " << j;
     }
 }
 

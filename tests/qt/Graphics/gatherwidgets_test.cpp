@@ -412,6 +412,35 @@ TEST(GatherHeaderStrips, WithoutValuesOnlyBackgroundAndWhiteMargin)
     }
 }
 
+// A strip of the pickers' heights writes its title in a margin of its own:
+// no tick label and no point lies under it, and no tick label over another.
+TEST(GatherHeaderStrips, TitleHasItsOwnMarginAboveTheTickLabels)
+{
+    auto gather = makeGather(3);
+    setHeader(*gather, "Trace", "Offset", {0, 10, 20});
+    placeTraces(*gather, {60, 160, 260});
+    for (const int height : {60, 70}) {
+        GatherPlot_HeaderWidget plot(height);
+        plot.m_leftInset = 20;
+        plot.m_gather = gather;
+        const QImage image = paintStrip(plot, 400);
+        ASSERT_EQ(plot.m_title, "Trace - Offset");
+        ASSERT_FALSE(plot.m_titleRect.isEmpty());
+        const std::vector<QRect>& labels = plot.m_tickLabelRects;
+        EXPECT_GE(labels.size(), 4u) << height;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_FALSE(labels[i].intersects(plot.m_titleRect)) << height << ": tick label at " << labels[i].y();
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].intersects(labels[j])) << height << ": tick labels " << i << " and " << j;
+        }
+        // The largest offset's point (red, drawn right of the inset) lies
+        // below the title.
+        const QColor red(255, 0, 0);
+        for (int y = 0; y <= plot.m_titleRect.bottom(); ++y) EXPECT_NE(image.pixelColor(280, y), red) << height;
+        EXPECT_GT(countColour(image, 280, red), 0) << height;
+    }
+}
+
 TEST(GatherHeaderStrips, ShotHeaderFallsBackToTheStationOne)
 {
     // Only station elevations: 100 and 200 (and an unplaced trace).
@@ -563,31 +592,29 @@ TEST(GatherHeaderStrips, ClickOpensTheMenuOfHeaderTablesAndColumns)
     strip.resize(300, 24);
     strip.show();
 
-    // No gather: no menu, so the press returns before the timer runs.
-    bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
+    // No gather: no menu.
     QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(50, 10));
-    EXPECT_FALSE(fired);
-    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     strip.m_gather = gather;
     QStringList seen;
-    // The menu is closed whatever it holds, so that the press returns.
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
-            if (!a->menu()) continue;
-            for (QAction* c : a->menu()->actions()) {
-                seen << a->text() + "/" + c->text();
-                if (c->text() == "Elevation") chosen = c;
-            }
-        }
-        if (chosen) chosen->trigger();
-        menu->close();
-    });
+    // The menu opens without blocking, a child of the strip (so that it goes
+    // with the strip's window).
     QTest::mousePress(&strip, Qt::RightButton, {}, QPoint(50, 10));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->parentWidget(), &strip);
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (!a->menu()) continue;
+        for (QAction* c : a->menu()->actions()) {
+            seen << a->text() + "/" + c->text();
+            if (c->text() == "Elevation") chosen = c;
+        }
+    }
+    ASSERT_TRUE(chosen);
+    chosen->trigger();
+    menu->close();
     EXPECT_EQ(seen, (QStringList{"Trace/Offset", "Station/Easting", "Station/Elevation"}));
     EXPECT_EQ(strip.m_headerTable, "Station");
     EXPECT_EQ(strip.m_headerColumn, "Elevation");

@@ -174,12 +174,14 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
     // An imported grid never read, and a name that is no folder name, start nothing.
     {
         ModalAnswers answers;
-        answers.ok().ok().ok([](QWidget* d) { setLabeledText(d, "Name of the new collection", "../up"); });
+        answers.ok().ok([](QWidget* d) { setLabeledText(d, "Name of the new collection", "../up"); });
         MergeForms::profiles_new_import_grid(&window, merge);
         MergeForms::profiles_new(&window, merge);
-        ASSERT_EQ(answers.m_seen.size(), 4u);
-        EXPECT_EQ(answers.m_seen[1].text, "Processing grid not valid");
-        EXPECT_EQ(answers.m_seen[3].title, "Cannot generate profiles");
+        EXPECT_EQ(answers.m_seen.size(), 2u);
+        const std::vector<std::string> refused = ask.ask->of("critical");
+        ASSERT_EQ(refused.size(), 2u);
+        EXPECT_EQ(refused[0], "Cannot generate profiles / Processing grid not valid");
+        EXPECT_EQ(refused[1].rfind("Cannot generate profiles / ", 0), 0u) << refused[1];
     }
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->projectPath() + "/Merges/up"));
     ask.ask->texts = {"x", "xy"};
@@ -255,8 +257,9 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
         // A station-ordered merge refuses the shot form.
         merge->m_order = "Station";
         MergeForms::swi_new_model(&window, merge);
-        EXPECT_EQ(titles(answers), (std::vector<QString>{"Run batch job", "Run batch job", "Noise analysis options",
-                                                         "Cannot create SWI model / This requires shot ordered data"}));
+        EXPECT_EQ(titles(answers), (std::vector<QString>{"Run batch job", "Run batch job", "Noise analysis options"}));
+        EXPECT_EQ(ask.ask->of("critical"),
+                  std::vector<std::string>{"Cannot create SWI model / This requires shot ordered data"});
     }
     const auto launches = recorder.take(3);
     ASSERT_EQ(launches.size(), 3u);

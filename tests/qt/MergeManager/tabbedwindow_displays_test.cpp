@@ -31,6 +31,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QDeadlineTimer>
@@ -427,6 +429,16 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
                 row.push_back(view->model()->index(r, c).data().toString().toStdString());
             rows.push_back(row);
         }
+        // At the dialog's opening size every column shows whole, with its
+        // header's text.
+        QHeaderView* header = view->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        for (int c = 0; c < header->count(); ++c) {
+            const QString text = view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_LE(metrics.horizontalAdvance(text), header->sectionSize(c)) << text.toStdString();
+            EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), view->viewport()->width())
+                << text.toStdString();
+        }
         view->selectRow(1);
     };
     testing::internal::CaptureStdout();
@@ -741,10 +753,10 @@ TEST(MergeDisplays, EveryDisplayGoesIdleOnceDrawn)
 
 // The displays as a user opens them on a 1600 x 1000 screen, in a tab of the
 // window at its opening size or alone in a window of their own, which opens
-// at its size hint but at most two thirds of the screen (as
-// QWidget::adjustSize makes it), never below the 600 x 600 it is given nor
-// below what the display needs (Tools_Qt::showOver): no plot squeezed past
-// reading, no label cut, no row of controls narrower than it needs.
+// at its whole size hint within the screen, never below the 600 x 600 it is
+// given nor below what the display needs (Tools_Qt::openingSize): no plot
+// squeezed past reading, no label cut, no row of controls narrower than it
+// needs.
 TEST(MergeDisplays, DisplaysOpenWholeAtTheirOpeningSize)
 {
     auto window = windowOn("WholeDisplays", true);
@@ -785,6 +797,7 @@ TEST(MergeDisplays, DisplaysOpenWholeAtTheirOpeningSize)
         {"offset picker", 2, [&] { return window->tool_offset(); }},
         {"T vs X", 1, [&] { return window->tool_picktime(); }},
         {"T vs X", 2, [&] { return window->tool_picktime(); }},
+        {"horizontal profile", 2, [&] { return window->tool_horz(); }},
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.display) + (c.placement == 2 ? " alone" : " in a tab");
@@ -805,7 +818,6 @@ TEST(MergeDisplays, DisplaysOpenWholeAtTheirOpeningSize)
             display = top->centralWidget();
             top->ensurePolished();
             top->resize(top->sizeHint()
-                            .boundedTo(QSize(1600 * 2 / 3, 1000 * 2 / 3))
                             .expandedTo(display->minimumSize())
                             .expandedTo(display->minimumSizeHint())
                             .boundedTo(QSize(1600, 1000) - QSize(16, 40)));

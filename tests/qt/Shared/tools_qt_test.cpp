@@ -25,11 +25,13 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -464,6 +466,68 @@ TEST(Tools_Qt, ActionsAndSubMenus)
     EXPECT_EQ(Tools_Qt::subMenu(&menu, "Import"), import);
     QMenu* lower = Tools_Qt::subMenu(&menu, "import");
     EXPECT_NE(lower, import) << "titles compare case-sensitively";
+}
+
+// A context menu closes and goes with its window, however the window goes,
+// and the next click on another window reaches that window instead of
+// closing a menu left up.
+TEST(Tools_Qt, ContextMenuClosesWithItsWindow)
+{
+    enum class End { Closed, Hidden, Deleted };
+    for (const End end : {End::Closed, End::Hidden, End::Deleted}) {
+        QPushButton other(QStringLiteral("Merge manager"));
+        other.setGeometry(400, 100, 200, 60);
+        other.show();
+        int clicks = 0;
+        QObject::connect(&other, &QPushButton::clicked, [&] { ++clicks; });
+
+        auto* window = new QWidget;
+        window->setGeometry(0, 0, 300, 300);
+        auto* owner = new QLabel(QStringLiteral("header"), window);
+        window->show();
+        QApplication::processEvents();
+        int chosen = 0;
+        QPointer<QMenu> menu = Tools_Qt::popupMenu(owner, QPoint(20, 20), [&](QMenu* m) {
+            QObject::connect(m->addAction(QStringLiteral("Offset")), &QAction::triggered, [&] { ++chosen; });
+        });
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), menu.data());
+
+        if (end == End::Closed) window->close();
+        if (end == End::Hidden) window->hide();
+        if (end == End::Deleted) delete window;
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(menu.isNull()) << static_cast<int>(end);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+        EXPECT_EQ(clicks, 1) << static_cast<int>(end);
+        if (end != End::Deleted) delete window;
+    }
+}
+
+TEST(Tools_Qt, ContextMenuEntryIsToldAndAnEmptyMenuIsNotShown)
+{
+    QWidget window;
+    window.show();
+    int chosen = 0;
+    QPointer<QMenu> menu = Tools_Qt::popupMenu(&window, QPoint(10, 10), [&](QMenu* m) {
+        QObject::connect(m->addAction(QStringLiteral("Offset")), &QAction::triggered, [&] { ++chosen; });
+    });
+    ASSERT_TRUE(menu);
+    menu->actions().front()->trigger();
+    menu->hide();
+    EXPECT_EQ(chosen, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull()) << "a closed menu is deleted";
+
+    EXPECT_EQ(Tools_Qt::popupMenu(&window, QPoint(10, 10), [](QMenu*) {}), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    Tarnwick::Test::Reports reports;
+    EXPECT_EQ(Tools_Qt::popupMenu(nullptr, QPoint(), {}), nullptr);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Incorrect parameters"});
 }
 
 TEST(Tools_Qt, RecursiveFontSizeChangesOnlyTheLeaves)

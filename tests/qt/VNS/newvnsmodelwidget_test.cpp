@@ -6,6 +6,9 @@
 #include "data/Shared/table.h"
 #include "data/VNS/tomovns.h"
 #include "data/Shared/velmora.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/Shared/simpletable.h"
+#include "qt/Shared/tools_qt.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
@@ -13,9 +16,14 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -181,6 +189,31 @@ TEST(NewVNSModel, RefusalsSayWhyAndMakeNoFolder)
 
 // The form shows its plots and labels readable on every tab on a large and on
 // a small screen.
+// At its size hint (where the dialog opens on a screen with room) the form
+// shows its option pane without scrolling, every column of the node table
+// whole with its header's text, and the map at a plot pane's width.
+TEST(NewVNSModel, OpensWholeAtItsSizeHint)
+{
+    MergeFixture f;
+    auto w = form(f);
+    w->resize(w->sizeHint());
+    w->show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    auto* options = qobject_cast<QScrollArea*>(w->widget(0));
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->verticalScrollBar()->maximum(), 0) << "the option pane scrolls";
+    QHeaderView* header = w->m_nodeTable->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    ASSERT_GT(header->count(), 1);
+    for (int c = 0; c < header->count(); ++c) {
+        const QString text = w->m_nodeTable->horizontalHeaderItem(c)->text();
+        EXPECT_LE(metrics.horizontalAdvance(text), header->sectionSize(c)) << text.toStdString();
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), w->m_nodeTable->viewport()->width())
+            << text.toStdString();
+    }
+    EXPECT_GE(w->m_plot->width(), Tools_Qt::plotPaneWidth(w->m_plot));
+}
+
 TEST(NewVNSModel, ReadableOnLargeAndSmallScreens)
 {
     MergeFixture f;
