@@ -268,7 +268,9 @@ public:
     // changes nothing, in memory or on disk. An empty list does nothing.
     [[nodiscard]] bool geometry_kill_shots(const std::vector<int64_t>& ids, bool killed);
     [[nodiscard]] bool geometry_kill_stations(const std::vector<int64_t>& ids, bool killed);
-    // "Killed" := 0 in every row; `signal_database_modified`.
+    // "Killed" := 0 in every row and stored; `signal_database_modified`.
+    // When the save fails, memory keeps the flags the disk holds, so that no
+    // later save of the column stores the unkill told as not saved.
     [[nodiscard]] bool geometry_unkill_shots();
     [[nodiscard]] bool geometry_unkill_stations();
     // "Polarity" of the point := its negative, saved; then
@@ -961,6 +963,9 @@ private:
                      const std::vector<int64_t>& ids, bool killed, const char* countLine, bool& saved);
     bool flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                        int64_t id, bool& saved);
+    // The two unkills: every "Killed" flag 0 and stored, or (save failed) the
+    // flags of memory as they were.
+    [[nodiscard]] bool unkill_all(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files);
     // The connections' coverages (stored, or computed from the traces with
     // that cell size), one thread each, added to the grid in order.
     void coverage_append(const std::shared_ptr<ModelGrid>& grid,

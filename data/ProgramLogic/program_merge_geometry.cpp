@@ -270,24 +270,38 @@ bool Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool
     return stored;
 }
 
+bool Program_Merge::unkill_all(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files)
+{
+    // The flags as stored, written back in place (views share the column
+    // object) when the save fails: a later save of the column would
+    // otherwise store the unkill that the user was told did not land.
+    const int32_t column = table->column_index(Hdr::Killed, -1);
+    std::vector<int32_t> before;
+    if (column >= 0) {
+        before.reserve(static_cast<size_t>(table->row_count()));
+        for (int64_t r = 0; r < table->row_count(); ++r)
+            before.push_back(table->getInt32(static_cast<uint64_t>(r), column));
+    }
+    table->column_set_int32(Hdr::Killed, 0);
+    const bool stored = columns_save(table, files, {Hdr::Killed});
+    if (!stored) {
+        if (column < 0) static_cast<void>(table->column_drop(Hdr::Killed));
+        for (size_t r = 0; r < before.size(); ++r) table->putInt32(r, column, before[r]);
+    }
+    Q_EMIT signal_database_modified();
+    return stored;
+}
+
 bool Program_Merge::geometry_unkill_shots()
 {
     if (!valid()) return true;
-    const auto table = shot_table();
-    table->column_set_int32(Hdr::Killed, 0);
-    const bool stored = columns_save(table, m_shotTableFiles, {Hdr::Killed});
-    Q_EMIT signal_database_modified();
-    return stored;
+    return unkill_all(shot_table(), m_shotTableFiles);
 }
 
 bool Program_Merge::geometry_unkill_stations()
 {
     if (!valid()) return true;
-    const auto table = station_table();
-    table->column_set_int32(Hdr::Killed, 0);
-    const bool stored = columns_save(table, m_stationTableFiles, {Hdr::Killed});
-    Q_EMIT signal_database_modified();
-    return stored;
+    return unkill_all(station_table(), m_stationTableFiles);
 }
 
 bool Program_Merge::flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,

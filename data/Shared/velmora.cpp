@@ -801,7 +801,10 @@ std::string VelmoraAppData::scratchDisk_path(const std::string& root)
 
 std::vector<std::string> VelmoraAppData::gravityProject_list(const std::string& root)
 {
-    return subfolderNames(gravityProjects_path_get(root));
+    // Listing makes nothing: a root without the folder holds no project, and
+    // the first project made makes it.
+    if (root.empty()) return {};
+    return subfolderNames(gravityProjects_path(root));
 }
 
 std::string VelmoraAppData::gravityProject_path_get(const std::string& root, const std::string& project)

@@ -226,6 +226,8 @@ public:
     // <root>/ScratchDisk, named as above and not created: the folder of the
     // batch jobs' scratch folders.
     static std::string scratchDisk_path(const std::string& root);
+    // The sub-folders of <root>/GravityProjects; makes nothing (none when
+    // the folder is missing).
     static std::vector<std::string> gravityProject_list(const std::string& root);
     static std::string gravityProject_path_get(const std::string& root, const std::string& project);  // created
     static std::string upholeSurveys_path_get(const std::string& root);                                 // created

@@ -123,11 +123,14 @@ public:
     // Removes (and deletes later) every tab of exactly that text: in the main
     // tab widget from its second tab on, in the right one from its first.
     void remove_tabs_titled(const QString& title);
-    // The chosen model of the kind folder from its description records;
-    // empty when nothing was chosen. With no model of the kind (`kind`, as
-    // in "VNS tomography model") the box "Select existing <kind>" says so,
-    // and likewise when OK was pressed without a row.
-    std::string model_dialog(const std::string& folder, const char* kind);
+    // The chosen one of the merge's models (a list of the merge, such as
+    // `vns_list`), shown from the description records in their folders
+    // (`folderOf`, such as `path_vns`); empty when nothing was chosen. Makes
+    // nothing in the merge. With no model of the kind (`kind`, as in "VNS
+    // tomography model") the box "Select existing <kind>" says so, and
+    // likewise when OK was pressed without a row.
+    std::string model_dialog(const std::vector<std::string>& models,
+                             std::string (Program_Merge::*folderOf)(const std::string&), const char* kind);
 
 protected:
     // Prints "TabbedWindow::closeEvent "; unless a part of the window holds

@@ -2,6 +2,7 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -354,29 +355,29 @@ void TabbedWindow::vns_new_model_cardovane()
 
 // ---- existing models -------------------------------------------------------------------------
 
-std::string TabbedWindow::model_dialog(const std::string& folder, const char* kind)
+std::string TabbedWindow::model_dialog(const std::vector<std::string>& models,
+                                       std::string (Program_Merge::*folderOf)(const std::string&), const char* kind)
 {
-    std::cout << "TabbedWindow::model_dialog " << folder << std::endl;
+    std::cout << "TabbedWindow::model_dialog " << kind << std::endl;
     const QString title = QStringLiteral("Select existing %1").arg(QString::fromLatin1(kind));
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     auto table = std::make_shared<Table>("Models", 0);
     const char* columns[] = {"Model name", "Pick version", "Date", "Error (ms)", "Information"};
     for (const char* c : columns) table->column_add(c, ColumnType::Text);
-    if (!folder.empty() && fs.dir_exists(folder)) {
-        for (const std::string& name : subFolders(folder)) {
-            std::cout << "TabbedWindow::model_dialog m " << name << std::endl;
-            const std::string description = folder + "/" + name + "/Description.file";
-            if (!fs.file_exists(description)) continue;
-            auto record = fs.dataStore_read(description);
-            auto last = record->tree_exists("LastExecution") ? record->tree_get("LastExecution")
-                                                              : std::make_shared<DataStore>();
-            const auto row = static_cast<uint64_t>(table->addRow());
-            table->putString(row, 0, name);
-            table->putString(row, 1, last->value_get("Pick", ""));
-            table->putString(row, 2, last->value_get("LastUpdate", ""));
-            table->putString(row, 3, last->value_get("Error", ""));
-            table->putString(row, 4, last->value_get("Information", ""));
-        }
+    for (const std::string& name : models) {
+        std::cout << "TabbedWindow::model_dialog m " << name << std::endl;
+        const std::string folder = ((*m_merge).*folderOf)(name);
+        const std::string description = folder + "/" + Hdr::DescriptionFile;
+        if (folder.empty() || !fs.file_exists(description)) continue;
+        auto record = fs.dataStore_read(description);
+        auto last = record->tree_exists("LastExecution") ? record->tree_get("LastExecution")
+                                                          : std::make_shared<DataStore>();
+        const auto row = static_cast<uint64_t>(table->addRow());
+        table->putString(row, 0, name);
+        table->putString(row, 1, last->value_get("Pick", ""));
+        table->putString(row, 2, last->value_get("LastUpdate", ""));
+        table->putString(row, 3, last->value_get("Error", ""));
+        table->putString(row, 4, last->value_get("Information", ""));
     }
     if (table->row_count() == 0) {
         AskUser::instance().message(this, title,
@@ -401,19 +402,20 @@ std::string TabbedWindow::model_dialog(const std::string& folder, const char* ki
 
 void TabbedWindow::dt_existing_model()
 {
-    const std::string name = model_dialog(m_merge->path_DelayTime(), "delay time solution model");
+    const std::string name =
+        model_dialog(m_merge->delayTime_list(), &Program_Merge::path_delayTime, "delay time solution model");
     if (!name.empty()) add_delaytime(recordOf("ModelName_DelayTime", name));
 }
 
 void TabbedWindow::aans_existing_model()
 {
-    const std::string name = model_dialog(m_merge->path("AANS"), "AANS tomography model");
+    const std::string name = model_dialog(m_merge->aans_list(), &Program_Merge::path_aans, "AANS tomography model");
     if (!name.empty()) add_aans(recordOf("ModelName_AANS", name));
 }
 
 void TabbedWindow::vns_existing_model()
 {
-    const std::string name = model_dialog(m_merge->path_VNS(), "VNS tomography model");
+    const std::string name = model_dialog(m_merge->vns_list(), &Program_Merge::path_vns, "VNS tomography model");
     if (!name.empty()) add_vns(recordOf("ModelName_VNS", name));
 }
 

@@ -87,6 +87,14 @@ int chooseRow(const std::shared_ptr<Table>& table, const QString& title)
     return row >= 0 && row < table->row_count() ? row : -2;
 }
 
+// In place of the chooser when no data root holds a project of the kind
+// (`what`, as in "RMS velocity project"): true when the user wants a new one.
+bool createWhenNone(QWidget* parent, const QString& title, const QString& what)
+{
+    return AskUser::instance().question(
+        parent, title, QStringLiteral("No %1 exists yet in the data roots. Create a new one?").arg(what));
+}
+
 std::string cell(const std::shared_ptr<Table>& table, int row, int column)
 {
     return table->getString(static_cast<uint64_t>(row), column);
@@ -108,8 +116,8 @@ std::shared_ptr<Table> projects_table(const std::string& folder, const std::stri
         if (!fs().dir_exists(root)) continue;
         const std::string projects = root + "/" + folder;
         std::cout << trace << " volume_path " << projects << std::endl;
-        // For the listing only: a folder that cannot be made lists nothing.
-        static_cast<void>(fs().dir_create(projects));
+        // Listing makes nothing: a root without the folder lists no project;
+        // the tool makes it with its first project.
         std::vector<std::string> names;
         fs().dir_list(projects, names);
         for (const std::string& s : names) {
@@ -129,12 +137,13 @@ std::shared_ptr<Table> projects_table(const std::string& folder, const std::stri
 
 void existing_stack_comparison(QWidget* parent, bool warnWhenNothingChosen)
 {
+    const QString title = QStringLiteral("Select existing stack comparison project");
     auto table = projects_table("StackCompare", "Volume project name", "existing_stack_comparison");
     if (table->row_count() == 0) {
-        new_stack_comparison(parent);
+        if (createWhenNone(parent, title, QStringLiteral("stack comparison project"))) new_stack_comparison(parent);
         return;
     }
-    const int row = chooseRow(table, QStringLiteral("Select existing stack comparison project"));
+    const int row = chooseRow(table, title);
     if (row == -2 && warnWhenNothingChosen)
         AskUser::instance().message(parent, QString(), QStringLiteral("No project selected"));
     if (row < 0) return;
@@ -158,10 +167,8 @@ void velpicker_existing(QWidget* parent)
 {
     auto table = projects_table("VelocityProjects", "Velocity project name", "velpicker_existing");
     if (table->row_count() == 0) {
-        // Said before the new-project dialog opens in its place.
-        if (AskUser::instance().question(parent, QStringLiteral("RMS velocity picker - select project"),
-                                         QStringLiteral("No RMS velocity project exists yet in the data roots. "
-                                                        "Create a new one?")))
+        if (createWhenNone(parent, QStringLiteral("RMS velocity picker - select project"),
+                           QStringLiteral("RMS velocity project")))
             velpicker_new(parent);
         return;
     }

@@ -25,12 +25,14 @@ namespace ShellTools {
 
 // ---- stack comparison, velocity picker and residual statics projects ---------
 // The projects of every existing data root: sub-folders of
-// "<root>/<folder>" ("StackCompare" or "VelocityProjects", made inside an
-// existing root when missing) that hold a "description" file; a table "Vols"
-// with the text columns `nameColumn` and "VelmoraData path". Trace lines
-// begin with `trace`.
+// "<root>/<folder>" ("StackCompare" or "VelocityProjects") that hold a
+// "description" file; a table "Vols" with the text columns `nameColumn` and
+// "VelmoraData path". Makes nothing: a root without the folder has none.
+// Trace lines begin with `trace`.
 std::shared_ptr<Table> projects_table(const std::string& folder, const std::string& nameColumn,
                                       const std::string& trace);
+// With no project in any root, each of the two asks whether to create one
+// and opens the new-project dialog only on Yes.
 // `warnWhenNothingChosen`: "No project selected" when OK is pressed without a
 // row (the main window's copy is silent).
 void existing_stack_comparison(QWidget* parent, bool warnWhenNothingChosen);

@@ -581,6 +581,10 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     EXPECT_TRUE(VelmoraAppData::dataset_exists(r, "D1"));
     EXPECT_EQ(VelmoraAppData::dataset_description_read(r, "D1")->value_get("Name", ""), "Ghost");
 
+    // Gravity projects: listing makes nothing; the first project makes the
+    // folder.
+    EXPECT_TRUE(VelmoraAppData::gravityProject_list(r).empty());
+    EXPECT_FALSE(exists(r + "/GravityProjects"));
     EXPECT_EQ(VelmoraAppData::gravityProject_path_get(r, "g2"), r + "/GravityProjects/g2");
     VelmoraAppData::gravityProject_path_get(r, "g1");
     EXPECT_EQ(VelmoraAppData::gravityProject_list(r), (List{"g1", "g2"}));

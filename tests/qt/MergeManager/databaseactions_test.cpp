@@ -365,7 +365,10 @@ TEST(DatabaseActions, UnkillAllAsksThenSaysWhatItDid)
         merge.reopen();
         EXPECT_EQ(flags(*table(), c.first, 3), "000");
 
-        // The save fails: told as such, not as done.
+        // The save fails: told as such, not as done, and it stays true. The
+        // flags in memory are those of the disk again, so that the next kill
+        // (which stores the whole column) keeps the old kill and the reopened
+        // merge reads it.
         kill({c.first + 1});
         ask.ask->said.clear();
         ask.ask->yesNo = {true};
@@ -378,7 +381,10 @@ TEST(DatabaseActions, UnkillAllAsksThenSaysWhatItDid)
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].rfind("Kills not saved / ", 0), 0u) << told[0];
         EXPECT_EQ(ask.ask->of("critical").size(), 1u);
-        VELMORA_SETUP(c.shots ? merge->geometry_unkill_shots() : merge->geometry_unkill_stations());
+        EXPECT_EQ(flags(*table(), c.first, 3), "010");
+        kill({c.first + 2});
+        merge.reopen();
+        EXPECT_EQ(flags(*table(), c.first, 3), "011");
     }
     Tarnwick::Test::ScriptedAskScope ask;
     DatabaseActions::unkill_all(nullptr, &window, true);

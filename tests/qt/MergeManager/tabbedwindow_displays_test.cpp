@@ -446,10 +446,15 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     window->dt_existing_model();
     const int tabs = window->m_tabMain->count();
     window->dt_existing_model();
-    // No AANS or VNS model: no dialog, but a word on what to do.
+    // No AANS or VNS model: no dialog, but a word on what to do; looking
+    // made no folder (nor anything else) in the merge.
+    const auto mergeBefore = folderChecksums(merge->m_mergePath);
     window->aans_existing_model();
     window->vns_existing_model();
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(folderChecksums(merge->m_mergePath), mergeBefore);
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/AANS"));
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/VNS"));
     EXPECT_EQ(ask.ask->boxes(),
               (std::vector<std::string>{"Select existing AANS tomography model / The merge \"Existing\" holds no AANS "
                                         "tomography model yet: make one with \"Create new AANS tomography model\".",

@@ -16,6 +16,7 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/tools/filesnapshot.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QListWidget>
@@ -178,12 +179,15 @@ TEST(BasicVelmoraAppWidget, TheFtgButtonChoosesTheProjectToOpen)
             if (auto* dialog = qobject_cast<WidgetDialog*>(d)) dialog->handleAccept();
         });
     };
-    // A root without projects: said, nothing started.
+    // A root without projects: said, nothing started, and listing made
+    // nothing there.
     QString offered = QStringLiteral("?");
     choose(f.r1.root(), &offered);
+    const auto rootBefore = Tarnwick::Test::folderChecksums(f.r1.root());
     testing::internal::CaptureStdout();
     ftg->click();
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Tarnwick::Test::folderChecksums(f.r1.root()), rootBefore);
     EXPECT_EQ(offered, "");
     ASSERT_EQ(scope.answers->messages.size(), 1u);
     EXPECT_EQ(scope.answers->messages[0].first, "Open gravity project");

@@ -19,6 +19,7 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include "tests/qt/Shell/shell_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 
 #include <QCoreApplication>
@@ -134,11 +135,26 @@ TEST(ShellProjects, NewProjectNamesAreCheckedBeforeAnyStart)
 {
     LaunchLog launches;
     ShellAnswersScope scope;
-    // No project anywhere: the name dialog comes at once.
+    // No project anywhere: asked first, the same way for both tools; No
+    // opens nothing, and looking made nothing in the data root.
+    const auto rootBefore = Tarnwick::Test::folderChecksums(root());
+    testing::internal::CaptureStdout();
+    ShellTools::existing_stack_comparison(nullptr, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Tarnwick::Test::folderChecksums(root()), rootBefore);
+    EXPECT_TRUE(scope.answers->textTitles.empty());
+    ASSERT_EQ(scope.answers->questions.size(), 1u);
+    EXPECT_EQ(scope.answers->questions[0],
+              std::make_pair(QStringLiteral("Select existing stack comparison project"),
+                             QStringLiteral("No stack comparison project exists yet in the data roots. "
+                                            "Create a new one?")));
+    // Yes: the name dialog.
+    scope.answers->yes = {true, true, true};
     scope.answers->texts = {"x", "../up", "Volume1"};
     testing::internal::CaptureStdout();
     for (int i = 0; i < 3; ++i) ShellTools::existing_stack_comparison(nullptr, true);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scope.answers->questions.size(), 4u);
     EXPECT_EQ(scope.answers->textTitles.size(), 3u);
     ASSERT_EQ(scope.answers->messages.size(), 1u);
     EXPECT_EQ(scope.answers->messages[0].first, "New stack compare project");
@@ -148,7 +164,11 @@ TEST(ShellProjects, NewProjectNamesAreCheckedBeforeAnyStart)
 
     // The velocity picker: no project, said first; No opens nothing.
     scope.answers->questions.clear();
+    const auto beforeVelocity = Tarnwick::Test::folderChecksums(root());
+    testing::internal::CaptureStdout();
     ShellTools::velpicker_existing(nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Tarnwick::Test::folderChecksums(root()), beforeVelocity);
     ASSERT_EQ(scope.answers->questions.size(), 1u);
     EXPECT_EQ(scope.answers->questions[0],
               std::make_pair(QStringLiteral("RMS velocity picker - select project"),
@@ -573,10 +593,12 @@ TEST(FreeToolsWidget, CreatedByItsTypeEachButtonStartsItsTool)
 
     LaunchLog launches;
     ShellAnswersScope scope;
+    scope.answers->yes = {true};
     scope.answers->texts = {"Fresh"};
     const std::vector<std::pair<QString, std::string>> buttons = {
         {"Velocity volume comparison", "LCVelocityCompareWidget"},
-        {"Stack volume comparison - existing project", "LCStackCompareWidget"},  // none: asks for a new name
+        // None yet: Yes to a new one, then its name.
+        {"Stack volume comparison - existing project", "LCStackCompareWidget"},
         {"Global basemap - view both Velmora and Cardovane", "LCGlobalBasemap"},
         {"Seismic viewer and dictionary editor", "LCSegyMapEditor"},
     };
