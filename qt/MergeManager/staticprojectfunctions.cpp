@@ -1,6 +1,7 @@
 #include "qt/MergeManager/staticprojectfunctions.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/Job/tracetablemodjob.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
@@ -237,6 +238,7 @@ void StaticProjectFunctions::picks_kill_dt_error(const std::shared_ptr<Program_M
                                        QStringLiteral("Pick_User"), "Pick");
     QLineEdit* cutoff = grid->addLabeledLineEdit(QStringLiteral("Cutoff error (ms)"), QStringLiteral("20"), 1);
     cutoff->setObjectName(QStringLiteral("leError"));
+    checkOptionOnAccept(cutoff, QStringLiteral("Cutoff error (ms)"), TraceTableModJob::operationOptions(), "leError");
     panel->addStretch(10);
     WidgetDialog dialog(parent, QStringLiteral("Kill picks with high error"), panel);
     if (!accepted(dialog)) return;
@@ -286,6 +288,10 @@ void StaticProjectFunctions::picks_shift(const std::shared_ptr<Program_Merge>& m
     oper->setObjectName(QStringLiteral("cmb_shot_oper"));
     QLineEdit* value = constraint->addLineEdit(QStringLiteral("0"), 0, 3);
     value->setObjectName(QStringLiteral("le_sht"));
+    // The numbers as the pick operation takes them.
+    checkOptionOnAccept(shift, QStringLiteral("Shift amount"), TraceTableModJob::operationOptions(), "le_shift");
+    checkOptionOnAccept(value, QStringLiteral("Shot constraint"), TraceTableModJob::operationOptions(), "le_sht");
+    askChecksWhile(value, [useShot] { return useShot->isChecked(); });
     WidgetDialog dialog(parent, QStringLiteral("Shift pick column"), panel);
     if (!accepted(dialog)) return;
 
