@@ -44,11 +44,11 @@ set(rules
 # The windows whose fields still carry ranges of their own for keys that a
 # job declares, each to be moved to its jobs' declarations in turn: the
 # residual statics button starts "CMPResidualStatics", which declares
-# nothing; the sort and binning dialogs start a job chosen at run time; the
-# interactive surface-wave inversion computes in the window with narrower
-# ranges than its batch job declares; the stream items' keys are the stream
-# records', which match job keys by name only.
-set(ownRangesLeft "^qt/(Database/residualstaticsbutton|Refraction/binpickerframe|SWI/swi_inversionwidget|Shared/offsetpolygonrows|MergeManager/databaseactions|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
+# nothing; the interactive surface-wave inversion computes in the window
+# with narrower thickness, density and frequency ranges than its batch job
+# declares (its Poisson's ratio is bound); the stream items' keys are the
+# stream records', which match job keys by name only.
+set(ownRangesLeft "^qt/(Database/residualstaticsbutton|SWI/swi_inversionwidget|Shared/offsetpolygonrows|MergeManager/databaseactions|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
 
 list(LENGTH rules count)
 math(EXPR last "${count} - 1")
