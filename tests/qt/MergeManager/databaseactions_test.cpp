@@ -12,6 +12,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/tools/save_failure_testing.h"
@@ -548,3 +549,13 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
 }
 
 #include "databaseactions_test.moc"
+
+// The binary subset export's offsets take the export job's declared
+// ranges, swept with texts it cannot take.
+TEST(DatabaseActions, BinarySubsetOffsetsTakeTheExportJobsRange)
+{
+    SmallMerge merge(2, 2);
+    QWidget window;
+    Tarnwick::Test::sweepDialogs(
+        {{"binary subset", [&] { DatabaseActions::export_binary_subset(merge.m_merge, &window); }, nullptr}});
+}
