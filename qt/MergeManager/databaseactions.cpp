@@ -1,6 +1,7 @@
 #include "qt/MergeManager/databaseactions.h"
 
 #include "data/Job/binarypickformatexport_job.h"
+#include "data/Job/tracetablemodification.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
@@ -540,7 +541,7 @@ void DatabaseActions::unkill_traces(const Merge& merge, QWidget* parent)
 {
     if (!merge) return;
     auto* grid = new GridLayoutWidget(3, 3);
-    auto* offsets = new OffsetRangeWidget_Grid(*grid, 0);
+    auto* offsets = new OffsetRangeWidget_Grid(*grid, 0, TraceTableModification::declaredOptions());
     offsets->setParent(grid);
     auto* polygons = new PolygonActionWidget_Grid(*grid, 3);
     polygons->setParent(grid);

@@ -1,6 +1,7 @@
 #include "qt/MergeManager/staticprojectfunctions.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/Job/tracetablemodification.h"
 #include "data/Job/tracetablemodjob.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -113,7 +114,7 @@ void StaticProjectFunctions::picks_fold(const std::shared_ptr<Program_Merge>& me
     QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Shot/Station column name"), QStringLiteral("Fold"), 1);
     name->setObjectName(QStringLiteral("Name"));
     spacerRow(grid, 2);
-    OffsetRangeWidget_Grid offsets(*grid, 3);
+    OffsetRangeWidget_Grid offsets(*grid, 3, TraceTableModification::declaredOptions());
     spacerRow(grid, offsets.m_row);
     WidgetDialog dialog(parent, QStringLiteral("Pick fold"), grid);
     if (!accepted(dialog)) return;
@@ -152,7 +153,7 @@ void StaticProjectFunctions::picks_copy(const std::shared_ptr<Program_Merge>& me
     ComboStringList* model = grid->addLabeledComboStringListFrom(QStringLiteral("Delay time model"), 7, models);
     model->setObjectName(QStringLiteral("ModelName_DelayTime"));
     spacerRow(grid, 8);
-    OffsetRangeWidget_Grid offsets(*grid, 9);
+    OffsetRangeWidget_Grid offsets(*grid, 9, TraceTableModification::declaredOptions());
     spacerRow(grid, offsets.m_row);
     PolygonActionWidget_Grid polygon(*grid, offsets.m_row + 1);
     WidgetDialog dialog(parent, QStringLiteral("Copy pick column"), grid);
@@ -206,7 +207,7 @@ void StaticProjectFunctions::picks_kill(const std::shared_ptr<Program_Merge>& me
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* pick = versionRow(grid, QStringLiteral("Kill this version"), 0, pick_versions(merge),
                                        QStringLiteral("Pick_User"), "Pick");
-    OffsetRangeWidget_Grid offsets(*grid, 1);
+    OffsetRangeWidget_Grid offsets(*grid, 1, TraceTableModification::declaredOptions());
     PolygonActionWidget_Grid polygon(*grid, offsets.m_row);
     WidgetDialog dialog(parent, QStringLiteral("Kill picks"), grid);
     if (!accepted(dialog)) return;

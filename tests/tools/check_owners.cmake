@@ -48,7 +48,7 @@ set(rules
 # with narrower thickness, density and frequency ranges than its batch job
 # declares (its Poisson's ratio is bound); the stream items' keys are the
 # stream records', which match job keys by name only.
-set(ownRangesLeft "^qt/(Database/residualstaticsbutton|SWI/swi_inversionwidget|Shared/offsetpolygonrows|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
+set(ownRangesLeft "^qt/(Database/residualstaticsbutton|SWI/swi_inversionwidget|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
 
 list(LENGTH rules count)
 math(EXPR last "${count} - 1")

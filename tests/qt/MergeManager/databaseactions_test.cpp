@@ -19,6 +19,7 @@
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
@@ -550,12 +551,18 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
 
 #include "databaseactions_test.moc"
 
-// The binary subset export's offsets take the export job's declared
-// ranges, swept with texts it cannot take.
-TEST(DatabaseActions, BinarySubsetOffsetsTakeTheExportJobsRange)
+// The offsets of the binary subset export and of the trace unkill take
+// their jobs' declared ranges, swept with texts the jobs cannot take.
+TEST(DatabaseActions, OffsetsTakeTheJobsRanges)
 {
     SmallMerge merge(2, 2);
     QWidget window;
-    Tarnwick::Test::sweepDialogs(
-        {{"binary subset", [&] { DatabaseActions::export_binary_subset(merge.m_merge, &window); }, nullptr}});
+    const auto offsetsUsed = [](QWidget* d) {
+        for (QComboBox* c : d->findChildren<QComboBox*>())
+            if (c->findText("Use inside offset range") >= 0) c->setCurrentIndex(1);
+    };
+    Tarnwick::Test::sweepDialogs({
+        {"binary subset", [&] { DatabaseActions::export_binary_subset(merge.m_merge, &window); }, nullptr},
+        {"unkill traces", [&] { DatabaseActions::unkill_traces(merge.m_merge, &window); }, offsetsUsed},
+    });
 }

@@ -327,7 +327,13 @@ TEST(PickVersionEdits, EveryFieldThatFeedsAJobTakesItsRange)
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dtFolder));
     auto dt = std::make_shared<Model_DT>(dtFolder, "dtm", m.m_merge->shot_table(), m.m_merge->station_table(),
                                          m.m_merge->model_grid());
+    // The offset rows are asked once a method uses them.
+    const auto offsetsUsed = [](QWidget* d) {
+        for (QComboBox* c : d->findChildren<QComboBox*>())
+            if (c->findText("Use inside offset range") >= 0) c->setCurrentIndex(1);
+    };
     Tarnwick::Test::sweepDialogs({
+        {"pick kill", [&] { StaticProjectFunctions::picks_kill(m.m_merge, nullptr); }, offsetsUsed},
         {"pick shift", [&] { StaticProjectFunctions::picks_shift(m.m_merge, nullptr); }, nullptr},
         {"kill by delay-time error", [&] { StaticProjectFunctions::picks_kill_dt_error(m.m_merge, dt, nullptr); },
          nullptr},
