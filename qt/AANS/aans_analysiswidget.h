@@ -245,15 +245,16 @@ InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_L
 InterpolationRows addInterpolationPage(QWizard* wizard, ParameterConnector_List& bindings,
                                        const QString& viewingNote);
 
-// The "Computation method" page: thread count, then single machine (checked),
-// MPI and Slurm, the last enabled only with `slurm`.
+// The "Computation method" page: thread count (bound to `declared`), then
+// single machine (checked), MPI and Slurm, the last enabled only with
+// `slurm`.
 struct ComputationRows {
     QLineEdit* leMaxThreads = nullptr;
     QRadioButton* radCPU = nullptr;
     QRadioButton* radMPI = nullptr;
     QRadioButton* radSlurm = nullptr;
 };
-ComputationRows addComputationPage(QWizard* wizard, bool slurm);
+ComputationRows addComputationPage(QWizard* wizard, bool slurm, const JobOptions& declared);
 // The thread count the page opens with for a machine of `hardwareThreads`
 // (as Qt reports them; 0 when unknown): that many, at least 1, at most 30.
 int defaultThreadCount(int hardwareThreads);

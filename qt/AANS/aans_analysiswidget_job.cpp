@@ -5,6 +5,7 @@
 
 #include "data/AANS/aans_model.h"
 #include "data/Job/TomoAANS/aans_job_cpu.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
@@ -377,16 +378,20 @@ int defaultThreadCount(int hardwareThreads)
     return static_cast<int>(worker_thread_count(kMostThreads, static_cast<unsigned>(std::max(hardwareThreads, 0))));
 }
 
-ComputationRows addComputationPage(QWizard* wizard, bool slurm)
+ComputationRows addComputationPage(QWizard* wizard, bool slurm, const JobOptions& declared)
 {
     auto* grid = new GridLayoutWidget(3, 3);
     ComputationRows r;
-    r.leMaxThreads = field(grid, "Maximum threads (if running on single machine)", "leMaxThreads", 0,
-                           QString::number(defaultThreadCount(QThread::idealThreadCount())));
-    // The jobs run 4 to 256 threads; the count the page opens with on a
-    // smaller machine is taken (and raised to 4 by the job), a text that
-    // is not a whole number or more than 256 is refused.
-    checkCountOnAccept(r.leMaxThreads, QStringLiteral("Maximum threads (if running on single machine)"), 1, 256);
+    // The machine's threads, but at least what the job takes: on a smaller
+    // machine the page opens with the job's least count, not one its
+    // launcher would refuse.
+    int64_t threads = defaultThreadCount(QThread::idealThreadCount());
+    if (const JobOption* option = declared.find("leMaxThreads"))
+        threads = std::max(threads, static_cast<int64_t>(option->minimum));
+    r.leMaxThreads =
+        field(grid, "Maximum threads (if running on single machine)", "leMaxThreads", 0, QString::number(threads));
+    checkOptionOnAccept(r.leMaxThreads, QStringLiteral("Maximum threads (if running on single machine)"), declared,
+                        "leMaxThreads");
     emptyRow(grid, 1);
     r.radCPU = grid->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 2, 0);
     r.radCPU->setChecked(true);
@@ -496,7 +501,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
             QStringLiteral(" in the Map display window"));
 
     // 9. Computation method.
-    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true);
+    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true, declared);
 
     bindings->load(remembered);
     if (!runCheckedWizard(wizard, TomoWizard::withFieldsAccepted(wizard, nameCheck))) return;

@@ -181,7 +181,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
             QStringLiteral(" in the Map display window"));
 
     // Computation method; Slurm is not offered here.
-    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, false);
+    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, false, declared);
 
     bindings->load(remembered);
     if (!polygonValid) chkTaper->setChecked(false);
