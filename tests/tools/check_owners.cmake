@@ -127,6 +127,23 @@ foreach(f IN LISTS files)
     endif()
   endforeach()
 endforeach()
+# Nor does a row helper with a range of its own (the tomography wizards'
+# numberField and countField) build the field of a key a job declares.
+foreach(f IN LISTS files)
+  if(NOT f MATCHES "^qt/.*\\.cpp$" OR f MATCHES "${ownRangesLeft}")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${f}" rows REGEX "(numberField|countField)\\(")
+  foreach(line IN LISTS rows)
+    string(REGEX MATCHALL "\"[A-Za-z0-9_]+\"" quoted "${line}")
+    foreach(q IN LISTS quoted)
+      string(REPLACE "\"" "" key "${q}")
+      if(key IN_LIST declaredKeys)
+        list(APPEND offending "${f}: the row of the declared option \"${key}\" takes the job's range through checkOptionOnAccept, not one of its own")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
 
 # Nor does it read a key it declares with a plain read of its own: the keys
 # a job class declares (JobOption::<kind>(key, ...)) in its file or in a
