@@ -52,6 +52,12 @@ const JobOptions& TraceTableModification::declaredOptions()
 {
     static const JobOptions options{
         JobOption::count(Hdr::Offset_Method, 0),
+        // The offset window, used while a method is chosen, as the trace
+        // iterator reads it.
+        JobOption::number(Hdr::MinOffset, 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit)
+            .when(Hdr::Offset_Method),
+        JobOption::number(Hdr::MaxOffset, 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit)
+            .when(Hdr::Offset_Method),
         JobOption::count(Hdr::Polygon_ShotMethod, 0),
         JobOption::count(Hdr::Polygon_StationMethod, 0),
         JobOption::count(Hdr::Polygon_CdpMethod, 0),

@@ -25,6 +25,7 @@ class QWizard;
 
 namespace Tarnwick {
 
+class JobOptions;
 class AANS_Model;
 class Model_Base;
 class ComboStringList;
@@ -158,15 +159,15 @@ ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char
 // checks of the ranges the tomography jobs read them with, so that Next (or
 // Finish) refuses a text the job would replace by a default or a bound.
 
-// The checks of the pick selection the tomography jobs read: "Minimum
-// offset" 0 to 20000, "Maximum offset" 0 to 200000, "Pick decimation" a
-// whole 1 to 100.
-void checkPickSelection(QLineEdit* minOff, QLineEdit* maxOff, QLineEdit* decimation);
+// The number fields below whose keys the job declares take their ranges
+// from `declared`, the declaration of the job the wizard starts.
+
+// The checks of the pick selection the tomography jobs read ("leMinOff",
+// "leMaxOff", "leDecimation" of `declared`).
+void checkPickSelection(QLineEdit* minOff, QLineEdit* maxOff, QLineEdit* decimation, const JobOptions& declared);
 
 // The pick selection of the options page: offset range, decimation, pick
-// shift and iterations, from `row`, which is left past them. The job takes a
-// pick shift from -pickShiftLimit to pickShiftLimit (ms) and 6 to 240
-// iterations.
+// shift and iterations, from `row`, which is left past them.
 struct PickRows {
     QLineEdit* leMinOff = nullptr;
     QLineEdit* leMaxOff = nullptr;
@@ -175,7 +176,7 @@ struct PickRows {
     QLineEdit* leIterations = nullptr;
     void write(DataStore& job) const;
 };
-PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row, double pickShiftLimit);
+PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row, const JobOptions& declared);
 
 // The "Offset range exclusion" page.
 struct ExclusionRows {
@@ -184,7 +185,7 @@ struct ExclusionRows {
     QLineEdit* leExcludeMaxOff = nullptr;
     void write(DataStore& job) const;
 };
-ExclusionRows addExclusionPage(QWizard* wizard, ParameterConnector_List& bindings);
+ExclusionRows addExclusionPage(QWizard* wizard, ParameterConnector_List& bindings, const JobOptions& declared);
 
 // The "Velocity constraints" page; with `layers`, the first layer to force
 // the increase from is chosen among them.
@@ -196,7 +197,7 @@ struct ConstraintRows {
     QLineEdit* leMaxVel = nullptr;
     void write(DataStore& job) const;
 };
-ConstraintRows addConstraintPage(QWizard* wizard, ParameterConnector_List& bindings,
+ConstraintRows addConstraintPage(QWizard* wizard, ParameterConnector_List& bindings, const JobOptions& declared,
                                  const QStringList* layers = nullptr);
 
 // The "Inversion constraint" page; its box can be checked only when the
@@ -224,8 +225,9 @@ struct SmoothingRows {
     QLineEdit* leSmoothVStrength = nullptr;
     void write(DataStore& job) const;
 };
-SmoothingRows smoothingRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* topLabel,
-                            const char* topDefault, const char* bottomLabel, const char* bottomDefault);
+SmoothingRows smoothingRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, const JobOptions& declared,
+                            const char* topLabel, const char* topDefault, const char* bottomLabel,
+                            const char* bottomDefault);
 
 // The velocity interpolation rows (rows 0 to 8 of `grid`).
 struct InterpolationRows {
@@ -243,15 +245,16 @@ InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_L
 InterpolationRows addInterpolationPage(QWizard* wizard, ParameterConnector_List& bindings,
                                        const QString& viewingNote);
 
-// The "Computation method" page: thread count, then single machine (checked),
-// MPI and Slurm, the last enabled only with `slurm`.
+// The "Computation method" page: thread count (bound to `declared`), then
+// single machine (checked), MPI and Slurm, the last enabled only with
+// `slurm`.
 struct ComputationRows {
     QLineEdit* leMaxThreads = nullptr;
     QRadioButton* radCPU = nullptr;
     QRadioButton* radMPI = nullptr;
     QRadioButton* radSlurm = nullptr;
 };
-ComputationRows addComputationPage(QWizard* wizard, bool slurm);
+ComputationRows addComputationPage(QWizard* wizard, bool slurm, const JobOptions& declared);
 // The thread count the page opens with for a machine of `hardwareThreads`
 // (as Qt reports them; 0 when unknown): that many, at least 1, at most 30.
 int defaultThreadCount(int hardwareThreads);

@@ -4,6 +4,8 @@
 #include "qt/AANS/aans_analysiswidget.h"
 
 #include "data/AANS/aans_model.h"
+#include "data/Job/TomoAANS/aans_job_cpu.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
@@ -99,8 +101,18 @@ QCheckBox* boundBox(GridLayoutWidget* grid, ParameterConnector_List& bindings, c
     return check;
 }
 
-// The same, refused on Next unless a number from minimum to maximum (a whole
-// one for a count), said under its label.
+// The same, refused on Next unless the job's declaration of `key` takes it,
+// said under its label.
+QLineEdit* optionField(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* label, const char* key,
+                       int row, const char* initial, const JobOptions& declared)
+{
+    QLineEdit* edit = boundField(grid, bindings, label, key, row, initial);
+    checkOptionOnAccept(edit, QString::fromLatin1(label), declared, key);
+    return edit;
+}
+
+// The same for a key the jobs do not declare: refused on Next unless a
+// number from minimum to maximum (a whole one for a count).
 QLineEdit* numberField(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* label, const char* key,
                        int row, const char* initial, double minimum, double maximum)
 {
@@ -185,23 +197,22 @@ ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char
 }
 
 
-void checkPickSelection(QLineEdit* minOff, QLineEdit* maxOff, QLineEdit* decimation)
+void checkPickSelection(QLineEdit* minOff, QLineEdit* maxOff, QLineEdit* decimation, const JobOptions& declared)
 {
-    checkNumberOnAccept(minOff, QStringLiteral("Minimum offset"), 0.0, 20000.0);
-    checkNumberOnAccept(maxOff, QStringLiteral("Maximum offset"), 0.0, 200000.0);
-    checkCountOnAccept(decimation, QStringLiteral("Pick decimation"), 1, 100);
+    checkOptionOnAccept(minOff, QStringLiteral("Minimum offset"), declared, "leMinOff");
+    checkOptionOnAccept(maxOff, QStringLiteral("Maximum offset"), declared, "leMaxOff");
+    checkOptionOnAccept(decimation, QStringLiteral("Pick decimation"), declared, "leDecimation");
 }
 
-PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row, double pickShiftLimit)
+PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row, const JobOptions& declared)
 {
     PickRows r;
     r.leMinOff = boundField(grid, bindings, "Minimum offset", "leMinOff", row++, "200");
     r.leMaxOff = boundField(grid, bindings, "Maximum offset", "leMaxOff", row++, "10000");
     r.leDecimation = boundField(grid, bindings, "Pick decimation", "leDecimation", row++, "2");
-    checkPickSelection(r.leMinOff, r.leMaxOff, r.leDecimation);
-    r.lePickShift =
-        numberField(grid, bindings, "Pick shift (ms)", "lePickShift", row++, "0", -pickShiftLimit, pickShiftLimit);
-    r.leIterations = countField(grid, bindings, "Number of iterations", "leIterations", row++, "15", 6, 240);
+    checkPickSelection(r.leMinOff, r.leMaxOff, r.leDecimation, declared);
+    r.lePickShift = optionField(grid, bindings, "Pick shift (ms)", "lePickShift", row++, "0", declared);
+    r.leIterations = optionField(grid, bindings, "Number of iterations", "leIterations", row++, "15", declared);
     return r;
 }
 
@@ -214,16 +225,16 @@ void PickRows::write(DataStore& job) const
     writeText(job, "leIterations", leIterations);
 }
 
-ExclusionRows addExclusionPage(QWizard* wizard, ParameterConnector_List& bindings)
+ExclusionRows addExclusionPage(QWizard* wizard, ParameterConnector_List& bindings, const JobOptions& declared)
 {
     auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
     ExclusionRows r;
     r.chkExcludeOffset = boundBox(grid, bindings, "Exclude picks inside offset range", "chkExcludeOffset", 0, false);
     r.leExcludeMinOff =
-        numberField(grid, bindings, "Exclusion minimum offset", "leExcludeMinOff", 1, "4000", 0.0, 200000.0);
+        optionField(grid, bindings, "Exclusion minimum offset", "leExcludeMinOff", 1, "4000", declared);
     r.leExcludeMaxOff =
-        numberField(grid, bindings, "Exclusion maximum offset", "leExcludeMaxOff", 2, "7000", 0.0, 200000.0);
+        optionField(grid, bindings, "Exclusion maximum offset", "leExcludeMaxOff", 2, "7000", declared);
     // The job excludes picks by them only with the box ticked.
     askWhileTicked(r.leExcludeMinOff, r.chkExcludeOffset);
     askWhileTicked(r.leExcludeMaxOff, r.chkExcludeOffset);
@@ -244,7 +255,8 @@ void ExclusionRows::write(DataStore& job) const
     writeText(job, "leExcludeMaxOff", leExcludeMaxOff);
 }
 
-ConstraintRows addConstraintPage(QWizard* wizard, ParameterConnector_List& bindings, const QStringList* layers)
+ConstraintRows addConstraintPage(QWizard* wizard, ParameterConnector_List& bindings, const JobOptions& declared,
+                                 const QStringList* layers)
 {
     auto* grid = new GridLayoutWidget(3, 3);
     ConstraintRows r;
@@ -252,12 +264,12 @@ ConstraintRows addConstraintPage(QWizard* wizard, ParameterConnector_List& bindi
     r.chkForceIncrease =
         boundBox(grid, bindings, "Force velocity to increase with depth", "chkForceIncrease", row++, true);
     r.leIncreaseFactor =
-        numberField(grid, bindings, "Layer to layer increase ratio", "leIncreaseFactor", row++, "1.00", 0.95, 1.5);
+        optionField(grid, bindings, "Layer to layer increase ratio", "leIncreaseFactor", row++, "1.00", declared);
     if (layers)
         r.increaseLayer = layerList(grid, "First layer to force increase", "comboIncreaseLayer", row++, *layers);
     emptyRow(grid, row++);
-    r.leMinVel = numberField(grid, bindings, "Minimum allowed velocity", "leMinVel", row++, "800", 100.0, 10000.0);
-    r.leMaxVel = numberField(grid, bindings, "Maximum allowed velocity", "leMaxVel", row++, "20000", 100.0, 25000.0);
+    r.leMinVel = optionField(grid, bindings, "Minimum allowed velocity", "leMinVel", row++, "800", declared);
+    r.leMaxVel = optionField(grid, bindings, "Maximum allowed velocity", "leMaxVel", row++, "20000", declared);
     addWizardPage(wizard, grid, QStringLiteral("Velocity constraints"), 10);
     return r;
 }
@@ -330,18 +342,20 @@ void WeightingRows::write(DataStore& job) const
     if (radWeightVelSq) job.value_set_bool("radWeightVelSq", radWeightVelSq->isChecked());
 }
 
-SmoothingRows smoothingRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* topLabel,
-                            const char* topDefault, const char* bottomLabel, const char* bottomDefault)
+SmoothingRows smoothingRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, const JobOptions& declared,
+                            const char* topLabel, const char* topDefault, const char* bottomLabel,
+                            const char* bottomDefault)
 {
     SmoothingRows r;
     r.chkSmooth = boundBox(grid, bindings, "Smooth horizontally after each iteration", "chkSmooth", 0, true);
-    r.leSmoothRadTop = countField(grid, bindings, topLabel, "leSmoothRadTop", 1, topDefault, 0, 20);
-    r.leSmoothRadBottom = countField(grid, bindings, bottomLabel, "leSmoothRadBottom", 2, bottomDefault, 0, 20);
+    r.leSmoothRadTop = optionField(grid, bindings, topLabel, "leSmoothRadTop", 1, topDefault, declared);
+    r.leSmoothRadBottom = optionField(grid, bindings, bottomLabel, "leSmoothRadBottom", 2, bottomDefault, declared);
     emptyRow(grid, 3);
     r.chkSmoothV = boundBox(grid, bindings, "Smooth vertically after each iteration", "chkSmoothV", 4, false);
-    r.leSmoothVRad = countField(grid, bindings, "Vertical smoothing radius (nodes)", "leSmoothVRad", 5, "1", 0, 20);
-    r.leSmoothVStrength = numberField(grid, bindings, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)",
-                                      "leSmoothVStrength", 6, "0.1", 0.05, 10.0);
+    r.leSmoothVRad =
+        optionField(grid, bindings, "Vertical smoothing radius (nodes)", "leSmoothVRad", 5, "1", declared);
+    r.leSmoothVStrength = optionField(grid, bindings, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)",
+                                      "leSmoothVStrength", 6, "0.1", declared);
     // The jobs smooth vertically with them only with the box ticked.
     askWhileTicked(r.leSmoothVRad, r.chkSmoothV);
     askWhileTicked(r.leSmoothVStrength, r.chkSmoothV);
@@ -364,16 +378,20 @@ int defaultThreadCount(int hardwareThreads)
     return static_cast<int>(worker_thread_count(kMostThreads, static_cast<unsigned>(std::max(hardwareThreads, 0))));
 }
 
-ComputationRows addComputationPage(QWizard* wizard, bool slurm)
+ComputationRows addComputationPage(QWizard* wizard, bool slurm, const JobOptions& declared)
 {
     auto* grid = new GridLayoutWidget(3, 3);
     ComputationRows r;
-    r.leMaxThreads = field(grid, "Maximum threads (if running on single machine)", "leMaxThreads", 0,
-                           QString::number(defaultThreadCount(QThread::idealThreadCount())));
-    // The jobs run 4 to 256 threads; the count the page opens with on a
-    // smaller machine is taken (and raised to 4 by the job), a text that
-    // is not a whole number or more than 256 is refused.
-    checkCountOnAccept(r.leMaxThreads, QStringLiteral("Maximum threads (if running on single machine)"), 1, 256);
+    // The machine's threads, but at least what the job takes: on a smaller
+    // machine the page opens with the job's least count, not one its
+    // launcher would refuse.
+    int64_t threads = defaultThreadCount(QThread::idealThreadCount());
+    if (const JobOption* option = declared.find("leMaxThreads"))
+        threads = std::max(threads, static_cast<int64_t>(option->minimum));
+    r.leMaxThreads =
+        field(grid, "Maximum threads (if running on single machine)", "leMaxThreads", 0, QString::number(threads));
+    checkOptionOnAccept(r.leMaxThreads, QStringLiteral("Maximum threads (if running on single machine)"), declared,
+                        "leMaxThreads");
     emptyRow(grid, 1);
     r.radCPU = grid->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 2, 0);
     r.radCPU->setChecked(true);
@@ -413,11 +431,12 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     QLineEdit* leName = field(options, "New model name", "leName", 0);
     leName->setText(QString::fromStdString(m_model->modelName() + "_update"));
     int row = 1;
-    // The AANS job takes a pick shift of at most 200 ms either way.
-    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row, 200.0);
+    const JobOptions& declared = AANS_Job_Base::declaredOptions();
+    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row, declared);
     QLineEdit* leShallowMaxOffset = field(options, "Direct arrival max offset", "le_shallow_max_offset", 6);
     bindings->addLineEdit(leShallowMaxOffset, "le_shallow_max_offset", "2000");
-    checkNumberOnAccept(leShallowMaxOffset, QStringLiteral("Direct arrival max offset"), 100.0, 200000.0);
+    checkOptionOnAccept(leShallowMaxOffset, QStringLiteral("Direct arrival max offset"), declared,
+                        "le_shallow_max_offset");
     QCheckBox* chkShallowModel = box(options, "Try to mitigate effects due to shallow models", "chkShallowModel", 7);
     QCheckBox* chkInnerZoom = box(options, "Inner offset enhancement", "chkInnerZoom", 8);
     QCheckBox* chkExperiment = box(options, "Velocity gradient update method for deep layers", "chkExperiment", 9);
@@ -457,15 +476,15 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     addWizardPage(&wizard, polygonPage, QStringLiteral("Project polygon usage"), 10);
 
     // 3. Offset range exclusion.
-    const TomoWizard::ExclusionRows exclusion = TomoWizard::addExclusionPage(&wizard, *bindings);
+    const TomoWizard::ExclusionRows exclusion = TomoWizard::addExclusionPage(&wizard, *bindings, declared);
 
     // 4. Velocity constraints.
-    const TomoWizard::ConstraintRows constraints = TomoWizard::addConstraintPage(&wizard, *bindings);
+    const TomoWizard::ConstraintRows constraints = TomoWizard::addConstraintPage(&wizard, *bindings, declared);
 
     // 5. Velocity smoothing.
     auto* smoothingGrid = new GridLayoutWidget(3, 3);
     const TomoWizard::SmoothingRows smoothing = TomoWizard::smoothingRows(
-        smoothingGrid, *bindings, "Horizontal smoothing radius, top layer (nodes)", "1",
+        smoothingGrid, *bindings, declared, "Horizontal smoothing radius, top layer (nodes)", "1",
         "Horizontal smoothing radius, bottom layer (nodes)", "1");
     addWizardPage(&wizard, smoothingGrid, QStringLiteral("Velocity smoothing"), 10);
 
@@ -482,7 +501,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
             QStringLiteral(" in the Map display window"));
 
     // 9. Computation method.
-    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true);
+    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true, declared);
 
     bindings->load(remembered);
     if (!runCheckedWizard(wizard, TomoWizard::withFieldsAccepted(wizard, nameCheck))) return;

@@ -1,5 +1,7 @@
 #include "qt/MergeManager/databaseactions.h"
 
+#include "data/Job/binarypickformatexport_job.h"
+#include "data/Job/tracetablemodification.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
@@ -248,15 +250,15 @@ void DatabaseActions::interpolate_bad(const Merge& merge, QWidget* parent)
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* column =
         columnCombo(grid, "Column", 0, repair_columns(merge->shot_table(), merge->station_table()), false);
-    QLineEdit* minimum = grid->addLabeledLineEdit("Min valid", "-999", 1);
-    QLineEdit* maximum = grid->addLabeledLineEdit("Max valid", "999", 2);
-    checkNumberOnAccept(minimum, QStringLiteral("Min valid"), -1e10, 1e10);
-    checkNumberOnAccept(maximum, QStringLiteral("Max valid"), -1e10, 1e10);
+    QLineEdit* lowest = grid->addLabeledLineEdit("Min valid", "-999", 1);
+    QLineEdit* highest = grid->addLabeledLineEdit("Max valid", "999", 2);
+    checkNumberOnAccept(lowest, QStringLiteral("Min valid"), -1e10, 1e10);
+    checkNumberOnAccept(highest, QStringLiteral("Max valid"), -1e10, 1e10);
     WidgetDialog dialog(parent, "Interpolate bad values", grid);
     dialog.exec();
     if (!dialog.m_accepted || column->currentText().isEmpty()) return;
-    const double low = acceptedNumber(minimum);
-    const double high = acceptedNumber(maximum);
+    const double low = acceptedNumber(lowest);
+    const double high = acceptedNumber(highest);
     bool saved = true;
     merge->geometry_interpolate_bad(column->currentText().toStdString(), low, high, saved);
     mergeSaveLanded(parent, *merge, "Column not saved", "column " + column->currentText(), saved);
@@ -489,6 +491,9 @@ void DatabaseActions::export_binary_subset(const Merge& merge, QWidget* parent)
     QCheckBox* offsets = grid->addCheckBox("Apply offset limits", 2);
     QLineEdit* minimum = grid->addLabeledLineEdit("Minimum offset", "0", 3);
     QLineEdit* maximum = grid->addLabeledLineEdit("Maximum offset", "20000", 4);
+    // The offsets as the export job takes them.
+    checkOptionOnAccept(minimum, "Minimum offset", BinaryPickFormatExport_Job::declaredOptions(), "leMinOff");
+    checkOptionOnAccept(maximum, "Maximum offset", BinaryPickFormatExport_Job::declaredOptions(), "leMaxOff");
     QCheckBox* validOnly = grid->addCheckBox("Only export valid picks ", 5);
     auto* polygon = new PolygonPickerLimitWidget(nullptr);
     panel->addWidget(polygon, 0);
@@ -536,7 +541,7 @@ void DatabaseActions::unkill_traces(const Merge& merge, QWidget* parent)
 {
     if (!merge) return;
     auto* grid = new GridLayoutWidget(3, 3);
-    auto* offsets = new OffsetRangeWidget_Grid(*grid, 0);
+    auto* offsets = new OffsetRangeWidget_Grid(*grid, 0, TraceTableModification::declaredOptions());
     offsets->setParent(grid);
     auto* polygons = new PolygonActionWidget_Grid(*grid, 3);
     polygons->setParent(grid);

@@ -1,6 +1,8 @@
 #include "qt/MergeManager/staticprojectfunctions.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/Job/tracetablemodification.h"
+#include "data/Job/tracetablemodjob.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
@@ -112,7 +114,7 @@ void StaticProjectFunctions::picks_fold(const std::shared_ptr<Program_Merge>& me
     QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Shot/Station column name"), QStringLiteral("Fold"), 1);
     name->setObjectName(QStringLiteral("Name"));
     spacerRow(grid, 2);
-    OffsetRangeWidget_Grid offsets(*grid, 3);
+    OffsetRangeWidget_Grid offsets(*grid, 3, TraceTableModification::declaredOptions());
     spacerRow(grid, offsets.m_row);
     WidgetDialog dialog(parent, QStringLiteral("Pick fold"), grid);
     if (!accepted(dialog)) return;
@@ -151,7 +153,7 @@ void StaticProjectFunctions::picks_copy(const std::shared_ptr<Program_Merge>& me
     ComboStringList* model = grid->addLabeledComboStringListFrom(QStringLiteral("Delay time model"), 7, models);
     model->setObjectName(QStringLiteral("ModelName_DelayTime"));
     spacerRow(grid, 8);
-    OffsetRangeWidget_Grid offsets(*grid, 9);
+    OffsetRangeWidget_Grid offsets(*grid, 9, TraceTableModification::declaredOptions());
     spacerRow(grid, offsets.m_row);
     PolygonActionWidget_Grid polygon(*grid, offsets.m_row + 1);
     WidgetDialog dialog(parent, QStringLiteral("Copy pick column"), grid);
@@ -205,7 +207,7 @@ void StaticProjectFunctions::picks_kill(const std::shared_ptr<Program_Merge>& me
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* pick = versionRow(grid, QStringLiteral("Kill this version"), 0, pick_versions(merge),
                                        QStringLiteral("Pick_User"), "Pick");
-    OffsetRangeWidget_Grid offsets(*grid, 1);
+    OffsetRangeWidget_Grid offsets(*grid, 1, TraceTableModification::declaredOptions());
     PolygonActionWidget_Grid polygon(*grid, offsets.m_row);
     WidgetDialog dialog(parent, QStringLiteral("Kill picks"), grid);
     if (!accepted(dialog)) return;
@@ -237,6 +239,7 @@ void StaticProjectFunctions::picks_kill_dt_error(const std::shared_ptr<Program_M
                                        QStringLiteral("Pick_User"), "Pick");
     QLineEdit* cutoff = grid->addLabeledLineEdit(QStringLiteral("Cutoff error (ms)"), QStringLiteral("20"), 1);
     cutoff->setObjectName(QStringLiteral("leError"));
+    checkOptionOnAccept(cutoff, QStringLiteral("Cutoff error (ms)"), TraceTableModJob::operationOptions(), "leError");
     panel->addStretch(10);
     WidgetDialog dialog(parent, QStringLiteral("Kill picks with high error"), panel);
     if (!accepted(dialog)) return;
@@ -286,6 +289,10 @@ void StaticProjectFunctions::picks_shift(const std::shared_ptr<Program_Merge>& m
     oper->setObjectName(QStringLiteral("cmb_shot_oper"));
     QLineEdit* value = constraint->addLineEdit(QStringLiteral("0"), 0, 3);
     value->setObjectName(QStringLiteral("le_sht"));
+    // The numbers as the pick operation takes them.
+    checkOptionOnAccept(shift, QStringLiteral("Shift amount"), TraceTableModJob::operationOptions(), "le_shift");
+    checkOptionOnAccept(value, QStringLiteral("Shot constraint"), TraceTableModJob::operationOptions(), "le_sht");
+    askChecksWhile(value, [useShot] { return useShot->isChecked(); });
     WidgetDialog dialog(parent, QStringLiteral("Shift pick column"), panel);
     if (!accepted(dialog)) return;
 

@@ -3,6 +3,8 @@
 #include "qt/MergeManager/staticprojectfunctions.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/Import/pickimport_xyp_job.h"
+#include "data/Job/exportsegyheaders.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -158,6 +160,8 @@ void StaticProjectFunctions::picks_ascii_import_xy(const std::shared_ptr<Program
                                       "combShotOrRec");
     QLineEdit* bin = grid->addLabeledLineEdit(QStringLiteral("Shot/station bin size (ft/m)"), QStringLiteral("20"), 4);
     bin->setObjectName(QStringLiteral("leBin"));
+    checkOptionOnAccept(bin, QStringLiteral("Shot/station bin size (ft/m)"), PickImport_XYP_Job::declaredOptions(),
+                        "leBin");
     QCheckBox* kill = grid->addCheckBox(QStringLiteral("Kill picks not imported"), 5);
     kill->setObjectName(QStringLiteral("Kill"));
     WidgetDialog dialog(parent, QStringLiteral("ASCII import"), grid);
@@ -243,6 +247,8 @@ void StaticProjectFunctions::picks_export_segy_headers(const std::shared_ptr<Pro
     minOff->setObjectName(QStringLiteral("leMinOff"));
     QLineEdit* maxOff = grid->addLabeledLineEdit(QStringLiteral("Maximum offset"), QStringLiteral("10000"), 9);
     maxOff->setObjectName(QStringLiteral("leMaxOff"));
+    checkOptionOnAccept(minOff, QStringLiteral("Minimum offset"), ExportSegyHeaders::declaredOptions(), "leMinOff");
+    checkOptionOnAccept(maxOff, QStringLiteral("Maximum offset"), ExportSegyHeaders::declaredOptions(), "leMaxOff");
     WidgetDialog dialog(parent, QStringLiteral("Output SEGY file"), grid);
     if (!accepted(dialog)) return;
 

@@ -1,5 +1,8 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
+#include "data/Job/Stack/cmpsort.h"
+#include "data/Job/exportcmptosegy.h"
+#include "data/Job/exportsegy.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -63,6 +66,9 @@ void TabbedWindow::database_CMPSort()
     QLineEdit* maxOffset = named(grid->addLabeledLineEdit("Maximum offset", "20000", 2), "lemaxoff");
     QLineEdit* minTime = named(grid->addLabeledLineEdit("Minimum time", "0", 3), "lemint");
     QLineEdit* maxTime = named(grid->addLabeledLineEdit("Maximum time", "20000", 4), "lemaxt");
+    // The offsets as the sort job takes them.
+    checkOptionOnAccept(minOffset, "Minimum offset", CMPSort::declaredOptions(), "leminoff");
+    checkOptionOnAccept(maxOffset, "Maximum offset", CMPSort::declaredOptions(), "lemaxoff");
     WidgetDialog dialog(this, "Generate CMP sort", grid);
     if (dialog.exec() != QDialog::Accepted) return;
 
@@ -101,6 +107,11 @@ void TabbedWindow::database_CMPSort_To_Segy()
     grid->addLabel("Times used IFF applying stacking velocity", 6, 0);
     QLineEdit* minTime = named(grid->addLabeledLineEdit("Minimum time", "900", 7), "leMinTime");
     QLineEdit* maxTime = named(grid->addLabeledLineEdit("Maximum time", "1800", 8), "leMaxTime");
+    const JobOptions& declared = ExportCmpToSegy::declaredOptions();
+    checkOptionOnAccept(minOffset, "Minimum offset", declared, "leMinOff");
+    checkOptionOnAccept(maxOffset, "Maximum offset", declared, "leMaxOff");
+    checkOptionOnAccept(minTime, "Minimum time", declared, "leMinTime");
+    checkOptionOnAccept(maxTime, "Maximum time", declared, "leMaxTime");
     auto* editor = new StreamEditorWidget();
     editor->m_sharedData->setMerge(m_merge);
     editor->openPath(m_merge->path_streamFile("cmpexportsegy"));
@@ -173,6 +184,19 @@ void TabbedWindow::database_exportSegy()
     QLineEdit* maxSamples =
         named(grid->addLabeledLineEdit("Maximum samples per trace", "2000", 26), "leMaxSamplesPerTrace");
     QLineEdit* fileCount = named(grid->addLabeledLineEdit("Output file count", "1", 27), "leFileCount");
+    // The numbers as the export job takes them; those a box switches on are
+    // read only while it is ticked.
+    const JobOptions& declared = ExportSegy::declaredOptions();
+    checkOptionOnAccept(maxGathers, "Maximum gathers to output", declared, "leMaxGathers");
+    askChecksWhile(maxGathers, [limit] { return limit->isChecked(); });
+    checkOptionOnAccept(noiseAmplitude, "Noise amplitude", declared, "leNoise");
+    checkOptionOnAccept(noisePercent, "Percent traces with noise", declared, "leNoisePercent");
+    for (QLineEdit* edit : {noiseAmplitude, noisePercent}) askChecksWhile(edit, [noise] { return noise->isChecked(); });
+    checkOptionOnAccept(minOffset, "Minimum offset", declared, "leMinOff");
+    checkOptionOnAccept(maxOffset, "Maximum offset", declared, "leMaxOff");
+    checkOptionOnAccept(decimation, "Trace decimation", declared, "leDecimation");
+    checkOptionOnAccept(maxSamples, "Maximum samples per trace", declared, "leMaxSamplesPerTrace");
+    checkOptionOnAccept(fileCount, "Output file count", declared, "leFileCount");
 
     for (QWidget* w : std::initializer_list<QWidget*>{radShot, shotLabel, shotColumn}) w->setVisible(shotGathers);
     for (QWidget* w : std::initializer_list<QWidget*>{radStation, stationLabel, stationColumn})

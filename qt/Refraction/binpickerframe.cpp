@@ -4,7 +4,6 @@
 #include "data/Gather/picker.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
-#include "data/Job/Stack/sortjobtools.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -394,8 +393,9 @@ void BinPickerFrame::newBinning()
     QLineEdit* maxOffset = grid->addLabeledLineEdit(QStringLiteral("Max offset (ft/m)"), QStringLiteral("5000"), 1);
     // What the sort job would not take as typed is refused on OK, the dialog
     // kept open with it.
-    checkNumberOnAccept(binSize, QStringLiteral("Bin size (ft/m)"), kSortBinSizeMin, kSortBinSizeMax);
-    checkNumberOnAccept(maxOffset, QStringLiteral("Max offset (ft/m)"), kSortMaxOffsetMin, kSortMaxOffsetMax);
+    const SortJob job = sortJob();
+    checkOptionOnAccept(binSize, QStringLiteral("Bin size (ft/m)"), job.options, "leBinSize");
+    checkOptionOnAccept(maxOffset, QStringLiteral("Max offset (ft/m)"), job.options, "lemaxOff");
     panel->addTextBrowser({QStringLiteral("This process can make database access very slow."),
                            QStringLiteral("It is recommended to run overnight, or work on another project.")},
                           10);
@@ -408,7 +408,7 @@ void BinPickerFrame::newBinning()
     record->value_set("leName", "error");
     record->value_set("leBinSize", binSize->text().toStdString());
     record->value_set("lemaxOff", maxOffset->text().toStdString());
-    record->value_set(Hdr::ClassName, sortJobClass());
+    record->value_set(Hdr::ClassName, job.className);
     if (!Tools_Qt::launchSingleCPU(record, this)) return;
     sortStartedMessage();
 }

@@ -23,6 +23,7 @@ class AxisLockWidget;
 class BoxLayoutWidget;
 class ComboStringList;
 class DataStore;
+class JobOptions;
 class Gather;
 class GatherBackgroundWidget;
 class GatherDisplayWidget;
@@ -266,7 +267,13 @@ protected:
     // The sort job's record keys beyond the common ones, the dialog title
     // and the message shown after the start.
     virtual QString binningDialogTitle() const = 0;
-    virtual std::string sortJobClass() const = 0;
+    // The sort job the window starts: its class and that class's
+    // declaration, which the dialog's fields take their ranges from.
+    struct SortJob {
+        const char* className;
+        const JobOptions& options;
+    };
+    virtual SortJob sortJob() const = 0;
     virtual void sortStartedMessage() = 0;
 
     void trace(const std::string& method) const;

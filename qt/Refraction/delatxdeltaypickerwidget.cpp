@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/Stack/dxdysort.h"
 #include "data/Job/dxdyflow.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -269,6 +270,11 @@ bool DelatXDeltaYPickerWidget::handleKindKey(const QString& action, int key)
 }
 
 // ---- jobs and suggestions -------------------------------------------------------------------------
+
+DelatXDeltaYPickerWidget::SortJob DelatXDeltaYPickerWidget::sortJob() const
+{
+    return {"DxDySort", DxDySort::declaredOptions()};
+}
 
 void DelatXDeltaYPickerWidget::sortStartedMessage()
 {

@@ -76,7 +76,7 @@ protected:
     bool handleKindKey(const QString& action, int key) override;
     std::shared_ptr<Line> guideLine() const override { return m_guideLine; }
     QString binningDialogTitle() const override { return QStringLiteral("Create new binning"); }
-    std::string sortJobClass() const override { return "DxDySort"; }
+    SortJob sortJob() const override;
     void sortStartedMessage() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/tracetablemodification.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/array_velmora.h"
@@ -819,7 +820,7 @@ void MoveoutTrendWidget::kill_picks(QWidget* parent, const std::shared_ptr<Progr
     ComboStringList* pick = form->addLabeledComboStringList(QStringLiteral("Kill this version"), 0);
     pick->setStrings(Tools_Qt::toStringList(merge->pick_column_names()));
     pick->selectText(QStringLiteral("Pick_User"));
-    OffsetRangeWidget_Grid offsets(*form, 1);
+    OffsetRangeWidget_Grid offsets(*form, 1, TraceTableModification::declaredOptions());
     PolygonActionWidget_Grid polygons(*form, 4);
     const std::shared_ptr<Polygon> polygon = merge->polygon();
     polygons.setEnabled(merge->polygon_valid());

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/Stack/offsetsort.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
@@ -276,6 +277,8 @@ void OffsetPickerWidget::launchBatch()
     record->value_set(Hdr::ClassName, "ExecuteFlow");
     Tools_Qt::launchSingleCPU(record);
 }
+
+OffsetPickerWidget::SortJob OffsetPickerWidget::sortJob() const { return {"OffsetSort", OffsetSort::declaredOptions()}; }
 
 void OffsetPickerWidget::sortStartedMessage()
 {

@@ -122,7 +122,7 @@ protected:
     void addPlotOverlays() override;
     bool handleKindKey(const QString& action, int key) override;
     QString binningDialogTitle() const override { return QStringLiteral("Create new offset plane binning"); }
-    std::string sortJobClass() const override { return "OffsetSort"; }
+    SortJob sortJob() const override;
     void sortStartedMessage() override;
 
 private:

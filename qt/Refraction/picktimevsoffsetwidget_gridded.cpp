@@ -1,6 +1,7 @@
 #include "qt/Refraction/picktimevsoffsetwidget_gridded.h"
 
 #include "data/Job/joboptions.h"
+#include "data/Job/tracetablemodification.h"
 #include "data/Job/tracetablemodjob.h"
 #include "data/Job/Import/pvo_gridded_job.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -547,7 +548,7 @@ void PickTimeVsOffsetWidget_Gridded::pick_kill()
     pick->setStrings(picks);
     for (const QString& p : picks)
         if (p.compare(QString::fromStdString(m_binning->m_pick), Qt::CaseInsensitive) == 0) pick->selectText(p);
-    OffsetRangeWidget_Grid offsets(*form, 1);
+    OffsetRangeWidget_Grid offsets(*form, 1, TraceTableModification::declaredOptions());
     PolygonActionWidget_Grid polygons(*form, 4);
     polygons.setEnabled(m_merge->polygon() != nullptr);
     WidgetDialog dialog(this, QStringLiteral("Kill bad picks"), form);

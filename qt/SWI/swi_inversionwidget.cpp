@@ -1,5 +1,6 @@
 #include "qt/SWI/swi_inversionwidget.h"
 
+#include "data/Job/SWI/swi_inversionbatch.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
@@ -95,7 +96,8 @@ QWidget* SWI_InversionWidget::create_options_tab()
     // labels while they do not read or lie outside their ranges.
     checkNumberOnAccept(m_le_total_thickness, feet ? "Total initial thickness (ft)" : "Total initial thickness (m)",
                         20.0, 1000.0);
-    checkNumberOnAccept(m_le_poisson, "Poissons ratio", 0.05, 0.49999);
+    // Poisson's ratio as the batch job takes it.
+    checkOptionOnAccept(m_le_poisson, "Poissons ratio", SWI_InversionBatch::declaredOptions(), "m_le_poisson");
     checkNumberOnAccept(m_le_density, "Density (g/cm^3)", 1.0, 5.0);
     checkNumberOnAccept(m_le_min_freq, "Minimum frequency", 0.0, 100.0);
     checkNumberOnAccept(m_le_max_freq, "Maximum frequency", 0.0, 100.0);

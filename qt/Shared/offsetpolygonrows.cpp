@@ -1,6 +1,7 @@
 #include "qt/Shared/offsetpolygonrows.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
@@ -15,7 +16,8 @@ namespace Tarnwick {
 // OffsetRangeWidget_Grid
 // ============================================================================
 
-OffsetRangeWidget_Grid::OffsetRangeWidget_Grid(GridLayoutHelpers& grid, int row) : m_row(row + 3)
+OffsetRangeWidget_Grid::OffsetRangeWidget_Grid(GridLayoutHelpers& grid, int row, const JobOptions& declared)
+    : m_row(row + 3)
 {
     m_comboMethod = new QComboBox;
     m_comboMethod->addItems({QStringLiteral("Do not use offset range"), QStringLiteral("Use inside offset range"),
@@ -30,9 +32,9 @@ OffsetRangeWidget_Grid::OffsetRangeWidget_Grid(GridLayoutHelpers& grid, int row)
     m_leMinOffset->setEnabled(used);
     m_leMaxOffset->setEnabled(used);
     // The offsets are saved as typed for the job to read: OK refuses one
-    // that does not read or lies outside the range while a method uses them.
-    checkNumberOnAccept(m_leMinOffset, QStringLiteral("Minimum offset"), 0.0, 1000000.0);
-    checkNumberOnAccept(m_leMaxOffset, QStringLiteral("Maximum offset"), 0.0, 1000000.0);
+    // the job does not take while a method uses them.
+    checkOptionOnAccept(m_leMinOffset, QStringLiteral("Minimum offset"), declared, Hdr::MinOffset);
+    checkOptionOnAccept(m_leMaxOffset, QStringLiteral("Maximum offset"), declared, Hdr::MaxOffset);
     QComboBox* method = m_comboMethod;
     const auto inUse = [method] { return method->currentIndex() > 0; };
     askChecksWhile(m_leMinOffset, inUse);

@@ -17,15 +17,17 @@ namespace Tarnwick {
 class ComboStringList;
 class DataStore;
 class GridLayoutHelpers;
+class JobOptions;
 
 // "Offset limits method", "Minimum offset" and "Maximum offset" from `row`.
 // While a method uses them, OK of the dialog that shows them (or
-// fieldsAccepted over them) refuses an offset that does not read or lies
-// outside 0 to 1,000,000, under its label.
+// fieldsAccepted over them) refuses an offset that `declared` (the
+// declaration of the job that reads them, "MinOffset" and "MaxOffset") does
+// not take, under its label.
 class OffsetRangeWidget_Grid : public QObject {
     Q_OBJECT
 public:
-    OffsetRangeWidget_Grid(GridLayoutHelpers& grid, int row);
+    OffsetRangeWidget_Grid(GridLayoutHelpers& grid, int row, const JobOptions& declared);
 
     // "Offset_Method", "MinOffset", "MaxOffset"; nothing for a null record.
     void save(const std::shared_ptr<DataStore>& record) const;

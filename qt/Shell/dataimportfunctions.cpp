@@ -2,6 +2,7 @@
 
 #include "data/Job/Import/binaryimportjob.h"
 #include "data/Job/Import/gliimportjob.h"
+#include "data/Job/Import/projectmergejob.h"
 #include "data/Job/Import/segyimporthdf5.h"
 #include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -339,6 +340,7 @@ void DataImportFunctions::new_merge(const std::string& datasetMethod, QWidget* p
     ComboStringList* root = dataRootCombo(grid, 0);
     QLineEdit* name = grid->addLabeledLineEdit("Name", "", 1);
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "200", 2);
+    checkOptionOnAccept(size, "Bin size", ProjectMergeJob_Merges::declaredOptions(), "leSize");
     ComboStringList* units = grid->addLabeledComboStringListItems("Default units", 3, {"Feet", "Meters"});
     QCheckBox* increment =
         grid->addCheckBox("Automatically increment shot/station line numbers to avoid conflicts", 4, 1);

@@ -5,6 +5,7 @@
 #include "data/Gather/stream.h"
 #include "data/Gather/stream_pickerqc.h"
 #include "data/Gather/stream_pickvalue.h"
+#include "data/Job/tracetablemodification.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -259,7 +260,9 @@ QWidget* StreamItem_UI_PickerSetValue::editorWidget()
     m_leValue = addEdit(grid, "Value", 0, this, "Value", "-9999", SLOT(handleChange()));
     checkNumberOnAccept(m_leValue, QStringLiteral("Value"), -9999, 99999);
 
-    m_offsets = new OffsetRangeWidget_Grid(*grid, 1);
+    // The stream's gather iterator reads the offsets as the trace table job
+    // does.
+    m_offsets = new OffsetRangeWidget_Grid(*grid, 1, TraceTableModification::declaredOptions());
     m_offsets->setParent(grid);
     m_offsets->m_comboMethod->setCurrentIndex(storedChoice(o, "Offset_Method"));
     m_offsets->m_leMinOffset->setText(storedOffset(o, "MinOffset", "0"));

@@ -3,6 +3,7 @@
 
 #include "qt/VNS/vnsanalysiswidget.h"
 
+#include "data/Job/TomoVNS/tomovnsjob_cpu.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
@@ -64,8 +65,8 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     if (!fromCardovane)
         leName = field(options, "New model name", "leName", row++,
                        QString::fromStdString(model->modelName() + "_update"));
-    // The VNS job takes a pick shift of at most 1000 ms either way.
-    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row, 1000.0);
+    const JobOptions& declared = TomoJob_Base::declaredOptions();
+    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row, declared);
     options->addLabel(QStringLiteral("  "), row++, 1);
     QCheckBox* chkVTI = box(options, "Apply constant VTI", "chk_apply_constant_vti", row++);
     bindings->addCheckBox(chkVTI, "chk_apply_constant_vti", false);
@@ -74,8 +75,8 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     QLineEdit* leVTIEps = field(options, "Constant VTI - epsilon", "le_constant_vti_eps", row++);
     bindings->addLineEdit(leVTIEps, "le_constant_vti_eps", "0.1");
     // The job applies them only with the box ticked.
-    checkNumberOnAccept(leVTIDelta, QStringLiteral("Constant VTI - delta"), 0.0, 0.2);
-    checkNumberOnAccept(leVTIEps, QStringLiteral("Constant VTI - epsilon"), 0.0, 0.3);
+    checkOptionOnAccept(leVTIDelta, QStringLiteral("Constant VTI - delta"), declared, "le_constant_vti_delta");
+    checkOptionOnAccept(leVTIEps, QStringLiteral("Constant VTI - epsilon"), declared, "le_constant_vti_eps");
     for (QLineEdit* edit : {leVTIDelta, leVTIEps}) askChecksWhile(edit, [chkVTI] { return chkVTI->isChecked(); });
     options->addLabel(QStringLiteral("  "), row++, 1);
     QCheckBox* chkShallowModel = box(options, "Try to mitigate effects due to shallow models", "chkShallowModel", row++);
@@ -99,13 +100,15 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
         GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
         leOuterLoops = field(grid, "Number of outer loops", "le_gauss_num_outer_loops", 0);
         bindings->addLineEdit(leOuterLoops, "le_gauss_num_outer_loops", "6");
-        checkCountOnAccept(leOuterLoops, QStringLiteral("Number of outer loops"), 2, 20);
+        checkOptionOnAccept(leOuterLoops, QStringLiteral("Number of outer loops"), declared,
+                            "le_gauss_num_outer_loops");
         grid->addLabel(QString(), 1, 1);
         grid->addColorLabel(QStringLiteral("NOTE - the first loop always does at least 12 iterations"), 2, 1,
                             Qt::AlignLeft | Qt::AlignVCenter);
         leInnerIterations = field(grid, "Internal interation count", "le_gauss_num_iterations", 3);
         bindings->addLineEdit(leInnerIterations, "le_gauss_num_iterations", "4");
-        checkCountOnAccept(leInnerIterations, QStringLiteral("Internal interation count"), 2, 10);
+        checkOptionOnAccept(leInnerIterations, QStringLiteral("Internal interation count"), declared,
+                            "le_gauss_num_iterations");
         page->addSpacing(20);
         helpText(page, QString(), {QStringLiteral("Need lots of text here...")});
         addWizardPage(&wizard, page, QStringLiteral("Gauss-Seidel velocity/residual inversion loop"), 10);
@@ -151,10 +154,10 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     addWizardPage(&wizard, taperPage, QStringLiteral("Taper zone mitgation options"), 10);
 
     // Offset range exclusion.
-    const TomoWizard::ExclusionRows exclusion = TomoWizard::addExclusionPage(&wizard, *bindings);
+    const TomoWizard::ExclusionRows exclusion = TomoWizard::addExclusionPage(&wizard, *bindings, declared);
 
     // Velocity constraints.
-    const TomoWizard::ConstraintRows constraints = TomoWizard::addConstraintPage(&wizard, *bindings, &layers);
+    const TomoWizard::ConstraintRows constraints = TomoWizard::addConstraintPage(&wizard, *bindings, declared, &layers);
 
     // Inversion constraint.
     QCheckBox* chkBlend = nullptr;
@@ -166,8 +169,8 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     // Additional velocity constraints (smoothing).
     auto* smoothingGrid = new GridLayoutWidget(3, 3);
     const TomoWizard::SmoothingRows smoothing =
-        TomoWizard::smoothingRows(smoothingGrid, *bindings, "Horizontal smoothing radius at surface (nodes)", "0",
-                                  "Horizontal smoothing radius at bottom (nodes)", "2");
+        TomoWizard::smoothingRows(smoothingGrid, *bindings, declared, "Horizontal smoothing radius at surface (nodes)",
+                                  "0", "Horizontal smoothing radius at bottom (nodes)", "2");
     emptyRow(smoothingGrid, 7);
     addWizardPage(&wizard, smoothingGrid, QStringLiteral("Additional velocity constraints"), 10);
 
@@ -178,7 +181,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
             QStringLiteral(" in the Map display window"));
 
     // Computation method; Slurm is not offered here.
-    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, false);
+    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, false, declared);
 
     bindings->load(remembered);
     if (!polygonValid) chkTaper->setChecked(false);
@@ -261,7 +264,7 @@ void VNSAnalysisWidget::menu_Analysis_ComputeError()
     QLineEdit* leMinOff = field(options, "Minimum offset", "leMinOff", 0, QStringLiteral("0"));
     QLineEdit* leMaxOff = field(options, "Maximum offset", "leMaxOff", 1, QStringLiteral("8000"));
     QLineEdit* leDecimation = field(options, "Pick decimation", "leDecimation", 2, QStringLiteral("6"));
-    TomoWizard::checkPickSelection(leMinOff, leMaxOff, leDecimation);
+    TomoWizard::checkPickSelection(leMinOff, leMaxOff, leDecimation, TomoJob_Base::declaredOptions());
     addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
     auto* method = new GridLayoutWidget(3, 3);
     QRadioButton* radVNS = method->addRadioButton(QStringLiteral("Use standard VNS approach"), 0, 0);
@@ -301,7 +304,7 @@ void VNSAnalysisWidget::menu_Analysis_TestHTI()
     QLineEdit* leMinOff = field(grid, "Minimum offset", "leMinOff", 1, QStringLiteral("0"));
     QLineEdit* leMaxOff = field(grid, "Maximum offset", "leMaxOff", 2, QStringLiteral("8000"));
     QLineEdit* leDecimation = field(grid, "Pick decimation", "leDecimation", 3, QStringLiteral("6"));
-    TomoWizard::checkPickSelection(leMinOff, leMaxOff, leDecimation);
+    TomoWizard::checkPickSelection(leMinOff, leMaxOff, leDecimation, TomoJob_Base::declaredOptions());
     // The job writes a model under this name; a refused one is mended in the dialog.
     const std::shared_ptr<Program_Merge> merge = m_merge;
     new DialogAcceptCheck(leName, [merge, leName](QWidget* parent) {

@@ -80,11 +80,11 @@ set(rules
 # The windows whose fields still carry ranges of their own for keys that a
 # job declares, each to be moved to its jobs' declarations in turn: the
 # residual statics button starts "CMPResidualStatics", which declares
-# nothing; the sort and binning dialogs start a job chosen at run time; the
-# interactive surface-wave inversion computes in the window with narrower
-# ranges than its batch job declares; the stream items' keys are the stream
-# records', which match job keys by name only.
-set(ownRangesLeft "^qt/(Database/residualstaticsbutton|Refraction/binpickerframe|SWI/swi_inversionwidget|Shared/offsetpolygonrows|MergeManager/databaseactions|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
+# nothing; the interactive surface-wave inversion computes in the window
+# with narrower thickness, density and frequency ranges than its batch job
+# declares (its Poisson's ratio is bound); the stream items' keys are the
+# stream records', which match job keys by name only.
+set(ownRangesLeft "^qt/(Database/residualstaticsbutton|SWI/swi_inversionwidget|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
 
 list(LENGTH rules count)
 math(EXPR last "${count} - 1")
@@ -161,6 +161,23 @@ foreach(f IN LISTS files)
     if(own)
       list(APPEND offending "${f}: the field ${field} of the declared option \"${key}\" takes the job's range through checkOptionOnAccept, not one of its own")
     endif()
+  endforeach()
+endforeach()
+# Nor does a row helper with a range of its own (the tomography wizards'
+# numberField and countField) build the field of a key a job declares.
+foreach(f IN LISTS files)
+  if(NOT f MATCHES "^qt/.*\\.cpp$" OR f MATCHES "${ownRangesLeft}")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${f}" rows REGEX "(numberField|countField)\\(")
+  foreach(line IN LISTS rows)
+    string(REGEX MATCHALL "\"[A-Za-z0-9_]+\"" quoted "${line}")
+    foreach(q IN LISTS quoted)
+      string(REPLACE "\"" "" key "${q}")
+      if(key IN_LIST declaredKeys)
+        list(APPEND offending "${f}: the row of the declared option \"${key}\" takes the job's range through checkOptionOnAccept, not one of its own")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 

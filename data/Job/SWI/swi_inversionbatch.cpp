@@ -36,7 +36,9 @@ const JobOptions& SWI_InversionBatch::declaredOptions()
         JobOption::count("m_combo_max_mode", 0, 0, 2),
         JobOption::number("m_le_min_freq", 6.0, 0.0, 100.0),
         JobOption::number("m_le_max_freq", 20.0, 0.0, 1000.0),
-        JobOption::number("m_le_poisson", 0.3, 0.00001, 10000000.0),
+        // A Poisson's ratio below one half: vp / vs grows without bound as it
+        // nears it.
+        JobOption::number("m_le_poisson", 0.3, 0.05, 0.49999),
         JobOption::number("m_le_density", 2.0, 0.5, 12.0),
         JobOption::number("m_le_velstep", 6.0, 1.0, 12.0),
         JobOption::number("m_le_edgedist", 1.0, 0.1, 20.0),

@@ -14,6 +14,7 @@
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QAction>
@@ -430,6 +431,14 @@ TEST(AANSUpdateWizard, NumbersTheJobCannotUseAreRefusedOnTheirField)
         expectNumberRefused([&] { p.w->menu_Analysis_Default(); }, c);
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(description));
     }
+}
+
+// Every field of the wizard bound to the AANS job's declaration is swept
+// with texts the job cannot take, each refused on its page.
+TEST(AANSUpdateWizard, EveryFieldThatFeedsTheJobTakesItsRange)
+{
+    Panel p;
+    sweepDialogs({{"model update", [&] { p.w->menu_Analysis_Default(); }, nullptr}});
 }
 
 TEST(AANSUpdateWizard, SyntheticPicksStartWithFourKeys)

@@ -12,12 +12,14 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
@@ -554,3 +556,19 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
 }
 
 #include "databaseactions_test.moc"
+
+// The offsets of the binary subset export and of the trace unkill take
+// their jobs' declared ranges, swept with texts the jobs cannot take.
+TEST(DatabaseActions, OffsetsTakeTheJobsRanges)
+{
+    SmallMerge merge(2, 2);
+    QWidget window;
+    const auto offsetsUsed = [](QWidget* d) {
+        for (QComboBox* c : d->findChildren<QComboBox*>())
+            if (c->findText("Use inside offset range") >= 0) c->setCurrentIndex(1);
+    };
+    Tarnwick::Test::sweepDialogs({
+        {"binary subset", [&] { DatabaseActions::export_binary_subset(merge.m_merge, &window); }, nullptr},
+        {"unkill traces", [&] { DatabaseActions::unkill_traces(merge.m_merge, &window); }, offsetsUsed},
+    });
+}

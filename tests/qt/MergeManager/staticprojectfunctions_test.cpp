@@ -7,6 +7,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/offsetpolygonrows.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -239,11 +240,11 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
             }
     });
     StaticProjectFunctions::picks_kill(m.m_merge, nullptr);
-    // Shift: typed texts pass unchecked; no "Pick_Back1" here, so the output
-    // list stays on its first entry.
+    // Shift: typed texts as typed; no "Pick_Back1" here, so the output list
+    // stays on its first entry.
     whenDialog([](WidgetDialog* d) {
         EXPECT_EQ(child<QComboBox>(d, "Pick_To")->currentText(), "Pick_User");
-        child<QLineEdit>(d, "le_shift")->setText("1.5x");
+        child<QLineEdit>(d, "le_shift")->setText("1.5e0");
         child<QCheckBox>(d, "chk_sht")->setChecked(true);
         setCombo(d, "cmb_shot_oper", "Greater than");
         child<QLineEdit>(d, "le_sht")->setText("7");
@@ -254,7 +255,7 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dtFolder));
     auto dt = std::make_shared<Model_DT>(dtFolder, "dtm", m.m_merge->shot_table(), m.m_merge->station_table(),
                                          m.m_merge->model_grid());
-    whenDialog([](WidgetDialog* d) { child<QLineEdit>(d, "leError")->setText("abc"); });
+    whenDialog([](WidgetDialog* d) { child<QLineEdit>(d, "leError")->setText("25.0"); });
     StaticProjectFunctions::picks_kill_dt_error(m.m_merge, dt, nullptr);
     // Cancel starts nothing; a null model does nothing at all.
     whenDialog(nullptr, false);
@@ -286,7 +287,7 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
 
     auto shift = byChild.at("PickShift")->tree_get("PickShift");
     EXPECT_EQ(shift->value_get("Pick_From", ""), "Pick_User");
-    EXPECT_EQ(shift->value_get("le_shift", ""), "1.5x");
+    EXPECT_EQ(shift->value_get("le_shift", ""), "1.5e0");
     EXPECT_EQ(shift->value_get("chk_sht", ""), "1");
     EXPECT_EQ(shift->value_get("cmb_sht_col", ""), m.m_merge->shot_table()->column_names().at(0));
     EXPECT_EQ(shift->value_get("cmb_shot_oper", ""), "1");
@@ -294,7 +295,7 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
 
     DataStore& error = *byChild.at("PickKillDelayTimeError");
     EXPECT_EQ(error.value_get("ModelName_DelayTime", ""), "dtm");
-    EXPECT_EQ(error.tree_get("PickKillDelayTimeError")->value_get("leError", ""), "abc");
+    EXPECT_EQ(error.tree_get("PickKillDelayTimeError")->value_get("leError", ""), "25.0");
 
     const auto history = historyFrom(m, "Begin pick kill ");
     const std::vector<std::string> expected = {"Begin pick kill ",
@@ -304,17 +305,42 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
                                                "Begin pick copy ",
                                                "From pick version: Pick_User",
                                                "To pick version: Pick_User",
-                                               "Shift: 1.5x",
+                                               "Shift: 1.5e0",
                                                "Begin pick kill using delay time model",
                                                "Delay time model: dtm",
                                                "Pick version: Pick_User",
-                                               "Error (ms): abc"};
+                                               "Error (ms): 25.0"};
     // Each operation's first line follows a separator and a time stamp.
     std::vector<std::string> kept;
     for (const std::string& line : history)
         if (std::find(expected.begin(), expected.end(), line) != expected.end()) kept.push_back(line);
     EXPECT_EQ(kept, expected);
     EXPECT_EQ(history.size(), expected.size() + 4);
+}
+
+// Every number of the pick dialogs that start a job is bound to the job's
+// declaration, and swept with texts the job cannot take.
+TEST(PickVersionEdits, EveryFieldThatFeedsAJobTakesItsRange)
+{
+    PickMerge m("Sweep");
+    const std::string dtFolder = m.m_merge->path_delayTime("dtm");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dtFolder));
+    auto dt = std::make_shared<Model_DT>(dtFolder, "dtm", m.m_merge->shot_table(), m.m_merge->station_table(),
+                                         m.m_merge->model_grid());
+    // The offset rows are asked once a method uses them.
+    const auto offsetsUsed = [](QWidget* d) {
+        for (QComboBox* c : d->findChildren<QComboBox*>())
+            if (c->findText("Use inside offset range") >= 0) c->setCurrentIndex(1);
+    };
+    Tarnwick::Test::sweepDialogs({
+        {"pick kill", [&] { StaticProjectFunctions::picks_kill(m.m_merge, nullptr); }, offsetsUsed},
+        {"pick shift", [&] { StaticProjectFunctions::picks_shift(m.m_merge, nullptr); }, nullptr},
+        {"kill by delay-time error", [&] { StaticProjectFunctions::picks_kill_dt_error(m.m_merge, dt, nullptr); },
+         nullptr},
+        {"coordinate import", [&] { StaticProjectFunctions::picks_ascii_import_xy(m.m_merge, nullptr); }, nullptr},
+        {"SEG-Y header export", [&] { StaticProjectFunctions::picks_export_segy_headers(m.m_merge, nullptr); },
+         nullptr},
+    });
 }
 
 TEST(PickImports, CoordinateImportStartsTheJobAndFieldFileImportIsRefused)

@@ -12,6 +12,7 @@
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -250,4 +251,17 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
     EXPECT_EQ(record->value_get("rad_station", ""), "0");
     EXPECT_EQ(record->value_get("cmb_shot_col", ""), "FFID");
     merge->m_connections.clear();
+}
+
+// Every number of the sort and export dialogs is bound to its job's
+// declaration, and swept with texts the job cannot take.
+TEST(TabbedWindowSorts, EveryFieldThatFeedsASortOrExportTakesTheJobsRange)
+{
+    auto window = windowOn("Sorts_Sweep");
+    VELMORA_SETUP(fs().dir_create(dataRoot() + "/Merges/Sorts_Sweep/SortCMP/Cmp_1"));
+    sweepDialogs({
+        {"CMP sort", [&] { window->database_CMPSort(); }, nullptr},
+        {"CMP sort to SEG-Y", [&] { window->database_CMPSort_To_Segy(); }, nullptr},
+        {"SEG-Y export", [&] { window->database_exportSegy(); }, nullptr},
+    });
 }

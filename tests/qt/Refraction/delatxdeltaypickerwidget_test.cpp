@@ -24,6 +24,7 @@
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -467,6 +468,15 @@ TEST(DelatXDeltaYPickerWidget, BatchPickerRefusesWhatTheJobWouldNotTake)
         EXPECT_EQ(launches[0].record->value_get("m_leGuideLineRadius", ""), c.radius);
         EXPECT_EQ(launches[0].record->value_get("m_le_batch_num_threads", ""), c.threads);
     }
+}
+
+// The binning dialog's fields take the dx/dy sort's declared ranges, swept
+// with texts it cannot take.
+TEST(DelatXDeltaYPickerWidget, NewBinningTakesTheDxDySortsRanges)
+{
+    BinMerge m("DxDyBinningSweep");
+    DelatXDeltaYPickerWidget w(m.merge, 2, 1);
+    sweepDialogs({{"binning", [&] { w.newBinning(); }, nullptr}});
 }
 
 // "Create new binning" refuses on OK a bin size or an offset that the sort

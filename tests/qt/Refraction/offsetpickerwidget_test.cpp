@@ -25,6 +25,7 @@
 #include "qt/Stream/streamitemsequence_ui.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/filesnapshot.h"
 #include "tests/tools/testsupport.h"
@@ -375,6 +376,15 @@ TEST(OffsetPickerWidget, SortAndBatchStartWithTheirRecordsAndEveryWindowReloads)
         EXPECT_EQ(refused.ask->said[0].title, "Window (ms)");
     }
     EXPECT_TRUE(recorder.take(1, 300).empty());
+}
+
+// The binning dialog's fields take the offset sort's declared ranges, swept
+// with texts it cannot take.
+TEST(OffsetPickerWidget, NewBinningTakesTheOffsetSortsRanges)
+{
+    SortedMerge m("OffsetSweep");
+    auto w = window(m.merge, 1);
+    sweepDialogs({{"offset plane binning", [&] { w->newBinning(); }, nullptr}});
 }
 
 TEST(OffsetPickerWidget, GroupingPanelChoosesTheTracesAndTakesItsKeys)

@@ -1,5 +1,6 @@
 #include "qt/Shared/offsetpolygonrows.h"
 
+#include "data/Job/tracetablemodification.h"
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -19,7 +20,7 @@ using namespace Tarnwick;
 TEST(OffsetRangeWidgetGrid, DefaultsDescriptionAndSave)
 {
     GridLayoutWidget grid;
-    OffsetRangeWidget_Grid offsets(grid, 2);
+    OffsetRangeWidget_Grid offsets(grid, 2, TraceTableModification::declaredOptions());
     EXPECT_EQ(offsets.m_row, 5);
     EXPECT_EQ(offsets.description(), "Not used");
     EXPECT_FALSE(offsets.m_leMinOffset->isEnabled());
@@ -43,9 +44,9 @@ TEST(OffsetRangeWidgetGrid, DefaultsDescriptionAndSave)
 }
 
 // The offsets are saved as typed for a job to read: while a method uses
-// them, the dialog's OK refuses one that does not read or lies outside 0 to
-// 1,000,000 under its label and keeps the dialog and the text; unused, they
-// are not asked.
+// them, the dialog's OK refuses one the trace table job does not take (0 to
+// 100,000, as its trace iterator reads them) under its label and keeps the
+// dialog and the text; unused, they are not asked.
 TEST(OffsetRangeWidgetGrid, OffsetsInUseAreRefusedOnTheirField)
 {
     struct Case {
@@ -55,14 +56,14 @@ TEST(OffsetRangeWidgetGrid, OffsetsInUseAreRefusedOnTheirField)
         const char* field;  // null: accepted
     };
     for (const Case& c : {Case{1, &OffsetRangeWidget_Grid::m_leMinOffset, "abc", "Minimum offset"},
-                          Case{2, &OffsetRangeWidget_Grid::m_leMaxOffset, "2000000", "Maximum offset"},
+                          Case{2, &OffsetRangeWidget_Grid::m_leMaxOffset, "100001", "Maximum offset"},
                           Case{1, &OffsetRangeWidget_Grid::m_leMinOffset, "-1", "Minimum offset"},
                           Case{2, &OffsetRangeWidget_Grid::m_leMaxOffset, "", "Maximum offset"},
                           Case{0, &OffsetRangeWidget_Grid::m_leMaxOffset, "abc", nullptr},
                           Case{1, &OffsetRangeWidget_Grid::m_leMaxOffset, "1500.5", nullptr}}) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.method));
         auto* grid = new GridLayoutWidget;
-        OffsetRangeWidget_Grid offsets(*grid, 0);
+        OffsetRangeWidget_Grid offsets(*grid, 0, TraceTableModification::declaredOptions());
         WidgetDialog dialog(nullptr, "Kill picks", grid);
         offsets.m_comboMethod->setCurrentIndex(c.method);
         (offsets.*c.edit)->setText(c.text);

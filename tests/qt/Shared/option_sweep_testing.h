@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWizard>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,34 @@ struct SweptDialog {
     std::function<void(QWidget*)> prepare;
 };
 
+// Sweeps the field `edit` that `check` binds: each swept text typed, then
+// Return, then `press` (the window's button); `stillOpen` then tells that the
+// window took nothing. The refusal must be said once, under the field,
+// naming what the job takes; the field keeps the text, and gets its first
+// text back at the end.
+inline void sweepField(const OptionAcceptCheck* check, QLineEdit* edit, ScriptedAsk& said,
+                       const std::function<void()>& press, const std::function<void()>& stillOpen)
+{
+    const QString initial = edit->text();
+    const std::string takes = "takes " + check->m_option.takes();
+    for (const QString& text : sweptTexts(check->m_option)) {
+        SCOPED_TRACE(check->m_option.key + " = \"" + text.toStdString() + "\" in \"" + check->m_field.toStdString() +
+                     "\"");
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        said.said.clear();
+        press();
+        stillOpen();
+        EXPECT_EQ(edit->text(), text);
+        const std::vector<std::string> messages = said.of("message");
+        EXPECT_EQ(messages.size(), 1u);
+        if (messages.empty()) continue;
+        EXPECT_EQ(messages[0].rfind(check->m_field.toStdString() + " / ", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find(takes), std::string::npos) << messages[0];
+    }
+    edit->setText(initial);
+}
+
 // Sweeps the open dialog `d` (said: the scripted messages); a field whose
 // check is not asked now (its flag is off) is left. The number of fields
 // swept.
@@ -65,25 +94,38 @@ inline int sweepBoundFields(WidgetDialog* d, ScriptedAsk& said)
         auto* edit = qobject_cast<QLineEdit*>(check->parent());
         if (!edit || !check->asked()) continue;
         ++swept;
-        const QString initial = edit->text();
-        const std::string takes = "takes " + check->m_option.takes();
-        for (const QString& text : sweptTexts(check->m_option)) {
-            SCOPED_TRACE(check->m_option.key + " = \"" + text.toStdString() + "\" in \"" +
-                         check->m_field.toStdString() + "\"");
-            edit->setText(text);
-            QTest::keyClick(edit, Qt::Key_Return);
-            said.said.clear();
-            d->m_button->click();
-            EXPECT_FALSE(d->m_accepted);
-            EXPECT_TRUE(d->isVisible());
-            EXPECT_EQ(edit->text(), text);
-            const std::vector<std::string> messages = said.of("message");
-            EXPECT_EQ(messages.size(), 1u);
-            if (messages.empty()) continue;
-            EXPECT_EQ(messages[0].rfind(check->m_field.toStdString() + " / ", 0), 0u) << messages[0];
-            EXPECT_NE(messages[0].find(takes), std::string::npos) << messages[0];
-        }
-        edit->setText(initial);
+        sweepField(
+            check, edit, said, [d] { d->m_button->click(); },
+            [d] {
+                EXPECT_FALSE(d->m_accepted);
+                EXPECT_TRUE(d->isVisible());
+            });
+    }
+    return swept;
+}
+
+// The same for an open wizard: each bound field is swept on its own page,
+// reached with Next from the first, and pressed with that page's Next (or
+// Finish on the last page); the wizard must stay on the page.
+inline int sweepWizardFields(QWizard* w, ScriptedAsk& said)
+{
+    int swept = 0;
+    for (const OptionAcceptCheck* check : w->findChildren<const OptionAcceptCheck*>()) {
+        auto* edit = qobject_cast<QLineEdit*>(check->parent());
+        if (!edit || !check->asked()) continue;
+        w->restart();
+        while (!w->currentPage()->isAncestorOf(edit) && w->currentId() != w->pageIds().back()) w->next();
+        if (!w->currentPage()->isAncestorOf(edit)) continue;  // a field on no page
+        ++swept;
+        const int page = w->currentId();
+        const bool last = page == w->pageIds().back();
+        QAbstractButton* button = w->button(last ? QWizard::FinishButton : QWizard::NextButton);
+        sweepField(
+            check, edit, said, [button] { button->click(); },
+            [w, page] {
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_EQ(w->currentId(), page);
+            });
     }
     return swept;
 }
@@ -92,7 +134,7 @@ inline int sweepBoundFields(WidgetDialog* d, ScriptedAsk& said)
 // take, and OK takes the dialog as it is: a window's preset outside its
 // job's range, or a field left empty, would have OK refuse a dialog the
 // user did not touch. `state` names the moment for a failure.
-inline void expectPresetsAccepted(WidgetDialog* d, ScriptedAsk& said, const char* state)
+inline void expectPresetsAccepted(QWidget* d, ScriptedAsk& said, const char* state)
 {
     SCOPED_TRACE(state);
     for (const OptionAcceptCheck* check : d->findChildren<const OptionAcceptCheck*>()) {
@@ -112,7 +154,7 @@ inline void expectPresetsAccepted(WidgetDialog* d, ScriptedAsk& said, const char
     said.said.clear();
 }
 
-// Opens each dialog once, checks that it starts with texts OK takes (as
+// Opens each dialog (or wizard) once, checks that it starts with texts OK takes (as
 // opened after `prepare`, and again with every check box ticked, so that
 // the options a flag switches on are asked too), and sweeps it; afterwards
 // nothing was started and no launch record is left.
@@ -126,13 +168,19 @@ inline void sweepDialogs(const std::vector<SweptDialog>& dialogs)
         ModalAnswers answers;
         answers.then([&](QWidget* w) {
             auto* d = qobject_cast<WidgetDialog*>(w);
-            if (!d) return;
-            if (dialog.prepare) dialog.prepare(d);
-            expectPresetsAccepted(d, *scope.ask, "as opened");
-            for (QCheckBox* box : d->findChildren<QCheckBox*>()) box->setChecked(true);
-            expectPresetsAccepted(d, *scope.ask, "every check box ticked");
-            swept = sweepBoundFields(d, *scope.ask);
-            d->handleCancel();
+            auto* wizard = qobject_cast<QWizard*>(w);
+            if (!d && !wizard) return;
+            if (dialog.prepare) dialog.prepare(w);
+            expectPresetsAccepted(w, *scope.ask, "as opened");
+            for (QCheckBox* box : w->findChildren<QCheckBox*>()) box->setChecked(true);
+            expectPresetsAccepted(w, *scope.ask, "every check box ticked");
+            if (d) {
+                swept = sweepBoundFields(d, *scope.ask);
+                d->handleCancel();
+            } else {
+                swept = sweepWizardFields(wizard, *scope.ask);
+                wizard->reject();
+            }
         });
         testing::internal::CaptureStdout();
         dialog.open();

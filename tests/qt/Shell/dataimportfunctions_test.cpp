@@ -137,6 +137,7 @@ TEST(DataImportFunctions, EveryFieldThatFeedsAnImportTakesTheJobsRange)
         {"one GLI3D file", DataImportFunctions::new_import_gli3d, named},
         {"several GLI3D files", DataImportFunctions::new_import_multiple_gli3d, named},
         {"SEG-Y files", [] { DataImportFunctions::new_import_segy(nullptr); }, named},
+        {"merge of merges", [] { DataImportFunctions::new_merge("DatasetMethod_Hybrid", nullptr); }, named},
     });
 }
 

@@ -9,6 +9,7 @@
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QAction>
@@ -276,6 +277,24 @@ TEST(VNSUpdateWizard, NumbersTheJobCannotUseAreRefusedOnTheirField)
     const std::vector<Launch> run = launches.take();
     ASSERT_EQ(run.size(), 1u);
     EXPECT_EQ(keysOf(run[0].record)["lePickShift"], "500");
+}
+
+// Every field of the VNS wizards and the HTI dialog bound to the VNS job's
+// declaration is swept with texts the job cannot take.
+TEST(VNSJobs, EveryFieldThatFeedsTheJobTakesItsRange)
+{
+    Panel p;
+    const auto update = [&p](bool gaussSeidel) {
+        return [&p, gaussSeidel] {
+            VNSAnalysisWidget::menu_Analysis_Default(false, false, gaussSeidel, p.f.m_merge, p.model, nullptr, "");
+        };
+    };
+    sweepDialogs({
+        {"model update", update(false), nullptr},
+        {"model update, Gauss-Seidel", update(true), nullptr},
+        {"compute errors", [&] { p.w->menu_Analysis_ComputeError(); }, nullptr},
+        {"HTI test", [&] { p.w->menu_Analysis_TestHTI(); }, nullptr},
+    });
 }
 
 // The error and HTI runs refuse an offset or decimation the job would
