@@ -339,12 +339,11 @@ void DataImportFunctions::new_merge(const std::string& datasetMethod, QWidget* p
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     ComboStringList* root = dataRootCombo(grid, 0);
     QLineEdit* name = grid->addLabeledLineEdit("Name", "", 1);
-    QLineEdit* size = grid->addLabeledLineEdit("Bin size", "200", 2);
-    checkOptionOnAccept(size, "Bin size", ProjectMergeJob_Merges::declaredOptions(), "leSize");
-    ComboStringList* units = grid->addLabeledComboStringListItems("Default units", 3, {"Feet", "Meters"});
-    QCheckBox* increment =
-        grid->addCheckBox("Automatically increment shot/station line numbers to avoid conflicts", 4, 1);
-    increment->setChecked(true);
+    ComboStringList* units = grid->addLabeledComboStringListItems("Default units", 2, {"Feet", "Meters"});
+    // The merged grid's bin follows the units, and the line and point
+    // numbers are taken as the source merges hold them: no field offers a
+    // choice the job would not use.
+    grid->addLabel("Bin size 100 for feet, 50 for meters; line and point numbers as in the merges", 3, 1);
     const std::shared_ptr<Table> candidates = merge_candidates(datasetMethod, methodLabel);
     auto* table = new SimpleTableWidget();
     table->setTable(candidates, true, true);
@@ -387,12 +386,10 @@ void DataImportFunctions::new_merge(const std::string& datasetMethod, QWidget* p
         return;
     }
     auto record = std::make_shared<DataStore>();
-    record->value_set("chk_auto_inc", flag(increment->isChecked()));
     record->value_set("Merge_Name", text(name));
     record->value_set("VelmoraPath", root->currentText().toStdString());
     record->value_set("DatasetMethod", datasetMethod);
     record->stringList_set("Merges", entries);
-    record->value_set("leSize", text(size));
     record->value_set("Units", units->currentText().toStdString());
     record->value_set("ClassName", "ProjectMergeJob_Merges");
     Tools_Qt::launchSingleCPU(record);

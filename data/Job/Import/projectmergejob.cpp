@@ -41,9 +41,6 @@ const JobOptions& ProjectMergeJob_Merges::declaredOptions()
     static const JobOptions options{
         // The merges combined, each "<merge>, <data root>".
         JobOption::list("Merges", true),
-        // The bin size the window asks for, taken as the binary pick import
-        // takes its own; the merged grid's spacing follows "Units".
-        JobOption::number("leSize", 200.0, 10.0, 2000.0),
     };
     return options;
 }

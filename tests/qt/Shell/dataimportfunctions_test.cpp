@@ -137,7 +137,6 @@ TEST(DataImportFunctions, EveryFieldThatFeedsAnImportTakesTheJobsRange)
         {"one GLI3D file", DataImportFunctions::new_import_gli3d, named},
         {"several GLI3D files", DataImportFunctions::new_import_multiple_gli3d, named},
         {"SEG-Y files", [] { DataImportFunctions::new_import_segy(nullptr); }, named},
-        {"merge of merges", [] { DataImportFunctions::new_merge("DatasetMethod_Hybrid", nullptr); }, named},
     });
 }
 
@@ -390,10 +389,11 @@ TEST(DataImportFunctions, MergeCandidatesFollowTheDatasetMethod)
                              {"Merge_Name", "Joined"},
                              {"VelmoraPath", VelmoraAppData::instance().pathList_get().front()},
                              {"DatasetMethod", "DatasetMethod_KRV"},
-                             {"chk_auto_inc", "1"},
-                             {"leSize", "200"},
                              {"Units", "Feet"}});
     EXPECT_EQ(records[0].record->stringList_get("Merges"), (std::vector<std::string>{"Picks," + r2.root()}));
+    // The job takes its bin from the units and the line numbers as they
+    // are: the dialog offers neither as a choice.
+    for (const char* unused : {"leSize", "chk_auto_inc"}) EXPECT_FALSE(records[0].record->value_exists(unused)) << unused;
 }
 
 TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
