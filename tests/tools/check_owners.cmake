@@ -162,13 +162,8 @@ foreach(f IN LISTS files)
       list(APPEND offending "${f}: the field ${field} of the declared option \"${key}\" takes the job's range through checkOptionOnAccept, not one of its own")
     endif()
   endforeach()
-endforeach()
-# Nor does a row helper with a range of its own (the tomography wizards'
-# numberField and countField) build the field of a key a job declares.
-foreach(f IN LISTS files)
-  if(NOT f MATCHES "^qt/.*\\.cpp$" OR f MATCHES "${ownRangesLeft}")
-    continue()
-  endif()
+  # Nor does a row helper with a range of its own (the tomography wizards'
+  # numberField and countField) build the field of a key a job declares.
   file(STRINGS "${ROOT}/${f}" rows REGEX "(numberField|countField)\\(")
   foreach(line IN LISTS rows)
     string(REGEX MATCHALL "\"[A-Za-z0-9_]+\"" quoted "${line}")
