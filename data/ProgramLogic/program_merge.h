@@ -235,8 +235,10 @@ public:
     // once and then emits its signals. A point is found by its ID through the
     // table's ID map, rebuilt once when it lacks the ID. The edits answer
     // false when a changed column could not be saved (`saveFailure` names
-    // it; the signals are emitted all the same, since memory holds the
-    // change); an edit refused or without effect answers true.
+    // it; the signals of a move are emitted all the same, since memory holds
+    // the move, while a flag edit goes back in memory through flags_change
+    // and emits no signal of the change); an edit refused or without effect
+    // answers true.
     //
     // The shot's (station's) current position into the matching traces of
     // the gather, then offsets and azimuths; true when some trace changed.
@@ -257,6 +259,17 @@ public:
     // Every current position of both tables back to its initial position,
     // then the moves; `signal_database_modified`, `signal_paint_basemaps`.
     [[nodiscard]] bool geometry_reset_to_initial();
+    // The one way a flag column ("Killed", "Polarity") of a merge geometry
+    // table changes: the cells of the rows := their values, then the column
+    // stored (also when no cell changed). A table without the column gets it
+    // filled with `missing` first. When the save fails, the column in memory
+    // (the views share it) is put back as the disk holds it, dropped again
+    // when the edit added it, so that no later save of the column stores the
+    // change told as not saved: false then, and `saveFailure` names the file.
+    // A table this merge does not store, or a row outside it, changes
+    // nothing (reported). Locked.
+    [[nodiscard]] bool flags_change(const std::shared_ptr<Table>& table, const std::string& column,
+                                    const std::vector<std::pair<uint64_t, int32_t>>& cells, int32_t missing);
     // "Killed" of the point := 1 or 0, saved, then `signal_shot_killed`
     // (`signal_station_killed`) and `signal_paint_basemaps`. An ID the table
     // does not hold is reported ("Bad ID") and changes nothing.
@@ -346,8 +359,8 @@ public:
     static std::set<int32_t> echos_kill_set(const std::vector<std::string>& lines, int64_t& skipped);
     // Killed := 1 for the shots whose PointNumber, then whose PointIndex, is
     // in the set (a pass whose column is missing changes nothing); the
-    // shot table's Killed column is saved in any case (false when it could
-    // not be: `saveFailure`). No signal.
+    // shot table's Killed column is saved in any case through flags_change
+    // (false when it could not be: `saveFailure`). No signal.
     [[nodiscard]] bool geometry_kill_listed_shots(const std::set<int32_t>& values);
     // The values of the column outside [low, high], and those of killed rows,
     // replaced by values interpolated from the valid rows of both tables on a
@@ -460,7 +473,8 @@ public:
     bool is_marine();
     // "Killed" := 1 for the shots (stations) inside the merge polygon, saved;
     // `signal_database_modified`. Nothing without a polygon of 3 vertices.
-    // False when the column could not be saved (`saveFailure`).
+    // False when the column could not be saved (`saveFailure`; memory goes
+    // back through flags_change).
     [[nodiscard]] bool shots_inside_polygon();
     [[nodiscard]] bool stations_inside_polygon();
     // `m_rangeX`, `m_rangeY` over the live shots and stations, stored in the
@@ -953,24 +967,19 @@ private:
     // is passed by.
     [[nodiscard]] bool columns_save(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                       const std::vector<std::string>& columns);
-    // The three answer whether the ID (every ID) was found; `saved` whether
-    // the column was stored.
-    bool kill_point(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files, int64_t id,
-                    bool killed, bool& saved);
-    // `countLine`, when given, is printed with the count once every ID was
-    // found.
-    bool kill_points(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                     const std::vector<int64_t>& ids, bool killed, const char* countLine, bool& saved);
-    bool flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                       int64_t id, bool& saved);
-    // The two unkills: every "Killed" flag 0 and stored, or (save failed) the
-    // flags of memory as they were.
-    [[nodiscard]] bool unkill_all(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files);
+    // The two answer whether the ID (every ID) was found; `saved` whether
+    // the column was stored (through flags_change). `countLine`, when given,
+    // is printed with the count once every ID was found.
+    bool kill_points(const std::shared_ptr<Table>& table, const std::vector<int64_t>& ids, bool killed,
+                     const char* countLine, bool& saved);
+    bool flip_polarity(const std::shared_ptr<Table>& table, int64_t id, bool& saved);
+    // The two unkills: every "Killed" flag 0, through flags_change.
+    [[nodiscard]] bool unkill_all(const std::shared_ptr<Table>& table);
     // The connections' coverages (stored, or computed from the traces with
     // that cell size), one thread each, added to the grid in order.
     void coverage_append(const std::shared_ptr<ModelGrid>& grid,
                          const std::vector<std::shared_ptr<Dataset_Base>>& connections, double cellSize);
-    bool points_inside_polygon(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files);
+    bool points_inside_polygon(const std::shared_ptr<Table>& table);
     // The polygons of the connections' stored hulls (more than 2 vertices),
     // in connection order.
     std::vector<std::shared_ptr<Polygon>> hulls_collect();

@@ -184,45 +184,71 @@ bool Program_Merge::geometry_reset_to_initial()
 // Kills and polarity
 // ============================================================================
 
-bool Program_Merge::kill_point(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                               int64_t id, bool killed, bool& stored)
+bool Program_Merge::flags_change(const std::shared_ptr<Table>& table, const std::string& column,
+                                 const std::vector<std::pair<uint64_t, int32_t>>& cells, int32_t missing)
 {
-    int64_t row = -1;
-    if (!row_of_id(*table, id, row)) {
-        reportBadID(id);
-        return false;
+    if (!table) return true;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto files = table_files(*table);
+    if (!files) {
+        VELMORA_REPORT("the table " + table->m_name + " is not a geometry table of the merge " + m_mergeName);
+        return true;
     }
-    table->putInt32(static_cast<uint64_t>(row), table->column_add(Hdr::Killed, ColumnType::Int32), killed ? 1 : 0);
-    stored = columns_save(table, files, {Hdr::Killed});
-    return true;
+    const auto rows = static_cast<uint64_t>(table->row_count());
+    for (const auto& cell : cells) {
+        if (cell.first >= rows) {
+            VELMORA_REPORT("row " + std::to_string(cell.first) + " is outside the table " + table->m_name);
+            return true;
+        }
+    }
+    const bool added = !table->column_exists(column);
+    if (added) table->column_set_int32(column, missing);
+    const int32_t c = table->column_add(column, ColumnType::Int32);
+    // The cells as the disk holds them, put back in place (views share the
+    // column object) when the save fails: a later save of the column would
+    // otherwise store the change the user was told did not land. In reverse,
+    // so that a row listed twice ends as it began.
+    std::vector<std::pair<uint64_t, int32_t>> before;
+    before.reserve(cells.size());
+    for (const auto& [row, value] : cells) {
+        before.emplace_back(row, table->getInt32(row, c));
+        table->putInt32(row, c, value);
+    }
+    if (columns_save(table, files, {column})) return true;
+    if (added) {
+        static_cast<void>(table->column_drop(column));
+    } else {
+        for (auto it = before.rbegin(); it != before.rend(); ++it) table->putInt32(it->first, c, it->second);
+    }
+    return false;
 }
 
 bool Program_Merge::geometry_kill_shot(int64_t id, bool killed)
 {
     bool stored = true;
-    if (!valid() || !kill_point(shot_table(), m_shotTableFiles, id, killed, stored)) return true;
+    if (!valid() || !kill_points(shot_table(), {id}, killed, nullptr, stored) || !stored) return stored;
     Q_EMIT signal_shot_killed(id, killed);
     Q_EMIT signal_paint_basemaps();
-    return stored;
+    return true;
 }
 
 bool Program_Merge::geometry_kill_station(int64_t id, bool killed)
 {
     std::cout << " Program_Merge::geometry_kill_station " << " id " << id << " killed " << killed << std::endl;
     bool stored = true;
-    if (!valid() || !kill_point(station_table(), m_stationTableFiles, id, killed, stored)) return true;
+    if (!valid() || !kill_points(station_table(), {id}, killed, nullptr, stored) || !stored) return stored;
     Q_EMIT signal_station_killed(id, killed);
     Q_EMIT signal_paint_basemaps();
-    return stored;
+    return true;
 }
 
-bool Program_Merge::kill_points(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                                const std::vector<int64_t>& ids, bool killed, const char* countLine, bool& stored)
+bool Program_Merge::kill_points(const std::shared_ptr<Table>& table, const std::vector<int64_t>& ids, bool killed,
+                                const char* countLine, bool& stored)
 {
     // Every ID is checked before any row changes: a list with an ID the table
     // does not hold leaves memory as the disk has it.
-    std::vector<uint64_t> rows;
-    rows.reserve(ids.size());
+    std::vector<std::pair<uint64_t, int32_t>> cells;
+    cells.reserve(ids.size());
     for (const int64_t id : ids) {
         int64_t row = -1;
         {
@@ -232,12 +258,10 @@ bool Program_Merge::kill_points(const std::shared_ptr<Table>& table, const std::
                 return false;
             }
         }
-        rows.push_back(static_cast<uint64_t>(row));
+        cells.emplace_back(static_cast<uint64_t>(row), killed ? 1 : 0);
     }
     if (countLine) std::cout << countLine << ids.size() << std::endl;
-    const int32_t column = table->column_add(Hdr::Killed, ColumnType::Int32);
-    for (const uint64_t row : rows) table->putInt32(row, column, killed ? 1 : 0);
-    stored = columns_save(table, files, {Hdr::Killed});
+    stored = flags_change(table, Hdr::Killed, cells, 0);
     return true;
 }
 
@@ -250,9 +274,9 @@ bool Program_Merge::geometry_kill_shots(const std::vector<int64_t>& ids, bool ki
         table = shot_table();
     }
     bool stored = true;
-    if (!kill_points(table, m_shotTableFiles, ids, killed, nullptr, stored)) return true;
+    if (!kill_points(table, ids, killed, nullptr, stored) || !stored) return stored;
     Q_EMIT signal_shots_killed(ids, killed);
-    return stored;
+    return true;
 }
 
 bool Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool killed)
@@ -264,30 +288,18 @@ bool Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool
         table = station_table();
     }
     bool stored = true;
-    if (!kill_points(table, m_stationTableFiles, ids, killed, "Program_Merge::geometry_kill_stations() ", stored))
-        return true;
+    if (!kill_points(table, ids, killed, "Program_Merge::geometry_kill_stations() ", stored) || !stored)
+        return stored;
     Q_EMIT signal_stations_killed(ids, killed);
-    return stored;
+    return true;
 }
 
-bool Program_Merge::unkill_all(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files)
+bool Program_Merge::unkill_all(const std::shared_ptr<Table>& table)
 {
-    // The flags as stored, written back in place (views share the column
-    // object) when the save fails: a later save of the column would
-    // otherwise store the unkill that the user was told did not land.
-    const int32_t column = table->column_index(Hdr::Killed, -1);
-    std::vector<int32_t> before;
-    if (column >= 0) {
-        before.reserve(static_cast<size_t>(table->row_count()));
-        for (int64_t r = 0; r < table->row_count(); ++r)
-            before.push_back(table->getInt32(static_cast<uint64_t>(r), column));
-    }
-    table->column_set_int32(Hdr::Killed, 0);
-    const bool stored = columns_save(table, files, {Hdr::Killed});
-    if (!stored) {
-        if (column < 0) static_cast<void>(table->column_drop(Hdr::Killed));
-        for (size_t r = 0; r < before.size(); ++r) table->putInt32(r, column, before[r]);
-    }
+    std::vector<std::pair<uint64_t, int32_t>> cells;
+    cells.reserve(static_cast<size_t>(table->row_count()));
+    for (int64_t r = 0; r < table->row_count(); ++r) cells.emplace_back(static_cast<uint64_t>(r), 0);
+    const bool stored = flags_change(table, Hdr::Killed, cells, 0);
     Q_EMIT signal_database_modified();
     return stored;
 }
@@ -295,17 +307,16 @@ bool Program_Merge::unkill_all(const std::shared_ptr<Table>& table, const std::s
 bool Program_Merge::geometry_unkill_shots()
 {
     if (!valid()) return true;
-    return unkill_all(shot_table(), m_shotTableFiles);
+    return unkill_all(shot_table());
 }
 
 bool Program_Merge::geometry_unkill_stations()
 {
     if (!valid()) return true;
-    return unkill_all(station_table(), m_stationTableFiles);
+    return unkill_all(station_table());
 }
 
-bool Program_Merge::flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                                  int64_t id, bool& stored)
+bool Program_Merge::flip_polarity(const std::shared_ptr<Table>& table, int64_t id, bool& stored)
 {
     Table& t = *table;
     if (t.m_mapID.size() != static_cast<uint64_t>(t.row_count())) t.prepMapIDForLookup();
@@ -313,11 +324,10 @@ bool Program_Merge::flip_polarity(const std::shared_ptr<Table>& table, const std
     if (it == t.m_mapID.end() || it->second < 0 || it->second >= t.row_count()) return false;
     // A missing column reads 1 everywhere; a column added empty would hold 0,
     // which no flip turns into a polarity.
-    if (!t.column_exists(Hdr::Polarity)) t.column_set_int32(Hdr::Polarity, 1);
-    const int32_t column = t.column_add(Hdr::Polarity, ColumnType::Int32);
     const auto row = static_cast<uint64_t>(it->second);
-    t.putInt32(row, column, -t.getInt32(row, column));
-    stored = columns_save(table, files, {Hdr::Polarity});
+    const int32_t column = t.column_index(Hdr::Polarity, -1);
+    const int32_t polarity = column < 0 ? 1 : t.getInt32(row, column);
+    stored = flags_change(table, Hdr::Polarity, {{row, -polarity}}, 1);
     return true;
 }
 
@@ -325,7 +335,7 @@ bool Program_Merge::geometry_flip_shot_polarity(int64_t id)
 {
     if (!valid()) return true;
     bool stored = true;
-    if (flip_polarity(shot_table(), m_shotTableFiles, id, stored)) Q_EMIT signal_shot_polarity_flipped(id);
+    if (flip_polarity(shot_table(), id, stored) && stored) Q_EMIT signal_shot_polarity_flipped(id);
     return stored;
 }
 
@@ -333,7 +343,7 @@ bool Program_Merge::geometry_flip_station_polarity(int64_t id)
 {
     if (!valid()) return true;
     bool stored = true;
-    if (flip_polarity(station_table(), m_stationTableFiles, id, stored)) Q_EMIT signal_station_polarity_flipped(id);
+    if (flip_polarity(station_table(), id, stored) && stored) Q_EMIT signal_station_polarity_flipped(id);
     return stored;
 }
 

@@ -169,9 +169,10 @@ bool Program_Merge::geometry_kill_listed_shots(const std::set<int32_t>& values)
     if (!valid()) return true;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto table = shot_table();
-    table->kill_listed(Hdr::PointNumber, values);
-    table->kill_listed(Hdr::PointIndex, values);
-    return columns_save(table, m_shotTableFiles, {Hdr::Killed});
+    std::vector<std::pair<uint64_t, int32_t>> cells;
+    for (const char* name : {Hdr::PointNumber, Hdr::PointIndex})
+        for (const uint64_t row : table->rows_listed(name, values)) cells.emplace_back(row, 1);
+    return flags_change(table, Hdr::Killed, cells, 0);
 }
 
 bool Program_Merge::geometry_interpolate_bad(const std::string& column, double low, double high, bool& stored)

@@ -454,32 +454,31 @@ bool Program_Merge::is_marine()
     return elevation->max < 1.0 && elevation->min > -1.0 && waterDepth->min > 1.0;
 }
 
-bool Program_Merge::points_inside_polygon(const std::shared_ptr<Table>& table,
-                                          const std::shared_ptr<TableFileManager>& files)
+bool Program_Merge::points_inside_polygon(const std::shared_ptr<Table>& table)
 {
     if (!m_polygon) polygon_load();
     if (!polygon_valid()) return true;
     Table& t = *table;
     const int32_t e = t.column_add(Hdr::Easting, ColumnType::Double);
     const int32_t n = t.column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t k = t.column_add(Hdr::Killed, ColumnType::Int32);
+    std::vector<std::pair<uint64_t, int32_t>> cells;
     for (int64_t r = 0; r < t.row_count(); ++r) {
         const auto row = static_cast<uint64_t>(r);
-        if (m_polygon->isInside(t.getDouble(row, e), t.getDouble(row, n))) t.putInt32(row, k, 1);
+        if (m_polygon->isInside(t.getDouble(row, e), t.getDouble(row, n))) cells.emplace_back(row, 1);
     }
-    const bool stored = columns_save(table, files, {Hdr::Killed});
+    const bool stored = flags_change(table, Hdr::Killed, cells, 0);
     Q_EMIT signal_database_modified();
     return stored;
 }
 
 bool Program_Merge::shots_inside_polygon()
 {
-    return !valid() || points_inside_polygon(shot_table(), m_shotTableFiles);
+    return !valid() || points_inside_polygon(shot_table());
 }
 
 bool Program_Merge::stations_inside_polygon()
 {
-    return !valid() || points_inside_polygon(station_table(), m_stationTableFiles);
+    return !valid() || points_inside_polygon(station_table());
 }
 
 // ============================================================================

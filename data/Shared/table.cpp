@@ -1879,14 +1879,15 @@ std::vector<std::string> Table::convert_double_to_float()
     return names;
 }
 
-void Table::kill_listed(const std::string& name, const std::set<int32_t>& values)
+std::vector<uint64_t> Table::rows_listed(const std::string& name, const std::set<int32_t>& values)
 {
+    std::vector<uint64_t> listed;
     const int32_t c = column_index(name, -1);
-    const int32_t killed = column_index(Hdr::Killed, -1);
-    if (c < 0 || killed < 0) return;
+    if (c < 0) return listed;
     const auto rows = static_cast<uint64_t>(m_rowCount);
     for (uint64_t r = 0; r < rows; ++r)
-        if (values.count(getInt32(r, c))) putInt32(r, killed, 1);
+        if (values.count(getInt32(r, c))) listed.push_back(r);
+    return listed;
 }
 
 // ============================================================================

@@ -434,9 +434,9 @@ public:
     // Double columns other than the coordinates become float columns, moved to
     // the end of the table; the names converted, last column first.
     std::vector<std::string> convert_double_to_float();
-    // Killed = 1 in the rows whose int32 `name` cell is one of the values;
-    // nothing unless both columns exist.
-    void kill_listed(const std::string& name, const std::set<int32_t>& values);
+    // The rows, in order, whose int32 `name` cell is one of the values; none
+    // without the column.
+    std::vector<uint64_t> rows_listed(const std::string& name, const std::set<int32_t>& values);
 
     // ---- column statistics ------------------------------------------------------
     // Rows whose "Killed" is not 0 are not counted with `skipKilled` (when the

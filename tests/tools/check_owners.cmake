@@ -33,6 +33,13 @@ set(rules
   "geometry_unkill_(shots|stations)[ \t]*\\("
   "^data/ProgramLogic/program_merge(_geometry)?\\.(cpp|h)$|^qt/MergeManager/databaseactions\\.cpp$"
   "a window unkills all shots or stations through DatabaseActions::unkill_all"
+  # A kill or polarity flag of a merge's shot or station table changes in
+  # memory only as far as it is stored: windows edit those cells through
+  # the merge. The navigation list keeps flags of its own copy, and an
+  # import fills the columns of tables that are not yet a merge.
+  "put(Int32|Int64|Double)[ \t]*\\(.*([Kk]illed|[Pp]olarity)|column_set_int32[ \t]*\\((Hdr::Killed|Hdr::Polarity|\"Killed\"|\"Polarity\")"
+  "^(data|app)/|^qt/Graphics/gatherwidgets\\.cpp$|^qt/Shell/dataimportfunctions\\.cpp$"
+  "a window changes shot or station flags through Program_Merge::flags_change (the kill and polarity edits), which rolls memory back when the save fails"
   # Whether a header map serves a pre-stack import is told in one set of
   # words, naming the field and its bytes: the import windows ask the map's
   # owner. The viewer's test import checks the map it edits in memory.

@@ -379,8 +379,8 @@ TEST(MergeGeometry, EditedColumnsMergeByID)
 }
 
 // A change the merge cannot write (a full disk) answers false and names the
-// file it could not write; memory keeps the change, and once the disk takes
-// bytes again the same change lands.
+// file it could not write; once the disk takes bytes again the same change
+// lands.
 TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
 {
     struct Case {
@@ -412,12 +412,65 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
             << m->save_failure_text();
         EXPECT_TRUE(c.change(*m));
     }
-    SmallMerge m;
-    {
-        Tarnwick::Test::FullDisk full;
-        Reports reports;
-        EXPECT_FALSE(m->geometry_kill_shot(1002, true));
+}
+
+// A flag edit whose save fails is told, and memory goes back to what the disk
+// holds: the next edit of the column, which stores the whole column, stores
+// only itself, and the reopened merge reads only what was told as saved.
+TEST(MergeGeometry, FlagEditsThatCannotBeSavedLeaveMemoryAsTheDisk)
+{
+    using Edit = std::function<bool(Program_Merge&)>;
+    struct Case {
+        const char* what;
+        bool shots;
+        const char* column;
+        Edit failing;
+        std::string disk;  // the flags of rows 0..3 after the failed edit and then `next`
+    };
+    const Edit next = [](Program_Merge& m) { return m.geometry_kill_shot(1003, true); };
+    const Edit nextStation = [](Program_Merge& m) { return m.geometry_kill_station(2003, true); };
+    const Edit nextFlip = [](Program_Merge& m) { return m.geometry_flip_shot_polarity(1003); };
+    const std::vector<Case> cases = {
+        {"kill", true, Hdr::Killed, [](Program_Merge& m) { return m.geometry_kill_shot(1001, true); }, "1 0 0 1"},
+        {"unkill", true, Hdr::Killed, [](Program_Merge& m) { return m.geometry_kill_shot(1000, false); }, "1 0 0 1"},
+        {"station kill", false, Hdr::Killed, [](Program_Merge& m) { return m.geometry_kill_station(2001, true); },
+         "1 0 0 1"},
+        {"kill list", true, Hdr::Killed, [](Program_Merge& m) { return m.geometry_kill_shots({1001, 1002}, true); },
+         "1 0 0 1"},
+        {"Echos kill list", true, Hdr::Killed, [](Program_Merge& m) { return m.geometry_kill_listed_shots({101}); },
+         "1 0 0 1"},
+        {"unkill all", true, Hdr::Killed, [](Program_Merge& m) { return m.geometry_unkill_shots(); }, "1 0 0 1"},
+        {"polarity flip", true, Hdr::Polarity, [](Program_Merge& m) { return m.geometry_flip_shot_polarity(1001); },
+         "-1 1 1 -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallMerge m(4, 4);
+        const bool polarity = std::string(c.column) == Hdr::Polarity;
+        const int64_t first = c.shots ? 1000 : 2000;
+        const auto flags = [&](Program_Merge& merge) {
+            auto table = c.shots ? merge.shot_table() : merge.station_table();
+            std::string text;
+            for (int64_t id = first; id < first + 4; ++id)
+                text += (text.empty() ? "" : " ") + std::to_string(int(cellOf(*table, id, c.column)));
+            return text;
+        };
+        // Row 0 stored as killed (flipped), so that an unkill has something to lose.
+        ASSERT_TRUE(polarity ? m->geometry_flip_shot_polarity(first)
+                             : c.shots ? m->geometry_kill_shot(first, true) : m->geometry_kill_station(first, true));
+        const std::string before = flags(*m);
+        const std::string table = c.shots ? "/ShotTable/" : "/StationTable/";
+        SignalLog log(*m);
+        {
+            Tarnwick::Test::FileInTheWay inTheWay(m.m_folder + table + c.column + "_column.bin", true);
+            Reports reports;
+            EXPECT_FALSE(c.failing(*m));
+        }
+        EXPECT_EQ(m->saveFailure(), m.m_folder + table + c.column);
+        EXPECT_EQ(flags(*m), before) << "memory as the disk holds it";
+        for (const std::string& event : log.events) EXPECT_EQ(event, "database") << "no change told to the views";
+        EXPECT_TRUE((polarity ? nextFlip : c.shots ? next : nextStation)(*m));
+        m.reopen();
+        EXPECT_EQ(flags(*m), c.disk);
     }
-    EXPECT_EQ(cellOf(*m->shot_table(), 1002, Hdr::Killed), 1.0) << "memory keeps the kill";
-    EXPECT_NE(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Killed), 1.0) << "the disk keeps what it had";
 }

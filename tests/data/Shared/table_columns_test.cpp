@@ -291,15 +291,11 @@ TEST(TableColumnOps, RenameAndConvert)
     EXPECT_EQ(columnOrder(*t), (Strings{"ShotID", "Easting", "Time", "Speed"}));
 }
 
-TEST(TableColumnOps, KillListed)
+TEST(TableColumnOps, RowsListed)
 {
-    auto t = tableOf("Shot",
-                     {{"ShotID", ColumnType::Int32, {5, 6, 7, 8}}, {"Killed", ColumnType::Int32, {0, 1, 0, 0}}});
-    t->kill_listed("ShotID", {5, 7});
-    EXPECT_EQ(cells(*t, "Killed"), (std::vector<double>{1, 1, 1, 0}));
-    auto noKilled = tableOf("Shot", {{"ShotID", ColumnType::Int32, {5}}});
-    noKilled->kill_listed("ShotID", {5});
-    EXPECT_FALSE(noKilled->column_exists("Killed"));
+    auto t = tableOf("Shot", {{"ShotID", ColumnType::Int32, {5, 6, 7, 8}}});
+    EXPECT_EQ(t->rows_listed("ShotID", {5, 7, 9}), (std::vector<uint64_t>{0, 2}));
+    EXPECT_TRUE(t->rows_listed("PointNumber", {5}).empty());
 }
 
 // ---------------------------------------------------------------------------
