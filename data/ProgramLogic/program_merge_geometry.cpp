@@ -392,6 +392,29 @@ bool Program_Merge::column_merge(const std::shared_ptr<Table>& table, const std:
 {
     stored = true;
     if (!valid() || !edited || !table || !edited->column_exists(column) || !table->column_exists(column)) return false;
+    const bool killed = string_equal_nocase(column, Hdr::Killed);
+    if (killed || string_equal_nocase(column, Hdr::Polarity)) {
+        // A flag column changes through flags_change, cell by cell, so that
+        // a failed save leaves memory as the disk holds it.
+        const std::string name = killed ? Hdr::Killed : Hdr::Polarity;
+        const int32_t from = edited->column_index(column, -1);
+        const int32_t id = edited->column_index(edited->id_column_name(), -1);
+        const int32_t to = table->column_index(column, -1);
+        if (from < 0 || id < 0 || to < 0) return false;
+        std::vector<std::pair<uint64_t, int32_t>> cells;
+        for (int64_t r = 0; r < edited->row_count(); ++r) {
+            int64_t row = -1;
+            if (!row_of_id(*table, edited->getInt64(static_cast<uint64_t>(r), id), row)) continue;
+            int32_t value = edited->getInt32(static_cast<uint64_t>(r), from);
+            if (killed) value = value != 0 ? 1 : 0;
+            if (table->getInt32(static_cast<uint64_t>(row), to) != value)
+                cells.emplace_back(static_cast<uint64_t>(row), value);
+        }
+        if (cells.empty()) return false;
+        stored = flags_change(table, name, cells, killed ? 0 : 1);
+        if (notify) Q_EMIT signal_database_modified();
+        return true;
+    }
     const int64_t changed = table->column_merge_by_id(edited, column);
     if (changed <= 0) return false;
     stored = columns_save(table, files, {column});

@@ -819,9 +819,24 @@ std::string VelmoraAppData::upholeSurveys_path_get(const std::string& root)
     return subfolder(root, kUpholeSurveys, "folder");
 }
 
+std::string VelmoraAppData::upholeSurveys_path(const std::string& root)
+{
+    const std::string folder = kUpholeSurveys;
+    return namedBelow(root, {&folder}, "folder");
+}
+
+std::string VelmoraAppData::uphole_path(const std::string& root, const std::string& survey)
+{
+    const std::string folder = kUpholeSurveys;
+    return namedBelow(root, {&folder, &survey}, "survey");
+}
+
 std::vector<std::string> VelmoraAppData::uphole_list(const std::string& root)
 {
-    return subfolderNames(upholeSurveys_path_get(root));
+    // Listing makes nothing: a root without the folder holds no survey, and
+    // the first survey made makes it.
+    if (root.empty()) return {};
+    return subfolderNames(upholeSurveys_path(root));
 }
 
 std::string VelmoraAppData::uphole_path_get(const std::string& root, const std::string& survey)
@@ -833,9 +848,8 @@ std::string VelmoraAppData::uphole_path_get(const std::string& root, const std::
 
 bool VelmoraAppData::uphole_exists(const std::string& root, const std::string& survey)
 {
-    if (!nameAccepted(survey, "survey")) return false;
-    const std::string surveys = upholeSurveys_path_get(root);
-    const std::string path = surveys.empty() ? surveys : insideRoot(root, join(surveys, survey), "Survey folder");
+    if (root.empty()) return false;
+    const std::string path = uphole_path(root, survey);
     if (path.empty()) return false;
     std::cout << "DPM:: uphole_exists() " << path << std::endl;
     return fs().dir_exists(path);

@@ -231,9 +231,15 @@ public:
     static std::vector<std::string> gravityProject_list(const std::string& root);
     static std::string gravityProject_path_get(const std::string& root, const std::string& project);  // created
     static std::string upholeSurveys_path_get(const std::string& root);                                 // created
+    // <root>/UpholeSurveys and <root>/UpholeSurveys/<survey>, named and not
+    // created, refused as gravityProjects_path refuses.
+    static std::string upholeSurveys_path(const std::string& root);
+    static std::string uphole_path(const std::string& root, const std::string& survey);
+    // The sub-folders of <root>/UpholeSurveys; makes nothing (none when the
+    // folder is missing).
     static std::vector<std::string> uphole_list(const std::string& root);
     static std::string uphole_path_get(const std::string& root, const std::string& survey);  // created
-    // Creates only "UpholeSurveys"; false for a survey folder reached
+    // Makes nothing; false for a refused name and for a survey folder reached
     // through a link that leads out of the root.
     static bool uphole_exists(const std::string& root, const std::string& survey);
     // <base>/<name>, created.

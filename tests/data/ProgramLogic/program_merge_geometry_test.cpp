@@ -440,6 +440,14 @@ TEST(MergeGeometry, FlagEditsThatCannotBeSavedLeaveMemoryAsTheDisk)
         {"Echos kill list", true, Hdr::Killed, [](Program_Merge& m) { return m.geometry_kill_listed_shots({101}); },
          "1 0 0 1"},
         {"unkill all", true, Hdr::Killed, [](Program_Merge& m) { return m.geometry_unkill_shots(); }, "1 0 0 1"},
+        {"edited column carried over", true, Hdr::Killed,
+         [](Program_Merge& m) {
+             auto edited = m.shot_table()->buffer();
+             edited->putDoubleByID(1001, Hdr::Killed, 1);
+             bool stored = true;
+             return m.shot_table_column_merge(edited, Hdr::Killed, false, stored) && stored;
+         },
+         "1 0 0 1"},
         {"polarity flip", true, Hdr::Polarity, [](Program_Merge& m) { return m.geometry_flip_shot_polarity(1001); },
          "-1 1 1 -1"},
     };

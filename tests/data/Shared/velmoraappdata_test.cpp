@@ -589,12 +589,16 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     VelmoraAppData::gravityProject_path_get(r, "g1");
     EXPECT_EQ(VelmoraAppData::gravityProject_list(r), (List{"g1", "g2"}));
 
+    // Uphole surveys: listing and asking make nothing; the first survey
+    // makes the folder.
+    const auto entries = [&] { return QDir(QString::fromStdString(r)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+    const QStringList rootBefore = entries();
+    EXPECT_TRUE(VelmoraAppData::uphole_list(r).empty());
     testing::internal::CaptureStdout();
     const bool before = VelmoraAppData::uphole_exists(r, "U1");
-    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStdout();
     EXPECT_FALSE(before);
-    EXPECT_EQ(out, "DPM:: uphole_exists() " + r + "/UpholeSurveys/U1\n");
-    EXPECT_FALSE(exists(r + "/UpholeSurveys/U1"));
+    EXPECT_EQ(entries(), rootBefore) << "listing leaves the root as it was";
     EXPECT_EQ(VelmoraAppData::uphole_path_get(r, "U1"), r + "/UpholeSurveys/U1");
     testing::internal::CaptureStdout();
     EXPECT_TRUE(VelmoraAppData::uphole_exists(r, "U1"));
