@@ -591,7 +591,9 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
 
     // Uphole surveys: listing and asking make nothing; the first survey
     // makes the folder.
-    const auto entries = [&] { return QDir(QString::fromStdString(r)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+    const auto entries = [&] {
+        return QDir(QString::fromStdString(r)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
     const QStringList rootBefore = entries();
     EXPECT_TRUE(VelmoraAppData::uphole_list(r).empty());
     testing::internal::CaptureStdout();
