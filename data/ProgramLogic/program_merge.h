@@ -295,10 +295,19 @@ public:
     // destination := source (by the source's type), resp. source * factor
     // (double), in the shot and then the station table; both saved;
     // `signal_database_modified`. A destination that `id_column_name`
-    // refuses is reported and nothing changes, so the record IDs stay.
+    // refuses is reported and nothing changes, so the record IDs stay. Whole
+    // or not at all (`column_derive`).
     [[nodiscard]] bool geometry_column_copy(const std::string& source, const std::string& destination);
     [[nodiscard]] bool geometry_column_multiply(const std::string& source, const std::string& destination,
                                                 double factor);
+    // The one way a column of both geometry tables is derived from others:
+    // `fill(table, name)` writes it, then it is stored, shots first. When a
+    // save fails, both tables go back to what they held, in memory and on
+    // disk (a column the change added is dropped and its file removed), and
+    // the answer is false with `saveFailure` naming the file. A flag column
+    // ("Killed" kept 0 or 1, "Polarity") changes through flags_change.
+    [[nodiscard]] bool column_derive(const std::string& destination,
+                                     const std::function<void(Table&, const std::string&)>& fill);
     // True for a name that is not empty and neither "ShotID" nor "StationID"
     // (letter case counts): a column that may be overwritten.
     static bool id_column_name(const std::string& name);

@@ -353,37 +353,96 @@ bool Program_Merge::geometry_flip_station_polarity(int64_t id)
 
 bool Program_Merge::geometry_column_copy(const std::string& source, const std::string& destination)
 {
-    if (!valid()) return true;
-    if (!id_column_name(destination)) {
-        ErrorReporter::instance().report("Cannot overwrite the column " + destination, __LINE__, kSource);
-        return true;
-    }
-    const auto shots = shot_table();
-    const auto stations = station_table();
-    shots->column_copy_typed(source, destination);
-    stations->column_copy_typed(source, destination);
-    const bool stored = columns_save(shots, m_shotTableFiles, {destination}) &&
-                        columns_save(stations, m_stationTableFiles, {destination});
-    Q_EMIT signal_database_modified();
-    return stored;
+    return column_derive(destination, [&](Table& t, const std::string& to) { t.column_copy_typed(source, to); });
 }
 
 bool Program_Merge::geometry_column_multiply(const std::string& source, const std::string& destination,
                                              double factor)
+{
+    return column_derive(destination,
+                         [&](Table& t, const std::string& to) { t.column_multiply(source, to, factor); });
+}
+
+bool Program_Merge::column_derive(const std::string& destination,
+                                  const std::function<void(Table&, const std::string&)>& fill)
 {
     if (!valid()) return true;
     if (!id_column_name(destination)) {
         ErrorReporter::instance().report("Cannot overwrite the column " + destination, __LINE__, kSource);
         return true;
     }
-    const auto shots = shot_table();
-    const auto stations = station_table();
-    shots->column_multiply(source, destination, factor);
-    stations->column_multiply(source, destination, factor);
-    const bool stored = columns_save(shots, m_shotTableFiles, {destination}) &&
-                        columns_save(stations, m_stationTableFiles, {destination});
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const bool killed = string_equal_nocase(destination, Hdr::Killed);
+    const bool flag = killed || string_equal_nocase(destination, Hdr::Polarity);
+    const std::string name = !flag ? destination : killed ? Hdr::Killed : Hdr::Polarity;
+    // Held only in memory for the length of the call: a control character
+    // keeps it from every stored name.
+    const std::string kept = std::string("\x01") + "before " + name;
+    struct Side {
+        std::shared_ptr<Table> table;
+        std::shared_ptr<TableFileManager> files;
+        bool existed = false;
+        // A flag column's cells as they were, for the way back.
+        std::vector<std::pair<uint64_t, int32_t>> before;
+    };
+    Side sides[2] = {{shot_table(), m_shotTableFiles}, {station_table(), m_stationTableFiles}};
+    // The way back for a side whose change landed (or failed) once a later
+    // side failed: memory as it was, and what was stored restored with it.
+    const auto restore = [&](Side& side, bool landed) {
+        Table& t = *side.table;
+        if (flag && side.existed) {
+            if (landed && !side.before.empty() && !flags_change(side.table, name, side.before, killed ? 0 : 1))
+                VELMORA_REPORT("the column " + name + " of " + t.m_name + " could not be put back as it was");
+            return;
+        }
+        if (flag && !landed) return;  // flags_change dropped the column it added
+        if (side.existed) {
+            t.column_copy_typed(kept, name);
+            static_cast<void>(t.column_drop(kept));
+            if (landed && !columns_save(side.table, side.files, {name}))
+                VELMORA_REPORT("the column " + name + " of " + t.m_name + " could not be put back as it was");
+        } else {
+            static_cast<void>(t.column_drop(name));
+            if (landed) side.files->column_remove(name, true);
+        }
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        Side& side = sides[i];
+        Table& t = *side.table;
+        side.existed = t.column_exists(name);
+        bool stored = true;
+        if (flag) {
+            // A flag column changes through flags_change, which puts memory
+            // back when its save fails.
+            fill(t, kept);
+            const int32_t from = t.column_index(kept, -1);
+            const int32_t to = side.existed ? t.column_index(name, -1) : -1;
+            std::vector<std::pair<uint64_t, int32_t>> cells;
+            for (uint64_t r = 0; r < static_cast<uint64_t>(t.row_count()); ++r) {
+                const double v = t.getDouble(r, from);
+                const auto value = static_cast<int32_t>(killed ? (v != 0.0 ? 1 : 0) : std::clamp(v, -1.0e9, 1.0e9));
+                const int32_t old = to >= 0 ? t.getInt32(r, to) : (killed ? 0 : 1);
+                if (value == old) continue;
+                cells.emplace_back(r, value);
+                side.before.emplace_back(r, old);
+            }
+            static_cast<void>(t.column_drop(kept));
+            stored = flags_change(side.table, name, cells, killed ? 0 : 1);
+        } else {
+            if (side.existed) t.column_copy_typed(name, kept);
+            fill(t, name);
+            stored = columns_save(side.table, side.files, {name});
+        }
+        if (stored) continue;
+        // Whole or not at all: the failed side and every side before it go
+        // back to what they held.
+        if (!flag) restore(side, false);
+        for (size_t j = 0; j < i; ++j) restore(sides[j], true);
+        return false;
+    }
+    for (Side& side : sides) static_cast<void>(side.table->column_drop(kept));
     Q_EMIT signal_database_modified();
-    return stored;
+    return true;
 }
 
 bool Program_Merge::column_merge(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,

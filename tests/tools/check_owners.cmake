@@ -40,6 +40,11 @@ set(rules
   "put(Int32|Int64|Double)[ \t]*\\(.*([Kk]illed|[Pp]olarity)|column_set_int32[ \t]*\\((Hdr::Killed|Hdr::Polarity|\"Killed\"|\"Polarity\")"
   "^(data|app)/|^qt/Graphics/gatherwidgets\\.cpp$|^qt/Shell/dataimportfunctions\\.cpp$"
   "a window changes shot or station flags through Program_Merge::flags_change (the kill and polarity edits), which rolls memory back when the save fails"
+  # A column copied or scaled into a merge's shot and station tables lands
+  # in both or in neither: windows derive it through the merge.
+  "[^_A-Za-z0-9]column_(copy_typed|multiply)[ \t]*\\("
+  "^data/"
+  "a window derives a geometry column through Program_Merge::geometry_column_copy or geometry_column_multiply (column_derive), which is whole or not at all"
   # Whether a header map serves a pre-stack import is told in one set of
   # words, naming the field and its bytes: the import windows ask the map's
   # owner. The viewer's test import checks the map it edits in memory.

@@ -482,3 +482,52 @@ TEST(MergeGeometry, FlagEditsThatCannotBeSavedLeaveMemoryAsTheDisk)
         EXPECT_EQ(flags(*m), c.disk);
     }
 }
+
+// A column derived into both tables is whole or not at all: when the shot or
+// the station table cannot store it, both tables hold, in memory and after
+// reopening, what they held before, and no column is left that the change
+// added. A flag destination keeps its kind (0 or 1 for "Killed").
+TEST(MergeGeometry, ADerivedColumnThatCannotBeStoredLeavesBothTablesAsTheyWere)
+{
+    // New and existing columns, plain and flags (the kills stored first,
+    // the polarity column made by the copy).
+    const std::vector<std::string> destinations = {"Copy", Hdr::Northing, Hdr::Killed, Hdr::Polarity};
+    for (const std::string& destination : destinations) {
+        for (const bool shotsFail : {true, false}) {
+            SCOPED_TRACE(destination + (shotsFail ? " / shots fail" : " / stations fail"));
+            SmallMerge m(4, 4);
+            if (destination == Hdr::Killed) {
+                ASSERT_TRUE(m->geometry_kill_shot(1001, true));
+                ASSERT_TRUE(m->geometry_kill_station(2003, true));
+            }
+            const auto column = [&](Program_Merge& merge, bool shots) {
+                auto table = shots ? merge.shot_table() : merge.station_table();
+                if (!table->column_exists(destination)) return std::string("<none>");
+                std::string text;
+                const int64_t first = shots ? 1000 : 2000;
+                for (int64_t id = first; id < first + 4; ++id)
+                    text += std::to_string(cellOf(*table, id, destination)) + " ";
+                return text;
+            };
+            const std::string shots = column(*m, true);
+            const std::string stations = column(*m, false);
+            {
+                const std::string table = shotsFail ? "/ShotTable/" : "/StationTable/";
+                Tarnwick::Test::FileInTheWay inTheWay(m.m_folder + table + destination + "_column.bin", true);
+                Reports reports;
+                EXPECT_FALSE(m->geometry_column_copy(Hdr::Easting, destination));
+                EXPECT_EQ(m->saveFailure(), m.m_folder + table + destination);
+            }
+            EXPECT_EQ(column(*m, true), shots);
+            EXPECT_EQ(column(*m, false), stations);
+            m.reopen();
+            EXPECT_EQ(column(*m, true), shots);
+            EXPECT_EQ(column(*m, false), stations);
+        }
+    }
+    SmallMerge m(4, 4);
+    ASSERT_TRUE(m->geometry_column_multiply(Hdr::Easting, Hdr::Killed, 1.0));
+    m.reopen();
+    EXPECT_EQ(cellOf(*m->shot_table(), 1002, Hdr::Killed), 1.0);
+    EXPECT_EQ(cellOf(*m->station_table(), 2002, Hdr::Killed), 1.0);
+}
