@@ -511,9 +511,10 @@ bool AANS_Model::residual_tables(const std::string& folder, bool adopt, bool fla
     for (const char* column : {Hdr::AANS_Residual, Hdr::AANS_Error, Hdr::AANS_Error_SC, Hdr::AANS_DirectVelocity,
                                Hdr::AANS_DirectVelocity_Count})
         for (const auto& [store, table] : stores)
-            if (ok && table && table->column_exists(column))
-                ok = saved(store->column_save(table, column, true),
-                           folder + (table == m_shotTable ? "/ShotTable/" : "/StationTable/") + column);
+            if (ok && table && table->column_exists(column)) {
+                const bool stored = store->column_save(table, column, true);
+                ok = saved(stored, store->save_failure());
+            }
     if (adopt) {
         m_shotStore = shots;
         m_stationStore = stations;

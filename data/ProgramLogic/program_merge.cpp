@@ -530,7 +530,7 @@ bool Program_Merge::columns_save(const std::shared_ptr<Table>& table, const std:
     for (const std::string& column : columns) {
         // A column the table lacks has nothing to store: no failed save.
         if (!table->column_exists(column)) continue;
-        if (!saved(files->column_save(table, column, true), files->m_folder + "/" + column)) return false;
+        if (!files->column_save(table, column, true)) return saved(false, files->save_failure());
     }
     return true;
 }

@@ -384,6 +384,9 @@ bool Program_Merge::column_derive(const std::string& destination,
         bool existed = false;
         // A flag column's cells as they were, for the way back.
         std::vector<std::pair<uint64_t, int32_t>> before;
+        // Another column as stored, its type and values as they are on disk
+        // (memory may hold it in a narrower type).
+        std::shared_ptr<Table> stored;
     };
     Side sides[2] = {{shot_table(), m_shotTableFiles}, {station_table(), m_stationTableFiles}};
     // The way back for a side whose change landed (or failed) once a later
@@ -399,7 +402,9 @@ bool Program_Merge::column_derive(const std::string& destination,
         if (side.existed) {
             t.column_copy_typed(kept, name);
             static_cast<void>(t.column_drop(kept));
-            if (landed && !columns_save(side.table, side.files, {name}))
+            const bool fromDisk = side.stored && side.stored->column_exists(name);
+            if (landed && !(fromDisk ? side.files->column_save(side.stored, name, true)
+                                     : columns_save(side.table, side.files, {name})))
                 VELMORA_REPORT("the column " + name + " of " + t.m_name + " could not be put back as it was");
         } else {
             static_cast<void>(t.column_drop(name));
@@ -429,7 +434,11 @@ bool Program_Merge::column_derive(const std::string& destination,
             static_cast<void>(t.column_drop(kept));
             stored = flags_change(side.table, name, cells, killed ? 0 : 1);
         } else {
-            if (side.existed) t.column_copy_typed(name, kept);
+            if (side.existed) {
+                t.column_copy_typed(name, kept);
+                // Only the shot side can land before the other fails.
+                if (i == 0) side.stored = side.files->column_list({name});
+            }
             fill(t, name);
             stored = columns_save(side.table, side.files, {name});
         }

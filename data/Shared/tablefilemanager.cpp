@@ -535,10 +535,12 @@ bool TableFileManager::list_save(bool writeCsv)
     }
     if (!fs().table_save(m_pathColumnsBin, m_columns)) {
         VELMORA_REPORT("cannot write " + m_pathColumnsBin);
+        m_saveFailure = m_pathColumnsBin;
         return false;
     }
     if (writeCsv && !Table::exportCSV(m_columns, m_pathColumnsCsv)) {
         VELMORA_REPORT("cannot write " + m_pathColumnsCsv);
+        m_saveFailure = m_pathColumnsCsv;
         return false;
     }
     return true;
@@ -683,29 +685,71 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         VELMORA_REPORT("Bad type??");
         return false;
     }
-    if (!fs().buffer_save_file(column_file(name), buffer, true)) {
-        VELMORA_REPORT("cannot write " + column_file(name));
-        return false;
-    }
-
     bool found = false;
-    bool changed = false;
+    bool retyped = false;
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
         const auto row = static_cast<uint64_t>(r);
         if (m_columns->getString(row, m_colName) != name) continue;
         found = true;
-        if (m_columns->getInt32(row, m_colType) != type) {
-            m_columns->putInt32(row, m_colType, type);
-            changed = true;
-        }
+        retyped = retyped || m_columns->getInt32(row, m_colType) != type;
+    }
+    const bool changed = !found || retyped;
+    // The list changes with the file: should the list not take the change,
+    // the file goes back to what the list still describes.
+    const std::string file = column_file(name);
+    std::shared_ptr<Buffer> before;
+    if (retyped && writeLists) {
+        bool read = false;
+        before = fs().buffer_read_file(file, &read);
+        if (!read || before->length() == 0) before.reset();
+    }
+    if (!fs().buffer_save_file(file, buffer, true)) {
+        VELMORA_REPORT("cannot write " + file);
+        m_saveFailure = file;
+        return false;
+    }
+    const auto listed = m_columns->buffer();
+    for (int64_t r = 0; r < m_columns->row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        if (m_columns->getString(row, m_colName) == name) m_columns->putInt32(row, m_colType, type);
     }
     if (!found) {
         const auto row = static_cast<uint64_t>(m_columns->addRow());
         m_columns->putString(row, m_colName, name);
         m_columns->putInt32(row, m_colType, type);
-        changed = true;
     }
-    return !(changed && writeLists) || list_save(true);
+    if (!(changed && writeLists) || list_save(true)) return true;
+    // Not saved: the list in memory and on disk as it was (a list file that
+    // took the change is written again), and the column file with it, so
+    // that neither a later save nor the next reading takes the column told
+    // as not saved.
+    list_rebuild(listed, std::string());
+    static_cast<void>(list_save(true));
+    if (!found) fs().file_remove(file);
+    else if (before && !fs().buffer_save_file(file, before, false))
+        VELMORA_REPORT("cannot put back " + file + ", stored as a type its list does not name");
+    return false;
+}
+
+std::string TableFileManager::save_failure()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_saveFailure;
+}
+
+void TableFileManager::list_rebuild(const std::shared_ptr<Table>& copy, const std::string& dropped)
+{
+    m_columns->set_row_count(0);
+    const int32_t copyName = copy->column_index(kName, -1);
+    const int32_t copyType = copy->column_index(kType, -1);
+    for (int64_t r = 0; r < copy->row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        const std::string name = copy->getString(row, copyName);
+        if (!dropped.empty() && name == dropped) continue;
+        const auto k = static_cast<uint64_t>(m_columns->addRow());
+        m_columns->putString(k, m_colName, name);
+        m_columns->putInt32(k, m_colType, copy->getInt32(row, copyType));
+    }
 }
 
 void TableFileManager::column_load(const std::shared_ptr<Table>& table, const std::string& name)
@@ -993,21 +1037,8 @@ void TableFileManager::column_remove(const std::string& name, bool writeCsv)
     const std::string file = column_file(name);
     if (fs().file_exists(file)) fs().file_remove(file);
     const auto copy = m_columns->buffer();
-    m_columns->set_row_count(0);
-    bool dropped = false;
-    const int32_t copyName = copy->column_index(kName, -1);
-    const int32_t copyType = copy->column_index(kType, -1);
-    for (int64_t r = 0; r < copy->row_count(); ++r) {
-        const auto row = static_cast<uint64_t>(r);
-        const std::string listed = copy->getString(row, copyName);
-        if (listed == name) {
-            dropped = true;
-            continue;
-        }
-        const auto k = static_cast<uint64_t>(m_columns->addRow());
-        m_columns->putString(k, m_colName, listed);
-        m_columns->putInt32(k, m_colType, copy->getInt32(row, copyType));
-    }
+    list_rebuild(copy, name);
+    const bool dropped = m_columns->row_count() != copy->row_count();
     // The column's file is gone already: a list that cannot be written
     // still names it, and a later reading finds no column, as after the
     // removal (the file layer reports the failed save).

@@ -96,7 +96,12 @@ public:
     // for a null table, a column the table lacks, an excluded geometry
     // column, a refused name or a type without a file form ("Bad type??"),
     // reported before anything is written.
+    // A save whose list files cannot be written leaves the list and the
+    // column file as they were (a new column's file is removed).
     [[nodiscard]] bool column_save(const std::shared_ptr<Table>& table, const std::string& name, bool writeLists);
+    // The file the last failed column save could not write: the column's
+    // file or a list file.
+    std::string save_failure();
     // Adds one stored column to the table.
     void column_load(const std::shared_ptr<Table>& table, const std::string& name);
     // A new table (named after the manager's table) of the listed stored
@@ -159,6 +164,10 @@ private:
     bool storedWithoutList();
     bool m_listLossReported = false;
     [[nodiscard]] bool list_save(bool writeCsv);
+    // The list in memory := the rows of `copy`, without `dropped` (when
+    // not empty).
+    void list_rebuild(const std::shared_ptr<Table>& copy, const std::string& dropped);
+    std::string m_saveFailure;
     // True (after saying so on standard output) when the stored list is
     // damaged and not repaired: `what` is then not done.
     bool refusedForDamage(const char* what);

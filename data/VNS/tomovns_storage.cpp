@@ -429,8 +429,9 @@ bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTab
         for (const auto& [table, store] : {std::pair{m_shotTable, shotStore}, std::pair{m_stationTable, stationStore}}) {
             if (!table) continue;
             if (!table->column_exists(column)) table->column_add(column, ColumnType::Double);
-            const std::string path = newPath + (table == m_shotTable ? "/ShotTable/" : "/StationTable/") + column;
-            if (ok) ok = saved(store->column_save(table, column, true), path);
+            if (!ok) continue;
+            const bool stored = store->column_save(table, column, true);
+            ok = saved(stored, store->save_failure());
         }
     }
     if (keepNewPath) {

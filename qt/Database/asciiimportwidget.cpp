@@ -181,7 +181,7 @@ void ASCIIImportWidget::import()
             store = shot ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
         }
         if (store && !store->column_save(shot ? m_shotTable : m_stationTable, name, true)) {
-            failed = store->m_folder + "/" + name;
+            failed = store->save_failure();
             break;
         }
     }

@@ -322,11 +322,13 @@ void ModelDatabaseButton::computeSmoothAndHighFrequency()
         if (mergeStations) mergeStations->column_copy_by_id(smoothed, m_model->table_station());
         const std::pair<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>> stores[] = {
             {m_merge->m_shotTableFiles, mergeShots}, {m_merge->m_stationTableFiles, mergeStations}};
-        for (const auto& [files, table] : stores)
-            if (files && table &&
-                !saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("project datum"),
-                            files->m_folder + "/" + smoothed, files->column_save(table, smoothed, true)))
+        for (const auto& [files, table] : stores) {
+            if (!files || !table) continue;
+            const bool stored = files->column_save(table, smoothed, true);
+            if (!saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("project datum"),
+                            files->save_failure(), stored))
                 break;
+        }
     }
     Q_EMIT modelModified();
 }

@@ -37,7 +37,7 @@ bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merg
         shared = true;
         if (!files || files->column_save(theirs, column, true)) return;
         failed = true;
-        if (failure) *failure = files->m_folder + "/" + column;
+        if (failure) *failure = files->save_failure();
     };
     saveIfShared(SharedTables::Shot, model.table_shot(), merge->shot_table(), merge->m_shotTableFiles);
     saveIfShared(SharedTables::Station, model.table_station(), merge->station_table(), merge->m_stationTableFiles);

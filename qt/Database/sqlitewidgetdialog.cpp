@@ -85,9 +85,10 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
         given->column_copy_by_id(column, source, true);
         // The first column that cannot be saved is told and ends the saves.
         TableFileManager& files = shot ? shotFiles : stationFiles;
+        const bool saved = files.column_save(given, column, true);
         if (!saveLanded(parent, QStringLiteral("Column not saved"),
-                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)),
-                        files.m_folder + "/" + column, files.column_save(given, column, true)))
+                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), files.save_failure(),
+                        saved))
             break;
         recorded.push_back(pair);
     }

@@ -377,8 +377,9 @@ namespace {
 
 bool columnSaved(QWidget* parent, TableFileManager& files, const std::shared_ptr<Table>& table, const char* column)
 {
+    const bool saved = files.column_save(table, column, true);
     return saveLanded(parent, QStringLiteral("Column not saved"), QStringLiteral("column \"%1\"").arg(column),
-                      files.m_folder + "/" + column, files.column_save(table, column, true));
+                      files.save_failure(), saved);
 }
 
 }  // namespace

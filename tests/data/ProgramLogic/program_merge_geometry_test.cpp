@@ -389,11 +389,11 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
         const char* file;
     };
     const std::vector<Case> cases = {
-        {"kill", [](Program_Merge& m) { return m.geometry_kill_shot(1001, true); }, "/ShotTable/Killed"},
-        {"polarity", [](Program_Merge& m) { return m.geometry_flip_station_polarity(2001); }, "/StationTable/Polarity"},
-        {"move", [](Program_Merge& m) { return m.notify_shot_moved(1002, 1.0, 2.0, true); }, "/ShotTable/Easting"},
+        {"kill", [](Program_Merge& m) { return m.geometry_kill_shot(1001, true); }, "/ShotTable/Killed_column.bin"},
+        {"polarity", [](Program_Merge& m) { return m.geometry_flip_station_polarity(2001); }, "/StationTable/Polarity_column.bin"},
+        {"move", [](Program_Merge& m) { return m.notify_shot_moved(1002, 1.0, 2.0, true); }, "/ShotTable/Easting_column.bin"},
         {"column copy", [](Program_Merge& m) { return m.geometry_column_copy(Hdr::Easting, "Copy"); },
-         "/ShotTable/Copy"},
+         "/ShotTable/Copy_column.bin"},
         {"note", [](Program_Merge& m) { return m.notes_add("a note"); }, "/Notes.txt"},
         {"grid", [](Program_Merge& m) { return m.grid_save(); }, "/Model"},
     };
@@ -474,7 +474,7 @@ TEST(MergeGeometry, FlagEditsThatCannotBeSavedLeaveMemoryAsTheDisk)
             Reports reports;
             EXPECT_FALSE(c.failing(*m));
         }
-        EXPECT_EQ(m->saveFailure(), m.m_folder + table + c.column);
+        EXPECT_EQ(m->saveFailure(), m.m_folder + table + c.column + "_column.bin");
         EXPECT_EQ(flags(*m), before) << "memory as the disk holds it";
         for (const std::string& event : log.events) EXPECT_EQ(event, "database") << "no change told to the views";
         EXPECT_TRUE((polarity ? nextFlip : c.shots ? next : nextStation)(*m));
@@ -516,7 +516,7 @@ TEST(MergeGeometry, ADerivedColumnThatCannotBeStoredLeavesBothTablesAsTheyWere)
                 Tarnwick::Test::FileInTheWay inTheWay(m.m_folder + table + destination + "_column.bin", true);
                 Reports reports;
                 EXPECT_FALSE(m->geometry_column_copy(Hdr::Easting, destination));
-                EXPECT_EQ(m->saveFailure(), m.m_folder + table + destination);
+                EXPECT_EQ(m->saveFailure(), m.m_folder + table + destination + "_column.bin");
             }
             EXPECT_EQ(column(*m, true), shots);
             EXPECT_EQ(column(*m, false), stations);
@@ -524,6 +524,22 @@ TEST(MergeGeometry, ADerivedColumnThatCannotBeStoredLeavesBothTablesAsTheyWere)
             EXPECT_EQ(column(*m, true), shots);
             EXPECT_EQ(column(*m, false), stations);
         }
+    }
+    {
+        // A column the window holds as float over its stored doubles comes
+        // back as stored, not narrowed by the way back.
+        SmallMerge m(4, 4);
+        ASSERT_TRUE(m->geometry_column_multiply(Hdr::Easting, "Scaled", 1.1));
+        m->shot_table()->convert_double_to_float();
+        m->station_table()->convert_double_to_float();
+        const std::string file = m.m_folder + "/ShotTable/Scaled_column.bin";
+        const std::string bytes = readText(file);
+        {
+            Tarnwick::Test::FileInTheWay inTheWay(m.m_folder + "/StationTable/Scaled_column.bin", true);
+            Reports reports;
+            EXPECT_FALSE(m->geometry_column_copy(Hdr::Northing, "Scaled"));
+        }
+        EXPECT_TRUE(readText(file) == bytes) << "the stored doubles as they were";
     }
     SmallMerge m(4, 4);
     ASSERT_TRUE(m->geometry_column_multiply(Hdr::Easting, Hdr::Killed, 1.0));

@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -178,6 +179,49 @@ TEST_F(Folder, ListFilesChangeOnlyWhenAskedAndWhenChanged)
     manager.column_remove(Hdr::ShotID, true);
     EXPECT_FALSE(exists(folder + "/ShotID_column.bin"));
     EXPECT_EQ(TableFileManager::column_names_of(folder, "Station"), (std::vector<std::string>{Hdr::Elevation}));
+}
+
+// A column save whose list cannot take the change did not happen: the list
+// files, the column file (a new column's file gone, a retyped one's bytes as
+// they were) and the list in memory stay as they were, so neither the next
+// reading nor a later save of another column takes the column told as not
+// saved; the failure names the list file that could not be written.
+TEST_F(Folder, AColumnSaveWhoseListCannotBeWrittenLeavesTheTableAsItWas)
+{
+    for (const char* list : {"columns.bin", "columns.csv"}) {
+        for (const bool retype : {false, true}) {
+            SCOPED_TRACE(std::string(list) + (retype ? " / retyped column" : " / new column"));
+            QTemporaryDir root;
+            const std::string folder = root.path().toStdString() + "/ShotTable";
+            TableFileManager manager(folder, "Shot");
+            auto t = shots();
+            ASSERT_TRUE(manager.table_save(t, true));
+            const std::string name = retype ? Hdr::Easting : "Added";
+            const std::string file = folder + "/" + name + "_column.bin";
+            const std::string bytes = read(file);
+            const auto listed = TableFileManager::column_names_of(folder, "Shot");
+            if (retype) {
+                t->column_drop(Hdr::Easting);
+                t->column_add(Hdr::Easting, ColumnType::Float);
+            } else {
+                t->column_set_double(name, 7.0);
+            }
+            {
+                Tarnwick::Test::FileInTheWay way(folder + "/" + list, true);
+                Reports reports;
+                EXPECT_FALSE(manager.column_save(t, name, true));
+                EXPECT_EQ(manager.save_failure(), folder + "/" + list);
+            }
+            EXPECT_TRUE(read(file) == (retype ? bytes : "unreadable")) << "the column file as it was";
+            EXPECT_EQ(TableFileManager::column_names_of(folder, "Shot"), listed);
+            t->column_set_double("Later", 1.0);
+            ASSERT_TRUE(manager.column_save(t, "Later", true));
+            const auto stored = TableFileManager(folder, "Shot").table_load();
+            EXPECT_EQ(stored->column_exists("Added"), false);
+            EXPECT_EQ(stored->column_type_of(Hdr::Easting), ColumnType::Double);
+            EXPECT_DOUBLE_EQ(stored->getDouble(2, stored->column_index(Hdr::Easting, -1)), 400002.25);
+        }
+    }
 }
 
 TEST_F(Folder, ExcludingManagerLeavesGeometryOutAndStaticsFollowTheFlag)

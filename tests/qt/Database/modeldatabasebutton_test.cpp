@@ -258,7 +258,7 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
          [](StaticsMerge& f) { return f.merge->m_shotTableFiles->m_folder; },
          [](StaticsMerge& f) {
              return "Datum not saved / The project datum could not be saved: cannot write " +
-                    f.merge->m_shotTableFiles->m_folder + "/Datum_Final: ";
+                    f.merge->m_shotTableFiles->m_folder + "/Datum_Final_column.bin: ";
          }},
     };
     for (const Case& c : cases) {
