@@ -218,6 +218,9 @@ public:
     // followed) as text; empty when no folder is there. A folder renamed or
     // exchanged into the path gives another identity.
     std::string dir_identity(const std::string& path);
+    // The same of a folder or a plain file at the path itself: empty for a
+    // symbolic link, or when nothing or something else is there.
+    std::string entry_identity(const std::string& path);
     // Exchanges two existing folders (neither a link) in one step of the
     // operating system, so that each path names a whole folder at every
     // moment; false, and nothing changed, where the file system offers no
