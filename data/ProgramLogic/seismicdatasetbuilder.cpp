@@ -79,10 +79,16 @@ double water_velocity(const std::string& units) { return units == "Feet" ? 5000.
 // DatasetBuildFolder
 // ============================================================================
 
-DatasetBuildFolder::DatasetBuildFolder(const std::string& path) : m_path(path) {}
+DatasetBuildFolder::DatasetBuildFolder(const std::string& path, Form form) : m_path(path), m_form(form)
+{
+    while (m_path.size() > 1 && m_path.back() == '/') m_path.pop_back();
+}
 
 DatasetBuildFolder::~DatasetBuildFolder()
 {
+    // A hidden build's claim removes an uncommitted build, or leaves the
+    // lock of a held one for the sweep, when it goes.
+    m_claim.reset();
     discard();
     // Built but not taken into a merge: the lock file stays, for the next
     // build's sweep to find the dataset.
@@ -143,10 +149,44 @@ bool linkedOut(const std::string& path, const char* what, std::string& refusal)
 
 }  // namespace
 
+const std::string& DatasetBuildFolder::path() const
+{
+    return m_claim && m_claim->claimed() ? m_claim->path() : m_path;
+}
+
 bool DatasetBuildFolder::claim(std::string& refusal)
 {
     if (m_claimed) return true;
     if (linkedOut(m_path, "folder", refusal)) return false;
+    if (m_form == Form::Hidden) {
+        const size_t slash = m_path.rfind('/');
+        const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
+        if (fs().link_at(m_path)) {
+            refusal = "the dataset folder is a symbolic link: " + m_path;
+            return false;
+        }
+        if (fs().entry_at(m_path) && !fs().dir_exists(m_path)) {
+            refusal = "the dataset path is no folder: " + m_path;
+            return false;
+        }
+        if (fs().file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation)) {
+            refusal = "the dataset exists already: " + m_path;
+            return false;
+        }
+        if (name_taken(m_path)) {
+            refusal = "the dataset folder is not empty: " + m_path;
+            return false;
+        }
+        if (parent.empty() || !fs().dir_create(parent)) {
+            refusal = "cannot create the dataset folder: " + m_path;
+            return false;
+        }
+        auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
+        if (!claim->claim(refusal)) return false;
+        m_claim = std::move(claim);
+        m_claimed = true;
+        return true;
+    }
     const bool existed = fs().entry_at(m_path);
     const bool linked = fs().link_at(m_path);
     if (existed && !fs().dir_exists(m_path)) {
@@ -229,9 +269,9 @@ bool DatasetBuildFolder::name_taken(const std::string& path)
 int DatasetBuildFolder::remove_interrupted(const std::string& parent,
                                            const std::function<bool(const std::string&)>& inUse)
 {
+    int removed = BuildClaim::sweep(parent, inUse);
     std::vector<std::string> folders;
     fs().dir_list(parent, folders);
-    int removed = 0;
     for (const std::string& name : folders) {
         const std::string path = parent + "/" + name;
         const std::string lockPath = path + "/" + kBuildLock;
@@ -270,14 +310,47 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
 
 void DatasetBuildFolder::built() { m_claimed = false; }
 
+bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::string(int)>& next)
+{
+    if (!m_claim || !m_claim->claimed()) {
+        refusal = "the build of " + m_path + " holds no claim";
+        return false;
+    }
+    // Names are tried while the build is the claim's; the bound only keeps
+    // a `next` that gives taken names without end from holding us.
+    for (int k = 2; k < 100000; ++k) {
+        // An empty folder gives way (a build in place killed between making
+        // its folder and locking it left it); rmdir takes nothing else.
+        if (fs().dir_exists(m_path) && !fs().link_at(m_path)) static_cast<void>(::rmdir(m_path.c_str()));
+        if (m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept)) {
+            m_claimed = false;
+            return true;
+        }
+        if (!m_claim->claimed() || !next) break;
+        m_path = next(k);
+    }
+    refusal = "the dataset " + m_path + " is not put in place: " + refusal;
+    discard();
+    return false;
+}
+
 void DatasetBuildFolder::finished()
 {
     m_claimed = false;
+    if (m_claim) {
+        m_claim->finished();
+        return;
+    }
     build_lock_drop(m_lock, m_path + "/" + kBuildLock);
 }
 
 void DatasetBuildFolder::discard()
 {
+    if (m_claim) {
+        if (m_claim->claimed()) m_claim->discard();
+        m_claimed = false;
+        return;
+    }
     if (!m_claimed) return;
     m_claimed = false;
     entries_remove();
@@ -586,15 +659,20 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         if (fs().file_exists(path)) fail("the dataset file exists already: " + path);
         return;
     }
-    m_folder = std::make_unique<DatasetBuildFolder>(path);
+    m_folder = std::make_unique<DatasetBuildFolder>(path, DatasetBuildFolder::Form::Hidden);
     std::string refusal;
     if (!m_folder->claim(refusal)) {
         fail(refusal);
         return;
     }
-    m_gathers = std::make_unique<DatasetGatherFile>(path, order);
-    m_traceTable = trace_table_create(path, false, hasSeismic);
+    m_gathers = std::make_unique<DatasetGatherFile>(build_path(), order);
+    m_traceTable = trace_table_create(build_path(), false, hasSeismic);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
+}
+
+const std::string& SeismicDatasetBuilder::build_path() const
+{
+    return m_folder ? m_folder->path() : m_path;
 }
 
 SeismicDatasetBuilder::~SeismicDatasetBuilder()
@@ -913,14 +991,14 @@ bool SeismicDatasetBuilder::finish()
 
     if (m_isBinary) {
         std::string failed;
-        if (!geometry_save(m_path, shots, stations, failed)) {
+        if (!geometry_save(build_path(), shots, stations, failed)) {
             fail("cannot write " + failed);
             return false;
         }
     }
 
     const auto coverage = coverage_record();
-    if (m_isBinary && !fs().buffer_save_file(m_path + "/" + kCoverage, coverage, true)) {
+    if (m_isBinary && !fs().buffer_save_file(build_path() + "/" + kCoverage, coverage, true)) {
         fail("cannot write " + m_path + "/" + kCoverage);
         return false;
     }
@@ -931,14 +1009,23 @@ bool SeismicDatasetBuilder::finish()
 
     // Last: the record that marks the dataset as finished.
     const auto info = information_record();
-    const bool saved = m_isBinary ? information_save(m_path, info)
+    const bool saved = m_isBinary ? information_save(build_path(), info)
                                   : SqliteShared::instance().buffer_label_write_datastore(m_path, kBufferTable,
                                                                                          Hdr::Information, info);
     if (!saved) {
         fail("cannot write the information record of " + m_path);
         return false;
     }
-    if (m_folder) m_folder->built();
+    if (m_folder) {
+        // Whole: to its name, held until `merged`. The trace table has
+        // written all it holds; it goes before the rename.
+        m_traceTable.reset();
+        std::string refusal;
+        if (!m_folder->commit(refusal)) {
+            fail(refusal);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -960,13 +1047,13 @@ SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
         fail("bad dataset name: " + last_component(path));
         return;
     }
-    m_folder = std::make_unique<DatasetBuildFolder>(path);
+    m_folder = std::make_unique<DatasetBuildFolder>(path, DatasetBuildFolder::Form::Hidden);
     std::string refusal;
     if (!m_folder->claim(refusal)) {
         fail(refusal);
         return;
     }
-    m_traceTable = SeismicDatasetBuilder::trace_table_create(path, false, false);
+    m_traceTable = SeismicDatasetBuilder::trace_table_create(m_folder->path(), false, false);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
 }
 
@@ -1021,7 +1108,7 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
     m_order = stations && stations->m_valid && !stations->m_count.empty() ? Hdr::Station : Hdr::Shot;
 
     std::string failed;
-    if (!SeismicDatasetBuilder::geometry_save(m_path, m_projectShotTable, m_projectStationTable, failed)) {
+    if (!SeismicDatasetBuilder::geometry_save(m_folder->path(), m_projectShotTable, m_projectStationTable, failed)) {
         fail("cannot write " + failed);
         return false;
     }
@@ -1034,11 +1121,17 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
     info->value_set("DatasetMethod", kMethodKRV);
     info->value_set_double(Hdr::WaterVelocity, water_velocity(m_units));
     info->value_set_double("RecordingSystemDelay", 0.0);
-    if (!SeismicDatasetBuilder::information_save(m_path, info)) {
+    if (!SeismicDatasetBuilder::information_save(m_folder->path(), info)) {
         fail("cannot write the information record of " + m_path);
         return false;
     }
-    if (m_folder) m_folder->finished();
+    m_traceTable.reset();
+    std::string refusal;
+    if (!m_folder->commit(refusal)) {
+        fail(refusal);
+        return false;
+    }
+    m_folder->finished();
     return true;
 }
 

@@ -12,6 +12,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class BuildClaim;
 class CrudeRayCoverage;
 class CrudeRayCoverage_Builder;
 class DataStore;
@@ -79,16 +80,39 @@ public:
 // killed or failed before its merge was in place leaves a dataset that the
 // next build's `remove_interrupted` removes. Removals never follow symbolic
 // links.
+//
+// In the hidden form the build is a BuildClaim of the dataset's parent
+// folder: the dataset is written in the claim's hidden folder (`path`), and
+// `commit` puts it at its name in one rename once whole, held (the claim's
+// lock, with its target recorded) until `finished`. A build killed at any
+// moment leaves only what `remove_interrupted` recognises: a hidden folder
+// with its lock, or a dataset at its name whose recorded lock no running
+// process holds.
 class DatasetBuildFolder {
 public:
-    explicit DatasetBuildFolder(const std::string& path);
+    enum class Form {
+        InPlace,  // written at its name, with "build_lock" in the folder
+        Hidden,   // written in a BuildClaim's hidden folder, then renamed
+    };
+    explicit DatasetBuildFolder(const std::string& path, Form form = Form::InPlace);
     ~DatasetBuildFolder();
     DatasetBuildFolder(const DatasetBuildFolder&) = delete;
     DatasetBuildFolder& operator=(const DatasetBuildFolder&) = delete;
 
     // True when the folder is the build's; false with the reason, nothing
-    // changed.
+    // changed. The hidden form refuses a name that is taken (`name_taken`).
     bool claim(std::string& refusal);
+    // Where the build writes: the hidden folder until `commit`, then (and in
+    // place always) the dataset's path.
+    const std::string& path() const;
+    // The dataset's path: its name, or the name `commit` took.
+    const std::string& target() const { return m_path; }
+    // The hidden form's end of the writing: puts the whole dataset at its
+    // name in one rename (an empty folder there gives way) and holds it until
+    // `finished`. When the name was taken meanwhile, `next` (when given)
+    // gives the names to try in turn (k = 2, 3, ...); without it, or when
+    // none is free, the build is refused and removed. False with the reason.
+    bool commit(std::string& refusal, const std::function<std::string(int)>& next = nullptr);
     // The dataset is whole: the folder is no longer removed with the claim,
     // but the lock is kept until `finished`, or until the claim goes (the
     // lock file then stays for `remove_interrupted`).
@@ -96,12 +120,15 @@ public:
     // The build is complete (for a dataset of a merge, the merge is in
     // place): the folder stays, the lock file goes.
     void finished();
-    // Removes the dataset folders below `parent` whose build was interrupted
-    // (their lock file is held by no running process) and that hold only
-    // what a build writes: those without their information record, and
-    // those with it that `inUse` (when given) does not claim; one that
-    // `inUse` claims loses its lock file. Answers how many went. Folders reached through a symbolic link stay, and so do
-    // empty ones: a build that runs now makes its folder before it locks it.
+    // Removes what interrupted builds left below `parent` (their lock file
+    // is held by no running process): the claims of hidden builds and the
+    // datasets they committed but did not finish, as BuildClaim::sweep does,
+    // and the dataset folders built in place that hold only what a build
+    // writes: those without their information record, and those with it
+    // that `inUse` (when given) does not claim; one that `inUse` claims
+    // loses its lock file. Answers how many went. Folders reached through a
+    // symbolic link stay, and so do empty ones: a build in place that runs
+    // now makes its folder before it locks it.
     static int remove_interrupted(const std::string& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
@@ -133,6 +160,9 @@ private:
     void entries_remove();
 
     std::string m_path;
+    Form m_form = Form::InPlace;
+    // The hidden form's claim.
+    std::unique_ptr<BuildClaim> m_claim;
     // The descriptor of the held build lock; -1 when none is held.
     int m_lock = -1;
     bool m_claimed = false;
@@ -231,9 +261,9 @@ private:
 // before the first gather, fed, finished. Every write is checked: after a
 // failed write, or when the builder refused its path or method, nothing more
 // is written and `finish` answers false without writing the information
-// record. A binary folder is claimed as DatasetBuildFolder says: a build
-// that does not finish (a failed write, or the builder destroyed before
-// `finish` completed) removes what it wrote. The ray coverage of each gather
+// record. A binary folder is claimed in DatasetBuildFolder's hidden form: a
+// build that does not finish (a failed write, or the builder destroyed
+// before `finish` completed) removes what it wrote. The ray coverage of each gather
 // is spread over worker threads, which are joined before `add_gather`
 // returns.
 class SeismicDatasetBuilder {
@@ -257,8 +287,9 @@ public:
     void add_gather(const std::shared_ptr<Gather>& gather);
     // Writes what is not written per gather and, when every write of the
     // build succeeded, the information record. True when the dataset is
-    // complete. Called once, after the last gather. A binary folder stays
-    // locked (DatasetBuildFolder::built) until `merged`.
+    // complete. Called once, after the last gather. A binary folder, built
+    // aside, is put at its name and held (DatasetBuildFolder::commit) until
+    // `merged`; a name taken meanwhile fails the build.
     bool finish();
     // The merge that connects the finished dataset is in place: the build
     // lock goes. A builder that goes without leaves the lock file, and the
@@ -267,6 +298,9 @@ public:
 
     // False once the builder refused its settings or a write failed.
     bool ok() const { return !m_failed; }
+    // Where the build writes: a binary folder's hidden build folder until
+    // `finish` puts the dataset at its name, else the dataset's path.
+    const std::string& build_path() const;
     // The information record as `finish` writes it (the outline of the
     // extracted geometry when there are 3 or more outline points).
     std::shared_ptr<DataStore> information_record();
