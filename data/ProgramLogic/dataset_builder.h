@@ -66,6 +66,10 @@ public:
     // that an import killed or failed in between leaves a dataset that the
     // next import's sweep removes (DatasetBuildFolder, DatasetBuildFile).
     virtual void merged() {}
+    // The dataset goes again, from its name too, while the build still holds
+    // it: the end of an import whose merge did not come. A binary folder only
+    // (an SQLite file goes through the import's sweep).
+    virtual void withdraw() {}
 
     // Adds the microseconds since the stopwatch's last restart to the label
     // and restarts it.
@@ -182,11 +186,13 @@ private:
     std::vector<std::string> m_reported;
 };
 
-// The builder of a binary dataset folder (the folder is claimed as
-// DatasetBuildFolder says, with its parent folders, and its trace table
-// "DiskTable" made, at construction). After a failed write nothing more is
-// written and no information record; a build that did not write its
-// information record removes what it wrote when the builder goes.
+// The builder of a binary dataset folder (the folder is claimed in
+// DatasetBuildFolder's hidden form, with its parent folders, and its trace
+// table "DiskTable" made, at construction). The folder is written aside and
+// put at its name by `finish`, held until `merged`; a name taken meanwhile
+// fails the build. After a failed write nothing more is written and no
+// information record; a build that is not in place removes what it wrote
+// when the builder goes.
 class Dataset_Builder_Binary : public Dataset_Builder {
 public:
     Dataset_Builder_Binary(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
@@ -201,7 +207,12 @@ public:
     void save_information(const std::shared_ptr<DataStore>& record) override;
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
     void merged() override;
+    void withdraw() override;
+    // Whether `finish` put the whole dataset at its name.
+    bool placed() const;
 
+    // Where the dataset is written (the hidden build folder), and once
+    // `placed`, where it stands.
     std::string m_datasetPath;
     bool m_include_seismic = false;
     std::shared_ptr<DiskTable_Base> m_traceTable;
@@ -213,6 +224,7 @@ private:
     void write_failed(const std::string& message);
 
     std::unique_ptr<DatasetBuildFolder> m_folder;
+    bool m_informationSaved = false;
 };
 
 // The builder of an SQLite dataset: tables "Trace", plane + "Gather" (one

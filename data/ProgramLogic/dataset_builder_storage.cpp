@@ -48,13 +48,16 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
     std::cout << "Dataset_Builder_Binary::Dataset_Builder_Binary " << " m_include_seismic "
               << (m_include_seismic ? 1 : 0) << std::endl;
     if (m_refused) return;
-    m_folder = std::make_unique<DatasetBuildFolder>(path);
+    m_folder = std::make_unique<DatasetBuildFolder>(path, DatasetBuildFolder::Form::Hidden);
     if (!take_place([this](std::string& refusal) { return m_folder->claim(refusal); }, "Dataset_Builder_Binary"))
         return;
+    // Written aside until `finish` puts the folder at its name.
+    m_datasetPath = m_folder->path();
+    m_gathers = std::make_unique<DatasetGatherFile>(m_datasetPath, plane);
     // A build without seismic is a valid dataset of picks and geometry: one
     // report here, not one per step and gather.
     if (!m_include_seismic) VELMORA_REPORT("m_include_seismic == false");
-    m_traceTable = SeismicDatasetBuilder::trace_table_create(path, marine != 0, m_include_seismic);
+    m_traceTable = SeismicDatasetBuilder::trace_table_create(m_datasetPath, marine != 0, m_include_seismic);
     if (!m_traceTable) write_failed("Dataset_Builder_Binary: cannot create the trace table in " + path);
 }
 
@@ -171,7 +174,7 @@ void Dataset_Builder_Binary::save_information(const std::shared_ptr<DataStore>& 
         write_failed("Dataset_Builder_Binary: cannot write the information record of " + m_datasetPath);
         return;
     }
-    m_folder->built();
+    m_informationSaved = true;
 }
 
 void Dataset_Builder_Binary::merged()
@@ -179,10 +182,36 @@ void Dataset_Builder_Binary::merged()
     if (m_folder) m_folder->finished();
 }
 
+void Dataset_Builder_Binary::withdraw()
+{
+    m_traceTable.reset();
+    if (m_folder) m_folder->discard();
+    m_refused = true;
+}
+
 void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
 {
     if (m_refused || !mergeBuilder) return;
+    if (!placed()) {
+        if (!m_informationSaved) {
+            write_failed("Dataset_Builder_Binary: the dataset " + m_folder->target() + " is not whole");
+            return;
+        }
+        // All is written: the trace table goes before the rename.
+        m_traceTable.reset();
+        std::string refusal;
+        if (!m_folder->commit(refusal)) {
+            write_failed("Dataset_Builder_Binary: " + refusal);
+            return;
+        }
+        m_datasetPath = m_folder->target();
+    }
     mergeBuilder->m_binaryDatasets.push_back(m_datasetPath);
+}
+
+bool Dataset_Builder_Binary::placed() const
+{
+    return m_folder && !m_folder->claimed() && m_informationSaved && !m_refused;
 }
 
 // ============================================================================

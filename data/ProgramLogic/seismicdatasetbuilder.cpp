@@ -88,7 +88,7 @@ DatasetBuildFolder::~DatasetBuildFolder()
 {
     // A hidden build's claim removes an uncommitted build, or leaves the
     // lock of a held one for the sweep, when it goes.
-    m_claim.reset();
+    if (m_form == Form::Hidden) return;
     discard();
     // Built but not taken into a merge: the lock file stays, for the next
     // build's sweep to find the dataset.
@@ -346,8 +346,8 @@ void DatasetBuildFolder::finished()
 
 void DatasetBuildFolder::discard()
 {
-    if (m_claim) {
-        if (m_claim->claimed()) m_claim->discard();
+    if (m_form == Form::Hidden) {
+        if (m_claim) m_claim->discard();
         m_claimed = false;
         return;
     }

@@ -136,7 +136,8 @@ public:
     // as a build killed between making its folder and locking it left it).
     static bool name_taken(const std::string& path);
     // Removes what the build wrote now (the destructor of an unfinished
-    // claim does so too).
+    // claim does so too); in the hidden form a dataset committed and held
+    // goes from its name too.
     void discard();
     bool claimed() const { return m_claimed; }
 

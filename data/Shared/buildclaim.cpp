@@ -145,7 +145,7 @@ BuildClaim::BuildClaim(const std::string& parent, const std::string& key)
 
 BuildClaim::~BuildClaim()
 {
-    discard();
+    if (!m_committed) discard();
     // Committed and held: the lock file stays with its record for the sweep.
     if (m_lock >= 0) ::close(m_lock);
     m_lock = -1;
@@ -229,7 +229,7 @@ bool BuildClaim::commit(const std::string& target, Target mode, std::string& ref
         refusal = target + " is not a folder that a build may take the place of";
     else if (mode == Target::MustBeNew && fs().entry_at(target))
         refusal = target + " exists already";
-    else if (hold == Hold::Kept && !record(name, fs().entry_identity(m_building)))
+    else if (hold == Hold::Kept && !record(name, m_identity = fs().entry_identity(m_building)))
         refusal = "cannot write the build lock of " + m_building + ": " + fs().failure_reason(m_parent);
     bool placed = false;
     if (refusal.empty()) {
@@ -259,9 +259,10 @@ bool BuildClaim::commit(const std::string& target, Target mode, std::string& ref
         discard();
         return false;
     }
-    if (hold == Hold::Kept)
+    if (hold == Hold::Kept) {
         m_committed = true;
-    else
+        m_target = target;
+    } else
         build_lock_drop(m_lock, m_lockPath);
     return true;
 }
@@ -283,7 +284,23 @@ void BuildClaim::finished()
 
 void BuildClaim::discard()
 {
-    if (m_lock < 0 || m_committed) return;
+    if (m_lock < 0) return;
+    if (m_committed) {
+        // The record stays until the target is gone, so that a removal
+        // killed half way is taken up by the sweep.
+        m_committed = false;
+        if (fs().entry_identity(m_target) == m_identity) {
+            std::cout << "BuildClaim: removing the build " << m_target << std::endl;
+            removeWithin(m_parent, m_target);
+        }
+        if (fs().entry_identity(m_target) == m_identity) {
+            ::close(m_lock);
+            m_lock = -1;
+        } else {
+            build_lock_drop(m_lock, m_lockPath);
+        }
+        return;
+    }
     // A record written for a commit that did not happen goes first: the
     // target is not this build's. The folder goes while the lock is held,
     // so that a removal killed half way is taken up by the next claim or

@@ -88,8 +88,9 @@ public:
     // Whether a `Hold::Kept` commit put the build in place and waits for
     // `finished`.
     bool held() const { return m_lock >= 0 && m_committed; }
-    // Removes the unfinished build and lets the claim go (the destructor of
-    // an uncommitted claim does so too); a held commit stays as it is.
+    // Removes the build and lets the claim go: an unfinished one (the
+    // destructor of an uncommitted claim does so too), or the target of a
+    // held commit while it is still what the commit put there.
     void discard();
 
     // A key made of this process's id, the time and a count: unlike an id
@@ -124,8 +125,11 @@ private:
     std::string m_lockPath;
     // The descriptor of the held lock; -1 when none is held.
     int m_lock = -1;
-    // A `Hold::Kept` commit put the build in place.
+    // A `Hold::Kept` commit put the build in place: at `m_target`, with the
+    // identity recorded.
     bool m_committed = false;
+    std::string m_target;
+    std::string m_identity;
 };
 
 }  // namespace Tarnwick

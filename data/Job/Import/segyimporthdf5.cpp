@@ -255,6 +255,7 @@ void SegyImportHDF5::run()
         const std::string root = declaredOptions().text(o, "cmbVelmoraData");
         if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             VelmoraAppData::merge_path_existing(root, name).empty()) {
+            for (const auto& builder : holding) builder->withdraw();
             holding.clear();
             for (const auto& path : built) dataset_remove(path);
             m_failed = true;

@@ -214,13 +214,15 @@ void SegyImportHDF5::run_thread_new()
 
     const double cellSize = declared.number(o, "leSize");
     std::shared_ptr<Dataset_Builder> builder;
+    // A binary folder is written aside and put at its name by `finish`.
+    std::shared_ptr<Dataset_Builder_Binary> binary;
     const int32_t marineFlag = filter.marine ? 1 : 0;
     if (sqlite)
         builder = std::make_shared<Dataset_Builder_SQLite>(marineFlag, marineShift, marineBinSize, path, order, units,
                                                            true, cellSize);
     else
-        builder = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path, order, units,
-                                                           true, cellSize);
+        builder = binary = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path,
+                                                                    order, units, true, cellSize);
     Dataset_Builder& b = *builder;
     // A dataset name the builder refused: nothing is read or written.
     if (!b.usable() && !b.write_failure().empty() && !b.owns_dataset()) {
@@ -232,11 +234,30 @@ void SegyImportHDF5::run_thread_new()
     // of: a place it was refused may hold another import's dataset.
     const auto discard = [&] {
         const bool own = b.owns_dataset();
+        // A binary folder goes with its build, at its name or aside.
+        const bool inPlace = !binary;
+        b.withdraw();
+        binary.reset();
         builder.reset();
-        if (own) dataset_remove(path);
+        if (own && inPlace) dataset_remove(path);
+    };
+    // The dataset goes to the merge, in place at its name (a binary folder
+    // may find the name taken since it was chosen: the import fails).
+    const auto handed = [&](const std::shared_ptr<MergeBuilder_SeismicDataset>& merge) {
+        b.finish(merge);
+        if (b.usable()) {
+            if (binary) m_datasetPath = binary->m_datasetPath;
+            return true;
+        }
+        m_failed = true;
+        const std::string why = b.write_failure();
+        discard();
+        result_failed("SegyImportHDF5: the dataset " + path + " could not be put in place" +
+                      (why.empty() ? std::string() : " (" + why + ")"));
+        return false;
     };
     // The builder takes only an empty folder: the file list follows it in.
-    const std::string fileList = path + "/segy_files.txt";
+    const std::string fileList = (binary ? binary->m_datasetPath : path) + "/segy_files.txt";
     if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList)) {
         m_failed = true;
         discard();
@@ -396,7 +417,7 @@ void SegyImportHDF5::run_thread_new()
 
     if (m_buildMergeInThread) {
         auto mergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
-        b.finish(mergeBuilder);
+        if (!handed(mergeBuilder)) return;
         if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
             VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
             m_failed = true;
@@ -411,7 +432,7 @@ void SegyImportHDF5::run_thread_new()
         IPC_Sender::instance()->send_mergeCreated(mergeName, root);
     } else if (m_sharedMergeBuilder) {
         std::lock_guard<std::mutex> lock(*m_sharedMutex);
-        b.finish(m_sharedMergeBuilder);
+        if (!handed(m_sharedMergeBuilder)) return;
         // Held until the shared merge is in place.
         m_builder = builder;
     }

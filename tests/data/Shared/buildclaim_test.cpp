@@ -213,4 +213,13 @@ TEST_F(BuildClaimTest, AHeldCommitTakesTheNextFreeNameAndIsSweptUnlessFinished)
     EXPECT_FALSE(claim.held());
     EXPECT_EQ(BuildClaim::sweep(parent()), 0);
     EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Line_2"}));
+
+    // A held build discarded takes its target with it, and its lock.
+    BuildClaim withdrawn(parent(), BuildClaim::unique_key());
+    ASSERT_TRUE(withdrawn.claim(refusal)) << refusal;
+    writeBuild(withdrawn.path(), false);
+    ASSERT_TRUE(withdrawn.commit(target() + "_3", BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
+    withdrawn.discard();
+    EXPECT_FALSE(withdrawn.held());
+    EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Line_2"}));
 }
