@@ -186,9 +186,9 @@ private:
     std::vector<std::string> m_reported;
 };
 
-// The builder of a binary dataset folder (the folder is claimed in
-// DatasetBuildFolder's hidden form, with its parent folders, and its trace
-// table "DiskTable" made, at construction). The folder is written aside and
+// The builder of a binary dataset folder (the folder is claimed as
+// DatasetBuildFolder says, with its parent folders, and its trace table
+// "DiskTable" made, at construction). The folder is written aside and
 // put at its name by `finish`, held until `merged`; a name taken meanwhile
 // fails the build. After a failed write nothing more is written and no
 // information record; a build that is not in place removes what it wrote

@@ -48,7 +48,7 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
     std::cout << "Dataset_Builder_Binary::Dataset_Builder_Binary " << " m_include_seismic "
               << (m_include_seismic ? 1 : 0) << std::endl;
     if (m_refused) return;
-    m_folder = std::make_unique<DatasetBuildFolder>(path, DatasetBuildFolder::Form::Hidden);
+    m_folder = std::make_unique<DatasetBuildFolder>(path);
     if (!take_place([this](std::string& refusal) { return m_folder->claim(refusal); }, "Dataset_Builder_Binary"))
         return;
     // Written aside until `finish` puts the folder at its name.

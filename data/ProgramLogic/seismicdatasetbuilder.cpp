@@ -79,21 +79,14 @@ double water_velocity(const std::string& units) { return units == "Feet" ? 5000.
 // DatasetBuildFolder
 // ============================================================================
 
-DatasetBuildFolder::DatasetBuildFolder(const std::string& path, Form form) : m_path(path), m_form(form)
+DatasetBuildFolder::DatasetBuildFolder(const std::string& path) : m_path(path)
 {
     while (m_path.size() > 1 && m_path.back() == '/') m_path.pop_back();
 }
 
-DatasetBuildFolder::~DatasetBuildFolder()
-{
-    // A hidden build's claim removes an uncommitted build, or leaves the
-    // lock of a held one for the sweep, when it goes.
-    if (m_form == Form::Hidden) return;
-    discard();
-    // Built but not taken into a merge: the lock file stays, for the next
-    // build's sweep to find the dataset.
-    if (m_lock >= 0) ::close(m_lock);
-}
+// The claim removes an uncommitted build, or leaves the lock of a held one
+// for the sweep, when it goes.
+DatasetBuildFolder::~DatasetBuildFolder() = default;
 
 bool DatasetBuildFolder::build_entry(const std::string& name)
 {
@@ -149,113 +142,40 @@ bool linkedOut(const std::string& path, const char* what, std::string& refusal)
 
 }  // namespace
 
-const std::string& DatasetBuildFolder::path() const
-{
-    return m_claim && m_claim->claimed() ? m_claim->path() : m_path;
-}
+const std::string& DatasetBuildFolder::path() const { return claimed() ? m_claim->path() : m_path; }
+
+bool DatasetBuildFolder::claimed() const { return m_claim && m_claim->claimed(); }
 
 bool DatasetBuildFolder::claim(std::string& refusal)
 {
-    if (m_claimed) return true;
+    if (claimed()) return true;
     if (linkedOut(m_path, "folder", refusal)) return false;
-    if (m_form == Form::Hidden) {
-        const size_t slash = m_path.rfind('/');
-        const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
-        if (fs().link_at(m_path)) {
-            refusal = "the dataset folder is a symbolic link: " + m_path;
-            return false;
-        }
-        if (fs().entry_at(m_path) && !fs().dir_exists(m_path)) {
-            refusal = "the dataset path is no folder: " + m_path;
-            return false;
-        }
-        if (fs().file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation)) {
-            refusal = "the dataset exists already: " + m_path;
-            return false;
-        }
-        if (name_taken(m_path)) {
-            refusal = "the dataset folder is not empty: " + m_path;
-            return false;
-        }
-        if (parent.empty() || !fs().dir_create(parent)) {
-            refusal = "cannot create the dataset folder: " + m_path;
-            return false;
-        }
-        auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
-        if (!claim->claim(refusal)) return false;
-        m_claim = std::move(claim);
-        m_claimed = true;
-        return true;
+    const size_t slash = m_path.rfind('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
+    if (fs().link_at(m_path)) {
+        refusal = "the dataset folder is a symbolic link: " + m_path;
+        return false;
     }
-    const bool existed = fs().entry_at(m_path);
-    const bool linked = fs().link_at(m_path);
-    if (existed && !fs().dir_exists(m_path)) {
+    if (fs().entry_at(m_path) && !fs().dir_exists(m_path)) {
         refusal = "the dataset path is no folder: " + m_path;
         return false;
     }
-    const auto finished = [this] { return fs().file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation); };
-    if (existed && finished()) {
+    if (fs().file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation)) {
         refusal = "the dataset exists already: " + m_path;
         return false;
     }
-    if (!existed && !fs().dir_create(m_path)) {
+    if (name_taken(m_path)) {
+        refusal = "the dataset folder is not empty: " + m_path;
+        return false;
+    }
+    if (parent.empty() || !fs().dir_create(parent)) {
         refusal = "cannot create the dataset folder: " + m_path;
         return false;
     }
-    // Only a lock whose process no longer runs is taken over, however old.
-    const std::string lockPath = m_path + "/" + kBuildLock;
-    bool busy = false;
-    int lock = build_lock_take(lockPath, true, busy);
-    if (lock < 0) {
-        refusal = busy ? "another build is writing the dataset folder " + m_path
-                       : "cannot write in the dataset folder " + m_path;
-        if (!existed) removeIfEmpty(m_path);
-        return false;
-    }
-    std::vector<std::string> entries;
-    fs().dir_entries(m_path, entries);
-    entries.erase(std::remove(entries.begin(), entries.end(), std::string(kBuildLock)), entries.end());
-    const bool foreign = std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return !build_entry(e); });
-    if (finished()) refusal = "the dataset exists already: " + m_path;
-    else if (foreign) refusal = "the dataset folder is not empty: " + m_path;
-    else if (!entries.empty() && linked)
-        refusal = "the unfinished dataset folder is a symbolic link and is not emptied: " + m_path;
-    if (!refusal.empty()) {
-        build_lock_drop(lock, lockPath);
-        return false;
-    }
-    m_lock = lock;
-    m_folderOwned = !existed;
-    if (!entries.empty()) {
-        // What an interrupted build left (no information record): its files
-        // go, the folder is built anew.
-        std::cout << "DatasetBuildFolder: removing the unfinished dataset in " << m_path << std::endl;
-        entries_remove();
-        fs().dir_entries(m_path, entries);
-        if (entries.size() != 1) {
-            refusal = "cannot empty the unfinished dataset folder " + m_path;
-            build_lock_drop(m_lock, lockPath);
-            return false;
-        }
-        m_folderOwned = true;
-    }
-    m_claimed = true;
+    auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
+    if (!claim->claim(refusal)) return false;
+    m_claim = std::move(claim);
     return true;
-}
-
-void DatasetBuildFolder::entries_remove()
-{
-    if (fs().link_at(m_path)) return;
-    std::vector<std::string> entries;
-    fs().dir_entries(m_path, entries);
-    for (const std::string& name : entries) {
-        if (name == kBuildLock || !build_entry(name)) continue;
-        const std::string path = m_path + "/" + name;
-        if (fs().dir_exists(path) && !fs().link_at(path))
-            fs().dir_remove_within(m_path, path);
-        else
-            fs().file_remove(path);
-    }
 }
 
 bool DatasetBuildFolder::name_taken(const std::string& path)
@@ -270,6 +190,7 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
                                            const std::function<bool(const std::string&)>& inUse)
 {
     int removed = BuildClaim::sweep(parent, inUse);
+    // What earlier versions left in place: a folder with its lock file.
     std::vector<std::string> folders;
     fs().dir_list(parent, folders);
     for (const std::string& name : folders) {
@@ -295,37 +216,37 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
             continue;
         }
         std::cout << "DatasetBuildFolder: removing the interrupted build " << path << std::endl;
-        // As a claim of this build that is discarded: the lock, held all the
-        // while, goes last, so that a removal killed half way is taken up by
-        // the next one.
-        DatasetBuildFolder interrupted(path);
-        interrupted.m_lock = lock;
-        interrupted.m_claimed = true;
-        interrupted.m_folderOwned = true;
-        interrupted.discard();
+        // The lock, held all the while, goes last, so that a removal killed
+        // half way is taken up by the next sweep.
+        for (const std::string& entry : entries) {
+            if (entry == kBuildLock) continue;
+            const std::string at = path + "/" + entry;
+            if (fs().dir_exists(at) && !fs().link_at(at))
+                fs().dir_remove_within(path, at);
+            else
+                fs().file_remove(at);
+        }
+        build_lock_drop(lock, lockPath);
+        removeIfEmpty(path);
         if (!fs().dir_exists(path)) ++removed;
     }
     return removed;
 }
 
-void DatasetBuildFolder::built() { m_claimed = false; }
-
 bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::string(int)>& next)
 {
-    if (!m_claim || !m_claim->claimed()) {
+    if (!claimed()) {
         refusal = "the build of " + m_path + " holds no claim";
         return false;
     }
     // Names are tried while the build is the claim's; the bound only keeps
     // a `next` that gives taken names without end from holding us.
     for (int k = 2; k < 100000; ++k) {
-        // An empty folder gives way (a build in place killed between making
-        // its folder and locking it left it); rmdir takes nothing else.
+        // An empty folder gives way (a build of an earlier version killed
+        // between making its folder and locking it left it); rmdir takes
+        // nothing else.
         if (fs().dir_exists(m_path) && !fs().link_at(m_path)) static_cast<void>(::rmdir(m_path.c_str()));
-        if (m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept)) {
-            m_claimed = false;
-            return true;
-        }
+        if (m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept)) return true;
         if (!m_claim->claimed() || !next) break;
         m_path = next(k);
     }
@@ -336,27 +257,12 @@ bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::s
 
 void DatasetBuildFolder::finished()
 {
-    m_claimed = false;
-    if (m_claim) {
-        m_claim->finished();
-        return;
-    }
-    build_lock_drop(m_lock, m_path + "/" + kBuildLock);
+    if (m_claim) m_claim->finished();
 }
 
 void DatasetBuildFolder::discard()
 {
-    if (m_form == Form::Hidden) {
-        if (m_claim) m_claim->discard();
-        m_claimed = false;
-        return;
-    }
-    if (!m_claimed) return;
-    m_claimed = false;
-    entries_remove();
-    build_lock_drop(m_lock, m_path + "/" + kBuildLock);
-    if (m_folderOwned) removeIfEmpty(m_path);
-    std::cout << "DatasetBuildFolder: the unfinished build of " << m_path << " is removed" << std::endl;
+    if (m_claim) m_claim->discard();
 }
 
 // ============================================================================
@@ -659,7 +565,7 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         if (fs().file_exists(path)) fail("the dataset file exists already: " + path);
         return;
     }
-    m_folder = std::make_unique<DatasetBuildFolder>(path, DatasetBuildFolder::Form::Hidden);
+    m_folder = std::make_unique<DatasetBuildFolder>(path);
     std::string refusal;
     if (!m_folder->claim(refusal)) {
         fail(refusal);
@@ -1047,7 +953,7 @@ SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
         fail("bad dataset name: " + last_component(path));
         return;
     }
-    m_folder = std::make_unique<DatasetBuildFolder>(path, DatasetBuildFolder::Form::Hidden);
+    m_folder = std::make_unique<DatasetBuildFolder>(path);
     std::string refusal;
     if (!m_folder->claim(refusal)) {
         fail(refusal);

@@ -63,83 +63,65 @@ public:
     int32_t m_pendingGathers = 0;
 };
 
-// The folder of a binary dataset while a build writes it. `claim` takes it
-// for the build: a missing folder is made, an empty one is taken as it is,
-// and one without the information record whose entries are all of the kind
-// a build writes (an interrupted build) is emptied and taken. A finished
-// dataset, a folder holding anything else, a folder reached through a
-// symbolic link that would have to be emptied, and a folder that another
-// running build holds are refused. The claim holds the lock file
-// "build_lock" in the folder under an exclusive flock, which the system
-// releases with its process (so a killed build's lock is taken over), until
-// the build is `finished`; a build that ends without being `built` or
-// `finished` removes what a build writes, and the folder itself unless it
-// was there, empty, before. A dataset that a merge will connect is `built`
-// once whole and `finished` once its merge is in place: in between the
-// lock stays held (and its file stays when the claim goes), so that a build
-// killed or failed before its merge was in place leaves a dataset that the
-// next build's `remove_interrupted` removes. Removals never follow symbolic
+// The folder of a binary dataset while a build writes it: a BuildClaim of
+// the dataset's parent folder. `claim` refuses a name that is taken
+// (`name_taken`: a finished dataset, a folder holding anything, a link), a
+// place reached through a link out of the data root, and a parent that
+// cannot be made; the dataset is then written in the claim's hidden folder
+// (`path`), and `commit` puts it at its name in one rename once whole, held
+// (the claim's lock, with its target recorded) until `finished`. A dataset
+// that a merge will connect is committed once whole and finished once its
+// merge is in place, so that a build killed or failed in between leaves a
+// dataset that the next build's `remove_interrupted` removes unless a merge
+// uses it; a build killed before leaves only its hidden claim. A build that
+// ends uncommitted removes what it wrote. Removals never follow symbolic
 // links.
 //
-// In the hidden form the build is a BuildClaim of the dataset's parent
-// folder: the dataset is written in the claim's hidden folder (`path`), and
-// `commit` puts it at its name in one rename once whole, held (the claim's
-// lock, with its target recorded) until `finished`. A build killed at any
-// moment leaves only what `remove_interrupted` recognises: a hidden folder
-// with its lock, or a dataset at its name whose recorded lock no running
-// process holds.
+// Earlier versions built the folder in place, holding the lock file
+// "build_lock" in it: `remove_interrupted` still recognises what they left.
 class DatasetBuildFolder {
 public:
-    enum class Form {
-        InPlace,  // written at its name, with "build_lock" in the folder
-        Hidden,   // written in a BuildClaim's hidden folder, then renamed
-    };
-    explicit DatasetBuildFolder(const std::string& path, Form form = Form::InPlace);
+    explicit DatasetBuildFolder(const std::string& path);
     ~DatasetBuildFolder();
     DatasetBuildFolder(const DatasetBuildFolder&) = delete;
     DatasetBuildFolder& operator=(const DatasetBuildFolder&) = delete;
 
-    // True when the folder is the build's; false with the reason, nothing
-    // changed. The hidden form refuses a name that is taken (`name_taken`).
+    // True when the build holds its claim; false with the reason, nothing
+    // changed.
     bool claim(std::string& refusal);
-    // Where the build writes: the hidden folder until `commit`, then (and in
-    // place always) the dataset's path.
+    // Where the build writes: the hidden folder until `commit`, then the
+    // dataset's path.
     const std::string& path() const;
     // The dataset's path: its name, or the name `commit` took.
     const std::string& target() const { return m_path; }
-    // The hidden form's end of the writing: puts the whole dataset at its
-    // name in one rename (an empty folder there gives way) and holds it until
-    // `finished`. When the name was taken meanwhile, `next` (when given)
-    // gives the names to try in turn (k = 2, 3, ...); without it, or when
-    // none is free, the build is refused and removed. False with the reason.
+    // Puts the whole dataset at its name in one rename (an empty folder
+    // there gives way) and holds it until `finished`. When the name was taken
+    // meanwhile, `next` (when given) gives the names to try in turn (k = 2,
+    // 3, ...); without it, or when none is free, the build is refused and
+    // removed. False with the reason.
     bool commit(std::string& refusal, const std::function<std::string(int)>& next = nullptr);
-    // The dataset is whole: the folder is no longer removed with the claim,
-    // but the lock is kept until `finished`, or until the claim goes (the
-    // lock file then stays for `remove_interrupted`).
-    void built();
     // The build is complete (for a dataset of a merge, the merge is in
     // place): the folder stays, the lock file goes.
     void finished();
     // Removes what interrupted builds left below `parent` (their lock file
-    // is held by no running process): the claims of hidden builds and the
-    // datasets they committed but did not finish, as BuildClaim::sweep does,
-    // and the dataset folders built in place that hold only what a build
-    // writes: those without their information record, and those with it
-    // that `inUse` (when given) does not claim; one that `inUse` claims
-    // loses its lock file. Answers how many went. Folders reached through a
-    // symbolic link stay, and so do empty ones: a build in place that runs
-    // now makes its folder before it locks it.
+    // is held by no running process): the claims of builds and the datasets
+    // they committed but did not finish, as BuildClaim::sweep does, and the
+    // dataset folders that earlier versions built in place and that hold
+    // only what a build writes: those without their information record, and
+    // those with it that `inUse` (when given) does not claim; one that
+    // `inUse` claims loses its lock file. Answers how many went. Folders
+    // reached through a symbolic link stay.
     static int remove_interrupted(const std::string& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
-    // anything but a missing path or an empty folder (which `claim` takes,
-    // as a build killed between making its folder and locking it left it).
+    // anything but a missing path or an empty folder (which gives way to the
+    // commit).
     static bool name_taken(const std::string& path);
-    // Removes what the build wrote now (the destructor of an unfinished
-    // claim does so too); in the hidden form a dataset committed and held
-    // goes from its name too.
+    // Removes what the build wrote: uncommitted (the destructor does so
+    // too), or committed and held, from its name.
     void discard();
-    bool claimed() const { return m_claimed; }
+    // Claimed and not yet committed.
+    bool claimed() const;
 
     // A name that a build writes directly into a binary dataset folder,
     // with the file layer's passing files for those names.
@@ -148,6 +130,7 @@ public:
     // whole-file temporary of one.
     static bool written_entry(const std::string& name, const std::set<std::string>& entries);
 
+    // The lock file of a folder built in place by an earlier version.
     static constexpr const char* kBuildLock = "build_lock";
     // The bytes that an import's dataset name adds, at most, to the name it
     // is made of: its prefix with a version ("segy_import_v<k>_",
@@ -158,18 +141,8 @@ public:
     static constexpr size_t kNameRoom = 20;
 
 private:
-    void entries_remove();
-
     std::string m_path;
-    Form m_form = Form::InPlace;
-    // The hidden form's claim.
     std::unique_ptr<BuildClaim> m_claim;
-    // The descriptor of the held build lock; -1 when none is held.
-    int m_lock = -1;
-    bool m_claimed = false;
-    // The folder goes with a discarded build: made by the claim, or left by
-    // an interrupted one.
-    bool m_folderOwned = false;
 };
 
 // The SQLite database file of a dataset while a build writes it, held as
@@ -262,11 +235,11 @@ private:
 // before the first gather, fed, finished. Every write is checked: after a
 // failed write, or when the builder refused its path or method, nothing more
 // is written and `finish` answers false without writing the information
-// record. A binary folder is claimed in DatasetBuildFolder's hidden form: a
-// build that does not finish (a failed write, or the builder destroyed
-// before `finish` completed) removes what it wrote. The ray coverage of each gather
-// is spread over worker threads, which are joined before `add_gather`
-// returns.
+// record. A binary folder is claimed as DatasetBuildFolder says: a build
+// that does not finish (a failed write, or the builder destroyed before
+// `finish` completed) removes what it wrote. The ray coverage of each
+// gather is spread over worker threads, which are joined before
+// `add_gather` returns.
 class SeismicDatasetBuilder {
 public:
     // Method: "DatasetMethod_KRV" or "DatasetMethod_Seismic" (binary folder),

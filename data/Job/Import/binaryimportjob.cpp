@@ -236,7 +236,7 @@ void BinaryImportJob::run()
     };
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
     for (int k = 2; DatasetBuildFolder::name_taken(datasetFolder); ++k) datasetFolder = nameOf(k);
-    DatasetBuildFolder claim(datasetFolder, DatasetBuildFolder::Form::Hidden);
+    DatasetBuildFolder claim(datasetFolder);
     std::string refusal;
     if (!claim.claim(refusal)) {
         result_failed("BinaryImportJob: " + refusal);
