@@ -62,14 +62,16 @@ public:
     virtual void save_information(const std::shared_ptr<DataStore>& record) = 0;
     virtual void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) = 0;
     // The merge that connects the dataset is in place. A binary folder or an
-    // SQLite file is held (its build lock) from its claim until then, so
-    // that an import killed or failed in between leaves a dataset that the
-    // next import's sweep removes (DatasetBuildFolder, DatasetBuildFile).
+    // SQLite file is written aside, put at its name by `finish` and held
+    // (its claim's lock) until then, so that an import killed or failed in
+    // between leaves a dataset that the next import's sweep removes
+    // (DatasetBuildFolder, DatasetBuildFile).
     virtual void merged() {}
     // The dataset goes again, from its name too, while the build still holds
-    // it: the end of an import whose merge did not come. A binary folder only
-    // (an SQLite file goes through the import's sweep).
+    // it: the end of an import whose merge did not come.
     virtual void withdraw() {}
+    // Where `finish` put the whole dataset; empty until then.
+    virtual std::string placed_path() const { return std::string(); }
 
     // Adds the microseconds since the stopwatch's last restart to the label
     // and restarts it.
@@ -208,6 +210,7 @@ public:
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
     void merged() override;
     void withdraw() override;
+    std::string placed_path() const override;
     // Whether `finish` put the whole dataset at its name.
     bool placed() const;
 
@@ -230,9 +233,10 @@ private:
 // The builder of an SQLite dataset: tables "Trace", plane + "Gather" (one
 // blob per gather ID), "Shot", "Station", "Buffer" (labels "Coverage" and
 // "Information") and "SourceFiles", all through the process's shared SQLite
-// object. The file is claimed as DatasetBuildFile says at construction; a
-// failed write, or a builder that goes before the information record is
-// written, removes what was written.
+// object. The file is claimed as DatasetBuildFile says at construction,
+// written aside and put at its name by `finish`, held until `merged`; a
+// failed write, or a builder that goes before its file is in place,
+// removes what was written.
 class Dataset_Builder_SQLite : public Dataset_Builder {
 public:
     Dataset_Builder_SQLite(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
@@ -247,7 +251,13 @@ public:
     void save_information(const std::shared_ptr<DataStore>& record) override;
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
     void merged() override;
+    void withdraw() override;
+    std::string placed_path() const override;
+    // Whether `finish` put the whole dataset at its name.
+    bool placed() const;
 
+    // Where the database is written (in the claim's hidden folder), and
+    // once `placed`, where it stands.
     std::string m_databaseFile;
     bool m_tablesCreated = false;
 
@@ -258,6 +268,7 @@ private:
     bool stored(bool written, const std::string& what);
 
     std::unique_ptr<DatasetBuildFile> m_file;
+    bool m_informationSaved = false;
 };
 
 }  // namespace Tarnwick

@@ -214,6 +214,8 @@ bool Dataset_Builder_Binary::placed() const
     return m_folder && !m_folder->claimed() && m_informationSaved && !m_refused;
 }
 
+std::string Dataset_Builder_Binary::placed_path() const { return placed() ? m_datasetPath : std::string(); }
+
 // ============================================================================
 // Dataset_Builder_SQLite
 // ============================================================================
@@ -239,7 +241,10 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
 {
     if (m_refused) return;
     m_file = std::make_unique<DatasetBuildFile>(path);
-    take_place([this](std::string& refusal) { return m_file->claim(refusal); }, "Dataset_Builder_SQLite");
+    if (!take_place([this](std::string& refusal) { return m_file->claim(refusal); }, "Dataset_Builder_SQLite"))
+        return;
+    // Written aside until `finish` puts the file at its name.
+    m_databaseFile = m_file->path();
 }
 
 Dataset_Builder_SQLite::~Dataset_Builder_SQLite() = default;
@@ -328,7 +333,8 @@ void Dataset_Builder_SQLite::save_information(const std::shared_ptr<DataStore>& 
     record->value_set("DatasetMethod", kMethodSQLite);
     auto b = std::make_shared<Buffer>(1000);
     record->serialize(b);
-    if (stored(sql().buffer_row_write(m_databaseFile, "Information", b), "the information record")) m_file->built();
+    if (stored(sql().buffer_row_write(m_databaseFile, "Information", b), "the information record"))
+        m_informationSaved = true;
 }
 
 void Dataset_Builder_SQLite::merged()
@@ -336,9 +342,34 @@ void Dataset_Builder_SQLite::merged()
     if (m_file) m_file->finished();
 }
 
+void Dataset_Builder_SQLite::withdraw()
+{
+    if (m_file) m_file->discard();
+    m_refused = true;
+}
+
+bool Dataset_Builder_SQLite::placed() const
+{
+    return m_file && !m_file->claimed() && m_informationSaved && !m_refused;
+}
+
+std::string Dataset_Builder_SQLite::placed_path() const { return placed() ? m_databaseFile : std::string(); }
+
 void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
 {
     if (m_refused || !mergeBuilder) return;
+    if (!placed()) {
+        std::string refusal;
+        if (!m_informationSaved) refusal = "the dataset " + m_file->target() + " is not whole";
+        else if (m_file->commit(refusal)) m_databaseFile = m_file->target();
+        if (!placed()) {
+            if (m_writeFailure.empty()) m_writeFailure = "Dataset_Builder_SQLite: " + refusal;
+            report_once(m_writeFailure);
+            m_refused = true;
+            m_file->discard();
+            return;
+        }
+    }
     mergeBuilder->m_sqliteDatasets.push_back(m_databaseFile);
 }
 

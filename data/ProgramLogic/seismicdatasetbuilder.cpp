@@ -269,15 +269,11 @@ void DatasetBuildFolder::discard()
 // DatasetBuildFile
 // ============================================================================
 
-DatasetBuildFile::DatasetBuildFile(const std::string& path) : m_path(path), m_lockPath(path + kBuildLockSuffix) {}
+DatasetBuildFile::DatasetBuildFile(const std::string& path) : m_path(path), m_name(last_component(path)) {}
 
-DatasetBuildFile::~DatasetBuildFile()
-{
-    discard();
-    // Built but not taken into a merge: the lock file stays, for the next
-    // build's sweep to find the dataset.
-    if (m_lock >= 0) ::close(m_lock);
-}
+// The claim removes an uncommitted build, or leaves the lock of a held one
+// for the sweep, when it goes.
+DatasetBuildFile::~DatasetBuildFile() = default;
 
 namespace {
 
@@ -303,58 +299,59 @@ bool DatasetBuildFile::name_taken(const std::string& path)
     return databaseAt(path) || fs().entry_at(path + kBuildLockSuffix);
 }
 
+const std::string& DatasetBuildFile::path() const { return claimed() ? m_building : m_path; }
+
+bool DatasetBuildFile::claimed() const { return m_claim && m_claim->claimed(); }
+
 bool DatasetBuildFile::claim(std::string& refusal)
 {
-    if (m_claimed) return true;
+    if (claimed()) return true;
     if (linkedOut(m_path, "file", refusal)) return false;
-    if (databaseAt(m_path)) {
+    if (name_taken(m_path)) {
         refusal = "the dataset file exists already: " + m_path;
         return false;
     }
-    if (fs().link_at(m_lockPath)) {
-        refusal = "the build lock of the dataset file is a symbolic link: " + m_lockPath;
+    const size_t slash = m_path.rfind('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
+    if (parent.empty() || !path_name_valid(m_name) || !fs().dir_exists(parent)) {
+        refusal = "cannot write beside the dataset file " + m_path;
         return false;
     }
-    // Only a lock whose process no longer runs is taken over, however old.
-    bool busy = false;
-    const int lock = build_lock_take(m_lockPath, true, busy);
-    if (lock < 0) {
-        refusal = busy ? "another build is writing the dataset file " + m_path
-                       : "cannot write beside the dataset file " + m_path;
-        return false;
-    }
-    m_lock = lock;
-    if (databaseAt(m_path)) {
-        refusal = "the dataset file exists already: " + m_path;
-        build_lock_drop(m_lock, m_lockPath);
-        return false;
-    }
-    m_claimed = true;
+    auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
+    if (!claim->claim(refusal)) return false;
+    m_claim = std::move(claim);
+    m_building = m_claim->path() + "/" + m_name;
     return true;
 }
 
-void DatasetBuildFile::built() { m_claimed = false; }
+bool DatasetBuildFile::commit(std::string& refusal, const std::function<std::string(int)>& next)
+{
+    if (!claimed()) {
+        refusal = "the build of " + m_path + " holds no claim";
+        return false;
+    }
+    // As for a folder: names are tried while the build is the claim's.
+    for (int k = 2; k < 100000; ++k) {
+        if (!name_taken(m_path) &&
+            m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept, m_name))
+            return true;
+        if (!m_claim->claimed() || !next) break;
+        m_path = next(k);
+    }
+    if (refusal.empty()) refusal = m_path + " exists already";
+    refusal = "the dataset file " + m_path + " is not put in place: " + refusal;
+    discard();
+    return false;
+}
 
 void DatasetBuildFile::finished()
 {
-    m_claimed = false;
-    build_lock_drop(m_lock, m_lockPath);
+    if (m_claim) m_claim->finished();
 }
 
 void DatasetBuildFile::discard()
 {
-    if (!m_claimed) return;
-    m_claimed = false;
-    files_remove();
-    build_lock_drop(m_lock, m_lockPath);
-    std::cout << "DatasetBuildFile: the unfinished build of " << m_path << " is removed" << std::endl;
-}
-
-void DatasetBuildFile::files_remove()
-{
-    for (const std::string& path : databaseFiles(m_path)) {
-        if (!fs().link_at(path) && fs().plain_file_at(path)) fs().file_remove(path);
-    }
+    if (m_claim) m_claim->discard();
 }
 
 bool DatasetBuildFile::remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse)
@@ -373,22 +370,24 @@ bool DatasetBuildFile::remove_unheld(const std::string& path, const std::functio
         return false;
     }
     if (existed) std::cout << "DatasetBuildFile: removing the interrupted build " << path << std::endl;
-    DatasetBuildFile interrupted(path);
-    interrupted.m_lock = lock;
-    interrupted.m_claimed = true;
-    interrupted.discard();
+    // The database and its side files go, then the lock (held all the
+    // while, so that a removal killed half way is taken up by the next one).
+    for (const std::string& file : databaseFiles(path))
+        if (!fs().link_at(file) && fs().plain_file_at(file)) fs().file_remove(file);
+    build_lock_drop(lock, lockPath);
     return existed && !fs().entry_at(path);
 }
 
 int DatasetBuildFile::remove_interrupted(const std::string& parent,
                                          const std::function<bool(const std::string&)>& inUse)
 {
+    int removed = BuildClaim::sweep(parent, inUse);
     std::vector<std::string> entries;
     fs().dir_entries(parent, entries);
     const std::string suffix = kBuildLockSuffix;
-    int removed = 0;
     for (const std::string& name : entries) {
-        if (name.size() <= suffix.size() || !string_ends_with(name, suffix)) continue;
+        // A claim's own lock file ends alike, and is the sweep's.
+        if (name.size() <= suffix.size() || !string_ends_with(name, suffix) || BuildClaim::claim_entry(name)) continue;
         if (remove_unheld(parent + "/" + name.substr(0, name.size() - suffix.size()), inUse)) ++removed;
     }
     return removed;

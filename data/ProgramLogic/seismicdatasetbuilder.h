@@ -145,18 +145,21 @@ private:
     std::unique_ptr<BuildClaim> m_claim;
 };
 
-// The SQLite database file of a dataset while a build writes it, held as
-// DatasetBuildFolder holds a folder, with the same lock: the lock file
-// "<file>.build_lock" beside it under an exclusive flock from the `claim`
-// until the build is `finished` (for a dataset of a merge, the merge is in
-// place). `claim` takes a name at which nothing of a database is (the file,
-// SQLite's "-journal", "-wal" and "-shm", a held lock file); the file itself
-// is made by the build's first write. A build that ends without being
-// `built` or `finished` removes the file, its side files and then the lock
-// file; one `built` and never `finished` leaves the lock file, so that the
-// next build's `remove_interrupted` removes the dataset unless a merge uses
-// it. A database without a lock file (of an earlier version, or the user's)
-// is never removed, nor anything reached through a symbolic link.
+// The SQLite database file of a dataset while a build writes it, claimed as
+// DatasetBuildFolder claims a folder: a BuildClaim of the file's parent
+// folder, in whose hidden folder the file is written under its own name
+// (`path`; SQLite's side files stay beside it there), and `commit` puts it
+// at its name in one rename, held until `finished`. `claim` refuses a name
+// at which anything of a database is (the file, SQLite's "-journal", "-wal"
+// and "-shm", a lock file of an earlier version). A build that ends
+// uncommitted removes what it wrote; one committed and never finished
+// leaves its lock for the next build's `remove_interrupted`, which removes
+// the file unless a merge uses it.
+//
+// Earlier versions wrote the file at its name, holding the lock file
+// "<file>.build_lock" beside it: `remove_interrupted` still recognises what
+// they left. A database without a lock file (of a version before, or the
+// user's) is never removed, nor anything reached through a symbolic link.
 class DatasetBuildFile {
 public:
     explicit DatasetBuildFile(const std::string& path);
@@ -164,48 +167,53 @@ public:
     DatasetBuildFile(const DatasetBuildFile&) = delete;
     DatasetBuildFile& operator=(const DatasetBuildFile&) = delete;
 
-    // True when the name is the build's; false with the reason, nothing
+    // True when the build holds its claim; false with the reason, nothing
     // changed.
     bool claim(std::string& refusal);
-    // The dataset is whole: no longer removed with the claim, the lock kept
-    // until `finished` or until the claim goes (the lock file then stays).
-    void built();
+    // Where the build writes the file: in the hidden folder until `commit`,
+    // then the dataset's path.
+    const std::string& path() const;
+    // The dataset's path: its name, or the name `commit` took.
+    const std::string& target() const { return m_path; }
+    // As DatasetBuildFolder::commit, for the file.
+    bool commit(std::string& refusal, const std::function<std::string(int)>& next = nullptr);
     // The build is complete: the file stays, the lock file goes.
     void finished();
-    // Removes what the build wrote now (the destructor of an unfinished
-    // claim does so too).
+    // Removes what the build wrote: uncommitted (the destructor does so
+    // too), or committed and held, from its name.
     void discard();
+    // Claimed and not yet committed.
+    bool claimed() const;
 
-    // Removes the database files below `parent` whose build was interrupted
-    // (their lock file is held by no running process) with their side files
-    // and lock file, but those that `inUse` (when given) claims, which lose
-    // only their lock file. Answers how many went.
+    // Removes what interrupted builds left below `parent`: the claims and
+    // held files as DatasetBuildFolder::remove_interrupted does, and the
+    // database files that earlier versions wrote in place whose lock file
+    // is held by no running process, with their side files and lock file,
+    // but those that `inUse` (when given) claims, which lose only their
+    // lock file. Answers how many went.
     static int remove_interrupted(const std::string& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
-    // Removes the database at `path` of a build that is over (its lock file
-    // is held by no running process), with its side files and lock file,
-    // unless `inUse` (when given) claims it: then only the lock file goes.
-    // True when the database went. A database without its lock file stays.
-    static bool remove_unheld(const std::string& path,
-                              const std::function<bool(const std::string&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
     // anything at the path, at one of its side files or at its lock file.
     static bool name_taken(const std::string& path);
 
+    // The lock file beside a database file written in place by an earlier
+    // version.
     static constexpr const char* kBuildLockSuffix = ".build_lock";
     // SQLite's own files beside a database, named after it.
     static constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
 
 private:
-    // The database and its side files go, then the lock (held all the
-    // while, so that a removal killed half way is taken up by the next one).
-    void files_remove();
+    // An earlier version's database at `path` whose lock is free goes, with
+    // its side files and then the lock file, unless `inUse` claims it: then
+    // only the lock file goes. True when the database went.
+    static bool remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse);
 
     std::string m_path;
-    std::string m_lockPath;
-    // The descriptor of the held build lock; -1 when none is held.
-    int m_lock = -1;
-    bool m_claimed = false;
+    // The file's name, in the hidden folder and at its first name.
+    std::string m_name;
+    std::string m_building;
+    std::unique_ptr<BuildClaim> m_claim;
 };
 
 // Turns the gathers of an import into a new dataset that a merge can connect

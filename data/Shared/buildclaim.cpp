@@ -215,27 +215,36 @@ bool BuildClaim::claim(std::string& refusal)
     return true;
 }
 
-bool BuildClaim::commit(const std::string& target, Target mode, std::string& refusal, Hold hold)
+bool BuildClaim::commit(const std::string& target, Target mode, std::string& refusal, Hold hold,
+                        const std::string& entry)
 {
     refusal.clear();
     if (m_lock < 0 || m_committed) {
         refusal = "the build of " + target + " holds no claim";
         return false;
     }
+    const std::string source = entry.empty() ? m_building : m_building + "/" + entry;
     std::string name;
-    if (hold == Hold::Kept && !nameIn(m_parent, target, name))
+    if (!entry.empty() && (mode != Target::MustBeNew || !path_name_valid(entry) || fs().link_at(source) ||
+                           !fs().plain_file_at(source)))
+        refusal = "no file " + source + " to put at a new " + target;
+    else if (hold == Hold::Kept && !nameIn(m_parent, target, name))
         refusal = target + " is no name in " + m_parent + " that a held build may take";
     else if (fs().link_at(target) || (fs().entry_at(target) && !fs().dir_exists(target)))
         refusal = target + " is not a folder that a build may take the place of";
     else if (mode == Target::MustBeNew && fs().entry_at(target))
         refusal = target + " exists already";
-    else if (hold == Hold::Kept && !record(name, m_identity = fs().entry_identity(m_building)))
+    else if (hold == Hold::Kept && !record(name, m_identity = fs().entry_identity(source)))
         refusal = "cannot write the build lock of " + m_building + ": " + fs().failure_reason(m_parent);
     bool placed = false;
     if (refusal.empty()) {
         if (hold == Hold::Kept) moment("recorded", target);
         if (!fs().entry_at(target)) {
-            placed = fs().dir_rename(m_building, target);
+            placed = fs().dir_rename(source, target);
+            // What else the folder held (a database's side files) goes.
+            if (placed && !entry.empty()) fs().dir_remove_within(m_parent, m_building);
+        } else if (mode == Target::MustBeNew) {
+            // Taken between the look and the rename.
         } else if (fs().dir_exchange(m_building, target)) {
             // The old folder is now the hidden one: it goes like a build
             // that did not finish, by the sweep should this process end

@@ -79,8 +79,11 @@ public:
     // the target as it was. A `MustBeNew` target that exists (or appears
     // before the rename) leaves the build claimed, to be committed under
     // another name or discarded; any other refusal discards it. A held
-    // commit's target is a name in the parent.
-    bool commit(const std::string& target, Target mode, std::string& refusal, Hold hold = Hold::Released);
+    // commit's target is a name in the parent. With `entry`, the build is the
+    // plain file of that name in the hidden folder (a `MustBeNew` target
+    // only): it is renamed, and the folder goes after it.
+    bool commit(const std::string& target, Target mode, std::string& refusal, Hold hold = Hold::Released,
+                const std::string& entry = std::string());
     // The second stage of a `Hold::Kept` commit is done: the lock file goes,
     // the target stays. A claim that goes without (the destructor) leaves
     // the lock file for the sweep.

@@ -1609,7 +1609,8 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!realFolder(from) || to.empty()) return false;
+    const QFileInfo source(qpath(from));
+    if (source.isSymLink() || !(source.isDir() || source.isFile()) || to.empty()) return false;
     const QFileInfo in(qpath(to));
     if (in.exists() || in.isSymLink()) return false;
 #if defined(__linux__) && defined(RENAME_NOREPLACE)

@@ -226,8 +226,8 @@ public:
     // moment; false, and nothing changed, where the file system offers no
     // such exchange.
     [[nodiscard]] bool dir_exchange(const std::string& a, const std::string& b);
-    // Renames a folder (not a link) to a path where nothing exists; false
-    // when anything is in the way or the rename fails.
+    // Renames a folder or a plain file (not a link) to a path where nothing
+    // exists; false when anything is in the way or the rename fails.
     [[nodiscard]] bool dir_rename(const std::string& from, const std::string& to);
     // Gives every entry of `source` that `target` lacks a name in `target`
     // as well, without copying data where the file system allows it: plain

@@ -232,21 +232,19 @@ void SegyImportHDF5::run_thread_new()
     }
     // A failed import removes its dataset, but only one it took the place
     // of: a place it was refused may hold another import's dataset.
+    // The dataset goes with its build, at its name or aside; a place the
+    // builder was refused is not its own and stays.
     const auto discard = [&] {
-        const bool own = b.owns_dataset();
-        // A binary folder goes with its build, at its name or aside.
-        const bool inPlace = !binary;
         b.withdraw();
         binary.reset();
         builder.reset();
-        if (own && inPlace) dataset_remove(path);
     };
-    // The dataset goes to the merge, in place at its name (a binary folder
-    // may find the name taken since it was chosen: the import fails).
+    // The dataset goes to the merge, in place at its name (it may find the
+    // name taken since it was chosen: the import fails).
     const auto handed = [&](const std::shared_ptr<MergeBuilder_SeismicDataset>& merge) {
         b.finish(merge);
         if (b.usable()) {
-            if (binary) m_datasetPath = binary->m_datasetPath;
+            m_datasetPath = b.placed_path();
             return true;
         }
         m_failed = true;

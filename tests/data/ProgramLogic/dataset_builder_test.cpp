@@ -327,6 +327,8 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
         Dataset_Builder_SQLite first(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);
         first.geometry_from_gathers(shotGather(102));
         first.finish_information();
+        first.finish(std::make_shared<MergeBuilder_SeismicDataset>());
+        first.merged();
     }
     Reports reports;
     Dataset_Builder_Binary second(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);

@@ -499,7 +499,8 @@ void touch(const std::string& path)
 }
 
 // The child of the test below: claims the SQLite file SDB_PATH, writes it
-// and its journal, holds the claim until the test lets it go, and is killed.
+// and its journal aside, puts the file at its name held, waits there until
+// the test lets it go, and is killed.
 TEST(DatasetBuildFileChild, HoldsItsClaimAndIsKilled)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
@@ -507,8 +508,11 @@ TEST(DatasetBuildFileChild, HoldsItsClaimAndIsKilled)
     DatasetBuildFile file(path);
     std::string refusal;
     ASSERT_TRUE(file.claim(refusal)) << refusal;
-    touch(path);
-    touch(path + "-journal");
+    ASSERT_NE(file.path(), path);
+    touch(file.path());
+    touch(file.path() + "-journal");
+    ASSERT_TRUE(file.commit(refusal)) << refusal;
+    ASSERT_EQ(file.path(), path);
     startLine_arrive(std::getenv("SDB_START"));
     ::raise(SIGKILL);
 }
@@ -551,14 +555,20 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
     holder.join();
     ASSERT_TRUE(arrived);
     EXPECT_EQ(whileHeld, 1);
-    EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "held.db", "held.db-journal",
-                                                 "held.db" + lock, "linked.db", "linked.db" + lock, "merged.db",
-                                                 "old.db", "old.db-journal"}));
+    // The holder's claim is its lock file beside the file it put in place.
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(BuildClaim::claim_entry(entries[0])) << entries[0];
+    entries.erase(entries.begin());
+    EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "held.db", "linked.db",
+                                                 "linked.db" + lock, "merged.db", "old.db", "old.db-journal"}));
     EXPECT_EQ(asked, (std::vector<std::string>{parent + "/free.db", parent + "/merged.db"}));
     EXPECT_TRUE(exists(elsewhere));
 
-    // The holder is gone: its lock is free now, and its build goes.
+    // The holder is gone: its lock is free now, and the file it put in
+    // place goes, no merge using it.
+    asked.clear();
     EXPECT_EQ(DatasetBuildFile::remove_interrupted(parent, inUse), 1);
+    EXPECT_EQ(asked, std::vector<std::string>{parent + "/held.db"});
     fs.dir_entries(parent, entries);
     EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "linked.db", "linked.db" + lock,
                                                  "merged.db", "old.db", "old.db-journal"}));

@@ -551,15 +551,12 @@ TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
                                     std::string("IMPORT_METHOD=") + c.method});
         ASSERT_TRUE(child.crashed) << child.output;
         const std::string datasets = m_root + (sqlite ? "/Datasets/Sqlite" : "/Datasets/Velmora_Seismic");
-        // A binary folder's lock is its hidden claim's, beside it.
+        // The lock is the build's claim's, beside the dataset.
         std::vector<std::string> left;
         fs().dir_entries(datasets, left);
-        const bool locked =
-            sqlite ? fs().file_exists(datasets + "/segy_import_Line.db.build_lock")
-                   : std::any_of(left.begin(), left.end(), [](const std::string& e) {
-                         return BuildClaim::claim_entry(e) && string_ends_with(e, BuildClaim::kLockSuffix);
-                     });
-        ASSERT_TRUE(locked) << "left by the killed build";
+        ASSERT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& e) {
+            return BuildClaim::claim_entry(e) && string_ends_with(e, BuildClaim::kLockSuffix);
+        })) << "left by the killed build";
 
         SegyImportHDF5 job;
         const auto values = sqlite ? std::map<std::string, std::string>{{"radMethodSqlite", "1"}}
