@@ -100,6 +100,10 @@ public:
     const std::string& write_failure() const { return m_writeFailure; }
 
     std::vector<std::pair<std::string, std::string>> m_extraInformation;
+    // The names to try in turn (k = 1, 2, ...) should the dataset's name be
+    // taken between the builder's construction and its `finish`; unset, such
+    // a build fails.
+    std::function<std::string(int)> m_nextName;
     int64_t m_tracesRead = 0;
     int64_t m_tracesKept = 0;
     int64_t m_traceRowsStored = 0;
@@ -228,6 +232,7 @@ private:
 
     std::unique_ptr<DatasetBuildFolder> m_folder;
     bool m_informationSaved = false;
+    bool m_placed = false;
 };
 
 // The builder of an SQLite dataset: tables "Trace", plane + "Gather" (one
@@ -269,6 +274,7 @@ private:
 
     std::unique_ptr<DatasetBuildFile> m_file;
     bool m_informationSaved = false;
+    bool m_placed = false;
 };
 
 }  // namespace Tarnwick

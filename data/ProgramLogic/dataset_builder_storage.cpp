@@ -192,7 +192,7 @@ void Dataset_Builder_Binary::withdraw()
 void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
 {
     if (m_refused || !mergeBuilder) return;
-    if (!placed()) {
+    if (!m_placed) {
         if (!m_informationSaved) {
             write_failed("Dataset_Builder_Binary: the dataset " + m_folder->target() + " is not whole");
             return;
@@ -200,19 +200,17 @@ void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDa
         // All is written: the trace table goes before the rename.
         m_traceTable.reset();
         std::string refusal;
-        if (!m_folder->commit(refusal)) {
+        if (!m_folder->commit(refusal, m_nextName)) {
             write_failed("Dataset_Builder_Binary: " + refusal);
             return;
         }
         m_datasetPath = m_folder->target();
+        m_placed = true;
     }
     mergeBuilder->m_binaryDatasets.push_back(m_datasetPath);
 }
 
-bool Dataset_Builder_Binary::placed() const
-{
-    return m_folder && !m_folder->claimed() && m_informationSaved && !m_refused;
-}
+bool Dataset_Builder_Binary::placed() const { return m_placed && !m_refused; }
 
 std::string Dataset_Builder_Binary::placed_path() const { return placed() ? m_datasetPath : std::string(); }
 
@@ -348,27 +346,25 @@ void Dataset_Builder_SQLite::withdraw()
     m_refused = true;
 }
 
-bool Dataset_Builder_SQLite::placed() const
-{
-    return m_file && !m_file->claimed() && m_informationSaved && !m_refused;
-}
+bool Dataset_Builder_SQLite::placed() const { return m_placed && !m_refused; }
 
 std::string Dataset_Builder_SQLite::placed_path() const { return placed() ? m_databaseFile : std::string(); }
 
 void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
 {
     if (m_refused || !mergeBuilder) return;
-    if (!placed()) {
+    if (!m_placed) {
         std::string refusal;
         if (!m_informationSaved) refusal = "the dataset " + m_file->target() + " is not whole";
-        else if (m_file->commit(refusal)) m_databaseFile = m_file->target();
-        if (!placed()) {
+        else m_placed = m_file->commit(refusal, m_nextName);
+        if (!m_placed) {
             if (m_writeFailure.empty()) m_writeFailure = "Dataset_Builder_SQLite: " + refusal;
             report_once(m_writeFailure);
             m_refused = true;
             m_file->discard();
             return;
         }
+        m_databaseFile = m_file->target();
     }
     mergeBuilder->m_sqliteDatasets.push_back(m_databaseFile);
 }

@@ -241,7 +241,7 @@ bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::s
     }
     // Names are tried while the build is the claim's; the bound only keeps
     // a `next` that gives taken names without end from holding us.
-    for (int k = 2; k < 100000; ++k) {
+    for (int k = 1; k < 100000; ++k) {
         // An empty folder gives way (a build of an earlier version killed
         // between making its folder and locking it left it); rmdir takes
         // nothing else.
@@ -331,7 +331,7 @@ bool DatasetBuildFile::commit(std::string& refusal, const std::function<std::str
         return false;
     }
     // As for a folder: names are tried while the build is the claim's.
-    for (int k = 2; k < 100000; ++k) {
+    for (int k = 1; k < 100000; ++k) {
         if (!name_taken(m_path) &&
             m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept, m_name))
             return true;
@@ -926,10 +926,11 @@ bool SeismicDatasetBuilder::finish()
         // written all it holds; it goes before the rename.
         m_traceTable.reset();
         std::string refusal;
-        if (!m_folder->commit(refusal)) {
+        if (!m_folder->commit(refusal, m_nextName)) {
             fail(refusal);
             return false;
         }
+        m_path = m_folder->target();
     }
     return true;
 }

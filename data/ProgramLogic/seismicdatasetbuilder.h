@@ -96,9 +96,9 @@ public:
     const std::string& target() const { return m_path; }
     // Puts the whole dataset at its name in one rename (an empty folder
     // there gives way) and holds it until `finished`. When the name was taken
-    // meanwhile, `next` (when given) gives the names to try in turn (k = 2,
-    // 3, ...); without it, or when none is free, the build is refused and
-    // removed. False with the reason.
+    // meanwhile, `next` (when given) gives the names to try in turn (the
+    // k-th after the first, k = 1, 2, ...); without it, or when none is
+    // free, the build is refused and removed. False with the reason.
     bool commit(std::string& refusal, const std::function<std::string(int)>& next = nullptr);
     // The build is complete (for a dataset of a merge, the merge is in
     // place): the folder stays, the lock file goes.
@@ -344,6 +344,10 @@ public:
     double ObfuscateMinX = 0.0;
     double ObfuscateMinY = 0.0;
     double m_recordingSystemDelay = 0.0;
+    // The names to try in turn (k = 1, 2, ...) should a binary folder's name
+    // be taken between the builder's construction and its `finish`; unset,
+    // such a build fails. `m_path` then names the one taken.
+    std::function<std::string(int)> m_nextName;
     std::shared_ptr<Table> m_projectShotTable;
     std::shared_ptr<Table> m_projectStationTable;
 

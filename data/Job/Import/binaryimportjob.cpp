@@ -231,11 +231,12 @@ void BinaryImportJob::run()
     const std::string picksFolder = VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
     if (!save_check(!picksFolder.empty() && fs.dir_create(picksFolder), picksFolder)) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picksFolder);
+    // The k-th name after the first.
     const auto nameOf = [&](int k) {
-        return picksFolder + "/binary_import_v" + std::to_string(k) + "_" + mergeName;
+        return picksFolder + "/binary_import_v" + std::to_string(k + 1) + "_" + mergeName;
     };
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
-    for (int k = 2; DatasetBuildFolder::name_taken(datasetFolder); ++k) datasetFolder = nameOf(k);
+    for (int k = 1; DatasetBuildFolder::name_taken(datasetFolder); ++k) datasetFolder = nameOf(k);
     DatasetBuildFolder claim(datasetFolder);
     std::string refusal;
     if (!claim.claim(refusal)) {

@@ -201,15 +201,13 @@ void SegyImportHDF5::run_thread_new()
         m_failed = true;
         return;
     }
-    if (sqlite) {
-        path = folder + "/segy_import_" + datasetName + ".db";
-        for (int k = 1; DatasetBuildFile::name_taken(path); ++k)
-            path = folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db";
-    } else {
-        path = folder + "/segy_import_" + datasetName;
-        for (int k = 1; DatasetBuildFolder::name_taken(path); ++k)
-            path = folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
-    }
+    const auto nameOf = [folder, datasetName, sqlite](int k) {
+        return sqlite ? folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db"
+                      : folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
+    };
+    path = folder + "/segy_import_" + datasetName + (sqlite ? ".db" : "");
+    for (int k = 1; sqlite ? DatasetBuildFile::name_taken(path) : DatasetBuildFolder::name_taken(path); ++k)
+        path = nameOf(k);
     m_datasetPath = path;
 
     const double cellSize = declared.number(o, "leSize");
@@ -224,6 +222,8 @@ void SegyImportHDF5::run_thread_new()
         builder = binary = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path,
                                                                     order, units, true, cellSize);
     Dataset_Builder& b = *builder;
+    // Should another import take the name meanwhile, the next free one.
+    b.m_nextName = nameOf;
     // A dataset name the builder refused: nothing is read or written.
     if (!b.usable() && !b.write_failure().empty() && !b.owns_dataset()) {
         m_failed = true;

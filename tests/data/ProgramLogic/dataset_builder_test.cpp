@@ -406,6 +406,61 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
     EXPECT_EQ(left, std::vector<std::string>{"segy_import_unfinished"});
 }
 
+// A dataset whose name another build took while it was written is put at
+// the next free name it is given, and handed to the merge there; without
+// names to try it is refused at its end and leaves nothing but the other's.
+TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    ASSERT_TRUE(fs.dir_create(m_root.path().toStdString() + "/Datasets/Sqlite"));
+    for (const bool sqlite : {false, true}) {
+        for (const bool renamed : {true, false}) {
+            SCOPED_TRACE(std::string(sqlite ? "sqlite" : "binary") + (renamed ? " renamed" : " refused"));
+            const std::string name = std::string("taken") + (renamed ? "R" : "F");
+            const std::string path = sqlite ? m_root.path().toStdString() + "/Datasets/Sqlite/" + name + ".db"
+                                            : folder(name);
+            const auto nth = [&](int k) { return path + "_" + std::to_string(k); };
+            std::shared_ptr<Dataset_Builder> b;
+            if (sqlite)
+                b = std::make_shared<Dataset_Builder_SQLite>(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+            else
+                b = std::make_shared<Dataset_Builder_Binary>(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+            if (renamed) b->m_nextName = nth;
+            b->geometry_from_gathers(shotGather(102));
+            b->finish_information();
+            // Meanwhile: someone's dataset at the name, and at the first
+            // name after it.
+            for (const std::string& at : {path, nth(1)}) {
+                if (sqlite) {
+                    ASSERT_TRUE(fs.text_save(at, {"theirs"}));
+                } else {
+                    ASSERT_TRUE(fs.dir_create(at));
+                    ASSERT_TRUE(fs.text_save(at + "/notes.txt", {"theirs"}));
+                }
+            }
+            Reports reports;
+            auto merge = std::make_shared<MergeBuilder_SeismicDataset>();
+            b->finish(merge);
+            const auto handed = sqlite ? merge->m_sqliteDatasets : merge->m_binaryDatasets;
+            EXPECT_EQ(b->usable(), renamed);
+            EXPECT_EQ(b->placed_path(), renamed ? nth(2) : std::string());
+            EXPECT_EQ(handed, renamed ? std::vector<std::string>{nth(2)} : std::vector<std::string>{});
+            EXPECT_EQ(reports.any("exists already"), !renamed);
+            if (sqlite)
+                EXPECT_EQ(SqliteShared::instance().rowCount(nth(2), "ShotGather"), renamed ? 1 : 0);
+            else
+                EXPECT_EQ(fs.file_exists(nth(2) + "/information"), renamed);
+            b->merged();
+        }
+    }
+    std::vector<std::string> left;
+    fs.dir_entries(m_root.path().toStdString() + "/Datasets/Sqlite", left);
+    EXPECT_EQ(left, (std::vector<std::string>{"takenF.db", "takenF.db_1", "takenR.db", "takenR.db_1", "takenR.db_2"}));
+    fs.dir_entries(folder("x").substr(0, folder("x").rfind('/')), left);
+    EXPECT_EQ(left, (std::vector<std::string>{"segy_import_takenF", "segy_import_takenF_1", "segy_import_takenR",
+                                              "segy_import_takenR_1", "segy_import_takenR_2"}));
+}
+
 // ---- the SQLite database --------------------------------------------------------------
 
 TEST_F(DatasetBuilderTest, SqliteDatabaseHoldsEveryTableAndIsLoadedByTheSqliteDataset)

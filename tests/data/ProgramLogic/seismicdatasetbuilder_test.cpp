@@ -421,8 +421,9 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildsGoWithTheSweepAndTheirNamesAr
 
 // A taken name is refused and left as it was: a finished dataset, a folder
 // holding anything else, a folder reached through a link, a kind folder
-// linked out of the data root. Two builds of one name both run; the first
-// to finish takes it, the other is refused at its end and leaves nothing.
+// linked out of the data root. Builds of one name all run; the first to
+// finish takes it, a later one takes the next free name it is given or is
+// refused at its end and leaves nothing.
 TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -473,6 +474,10 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
     EXPECT_TRUE(exists(elsewhere + "/ShotGathers.data"));
     EXPECT_TRUE(QDir(QString::fromStdString(outside)).isEmpty());
     QDir(QString::fromStdString(outside)).removeRecursively();
+    SeismicDatasetBuilder renamed("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
+    renamed.m_nextName = [&](int k) { return running + "_" + std::to_string(k); };
+    ASSERT_TRUE(fs.dir_create(running + "_1"));
+    ASSERT_TRUE(fs.text_save(running + "_1/notes.txt", {"mine"}));
     {
         SeismicDatasetBuilder second("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
         ASSERT_TRUE(second.ok());
@@ -480,6 +485,12 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
         ASSERT_TRUE(second.finish());
         second.merged();
     }
+    feedLine(renamed);
+    ASSERT_TRUE(renamed.finish());
+    renamed.merged();
+    EXPECT_EQ(renamed.m_path, running + "_2");
+    EXPECT_EQ(fs.dataStore_read(running + "_2/information")->value_get_int64("TraceCount", 0), kTraces);
+    EXPECT_TRUE(exists(running + "_1/notes.txt"));
     Reports reports;
     feedLine(first);
     EXPECT_FALSE(first.finish());
