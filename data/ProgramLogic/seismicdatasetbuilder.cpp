@@ -561,7 +561,9 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         return;
     }
     if (m_isSqlite) {
-        if (fs().file_exists(path)) fail("the dataset file exists already: " + path);
+        m_file = std::make_unique<DatasetBuildFile>(path);
+        std::string refusal;
+        if (!m_file->claim(refusal)) fail(refusal);
         return;
     }
     m_folder = std::make_unique<DatasetBuildFolder>(path);
@@ -577,7 +579,7 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
 
 const std::string& SeismicDatasetBuilder::build_path() const
 {
-    return m_folder ? m_folder->path() : m_path;
+    return m_folder ? m_folder->path() : m_file ? m_file->path() : m_path;
 }
 
 SeismicDatasetBuilder::~SeismicDatasetBuilder()
@@ -586,6 +588,7 @@ SeismicDatasetBuilder::~SeismicDatasetBuilder()
     // cleared.
     m_traceTable.reset();
     m_folder.reset();
+    m_file.reset();
 }
 
 void SeismicDatasetBuilder::fail(const std::string& message)
@@ -596,6 +599,7 @@ void SeismicDatasetBuilder::fail(const std::string& message)
         m_traceTable.reset();
         m_folder->discard();
     }
+    if (m_file && m_file->claimed()) m_file->discard();
 }
 
 void SeismicDatasetBuilder::report_once(const std::string& message)
@@ -736,7 +740,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         }
     } else {
         SqliteShared& sql = SqliteShared::instance();
-        const bool ok = m_sqliteTableMade ? sql.appendTable(m_path, rows, true) : sql.createTable(m_path, rows, true);
+        const bool ok = m_sqliteTableMade ? sql.appendTable(build_path(), rows, true) : sql.createTable(build_path(), rows, true);
         if (!ok) {
             fail("cannot write the trace table of " + m_path);
             return;
@@ -786,17 +790,17 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
 {
     SqliteShared& sql = SqliteShared::instance();
     const auto start = std::chrono::steady_clock::now();
-    if (!sql.createTable(m_path, shots, true) || !sql.createTable(m_path, stations, true)) {
+    if (!sql.createTable(build_path(), shots, true) || !sql.createTable(build_path(), stations, true)) {
         fail("cannot write the geometry tables of " + m_path);
         return false;
     }
     for (const char* column : {Hdr::ShotID, Hdr::StationID, Hdr::Counter})
-        if (!sql.createIndex(m_path, "Trace", column)) {
+        if (!sql.createIndex(build_path(), "Trace", column)) {
             fail("cannot index the trace table of " + m_path);
             return false;
         }
-    if (!sql.addColumn(m_path, "Trace", Hdr::Killed, ColumnType::Int32) ||
-        !sql.runStatement(m_path, "update trace set killed = 0")) {
+    if (!sql.addColumn(build_path(), "Trace", Hdr::Killed, ColumnType::Int32) ||
+        !sql.runStatement(build_path(), "update trace set killed = 0")) {
         fail("cannot write the Killed column of " + m_path);
         return false;
     }
@@ -808,7 +812,7 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
         for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
                                  Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1,
                                  Hdr::Pick_User})
-            if (!sql.addColumn(m_path, "Trace", pick, ColumnType::Float)) {
+            if (!sql.addColumn(build_path(), "Trace", pick, ColumnType::Float)) {
                 fail("cannot add the pick columns of " + m_path);
                 return false;
             }
@@ -843,7 +847,7 @@ bool SeismicDatasetBuilder::finish()
         VELMORA_REPORT("dataset not finished, no information record written: " + m_path);
         return false;
     }
-    if (m_isSqlite && !fs().file_exists(m_path)) {
+    if (m_isSqlite && !fs().file_exists(build_path())) {
         fail("no traces were added: no dataset written at " + m_path);
         return false;
     }
@@ -907,7 +911,7 @@ bool SeismicDatasetBuilder::finish()
         fail("cannot write " + m_path + "/" + kCoverage);
         return false;
     }
-    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(m_path, kBufferTable, "Coverage", coverage)) {
+    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_path(), kBufferTable, "Coverage", coverage)) {
         fail("cannot write the coverage of " + m_path);
         return false;
     }
@@ -915,7 +919,7 @@ bool SeismicDatasetBuilder::finish()
     // Last: the record that marks the dataset as finished.
     const auto info = information_record();
     const bool saved = m_isBinary ? information_save(build_path(), info)
-                                  : SqliteShared::instance().buffer_label_write_datastore(m_path, kBufferTable,
+                                  : SqliteShared::instance().buffer_label_write_datastore(build_path(), kBufferTable,
                                                                                          Hdr::Information, info);
     if (!saved) {
         fail("cannot write the information record of " + m_path);
@@ -932,12 +936,21 @@ bool SeismicDatasetBuilder::finish()
         }
         m_path = m_folder->target();
     }
+    if (m_file) {
+        std::string refusal;
+        if (!m_file->commit(refusal, m_nextName)) {
+            fail(refusal);
+            return false;
+        }
+        m_path = m_file->target();
+    }
     return true;
 }
 
 void SeismicDatasetBuilder::merged()
 {
     if (m_folder) m_folder->finished();
+    if (m_file) m_file->finished();
 }
 
 // ============================================================================

@@ -255,8 +255,8 @@ public:
     // and any other name are refused ("unsupported dataset method"). Order:
     // "Shot" or "Station". The dataset's name (the last component of the
     // path) must be a valid path name, and the path must not hold a dataset
-    // already: a folder is claimed (DatasetBuildFolder), an SQLite file must
-    // be new.
+    // already: a folder is claimed as DatasetBuildFolder says, an SQLite file
+    // as DatasetBuildFile says.
     SeismicDatasetBuilder(const std::string& datasetMethod, const std::string& path, const std::string& order,
                           const std::string& units, bool hasSeismic, double binSize);
     ~SeismicDatasetBuilder();
@@ -269,9 +269,10 @@ public:
     void add_gather(const std::shared_ptr<Gather>& gather);
     // Writes what is not written per gather and, when every write of the
     // build succeeded, the information record. True when the dataset is
-    // complete. Called once, after the last gather. A binary folder, built
-    // aside, is put at its name and held (DatasetBuildFolder::commit) until
-    // `merged`; a name taken meanwhile fails the build.
+    // complete. Called once, after the last gather. The dataset, built
+    // aside, is put at its name and held (DatasetBuildFolder::commit,
+    // DatasetBuildFile::commit) until `merged`; a name taken meanwhile
+    // gives the next of `m_nextName`, or fails the build.
     bool finish();
     // The merge that connects the finished dataset is in place: the build
     // lock goes. A builder that goes without leaves the lock file, and the
@@ -280,8 +281,8 @@ public:
 
     // False once the builder refused its settings or a write failed.
     bool ok() const { return !m_failed; }
-    // Where the build writes: a binary folder's hidden build folder until
-    // `finish` puts the dataset at its name, else the dataset's path.
+    // Where the build writes: in the claim's hidden folder until `finish`
+    // puts the dataset at its name, then the dataset's path.
     const std::string& build_path() const;
     // The information record as `finish` writes it (the outline of the
     // extracted geometry when there are 3 or more outline points).
@@ -344,8 +345,8 @@ public:
     double ObfuscateMinX = 0.0;
     double ObfuscateMinY = 0.0;
     double m_recordingSystemDelay = 0.0;
-    // The names to try in turn (k = 1, 2, ...) should a binary folder's name
-    // be taken between the builder's construction and its `finish`; unset,
+    // The names to try in turn (k = 1, 2, ...) should the dataset's name be
+    // taken between the builder's construction and its `finish`; unset,
     // such a build fails. `m_path` then names the one taken.
     std::function<std::string(int)> m_nextName;
     std::shared_ptr<Table> m_projectShotTable;
@@ -365,6 +366,7 @@ private:
     bool m_failed = false;
     bool m_finished = false;
     std::unique_ptr<DatasetBuildFolder> m_folder;
+    std::unique_ptr<DatasetBuildFile> m_file;
     std::set<std::string> m_reported;
     std::shared_ptr<Table> m_finalShots;
     std::shared_ptr<Table> m_finalStations;
