@@ -35,8 +35,6 @@
 #include <iostream>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace Tarnwick {
