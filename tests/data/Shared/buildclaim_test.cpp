@@ -64,13 +64,16 @@ protected:
 
 // The child of the test below: claims, writes, commits held and finishes,
 // and kills itself at the moment BC_MOMENT names; with BC_FOREIGN set,
-// someone else's folder takes the target's name just before the rename.
+// someone else's folder takes the target's name just before the rename;
+// with BC_FILE set, the build is the file "Line" (beside a side file) in
+// the hidden folder.
 TEST(BuildClaimChild, BuildsAndIsKilled)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     const std::string parent = env("BC_PARENT");
     const std::string moment = env("BC_MOMENT");
     const bool foreign = !env("BC_FOREIGN").empty();
+    const bool file = !env("BC_FILE").empty();
     BuildClaim::moment_hook() = [moment, foreign](const std::string& at, const std::string& path) {
         if (at != moment) return;
         if (foreign) VELMORA_SETUP(fs().dir_create(path) && fs().text_save(path + "/theirs.txt", {"theirs"}));
@@ -79,9 +82,15 @@ TEST(BuildClaimChild, BuildsAndIsKilled)
     BuildClaim claim(parent, "k");
     std::string refusal;
     ASSERT_TRUE(claim.claim(refusal)) << refusal;
-    writeBuild(claim.path(), moment == "writing");
+    if (file) {
+        VELMORA_SETUP(fs().text_save(claim.path() + "/Line", {"rows"}) &&
+                      fs().text_save(claim.path() + "/Line-journal", {"side"}));
+    } else {
+        writeBuild(claim.path(), moment == "writing");
+    }
     if (moment == "writing") ::raise(SIGKILL);
-    ASSERT_TRUE(claim.commit(parent + "/Line", BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept))
+    ASSERT_TRUE(claim.commit(parent + "/Line", BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept,
+                             file ? "Line" : ""))
         << refusal;
     ASSERT_TRUE(claim.held());
     if (moment == "committed") ::raise(SIGKILL);
@@ -119,6 +128,7 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
         bool inUse;    // the sweep's predicate claims the target
         After after;   // what happened between the kill and the sweep
         bool targetStays;
+        bool file = false;  // the build is one file of the hidden folder
     };
     const Case cases[] = {
         {"locked", false, false, After::Nothing, false},
@@ -130,15 +140,20 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
         {"committed", false, false, After::SweepKilled, false},
         {"committed", false, false, After::Linked, true},
         {"finished", false, false, After::Nothing, true},
+        {"recorded", false, false, After::Nothing, false, true},
+        {"committed", false, false, After::Nothing, false, true},
+        {"committed", false, true, After::Nothing, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.moment) + (c.foreign ? " foreign" : "") + (c.inUse ? " in use" : "") +
+        SCOPED_TRACE(std::string(c.moment) + (c.file ? " file" : "") + (c.foreign ? " foreign" : "") +
+                     (c.inUse ? " in use" : "") +
                      (c.after == After::SweepKilled ? " sweep killed" : c.after == After::Linked ? " linked" : ""));
-        if (fs().link_at(target())) QFile::remove(QString::fromStdString(target()));
+        if (fs().link_at(target()) || fs().plain_file_at(target())) QFile::remove(QString::fromStdString(target()));
         fs().dir_remove_within(parent(), target());
         fs().dir_remove_within(m_dir.path().toStdString(), elsewhere);
         std::vector<std::string> env = {"BC_PARENT=" + parent(), "BC_MOMENT=" + std::string(c.moment)};
         if (c.foreign) env.push_back("BC_FOREIGN=1");
+        if (c.file) env.push_back("BC_FILE=1");
         const ChildResult child = runSelf("BuildClaimChild.BuildsAndIsKilled", env);
         ASSERT_TRUE(child.crashed) << child.output;
         if (c.after == After::SweepKilled) {
@@ -164,6 +179,8 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
         EXPECT_EQ(asked, ours ? std::vector<std::string>{target()} : std::vector<std::string>{});
         if (c.foreign) {
             EXPECT_EQ(entriesOf(target()), std::vector<std::string>{"theirs.txt"});
+        } else if (c.file) {
+            EXPECT_EQ(fs().plain_file_at(target()), c.targetStays);
         } else if (c.targetStays) {
             EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
         }
