@@ -945,6 +945,14 @@ bool SeismicDatasetBuilder::finish()
     return true;
 }
 
+void SeismicDatasetBuilder::withdraw()
+{
+    m_traceTable.reset();
+    if (m_folder) m_folder->discard();
+    if (m_file) m_file->discard();
+    m_failed = true;
+}
+
 void SeismicDatasetBuilder::merged()
 {
     if (m_folder) m_folder->finished();

@@ -278,6 +278,9 @@ public:
     // lock goes. A builder that goes without leaves the lock file, and the
     // next import removes the dataset unless a merge connects it.
     void merged();
+    // The finished dataset goes again from its name, while the build still
+    // holds it: the end of an import whose merge did not come.
+    void withdraw();
 
     // False once the builder refused its settings or a write failed.
     bool ok() const { return !m_failed; }

@@ -289,6 +289,8 @@ void CardovaneDirectImport::run()
         merge.m_binaryDatasets.push_back(path);
     if (!merge.build(mergeName, root, binSize, "Meters") ||
         VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
+        // No merge uses the dataset: it goes from its name.
+        builder.withdraw();
         result_failed(name + ": the merge " + mergeName + " could not be built");
         return;
     }

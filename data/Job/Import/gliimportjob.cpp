@@ -419,9 +419,10 @@ bool GliImportJob::execute()
     m_datasetFolder = folder;
     const double binSize = m_options ? declaredOptions().number(*m_options, "leSize") : 100.0;
 
-    // The builder claims the folder and holds its build lock until the
-    // merge is in place: a run killed before leaves a dataset that the next
-    // import's sweep removes, one that fails removes it itself.
+    // The builder writes the folder aside, puts it at its name once whole
+    // and holds it until the merge is in place: a run killed before leaves
+    // what the next import's sweep removes, one that fails removes it
+    // itself.
     auto builder = std::make_unique<SeismicDatasetBuilder>("DatasetMethod_KRV", folder, "Shot", units, false, binSize);
     builder->m_nextName = nameOf;
     Counts counts;
@@ -479,9 +480,8 @@ bool GliImportJob::execute()
     merge.m_binaryDatasets.push_back(folder);
     if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
         VelmoraAppData::merge_path_existing(m_dataRoot, m_mergeName).empty()) {
-        // The dataset is whole but no merge uses it: it goes with its lock.
-        builder.reset();
-        fs.dir_remove_within(parent, folder);
+        // The dataset is whole but no merge uses it: it goes, then its lock.
+        builder->withdraw();
         result_failed("GliImportJob: the merge " + m_mergeName + " could not be built" +
                       (merge.m_refusal.empty() ? std::string() : " (" + merge.m_refusal + ")"));
         return false;
