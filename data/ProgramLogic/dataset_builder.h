@@ -62,10 +62,16 @@ public:
     virtual void save_information(const std::shared_ptr<DataStore>& record) = 0;
     virtual void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) = 0;
     // The merge that connects the dataset is in place. A binary folder or an
-    // SQLite file is held (its build lock) from its claim until then, so
-    // that an import killed or failed in between leaves a dataset that the
-    // next import's sweep removes (DatasetBuildFolder, DatasetBuildFile).
+    // SQLite file is written aside, put at its name by `finish` and held
+    // (its claim's lock) until then, so that an import killed or failed in
+    // between leaves a dataset that the next import's sweep removes
+    // (DatasetBuildFolder, DatasetBuildFile).
     virtual void merged() {}
+    // The dataset goes again, from its name too, while the build still holds
+    // it: the end of an import whose merge did not come.
+    virtual void withdraw() {}
+    // Where `finish` put the whole dataset; empty until then.
+    virtual std::string placed_path() const { return std::string(); }
 
     // Adds the microseconds since the stopwatch's last restart to the label
     // and restarts it.
@@ -94,6 +100,10 @@ public:
     const std::string& write_failure() const { return m_writeFailure; }
 
     std::vector<std::pair<std::string, std::string>> m_extraInformation;
+    // The names to try in turn (k = 1, 2, ...) should the dataset's name be
+    // taken between the builder's construction and its `finish`; unset, such
+    // a build fails.
+    std::function<std::string(int)> m_nextName;
     int64_t m_tracesRead = 0;
     int64_t m_tracesKept = 0;
     int64_t m_traceRowsStored = 0;
@@ -184,9 +194,11 @@ private:
 
 // The builder of a binary dataset folder (the folder is claimed as
 // DatasetBuildFolder says, with its parent folders, and its trace table
-// "DiskTable" made, at construction). After a failed write nothing more is
-// written and no information record; a build that did not write its
-// information record removes what it wrote when the builder goes.
+// "DiskTable" made, at construction). The folder is written aside and
+// put at its name by `finish`, held until `merged`; a name taken meanwhile
+// fails the build. After a failed write nothing more is written and no
+// information record; a build that is not in place removes what it wrote
+// when the builder goes.
 class Dataset_Builder_Binary : public Dataset_Builder {
 public:
     Dataset_Builder_Binary(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
@@ -201,7 +213,13 @@ public:
     void save_information(const std::shared_ptr<DataStore>& record) override;
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
     void merged() override;
+    void withdraw() override;
+    std::string placed_path() const override;
+    // Whether `finish` put the whole dataset at its name.
+    bool placed() const;
 
+    // Where the dataset is written (the hidden build folder), and once
+    // `placed`, where it stands.
     std::string m_datasetPath;
     bool m_include_seismic = false;
     std::shared_ptr<DiskTable_Base> m_traceTable;
@@ -213,14 +231,17 @@ private:
     void write_failed(const std::string& message);
 
     std::unique_ptr<DatasetBuildFolder> m_folder;
+    bool m_informationSaved = false;
+    bool m_placed = false;
 };
 
 // The builder of an SQLite dataset: tables "Trace", plane + "Gather" (one
 // blob per gather ID), "Shot", "Station", "Buffer" (labels "Coverage" and
 // "Information") and "SourceFiles", all through the process's shared SQLite
-// object. The file is claimed as DatasetBuildFile says at construction; a
-// failed write, or a builder that goes before the information record is
-// written, removes what was written.
+// object. The file is claimed as DatasetBuildFile says at construction,
+// written aside and put at its name by `finish`, held until `merged`; a
+// failed write, or a builder that goes before its file is in place,
+// removes what was written.
 class Dataset_Builder_SQLite : public Dataset_Builder {
 public:
     Dataset_Builder_SQLite(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
@@ -235,7 +256,13 @@ public:
     void save_information(const std::shared_ptr<DataStore>& record) override;
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
     void merged() override;
+    void withdraw() override;
+    std::string placed_path() const override;
+    // Whether `finish` put the whole dataset at its name.
+    bool placed() const;
 
+    // Where the database is written (in the claim's hidden folder), and
+    // once `placed`, where it stands.
     std::string m_databaseFile;
     bool m_tablesCreated = false;
 
@@ -246,6 +273,8 @@ private:
     bool stored(bool written, const std::string& what);
 
     std::unique_ptr<DatasetBuildFile> m_file;
+    bool m_informationSaved = false;
+    bool m_placed = false;
 };
 
 }  // namespace Tarnwick

@@ -51,10 +51,13 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
     m_folder = std::make_unique<DatasetBuildFolder>(path);
     if (!take_place([this](std::string& refusal) { return m_folder->claim(refusal); }, "Dataset_Builder_Binary"))
         return;
+    // Written aside until `finish` puts the folder at its name.
+    m_datasetPath = m_folder->path();
+    m_gathers = std::make_unique<DatasetGatherFile>(m_datasetPath, plane);
     // A build without seismic is a valid dataset of picks and geometry: one
     // report here, not one per step and gather.
     if (!m_include_seismic) VELMORA_REPORT("m_include_seismic == false");
-    m_traceTable = SeismicDatasetBuilder::trace_table_create(path, marine != 0, m_include_seismic);
+    m_traceTable = SeismicDatasetBuilder::trace_table_create(m_datasetPath, marine != 0, m_include_seismic);
     if (!m_traceTable) write_failed("Dataset_Builder_Binary: cannot create the trace table in " + path);
 }
 
@@ -171,7 +174,7 @@ void Dataset_Builder_Binary::save_information(const std::shared_ptr<DataStore>& 
         write_failed("Dataset_Builder_Binary: cannot write the information record of " + m_datasetPath);
         return;
     }
-    m_folder->built();
+    m_informationSaved = true;
 }
 
 void Dataset_Builder_Binary::merged()
@@ -179,11 +182,37 @@ void Dataset_Builder_Binary::merged()
     if (m_folder) m_folder->finished();
 }
 
+void Dataset_Builder_Binary::withdraw()
+{
+    m_traceTable.reset();
+    if (m_folder) m_folder->discard();
+    m_refused = true;
+}
+
 void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
 {
     if (m_refused || !mergeBuilder) return;
+    if (!m_placed) {
+        if (!m_informationSaved) {
+            write_failed("Dataset_Builder_Binary: the dataset " + m_folder->target() + " is not whole");
+            return;
+        }
+        // All is written: the trace table goes before the rename.
+        m_traceTable.reset();
+        std::string refusal;
+        if (!m_folder->commit(refusal, m_nextName)) {
+            write_failed("Dataset_Builder_Binary: " + refusal);
+            return;
+        }
+        m_datasetPath = m_folder->target();
+        m_placed = true;
+    }
     mergeBuilder->m_binaryDatasets.push_back(m_datasetPath);
 }
+
+bool Dataset_Builder_Binary::placed() const { return m_placed && !m_refused; }
+
+std::string Dataset_Builder_Binary::placed_path() const { return placed() ? m_datasetPath : std::string(); }
 
 // ============================================================================
 // Dataset_Builder_SQLite
@@ -210,7 +239,10 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
 {
     if (m_refused) return;
     m_file = std::make_unique<DatasetBuildFile>(path);
-    take_place([this](std::string& refusal) { return m_file->claim(refusal); }, "Dataset_Builder_SQLite");
+    if (!take_place([this](std::string& refusal) { return m_file->claim(refusal); }, "Dataset_Builder_SQLite"))
+        return;
+    // Written aside until `finish` puts the file at its name.
+    m_databaseFile = m_file->path();
 }
 
 Dataset_Builder_SQLite::~Dataset_Builder_SQLite() = default;
@@ -299,7 +331,8 @@ void Dataset_Builder_SQLite::save_information(const std::shared_ptr<DataStore>& 
     record->value_set("DatasetMethod", kMethodSQLite);
     auto b = std::make_shared<Buffer>(1000);
     record->serialize(b);
-    if (stored(sql().buffer_row_write(m_databaseFile, "Information", b), "the information record")) m_file->built();
+    if (stored(sql().buffer_row_write(m_databaseFile, "Information", b), "the information record"))
+        m_informationSaved = true;
 }
 
 void Dataset_Builder_SQLite::merged()
@@ -307,9 +340,32 @@ void Dataset_Builder_SQLite::merged()
     if (m_file) m_file->finished();
 }
 
+void Dataset_Builder_SQLite::withdraw()
+{
+    if (m_file) m_file->discard();
+    m_refused = true;
+}
+
+bool Dataset_Builder_SQLite::placed() const { return m_placed && !m_refused; }
+
+std::string Dataset_Builder_SQLite::placed_path() const { return placed() ? m_databaseFile : std::string(); }
+
 void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
 {
     if (m_refused || !mergeBuilder) return;
+    if (!m_placed) {
+        std::string refusal;
+        if (!m_informationSaved) refusal = "the dataset " + m_file->target() + " is not whole";
+        else m_placed = m_file->commit(refusal, m_nextName);
+        if (!m_placed) {
+            if (m_writeFailure.empty()) m_writeFailure = "Dataset_Builder_SQLite: " + refusal;
+            report_once(m_writeFailure);
+            m_refused = true;
+            m_file->discard();
+            return;
+        }
+        m_databaseFile = m_file->target();
+    }
     mergeBuilder->m_sqliteDatasets.push_back(m_databaseFile);
 }
 

@@ -35,8 +35,6 @@
 #include <iostream>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace Tarnwick {
@@ -79,15 +77,14 @@ double water_velocity(const std::string& units) { return units == "Feet" ? 5000.
 // DatasetBuildFolder
 // ============================================================================
 
-DatasetBuildFolder::DatasetBuildFolder(const std::string& path) : m_path(path) {}
-
-DatasetBuildFolder::~DatasetBuildFolder()
+DatasetBuildFolder::DatasetBuildFolder(const std::string& path) : m_path(path)
 {
-    discard();
-    // Built but not taken into a merge: the lock file stays, for the next
-    // build's sweep to find the dataset.
-    if (m_lock >= 0) ::close(m_lock);
+    while (m_path.size() > 1 && m_path.back() == '/') m_path.pop_back();
 }
+
+// The claim removes an uncommitted build, or leaves the lock of a held one
+// for the sweep, when it goes.
+DatasetBuildFolder::~DatasetBuildFolder() = default;
 
 bool DatasetBuildFolder::build_entry(const std::string& name)
 {
@@ -143,79 +140,40 @@ bool linkedOut(const std::string& path, const char* what, std::string& refusal)
 
 }  // namespace
 
+const std::string& DatasetBuildFolder::path() const { return claimed() ? m_claim->path() : m_path; }
+
+bool DatasetBuildFolder::claimed() const { return m_claim && m_claim->claimed(); }
+
 bool DatasetBuildFolder::claim(std::string& refusal)
 {
-    if (m_claimed) return true;
+    if (claimed()) return true;
     if (linkedOut(m_path, "folder", refusal)) return false;
-    const bool existed = fs().entry_at(m_path);
-    const bool linked = fs().link_at(m_path);
-    if (existed && !fs().dir_exists(m_path)) {
+    const size_t slash = m_path.rfind('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
+    if (fs().link_at(m_path)) {
+        refusal = "the dataset folder is a symbolic link: " + m_path;
+        return false;
+    }
+    if (fs().entry_at(m_path) && !fs().dir_exists(m_path)) {
         refusal = "the dataset path is no folder: " + m_path;
         return false;
     }
-    const auto finished = [this] { return fs().file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation); };
-    if (existed && finished()) {
+    if (fs().file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation)) {
         refusal = "the dataset exists already: " + m_path;
         return false;
     }
-    if (!existed && !fs().dir_create(m_path)) {
+    if (name_taken(m_path)) {
+        refusal = "the dataset folder is not empty: " + m_path;
+        return false;
+    }
+    if (parent.empty() || !fs().dir_create(parent)) {
         refusal = "cannot create the dataset folder: " + m_path;
         return false;
     }
-    // Only a lock whose process no longer runs is taken over, however old.
-    const std::string lockPath = m_path + "/" + kBuildLock;
-    bool busy = false;
-    int lock = build_lock_take(lockPath, true, busy);
-    if (lock < 0) {
-        refusal = busy ? "another build is writing the dataset folder " + m_path
-                       : "cannot write in the dataset folder " + m_path;
-        if (!existed) removeIfEmpty(m_path);
-        return false;
-    }
-    std::vector<std::string> entries;
-    fs().dir_entries(m_path, entries);
-    entries.erase(std::remove(entries.begin(), entries.end(), std::string(kBuildLock)), entries.end());
-    const bool foreign = std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return !build_entry(e); });
-    if (finished()) refusal = "the dataset exists already: " + m_path;
-    else if (foreign) refusal = "the dataset folder is not empty: " + m_path;
-    else if (!entries.empty() && linked)
-        refusal = "the unfinished dataset folder is a symbolic link and is not emptied: " + m_path;
-    if (!refusal.empty()) {
-        build_lock_drop(lock, lockPath);
-        return false;
-    }
-    m_lock = lock;
-    m_folderOwned = !existed;
-    if (!entries.empty()) {
-        // What an interrupted build left (no information record): its files
-        // go, the folder is built anew.
-        std::cout << "DatasetBuildFolder: removing the unfinished dataset in " << m_path << std::endl;
-        entries_remove();
-        fs().dir_entries(m_path, entries);
-        if (entries.size() != 1) {
-            refusal = "cannot empty the unfinished dataset folder " + m_path;
-            build_lock_drop(m_lock, lockPath);
-            return false;
-        }
-        m_folderOwned = true;
-    }
-    m_claimed = true;
+    auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
+    if (!claim->claim(refusal)) return false;
+    m_claim = std::move(claim);
     return true;
-}
-
-void DatasetBuildFolder::entries_remove()
-{
-    if (fs().link_at(m_path)) return;
-    std::vector<std::string> entries;
-    fs().dir_entries(m_path, entries);
-    for (const std::string& name : entries) {
-        if (name == kBuildLock || !build_entry(name)) continue;
-        const std::string path = m_path + "/" + name;
-        if (fs().dir_exists(path) && !fs().link_at(path))
-            fs().dir_remove_within(m_path, path);
-        else
-            fs().file_remove(path);
-    }
 }
 
 bool DatasetBuildFolder::name_taken(const std::string& path)
@@ -229,9 +187,10 @@ bool DatasetBuildFolder::name_taken(const std::string& path)
 int DatasetBuildFolder::remove_interrupted(const std::string& parent,
                                            const std::function<bool(const std::string&)>& inUse)
 {
+    int removed = BuildClaim::sweep(parent, inUse);
+    // What earlier versions left in place: a folder with its lock file.
     std::vector<std::string> folders;
     fs().dir_list(parent, folders);
-    int removed = 0;
     for (const std::string& name : folders) {
         const std::string path = parent + "/" + name;
         const std::string lockPath = path + "/" + kBuildLock;
@@ -255,50 +214,64 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
             continue;
         }
         std::cout << "DatasetBuildFolder: removing the interrupted build " << path << std::endl;
-        // As a claim of this build that is discarded: the lock, held all the
-        // while, goes last, so that a removal killed half way is taken up by
-        // the next one.
-        DatasetBuildFolder interrupted(path);
-        interrupted.m_lock = lock;
-        interrupted.m_claimed = true;
-        interrupted.m_folderOwned = true;
-        interrupted.discard();
+        // The lock, held all the while, goes last, so that a removal killed
+        // half way is taken up by the next sweep.
+        for (const std::string& entry : entries) {
+            if (entry == kBuildLock) continue;
+            const std::string at = path + "/" + entry;
+            if (fs().dir_exists(at) && !fs().link_at(at))
+                fs().dir_remove_within(path, at);
+            else
+                fs().file_remove(at);
+        }
+        build_lock_drop(lock, lockPath);
+        removeIfEmpty(path);
         if (!fs().dir_exists(path)) ++removed;
     }
     return removed;
 }
 
-void DatasetBuildFolder::built() { m_claimed = false; }
+bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::string(int)>& next)
+{
+    if (!claimed()) {
+        refusal = "the build of " + m_path + " holds no claim";
+        return false;
+    }
+    // Names are tried while the build is the claim's; the bound only keeps
+    // a `next` that gives taken names without end from holding us.
+    for (int k = 1; k < 100000; ++k) {
+        // An empty folder gives way (a build of an earlier version killed
+        // between making its folder and locking it left it); rmdir takes
+        // nothing else.
+        if (fs().dir_exists(m_path) && !fs().link_at(m_path)) static_cast<void>(::rmdir(m_path.c_str()));
+        if (m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept)) return true;
+        if (!m_claim->claimed() || !next) break;
+        m_path = next(k);
+    }
+    refusal = "the dataset " + m_path + " is not put in place: " + refusal;
+    discard();
+    return false;
+}
 
 void DatasetBuildFolder::finished()
 {
-    m_claimed = false;
-    build_lock_drop(m_lock, m_path + "/" + kBuildLock);
+    if (m_claim) m_claim->finished();
 }
 
 void DatasetBuildFolder::discard()
 {
-    if (!m_claimed) return;
-    m_claimed = false;
-    entries_remove();
-    build_lock_drop(m_lock, m_path + "/" + kBuildLock);
-    if (m_folderOwned) removeIfEmpty(m_path);
-    std::cout << "DatasetBuildFolder: the unfinished build of " << m_path << " is removed" << std::endl;
+    if (m_claim) m_claim->discard();
 }
 
 // ============================================================================
 // DatasetBuildFile
 // ============================================================================
 
-DatasetBuildFile::DatasetBuildFile(const std::string& path) : m_path(path), m_lockPath(path + kBuildLockSuffix) {}
+DatasetBuildFile::DatasetBuildFile(const std::string& path) : m_path(path), m_name(last_component(path)) {}
 
-DatasetBuildFile::~DatasetBuildFile()
-{
-    discard();
-    // Built but not taken into a merge: the lock file stays, for the next
-    // build's sweep to find the dataset.
-    if (m_lock >= 0) ::close(m_lock);
-}
+// The claim removes an uncommitted build, or leaves the lock of a held one
+// for the sweep, when it goes.
+DatasetBuildFile::~DatasetBuildFile() = default;
 
 namespace {
 
@@ -324,58 +297,59 @@ bool DatasetBuildFile::name_taken(const std::string& path)
     return databaseAt(path) || fs().entry_at(path + kBuildLockSuffix);
 }
 
+const std::string& DatasetBuildFile::path() const { return claimed() ? m_building : m_path; }
+
+bool DatasetBuildFile::claimed() const { return m_claim && m_claim->claimed(); }
+
 bool DatasetBuildFile::claim(std::string& refusal)
 {
-    if (m_claimed) return true;
+    if (claimed()) return true;
     if (linkedOut(m_path, "file", refusal)) return false;
-    if (databaseAt(m_path)) {
+    if (name_taken(m_path)) {
         refusal = "the dataset file exists already: " + m_path;
         return false;
     }
-    if (fs().link_at(m_lockPath)) {
-        refusal = "the build lock of the dataset file is a symbolic link: " + m_lockPath;
+    const size_t slash = m_path.rfind('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
+    if (parent.empty() || !path_name_valid(m_name) || !fs().dir_exists(parent)) {
+        refusal = "cannot write beside the dataset file " + m_path;
         return false;
     }
-    // Only a lock whose process no longer runs is taken over, however old.
-    bool busy = false;
-    const int lock = build_lock_take(m_lockPath, true, busy);
-    if (lock < 0) {
-        refusal = busy ? "another build is writing the dataset file " + m_path
-                       : "cannot write beside the dataset file " + m_path;
-        return false;
-    }
-    m_lock = lock;
-    if (databaseAt(m_path)) {
-        refusal = "the dataset file exists already: " + m_path;
-        build_lock_drop(m_lock, m_lockPath);
-        return false;
-    }
-    m_claimed = true;
+    auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
+    if (!claim->claim(refusal)) return false;
+    m_claim = std::move(claim);
+    m_building = m_claim->path() + "/" + m_name;
     return true;
 }
 
-void DatasetBuildFile::built() { m_claimed = false; }
+bool DatasetBuildFile::commit(std::string& refusal, const std::function<std::string(int)>& next)
+{
+    if (!claimed()) {
+        refusal = "the build of " + m_path + " holds no claim";
+        return false;
+    }
+    // As for a folder: names are tried while the build is the claim's.
+    for (int k = 1; k < 100000; ++k) {
+        if (!name_taken(m_path) &&
+            m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept, m_name))
+            return true;
+        if (!m_claim->claimed() || !next) break;
+        m_path = next(k);
+    }
+    if (refusal.empty()) refusal = m_path + " exists already";
+    refusal = "the dataset file " + m_path + " is not put in place: " + refusal;
+    discard();
+    return false;
+}
 
 void DatasetBuildFile::finished()
 {
-    m_claimed = false;
-    build_lock_drop(m_lock, m_lockPath);
+    if (m_claim) m_claim->finished();
 }
 
 void DatasetBuildFile::discard()
 {
-    if (!m_claimed) return;
-    m_claimed = false;
-    files_remove();
-    build_lock_drop(m_lock, m_lockPath);
-    std::cout << "DatasetBuildFile: the unfinished build of " << m_path << " is removed" << std::endl;
-}
-
-void DatasetBuildFile::files_remove()
-{
-    for (const std::string& path : databaseFiles(m_path)) {
-        if (!fs().link_at(path) && fs().plain_file_at(path)) fs().file_remove(path);
-    }
+    if (m_claim) m_claim->discard();
 }
 
 bool DatasetBuildFile::remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse)
@@ -394,22 +368,24 @@ bool DatasetBuildFile::remove_unheld(const std::string& path, const std::functio
         return false;
     }
     if (existed) std::cout << "DatasetBuildFile: removing the interrupted build " << path << std::endl;
-    DatasetBuildFile interrupted(path);
-    interrupted.m_lock = lock;
-    interrupted.m_claimed = true;
-    interrupted.discard();
+    // The database and its side files go, then the lock (held all the
+    // while, so that a removal killed half way is taken up by the next one).
+    for (const std::string& file : databaseFiles(path))
+        if (!fs().link_at(file) && fs().plain_file_at(file)) fs().file_remove(file);
+    build_lock_drop(lock, lockPath);
     return existed && !fs().entry_at(path);
 }
 
 int DatasetBuildFile::remove_interrupted(const std::string& parent,
                                          const std::function<bool(const std::string&)>& inUse)
 {
+    int removed = BuildClaim::sweep(parent, inUse);
     std::vector<std::string> entries;
     fs().dir_entries(parent, entries);
     const std::string suffix = kBuildLockSuffix;
-    int removed = 0;
     for (const std::string& name : entries) {
-        if (name.size() <= suffix.size() || !string_ends_with(name, suffix)) continue;
+        // A claim's own lock file ends alike, and is the sweep's.
+        if (name.size() <= suffix.size() || !string_ends_with(name, suffix) || BuildClaim::claim_entry(name)) continue;
         if (remove_unheld(parent + "/" + name.substr(0, name.size() - suffix.size()), inUse)) ++removed;
     }
     return removed;
@@ -583,7 +559,9 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         return;
     }
     if (m_isSqlite) {
-        if (fs().file_exists(path)) fail("the dataset file exists already: " + path);
+        m_file = std::make_unique<DatasetBuildFile>(path);
+        std::string refusal;
+        if (!m_file->claim(refusal)) fail(refusal);
         return;
     }
     m_folder = std::make_unique<DatasetBuildFolder>(path);
@@ -592,9 +570,14 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         fail(refusal);
         return;
     }
-    m_gathers = std::make_unique<DatasetGatherFile>(path, order);
-    m_traceTable = trace_table_create(path, false, hasSeismic);
+    m_gathers = std::make_unique<DatasetGatherFile>(build_path(), order);
+    m_traceTable = trace_table_create(build_path(), false, hasSeismic);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
+}
+
+const std::string& SeismicDatasetBuilder::build_path() const
+{
+    return m_folder ? m_folder->path() : m_file ? m_file->path() : m_path;
 }
 
 SeismicDatasetBuilder::~SeismicDatasetBuilder()
@@ -603,6 +586,7 @@ SeismicDatasetBuilder::~SeismicDatasetBuilder()
     // cleared.
     m_traceTable.reset();
     m_folder.reset();
+    m_file.reset();
 }
 
 void SeismicDatasetBuilder::fail(const std::string& message)
@@ -613,6 +597,7 @@ void SeismicDatasetBuilder::fail(const std::string& message)
         m_traceTable.reset();
         m_folder->discard();
     }
+    if (m_file && m_file->claimed()) m_file->discard();
 }
 
 void SeismicDatasetBuilder::report_once(const std::string& message)
@@ -753,7 +738,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         }
     } else {
         SqliteShared& sql = SqliteShared::instance();
-        const bool ok = m_sqliteTableMade ? sql.appendTable(m_path, rows, true) : sql.createTable(m_path, rows, true);
+        const bool ok = m_sqliteTableMade ? sql.appendTable(build_path(), rows, true) : sql.createTable(build_path(), rows, true);
         if (!ok) {
             fail("cannot write the trace table of " + m_path);
             return;
@@ -803,17 +788,17 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
 {
     SqliteShared& sql = SqliteShared::instance();
     const auto start = std::chrono::steady_clock::now();
-    if (!sql.createTable(m_path, shots, true) || !sql.createTable(m_path, stations, true)) {
+    if (!sql.createTable(build_path(), shots, true) || !sql.createTable(build_path(), stations, true)) {
         fail("cannot write the geometry tables of " + m_path);
         return false;
     }
     for (const char* column : {Hdr::ShotID, Hdr::StationID, Hdr::Counter})
-        if (!sql.createIndex(m_path, "Trace", column)) {
+        if (!sql.createIndex(build_path(), "Trace", column)) {
             fail("cannot index the trace table of " + m_path);
             return false;
         }
-    if (!sql.addColumn(m_path, "Trace", Hdr::Killed, ColumnType::Int32) ||
-        !sql.runStatement(m_path, "update trace set killed = 0")) {
+    if (!sql.addColumn(build_path(), "Trace", Hdr::Killed, ColumnType::Int32) ||
+        !sql.runStatement(build_path(), "update trace set killed = 0")) {
         fail("cannot write the Killed column of " + m_path);
         return false;
     }
@@ -825,7 +810,7 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
         for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
                                  Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1,
                                  Hdr::Pick_User})
-            if (!sql.addColumn(m_path, "Trace", pick, ColumnType::Float)) {
+            if (!sql.addColumn(build_path(), "Trace", pick, ColumnType::Float)) {
                 fail("cannot add the pick columns of " + m_path);
                 return false;
             }
@@ -860,7 +845,7 @@ bool SeismicDatasetBuilder::finish()
         VELMORA_REPORT("dataset not finished, no information record written: " + m_path);
         return false;
     }
-    if (m_isSqlite && !fs().file_exists(m_path)) {
+    if (m_isSqlite && !fs().file_exists(build_path())) {
         fail("no traces were added: no dataset written at " + m_path);
         return false;
     }
@@ -913,38 +898,65 @@ bool SeismicDatasetBuilder::finish()
 
     if (m_isBinary) {
         std::string failed;
-        if (!geometry_save(m_path, shots, stations, failed)) {
+        if (!geometry_save(build_path(), shots, stations, failed)) {
             fail("cannot write " + failed);
             return false;
         }
     }
 
     const auto coverage = coverage_record();
-    if (m_isBinary && !fs().buffer_save_file(m_path + "/" + kCoverage, coverage, true)) {
+    if (m_isBinary && !fs().buffer_save_file(build_path() + "/" + kCoverage, coverage, true)) {
         fail("cannot write " + m_path + "/" + kCoverage);
         return false;
     }
-    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(m_path, kBufferTable, "Coverage", coverage)) {
+    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_path(), kBufferTable, "Coverage", coverage)) {
         fail("cannot write the coverage of " + m_path);
         return false;
     }
 
     // Last: the record that marks the dataset as finished.
     const auto info = information_record();
-    const bool saved = m_isBinary ? information_save(m_path, info)
-                                  : SqliteShared::instance().buffer_label_write_datastore(m_path, kBufferTable,
+    const bool saved = m_isBinary ? information_save(build_path(), info)
+                                  : SqliteShared::instance().buffer_label_write_datastore(build_path(), kBufferTable,
                                                                                          Hdr::Information, info);
     if (!saved) {
         fail("cannot write the information record of " + m_path);
         return false;
     }
-    if (m_folder) m_folder->built();
+    if (m_folder) {
+        // Whole: to its name, held until `merged`. The trace table has
+        // written all it holds; it goes before the rename.
+        m_traceTable.reset();
+        std::string refusal;
+        if (!m_folder->commit(refusal, m_nextName)) {
+            fail(refusal);
+            return false;
+        }
+        m_path = m_folder->target();
+    }
+    if (m_file) {
+        std::string refusal;
+        if (!m_file->commit(refusal, m_nextName)) {
+            fail(refusal);
+            return false;
+        }
+        m_path = m_file->target();
+    }
     return true;
+}
+
+void SeismicDatasetBuilder::withdraw()
+{
+    m_traceTable.reset();
+    if (m_folder) m_folder->discard();
+    if (m_file) m_file->discard();
+    m_failed = true;
 }
 
 void SeismicDatasetBuilder::merged()
 {
     if (m_folder) m_folder->finished();
+    if (m_file) m_file->finished();
 }
 
 // ============================================================================
@@ -966,7 +978,7 @@ SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
         fail(refusal);
         return;
     }
-    m_traceTable = SeismicDatasetBuilder::trace_table_create(path, false, false);
+    m_traceTable = SeismicDatasetBuilder::trace_table_create(m_folder->path(), false, false);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
 }
 
@@ -1021,7 +1033,7 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
     m_order = stations && stations->m_valid && !stations->m_count.empty() ? Hdr::Station : Hdr::Shot;
 
     std::string failed;
-    if (!SeismicDatasetBuilder::geometry_save(m_path, m_projectShotTable, m_projectStationTable, failed)) {
+    if (!SeismicDatasetBuilder::geometry_save(m_folder->path(), m_projectShotTable, m_projectStationTable, failed)) {
         fail("cannot write " + failed);
         return false;
     }
@@ -1034,11 +1046,17 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
     info->value_set("DatasetMethod", kMethodKRV);
     info->value_set_double(Hdr::WaterVelocity, water_velocity(m_units));
     info->value_set_double("RecordingSystemDelay", 0.0);
-    if (!SeismicDatasetBuilder::information_save(m_path, info)) {
+    if (!SeismicDatasetBuilder::information_save(m_folder->path(), info)) {
         fail("cannot write the information record of " + m_path);
         return false;
     }
-    if (m_folder) m_folder->finished();
+    m_traceTable.reset();
+    std::string refusal;
+    if (!m_folder->commit(refusal)) {
+        fail(refusal);
+        return false;
+    }
+    m_folder->finished();
     return true;
 }
 

@@ -12,6 +12,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class BuildClaim;
 class CrudeRayCoverage;
 class CrudeRayCoverage_Builder;
 class DataStore;
@@ -62,23 +63,22 @@ public:
     int32_t m_pendingGathers = 0;
 };
 
-// The folder of a binary dataset while a build writes it. `claim` takes it
-// for the build: a missing folder is made, an empty one is taken as it is,
-// and one without the information record whose entries are all of the kind
-// a build writes (an interrupted build) is emptied and taken. A finished
-// dataset, a folder holding anything else, a folder reached through a
-// symbolic link that would have to be emptied, and a folder that another
-// running build holds are refused. The claim holds the lock file
-// "build_lock" in the folder under an exclusive flock, which the system
-// releases with its process (so a killed build's lock is taken over), until
-// the build is `finished`; a build that ends without being `built` or
-// `finished` removes what a build writes, and the folder itself unless it
-// was there, empty, before. A dataset that a merge will connect is `built`
-// once whole and `finished` once its merge is in place: in between the
-// lock stays held (and its file stays when the claim goes), so that a build
-// killed or failed before its merge was in place leaves a dataset that the
-// next build's `remove_interrupted` removes. Removals never follow symbolic
+// The folder of a binary dataset while a build writes it: a BuildClaim of
+// the dataset's parent folder. `claim` refuses a name that is taken
+// (`name_taken`: a finished dataset, a folder holding anything, a link), a
+// place reached through a link out of the data root, and a parent that
+// cannot be made; the dataset is then written in the claim's hidden folder
+// (`path`), and `commit` puts it at its name in one rename once whole, held
+// (the claim's lock, with its target recorded) until `finished`. A dataset
+// that a merge will connect is committed once whole and finished once its
+// merge is in place, so that a build killed or failed in between leaves a
+// dataset that the next build's `remove_interrupted` removes unless a merge
+// uses it; a build killed before leaves only its hidden claim. A build that
+// ends uncommitted removes what it wrote. Removals never follow symbolic
 // links.
+//
+// Earlier versions built the folder in place, holding the lock file
+// "build_lock" in it: `remove_interrupted` still recognises what they left.
 class DatasetBuildFolder {
 public:
     explicit DatasetBuildFolder(const std::string& path);
@@ -86,32 +86,42 @@ public:
     DatasetBuildFolder(const DatasetBuildFolder&) = delete;
     DatasetBuildFolder& operator=(const DatasetBuildFolder&) = delete;
 
-    // True when the folder is the build's; false with the reason, nothing
+    // True when the build holds its claim; false with the reason, nothing
     // changed.
     bool claim(std::string& refusal);
-    // The dataset is whole: the folder is no longer removed with the claim,
-    // but the lock is kept until `finished`, or until the claim goes (the
-    // lock file then stays for `remove_interrupted`).
-    void built();
+    // Where the build writes: the hidden folder until `commit`, then the
+    // dataset's path.
+    const std::string& path() const;
+    // The dataset's path: its name, or the name `commit` took.
+    const std::string& target() const { return m_path; }
+    // Puts the whole dataset at its name in one rename (an empty folder
+    // there gives way) and holds it until `finished`. When the name was taken
+    // meanwhile, `next` (when given) gives the names to try in turn (the
+    // k-th after the first, k = 1, 2, ...); without it, or when none is
+    // free, the build is refused and removed. False with the reason.
+    bool commit(std::string& refusal, const std::function<std::string(int)>& next = nullptr);
     // The build is complete (for a dataset of a merge, the merge is in
     // place): the folder stays, the lock file goes.
     void finished();
-    // Removes the dataset folders below `parent` whose build was interrupted
-    // (their lock file is held by no running process) and that hold only
-    // what a build writes: those without their information record, and
+    // Removes what interrupted builds left below `parent` (their lock file
+    // is held by no running process): the claims of builds and the datasets
+    // they committed but did not finish, as BuildClaim::sweep does, and the
+    // dataset folders that earlier versions built in place and that hold
+    // only what a build writes: those without their information record, and
     // those with it that `inUse` (when given) does not claim; one that
-    // `inUse` claims loses its lock file. Answers how many went. Folders reached through a symbolic link stay, and so do
-    // empty ones: a build that runs now makes its folder before it locks it.
+    // `inUse` claims loses its lock file. Answers how many went. Folders
+    // reached through a symbolic link stay.
     static int remove_interrupted(const std::string& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
-    // anything but a missing path or an empty folder (which `claim` takes,
-    // as a build killed between making its folder and locking it left it).
+    // anything but a missing path or an empty folder (which gives way to the
+    // commit).
     static bool name_taken(const std::string& path);
-    // Removes what the build wrote now (the destructor of an unfinished
-    // claim does so too).
+    // Removes what the build wrote: uncommitted (the destructor does so
+    // too), or committed and held, from its name.
     void discard();
-    bool claimed() const { return m_claimed; }
+    // Claimed and not yet committed.
+    bool claimed() const;
 
     // A name that a build writes directly into a binary dataset folder,
     // with the file layer's passing files for those names.
@@ -120,6 +130,7 @@ public:
     // whole-file temporary of one.
     static bool written_entry(const std::string& name, const std::set<std::string>& entries);
 
+    // The lock file of a folder built in place by an earlier version.
     static constexpr const char* kBuildLock = "build_lock";
     // The bytes that an import's dataset name adds, at most, to the name it
     // is made of: its prefix with a version ("segy_import_v<k>_",
@@ -130,29 +141,25 @@ public:
     static constexpr size_t kNameRoom = 20;
 
 private:
-    void entries_remove();
-
     std::string m_path;
-    // The descriptor of the held build lock; -1 when none is held.
-    int m_lock = -1;
-    bool m_claimed = false;
-    // The folder goes with a discarded build: made by the claim, or left by
-    // an interrupted one.
-    bool m_folderOwned = false;
+    std::unique_ptr<BuildClaim> m_claim;
 };
 
-// The SQLite database file of a dataset while a build writes it, held as
-// DatasetBuildFolder holds a folder, with the same lock: the lock file
-// "<file>.build_lock" beside it under an exclusive flock from the `claim`
-// until the build is `finished` (for a dataset of a merge, the merge is in
-// place). `claim` takes a name at which nothing of a database is (the file,
-// SQLite's "-journal", "-wal" and "-shm", a held lock file); the file itself
-// is made by the build's first write. A build that ends without being
-// `built` or `finished` removes the file, its side files and then the lock
-// file; one `built` and never `finished` leaves the lock file, so that the
-// next build's `remove_interrupted` removes the dataset unless a merge uses
-// it. A database without a lock file (of an earlier version, or the user's)
-// is never removed, nor anything reached through a symbolic link.
+// The SQLite database file of a dataset while a build writes it, claimed as
+// DatasetBuildFolder claims a folder: a BuildClaim of the file's parent
+// folder, in whose hidden folder the file is written under its own name
+// (`path`; SQLite's side files stay beside it there), and `commit` puts it
+// at its name in one rename, held until `finished`. `claim` refuses a name
+// at which anything of a database is (the file, SQLite's "-journal", "-wal"
+// and "-shm", a lock file of an earlier version). A build that ends
+// uncommitted removes what it wrote; one committed and never finished
+// leaves its lock for the next build's `remove_interrupted`, which removes
+// the file unless a merge uses it.
+//
+// Earlier versions wrote the file at its name, holding the lock file
+// "<file>.build_lock" beside it: `remove_interrupted` still recognises what
+// they left. A database without a lock file (of a version before, or the
+// user's) is never removed, nor anything reached through a symbolic link.
 class DatasetBuildFile {
 public:
     explicit DatasetBuildFile(const std::string& path);
@@ -160,48 +167,53 @@ public:
     DatasetBuildFile(const DatasetBuildFile&) = delete;
     DatasetBuildFile& operator=(const DatasetBuildFile&) = delete;
 
-    // True when the name is the build's; false with the reason, nothing
+    // True when the build holds its claim; false with the reason, nothing
     // changed.
     bool claim(std::string& refusal);
-    // The dataset is whole: no longer removed with the claim, the lock kept
-    // until `finished` or until the claim goes (the lock file then stays).
-    void built();
+    // Where the build writes the file: in the hidden folder until `commit`,
+    // then the dataset's path.
+    const std::string& path() const;
+    // The dataset's path: its name, or the name `commit` took.
+    const std::string& target() const { return m_path; }
+    // As DatasetBuildFolder::commit, for the file.
+    bool commit(std::string& refusal, const std::function<std::string(int)>& next = nullptr);
     // The build is complete: the file stays, the lock file goes.
     void finished();
-    // Removes what the build wrote now (the destructor of an unfinished
-    // claim does so too).
+    // Removes what the build wrote: uncommitted (the destructor does so
+    // too), or committed and held, from its name.
     void discard();
+    // Claimed and not yet committed.
+    bool claimed() const;
 
-    // Removes the database files below `parent` whose build was interrupted
-    // (their lock file is held by no running process) with their side files
-    // and lock file, but those that `inUse` (when given) claims, which lose
-    // only their lock file. Answers how many went.
+    // Removes what interrupted builds left below `parent`: the claims and
+    // held files as DatasetBuildFolder::remove_interrupted does, and the
+    // database files that earlier versions wrote in place whose lock file
+    // is held by no running process, with their side files and lock file,
+    // but those that `inUse` (when given) claims, which lose only their
+    // lock file. Answers how many went.
     static int remove_interrupted(const std::string& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
-    // Removes the database at `path` of a build that is over (its lock file
-    // is held by no running process), with its side files and lock file,
-    // unless `inUse` (when given) claims it: then only the lock file goes.
-    // True when the database went. A database without its lock file stays.
-    static bool remove_unheld(const std::string& path,
-                              const std::function<bool(const std::string&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
     // anything at the path, at one of its side files or at its lock file.
     static bool name_taken(const std::string& path);
 
+    // The lock file beside a database file written in place by an earlier
+    // version.
     static constexpr const char* kBuildLockSuffix = ".build_lock";
     // SQLite's own files beside a database, named after it.
     static constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
 
 private:
-    // The database and its side files go, then the lock (held all the
-    // while, so that a removal killed half way is taken up by the next one).
-    void files_remove();
+    // An earlier version's database at `path` whose lock is free goes, with
+    // its side files and then the lock file, unless `inUse` claims it: then
+    // only the lock file goes. True when the database went.
+    static bool remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse);
 
     std::string m_path;
-    std::string m_lockPath;
-    // The descriptor of the held build lock; -1 when none is held.
-    int m_lock = -1;
-    bool m_claimed = false;
+    // The file's name, in the hidden folder and at its first name.
+    std::string m_name;
+    std::string m_building;
+    std::unique_ptr<BuildClaim> m_claim;
 };
 
 // Turns the gathers of an import into a new dataset that a merge can connect
@@ -233,9 +245,9 @@ private:
 // is written and `finish` answers false without writing the information
 // record. A binary folder is claimed as DatasetBuildFolder says: a build
 // that does not finish (a failed write, or the builder destroyed before
-// `finish` completed) removes what it wrote. The ray coverage of each gather
-// is spread over worker threads, which are joined before `add_gather`
-// returns.
+// `finish` completed) removes what it wrote. The ray coverage of each
+// gather is spread over worker threads, which are joined before
+// `add_gather` returns.
 class SeismicDatasetBuilder {
 public:
     // Method: "DatasetMethod_KRV" or "DatasetMethod_Seismic" (binary folder),
@@ -243,8 +255,8 @@ public:
     // and any other name are refused ("unsupported dataset method"). Order:
     // "Shot" or "Station". The dataset's name (the last component of the
     // path) must be a valid path name, and the path must not hold a dataset
-    // already: a folder is claimed (DatasetBuildFolder), an SQLite file must
-    // be new.
+    // already: a folder is claimed as DatasetBuildFolder says, an SQLite file
+    // as DatasetBuildFile says.
     SeismicDatasetBuilder(const std::string& datasetMethod, const std::string& path, const std::string& order,
                           const std::string& units, bool hasSeismic, double binSize);
     ~SeismicDatasetBuilder();
@@ -257,16 +269,24 @@ public:
     void add_gather(const std::shared_ptr<Gather>& gather);
     // Writes what is not written per gather and, when every write of the
     // build succeeded, the information record. True when the dataset is
-    // complete. Called once, after the last gather. A binary folder stays
-    // locked (DatasetBuildFolder::built) until `merged`.
+    // complete. Called once, after the last gather. The dataset, built
+    // aside, is put at its name and held (DatasetBuildFolder::commit,
+    // DatasetBuildFile::commit) until `merged`; a name taken meanwhile
+    // gives the next of `m_nextName`, or fails the build.
     bool finish();
     // The merge that connects the finished dataset is in place: the build
     // lock goes. A builder that goes without leaves the lock file, and the
     // next import removes the dataset unless a merge connects it.
     void merged();
+    // The finished dataset goes again from its name, while the build still
+    // holds it: the end of an import whose merge did not come.
+    void withdraw();
 
     // False once the builder refused its settings or a write failed.
     bool ok() const { return !m_failed; }
+    // Where the build writes: in the claim's hidden folder until `finish`
+    // puts the dataset at its name, then the dataset's path.
+    const std::string& build_path() const;
     // The information record as `finish` writes it (the outline of the
     // extracted geometry when there are 3 or more outline points).
     std::shared_ptr<DataStore> information_record();
@@ -328,6 +348,10 @@ public:
     double ObfuscateMinX = 0.0;
     double ObfuscateMinY = 0.0;
     double m_recordingSystemDelay = 0.0;
+    // The names to try in turn (k = 1, 2, ...) should the dataset's name be
+    // taken between the builder's construction and its `finish`; unset,
+    // such a build fails. `m_path` then names the one taken.
+    std::function<std::string(int)> m_nextName;
     std::shared_ptr<Table> m_projectShotTable;
     std::shared_ptr<Table> m_projectStationTable;
 
@@ -345,6 +369,7 @@ private:
     bool m_failed = false;
     bool m_finished = false;
     std::unique_ptr<DatasetBuildFolder> m_folder;
+    std::unique_ptr<DatasetBuildFile> m_file;
     std::set<std::string> m_reported;
     std::shared_ptr<Table> m_finalShots;
     std::shared_ptr<Table> m_finalStations;

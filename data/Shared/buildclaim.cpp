@@ -34,6 +34,63 @@ bool stillAt(int fd, const std::string& path)
            held.st_ino == named.st_ino;
 }
 
+// The record of a held commit in its lock file: "held", the identity of the
+// build and the target's name, a line each. Anything else (an empty lock
+// file, one cut short by a kill) records nothing.
+constexpr const char* kHeldTag = "held";
+
+struct HeldRecord {
+    std::string identity;
+    std::string target;
+};
+
+bool heldRead(int fd, HeldRecord& held)
+{
+    char bytes[4096];
+    const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof bytes) || bytes[n - 1] != '\n') return false;
+    std::vector<std::string> lines;
+    std::string line;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (bytes[i] != '\n') {
+            line += bytes[i];
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    if (lines.size() != 3 || lines[0] != kHeldTag || lines[1].empty() || !path_name_valid(lines[2]) ||
+        BuildClaim::claim_entry(lines[2]))
+        return false;
+    held.identity = lines[1];
+    held.target = lines[2];
+    return true;
+}
+
+// The lock file records nothing again.
+void heldClear(int fd)
+{
+    if (fd >= 0) static_cast<void>(::ftruncate(fd, 0));
+}
+
+// Removes a folder or plain file of the parent, never through a link.
+bool removeWithin(const std::string& parent, const std::string& path)
+{
+    if (fs().link_at(path)) return false;
+    if (fs().dir_exists(path)) return fs().dir_remove_within(parent, path);
+    if (fs().plain_file_at(path)) fs().file_remove(path);
+    return !fs().entry_at(path);
+}
+
+// The last component of a path, and whether the rest is `parent`.
+bool nameIn(const std::string& parent, const std::string& path, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.substr(0, slash) != parent) return false;
+    name = path.substr(slash + 1);
+    return path_name_valid(name) && !BuildClaim::claim_entry(name);
+}
+
 }  // namespace
 
 // ============================================================================
@@ -86,9 +143,30 @@ BuildClaim::BuildClaim(const std::string& parent, const std::string& key)
     m_lockPath = m_parent + "/." + key + kLockSuffix;
 }
 
-BuildClaim::~BuildClaim() { discard(); }
+BuildClaim::~BuildClaim()
+{
+    if (!m_committed) discard();
+    // Committed and held: the lock file stays with its record for the sweep.
+    if (m_lock >= 0) ::close(m_lock);
+    m_lock = -1;
+}
 
 std::string BuildClaim::unique_key() { return QUuid::createUuid().toString(QUuid::Id128).toStdString(); }
+
+BuildClaim::Moment& BuildClaim::moment_hook()
+{
+    static Moment hook;
+    return hook;
+}
+
+namespace {
+
+void moment(const char* name, const std::string& path)
+{
+    if (BuildClaim::moment_hook()) BuildClaim::moment_hook()(name, path);
+}
+
+}  // namespace
 
 bool BuildClaim::claim_entry(const std::string& name)
 {
@@ -116,6 +194,15 @@ bool BuildClaim::claim(std::string& refusal)
         return false;
     }
     m_lock = lock;
+    moment("locked", m_lockPath);
+    HeldRecord held;
+    if (heldRead(m_lock, held)) {
+        // A held commit of this key that ended between its stages: with no
+        // one to ask whether it is in use, its target stays.
+        std::cout << "BuildClaim: " << m_parent << "/" << held.target << " of an earlier build of the key stays"
+                  << std::endl;
+        heldClear(m_lock);
+    }
     if (fs().entry_at(m_building)) {
         std::cout << "BuildClaim: removing the interrupted build " << m_building << std::endl;
         fs().dir_remove_within(m_parent, m_building);
@@ -128,41 +215,106 @@ bool BuildClaim::claim(std::string& refusal)
     return true;
 }
 
-bool BuildClaim::commit(const std::string& target, Target mode, std::string& refusal)
+bool BuildClaim::commit(const std::string& target, Target mode, std::string& refusal, Hold hold,
+                        const std::string& entry)
 {
-    if (m_lock < 0) {
+    refusal.clear();
+    if (m_lock < 0 || m_committed) {
         refusal = "the build of " + target + " holds no claim";
         return false;
     }
-    bool placed = false;
-    if (fs().link_at(target) || (fs().entry_at(target) && !fs().dir_exists(target))) {
+    const std::string source = entry.empty() ? m_building : m_building + "/" + entry;
+    std::string name;
+    if (!entry.empty() && (mode != Target::MustBeNew || !path_name_valid(entry) || fs().link_at(source) ||
+                           !fs().plain_file_at(source)))
+        refusal = "no file " + source + " to put at a new " + target;
+    else if (hold == Hold::Kept && !nameIn(m_parent, target, name))
+        refusal = target + " is no name in " + m_parent + " that a held build may take";
+    else if (fs().link_at(target) || (fs().entry_at(target) && !fs().dir_exists(target)))
         refusal = target + " is not a folder that a build may take the place of";
-    } else if (!fs().entry_at(target)) {
-        placed = fs().dir_rename(m_building, target);
-    } else if (mode == Target::MustBeNew) {
+    else if (mode == Target::MustBeNew && fs().entry_at(target))
         refusal = target + " exists already";
-    } else if (fs().dir_exchange(m_building, target)) {
-        // The old folder is now the hidden one: it goes like a build that
-        // did not finish, by the sweep should this process end meanwhile.
-        placed = true;
-        fs().dir_remove_within(m_parent, m_building);
-    } else {
-        placed = fs().dir_remove_within(m_parent, target) && fs().dir_rename(m_building, target);
+    else if (hold == Hold::Kept && !record(name, m_identity = fs().entry_identity(source)))
+        refusal = "cannot write the build lock of " + m_building + ": " + fs().failure_reason(m_parent);
+    bool placed = false;
+    if (refusal.empty()) {
+        if (hold == Hold::Kept) moment("recorded", target);
+        if (!fs().entry_at(target)) {
+            placed = fs().dir_rename(source, target);
+            // What else the folder held (a database's side files) goes.
+            if (placed && !entry.empty()) fs().dir_remove_within(m_parent, m_building);
+        } else if (mode == Target::MustBeNew) {
+            // Taken between the look and the rename.
+        } else if (fs().dir_exchange(m_building, target)) {
+            // The old folder is now the hidden one: it goes like a build
+            // that did not finish, by the sweep should this process end
+            // meanwhile.
+            placed = true;
+            fs().dir_remove_within(m_parent, m_building);
+        } else {
+            placed = fs().dir_remove_within(m_parent, target) && fs().dir_rename(m_building, target);
+        }
     }
     if (!placed) {
+        // A name taken (before the look or between the look and the
+        // rename) stays as it is, and the build waits for another name.
+        if (mode == Target::MustBeNew && fs().entry_at(target) && fs().dir_exists(m_building) &&
+            !fs().link_at(m_building)) {
+            heldClear(m_lock);
+            refusal = target + " exists already";
+            return false;
+        }
         if (refusal.empty()) refusal = "cannot put " + m_building + " in place of " + target;
         discard();
         return false;
     }
-    build_lock_drop(m_lock, m_lockPath);
+    if (hold == Hold::Kept) {
+        m_committed = true;
+        m_target = target;
+    } else
+        build_lock_drop(m_lock, m_lockPath);
     return true;
+}
+
+bool BuildClaim::record(const std::string& target, const std::string& identity)
+{
+    if (identity.empty()) return false;
+    const std::string text = std::string(kHeldTag) + "\n" + identity + "\n" + target + "\n";
+    return ::ftruncate(m_lock, 0) == 0 &&
+           ::pwrite(m_lock, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+void BuildClaim::finished()
+{
+    if (!held()) return;
+    m_committed = false;
+    build_lock_drop(m_lock, m_lockPath);
 }
 
 void BuildClaim::discard()
 {
     if (m_lock < 0) return;
-    // The folder goes while the lock is held, so that a removal killed half
-    // way is taken up by the next claim or sweep.
+    if (m_committed) {
+        // The record stays until the target is gone, so that a removal
+        // killed half way is taken up by the sweep.
+        m_committed = false;
+        if (fs().entry_identity(m_target) == m_identity) {
+            std::cout << "BuildClaim: removing the build " << m_target << std::endl;
+            removeWithin(m_parent, m_target);
+        }
+        if (fs().entry_identity(m_target) == m_identity) {
+            ::close(m_lock);
+            m_lock = -1;
+        } else {
+            build_lock_drop(m_lock, m_lockPath);
+        }
+        return;
+    }
+    // A record written for a commit that did not happen goes first: the
+    // target is not this build's. The folder goes while the lock is held,
+    // so that a removal killed half way is taken up by the next claim or
+    // sweep.
+    heldClear(m_lock);
     if (fs().entry_at(m_building) && !fs().link_at(m_building)) {
         fs().dir_remove_within(m_parent, m_building);
         std::cout << "BuildClaim: the unfinished build " << m_building << " is removed" << std::endl;
@@ -170,11 +322,28 @@ void BuildClaim::discard()
     build_lock_drop(m_lock, m_lockPath);
 }
 
-int BuildClaim::sweep(const std::string& parent)
+int BuildClaim::sweep(const std::string& parent, const std::function<bool(const std::string&)>& inUse)
 {
     if (!realFolder(parent)) return 0;
-    return claims_sweep(parent, kLockSuffix, [&parent](const std::string& key, int, int& removed) {
+    return claims_sweep(parent, kLockSuffix, [&parent, &inUse](const std::string& key, int fd, int& removed) {
         const std::string building = parent + "/." + key + kBuildingSuffix;
+        HeldRecord held;
+        // The record outlives the rename: the target is this build's while
+        // it is what was renamed there.
+        if (heldRead(fd, held)) {
+            const std::string target = parent + "/" + held.target;
+            if (fs().entry_identity(target) == held.identity) {
+                if (inUse && inUse(target)) {
+                    std::cout << "BuildClaim: the interrupted build " << target << " is in use and stays" << std::endl;
+                } else {
+                    std::cout << "BuildClaim: removing the interrupted build " << target << std::endl;
+                    moment("removing", target);
+                    if (removeWithin(parent, target)) ++removed;
+                    // Half removed: the record stays for the next sweep.
+                    if (fs().entry_identity(target) == held.identity) return false;
+                }
+            }
+        }
         if (fs().entry_at(building) && !fs().link_at(building)) {
             std::cout << "BuildClaim: removing the interrupted build " << building << std::endl;
             if (fs().dir_remove_within(parent, building)) ++removed;

@@ -37,6 +37,17 @@ int claims_sweep(const std::string& folder, const std::string& suffix, const Cla
 // whole) is held by no running process and is swept by the next `sweep` of
 // the parent; a hidden folder without its lock file is nobody's claim and is
 // left alone. The parent itself must be a real folder (no link).
+//
+// A build of two stages (a dataset that is whole once at its name, and
+// done once the merge that uses it is in place) commits with `Hold::Kept`:
+// before the rename, the lock file records the target's name and the
+// identity (device, inode, creation time) of what is renamed there, and the
+// lock stays held until `finished`. A lock so recorded that no running
+// process holds is a build that ended between its two stages: the sweep
+// removes the target, when it is still the one the build put there, unless
+// the sweep's `inUse` claims it, and then the lock file. Whatever is at the
+// target's name with another identity (another build's, the user's, a link)
+// stays.
 class BuildClaim {
 public:
     // `key`: one path component; `unique_key` gives one no other claim of
@@ -52,39 +63,76 @@ public:
     // The folder the build writes in.
     const std::string& path() const { return m_building; }
     const std::string& parent() const { return m_parent; }
-    bool claimed() const { return m_lock >= 0; }
+    bool claimed() const { return m_lock >= 0 && !m_committed; }
 
     // How `commit` treats a target that exists.
     enum class Target {
         MustBeNew,  // refused: the build is discarded, the target stays
         Replaced,   // the build takes its place; the old folder goes
     };
-    // Puts the build at `target` (in the parent) in one rename and lets the
-    // claim go; false with the reason, the build discarded and the target as
-    // it was.
-    bool commit(const std::string& target, Target mode, std::string& refusal);
-    // Removes the unfinished build and lets the claim go (the destructor of
-    // an uncommitted claim does so too).
+    // What `commit` does with the claim once the build is in place.
+    enum class Hold {
+        Released,  // the lock file goes: the build is done
+        Kept,      // held, with the target recorded, until `finished`
+    };
+    // Puts the build at `target` in one rename; false with the reason and
+    // the target as it was. A `MustBeNew` target that exists (or appears
+    // before the rename) leaves the build claimed, to be committed under
+    // another name or discarded; any other refusal discards it. A held
+    // commit's target is a name in the parent. With `entry`, the build is the
+    // plain file of that name in the hidden folder (a `MustBeNew` target
+    // only): it is renamed, and the folder goes after it.
+    bool commit(const std::string& target, Target mode, std::string& refusal, Hold hold = Hold::Released,
+                const std::string& entry = std::string());
+    // The second stage of a `Hold::Kept` commit is done: the lock file goes,
+    // the target stays. A claim that goes without (the destructor) leaves
+    // the lock file for the sweep.
+    void finished();
+    // Whether a `Hold::Kept` commit put the build in place and waits for
+    // `finished`.
+    bool held() const { return m_lock >= 0 && m_committed; }
+    // Removes the build and lets the claim go: an unfinished one (the
+    // destructor of an uncommitted claim does so too), or the target of a
+    // held commit while it is still what the commit put there.
     void discard();
 
     // A key made of this process's id, the time and a count: unlike an id
     // alone, never given again once its process is gone.
     static std::string unique_key();
     // Removes the claims below `parent` that no running process holds (their
-    // hidden folders and lock files); answers how many folders went.
-    static int sweep(const std::string& parent);
+    // hidden folders, the targets of held commits that `inUse`, given the
+    // target's path, does not claim, and their lock files); answers how many
+    // folders and targets went.
+    static int sweep(const std::string& parent, const std::function<bool(const std::string&)>& inUse = nullptr);
     // Whether `name` is a claim's hidden folder or lock file.
     static bool claim_entry(const std::string& name);
+
+    // Called, when set, at moments inside a claim and a sweep where only a
+    // kill can stop them, so that a test may end its child process there:
+    // "locked" (the lock is taken, no hidden folder yet), "recorded" (a held
+    // commit's record is written, the rename not yet done) and "removing"
+    // (the sweep is about to remove a held target), with the path concerned.
+    using Moment = std::function<void(const std::string& moment, const std::string& path)>;
+    static Moment& moment_hook();
 
     static constexpr const char* kBuildingSuffix = ".building";
     static constexpr const char* kLockSuffix = ".build_lock";
 
 private:
+    // Writes the record of a held commit into the lock file (replacing what
+    // it held); false when it cannot.
+    bool record(const std::string& target, const std::string& identity);
+
     std::string m_parent;
     std::string m_building;
     std::string m_lockPath;
     // The descriptor of the held lock; -1 when none is held.
     int m_lock = -1;
+    // A `Hold::Kept` commit put the build in place: at `m_target`, with the
+    // identity recorded.
+    bool m_committed = false;
+    std::string m_target;
+    std::string m_identity;
 };
 
 }  // namespace Tarnwick

@@ -1476,19 +1476,22 @@ void VelmoraFileSystem::dir_entries(const std::string& folder, std::vector<std::
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted));
 }
 
-std::string VelmoraFileSystem::dir_identity(const std::string& path)
+#ifndef _WIN32
+namespace {
+
+// The identity `dir_identity` and `entry_identity` give: a folder (a link
+// followed when `follow`) or, unless `folderOnly`, a plain file.
+std::string identityOf(const std::string& path, bool follow, bool folderOnly)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-#ifdef _WIN32
-    return dir_exists(path) ? path : std::string();
-#else
     if (path.empty()) return std::string();
+    const auto accepted = [folderOnly](mode_t mode) { return S_ISDIR(mode) || (!folderOnly && S_ISREG(mode)); };
 #if defined(__linux__) && defined(STATX_BTIME)
     // The inode number of a removed folder comes back for a new one: the
     // creation time tells them apart where the file system keeps it.
     struct statx extended {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &extended) == 0) {
-        if (!S_ISDIR(extended.stx_mode)) return std::string();
+    if (::statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME,
+                &extended) == 0) {
+        if (!accepted(extended.stx_mode)) return std::string();
         std::string identity = std::to_string(extended.stx_dev_major) + ":" + std::to_string(extended.stx_dev_minor) +
                                ":" + std::to_string(extended.stx_ino);
         if (extended.stx_mask & STATX_BTIME)
@@ -1498,8 +1501,31 @@ std::string VelmoraFileSystem::dir_identity(const std::string& path)
     }
 #endif
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
+    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0 || !accepted(info.st_mode))
+        return std::string();
     return std::to_string(static_cast<uint64_t>(info.st_dev)) + ":" + std::to_string(static_cast<uint64_t>(info.st_ino));
+}
+
+}  // namespace
+#endif
+
+std::string VelmoraFileSystem::dir_identity(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+#ifdef _WIN32
+    return dir_exists(path) ? path : std::string();
+#else
+    return identityOf(path, true, true);
+#endif
+}
+
+std::string VelmoraFileSystem::entry_identity(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+#ifdef _WIN32
+    return entry_at(path) ? path : std::string();
+#else
+    return identityOf(path, false, false);
 #endif
 }
 
@@ -1583,7 +1609,8 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!realFolder(from) || to.empty()) return false;
+    const QFileInfo source(qpath(from));
+    if (source.isSymLink() || !(source.isDir() || source.isFile()) || to.empty()) return false;
     const QFileInfo in(qpath(to));
     if (in.exists() || in.isSymLink()) return false;
 #if defined(__linux__) && defined(RENAME_NOREPLACE)

@@ -218,13 +218,16 @@ public:
     // followed) as text; empty when no folder is there. A folder renamed or
     // exchanged into the path gives another identity.
     std::string dir_identity(const std::string& path);
+    // The same of a folder or a plain file at the path itself: empty for a
+    // symbolic link, or when nothing or something else is there.
+    std::string entry_identity(const std::string& path);
     // Exchanges two existing folders (neither a link) in one step of the
     // operating system, so that each path names a whole folder at every
     // moment; false, and nothing changed, where the file system offers no
     // such exchange.
     [[nodiscard]] bool dir_exchange(const std::string& a, const std::string& b);
-    // Renames a folder (not a link) to a path where nothing exists; false
-    // when anything is in the way or the rename fails.
+    // Renames a folder or a plain file (not a link) to a path where nothing
+    // exists; false when anything is in the way or the rename fails.
     [[nodiscard]] bool dir_rename(const std::string& from, const std::string& to);
     // Gives every entry of `source` that `target` lacks a name in `target`
     // as well, without copying data where the file system allows it: plain

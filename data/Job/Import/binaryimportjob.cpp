@@ -225,26 +225,30 @@ void BinaryImportJob::run()
     const int64_t recordCount = pickFileSize / kPickRecordBytes;
 
     // The dataset folder: the first free name, once what killed imports left
-    // is gone. The build holds it until its merge is in place; a run that
-    // stops before removes what it wrote (the claim's destructor).
+    // is gone. It is written aside and put at its name once whole, held until
+    // its merge is in place; a run that stops before removes what it wrote
+    // (the claim's destructor).
     const std::string picksFolder = VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
     if (!save_check(!picksFolder.empty() && fs.dir_create(picksFolder), picksFolder)) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picksFolder);
+    // The k-th name after the first.
+    const auto nameOf = [&](int k) {
+        return picksFolder + "/binary_import_v" + std::to_string(k + 1) + "_" + mergeName;
+    };
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
-    for (int k = 2; DatasetBuildFolder::name_taken(datasetFolder); ++k)
-        datasetFolder = picksFolder + "/binary_import_v" + std::to_string(k) + "_" + mergeName;
+    for (int k = 1; DatasetBuildFolder::name_taken(datasetFolder); ++k) datasetFolder = nameOf(k);
     DatasetBuildFolder claim(datasetFolder);
     std::string refusal;
     if (!claim.claim(refusal)) {
-        if (!fs.dir_exists(datasetFolder)) save_failed(datasetFolder);
-        else result_failed("BinaryImportJob: " + refusal);
+        result_failed("BinaryImportJob: " + refusal);
         return;
     }
     m_datasetFolder = datasetFolder;
+    const std::string building = claim.path();
     std::cout << "BinaryImportJob::run() folder " << datasetFolder << std::endl;
     std::cout << "BinaryImportJob::run() merge_name " << mergeName << std::endl;
 
-    auto diskTable = std::make_shared<DiskArray_Table>(datasetFolder + "/DiskTable");
+    auto diskTable = std::make_shared<DiskArray_Table>(building + "/DiskTable");
     diskTable->column_add("ShotID", ColumnType::Int32);
     diskTable->column_add("StationID", ColumnType::Int32);
     diskTable->column_add("Pick_User", ColumnType::Float);
@@ -337,7 +341,7 @@ void BinaryImportJob::run()
         diskTable->table_append(traces);
         traces->set_row_count(0);
         // The first block that did not land ends the import.
-        if (!save_check(!diskTable->write_failed(), datasetFolder + "/DiskTable")) return;
+        if (!save_check(!diskTable->write_failed(), building + "/DiskTable")) return;
         std::cout << "BinaryImportJob::run() "
                   << " currentRow " << m << " count " << recordCount << " total_valid_picks " << validPicks
                   << " total_bad_id " << badID << " total_bad_row " << badRow << " num_gather " << 0
@@ -358,12 +362,12 @@ void BinaryImportJob::run()
     diskTable->lookup_generate();
     const bool diskFailed = diskTable->write_failed();
     diskTable.reset();
-    if (!save_check(!diskFailed, datasetFolder + "/DiskTable")) return;
+    if (!save_check(!diskFailed, building + "/DiskTable")) return;
 
     // The dataset's files, each checked as it is written: the first that
     // fails ends the job.
     const std::pair<const std::shared_ptr<Table>&, std::string> tables[] = {
-        {shots.m_table, datasetFolder + "/shot"}, {stations.m_table, datasetFolder + "/station"}};
+        {shots.m_table, building + "/shot"}, {stations.m_table, building + "/station"}};
     std::cout << "BinaryImportJob::run(), call Table::exportCSV " << std::endl;
     for (const auto& [table, stem] : tables)
         if (!save_check(Table::exportCSV(table, stem + ".csv"), stem + ".csv")) return;
@@ -379,7 +383,7 @@ void BinaryImportJob::run()
     coverage->add_table(summed);
     auto coverageBytes = std::make_shared<Buffer>(1000);
     coverage->save(coverageBytes);
-    const std::string coveragePath = datasetFolder + "/coverage.buffer";
+    const std::string coveragePath = building + "/coverage.buffer";
     if (!save_check(fs.buffer_save_file(coveragePath, coverageBytes, true), coveragePath)) return;
 
     auto info = std::make_shared<DataStore>();
@@ -393,14 +397,25 @@ void BinaryImportJob::run()
     info->value_set("DatasetMethod", Hdr::DatasetMethod_KRV);
     info->value_set_double(Hdr::WaterVelocity, units == "Feet" ? 5000.0 : 1500.0);
     info->value_set_double("RecordingSystemDelay", 0.0);
-    const std::string informationPath = datasetFolder + "/information";
+    const std::string informationPath = building + "/information";
     if (!save_check(fs.dataStore_save(informationPath, info), informationPath)) return;
+
+    // Whole: to its name (the next free one, should another import have
+    // taken it meanwhile).
+    if (!claim.commit(refusal, nameOf)) {
+        result_failed("BinaryImportJob: " + refusal);
+        return;
+    }
+    datasetFolder = claim.target();
+    m_datasetFolder = datasetFolder;
 
     std::cout << "BinaryImportJob::run(), create merge " << std::endl;
     MergeBuilder_SeismicDataset builder;
     builder.m_binaryDatasets.push_back(datasetFolder);
     if (!builder.build(mergeName, root, units == "Feet" ? 100.0 : 25.0, "Meters") ||
         VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
+        // No merge uses it: the dataset goes from its name.
+        claim.discard();
         result_failed("BinaryImportJob: the merge " + mergeName + " could not be built" +
                       (builder.m_refusal.empty() ? std::string() : " (" + builder.m_refusal + ")"));
         return;

@@ -167,7 +167,7 @@ void CardovaneDirectImport::run()
     }
     // The dataset's name is made of the project's: refused before anything
     // is written when it would not be a name.
-    const std::string path = dataset_path(root, project, m_seismic, sqlite);
+    std::string path = dataset_path(root, project, m_seismic, sqlite);
     if (path.empty()) {
         result_failed(name + ": no datasets folder can be used in " + root + "; nothing imported");
         return;
@@ -210,6 +210,11 @@ void CardovaneDirectImport::run()
 
     const std::string method = m_seismic ? (sqlite ? "DatasetMethod_SQLite" : "DatasetMethod_Seismic") : "DatasetMethod_KRV";
     SeismicDatasetBuilder builder(method, path, order, units, m_seismic, binSize);
+    // Should another import take the name meanwhile, the next free one (the
+    // k-th after the first, as `dataset_path` counts them).
+    builder.m_nextName = [parent, project, seismic = m_seismic, suffix = std::string(sqlite && m_seismic ? ".db" : "")](int k) {
+        return parent + "/cardovane_import_v" + std::to_string(seismic ? k : k + 1) + "_" + project + suffix;
+    };
     builder.Digi = 4.0;
     builder.MaxTime = 2000.0;
     if (obfuscate) {
@@ -274,6 +279,8 @@ void CardovaneDirectImport::run()
         result_failed(name + ": the dataset " + path + " could not be finished");
         return;
     }
+    path = builder.m_path;
+    m_datasetPath = path;
 
     MergeBuilder_SeismicDataset merge;
     if (sqlite)
@@ -282,6 +289,8 @@ void CardovaneDirectImport::run()
         merge.m_binaryDatasets.push_back(path);
     if (!merge.build(mergeName, root, binSize, "Meters") ||
         VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
+        // No merge uses the dataset: it goes from its name.
+        builder.withdraw();
         result_failed(name + ": the merge " + mergeName + " could not be built");
         return;
     }

@@ -410,16 +410,21 @@ bool GliImportJob::execute()
     const std::string units = m_size < 66.0 ? "Meters" : "Feet";
     const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
     if (!save_check(!parent.empty() && fs.dir_create(parent), parent)) return false;
+    // The k-th name after the first.
+    const auto nameOf = [&parent, this](int k) {
+        return parent + "/gli3d_import_v" + std::to_string(k + 1) + "_" + m_mergeName;
+    };
     std::string folder = parent + "/gli3d_import_" + m_mergeName;
-    for (int k = 2; DatasetBuildFolder::name_taken(folder); ++k)
-        folder = parent + "/gli3d_import_v" + std::to_string(k) + "_" + m_mergeName;
+    for (int k = 1; DatasetBuildFolder::name_taken(folder); ++k) folder = nameOf(k);
     m_datasetFolder = folder;
     const double binSize = m_options ? declaredOptions().number(*m_options, "leSize") : 100.0;
 
-    // The builder claims the folder and holds its build lock until the
-    // merge is in place: a run killed before leaves a dataset that the next
-    // import's sweep removes, one that fails removes it itself.
+    // The builder writes the folder aside, puts it at its name once whole
+    // and holds it until the merge is in place: a run killed before leaves
+    // what the next import's sweep removes, one that fails removes it
+    // itself.
     auto builder = std::make_unique<SeismicDatasetBuilder>("DatasetMethod_KRV", folder, "Shot", units, false, binSize);
+    builder->m_nextName = nameOf;
     Counts counts;
     for (size_t k = 0; k < m_files.size(); ++k) {
         const int64_t offset = static_cast<int64_t>(k) * m_increment;
@@ -468,13 +473,15 @@ bool GliImportJob::execute()
         result_failed("GliImportJob: the dataset " + folder + " could not be finished");
         return false;
     }
+    // At its name, or the next free one should another import have taken it.
+    folder = builder->m_path;
+    m_datasetFolder = folder;
     MergeBuilder_SeismicDataset merge;
     merge.m_binaryDatasets.push_back(folder);
     if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
         VelmoraAppData::merge_path_existing(m_dataRoot, m_mergeName).empty()) {
-        // The dataset is whole but no merge uses it: it goes with its lock.
-        builder.reset();
-        fs.dir_remove_within(parent, folder);
+        // The dataset is whole but no merge uses it: it goes, then its lock.
+        builder->withdraw();
         result_failed("GliImportJob: the merge " + m_mergeName + " could not be built" +
                       (merge.m_refusal.empty() ? std::string() : " (" + merge.m_refusal + ")"));
         return false;

@@ -47,7 +47,8 @@ class Gather;
 // trace line ("nothing to do") or a merge that could not be built record
 // "Result" "Failed" and leave no dataset; an import whose merges all stand
 // records "Success" (Job_Base::result_work_whole).
-// Each dataset folder holds its build lock until its merge is in place, and
+// Each dataset folder is written aside, put at its name once whole and held
+// (its build claim) until its merge is in place, and
 // every import first removes the datasets that killed imports left
 // (MergeBuilder_SeismicDataset::remove_interrupted_datasets).
 class GliImportJob : public Job_Base {

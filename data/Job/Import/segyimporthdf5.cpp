@@ -255,8 +255,9 @@ void SegyImportHDF5::run()
         const std::string root = declaredOptions().text(o, "cmbVelmoraData");
         if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             VelmoraAppData::merge_path_existing(root, name).empty()) {
+            // No merge uses them: each dataset goes from its name.
+            for (const auto& builder : holding) builder->withdraw();
             holding.clear();
-            for (const auto& path : built) dataset_remove(path);
             m_failed = true;
             const std::string& refusal = m_sharedMergeBuilder->m_refusal;
             result_failed("SegyImportHDF5: the merge " + name + " could not be built" +
@@ -380,19 +381,6 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     if (usable.empty()) good = false;
     if (!good) m_failed = true;
     return good;
-}
-
-void SegyImportHDF5::dataset_remove(const std::string& path)
-{
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (path.empty()) return;
-    if (fs.dir_exists(path)) {
-        const size_t slash = path.find_last_of('/');
-        if (slash != std::string::npos) fs.dir_remove_within(path.substr(0, slash), path);
-    } else {
-        // An SQLite file goes only as the build that made it left it.
-        DatasetBuildFile::remove_unheld(path);
-    }
 }
 
 }  // namespace Tarnwick

@@ -125,9 +125,6 @@ private:
     // trace); empty when it can, with `segy` open on it. The
     // reader reports nothing: the caller names the file.
     static std::string file_refusal(Segy& segy, const std::string& path);
-    // Removes a dataset folder this import made, or a database file as its
-    // build left it (`DatasetBuildFile::remove_unheld`).
-    static void dataset_remove(const std::string& path);
 };
 
 }  // namespace Tarnwick

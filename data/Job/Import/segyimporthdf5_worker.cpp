@@ -201,27 +201,29 @@ void SegyImportHDF5::run_thread_new()
         m_failed = true;
         return;
     }
-    if (sqlite) {
-        path = folder + "/segy_import_" + datasetName + ".db";
-        for (int k = 1; DatasetBuildFile::name_taken(path); ++k)
-            path = folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db";
-    } else {
-        path = folder + "/segy_import_" + datasetName;
-        for (int k = 1; DatasetBuildFolder::name_taken(path); ++k)
-            path = folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
-    }
+    const auto nameOf = [folder, datasetName, sqlite](int k) {
+        return sqlite ? folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db"
+                      : folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
+    };
+    path = folder + "/segy_import_" + datasetName + (sqlite ? ".db" : "");
+    for (int k = 1; sqlite ? DatasetBuildFile::name_taken(path) : DatasetBuildFolder::name_taken(path); ++k)
+        path = nameOf(k);
     m_datasetPath = path;
 
     const double cellSize = declared.number(o, "leSize");
     std::shared_ptr<Dataset_Builder> builder;
+    // A binary folder is written aside and put at its name by `finish`.
+    std::shared_ptr<Dataset_Builder_Binary> binary;
     const int32_t marineFlag = filter.marine ? 1 : 0;
     if (sqlite)
         builder = std::make_shared<Dataset_Builder_SQLite>(marineFlag, marineShift, marineBinSize, path, order, units,
                                                            true, cellSize);
     else
-        builder = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path, order, units,
-                                                           true, cellSize);
+        builder = binary = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path,
+                                                                    order, units, true, cellSize);
     Dataset_Builder& b = *builder;
+    // Should another import take the name meanwhile, the next free one.
+    b.m_nextName = nameOf;
     // A dataset name the builder refused: nothing is read or written.
     if (!b.usable() && !b.write_failure().empty() && !b.owns_dataset()) {
         m_failed = true;
@@ -230,13 +232,30 @@ void SegyImportHDF5::run_thread_new()
     }
     // A failed import removes its dataset, but only one it took the place
     // of: a place it was refused may hold another import's dataset.
+    // The dataset goes with its build, at its name or aside; a place the
+    // builder was refused is not its own and stays.
     const auto discard = [&] {
-        const bool own = b.owns_dataset();
+        b.withdraw();
+        binary.reset();
         builder.reset();
-        if (own) dataset_remove(path);
+    };
+    // The dataset goes to the merge, in place at its name (it may find the
+    // name taken since it was chosen: the import fails).
+    const auto handed = [&](const std::shared_ptr<MergeBuilder_SeismicDataset>& merge) {
+        b.finish(merge);
+        if (b.usable()) {
+            m_datasetPath = b.placed_path();
+            return true;
+        }
+        m_failed = true;
+        const std::string why = b.write_failure();
+        discard();
+        result_failed("SegyImportHDF5: the dataset " + path + " could not be put in place" +
+                      (why.empty() ? std::string() : " (" + why + ")"));
+        return false;
     };
     // The builder takes only an empty folder: the file list follows it in.
-    const std::string fileList = path + "/segy_files.txt";
+    const std::string fileList = (binary ? binary->m_datasetPath : path) + "/segy_files.txt";
     if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList)) {
         m_failed = true;
         discard();
@@ -396,7 +415,7 @@ void SegyImportHDF5::run_thread_new()
 
     if (m_buildMergeInThread) {
         auto mergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
-        b.finish(mergeBuilder);
+        if (!handed(mergeBuilder)) return;
         if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
             VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
             m_failed = true;
@@ -411,7 +430,7 @@ void SegyImportHDF5::run_thread_new()
         IPC_Sender::instance()->send_mergeCreated(mergeName, root);
     } else if (m_sharedMergeBuilder) {
         std::lock_guard<std::mutex> lock(*m_sharedMutex);
-        b.finish(m_sharedMergeBuilder);
+        if (!handed(m_sharedMergeBuilder)) return;
         // Held until the shared merge is in place.
         m_builder = builder;
     }

@@ -200,25 +200,27 @@ TEST_F(DatasetBuilderTest, BlobsReachTheDataFileFromThe51stGatherOn)
     const std::string path = folder("batches");
     testing::internal::CaptureStdout();
     Dataset_Builder_Binary b(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+    // Written aside until the dataset is put at its name.
+    const std::string at = b.m_datasetPath;
     b.m_outputLength = 40.0;
     for (int32_t p = 0; p < 50; ++p) b.geometry_from_gathers(shotGather(200 + p, 2, 4.0f, 10));
-    EXPECT_FALSE(fs.file_exists(path + "/ShotGathers.data")) << "50 gathers wait in memory";
+    EXPECT_FALSE(fs.file_exists(at + "/ShotGathers.data")) << "50 gathers wait in memory";
     b.geometry_from_gathers(shotGather(300, 2, 4.0f, 10));
-    EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), b.m_gathers->m_runningOffset);
+    EXPECT_EQ(fs.file_size(at + "/ShotGathers.data"), b.m_gathers->m_runningOffset);
     b.geometry_from_gathers(shotGather(301, 2, 4.0f, 10));
     // A shot met again replaces its lookup entries; its first blob stays in
     // the file, unreferenced.
     b.geometry_from_gathers(shotGather(300, 2, 4.0f, 10));
     b.finish_information();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), b.m_gathers->m_runningOffset);
-    const auto counts = lookupOf(path + "/ShotGathers.lookup_count");
-    const auto offsets = lookupOf(path + "/ShotGathers.lookup_offset");
+    EXPECT_EQ(fs.file_size(at + "/ShotGathers.data"), b.m_gathers->m_runningOffset);
+    const auto counts = lookupOf(at + "/ShotGathers.lookup_count");
+    const auto offsets = lookupOf(at + "/ShotGathers.lookup_offset");
     EXPECT_EQ(counts.size(), 52u);
     int64_t referenced = 0;
     for (const auto& [id, bytes] : counts) referenced += bytes;
-    EXPECT_EQ(offsets.at(1050) + counts.at(1050), fs.file_size(path + "/ShotGathers.data")) << "the later blob counts";
-    EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), referenced + counts.at(1050)) << "the earlier one stays";
+    EXPECT_EQ(offsets.at(1050) + counts.at(1050), fs.file_size(at + "/ShotGathers.data")) << "the later blob counts";
+    EXPECT_EQ(fs.file_size(at + "/ShotGathers.data"), referenced + counts.at(1050)) << "the earlier one stays";
     for (const char* step : {"compression", "appendRawBuffer", "buffer_append", "header_trace_table",
                              "construct_addTable"})
         EXPECT_TRUE(b.m_timings.count(step)) << step;
@@ -269,9 +271,9 @@ TEST_F(DatasetBuilderTest, GatherWithoutItsPlaneIDKeepsItsRowsButNoBlob)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_NE(reports.messages()[0].find("-9999"), std::string::npos) << reports.messages()[0];
-    EXPECT_TRUE(lookupOf(path + "/StationGathers.lookup_offset").empty());
+    EXPECT_TRUE(lookupOf(b.m_datasetPath + "/StationGathers.lookup_offset").empty());
     EXPECT_EQ(b.m_traceCount, 6) << "the trace rows stay";
-    EXPECT_EQ(fs.dataStore_read(path + "/information")->value_get("TraceCount", ""), "6");
+    EXPECT_EQ(fs.dataStore_read(b.m_datasetPath + "/information")->value_get("TraceCount", ""), "6");
 }
 
 TEST_F(DatasetBuilderTest, NamesThatAreNotOnePathComponentAreRefused)
@@ -315,6 +317,8 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
         EXPECT_TRUE(first.owns_dataset());
         first.geometry_from_gathers(shotGather(102));
         first.finish_information();
+        first.finish(std::make_shared<MergeBuilder_SeismicDataset>());
+        first.merged();
     }
     const int64_t bytes = fs.file_size(path + "/ShotGathers.data");
     const auto lookup = fileBytes(path + "/ShotGathers.lookup_offset");
@@ -323,6 +327,8 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
         Dataset_Builder_SQLite first(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);
         first.geometry_from_gathers(shotGather(102));
         first.finish_information();
+        first.finish(std::make_shared<MergeBuilder_SeismicDataset>());
+        first.merged();
     }
     Reports reports;
     Dataset_Builder_Binary second(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
@@ -346,38 +352,47 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     EXPECT_EQ(SqliteShared::instance().rowCount(file, "ShotGather"), 1);
 }
 
-// A build whose write fails stops and leaves nothing; a folder left
-// unfinished (no information record) by an earlier build is built anew.
+// A build whose write fails stops and leaves nothing; a folder that an
+// earlier build in place left unfinished (no information record, its lock
+// free) goes with the sweep, and its name is built anew.
 TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuilt)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     testing::internal::CaptureStdout();
     const std::string failed = folder("failed");
+    const std::string parent = failed.substr(0, failed.rfind('/'));
+    std::vector<std::string> left;
     {
         Dataset_Builder_Binary b(0, 0, 0.0, failed, "Shot", "Meters", true, 40.0);
         ASSERT_TRUE(b.usable());
         // A folder where the coverage must go.
-        ASSERT_TRUE(fs.dir_create(failed + "/" + SeismicDatasetBuilder::kCoverage));
+        ASSERT_TRUE(fs.dir_create(b.m_datasetPath + "/" + SeismicDatasetBuilder::kCoverage));
         Reports reports;
         b.geometry_from_gathers(shotGather(102));
         b.finish_information();
         EXPECT_FALSE(b.usable());
         EXPECT_TRUE(reports.any("cannot write the coverage"));
-        EXPECT_FALSE(fs.file_exists(failed));
+        fs.dir_entries(parent, left);
+        EXPECT_TRUE(left.empty()) << "gone at the failure";
     }
-    EXPECT_FALSE(fs.file_exists(failed));
+    fs.dir_entries(parent, left);
+    EXPECT_TRUE(left.empty());
 
     const std::string unfinished = folder("unfinished");
     ASSERT_TRUE(fs.dir_create(unfinished + "/DiskTable"));
-    for (const char* file : {"/ShotGathers.data", "/segy_files.txt", "/DiskTable/old_rows"})
+    for (const char* file : {"/ShotGathers.data", "/segy_files.txt", "/DiskTable/old_rows", "/build_lock"})
         ASSERT_TRUE(fs.text_save(unfinished + file, {"old"}));
+    EXPECT_EQ(DatasetBuildFolder::remove_interrupted(parent), 1);
     {
         Reports reports;
         Dataset_Builder_Binary b(0, 0, 0.0, unfinished, "Shot", "Meters", true, 40.0);
         EXPECT_TRUE(b.usable());
         b.geometry_from_gathers(shotGather(102));
         b.finish_information();
+        b.finish(std::make_shared<MergeBuilder_SeismicDataset>());
         EXPECT_TRUE(b.usable());
+        EXPECT_TRUE(b.placed());
+        EXPECT_EQ(b.m_datasetPath, unfinished);
         EXPECT_TRUE(reports.messages().empty());
         // The import's merge is in place.
         b.merged();
@@ -387,6 +402,63 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
     for (const char* gone : {"/segy_files.txt", "/DiskTable/old_rows", "/build_lock"})
         EXPECT_FALSE(fs.file_exists(unfinished + gone)) << gone;
     EXPECT_GT(fs.file_size(unfinished + "/ShotGathers.data"), 4);
+    fs.dir_entries(parent, left);
+    EXPECT_EQ(left, std::vector<std::string>{"segy_import_unfinished"});
+}
+
+// A dataset whose name another build took while it was written is put at
+// the next free name it is given, and handed to the merge there; without
+// names to try it is refused at its end and leaves nothing but the other's.
+TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    ASSERT_TRUE(fs.dir_create(m_root.path().toStdString() + "/Datasets/Sqlite"));
+    for (const bool sqlite : {false, true}) {
+        for (const bool renamed : {true, false}) {
+            SCOPED_TRACE(std::string(sqlite ? "sqlite" : "binary") + (renamed ? " renamed" : " refused"));
+            const std::string name = std::string("taken") + (renamed ? "R" : "F");
+            const std::string path = sqlite ? m_root.path().toStdString() + "/Datasets/Sqlite/" + name + ".db"
+                                            : folder(name);
+            const auto nth = [&](int k) { return path + "_" + std::to_string(k); };
+            std::shared_ptr<Dataset_Builder> b;
+            if (sqlite)
+                b = std::make_shared<Dataset_Builder_SQLite>(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+            else
+                b = std::make_shared<Dataset_Builder_Binary>(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+            if (renamed) b->m_nextName = nth;
+            b->geometry_from_gathers(shotGather(102));
+            b->finish_information();
+            // Meanwhile: someone's dataset at the name, and at the first
+            // name after it.
+            for (const std::string& at : {path, nth(1)}) {
+                if (sqlite) {
+                    ASSERT_TRUE(fs.text_save(at, {"theirs"}));
+                } else {
+                    ASSERT_TRUE(fs.dir_create(at));
+                    ASSERT_TRUE(fs.text_save(at + "/notes.txt", {"theirs"}));
+                }
+            }
+            Reports reports;
+            auto merge = std::make_shared<MergeBuilder_SeismicDataset>();
+            b->finish(merge);
+            const auto handed = sqlite ? merge->m_sqliteDatasets : merge->m_binaryDatasets;
+            EXPECT_EQ(b->usable(), renamed);
+            EXPECT_EQ(b->placed_path(), renamed ? nth(2) : std::string());
+            EXPECT_EQ(handed, renamed ? std::vector<std::string>{nth(2)} : std::vector<std::string>{});
+            EXPECT_EQ(reports.any("exists already"), !renamed);
+            if (sqlite)
+                EXPECT_EQ(SqliteShared::instance().rowCount(nth(2), "ShotGather"), renamed ? 1 : 0);
+            else
+                EXPECT_EQ(fs.file_exists(nth(2) + "/information"), renamed);
+            b->merged();
+        }
+    }
+    std::vector<std::string> left;
+    fs.dir_entries(m_root.path().toStdString() + "/Datasets/Sqlite", left);
+    EXPECT_EQ(left, (std::vector<std::string>{"takenF.db", "takenF.db_1", "takenR.db", "takenR.db_1", "takenR.db_2"}));
+    fs.dir_entries(folder("x").substr(0, folder("x").rfind('/')), left);
+    EXPECT_EQ(left, (std::vector<std::string>{"segy_import_takenF", "segy_import_takenF_1", "segy_import_takenR",
+                                              "segy_import_takenR_1", "segy_import_takenR_2"}));
 }
 
 // ---- the SQLite database --------------------------------------------------------------

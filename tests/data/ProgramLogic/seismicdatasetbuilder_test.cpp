@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/dataset_binary_picks.h"
 #include "data/ProgramLogic/dataset_binary_seismic.h"
 #include "data/ProgramLogic/dataset_sqlite.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/coordinate_disguise.h"
 #include "data/Shared/cruderaycoverage.h"
 #include "data/Shared/polygon.h"
@@ -275,7 +276,7 @@ TEST_F(SeismicDatasetBuilderTest, GathersReachTheFileInBatches)
             setHeaderValues(*g, "Station", "PointNumber", {0}, 1);
             b.add_gather(g);
         }
-        EXPECT_EQ(exists(folder + "/ShotGathers.data"), count == 51) << count;
+        EXPECT_EQ(exists(b.build_path() + "/ShotGathers.data"), count == 51) << count;
         ASSERT_TRUE(b.finish());
         std::map<int64_t, int64_t> offsets;
         auto ob = VelmoraFileSystem::instance().buffer_read_file(folder + "/ShotGathers.lookup_offset");
@@ -287,11 +288,12 @@ TEST_F(SeismicDatasetBuilderTest, GathersReachTheFileInBatches)
     }
 }
 
-// A failed write anywhere leaves the folder without "information", so it
-// never passes for a finished dataset.
-TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNoInformation)
+// A failed write anywhere leaves nothing: no dataset at the name, and
+// neither the hidden folder it was written in nor its lock.
+TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::vector<std::string> left;
     // A folder where a file must go makes that file's write fail.
     const std::vector<std::string> blocked = {"ShotGathers.data", "ShotGathers.lookup_count", "DiskTable/store",
                                               "DiskTable/lookup_station_newformat", "shot.csv", "station.bin",
@@ -300,17 +302,20 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNoInformation)
         const std::string folder = root() + "/F" + std::to_string(&entry - blocked.data());
         Reports reports;
         SeismicDatasetBuilder b("DatasetMethod_Seismic", folder, "Shot", "Meters", true, 25.0);
-        ASSERT_TRUE(fs.dir_create(folder + "/" + entry));
+        ASSERT_NE(b.build_path(), folder) << "written aside";
+        ASSERT_TRUE(fs.dir_create(b.build_path() + "/" + entry));
         feedLine(b);
         EXPECT_FALSE(b.finish()) << entry;
         EXPECT_FALSE(b.ok()) << entry;
         EXPECT_TRUE(reports.any("cannot write")) << entry;
-        EXPECT_FALSE(fs.file_exists(folder)) << entry << ": a failed build leaves nothing";
+        EXPECT_FALSE(fs.file_exists(folder)) << entry;
+        fs.dir_entries(root(), left);
+        EXPECT_TRUE(left.empty()) << entry << ": a failed build leaves nothing";
     }
     // A failed gathers-file batch during the feed stops the writes there.
     const std::string folder = root() + "/F_feed";
     SeismicDatasetBuilder b("DatasetMethod_Seismic", folder, "Shot", "Meters", true, 25.0);
-    ASSERT_TRUE(fs.dir_create(folder + "/ShotGathers.data"));
+    ASSERT_TRUE(fs.dir_create(b.build_path() + "/ShotGathers.data"));
     for (int32_t i = 0; i < 60; ++i) {
         auto g = gatherOfSamples({std::vector<float>(10, 1.0f)});
         setHeaderValues(*g, "Shot", "PointNumber", {double(i)}, 1);
@@ -319,29 +324,29 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNoInformation)
     }
     EXPECT_FALSE(b.ok());
     EXPECT_EQ(b.m_traceCount, 50);  // the 51st gather's batch failed
-    EXPECT_FALSE(fs.file_exists(folder)) << "removed at the failure";
+    fs.dir_entries(root(), left);
+    EXPECT_TRUE(left.empty()) << "removed at the failure";
     EXPECT_FALSE(b.finish());
     EXPECT_FALSE(fs.file_exists(folder));
 
-    // A build that ends without finishing goes too; a folder that was there,
-    // empty, before stays, emptied.
+    // A build that ends without finishing goes too; an empty folder that was
+    // at the name before stays as it was.
     const std::string given = root() + "/Given";
     ASSERT_TRUE(fs.dir_create(given));
     for (const std::string& path : {root() + "/Abandoned", given}) {
         {
             SeismicDatasetBuilder abandoned("DatasetMethod_Seismic", path, "Shot", "Meters", true, 25.0);
             feedLine(abandoned);
-            ASSERT_TRUE(fs.dir_exists(path + "/DiskTable"));
+            ASSERT_TRUE(fs.dir_exists(abandoned.build_path() + "/DiskTable"));
         }
-        std::vector<std::string> left;
-        fs.dir_entries(path, left);
-        EXPECT_TRUE(left.empty()) << path;
-        EXPECT_EQ(fs.dir_exists(path), path == given) << path;
+        fs.dir_entries(root(), left);
+        EXPECT_EQ(left, std::vector<std::string>{"Given"}) << path;
+        fs.dir_entries(given, left);
+        EXPECT_TRUE(left.empty());
     }
 }
 
-// The child of the test below: builds into the folder and is killed before
-// the build ends.
+// The child of the test below: builds and is killed before the build ends.
 TEST(SeismicDatasetBuilderChild, IsKilledMidway)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
@@ -353,23 +358,36 @@ TEST(SeismicDatasetBuilderChild, IsKilledMidway)
     ::raise(SIGKILL);
 }
 
-// An unfinished folder of the name, left by a build that was killed or by an
-// earlier version of the program, is emptied and built anew.
-TEST_F(SeismicDatasetBuilderTest, InterruptedBuildIsReplacedByTheNextOne)
+// A killed build leaves nothing at the dataset's name, only its hidden claim,
+// which the sweep removes; so does a build in place of an earlier version
+// whose lock is free and whose folder holds only what a build writes. A
+// folder of build files without a lock is nobody's build: it stays. The
+// names are then built anew.
+TEST_F(SeismicDatasetBuilderTest, InterruptedBuildsGoWithTheSweepAndTheirNamesAreBuiltAnew)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string killed = root() + "/Killed";
     const auto child = runSelf("SeismicDatasetBuilderChild.IsKilledMidway", {"SDB_PATH=" + killed});
     ASSERT_TRUE(child.crashed) << child.output;
-    ASSERT_TRUE(fs.dir_exists(killed + "/DiskTable"));
-    ASSERT_TRUE(exists(killed + "/build_lock")) << "left by the killed build";
-    ASSERT_FALSE(exists(killed + "/information"));
+    ASSERT_FALSE(fs.entry_at(killed));
+    std::vector<std::string> entries;
+    fs.dir_entries(root(), entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(BuildClaim::claim_entry(entries[0]) && BuildClaim::claim_entry(entries[1]));
 
-    // Without a lock, with a temporary and a lock file of the file layer.
+    // In place, with a free lock, a temporary and a lock file of the file
+    // layer; and the same without the build's lock.
     const std::string older = root() + "/Older";
-    ASSERT_TRUE(fs.dir_create(older + "/DiskTable"));
-    for (const char* file : {"/DiskTable/old_rows", "/ShotGathers.data", "/.information.tmp4242", "/shot.bin_lock"})
-        ASSERT_TRUE(fs.text_save(older + file, {"old"}));
+    const std::string lockless = root() + "/Lockless";
+    for (const std::string& folder : {older, lockless}) {
+        ASSERT_TRUE(fs.dir_create(folder + "/DiskTable"));
+        for (const char* file : {"/DiskTable/old_rows", "/ShotGathers.data", "/.information.tmp4242", "/shot.bin_lock"})
+            ASSERT_TRUE(fs.text_save(folder + file, {"old"}));
+    }
+    ASSERT_TRUE(fs.text_save(older + "/build_lock", {""}));
+    EXPECT_EQ(DatasetBuildFolder::remove_interrupted(root()), 2);
+    fs.dir_entries(root(), entries);
+    EXPECT_EQ(entries, std::vector<std::string>{"Lockless"});
 
     for (const std::string& path : {killed, older}) {
         SCOPED_TRACE(path);
@@ -379,7 +397,6 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildIsReplacedByTheNextOne)
         feedLine(b);
         ASSERT_TRUE(b.finish());
         EXPECT_TRUE(reports.messages().empty());
-        std::vector<std::string> entries;
         fs.dir_entries(path, entries);
         // The file layer keeps its lock files beside what it wrote.
         entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -388,7 +405,6 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildIsReplacedByTheNextOne)
         EXPECT_EQ(entries, (std::vector<std::string>{"DiskTable", "ShotGathers.data", "ShotGathers.lookup_count",
                                                      "ShotGathers.lookup_offset", "coverage.buffer", "information",
                                                      "shot.bin", "shot.csv", "station.bin", "station.csv"}));
-        EXPECT_FALSE(exists(path + "/DiskTable/old_rows"));
         EXPECT_EQ(fs.dataStore_read(path + "/information")->value_get_int64("TraceCount", 0), kTraces);
         auto shots = fs.table_read(path + "/shot.bin");
         auto stations = fs.table_read(path + "/station.bin");
@@ -397,13 +413,18 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildIsReplacedByTheNextOne)
         ASSERT_TRUE(d->m_loaded);
         EXPECT_EQ(d->trace_count(), kTraces);
         EXPECT_EQ(d->gather(1000, true, "Shot")->traceCount(), kStations);
+        b.merged();
     }
+    SeismicDatasetBuilder again("DatasetMethod_KRV", lockless, "Shot", "Meters", false, 25.0);
+    EXPECT_FALSE(again.ok());
 }
 
-// What is not an unfinished build of this program is never emptied: a
-// finished dataset, a folder holding anything else, an unfinished folder
-// reached through a link, a folder that a running build holds.
-TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
+// A taken name is refused and left as it was: a finished dataset, a folder
+// holding anything else, a folder reached through a link, a kind folder
+// linked out of the data root. Builds of one name all run; the first to
+// finish takes it, a later one takes the next free name it is given or is
+// refused at its end and leaves nothing.
+TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string finished = root() + "/Finished";
@@ -411,6 +432,7 @@ TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
         SeismicDatasetBuilder b("DatasetMethod_KRV", finished, "Shot", "Meters", false, 25.0);
         feedLine(b);
         ASSERT_TRUE(b.finish());
+        b.merged();
     }
     const std::string foreign = root() + "/Foreign";
     ASSERT_TRUE(fs.dir_create(foreign + "/DiskTable"));
@@ -434,8 +456,7 @@ TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
         std::string report;
     };
     for (const Case& c : {Case{finished, "exists already"}, Case{foreign, "not empty"},
-                          Case{linked, "symbolic link"}, Case{running, "another build"},
-                          Case{linkedOut, "reached through the link " + root() + "/Kind"}}) {
+                          Case{linked, "symbolic link"}, Case{linkedOut, "reached through the link " + root() + "/Kind"}}) {
         SCOPED_TRACE(c.path);
         std::vector<std::string> before, after;
         fs.dir_entries(c.path, before);
@@ -453,8 +474,31 @@ TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
     EXPECT_TRUE(exists(elsewhere + "/ShotGathers.data"));
     EXPECT_TRUE(QDir(QString::fromStdString(outside)).isEmpty());
     QDir(QString::fromStdString(outside)).removeRecursively();
+    SeismicDatasetBuilder renamed("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
+    renamed.m_nextName = [&](int k) { return running + "_" + std::to_string(k); };
+    ASSERT_TRUE(fs.dir_create(running + "_1"));
+    ASSERT_TRUE(fs.text_save(running + "_1/notes.txt", {"mine"}));
+    {
+        SeismicDatasetBuilder second("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
+        ASSERT_TRUE(second.ok());
+        for (int32_t p : {102, 107}) second.add_gather(lineGather(p));
+        ASSERT_TRUE(second.finish());
+        second.merged();
+    }
+    feedLine(renamed);
+    ASSERT_TRUE(renamed.finish());
+    renamed.merged();
+    EXPECT_EQ(renamed.m_path, running + "_2");
+    EXPECT_EQ(fs.dataStore_read(running + "_2/information")->value_get_int64("TraceCount", 0), kTraces);
+    EXPECT_TRUE(exists(running + "_1/notes.txt"));
+    Reports reports;
     feedLine(first);
-    EXPECT_TRUE(first.finish()) << "the running build goes on";
+    EXPECT_FALSE(first.finish());
+    EXPECT_TRUE(reports.any(running + " exists already"));
+    EXPECT_EQ(fs.dataStore_read(running + "/information")->value_get_int64("TraceCount", 0), 2 * kStations);
+    std::vector<std::string> entries;
+    fs.dir_entries(root(), entries);
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), BuildClaim::claim_entry));
 }
 
 // A file of a few bytes, written past the file layer (which would put its
@@ -466,7 +510,8 @@ void touch(const std::string& path)
 }
 
 // The child of the test below: claims the SQLite file SDB_PATH, writes it
-// and its journal, holds the claim until the test lets it go, and is killed.
+// and its journal aside, puts the file at its name held, waits there until
+// the test lets it go, and is killed.
 TEST(DatasetBuildFileChild, HoldsItsClaimAndIsKilled)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
@@ -474,8 +519,11 @@ TEST(DatasetBuildFileChild, HoldsItsClaimAndIsKilled)
     DatasetBuildFile file(path);
     std::string refusal;
     ASSERT_TRUE(file.claim(refusal)) << refusal;
-    touch(path);
-    touch(path + "-journal");
+    ASSERT_NE(file.path(), path);
+    touch(file.path());
+    touch(file.path() + "-journal");
+    ASSERT_TRUE(file.commit(refusal)) << refusal;
+    ASSERT_EQ(file.path(), path);
     startLine_arrive(std::getenv("SDB_START"));
     ::raise(SIGKILL);
 }
@@ -518,14 +566,20 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
     holder.join();
     ASSERT_TRUE(arrived);
     EXPECT_EQ(whileHeld, 1);
-    EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "held.db", "held.db-journal",
-                                                 "held.db" + lock, "linked.db", "linked.db" + lock, "merged.db",
-                                                 "old.db", "old.db-journal"}));
+    // The holder's claim is its lock file beside the file it put in place.
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(BuildClaim::claim_entry(entries[0])) << entries[0];
+    entries.erase(entries.begin());
+    EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "held.db", "linked.db",
+                                                 "linked.db" + lock, "merged.db", "old.db", "old.db-journal"}));
     EXPECT_EQ(asked, (std::vector<std::string>{parent + "/free.db", parent + "/merged.db"}));
     EXPECT_TRUE(exists(elsewhere));
 
-    // The holder is gone: its lock is free now, and its build goes.
+    // The holder is gone: its lock is free now, and the file it put in
+    // place goes, no merge using it.
+    asked.clear();
     EXPECT_EQ(DatasetBuildFile::remove_interrupted(parent, inUse), 1);
+    EXPECT_EQ(asked, std::vector<std::string>{parent + "/held.db"});
     fs.dir_entries(parent, entries);
     EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "linked.db", "linked.db" + lock,
                                                  "merged.db", "old.db", "old.db-journal"}));

@@ -178,7 +178,13 @@ TEST_F(CardovaneImportTest, PolygonAndOffsetLimits)
         SCOPED_TRACE(c.traces);
         CardovaneDirectImport_Picks job;
         run(job, record(c.options));
-        EXPECT_EQ(traces(job.m_datasetPath), c.traces);
+        // No trace makes no merge: the import fails and its dataset goes.
+        if (c.traces == 0) {
+            EXPECT_EQ(job.info_get("Result"), "Failed");
+            EXPECT_FALSE(fs().entry_at(job.m_datasetPath));
+        } else {
+            EXPECT_EQ(traces(job.m_datasetPath), c.traces);
+        }
     }
     // A polygon of two points limits nothing.
     p.polygonPoints = {{-100, -100}, {300, -100}};

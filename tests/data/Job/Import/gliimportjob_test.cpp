@@ -10,6 +10,7 @@
 
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -280,6 +281,27 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     EXPECT_EQ(again.comments(),
               std::vector<std::string>{"GliImportJob: the merge \"X\" exists already in " + m_root});
     EXPECT_FALSE(fs().dir_exists(dataset("gli3d_import_v2_X")));
+}
+
+// An import whose merge cannot be made (a file stands where the merges
+// folder must be) fails and leaves no dataset, hidden build or lock.
+TEST_F(GliImportTest, AnImportWhoseMergeFailsLeavesNoDataset)
+{
+    {
+        FileInTheWay merges(m_root + "/Merges");
+        GliImportJob job;
+        Reports reports;
+        run(job, record({file("a.gli", 5)}));
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_EQ(job.m_datasetFolder, dataset("gli3d_import_X"));
+        std::vector<std::string> left;
+        fs().dir_entries(m_root + "/Datasets/Velmora_Picks", left);
+        EXPECT_TRUE(left.empty()) << left[0];
+    }
+    GliImportJob again;
+    run(again, record({file("a.gli", 5)}));
+    EXPECT_EQ(again.info_get("Result"), "Success");
+    EXPECT_EQ(again.m_datasetFolder, dataset("gli3d_import_X"));
 }
 
 TEST_F(GliImportTest, UnitsAndBinSizeFollowTheSize)

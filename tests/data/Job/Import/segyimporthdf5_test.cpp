@@ -5,7 +5,9 @@
 
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -549,8 +551,12 @@ TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
                                     std::string("IMPORT_METHOD=") + c.method});
         ASSERT_TRUE(child.crashed) << child.output;
         const std::string datasets = m_root + (sqlite ? "/Datasets/Sqlite" : "/Datasets/Velmora_Seismic");
-        const std::string lock = sqlite ? "/segy_import_Line.db.build_lock" : "/segy_import_Line/build_lock";
-        ASSERT_TRUE(fs().file_exists(datasets + lock)) << "left by the killed build";
+        // The lock is the build's claim's, beside the dataset.
+        std::vector<std::string> left;
+        fs().dir_entries(datasets, left);
+        ASSERT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& e) {
+            return BuildClaim::claim_entry(e) && string_ends_with(e, BuildClaim::kLockSuffix);
+        })) << "left by the killed build";
 
         SegyImportHDF5 job;
         const auto values = sqlite ? std::map<std::string, std::string>{{"radMethodSqlite", "1"}}
@@ -569,29 +575,36 @@ TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
     }
 }
 
-// An SQLite import whose merge cannot be made (a file stands where the
-// merges folder must be) fails and leaves no database, side file or build
-// lock; the next import takes the name.
-TEST_F(SegyImportTest, AnSqliteImportWhoseMergeFailsLeavesNoFile)
+// An import whose merge cannot be made (a file stands where the merges
+// folder must be) fails and leaves no dataset, hidden build, SQLite side
+// file or build lock; the next import takes the name.
+TEST_F(SegyImportTest, AnImportWhoseMergeFailsLeavesNoDataset)
 {
     const std::vector<std::string> names = files(1);
-    const auto record = [&] { return importRecord(m_root, names, m_dictionary, {{"radMethodSqlite", "1"}}); };
-    const std::string datasets = m_root + "/Datasets/Sqlite";
-    {
-        FileInTheWay merges(m_root + "/Merges");
-        SegyImportHDF5 job;
-        Reports reports;
-        const std::string out = run(job, record());
-        EXPECT_EQ(job.info_get("Result"), "Failed") << out;
-        EXPECT_EQ(job.m_datasetPath, datasets + "/segy_import_Line.db");
-        std::vector<std::string> left;
-        fs().dir_entries(datasets, left);
-        EXPECT_TRUE(left.empty()) << left[0];
+    for (const bool sqlite : {true, false}) {
+        SCOPED_TRACE(sqlite ? "sqlite" : "binary");
+        const auto values = sqlite ? std::map<std::string, std::string>{{"radMethodSqlite", "1"}}
+                                   : std::map<std::string, std::string>{};
+        const auto record = [&] { return importRecord(m_root, names, m_dictionary, values); };
+        const std::string datasets = m_root + (sqlite ? "/Datasets/Sqlite" : "/Datasets/Velmora_Seismic");
+        const std::string dataset = datasets + (sqlite ? "/segy_import_Line.db" : "/segy_import_Line");
+        {
+            FileInTheWay merges(m_root + "/Merges");
+            SegyImportHDF5 job;
+            Reports reports;
+            const std::string out = run(job, record());
+            EXPECT_EQ(job.info_get("Result"), "Failed") << out;
+            EXPECT_EQ(job.m_datasetPath, dataset);
+            std::vector<std::string> left;
+            fs().dir_entries(datasets, left);
+            EXPECT_TRUE(left.empty()) << left[0];
+        }
+        SegyImportHDF5 again;
+        const std::string out = run(again, record());
+        EXPECT_EQ(again.info_get("Result"), "Success") << out;
+        EXPECT_EQ(again.m_datasetPath, dataset);
+        fs().dir_remove_within(m_root, m_root + "/Merges");
     }
-    SegyImportHDF5 again;
-    const std::string out = run(again, record());
-    EXPECT_EQ(again.info_get("Result"), "Success") << out;
-    EXPECT_EQ(again.m_datasetPath, datasets + "/segy_import_Line.db");
 }
 
 // The files vote for the order in which their gathers are read; the user's

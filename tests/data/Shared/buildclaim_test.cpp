@@ -1,0 +1,242 @@
+#include "data/Shared/buildclaim.h"
+
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+std::string env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The build every child makes: two files, one of them in a sub-folder.
+void writeBuild(const std::string& folder, bool half)
+{
+    VELMORA_SETUP(fs().text_save(folder + "/a.txt", {"a"}));
+    if (half) return;
+    VELMORA_SETUP(fs().dir_create(folder + "/sub"));
+    VELMORA_SETUP(fs().text_save(folder + "/sub/b.txt", {"b"}));
+}
+
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    fs().dir_entries(folder, entries);
+    return entries;
+}
+
+class BuildClaimTest : public ::testing::Test {
+protected:
+    std::string parent() const { return m_dir.path().toStdString() + "/Datasets"; }
+    std::string target() const { return parent() + "/Line"; }
+    void SetUp() override { ASSERT_TRUE(fs().dir_create(parent())); }
+
+    // Runs the child that builds into `parent()` under the key "k" and is
+    // killed at `moment` (or ends of itself when the moment never comes).
+    ChildResult build(const std::string& moment)
+    {
+        return runSelf("BuildClaimChild.BuildsAndIsKilled", {"BC_PARENT=" + parent(), "BC_MOMENT=" + moment});
+    }
+
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+// The child of the test below: claims, writes, commits held and finishes,
+// and kills itself at the moment BC_MOMENT names; with BC_FOREIGN set,
+// someone else's folder takes the target's name just before the rename;
+// with BC_FILE set, the build is the file "Line" (beside a side file) in
+// the hidden folder.
+TEST(BuildClaimChild, BuildsAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string parent = env("BC_PARENT");
+    const std::string moment = env("BC_MOMENT");
+    const bool foreign = !env("BC_FOREIGN").empty();
+    const bool file = !env("BC_FILE").empty();
+    BuildClaim::moment_hook() = [moment, foreign](const std::string& at, const std::string& path) {
+        if (at != moment) return;
+        if (foreign) VELMORA_SETUP(fs().dir_create(path) && fs().text_save(path + "/theirs.txt", {"theirs"}));
+        ::raise(SIGKILL);
+    };
+    BuildClaim claim(parent, "k");
+    std::string refusal;
+    ASSERT_TRUE(claim.claim(refusal)) << refusal;
+    if (file) {
+        VELMORA_SETUP(fs().text_save(claim.path() + "/Line", {"rows"}) &&
+                      fs().text_save(claim.path() + "/Line-journal", {"side"}));
+    } else {
+        writeBuild(claim.path(), moment == "writing");
+    }
+    if (moment == "writing") ::raise(SIGKILL);
+    ASSERT_TRUE(claim.commit(parent + "/Line", BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept,
+                             file ? "Line" : ""))
+        << refusal;
+    ASSERT_TRUE(claim.held());
+    if (moment == "committed") ::raise(SIGKILL);
+    claim.finished();
+    if (moment == "finished") ::raise(SIGKILL);
+}
+
+// The child that sweeps BC_PARENT and is killed once the removal of a held
+// target has begun: one file of it is gone, the rest not.
+TEST(BuildClaimChild, SweepsAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    BuildClaim::moment_hook() = [](const std::string& at, const std::string& path) {
+        if (at != "removing") return;
+        fs().file_remove(path + "/a.txt");
+        ::raise(SIGKILL);
+    };
+    BuildClaim::sweep(env("BC_PARENT"));
+}
+
+// Whatever a build killed at any moment leaves, one sweep clears: the hidden
+// folder, a held target that no one uses (also after a sweep was itself
+// killed half way through removing it) and the lock file. A held target in
+// use, a finished one and whatever else came to stand at the name (another
+// folder, a link out of the parent) stay.
+TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
+{
+    const std::string lock = parent() + "/.k" + BuildClaim::kLockSuffix;
+    const std::string building = parent() + "/.k" + BuildClaim::kBuildingSuffix;
+    const std::string elsewhere = m_dir.path().toStdString() + "/Elsewhere";
+    enum class After { Nothing, SweepKilled, Linked };
+    struct Case {
+        const char* moment;
+        bool foreign;  // someone else's folder took the name before the rename
+        bool inUse;    // the sweep's predicate claims the target
+        After after;   // what happened between the kill and the sweep
+        bool targetStays;
+        bool file = false;  // the build is one file of the hidden folder
+    };
+    const Case cases[] = {
+        {"locked", false, false, After::Nothing, false},
+        {"writing", false, false, After::Nothing, false},
+        {"recorded", false, false, After::Nothing, false},
+        {"recorded", true, false, After::Nothing, true},
+        {"committed", false, false, After::Nothing, false},
+        {"committed", false, true, After::Nothing, true},
+        {"committed", false, false, After::SweepKilled, false},
+        {"committed", false, false, After::Linked, true},
+        {"finished", false, false, After::Nothing, true},
+        {"recorded", false, false, After::Nothing, false, true},
+        {"committed", false, false, After::Nothing, false, true},
+        {"committed", false, true, After::Nothing, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.moment) + (c.file ? " file" : "") + (c.foreign ? " foreign" : "") +
+                     (c.inUse ? " in use" : "") +
+                     (c.after == After::SweepKilled ? " sweep killed" : c.after == After::Linked ? " linked" : ""));
+        if (fs().link_at(target()) || fs().plain_file_at(target())) QFile::remove(QString::fromStdString(target()));
+        fs().dir_remove_within(parent(), target());
+        fs().dir_remove_within(m_dir.path().toStdString(), elsewhere);
+        std::vector<std::string> env = {"BC_PARENT=" + parent(), "BC_MOMENT=" + std::string(c.moment)};
+        if (c.foreign) env.push_back("BC_FOREIGN=1");
+        if (c.file) env.push_back("BC_FILE=1");
+        const ChildResult child = runSelf("BuildClaimChild.BuildsAndIsKilled", env);
+        ASSERT_TRUE(child.crashed) << child.output;
+        if (c.after == After::SweepKilled) {
+            const ChildResult sweeper = runSelf("BuildClaimChild.SweepsAndIsKilled", {"BC_PARENT=" + parent()});
+            ASSERT_TRUE(sweeper.crashed) << sweeper.output;
+            ASSERT_FALSE(fs().entry_at(target() + "/a.txt"));
+            ASSERT_TRUE(fs().entry_at(target() + "/sub/b.txt")) << "the removal stopped half way";
+        }
+        if (c.after == After::Linked) {
+            ASSERT_TRUE(QFile::rename(QString::fromStdString(target()), QString::fromStdString(elsewhere)));
+            ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(target())));
+        }
+        std::vector<std::string> asked;
+        const auto inUse = [&](const std::string& path) {
+            asked.push_back(path);
+            return c.inUse;
+        };
+        BuildClaim::sweep(parent(), inUse);
+        EXPECT_FALSE(fs().entry_at(lock));
+        EXPECT_FALSE(fs().entry_at(building));
+        EXPECT_EQ(fs().entry_at(target()), c.targetStays);
+        const bool ours = std::string(c.moment) == "committed" && c.after != After::Linked;
+        EXPECT_EQ(asked, ours ? std::vector<std::string>{target()} : std::vector<std::string>{});
+        if (c.foreign) {
+            EXPECT_EQ(entriesOf(target()), std::vector<std::string>{"theirs.txt"});
+        } else if (c.file) {
+            EXPECT_EQ(fs().plain_file_at(target()), c.targetStays);
+        } else if (c.targetStays) {
+            EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
+        }
+        EXPECT_EQ(entriesOf(parent()), c.targetStays ? std::vector<std::string>{"Line"} : std::vector<std::string>{});
+    }
+}
+
+// A held commit refused a taken name keeps its build for another name; a
+// build that goes held leaves the record, so that the sweep removes the
+// target it put there, and finished leaves the target alone.
+TEST_F(BuildClaimTest, AHeldCommitTakesTheNextFreeNameAndIsSweptUnlessFinished)
+{
+    VELMORA_SETUP(fs().dir_create(target()));
+    VELMORA_SETUP(fs().text_save(target() + "/theirs.txt", {"theirs"}));
+    std::string committedAt;
+    {
+        BuildClaim claim(parent(), BuildClaim::unique_key());
+        std::string refusal;
+        ASSERT_TRUE(claim.claim(refusal)) << refusal;
+        writeBuild(claim.path(), false);
+        EXPECT_FALSE(claim.commit(target(), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
+        EXPECT_NE(refusal.find("exists already"), std::string::npos) << refusal;
+        ASSERT_TRUE(claim.claimed()) << "the build waits for another name";
+        committedAt = target() + "_2";
+        ASSERT_TRUE(claim.commit(committedAt, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept))
+            << refusal;
+        EXPECT_TRUE(claim.held());
+        EXPECT_EQ(BuildClaim::sweep(parent()), 0) << "held by this process";
+    }
+    EXPECT_TRUE(fs().file_exists(committedAt + "/sub/b.txt")) << "the claim went held: the target waits for a sweep";
+    EXPECT_EQ(BuildClaim::sweep(parent()), 1);
+    EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"});
+    EXPECT_EQ(entriesOf(target()), std::vector<std::string>{"theirs.txt"});
+
+    BuildClaim outside(parent(), BuildClaim::unique_key());
+    std::string refusal;
+    ASSERT_TRUE(outside.claim(refusal)) << refusal;
+    EXPECT_FALSE(outside.commit(m_dir.path().toStdString() + "/Outside", BuildClaim::Target::MustBeNew, refusal,
+                                BuildClaim::Hold::Kept))
+        << "a held target is a name of the parent";
+    EXPECT_FALSE(outside.claimed());
+
+    BuildClaim claim(parent(), BuildClaim::unique_key());
+    ASSERT_TRUE(claim.claim(refusal)) << refusal;
+    ASSERT_TRUE(claim.commit(committedAt, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
+    claim.finished();
+    EXPECT_FALSE(claim.held());
+    EXPECT_EQ(BuildClaim::sweep(parent()), 0);
+    EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Line_2"}));
+
+    // A held build discarded takes its target with it, and its lock.
+    BuildClaim withdrawn(parent(), BuildClaim::unique_key());
+    ASSERT_TRUE(withdrawn.claim(refusal)) << refusal;
+    writeBuild(withdrawn.path(), false);
+    ASSERT_TRUE(withdrawn.commit(target() + "_3", BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
+    withdrawn.discard();
+    EXPECT_FALSE(withdrawn.held());
+    EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Line_2"}));
+}
