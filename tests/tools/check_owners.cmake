@@ -40,6 +40,13 @@ set(rules
   "put(Int32|Int64|Double)[ \t]*\\(.*([Kk]illed|[Pp]olarity)|column_set_int32[ \t]*\\((Hdr::Killed|Hdr::Polarity|\"Killed\"|\"Polarity\")"
   "^(data|app)/|^qt/Graphics/gatherwidgets\\.cpp$|^qt/Shell/dataimportfunctions\\.cpp$"
   "a window changes shot or station flags through Program_Merge::flags_change (the kill and polarity edits), which rolls memory back when the save fails"
+  # A build is claimed, committed and swept by BuildClaim (PendingFiles and
+  # the pick journal hold their locks through the same lock): a lock of a
+  # claim of its own would leave what a kill left unswept. The dataset
+  # builder only sweeps what builds of earlier versions left.
+  "[^_A-Za-z0-9](build_lock_take|claims_sweep)[ \t]*\\("
+  "^data/Shared/(buildclaim|pendingfile)\\.(cpp|h)$|^data/ProgramLogic/(mergepickjournal|seismicdatasetbuilder)\\.cpp$"
+  "a build is claimed through BuildClaim, whose lock and sweep are the only ones"
   # A column copied or scaled into a merge's shot and station tables lands
   # in both or in neither: windows derive it through the merge.
   "[^_A-Za-z0-9]column_(copy_typed|multiply)[ \t]*\\("
