@@ -51,9 +51,10 @@ MergePickJournal::MergePickJournal(const std::string& mergeFolder)
 
 MergePickJournal::~MergePickJournal()
 {
-    // An uncommitted journal changed nothing: it goes. A committed one that
-    // did not land whole stays for the next write or opening.
-    if (m_lock >= 0 && m_any && !m_committed) remove_folder();
+    // An uncommitted journal changed nothing: its claim goes with it. A
+    // committed one that did not land whole stays for the next write or
+    // opening.
+    m_claim.reset();
     // The lock file stays: a process waiting for the lock holds that file,
     // and a new one made meanwhile would give the lock twice.
     if (m_lock >= 0) ::close(m_lock);
@@ -138,18 +139,25 @@ bool MergePickJournal::store_pending(std::string& refusal)
     const std::string path = m_folder + "/" + std::to_string(m_pendingIndex) +
                              (m_storedIndices.insert(m_pendingIndex).second ? "" : "_" + std::to_string(part));
     if (!m_any) {
-        // What an earlier write left was settled by `begin`.
+        // What an earlier write left was settled by `begin`. The journal is
+        // written in a claim of the merge folder and put in its place, whole
+        // and marked, in one rename: what a killed write left is the claim's
+        // and goes with the next sweep.
         if (fs().dir_exists(m_folder)) remove_folder();
-        if (!fs().dir_create(m_folder)) {
-            refusal = "cannot make the pick journal " + m_folder + ": " + fs().failure_reason(m_folder);
+        BuildClaim::sweep(m_merge);
+        m_claim = std::make_unique<BuildClaim>(m_merge, BuildClaim::unique_key());
+        if (!m_claim->claim(refusal)) {
+            m_claim.reset();
+            refusal = "cannot make the pick journal in " + m_merge + ": " + refusal;
             return false;
         }
     }
     m_any = true;
-    const bool saved = fs().buffer_save_file(path, m_pending, true);
+    const std::string file = m_claim->path() + path.substr(m_folder.size());
+    const bool saved = fs().buffer_save_file(file, m_pending, true);
     m_pending.reset();
     m_pendingIndex = -1;
-    if (!saved) refusal = "cannot write the pick journal " + path + ": " + fs().failure_reason(path);
+    if (!saved) refusal = "cannot write the pick journal " + file + ": " + fs().failure_reason(file);
     return saved;
 }
 
@@ -163,16 +171,23 @@ bool MergePickJournal::commit(std::string& refusal)
     if (m_storeFailed) refusal = m_storeFailure;
     if (ok && !m_any) return true;
     if (ok) {
-        const std::string mark = m_folder + "/" + kCommitted;
+        // The mark stays inside: a journal at its place without it is one of
+        // an earlier version's writes that ended before its commit.
+        const std::string mark = m_claim->path() + "/" + kCommitted;
         auto empty = std::make_shared<Buffer>(4);
         ok = fs().buffer_save_file(mark, empty, true);
         if (!ok) refusal = "cannot commit the pick journal " + mark + ": " + fs().failure_reason(mark);
     }
+    if (ok && !m_claim->commit(m_folder, BuildClaim::Target::MustBeNew, refusal)) {
+        refusal = "cannot commit the pick journal " + m_folder + ": " + refusal;
+        ok = false;
+    }
     if (!ok) {
-        remove_folder();
+        m_claim.reset();
         m_any = false;
         return false;
     }
+    m_claim.reset();
     m_committed = true;
     return true;
 }
@@ -268,6 +283,8 @@ bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<
 {
     MergePickJournal journal(mergeFolder);
     if (journal.linked(refusal)) return false;
+    // What killed writes left before their commit changed no dataset.
+    BuildClaim::sweep(mergeFolder);
     if (!fs().dir_exists(journal.m_folder)) return true;
     bool busy = false;
     journal.m_lock = build_lock_take(journal.m_lockPath, true, busy, false);

@@ -10,6 +10,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class BuildClaim;
 class StreamBatchPickData_File;
 
 // The picks that one write gives a merge's datasets, kept in the merge
@@ -22,10 +23,12 @@ class StreamBatchPickData_File;
 // int32 magic
 // 61729301, int32 version 1000, the dataset's path and the pick column as
 // string records, int64 n, then n x (int64 Counter, float pick) in the order
-// given), then the empty file "committed". Until "committed" is written no
-// dataset has been changed, and a journal without it is removed; once it is
-// written, the picks are written into the datasets, and the journal goes
-// when all landed. A committed journal left behind (a process killed or a
+// given), then the empty file "committed". The journal is written in a
+// claim of the merge folder (`BuildClaim`) and put at its place, marked, in
+// one rename: until then no dataset has been changed, and what a killed
+// write left is swept by the next write or opening (as is a journal without
+// the mark, of an earlier version); once it is in place, the picks are
+// written into the datasets, and the journal goes when all landed. A committed journal left behind (a process killed or a
 // write failed half way) is written again, whole, before the merge's next
 // pick write and at the merge's next opening: writing a pick twice gives
 // what writing it once gives. The lock file "<merge>/.pick_journal_lock",
@@ -111,6 +114,8 @@ private:
     std::string m_storeFailure;
     bool m_any = false;
     bool m_committed = false;
+    // The claim the journal is written in until its commit.
+    std::unique_ptr<BuildClaim> m_claim;
 };
 
 }  // namespace Tarnwick

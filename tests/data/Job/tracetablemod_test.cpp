@@ -6,6 +6,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -18,6 +19,7 @@
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -479,9 +481,14 @@ protected:
         }
         return old ? "old" : changed ? "new" : "mixed";
     }
+    // The journal, or a claim a killed write left before its commit.
     bool journalLeft() const
     {
-        return QFileInfo::exists(QString::fromStdString(root() + "/Merges/M/" + MergePickJournal::kFolder));
+        const QString merge = QString::fromStdString(root() + "/Merges/M");
+        if (QFileInfo::exists(merge + "/" + MergePickJournal::kFolder)) return true;
+        for (const QString& name : QDir(merge).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (BuildClaim::claim_entry(name.toStdString())) return true;
+        return false;
     }
 
     QTemporaryDir m_dir;
