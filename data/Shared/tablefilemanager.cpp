@@ -708,7 +708,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         m_saveFailure = file;
         return false;
     }
-    const auto listed = m_columns->buffer();
+    const auto listed = changed && writeLists ? m_columns->buffer() : nullptr;
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
         const auto row = static_cast<uint64_t>(r);
         if (m_columns->getString(row, m_colName) == name) m_columns->putInt32(row, m_colType, type);
