@@ -80,8 +80,8 @@ bool Model_Base::storeColumn(const std::shared_ptr<Table>& table, const std::str
     const bool shots = table == m_shotTable;
     const auto& store = shots ? m_shotStore : m_stationStore;
     if (!store) return true;
-    return saved(store->column_save(table, name, true),
-                 m_folder + (shots ? "/ShotTable/" : "/StationTable/") + name);
+    const bool stored = store->column_save(table, name, true);
+    return saved(stored, store->save_failure());
 }
 
 bool Model_Base::geom_saveColumn(const std::string& name)

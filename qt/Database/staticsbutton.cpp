@@ -265,8 +265,8 @@ void StaticsButton::storeDatumInMerge(const std::string& column)
             merge->putDouble(row, target, model->getDouble(static_cast<uint64_t>(found->second), source));
         }
     }
-    saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("datum"),
-               m_merge->m_mergePath + "/ShotTable/" + column, m_merge->geometry_save(column));
+    const bool stored = m_merge->geometry_save(column);
+    saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("datum"), m_merge->saveFailure(), stored);
 }
 
 bool StaticsButton::saveOptions(const std::shared_ptr<DataStore>& options)

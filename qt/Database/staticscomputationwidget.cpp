@@ -262,7 +262,7 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
         for (const auto& t : {m_shotTable, m_stationTable, mergeShots, mergeStations})
             if (t) t->column_set_double(defaultName, value);
         if (!m_model->geom_saveColumn(defaultName)) noteFailure(m_model->saveFailure());
-        else if (!m_merge->geometry_save(defaultName)) noteFailure(m_merge->m_mergePath + "/ShotTable/" + defaultName);
+        else if (!m_merge->geometry_save(defaultName)) noteFailure(m_merge->saveFailure());
         m_model->history_add(format_c(historyFormat, value), false, false, false);
     }
     if (choice->currentText() == columnText && !column->currentText().isEmpty())

@@ -388,7 +388,7 @@ TEST(ModelBaseErrors, AFileThatCannotBeWrittenIsNamedBySaveFailure)
         {"a saved history line", "History.txt", false,
          [](TestModel& m) { return m.history_add("x", false, false, true); }, "History.txt"},
         {"a column assignment", "StationTable/Velocity_column.bin", false,
-         [](TestModel& m) { return m.geom_assignColumn("Velocity", 1.0); }, "StationTable/Velocity"},
+         [](TestModel& m) { return m.geom_assignColumn("Velocity", 1.0); }, "StationTable/Velocity_column.bin"},
         {"a smoothing", "grids.data", false, [](TestModel& m) { return m.grid_smooth("Velocity", 100.0); },
          "grids.data"},
     };

@@ -240,7 +240,7 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
          [](StaticsMerge& f) { return f.folder + "/ShotTable"; },
          [](StaticsMerge& f) {
              return "Column not saved / The column \"Diff\" could not be saved: cannot write " + f.folder +
-                    "/ShotTable/Diff: ";
+                    "/ShotTable/Diff_column.bin: ";
          }},
         {"the water velocity", "Set water velocity",
          [](QWidget* dialog) { setLabeledText(dialog, "Water velocity", "1600"); },
