@@ -47,6 +47,12 @@ set(rules
   "[^_A-Za-z0-9](build_lock_take|claims_sweep)[ \t]*\\("
   "^data/Shared/(buildclaim|pendingfile)\\.(cpp|h)$|^data/ProgramLogic/(mergepickjournal|seismicdatasetbuilder)\\.cpp$"
   "a build is claimed through BuildClaim, whose lock and sweep are the only ones"
+  # A failed column save is named by the file it could not write
+  # (TableFileManager::save_failure: a column's file or a list file), never
+  # by a path made up beside it.
+  "\"/(Shot|Station)Table/\""
+  "^$"
+  "a failed column save is named by TableFileManager::save_failure (or the merge's saveFailure)"
   # A column copied or scaled into a merge's shot and station tables lands
   # in both or in neither: windows derive it through the merge.
   "[^_A-Za-z0-9]column_(copy_typed|multiply)[ \t]*\\("
