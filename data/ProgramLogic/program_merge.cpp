@@ -380,7 +380,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     m_unreadColumns[files->m_folder] = unread;
     // Nor is anything of a table written while one of its listed columns
     // could not be read: what is derived below stays in memory.
-    const bool stored = !damaged && unread.empty();
+    const bool stored = !damaged && unread.empty() && !files->rows_damaged();
     if (!unread.empty()) {
         std::string names;
         for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
@@ -437,8 +437,13 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
             std::set<std::string> unread = unreadColumns(*table, *files);
             const auto atLoad = m_unreadColumns.find(files->m_folder);
             if (atLoad != m_unreadColumns.end()) unread.insert(atLoad->second.begin(), atLoad->second.end());
-            for (const std::string& column : unread)
-                damaged.push_back(name + " column " + name_printable(column) + " is damaged");
+            const std::string count = files->count_damage();
+            if (!count.empty()) damaged.push_back(name + " is damaged: " + count);
+            for (const std::string& column : unread) {
+                const std::string why = files->column_damage(column);
+                damaged.push_back(name + " column " + name_printable(column) + " is damaged" +
+                                  (why.empty() ? std::string() : ": " + why));
+            }
         }
     }
     if (parts & (Parts_Datasets | Parts_StoredDatasets))
@@ -552,7 +557,7 @@ void Program_Merge::upgrade_on_open()
     // derive stays in memory, and every stored file as it is.
     std::set<std::string> unread = unreadColumns(*shots, *m_shotTableFiles);
     unread.merge(unreadColumns(*stations, *m_stationTableFiles));
-    const bool store = unread.empty();
+    const bool store = unread.empty() && !m_shotTableFiles->rows_damaged() && !m_stationTableFiles->rows_damaged();
     const auto lacksMoves = [](Table& t) {
         return !t.column_exists(Hdr::DistanceMoved) || !t.column_exists(Hdr::DirectionMoved);
     };

@@ -110,24 +110,24 @@ void textRecord(Table& table, const std::string& name, const std::shared_ptr<Buf
     copy.serialize(buffer);
 }
 
-// Makes the text column record in the buffer the table's column `name` (in
-// place of one the table holds); its string count, or -1 when the record
-// reader refused it (its report made).
-int64_t textFromBuffer(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer)
+// Whether a column of the type and length belongs to a table of `rows`
+// rows: it holds exactly that many, or (an array kind's minimum length
+// padding a shorter table) exactly the kind's minimum. Any `rows` < 0 takes
+// every length.
+bool lengthAgrees(int32_t type, int64_t length, int64_t rows)
 {
-    auto column = std::make_shared<Column_Text>(buffer);
-    if (!column->record_ok()) return -1;
-    column->m_name = name;
-    const auto length = static_cast<int64_t>(column->row_count());
-    std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
-    const int32_t col = table.column_index(name, -1);
-    if (col >= 0)
-        table.m_columns[static_cast<size_t>(col)] = column;
-    else
-        table.m_columns.push_back(column);
-    if (length > table.m_rowCount) table.m_rowCount = length;
-    return length;
+    if (rows < 0 || length == rows) return true;
+    ArrayKind kind;
+    return type != ColumnType::Text && arrayKind(type, kind) && rows < static_cast<int64_t>(kind.minLength) &&
+           length == static_cast<int64_t>(kind.minLength);
 }
+
+// A column file read whole: the length its record holds (-1 when it was
+// refused as damaged, its report made), and whether the column was added.
+struct ColumnRead {
+    int64_t length = -1;
+    bool added = false;
+};
 
 // Whether the bytes begin with an array record of the kind whose cells lie
 // within them. The array reader checks the rest (its descriptive header) and
@@ -151,8 +151,6 @@ bool columnRecordFits(Buffer& b, int32_t type)
     return arrayKind(type, kind) && arrayRecordFits(b, kind);
 }
 
-// Makes the array stored in the buffer the table's column `name`; its length,
-// or -1 when the reader refused the record.
 // A reload of a column the table holds already, of the array's type and the
 // table's length: the array's cells become the column's without a copy. The
 // column object stays, so the table's holders see the values read. False,
@@ -171,47 +169,109 @@ bool adoptCells(Table& table, const std::string& name, A& array)
     return true;
 }
 
+// Makes the array stored in the buffer the table's column `name` when it
+// holds `rows` cells (see `lengthAgrees`); its length is -1 when the reader
+// refused the record.
 template <typename A>
-int64_t columnFromBuffer(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer,
-                         void (Table::*take)(const std::string&, const std::shared_ptr<A>&))
+ColumnRead columnFromBuffer(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer,
+                            int32_t type, int64_t rows,
+                            void (Table::*take)(const std::string&, const std::shared_ptr<A>&))
 {
     auto array = std::make_shared<A>(buffer);
-    if (!array->record_ok()) return -1;
+    if (!array->record_ok()) return {};
     const auto length = static_cast<int64_t>(array->length);
+    if (!lengthAgrees(type, length, rows)) return {length, false};
     if (!adoptCells(table, name, *array)) (table.*take)(name, array);
-    return length;
+    return {length, true};
 }
 
-// Reads one column file into the table; the length of the array read, or -1
-// when nothing was added (missing or empty file, a type without a file form,
-// a damaged file: reported once, never made a column).
-int64_t loadColumnFile(const std::shared_ptr<Table>& table, const std::string& name, int32_t type,
-                       const std::string& path)
+// Makes the text column record in the buffer the table's column `name` (in
+// place of one the table holds) when it holds `rows` strings (any number for
+// `rows` < 0).
+ColumnRead textFromBuffer(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer, int64_t rows)
 {
-    if (!table || !hasFileForm(type) || fs().file_size(path) <= 0) return -1;
+    auto column = std::make_shared<Column_Text>(buffer);
+    if (!column->record_ok()) return {};
+    column->m_name = name;
+    const auto length = static_cast<int64_t>(column->row_count());
+    if (!lengthAgrees(ColumnType::Text, length, rows)) return {length, false};
+    std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
+    const int32_t col = table.column_index(name, -1);
+    if (col >= 0)
+        table.m_columns[static_cast<size_t>(col)] = column;
+    else
+        table.m_columns.push_back(column);
+    if (length > table.m_rowCount) table.m_rowCount = length;
+    return {length, true};
+}
+
+// Reads one column file into the table when it holds `rows` rows (any
+// number for `rows` < 0). The length is -1 when the file gave no column
+// (missing or empty, a type without a file form, a damaged record: reported
+// once, never made a column); a whole record of another length is not added.
+ColumnRead loadColumnFile(const std::shared_ptr<Table>& table, const std::string& name, int32_t type,
+                          const std::string& path, int64_t rows)
+{
+    if (!table || !hasFileForm(type) || fs().file_size(path) <= 0) return {};
     bool ok = false;
     const auto buffer = fs().buffer_read_file(path, &ok);
     if (!ok) {
         VELMORA_REPORT("cannot read the column file " + path);
-        return -1;
+        return {};
     }
     buffer->m_position = 0;
     if (!columnRecordFits(*buffer, type)) {
         VELMORA_REPORT("damaged column file, not loaded: " + path);
-        return -1;
+        return {};
     }
     switch (type) {
     case ColumnType::Text:
-        return textFromBuffer(*table, name, buffer);
+        return textFromBuffer(*table, name, buffer, rows);
     case ColumnType::Int64:
-        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_int64);
+        return columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_int64);
     case ColumnType::Int32:
-        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_int32);
+        return columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_int32);
     case ColumnType::Float:
-        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_float);
+        return columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_float);
     default:
-        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_double);
+        return columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_double);
     }
+}
+
+// The rows a column file says it holds, judged from its head and size
+// alone; -1 when it is missing or its head is no record of the type whose
+// cells fit in the file.
+int64_t storedLength(int32_t type, const std::string& path)
+{
+    // Read without taking the file's lock (a check never makes a lock file):
+    // column files are saved whole by a rename, so a head is of one version.
+    const auto readAt = [&path](uint64_t position, uint64_t count) -> std::shared_ptr<Buffer> {
+        std::vector<std::shared_ptr<Buffer>> read;
+        fs().buffer_read(path, {position}, {count}, read);
+        return read.size() == 1 && read[0] && read[0]->length() >= count ? read[0] : nullptr;
+    };
+    const int64_t size = fs().file_size(path);
+    constexpr uint64_t kHead = 16;
+    if (size < static_cast<int64_t>(kHead)) return -1;
+    const auto head = readAt(0, kHead);
+    if (!head) return -1;
+    if (type == ColumnType::Text) {
+        // magic, version, the name's string record, the count; at least the
+        // magic and length of each string.
+        const int32_t nameLength = head->getInt32At(12);
+        if (head->getInt32At(0) != Column_Text::kMagic || head->getInt32At(8) != Buffer::kStringMagic ||
+            nameLength < 0 || 16 + static_cast<int64_t>(nameLength) + 8 > size)
+            return -1;
+        const auto count = readAt(16 + static_cast<uint64_t>(nameLength), 8);
+        const int64_t strings = count ? count->getInt64At(0) : -1;
+        const int64_t room = size - 24 - nameLength;
+        return strings >= 0 && strings <= room / 8 ? strings : -1;
+    }
+    ArrayKind kind;
+    if (!arrayKind(type, kind) || head->getInt32At(0) != kind.magic) return -1;
+    const int64_t stored = kind.lengthBytes == 8 ? head->getInt64At(4) : head->getInt32At(4);
+    const int64_t room = size - 4 - static_cast<int64_t>(kind.lengthBytes);
+    return stored >= 0 && stored <= room / static_cast<int64_t>(kind.cellBytes) ? stored : -1;
 }
 
 // The rows a loaded column vouches for beyond the stored row count: its
@@ -419,10 +479,11 @@ struct TFM_ColumnAccess {
     std::string m_name;
     int32_t m_type = 0;
     std::string m_path;
-    // The length read, -1 when nothing was added.
-    int64_t m_length = -1;
+    // The rows the column must hold (-1: any).
+    int64_t m_rows = -1;
+    ColumnRead m_read;
 
-    void run() { m_length = loadColumnFile(m_table, m_name, m_type, m_path); }
+    void run() { m_read = loadColumnFile(m_table, m_name, m_type, m_path, m_rows); }
 };
 
 bool TableFileManager::isGeometryColumn(const std::string& name)
@@ -514,14 +575,21 @@ bool TableFileManager::list_damaged()
 void TableFileManager::list_repair()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_listRepair = m_listDamaged;
+    m_listRepair = m_listDamaged || !m_lengthDamage.empty() || !m_countDamage.empty();
 }
 
 bool TableFileManager::refusedForDamage(const char* what)
 {
-    if (!m_listDamaged || m_listRepair) return false;
-    std::cout << "TableFileManager::" << what << " refused: the column list " << m_pathColumnsBin
-              << " is damaged, and nothing of table " << m_tableName << " is written until it is repaired"
+    if (m_inSet || m_listRepair) return false;
+    if (m_listDamaged) {
+        std::cout << "TableFileManager::" << what << " refused: the column list " << m_pathColumnsBin
+                  << " is damaged, and nothing of table " << m_tableName << " is written until it is repaired"
+                  << std::endl;
+        return true;
+    }
+    if (m_lengthDamage.empty() && m_countDamage.empty()) return false;
+    std::cout << "TableFileManager::" << what << " refused: the columns of table " << m_tableName << " ("
+              << m_folder << ") do not hold its rows, and nothing of it is written until it is repaired"
               << std::endl;
     return true;
 }
@@ -551,14 +619,16 @@ int64_t TableFileManager::row_count()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid) return 0;
     settleSwap(placeOf(m_folder));
-    // No column lengths to judge the count by: any count a table can have.
-    return std::max<int64_t>(0, stored_rows(std::numeric_limits<int32_t>::max()));
+    const StoredCount count = stored_count();
+    return count.readable ? count.rows : 0;
 }
 
-int64_t TableFileManager::stored_rows(int64_t longest)
+TableFileManager::StoredCount TableFileManager::stored_count()
 {
+    StoredCount count;
+    count.present = fs().file_exists(m_pathFullTable);
+    if (!count.present) return count;
     const int64_t size = fs().file_size(m_pathFullTable);
-    if (size <= 0) return -1;
     // magic, version, the name's string record (magic, length, bytes), the
     // row count.
     bool ok = false;
@@ -571,18 +641,70 @@ int64_t TableFileManager::stored_rows(int64_t longest)
              16 + static_cast<int64_t>(nameLength) + 8 <= size;
         if (ok) {
             const uint64_t at = 16 + static_cast<uint64_t>(nameLength);
-            const auto count = fs().buffer_read_range(m_pathFullTable, at, 8, &ok);
-            if (ok) rows = count->getInt64At(0);
+            const auto read = fs().buffer_read_range(m_pathFullTable, at, 8, &ok);
+            if (ok) rows = read->getInt64At(0);
         }
     }
-    // A count far beyond the cells the columns hold is no table this
-    // program wrote (as the table record reader judges it).
-    const int64_t bound = std::max<int64_t>(longest, 0) + static_cast<int64_t>(Table::kRowsBeyondCells);
-    if (!ok || rows < 0 || rows > bound) {
-        VELMORA_REPORT("unreadable row count in " + m_pathFullTable + ": the column lengths are used");
-        return -1;
+    count.readable = ok && rows >= 0;
+    count.rows = count.readable ? rows : -1;
+    return count;
+}
+
+void TableFileManager::damage_note(const std::string& name, int64_t held, int64_t rows)
+{
+    if (held < 0) m_lengthDamage.erase(name);
+    else
+        m_lengthDamage[name] = "it holds " + std::to_string(held) + " rows where the table has " +
+                               std::to_string(rows);
+}
+
+void TableFileManager::damage_report(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : "; ") + name_printable(name) + ": " + m_lengthDamage[name];
+    if (!m_countDamage.empty()) text = m_countDamage + (text.empty() ? "" : "; " + text);
+    if (text.empty() || !DamagedFiles::instance().note(m_folder + ": " + text)) return;
+    VELMORA_REPORT("the table " + m_tableName + " (" + m_folder + ") is damaged: " + text +
+                   ". Columns that do not hold its rows are not loaded, and nothing of the table is written "
+                   "until it is repaired");
+}
+
+std::string TableFileManager::stored_damage()
+{
+    const StoredCount count = stored_count();
+    if (count.present && !count.readable) return "its row count (" + m_pathFullTable + ") cannot be read";
+    if (!count.readable) return std::string();
+    for (int64_t r = 0; r < m_columns->row_count(); ++r) {
+        const std::string name = m_columns->getString(static_cast<uint64_t>(r), m_colName);
+        const int32_t type = m_columns->getInt32(static_cast<uint64_t>(r), m_colType);
+        if ((m_excludeGeometry && isGeometryColumn(name)) || !hasFileForm(type) || !path_name_stored(name)) continue;
+        const int64_t held = storedLength(type, column_file(name));
+        if (held < 0) return "the file of column " + name_printable(name) + " is missing or damaged";
+        if (!lengthAgrees(type, held, count.rows))
+            return "its column " + name_printable(name) + " holds " + std::to_string(held) + " rows where the table has " +
+                   std::to_string(count.rows);
     }
-    return rows;
+    return std::string();
+}
+
+std::string TableFileManager::column_damage(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto found = m_lengthDamage.find(name);
+    return found == m_lengthDamage.end() ? std::string() : found->second;
+}
+
+std::string TableFileManager::count_damage()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_countDamage;
+}
+
+bool TableFileManager::rows_damaged()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return !m_lengthDamage.empty() || !m_countDamage.empty();
 }
 
 int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64_t row)
@@ -591,14 +713,29 @@ int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64
     if (!table || !columnNameAccepted(name)) return -1;
     const int64_t before = table->row_count();
     const int32_t type = m_columns->getInt32(static_cast<uint64_t>(row), m_colType);
-    const int64_t length = loadColumnFile(table, name, type, column_file(name));
-    if (length < 0 || table->row_count() <= before) return length;
-    // The column raised the rows: to the table's stored count, or to what an
-    // unpadded column holds, not to an array kind's minimum length.
-    const int64_t stored = stored_rows(length);
-    const int64_t rows = std::max({before, stored < 0 ? length : stored, unpaddedLength(type, length)});
+    const StoredCount count = stored_count();
+    count_note(count);
+    const ColumnRead read = loadColumnFile(table, name, type, column_file(name), count.rows);
+    damage_note(name, read.added ? -1 : read.length, count.rows);
+    if (!read.added) {
+        if (read.length >= 0) damage_report({name});
+        return -1;
+    }
+    const int64_t length = read.length;
+    if (table->row_count() <= before) return length;
+    // The column raised the rows: to the table's stored count, or (a folder
+    // without one) to what an unpadded column holds, not to an array kind's
+    // minimum length.
+    const int64_t rows = std::max({before, count.rows < 0 ? length : count.rows, unpaddedLength(type, length)});
     if (rows != table->row_count()) table->set_row_count(rows);
     return length;
+}
+
+void TableFileManager::count_note(const StoredCount& count)
+{
+    m_countDamage = count.present && !count.readable
+                        ? "its row count (" + m_pathFullTable + ") cannot be read"
+                        : std::string();
 }
 
 std::vector<std::string> TableFileManager::columns_unread(const Table& table)
@@ -659,6 +796,23 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     // A column file of a damaged list may be one the list named: never
     // written over.
     if (refusedForDamage("column_save")) return false;
+    // Nor is a column put into a stored table that is not whole, whichever
+    // manager writes it (one that has not read it knows nothing of it).
+    if (!m_inSet) {
+        const std::string damage = stored_damage();
+        if (!damage.empty()) {
+            VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " is not saved: " +
+                           "the stored table (" + m_folder + ") is damaged, " + damage);
+            m_saveFailure = column_file(name);
+            return false;
+        }
+    }
+    // The rows are stored once: a table that has other rows than the stored
+    // count is saved whole, so that every column holds the new count.
+    if (!m_inSet) {
+        const StoredCount count = stored_count();
+        if (count.readable && count.rows != table->row_count()) return rows_save(table, name, count.rows);
+    }
 
     const int32_t type = table->column_type_of(name);
     auto buffer = std::make_shared<Buffer>(400);
@@ -728,6 +882,22 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     if (!found) fs().file_remove(file);
     else if (before && !fs().buffer_save_file(file, before, false))
         VELMORA_REPORT("cannot put back " + file + ", stored as a type its list does not name");
+    return false;
+}
+
+bool TableFileManager::rows_save(const std::shared_ptr<Table>& table, const std::string& name, int64_t stored)
+{
+    for (const std::string& listed : column_names()) {
+        if (table->column_exists(listed) || (m_excludeGeometry && isGeometryColumn(listed))) continue;
+        VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " (" + m_folder +
+                       ") is not saved: the table has " + std::to_string(table->row_count()) + " rows where " +
+                       std::to_string(stored) + " are stored, and lacks the stored column " +
+                       name_printable(listed) + " that a whole save would keep");
+        m_saveFailure = column_file(name);
+        return false;
+    }
+    if (table_save(table, true)) return true;
+    m_saveFailure = column_file(name);
     return false;
 }
 
@@ -831,6 +1001,11 @@ std::shared_ptr<Table> TableFileManager::load_all()
 {
     auto table = std::make_shared<Table>(m_tableName, 0);
     list_reload();
+    // The table's rows are stored once, in "fulltable.bin": a column that
+    // holds another number of them is not of this table.
+    const StoredCount count = stored_count();
+    count_note(count);
+    m_lengthDamage.clear();
     std::vector<std::shared_ptr<TFM_ColumnAccess>> jobs;
     std::set<std::string> named;
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
@@ -843,6 +1018,7 @@ std::shared_ptr<Table> TableFileManager::load_all()
         job->m_name = name;
         job->m_type = m_columns->getInt32(row, m_colType);
         job->m_path = column_file(name);
+        job->m_rows = count.rows;
         jobs.push_back(job);
     }
 
@@ -866,30 +1042,48 @@ std::shared_ptr<Table> TableFileManager::load_all()
     work();
     for (auto& thread : threads) thread.join();
 
+    // Without a stored count (folders saved before it was kept, or one that
+    // cannot be read) the rows are those of the unpadded columns, else of
+    // the longest: array kinds keep a minimum length (10 integers, 2 reals)
+    // that adds no rows. Every column must then hold them too.
+    int64_t rows = count.rows;
+    if (rows < 0) {
+        int64_t longest = -1;
+        int64_t unpadded = -1;
+        for (const auto& job : jobs) {
+            longest = std::max(longest, job->m_read.length);
+            unpadded = std::max(unpadded, unpaddedLength(job->m_type, job->m_read.length));
+        }
+        rows = unpadded >= 0 ? unpadded : longest;
+    }
+    std::vector<std::string> disagreeing;
+    for (const auto& job : jobs) {
+        if (job->m_read.length < 0) continue;
+        if (job->m_read.added && lengthAgrees(job->m_type, job->m_read.length, rows)) continue;
+        if (job->m_read.added) table->column_drop(job->m_name);
+        job->m_read.added = false;
+        damage_note(job->m_name, job->m_read.length, rows);
+        disagreeing.push_back(job->m_name);
+    }
+    damage_report(disagreeing);
+
     // Columns in list order, whichever thread finished first.
     std::vector<std::shared_ptr<IColumn>> ordered;
+    bool any = false;
     for (const auto& job : jobs) {
-        if (job->m_length < 0) continue;
+        if (!job->m_read.added) continue;
+        any = true;
         const int32_t c = table->column_index(job->m_name, -1);
         if (c < 0) continue;
         const auto column = table->m_columns[static_cast<size_t>(c)];
         if (std::find(ordered.begin(), ordered.end(), column) == ordered.end()) ordered.push_back(column);
     }
     if (ordered.size() == table->m_columns.size()) table->m_columns = ordered;
-
-    // The table's own row count: the stored one, else the longest column.
-    // Array kinds keep a minimum length (10 integers, 2 reals) that adds no
-    // rows; a column saved alone from a longer table since the last
-    // whole-table save still keeps its rows.
-    int64_t longest = -1;
-    int64_t unpadded = -1;
-    for (const auto& job : jobs) {
-        longest = std::max(longest, job->m_length);
-        unpadded = std::max(unpadded, unpaddedLength(job->m_type, job->m_length));
+    // A table none of whose columns could be taken has no rows.
+    if (!any) {
+        if (table->row_count() != 0) table->set_row_count(0);
+        return table;
     }
-    if (longest < 0) return table;
-    const int64_t stored = stored_rows(longest);
-    const int64_t rows = std::max(stored < 0 ? longest : stored, unpadded);
     if (rows != table->row_count()) table->set_row_count(rows);
     return table;
 }
@@ -982,9 +1176,11 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     m_columns = m_columns->buffer();
     m_columns->m_name = "Columns";
     m_columns->set_row_count(0);
-    // A whole new set carries a list of its own.
+    // A whole new set carries a list of its own, and holds its rows in
+    // every column.
     const bool damaged = m_listDamaged;
     m_listDamaged = false;
+    m_inSet = true;
 
     bool ok = saveStep("set");
     if (ok && !fs().table_save(m_pathFullTable, table)) {
@@ -1007,8 +1203,14 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     m_pathFullTable = fullTable;
     m_pathColumnsCsv = columnsCsv;
     m_pathColumnsBin = columnsBin;
-    if (!ok) m_listDamaged = damaged;
-    else m_listRepair = false;
+    m_inSet = false;
+    if (!ok) {
+        m_listDamaged = damaged;
+    } else {
+        m_listRepair = false;
+        m_lengthDamage.clear();
+        m_countDamage.clear();
+    }
     return ok;
 }
 
@@ -1033,7 +1235,11 @@ void TableFileManager::column_remove(const std::string& name, bool writeCsv)
         return;
     }
     if (!columnNameAccepted(name)) return;
-    if (refusedForDamage("column_remove")) return;
+    // A column whose file does not hold the table's rows may be removed:
+    // that repairs it. Nothing else is written over a damaged table.
+    const bool removesDamage = !m_listDamaged && m_lengthDamage.count(name) != 0;
+    if (!removesDamage && refusedForDamage("column_remove")) return;
+    if (removesDamage) m_lengthDamage.erase(name);
     const std::string file = column_file(name);
     if (fs().file_exists(file)) fs().file_remove(file);
     const auto copy = m_columns->buffer();

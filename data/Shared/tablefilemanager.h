@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,11 +21,17 @@ class Table;
 // the column's own record (`Column_Text`: magic 5748391, the name, one string
 // per row), listed with its type code 7.
 //
-// The row count matters because a column file holds at least the array
-// kind's minimum length (2 or 10 elements): a table of 3 shots comes back
-// with 3 rows, not 10. Without "fulltable.bin" (only columns saved) a load
-// takes the length of the longest column file. A column file that is not a
-// whole array record of its listed type is skipped with one report.
+// The row count is stored once, and every listed column holds exactly that
+// many rows (an array kind keeps a minimum length of 2 or 10 elements, so a
+// table of 3 shots has integer columns of 10 cells and comes back with 3
+// rows). A column file of another length is no column of this table: a load
+// leaves it out and names it with both counts (`column_damage`), as it does
+// a row count that cannot be read (`count_damage`); one report a load. A
+// column saved while the table has other rows than the stored count saves
+// the whole table instead. Without "fulltable.bin" (folders of column saves
+// only) the rows are those of the unpadded columns, else of the longest. A
+// column file that is not a whole array record of its listed type is
+// skipped with one report.
 //
 // Column names become file names: a name that is not a single path component
 // (utilities.h, `path_name_stored`: a stored list's names starting with a dot
@@ -73,7 +80,18 @@ public:
     // column saves, whole-table saves and removals are refused (false, or
     // nothing done), so that every stored file stays as it is.
     bool list_damaged();
-    // The user's deliberate repair of a damaged list: the next whole-table
+    // Whether a load found a column that does not hold the table's rows, or
+    // a row count that cannot be read: nothing of the table is written then
+    // either, until the user repairs it (`list_repair`) or removes the
+    // column (`column_remove`).
+    bool rows_damaged();
+    // Why a load left the listed column out for its length ("it holds 151
+    // rows where the table has 101"); empty when it did not.
+    std::string column_damage(const std::string& name);
+    // Why the stored row count was not taken; empty when it was, or when
+    // none is stored.
+    std::string count_damage();
+    // The user's deliberate repair of a damaged table: the next whole-table
     // save writes a new list (and set) in the place of the damaged one.
     void list_repair();
     // The row count of the stored table ("fulltable.bin"); 0 when none is
@@ -176,13 +194,39 @@ private:
     std::shared_ptr<Table> load_all();
     std::shared_ptr<Table> load_named(const std::vector<std::string>& names);
     std::string column_file(const std::string& name) const { return m_folder + "/" + name + "_column.bin"; }
-    // The row count of the table record in "fulltable.bin"; -1 when there is
-    // none, or (after a report) when it cannot be read or lies far beyond
-    // the `longest` column read.
-    int64_t stored_rows(int64_t longest);
+    // The row count of the table record in "fulltable.bin": whether the file
+    // is there and its count could be read (`rows` -1 when not).
+    struct StoredCount {
+        bool present = false;
+        bool readable = false;
+        int64_t rows = -1;
+    };
+    StoredCount stored_count();
+    // Why the stored table is not whole, judged from the row count and the
+    // head and size of every listed column file; empty when it is (or has
+    // no stored count, as folders of column saves only).
+    std::string stored_damage();
+    // Notes what `count` says of the table's damage.
+    void count_note(const StoredCount& count);
+    // Notes the column as holding `held` rows where the table has `rows`;
+    // `held` < 0: as whole.
+    void damage_note(const std::string& name, int64_t held, int64_t rows);
+    // One report of what the load found of the table's rows (the columns
+    // named, the count), once per damage in a window process.
+    void damage_report(const std::vector<std::string>& names);
+    // A column save of a table whose rows are not the `stored` count: the
+    // whole table, when it holds every stored column.
+    [[nodiscard]] bool rows_save(const std::shared_ptr<Table>& table, const std::string& name, int64_t stored);
     // Reads the column of list row `row` into the table, keeping the stored
-    // row count; the length read, or -1.
+    // row count; the length read, or -1 (also for a column of another
+    // length than the stored count, noted as damaged).
     int64_t load_listed(const std::shared_ptr<Table>& table, int64_t row);
+    // The last loads' columns that did not hold the table's rows, with why,
+    // and why the stored count could not be taken.
+    std::map<std::string, std::string> m_lengthDamage;
+    std::string m_countDamage;
+    // A whole-table save is writing its set: its column saves are its own.
+    bool m_inSet = false;
 };
 
 }  // namespace Tarnwick

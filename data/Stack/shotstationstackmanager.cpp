@@ -144,7 +144,10 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
             if (fs.dir_exists(tableFolder)) {
                 auto m = std::make_shared<TableFileManager>(tableFolder, name);
                 (shots ? m_shotManagers : m_stationManagers)[b] = m;
-                return m->table_load();
+                // A table whose columns do not hold its rows (reported by
+                // the load) opens as a missing one.
+                auto loaded = m->table_load();
+                return m->rows_damaged() ? nullptr : loaded;
             }
             foldersMissing = true;
             made.emplace_back(bf, tableFolder);

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -324,6 +325,113 @@ TEST_F(Folder, ColumnSavedAloneFromALongerTableKeepsItsRows)
     const auto loaded = TableFileManager(folder, "Shot").table_load();
     ASSERT_EQ(loaded->row_count(), 40);
     EXPECT_EQ(loaded->getDouble(39, loaded->column_index(Hdr::Easting, -1)), 7.5);
+}
+
+// The rows are stored once and every column holds them: a column file of
+// a longer or shorter table (a whole record, as the program writes it) and
+// a raised or unreadable row count are damage that the load names with both
+// counts, one report a load. Nothing of such a table is written until it is
+// repaired; removing the column, or a repair and a whole save, mends it.
+TEST_F(Folder, ColumnsThatDoNotHoldTheStoredRowsAreDamaged)
+{
+    const std::string folder = path("StationTable");
+    const std::string other = path("Other");
+    // 101 stations, and the same table 50 rows longer and one row shorter.
+    const auto stations = [](int64_t rows) {
+        auto t = std::make_shared<Table>("Station", rows);
+        const int32_t id = t->column_add(Hdr::StationID, ColumnType::Int32);
+        const int32_t easting = t->column_add(Hdr::Easting, ColumnType::Double);
+        const int32_t label = t->column_add("Label", ColumnType::Text);
+        for (int64_t r = 0; r < rows; ++r) {
+            t->putInt32(static_cast<uint64_t>(r), id, static_cast<int32_t>(r + 1));
+            t->putDouble(static_cast<uint64_t>(r), easting, 1000.0 + 10.0 * static_cast<double>(r));
+            t->putString(static_cast<uint64_t>(r), label, "p" + std::to_string(r));
+        }
+        return t;
+    };
+    const auto fileOf = [](int64_t rows, const std::string& at, const std::string& column,
+                           const std::function<std::shared_ptr<Table>(int64_t)>& make) {
+        VELMORA_SETUP(TableFileManager(at, "Station").table_save(make(rows), true));
+        return read(at + "/" + column + "_column.bin");
+    };
+    std::string fulltable;
+    {
+        VELMORA_SETUP(TableFileManager(folder, "Station").table_save(stations(101), true));
+        fulltable = read(folder + "/fulltable.bin");
+    }
+    // The row count lies after the magic, the version and the name's record.
+    std::string raised = fulltable;
+    const uint64_t countAt = 16 + 7;  // "Station"
+    const int64_t twoHundred = 200;
+    raised.replace(countAt, 8, reinterpret_cast<const char*>(&twoHundred), 8);
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string bytes;
+        std::vector<std::string> damaged;  // the columns left out
+        const char* said;                  // in the column's damage, or the count's
+    };
+    const std::vector<Case> cases = {
+        {"easting 50 rows longer", "Easting_column.bin", fileOf(151, other, "Easting", stations), {"Easting"},
+         "it holds 151 rows where the table has 101"},
+        {"IDs one row shorter", "StationID_column.bin", fileOf(100, other, "StationID", stations), {"StationID"},
+         "it holds 100 rows where the table has 101"},
+        {"text one row longer", "Label_column.bin", fileOf(102, other, "Label", stations), {"Label"},
+         "it holds 102 rows where the table has 101"},
+        {"row count raised to 200", "fulltable.bin", raised, {"StationID", "Easting", "Label"},
+         "it holds 101 rows where the table has 200"},
+        {"row count unreadable", "fulltable.bin", "not a table record", {}, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VELMORA_SETUP(TableFileManager(folder, "Station").table_save(stations(101), true));
+        write(folder + "/" + c.file, c.bytes);
+        // The file layer's lock files aside.
+        const auto contents = [&folder] {
+            std::map<std::string, std::string> bytes;
+            for (const std::string& name : files(folder))
+                if (name.size() < 5 || name.compare(name.size() - 5, 5, "_lock") != 0)
+                    bytes[name] = read(folder + "/" + name);
+            return bytes;
+        };
+        const std::map<std::string, std::string> stored = contents();
+        Reports reports;
+        TableFileManager manager(folder, "Station");
+        const auto loaded = manager.table_load();
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(manager.rows_damaged());
+        EXPECT_EQ(namesOf(manager.columns_unread(*loaded)), namesOf(c.damaged));
+        for (const std::string& column : c.damaged) EXPECT_EQ(manager.column_damage(column), c.said) << column;
+        if (c.damaged.empty()) EXPECT_NE(manager.count_damage().find(c.said), std::string::npos);
+        EXPECT_NE(loaded->row_count(), 151);
+        EXPECT_NE(loaded->row_count(), 200);
+        // Nothing is written over it: a column save, a whole save, the
+        // removal of a sound column.
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(manager.column_save(loaded, "Label", true));
+        EXPECT_FALSE(manager.table_save(stations(101), true));
+        if (c.damaged.size() == 1) manager.column_remove("Label" == c.damaged[0] ? Hdr::Easting : "Label", true);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(contents() == stored) << "a file of the damaged table was written";
+        // A single column read meets the same rule.
+        auto single = std::make_shared<Table>("Station", 0);
+        if (!c.damaged.empty()) {
+            manager.column_load(single, c.damaged.back());
+            EXPECT_FALSE(single->column_exists(c.damaged.back()));
+        }
+        // Mended: the damaged column removed, or a repair and a whole save.
+        if (c.damaged.size() == 1) {
+            manager.column_remove(c.damaged[0], true);
+        } else {
+            manager.list_repair();
+            EXPECT_TRUE(manager.table_save(stations(101), true));
+        }
+        TableFileManager mended(folder, "Station");
+        const auto whole = mended.table_load();
+        EXPECT_FALSE(mended.rows_damaged());
+        EXPECT_EQ(whole->row_count(), 101);
+        EXPECT_TRUE(mended.columns_unread(*whole).empty());
+    }
 }
 
 // A column file that is not a whole array record of its listed type is left

@@ -209,8 +209,8 @@ TEST_F(ShotStationStore, StoredTableWithRepeatedIDsOpensWithoutThatSide)
 {
     VELMORA_SETUP(build(m_dir.path().toStdString())->save());
     const std::string folder = m_dir.path().toStdString() + "/S";
-    // Without a readable row count the table takes the length of its column
-    // files, 10 cells each: the IDs of the rows past the three shots repeat.
+    // A row count that cannot be read is a damaged table: that side opens
+    // without it, as with IDs that repeat, and its files stay as they are.
     const std::string fulltable = folder + "/Branch_1/ShotTable/fulltable.bin";
     const std::string damage = "not a table record";
     {
@@ -228,8 +228,8 @@ TEST_F(ShotStationStore, StoredTableWithRepeatedIDsOpensWithoutThatSide)
         EXPECT_TRUE(opened.station_stacks(1));
         ASSERT_TRUE(opened.shot_table(2));
         EXPECT_EQ(opened.shot_table(2)->row_count(), 3);
-        // The unreadable row count and the repeated IDs, once each.
-        EXPECT_EQ(reports.messages().size(), 2u);
+        // The unreadable row count, once.
+        EXPECT_EQ(reports.messages().size(), 1u);
         VELMORA_SETUP(opened.save());
     }
     QFile f(QString::fromStdString(fulltable));

@@ -477,13 +477,14 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
         [&] { return std::make_shared<TomoVNS>(empty, model->table_shot(), model->table_station()); });
     EXPECT_EQ(copy->threeD_Get(Hdr::Slowness)->trace_data(1, 1)[2], 0.25f);
 
-    // A copy whose shot table has rows keeps them; only the residual columns change.
+    // A copy whose shot table holds the model's shots keeps them; only the
+    // residual columns change.
     const std::string used = target.filePath("Used").toStdString();
     QDir().mkpath(QString::fromStdString(used + "/ShotTable"));
-    auto existing = std::make_shared<Table>("Shot", 3);
+    auto existing = std::make_shared<Table>("Shot", 4);
     const int32_t e = existing->column_add(Hdr::Easting, ColumnType::Double);
     existing->column_add(Hdr::VNS_Residual, ColumnType::Double);
-    for (uint64_t r = 0; r < 3; ++r) existing->putDouble(r, e, 5.0);
+    for (uint64_t r = 0; r < 4; ++r) existing->putDouble(r, e, 5.0);
     Tarnwick::Test::vnsQuietly([&] {
         VELMORA_SETUP(TableFileManager(used + "/ShotTable", "Shot").table_save(existing, false));
         VELMORA_SETUP(model->save_as(used, true, false));
