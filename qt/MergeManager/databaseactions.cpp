@@ -52,6 +52,22 @@ void information(QWidget* parent, const QString& title, const QString& text)
 
 // The checks of an output column name, made on its cleaned form; false after
 // the message.
+// False after "Merge damaged" naming every damaged part of what the action
+// reads (the shot and station tables; with `datasets`, its datasets too):
+// an action over a table that was not read whole would write what it made
+// of the damage, and none is done.
+bool mergeWhole(const DatabaseActions::Merge& merge, QWidget* parent, bool datasets = false)
+{
+    const std::vector<std::string> damaged =
+        merge->parts_damaged(datasets ? Program_Merge::Parts_TablesAndDatasets : Program_Merge::Parts_Tables);
+    if (damaged.empty()) return true;
+    QString text = QStringLiteral("The merge \"%1\" is damaged, and nothing was done:")
+                       .arg(QString::fromStdString(name_printable(merge->mergeName())));
+    for (const std::string& part : damaged) text += QStringLiteral("\n") + QString::fromStdString(part);
+    AskUser::instance().critical(parent, QStringLiteral("Merge damaged"), text);
+    return false;
+}
+
 bool outputNameUsable(QWidget* parent, const QString& cleaned)
 {
     if (cleaned.isEmpty()) {
@@ -118,7 +134,7 @@ QStringList pickVersions(const DatabaseActions::Merge& merge, int& userIndex)
 
 void DatabaseActions::kill_inside_polygon(const Merge& merge, QWidget* parent, bool shots)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     if (!merge->polygon_valid()) {
         critical(parent, shots ? "Cannot kill shots" : "Cannot kill stations", "Polygon not valid");
         return;
@@ -129,14 +145,14 @@ void DatabaseActions::kill_inside_polygon(const Merge& merge, QWidget* parent, b
 
 void DatabaseActions::same_shot_locations(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     const std::string file = merge->shot_duplicates_report();
     if (!file.empty()) information(parent, "Output file", text(file));
 }
 
 void DatabaseActions::import_echos_kill_list(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     const QString file = Tools_Path::getOpenFileName(parent, "File", QString());
     std::vector<std::string> lines;
     if (!file.isEmpty()) VelmoraFileSystem::instance().text_read(file.toStdString(), lines, false);
@@ -182,7 +198,7 @@ QStringList DatabaseActions::repair_columns(const std::shared_ptr<Table>& shots,
 
 void DatabaseActions::copy_column(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     const QStringList names = common_columns(merge->shot_table(), merge->station_table());
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* input = columnCombo(grid, "Input column", 0, names, false);
@@ -198,7 +214,7 @@ void DatabaseActions::copy_column(const Merge& merge, QWidget* parent)
 
 void DatabaseActions::multiply_column(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     const QStringList names = common_columns(merge->shot_table(), merge->station_table());
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* input = columnCombo(grid, "Input column", 0, names, false);
@@ -218,7 +234,7 @@ void DatabaseActions::multiply_column(const Merge& merge, QWidget* parent)
 
 void DatabaseActions::smooth_column(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     if (!smoothCoverageTold(parent, merge->model_grid())) return;
     const QStringList names = common_columns(merge->shot_table(), merge->station_table());
     auto* grid = new GridLayoutWidget(3, 3);
@@ -246,7 +262,7 @@ void DatabaseActions::smooth_column(const Merge& merge, QWidget* parent)
 
 void DatabaseActions::interpolate_bad(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* column =
         columnCombo(grid, "Column", 0, repair_columns(merge->shot_table(), merge->station_table()), false);
@@ -266,7 +282,7 @@ void DatabaseActions::interpolate_bad(const Merge& merge, QWidget* parent)
 
 bool DatabaseActions::move_to_original(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return false;
+    if (!merge || !mergeWhole(merge, parent)) return false;
     QMessageBox box(QMessageBox::Question, "Confirm move to original locations",
                     "This overwrite all geometry corrections. Continue?", QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
@@ -315,7 +331,7 @@ QString counted(int64_t n, const char* one, const char* many)
 void DatabaseActions::unkill_all(const Merge& merge, QWidget* parent, bool shots)
 {
     const QString title = shots ? QStringLiteral("Unkill all shots") : QStringLiteral("Unkill all stations");
-    if (!mergeOpen(merge, parent, title)) return;
+    if (!mergeOpen(merge, parent, title) || !mergeWhole(merge, parent)) return;
     const char* one = shots ? "shot" : "station";
     const char* many = shots ? "shots" : "stations";
     const int64_t killed = countRows(shots ? merge->shot_table() : merge->station_table(),
@@ -354,7 +370,7 @@ void DatabaseActions::reload_geometry(const Merge& merge, QWidget* parent)
 void DatabaseActions::update_geometry_corrections(const Merge& merge, QWidget* parent)
 {
     const QString title = QStringLiteral("Recompute geometry corrections");
-    if (!mergeOpen(merge, parent, title)) return;
+    if (!mergeOpen(merge, parent, title) || !mergeWhole(merge, parent)) return;
     if (!AskUser::instance().question(parent, title,
                                       QStringLiteral("Recompute the distance and direction moved of every shot and "
                                                      "station of the merge %1 from their initial positions? The "
@@ -386,7 +402,7 @@ bool columnSaved(QWidget* parent, TableFileManager& files, const std::shared_ptr
 
 void DatabaseActions::generate_fake(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     for (const bool shots : {true, false}) {
         const auto table = shots ? merge->shot_table() : merge->station_table();
         const auto& files = shots ? merge->m_shotTableFiles : merge->m_stationTableFiles;
@@ -398,7 +414,7 @@ void DatabaseActions::generate_fake(const Merge& merge, QWidget* parent)
 
 void DatabaseActions::generate_line_numbers(const Merge& merge, bool shots, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     const auto table = shots ? merge->shot_table() : merge->station_table();
     const auto& files = shots ? merge->m_shotTableFiles : merge->m_stationTableFiles;
     if (GeometryTable::create_line_numbers(table)) columnSaved(parent, *files, table, "LineNumber");
@@ -406,7 +422,7 @@ void DatabaseActions::generate_line_numbers(const Merge& merge, bool shots, QWid
 
 void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* angle = grid->addLabeledLineEdit("Angle, degrees from east", "0", 0);
     checkNumberOnAccept(angle, QStringLiteral("Angle, degrees from east"), -360.0, 360.0);
@@ -423,7 +439,7 @@ void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)
 
 bool DatabaseActions::export_all_statics(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return false;
+    if (!merge || !mergeWhole(merge, parent)) return false;
     if (merge->statics_column_list().empty()) {
         information(parent, "Statics not exported",
                     "The merge has no statics field: there was nothing to export, and no folder was made.");
@@ -439,7 +455,7 @@ bool DatabaseActions::export_all_statics(const Merge& merge, QWidget* parent)
 
 void DatabaseActions::export_statics_one_file(const Merge& merge, QWidget* parent, bool defaults)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     if (merge->statics_column_list().empty()) {
         information(parent, "Statics not exported",
                     "The merge has no statics field: there was nothing to export, and no folder was made.");
@@ -470,7 +486,7 @@ void DatabaseActions::export_statics_one_file(const Merge& merge, QWidget* paren
 
 void DatabaseActions::export_geometry_modifications(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string failure;
     const std::string folder = merge->geometry_modifications_export(&failure);
@@ -481,7 +497,7 @@ void DatabaseActions::export_geometry_modifications(const Merge& merge, QWidget*
 
 void DatabaseActions::export_binary_subset(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     auto* path = new FileSelectorWidget_Grid(grid, 0, "Output path", false);
@@ -515,7 +531,7 @@ void DatabaseActions::export_binary_subset(const Merge& merge, QWidget* parent)
 
 void DatabaseActions::export_gli(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent)) return;
     auto* grid = new GridLayoutWidget(3, 3);
     auto* file = new FileSelectorWidget_Grid(grid, 0, "Output file name", true);
     file->m_openFile = false;
@@ -540,7 +556,7 @@ void DatabaseActions::export_gli(const Merge& merge, QWidget* parent)
 
 void DatabaseActions::unkill_traces(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge || !mergeWhole(merge, parent, true)) return;
     auto* grid = new GridLayoutWidget(3, 3);
     auto* offsets = new OffsetRangeWidget_Grid(*grid, 0, TraceTableModification::declaredOptions());
     offsets->setParent(grid);

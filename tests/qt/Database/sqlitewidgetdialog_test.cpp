@@ -9,6 +9,7 @@
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
@@ -248,5 +249,38 @@ TEST(SqliteWidgetDialog, EditsDroppedInTheEditorAreToldAsNotSaved)
             EXPECT_NE(boxes[0].find("Column not saved / "), std::string::npos) << boxes[0];
             EXPECT_NE(boxes[0].find(c.lost), std::string::npos) << boxes[0];
         }
+    }
+}
+
+// An edit told as not saved leaves the merge's table as the disk holds it:
+// a kill stored by a later save of the table is one the user saw refused.
+// Both a column that could not be written and a new column are taken back.
+TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
+{
+    for (const char* statement : {"UPDATE SHOT SET Killed = 1", "ALTER TABLE Shot ADD COLUMN Fresh REAL DEFAULT 3"}) {
+        SCOPED_TRACE(statement);
+        auto merge = squareMerge(std::string("SqliteDialogNotSaved") + (statement[0] == 'U' ? "1" : "2"));
+        const auto killed = byID(merge->shot_table(), Hdr::Killed);
+        const std::string column = statement[0] == 'U' ? Hdr::Killed : "Fresh";
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.ok([&](QWidget* d) {
+            auto* editor = d->findChild<SqliteWidget*>();
+            run(editor, statement);
+            if (column == "Fresh") editor->recordModifiedColumn("Shot", "Fresh");
+        });
+        Pairs recorded;
+        testing::internal::CaptureStdout();
+        {
+            Tarnwick::Test::FileInTheWay inTheWay(merge->m_mergePath + "/ShotTable/" + column + "_column.bin", true);
+            Tarnwick::Test::Reports reports;
+            EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
+                                                        merge->station_table(), ""));
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(scope.ask->of("critical").size(), 1u);
+        EXPECT_EQ(scope.ask->of("critical")[0].rfind("Column not saved / ", 0), 0u);
+        EXPECT_EQ(byID(merge->shot_table(), Hdr::Killed), killed);
+        EXPECT_EQ(merge->shot_table()->column_exists("Fresh"), false);
     }
 }

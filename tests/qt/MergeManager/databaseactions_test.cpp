@@ -15,6 +15,7 @@
 #include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QUrl>
@@ -29,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -438,6 +442,64 @@ TEST(DatabaseActions, GeometryCorrectionsAndReloadSayWhatTheyDid)
               (std::vector<std::string>{"Reload the Merge geometry tables / The shot table (3 shots) and the station "
                                         "table (2 stations) of the merge \"M\" were read again from disk.",
                                         "Reload the Merge geometry tables / No merge is open: nothing was done."}));
+}
+
+// Over a table that was not read whole (a station column 50 rows longer
+// than the table, or cut) the actions that write refuse, naming the column,
+// and every stored byte stays: the moves are not recomputed from a missing
+// easting, and no position is reset.
+TEST(DatabaseActions, ActionsOverADamagedTableRefuseAndWriteNothing)
+{
+    QWidget window;
+    const auto longer = [](const std::string& file) {
+        QFile f(QString::fromStdString(file));
+        VELMORA_SETUP(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        // The count of cells (int32 after the magic) raised by 50, the cells
+        // added before the trailer.
+        int32_t count = 0;
+        std::memcpy(&count, bytes.constData() + 4, 4);
+        const int32_t raised = count + 50;
+        bytes.replace(4, 4, reinterpret_cast<const char*>(&raised), 4);
+        bytes.insert(8 + 8 * count, QByteArray(8 * 50, '\0'));
+        VELMORA_SETUP(f.resize(0) && f.write(bytes) == bytes.size());
+    };
+    const auto cut = [](const std::string& file) {
+        QFile f(QString::fromStdString(file));
+        VELMORA_SETUP(f.resize(f.size() / 2));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        const char* said;
+    };
+    for (const Case& c : {Case{"50 rows longer", longer, "StationTable column Easting is damaged: it holds 53 rows "
+                                                          "where the table has 3"},
+                          Case{"cut", cut, "StationTable column Easting is damaged"}}) {
+        SCOPED_TRACE(c.what);
+        SmallMerge merge(3, 3);
+        c.damage(merge.m_folder + "/StationTable/Easting_column.bin");
+        const auto before = Tarnwick::Test::folderChecksums(merge.m_folder);
+        merge.reopen();
+        Tarnwick::Test::ScriptedAskScope ask;
+        ask.ask->yesNo = {true, true};
+        testing::internal::CaptureStdout();
+        {
+            Tarnwick::Test::Reports reports;
+            DatabaseActions::update_geometry_corrections(merge.m_merge, &window);
+            DatabaseActions::unkill_all(merge.m_merge, &window, false);
+            DatabaseActions::generate_line_numbers(merge.m_merge, false, &window);
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ask.ask->boxes().size(), 3u);
+        for (const std::string& box : ask.ask->boxes())
+            EXPECT_EQ(box.rfind(std::string("Merge damaged / The merge \"M\" is damaged, and nothing was done:\n") +
+                                    c.said,
+                                0),
+                      0u)
+                << box;
+        EXPECT_TRUE(Tarnwick::Test::folderChecksums(merge.m_folder) == before) << "a stored file was written";
+    }
 }
 
 // Without a statics field the export of all statics would be the geometry
