@@ -8,7 +8,7 @@
 // the whole merge and on that record with every name the class declares
 // one that the name check refuses (refused with its reason), and over the
 // merge with one part damaged: a column file
-// cut or missing, its dataset removed or linked out of the data root, its
+// cut, longer than its table or missing, the table's row count raised, its dataset removed or linked out of the data root, its
 // trace data cut, its folder emptied. The merge's sorts, a model and the pick file an import reads are
 // made by the program's own jobs before the sweep. Each run must end by
 // itself, say one outcome everywhere (its summary, its last status message,
@@ -51,6 +51,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <iostream>
@@ -75,6 +76,8 @@ enum class Case {
     ReadOnlyRoot,
     Whole,
     ColumnCut,
+    ColumnLonger,
+    RowCountRaised,
     ColumnMissing,
     DatasetRemoved,
     DatasetLinkedOut,
@@ -105,6 +108,10 @@ const std::vector<CaseRow> kCases = {
     {Case::ReadOnlyRoot, "read-only data root", Kind::NothingToDo},
     {Case::Whole, "work on the whole merge", Kind::Work},
     {Case::ColumnCut, "work, a station column file cut", Kind::Damaged},
+    // A whole record, as the program writes it, of 50 rows more than the
+    // table; the table's stored row count raised past its columns.
+    {Case::ColumnLonger, "work, a station column 50 rows longer", Kind::Damaged},
+    {Case::RowCountRaised, "work, the station row count raised", Kind::Damaged},
     {Case::ColumnMissing, "work, a shot column file missing", Kind::Damaged},
     {Case::DatasetRemoved, "work, the dataset removed", Kind::Damaged},
     {Case::DatasetLinkedOut, "work, the dataset linked out of the data root", Kind::Damaged},
@@ -334,6 +341,39 @@ void fileCut(const std::string& path)
     VELMORA_SETUP(file.size() > 8 && file.resize(file.size() / 2));
 }
 
+// The int32 count of the double array record raised by 50 and as many
+// cells put before its trailer.
+void columnLonger(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    VELMORA_SETUP(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    VELMORA_SETUP(bytes.size() > 8);
+    int32_t count = 0;
+    std::memcpy(&count, bytes.constData() + 4, 4);
+    const int32_t raised = count + 50;
+    bytes.replace(4, 4, reinterpret_cast<const char*>(&raised), 4);
+    bytes.insert(8 + 8 * count, QByteArray(8 * 50, '\0'));
+    VELMORA_SETUP(file.resize(0) && file.write(bytes) == bytes.size());
+}
+
+// The table record's int64 row count (after its magic, version and name)
+// raised by 99.
+void rowCountRaised(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    VELMORA_SETUP(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    VELMORA_SETUP(bytes.size() > 16);
+    int32_t nameLength = 0;
+    std::memcpy(&nameLength, bytes.constData() + 12, 4);
+    int64_t rows = 0;
+    std::memcpy(&rows, bytes.constData() + 16 + nameLength, 8);
+    rows += 99;
+    bytes.replace(16 + nameLength, 8, reinterpret_cast<const char*>(&rows), 8);
+    VELMORA_SETUP(file.resize(0) && file.write(bytes) == bytes.size());
+}
+
 void fileRemove(const std::string& path)
 {
     VelmoraFileSystem::instance().file_remove(path);
@@ -351,6 +391,8 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::ShotListCut: return fileCut(merge + "/ShotTable/columns.bin");
     case Case::ShotListRemoved: return fileRemove(merge + "/ShotTable/columns.bin");
     case Case::ColumnCut: return fileCut(merge + "/StationTable/Easting_column.bin");
+    case Case::ColumnLonger: return columnLonger(merge + "/StationTable/Easting_column.bin");
+    case Case::RowCountRaised: return rowCountRaised(merge + "/StationTable/fulltable.bin");
     case Case::ColumnMissing: return fileRemove(merge + "/ShotTable/Elevation_column.bin");
     case Case::DatasetRemoved:
         VELMORA_SETUP(fs.dir_remove(dataset) && !fs.dir_exists(dataset));
