@@ -8,7 +8,8 @@
 // the whole merge and on that record with every name the class declares
 // one that the name check refuses (refused with its reason), and over the
 // merge with one part damaged: a column file
-// cut, longer than its table or missing, the table's row count raised, its dataset removed or linked out of the data root, its
+// cut, longer than its table, zero-filled or missing, the table's row count
+// raised or its file zero-filled, its dataset removed or linked out of the data root, its
 // trace data cut, its folder emptied. The merge's sorts, a model and the pick file an import reads are
 // made by the program's own jobs before the sweep. Each run must end by
 // itself, say one outcome everywhere (its summary, its last status message,
@@ -77,7 +78,9 @@ enum class Case {
     Whole,
     ColumnCut,
     ColumnLonger,
+    ColumnZeroed,
     RowCountRaised,
+    RowCountZeroed,
     ColumnMissing,
     DatasetRemoved,
     DatasetLinkedOut,
@@ -111,7 +114,9 @@ const std::vector<CaseRow> kCases = {
     // A whole record, as the program writes it, of 50 rows more than the
     // table; the table's stored row count raised past its columns.
     {Case::ColumnLonger, "work, a station column 50 rows longer", Kind::Damaged},
+    {Case::ColumnZeroed, "work, a station column file zero-filled", Kind::Damaged},
     {Case::RowCountRaised, "work, the station row count raised", Kind::Damaged},
+    {Case::RowCountZeroed, "work, the station fulltable.bin zero-filled", Kind::Damaged},
     {Case::ColumnMissing, "work, a shot column file missing", Kind::Damaged},
     {Case::DatasetRemoved, "work, the dataset removed", Kind::Damaged},
     {Case::DatasetLinkedOut, "work, the dataset linked out of the data root", Kind::Damaged},
@@ -374,6 +379,15 @@ void rowCountRaised(const std::string& path)
     VELMORA_SETUP(file.resize(0) && file.write(bytes) == bytes.size());
 }
 
+// Every byte of the file made 0, its length kept.
+void fileZeroed(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    VELMORA_SETUP(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    VELMORA_SETUP(size > 0 && file.write(QByteArray(static_cast<int>(size), '\0')) == size);
+}
+
 void fileRemove(const std::string& path)
 {
     VelmoraFileSystem::instance().file_remove(path);
@@ -392,7 +406,9 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::ShotListRemoved: return fileRemove(merge + "/ShotTable/columns.bin");
     case Case::ColumnCut: return fileCut(merge + "/StationTable/Easting_column.bin");
     case Case::ColumnLonger: return columnLonger(merge + "/StationTable/Easting_column.bin");
+    case Case::ColumnZeroed: return fileZeroed(merge + "/StationTable/Elevation_column.bin");
     case Case::RowCountRaised: return rowCountRaised(merge + "/StationTable/fulltable.bin");
+    case Case::RowCountZeroed: return fileZeroed(merge + "/StationTable/fulltable.bin");
     case Case::ColumnMissing: return fileRemove(merge + "/ShotTable/Elevation_column.bin");
     case Case::DatasetRemoved:
         VELMORA_SETUP(fs.dir_remove(dataset) && !fs.dir_exists(dataset));
