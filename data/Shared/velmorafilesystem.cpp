@@ -306,12 +306,16 @@ struct Descriptor {
     int fd;
 };
 
+// A lock file is never reached through a link: one at its name (leading out
+// of the data root, or nowhere) is no lock file, and nothing is made where it
+// leads.
 int openLockFile(const std::string& path)
 {
-    const int fd = openRetrying(path, O_RDWR | O_CREAT, 0666);
+    const int fd = openRetrying(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
     // A lock file of another user, or a folder we may not write: a lock taken
     // through a read-only description excludes the same.
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) return openRetrying(path, O_RDONLY);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return openRetrying(path, O_RDONLY | O_NOFOLLOW);
     return fd;
 }
 
@@ -378,7 +382,7 @@ void FileLock::release()
 // file that cannot be opened counts as held (nothing is known of it).
 bool lockFileHeld(const std::string& path)
 {
-    const Descriptor lock(openRetrying(path, O_RDONLY));
+    const Descriptor lock(openRetrying(path, O_RDONLY | O_NOFOLLOW));
     if (lock.fd < 0) return errno != ENOENT;
     return ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0 && errno != EINVAL && errno != ENOLCK;
 }

@@ -616,6 +616,38 @@ TEST_F(VelmoraFileSystemTest, LockFilesLeftBehindBlockNobody)
     }
 }
 
+// A link at a lock file's name (dangling, or to a file elsewhere) is never
+// followed: nothing is made or changed where it leads; the file is still
+// read, and a save, which cannot hold its lock, is refused.
+TEST_F(VelmoraFileSystemTest, ALinkAtALockFileIsNeverFollowed)
+{
+    QTemporaryDir outside;
+    for (const bool dangling : {true, false}) {
+        SCOPED_TRACE(dangling ? "dangling" : "to a file");
+        const std::string p = path(dangling ? "a" : "b");
+        const std::string target = outside.path().toStdString() + (dangling ? "/made" : "/kept");
+        ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+        QFile::remove(QString::fromStdString(p + "_lock"));
+        if (!dangling) writeBytes(target, "6B");
+        ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(p + "_lock")));
+        testing::internal::CaptureStdout();
+        bool ok = false;
+        const auto read = fs().dataStore_read(p, &ok);
+        bool saved = true;
+        {
+            Tarnwick::Test::Reports reports;
+            saved = fs().buffer_save(p, 0, 1, bufferOf("7D"), false);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(read->value_get("a", ""), "b");
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(fs().dataStore_read(p, &ok)->value_get("a", ""), "b");
+        if (dangling) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target))) << "made through the link";
+        else EXPECT_EQ(fileBytes(target), norm("6B"));
+    }
+}
+
 TEST_F(VelmoraFileSystemTest, AWriterKilledMidSaveLeavesAWholeFileAndNoLock)
 {
     const std::string p = path("killed.data");
