@@ -200,15 +200,23 @@ bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
         if (!merge) continue;
         const std::string& kind = item->className();
         std::string refusal;
+        // A model that is not there is the item's to pass over; a file in
+        // the place of its folder is a damaged one.
+        const auto present = [](const std::string& folder) {
+            return !folder.empty() && VelmoraFileSystem::instance().file_exists(folder);
+        };
         if (kind == "Stream_MoveoutDelayTime" || kind == "Stream_MoveoutDelayTime_Branch") {
             const std::string name = item->options().value_get(Hdr::ModelName_DelayTime, "");
-            if (name.size() >= 2 && merge->delayTime_exists(name)) merge->delayTime_open(name, false, refusal);
+            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_delayTime(name)))
+                merge->delayTime_open(name, false, refusal);
         } else if (kind == "Stream_MoveoutVNS") {
             const std::string name = item->options().value_get(Hdr::ModelName_VNS, "");
-            if (name.size() >= 2 && merge->vns_exists(name)) merge->vns_open(name, false, refusal);
+            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_vns(name)))
+                merge->vns_open(name, false, refusal);
         } else if (kind == "Stream_MoveoutAANS") {
             const std::string name = item->options().value_get(Hdr::ModelName_AANS, "");
-            if (name.size() >= 2 && merge->aans_exists(name)) merge->aans_open(name, false, refusal);
+            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_aans(name)))
+                merge->aans_open(name, false, refusal);
         }
         if (!refusal.empty()) {
             reason = "the stream item " + kind + " cannot read its model: " + refusal;

@@ -18,6 +18,7 @@
 #include "data/Shared/iterator_tracetable.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,11 @@ std::string tracetable_model_refusal(Program_Merge& merge, DataStore& options)
 {
     if (!options.value_exists(Hdr::ModelName_DelayTime)) return std::string();
     const std::string name = options.value_get(Hdr::ModelName_DelayTime, "");
-    if (!merge.delayTime_exists(name)) return std::string();
+    // A file in the place of the model's folder is a damaged model, not a
+    // missing one.
+    const std::string folder = merge.path_delayTime(name);
+    if (!merge.delayTime_exists(name) && (folder.empty() || !VelmoraFileSystem::instance().file_exists(folder)))
+        return std::string();
     std::string refusal;
     return merge.delayTime_open(name, false, refusal) ? std::string() : refusal;
 }
