@@ -216,9 +216,10 @@ void AANS_Model::threeD_read()
     const auto buffer = fs.buffer_read_file(arrayFile(), &ok);
     if (!ok || !buffer) {
         VELMORA_REPORT("AANS_Model::threeD_read could not read " + arrayFile());
+        m_partsDamaged.push_back(std::string(kArrayFile) + " is damaged");
         return;
     }
-    columns_unserialize(buffer);
+    if (!columns_unserialize(buffer)) m_partsDamaged.push_back(std::string(kArrayFile) + " is damaged");
 }
 
 void AANS_Model::columns_serialize(const std::shared_ptr<Buffer>& buffer)

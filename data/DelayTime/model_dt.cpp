@@ -62,8 +62,9 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<Table>& merg
     if (!m_folderExists) return;
     m_branch->csv_read(path_branchCsv());
     // Refractors beyond the branch set are trimmed again at every opening,
-    // so a grid file that cannot be rewritten now loses nothing.
-    if (!m_branch->m_list.empty()) static_cast<void>(refractors_trim());
+    // so a grid file that cannot be rewritten now loses nothing; a damaged
+    // model is not written at all.
+    if (!m_branch->m_list.empty() && m_partsDamaged.empty()) static_cast<void>(refractors_trim());
 }
 
 Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,

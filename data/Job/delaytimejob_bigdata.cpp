@@ -212,14 +212,11 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
     if (!opened->valid()) return "cannot open merge \"" + mergeName + "\"";
     std::string reason;
     if (!flow_merge_parts_usable(*opened, Program_Merge::Parts_TablesAndDatasets, reason)) return reason;
-    auto found = opened->delayTime_get(modelName, false);
-    if (!found) return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
-    // A solve over a damaged part would save its own grid and tables over it.
-    if (!found->parts_damaged().empty()) {
-        std::string parts;
-        for (const std::string& part : found->parts_damaged()) parts += (parts.empty() ? "" : "; ") + part;
-        return "delay-time model \"" + modelName + "\": " + parts;
-    }
+    // The opening hands out no model with a damaged part: a solve over one
+    // would save its own grid and tables over it.
+    std::string refusal;
+    auto found = opened->delayTime_open(modelName, false, refusal);
+    if (!found) return refusal;
     if (!found->branch() || !found->table_shot() || !found->table_station() || !found->dataStore())
         return "delay-time model \"" + modelName + "\" has no shot and station tables";
     if (found->branch()->refractor_count() < 1)

@@ -136,8 +136,8 @@ public:
     static std::string jobTitle();
     // Opens the merge and its delay-time model without creating either: the
     // names must be single path components, both must be there, no stored
-    // part of the model may be damaged (`Model_Base::parts_damaged`, each
-    // named) and the model must have a branch set of at least one refractor. Empty when
+    // part of the model may be damaged (the merge's `delayTime_open` names
+    // each) and the model must have a branch set of at least one refractor. Empty when
     // they are open; otherwise why not (nothing was made or changed).
     static std::string model_open(const std::string& mergeName, const std::string& dataRoot,
                                   const std::string& modelName, std::shared_ptr<Program_Merge>& merge,

@@ -187,10 +187,43 @@ bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
         return false;
     }
     const std::vector<std::string>& skipped = stream.skippedClassNames();
-    if (skipped.empty()) return true;
-    reason = "the stream holds items this build does not hold:";
-    for (const std::string& name : skipped) reason += " " + name;
-    return false;
+    if (!skipped.empty()) {
+        reason = "the stream holds items this build does not hold:";
+        for (const std::string& name : skipped) reason += " " + name;
+        return false;
+    }
+    // A moveout item whose model the merge refuses (a damaged part) would
+    // hand every gather on unmoved while the flow reports success.
+    for (const auto& item : stream.items()) {
+        if (!item || !item->m_shared) continue;
+        auto* merge = dynamic_cast<Program_Merge*>(item->m_shared->m_merge.get());
+        if (!merge) continue;
+        const std::string& kind = item->className();
+        std::string refusal;
+        // A model that is not there is the item's to pass over; a file in
+        // the place of its folder is a damaged one.
+        const auto present = [](const std::string& folder) {
+            return !folder.empty() && VelmoraFileSystem::instance().file_exists(folder);
+        };
+        if (kind == "Stream_MoveoutDelayTime" || kind == "Stream_MoveoutDelayTime_Branch") {
+            const std::string name = item->options().value_get(Hdr::ModelName_DelayTime, "");
+            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_delayTime(name)))
+                merge->delayTime_open(name, false, refusal);
+        } else if (kind == "Stream_MoveoutVNS") {
+            const std::string name = item->options().value_get(Hdr::ModelName_VNS, "");
+            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_vns(name)))
+                merge->vns_open(name, false, refusal);
+        } else if (kind == "Stream_MoveoutAANS") {
+            const std::string name = item->options().value_get(Hdr::ModelName_AANS, "");
+            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_aans(name)))
+                merge->aans_open(name, false, refusal);
+        }
+        if (!refusal.empty()) {
+            reason = "the stream item " + kind + " cannot read its model: " + refusal;
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::shared_ptr<Gather>> flow_gather_groups(const std::shared_ptr<Gather>& gather, int32_t method,

@@ -86,8 +86,10 @@ std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<Stre
                                                       const std::shared_ptr<Buffer>& record);
 
 // False, with the reason, for a stream a batch flow cannot run as it was
-// asked: a damaged stream record, or items this build does not hold, which
-// would otherwise be left out while the flow reports success. (The SEG-Y
+// asked: a damaged stream record, items this build does not hold, which
+// would otherwise be left out while the flow reports success, or a moveout
+// item whose model (its folder there) the merge refuses to open (a damaged
+// part, named), which would pass every gather on unmoved. (The SEG-Y
 // export item writes one file through its shared writer, whatever the number
 // of workers.)
 bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason);

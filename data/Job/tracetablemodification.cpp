@@ -103,6 +103,10 @@ void TraceTableModification::run()
         result_nothing_to_do("TraceTableModification::run() " + missing + "; nothing changed");
         return;
     }
+    if (const std::string refused = tracetable_model_refusal(*m_merge, o); !refused.empty()) {
+        result_failed("TraceTableModification::run() " + refused + "; nothing changed");
+        return;
+    }
     if (o.tree_exists("PickFold")) {
         if (pick_fold()) result_success();
         return;

@@ -18,6 +18,7 @@
 #include "data/Shared/iterator_tracetable.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,19 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
         }
     }
     for (std::thread& t : running) t.join();
+}
+
+std::string tracetable_model_refusal(Program_Merge& merge, DataStore& options)
+{
+    if (!options.value_exists(Hdr::ModelName_DelayTime)) return std::string();
+    const std::string name = options.value_get(Hdr::ModelName_DelayTime, "");
+    // A file in the place of the model's folder is a damaged model, not a
+    // missing one.
+    const std::string folder = merge.path_delayTime(name);
+    if (!merge.delayTime_exists(name) && (folder.empty() || !VelmoraFileSystem::instance().file_exists(folder)))
+        return std::string();
+    std::string refusal;
+    return merge.delayTime_open(name, false, refusal) ? std::string() : refusal;
 }
 
 std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options)
@@ -144,6 +158,8 @@ void TraceTableModJob::run()
         return result_failed("TraceTableModJob::run() " + unusable + "; nothing changed");
     const std::string missing = tracetable_columns_missing(*m_merge, *m_options);
     if (!missing.empty()) return result_nothing_to_do("TraceTableModJob::run() " + missing + "; nothing changed");
+    if (const std::string refused = tracetable_model_refusal(*m_merge, *m_options); !refused.empty())
+        return result_failed("TraceTableModJob::run() " + refused + "; nothing changed");
     if (m_options->tree_exists("PickKillDelayTimeError")) {
         if (!run_merge_kill_dt()) return;
     } else if (!run_merge()) {

@@ -40,6 +40,12 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
 // them (nor "TraceUnkill"), or a pick column one of them reads or writes is
 // one no dataset of the merge has. Empty when there is work to do.
 std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options);
+// Why the delay-time model the record names ("ModelName_DelayTime") cannot
+// be read: its folder (or a file in its place) is there, but the merge's
+// opening refuses it (a damaged part, each named). Empty when the record
+// names none, or one that is not there (the operations then go without its
+// branch).
+std::string tracetable_model_refusal(Program_Merge& merge, DataStore& options);
 
 // The trace-table modification job of a merge's window ("Merge_Name",
 // "VelmoraPath"): the operations named by the child records "PickShift",

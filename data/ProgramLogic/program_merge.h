@@ -410,10 +410,20 @@ public:
     // earlier object keep it) with the merge's own tables. A delay-time or
     // VNS model opened here gets copies of the merge's locations. Null,
     // creating nothing, for a refused name and for a folder without
-    // "Description.file"; `vns_get` says so for a missing folder. Locked.
+    // "Description.file"; `vns_get` says so for a missing folder. A model
+    // with a damaged stored part (`Model_Base::parts_damaged`) is never
+    // handed out: null, said once on standard output, and left out of the
+    // cache so that the next request reads the folder again. Locked.
     std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload) override;
     std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload) override;
     std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload) override;
+    // The same opening for work that must say why it cannot read the model:
+    // null with `refusal` naming the model and why (a refused name, no such
+    // model folder, a folder that is not one, or each damaged part with its
+    // counts); `refusal` is empty when the model is handed out. Locked.
+    std::shared_ptr<Model_DT> delayTime_open(const std::string& name, bool reload, std::string& refusal);
+    std::shared_ptr<AANS_Model> aans_open(const std::string& name, bool reload, std::string& refusal);
+    std::shared_ptr<TomoVNS> vns_open(const std::string& name, bool reload, std::string& refusal);
     // The delay-time (VNS, AANS) cache holds the name; inserts nothing. Locked.
     bool delayTime_cached(const std::string& name);
     bool vns_cached(const std::string& name);

@@ -48,24 +48,47 @@ bool endsWith(const std::string& text, const char* tail)
 }
 
 // Opens a model through its cache: the cached object unless `reload`, else
-// a new one that replaces the entry.
+// a new one that replaces the entry. A model with a damaged part is not
+// cached: null, with `refusal` naming its parts.
 template <typename Model>
 std::shared_ptr<Model> cachedModel(Program_Merge& merge, std::map<std::string, std::shared_ptr<Model>>& cache,
                                    const std::string& folder, const std::string& name, bool reload,
-                                   bool withLocations)
+                                   bool withLocations, const std::string& kind, std::string& refusal)
 {
-    auto& entry = cache[name];
-    if (entry && !reload) return entry;
-    entry = std::make_shared<Model>(folder, merge.shot_table(), merge.station_table());
-    if (withLocations) merge.locations_to_model(entry);
-    return entry;
+    const auto cached = cache.find(name);
+    if (cached != cache.end() && cached->second && !reload) return cached->second;
+    auto opened = std::make_shared<Model>(folder, merge.shot_table(), merge.station_table());
+    if (!opened->parts_damaged().empty()) {
+        cache.erase(name);
+        refusal = kind + " model \"" + name_printable(name) + "\": " + opened->parts_damaged_text();
+        return nullptr;
+    }
+    if (withLocations) merge.locations_to_model(opened);
+    cache[name] = opened;
+    return opened;
 }
 
-// The folder of a model that can be opened: it exists and holds its
-// description; opening anything else would read a model without a record.
-bool modelFolder(const std::string& folder)
+// Why the folder of a model cannot be opened (empty when it can): it must
+// exist as a folder and hold its description; opening anything else would
+// read a model without a record. `folder` is empty for a refused path.
+std::string modelFolderRefusal(const std::string& folder, const std::string& kind, const std::string& name)
 {
-    return !folder.empty() && fs().dir_exists(folder) && fs().file_exists(folder + "/" + Hdr::DescriptionFile);
+    const std::string model = kind + " model \"" + name_printable(name) + "\"";
+    if (folder.empty()) return "no folder for the " + model + " in the merge";
+    if (!fs().dir_exists(folder))
+        return fs().file_exists(folder) ? model + ": " + folder + " is not a folder" : "no " + model + " in the merge";
+    if (!fs().file_exists(folder + "/" + Hdr::DescriptionFile))
+        return model + ": its " + Hdr::DescriptionFile + " is missing";
+    return std::string();
+}
+
+// A model refused for a damaged part, said for the look-ups that give no
+// reason.
+template <typename Model>
+std::shared_ptr<Model> said(std::shared_ptr<Model> model, const std::string& refusal)
+{
+    if (!model && !refusal.empty()) std::cout << "Program_Merge model not opened: " << refusal << std::endl;
+    return model;
 }
 
 }  // namespace
@@ -176,8 +199,9 @@ std::shared_ptr<Model_DT> Program_Merge::delayTime_get(const std::string& name, 
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!path_name_valid(name)) return nullptr;
     const std::string folder = path_delayTime(name);
-    if (!modelFolder(folder)) return nullptr;
-    return cachedModel(*this, m_modelsDelayTime, folder, name, reload, true);
+    if (!modelFolderRefusal(folder, "delay-time", name).empty()) return nullptr;
+    std::string refusal;
+    return said(cachedModel(*this, m_modelsDelayTime, folder, name, reload, true, "delay-time", refusal), refusal);
 }
 
 std::shared_ptr<AANS_Model> Program_Merge::aans_get(const std::string& name, bool reload)
@@ -185,8 +209,9 @@ std::shared_ptr<AANS_Model> Program_Merge::aans_get(const std::string& name, boo
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!path_name_valid(name)) return nullptr;
     const std::string folder = path_aans(name);
-    if (!modelFolder(folder)) return nullptr;
-    return cachedModel(*this, m_modelsAANS, folder, name, reload, false);
+    if (!modelFolderRefusal(folder, "AANS", name).empty()) return nullptr;
+    std::string refusal;
+    return said(cachedModel(*this, m_modelsAANS, folder, name, reload, false, "AANS", refusal), refusal);
 }
 
 std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool reload)
@@ -199,8 +224,53 @@ std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool re
         std::cout << "Program_Merge::vns_get no path: " << folder << std::endl;
         return nullptr;
     }
-    if (!modelFolder(folder)) return nullptr;
-    return cachedModel(*this, m_modelsVNS, folder, name, reload, true);
+    if (!modelFolderRefusal(folder, "VNS", name).empty()) return nullptr;
+    std::string refusal;
+    return said(cachedModel(*this, m_modelsVNS, folder, name, reload, true, "VNS", refusal), refusal);
+}
+
+namespace {
+
+// The opening behind delayTime_open and its kin.
+template <typename Model>
+std::shared_ptr<Model> modelOpen(Program_Merge& merge, std::map<std::string, std::shared_ptr<Model>>& cache,
+                                 const std::string& folder, const std::string& name, bool reload, bool withLocations,
+                                 const std::string& kind, std::string& refusal)
+{
+    refusal = modelFolderRefusal(folder, kind, name);
+    if (!refusal.empty()) return nullptr;
+    return cachedModel(merge, cache, folder, name, reload, withLocations, kind, refusal);
+}
+
+std::string nameRefusal(const std::string& kind, const std::string& name)
+{
+    return "refused " + kind + " model name \"" + name_printable(name) + "\"";
+}
+
+}  // namespace
+
+std::shared_ptr<Model_DT> Program_Merge::delayTime_open(const std::string& name, bool reload, std::string& refusal)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    refusal = nameRefusal("delay-time", name);
+    if (!path_name_valid(name)) return nullptr;
+    return modelOpen(*this, m_modelsDelayTime, path_delayTime(name), name, reload, true, "delay-time", refusal);
+}
+
+std::shared_ptr<AANS_Model> Program_Merge::aans_open(const std::string& name, bool reload, std::string& refusal)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    refusal = nameRefusal("AANS", name);
+    if (!path_name_valid(name)) return nullptr;
+    return modelOpen(*this, m_modelsAANS, path_aans(name), name, reload, false, "AANS", refusal);
+}
+
+std::shared_ptr<TomoVNS> Program_Merge::vns_open(const std::string& name, bool reload, std::string& refusal)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    refusal = nameRefusal("VNS", name);
+    if (!path_name_valid(name)) return nullptr;
+    return modelOpen(*this, m_modelsVNS, path_vns(name), name, reload, true, "VNS", refusal);
 }
 
 bool Program_Merge::delayTime_cached(const std::string& name)

@@ -188,20 +188,9 @@ void Model_Base::reload()
     m_description = fs.dataStore_read(path_description(), &described);
     if (!described && fs.file_exists(path_description())) damaged(Hdr::DescriptionFile);
     m_name = m_description->value_get("Name", "ERROR");
-    geom_reload();
-    const std::pair<const char*, const std::shared_ptr<TableFileManager>&> stores[] = {{"ShotTable", m_shotStore},
-                                                                                       {"StationTable", m_stationStore}};
-    for (const auto& [part, store] : stores) {
-        if (!store) continue;
-        if (store->list_damaged()) {
-            damaged(std::string(part) + " column list");
-            continue;
-        }
-        const std::shared_ptr<Table>& table = store == m_shotStore ? m_shotTable : m_stationTable;
-        if (!table) continue;
-        for (const std::string& column : store->columns_unread(*table))
-            damaged(std::string(part) + " column " + name_printable(column));
-    }
+    tables_load();
+    tables_check();
+    geom_replaceModelColumns("Model_Base::reload()");
     for (const auto& t : tables()) t->prepMapIDForLookup();
     if (!grids_load()) damaged("grids.data");
     history_load();
@@ -209,6 +198,42 @@ void Model_Base::reload()
     if (!m_grid->load_file(m_folder + "/ModelGrid")) damaged("ModelGrid");
     histogram_load();
     if (!errorOffset_load()) damaged("error_offset.bin");
+}
+
+void Model_Base::tables_check()
+{
+    const std::pair<const char*, const std::shared_ptr<TableFileManager>&> stores[] = {{"ShotTable", m_shotStore},
+                                                                                       {"StationTable", m_stationStore}};
+    for (const auto& [part, store] : stores) {
+        if (!store) continue;
+        if (store->list_damaged()) {
+            m_partsDamaged.push_back(std::string(part) + " column list is damaged");
+            continue;
+        }
+        const std::shared_ptr<Table>& table = store == m_shotStore ? m_shotTable : m_stationTable;
+        if (!table) continue;
+        const std::string count = store->count_damage();
+        if (!count.empty()) m_partsDamaged.push_back(std::string(part) + " is damaged: " + count);
+        for (const std::string& column : store->columns_unread(*table)) {
+            const std::string why = store->column_damage(column);
+            m_partsDamaged.push_back(std::string(part) + " column " + name_printable(column) + " is damaged" +
+                                     (why.empty() ? std::string() : ": " + why));
+        }
+        // The table holds its stored rows (the storage layer leaves out a
+        // column of another length, and a table of none of them has none).
+        const int64_t stored = store->row_count();
+        if (stored > 0 && table->row_count() != stored)
+            m_partsDamaged.push_back(format_c("%s holds %lld rows, its stored row count is %lld", part,
+                                              static_cast<long long>(table->row_count()),
+                                              static_cast<long long>(stored)));
+    }
+}
+
+std::string Model_Base::parts_damaged_text() const
+{
+    std::string text;
+    for (const std::string& part : m_partsDamaged) text += (text.empty() ? "" : "; ") + part;
+    return text;
 }
 
 bool Model_Base::saved(bool saved, const std::string& path)

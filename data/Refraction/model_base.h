@@ -133,10 +133,16 @@ public:
     const std::string& saveFailure() const { return m_saveFailure; }
     // The stored parts that the latest opening (`reload`) found damaged, one
     // line each ("ModelGrid is damaged", "ShotTable column Velocity_1 is
-    // damaged"); empty when every stored part was read whole (a part that is
-    // not stored is not damaged). A job that reads the model refuses it
-    // before it writes anything.
+    // damaged", "StationTable holds 131 rows, its stored row count is
+    // 101"); empty when every stored part was read whole (a part that is not
+    // stored is not damaged). The merge's look-ups (`Program_Merge::
+    // delayTime_open` and its kin) hand out no model with a damaged part, so
+    // a job or window that reads the model refuses it before it writes
+    // anything; a model kind opened over a damaged part skips the rewrites
+    // of its opening.
     const std::vector<std::string>& parts_damaged() const { return m_partsDamaged; }
+    // The damaged parts on one line ("; " between them); empty when none.
+    std::string parts_damaged_text() const;
 
     // ---- accessors -----------------------------------------------------------
     std::string modelName() const { return m_name; }
@@ -404,6 +410,14 @@ private:
                                    std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids);
     void initialValues();
     void makeStores(bool createFolders);
+    // Both tables read from their stores as stored, without the merge's
+    // columns (geom_reload adds them).
+    void tables_load();
+    // The damaged parts of the tables just read (before the merge's columns
+    // join them, which would hide a model column that was not read): a
+    // damaged column list, a listed column that was not read, a table whose
+    // rows are not its stored row count.
+    void tables_check();
     // Both tables, shot table first, skipping a missing one.
     std::vector<std::shared_ptr<Table>> tables() const;
     // An interpolator of the model grid's node counts.

@@ -33,6 +33,12 @@ bool live(Table& t, int32_t killedCol, int64_t row)
 
 void Model_Base::geom_reload()
 {
+    tables_load();
+    geom_replaceModelColumns("Model_Base::geom_reload()");
+}
+
+void Model_Base::tables_load()
+{
     auto reloadOne = [this](std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& store) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         table.reset();
@@ -40,7 +46,6 @@ void Model_Base::geom_reload()
     };
     reloadOne(m_stationTable, m_stationStore);
     reloadOne(m_shotTable, m_shotStore);
-    geom_replaceModelColumns("Model_Base::geom_reload()");
 }
 
 void Model_Base::geom_replaceModelColumns(const std::string& label)

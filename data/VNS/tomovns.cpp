@@ -107,7 +107,9 @@ TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<Table>& mergeS
             m_nodeCountZ = 10;
         }
     }
-    if (m_folderExists) threeD_read();
+    // Reading converts an old array file into the "Sparse" folder: never
+    // inside a damaged model.
+    if (m_folderExists && m_partsDamaged.empty()) threeD_read();
     threeD_Get(Hdr::Velocity);
     threeD_Get(Hdr::NodeZ);
     vti_read();

@@ -5,8 +5,11 @@
 #include "tests/app/programhome.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/foldersnapshot.h"
 
+#include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -192,5 +195,58 @@ TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
         }
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(home.root() +
                                                               "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_100"));
+    }
+}
+
+// A flow whose moveout item names a delay-time model with a damaged part is
+// refused before it reads a gather, naming the part, and leaves the merge as
+// it was; over the whole model it runs (the item would otherwise pass every
+// gather on unmoved and the flow end as a success).
+TEST(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
+{
+    ProgramHome home;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", smallLine()));
+    {
+        testing::internal::CaptureStdout();
+        Program_Merge merge("Line1", home.root(), false, -9999);
+        const std::string folder = merge.path_DelayTime() + "/dt";
+        const bool made = VelmoraFileSystem::instance().dir_create(folder);
+        Model_DT model(folder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
+        const bool saved = model.save();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(made && saved);
+    }
+    auto moveout = std::make_shared<DataStore>();
+    moveout->value_set(Hdr::ModelName_DelayTime, "dt");
+    const auto record = shotFlowRecord(home.root(), "Line1", {{"Stream_MoveoutDelayTime", moveout}});
+    const std::string mergeFolder = home.root() + "/Merges/Line1";
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        if (damaged) {
+            QFile grid(QString::fromStdString(mergeFolder + "/DelayTime/dt/ModelGrid"));
+            ASSERT_TRUE(grid.resize(grid.size() / 2));
+        } else {
+            testing::internal::CaptureStdout();
+            Program_Merge merge("Line1", home.root(), false, -9999);
+            const bool saved = merge.model_grid()->save(mergeFolder + "/DelayTime/dt/ModelGrid");
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(saved);
+        }
+        const auto before = folderChecksums(home.root() + "/Datasets");
+        const auto modelBefore = folderChecksums(mergeFolder + "/DelayTime");
+        const JobRun run = runJob(home, record);
+        if (!damaged) {
+            EXPECT_EQ(run.result, "Success") << run.output;
+            continue;
+        }
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.result, "Failed") << run.output;
+        const std::string said = joined(run.comments);
+        EXPECT_NE(said.find("Stream_MoveoutDelayTime cannot read its model: delay-time model \"dt\": ModelGrid is "
+                            "damaged"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(changedFiles(before, folderChecksums(home.root() + "/Datasets")), std::vector<std::string>{});
+        EXPECT_EQ(changedFiles(modelBefore, folderChecksums(mergeFolder + "/DelayTime")), std::vector<std::string>{});
     }
 }

@@ -9,8 +9,11 @@
 // one that the name check refuses (refused with its reason), and over the
 // merge with one part damaged: a column file
 // cut, longer than its table, zero-filled or missing, the table's row count
-// raised or its file zero-filled, its dataset removed or linked out of the data root, its
-// trace data cut, its folder emptied. The merge's sorts, a model and the pick file an import reads are
+// raised or its file zero-filled, its dataset removed or linked out of the
+// data root, its trace data cut, its folder emptied; and over the merge with
+// its delay-time model damaged (its grid or a station column cut, a station
+// column longer than the table), for the classes that read it. The merge's
+// sorts, a model and the pick file an import reads are
 // made by the program's own jobs before the sweep. Each run must end by
 // itself, say one outcome everywhere (its summary, its last status message,
 // its finished message, its exit code), claim no success it did not earn
@@ -85,7 +88,10 @@ enum class Case {
     DatasetRemoved,
     DatasetLinkedOut,
     TraceDataCut,
-    MergeFolderEmpty
+    MergeFolderEmpty,
+    ModelGridCut,
+    ModelColumnCut,
+    ModelColumnLonger
 };
 
 // What a case's record asks: nothing a job can do, the work over the whole
@@ -122,7 +128,28 @@ const std::vector<CaseRow> kCases = {
     {Case::DatasetLinkedOut, "work, the dataset linked out of the data root", Kind::Damaged},
     {Case::TraceDataCut, "work, the trace data cut", Kind::Damaged},
     {Case::MergeFolderEmpty, "work, the merge folder empty", Kind::Damaged},
+    // The delay-time model the work record names (`kMade`).
+    {Case::ModelGridCut, "work, the model grid cut", Kind::Damaged},
+    {Case::ModelColumnCut, "work, a model station column file cut", Kind::Damaged},
+    {Case::ModelColumnLonger, "work, a model station column 30 rows longer", Kind::Damaged},
 };
+
+// The classes that the work record leads into reading its delay-time model
+// (by "ModelName" with "ModelType", or by "ModelName_DelayTime"): the cases
+// of a damaged model are theirs alone, as the others never open it.
+const std::vector<std::string> kModelReaders = {"CreateShotStationStack", "CreateGeometryStacks",
+                                                "DelayTimeJob_BigData",   "DelayTimeJob_Grid",
+                                                "TraceTableModJob",       "TraceTableModification"};
+
+bool modelCase(Case kase)
+{
+    return kase == Case::ModelGridCut || kase == Case::ModelColumnCut || kase == Case::ModelColumnLonger;
+}
+
+bool readsModel(const std::string& className)
+{
+    return std::find(kModelReaders.begin(), kModelReaders.end(), className) != kModelReaders.end();
+}
 
 // The merge every case but the first works on, and the names that no run
 // finds.
@@ -346,20 +373,25 @@ void fileCut(const std::string& path)
     VELMORA_SETUP(file.size() > 8 && file.resize(file.size() / 2));
 }
 
-// The int32 count of the double array record raised by 50 and as many
-// cells put before its trailer.
-void columnLonger(const std::string& path)
+// A column file of 8-byte cells (its count after the magic) made `extra`
+// rows longer: the last cell repeated, the trailer kept as the program
+// writes it.
+void columnLonger(const std::string& path, int32_t extra)
 {
     QFile file(QString::fromStdString(path));
-    VELMORA_SETUP(file.open(QIODevice::ReadWrite));
+    VELMORA_SETUP(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
-    VELMORA_SETUP(bytes.size() > 8);
+    file.close();
     int32_t count = 0;
+    VELMORA_SETUP(bytes.size() > 16);
     std::memcpy(&count, bytes.constData() + 4, 4);
-    const int32_t raised = count + 50;
-    bytes.replace(4, 4, reinterpret_cast<const char*>(&raised), 4);
-    bytes.insert(8 + 8 * count, QByteArray(8 * 50, '\0'));
-    VELMORA_SETUP(file.resize(0) && file.write(bytes) == bytes.size());
+    const qsizetype end = 8 + 8 * static_cast<qsizetype>(count);
+    VELMORA_SETUP(count > 0 && end <= bytes.size());
+    const QByteArray last = bytes.mid(end - 8, 8);
+    for (int32_t i = 0; i < extra; ++i) bytes.insert(end, last);
+    count += extra;
+    std::memcpy(bytes.data() + 4, &count, 4);
+    VELMORA_SETUP(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
 }
 
 // The table record's int64 row count (after its magic, version and name)
@@ -401,11 +433,12 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string merge = root + "/Merges/" + kMerge;
     const std::string dataset = root + "/Datasets/" + kMerge;
+    const std::string model = merge + "/DelayTime/" + kMade;
     switch (kase) {
     case Case::ShotListCut: return fileCut(merge + "/ShotTable/columns.bin");
     case Case::ShotListRemoved: return fileRemove(merge + "/ShotTable/columns.bin");
     case Case::ColumnCut: return fileCut(merge + "/StationTable/Easting_column.bin");
-    case Case::ColumnLonger: return columnLonger(merge + "/StationTable/Easting_column.bin");
+    case Case::ColumnLonger: return columnLonger(merge + "/StationTable/Easting_column.bin", 50);
     case Case::ColumnZeroed: return fileZeroed(merge + "/StationTable/Elevation_column.bin");
     case Case::RowCountRaised: return rowCountRaised(merge + "/StationTable/fulltable.bin");
     case Case::RowCountZeroed: return fileZeroed(merge + "/StationTable/fulltable.bin");
@@ -421,6 +454,9 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::MergeFolderEmpty:
         VELMORA_SETUP(fs.dir_remove(merge) && fs.dir_create(merge));
         return;
+    case Case::ModelGridCut: return fileCut(model + "/ModelGrid");
+    case Case::ModelColumnCut: return fileCut(model + "/StationTable/Elevation_column.bin");
+    case Case::ModelColumnLonger: return columnLonger(model + "/StationTable/Easting_column.bin", 30);
     default: return;
     }
 }
@@ -710,6 +746,7 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
         if (only.isEmpty() || only.contains(QString::fromStdString(className)))
         for (const CaseRow& row : kCases) {
             if (row.kase == Case::HostileNames && declaredNames(className).empty()) continue;
+            if (modelCase(row.kase) && !readsModel(className)) continue;
             SweepRun r;
             r.className = className;
             r.row = &row;

@@ -483,12 +483,13 @@ void CreateGeometryStacks::run()
     std::shared_ptr<Model_DT> dt;
     std::shared_ptr<TomoVNS> vns;
     std::shared_ptr<AANS_Model> aans;
-    if (kind == ModelKind::DelayTime) model = dt = merge->delayTime_get(modelName, false);
-    if (kind == ModelKind::VNS) model = vns = merge->vns_get(modelName, false);
-    if (kind == ModelKind::AANS) model = aans = merge->aans_get(modelName, false);
-    if (!model)
-        return result_failed(std::string(kWhoGeometry) + " the " + modelType + " model \"" + modelName +
-                             "\" could not be loaded");
+    // The opening hands out no model with a damaged part: the stacks are
+    // written into the model's folder.
+    std::string refusal;
+    if (kind == ModelKind::DelayTime) model = dt = merge->delayTime_open(modelName, false, refusal);
+    if (kind == ModelKind::VNS) model = vns = merge->vns_open(modelName, false, refusal);
+    if (kind == ModelKind::AANS) model = aans = merge->aans_open(modelName, false, refusal);
+    if (!model) return result_failed(std::string(kWhoGeometry) + " " + refusal);
     int32_t maxBranch = 1;
     if (dt) maxBranch = dt->branch() ? dt->branch()->refractor_count() : 0;
     const int32_t branchCount = maxBranch;
@@ -675,12 +676,13 @@ void CreateShotStationStack::run()
     std::shared_ptr<Model_DT> dt;
     std::shared_ptr<TomoVNS> vns;
     std::shared_ptr<AANS_Model> aans;
-    if (kind == ModelKind::DelayTime) model = dt = merge->delayTime_get(modelName, false);
-    if (kind == ModelKind::VNS) model = vns = merge->vns_get(modelName, false);
-    if (kind == ModelKind::AANS) model = aans = merge->aans_get(modelName, false);
-    if (!model)
-        return result_failed(std::string(kWho) + " the " + modelType + " model \"" + modelName +
-                             "\" could not be loaded");
+    // The opening hands out no model with a damaged part: the stacks are
+    // written into the model's folder.
+    std::string refusal;
+    if (kind == ModelKind::DelayTime) model = dt = merge->delayTime_open(modelName, false, refusal);
+    if (kind == ModelKind::VNS) model = vns = merge->vns_open(modelName, false, refusal);
+    if (kind == ModelKind::AANS) model = aans = merge->aans_open(modelName, false, refusal);
+    if (!model) return result_failed(std::string(kWho) + " " + refusal);
     int32_t maxBranch = 1;
     if (dt) maxBranch = dt->branch() ? dt->branch()->refractor_count() : 0;
     const std::shared_ptr<Table> order = merge->order_table();

@@ -88,8 +88,11 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     const std::string modelName = declaredOptions().text(o, Hdr::ModelName_AANS);
     std::string newName;
     if (!prep_merge(o, modelName, newName)) return prep_drop();
-    m_tomo = m_merge->aans_get(modelName, false);
-    if (!m_tomo) return prep_fail("AANS_Job_Base::prep no AANS model \"" + modelName + "\"");
+    // The opening hands out no model with a damaged part: the inversion
+    // saves the model over it.
+    std::string refusal;
+    m_tomo = m_merge->aans_open(modelName, false, refusal);
+    if (!m_tomo) return prep_fail("AANS_Job_Base::prep " + refusal);
     AANS_Model& tomo = *m_tomo;
     if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 

@@ -195,8 +195,11 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     m_anisSmoothV = declaredOptions().count(o, "leAnisSmoothV");
     std::string newName;
     if (!prep_merge(o, modelName, newName)) return prep_drop();
-    m_tomo = m_merge->vns_get(modelName, false);
-    if (!m_tomo) return prep_fail("TomoJob_Base::prep no VNS model \"" + modelName + "\"");
+    // The opening hands out no model with a damaged part: the inversion
+    // saves the model over it.
+    std::string refusal;
+    m_tomo = m_merge->vns_open(modelName, false, refusal);
+    if (!m_tomo) return prep_fail("TomoJob_Base::prep " + refusal);
     TomoVNS& tomo = *m_tomo;
     if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 

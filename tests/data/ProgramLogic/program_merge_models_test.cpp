@@ -15,6 +15,7 @@
 #include "data/VNS/tomovns.h"
 #include "data/Velocity/velocitymanager.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -246,6 +248,71 @@ TEST(MergeModels, TomographyModelsOpenThroughTheirCaches)
     m->model_cache_release();
     EXPECT_TRUE(m->m_modelsAANS.empty());
     EXPECT_EQ(m->m_modelsVNS.size(), 1u);
+}
+
+// No look-up hands out a model of any kind with a damaged stored part: the
+// opening says which part, the plain look-up gives nothing, the cache keeps
+// nothing and nothing is written into the model (a VNS model converts no
+// arrays). Once the part is whole again the model opens.
+TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
+{
+    SmallMerge m;
+    struct Kind {
+        const char* word;
+        const char* kind;
+        std::function<bool(std::string&)> open;
+        std::function<bool()> get;
+        std::function<bool()> cached;
+    };
+    Program_Merge& merge = *m;
+    const std::vector<Kind> kinds = {
+        {"DelayTime", "delay-time", [&](std::string& r) { return merge.delayTime_open("m", false, r) != nullptr; },
+         [&] { return merge.delayTime_get("m", false) != nullptr; }, [&] { return merge.delayTime_cached("m"); }},
+        {"AANS", "AANS", [&](std::string& r) { return merge.aans_open("m", false, r) != nullptr; },
+         [&] { return merge.aans_get("m", false) != nullptr; }, [&] { return merge.aans_cached("m"); }},
+        {"VNS", "VNS", [&](std::string& r) { return merge.vns_open("m", false, r) != nullptr; },
+         [&] { return merge.vns_get("m", false) != nullptr; }, [&] { return merge.vns_cached("m"); }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.word);
+        const std::string folder = m.m_folder + "/" + k.word + "/m";
+        makeModel(folder, "m");
+        writeFile(folder + "/ModelGrid", "not a grid");
+        const auto before = Tarnwick::Test::folderBytes(folder);
+        std::string refusal;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(k.open(refusal));
+        EXPECT_EQ(refusal, std::string(k.kind) + " model \"m\": ModelGrid is damaged");
+        EXPECT_FALSE(k.get());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Program_Merge model not opened: " + refusal), std::string::npos) << out;
+        EXPECT_FALSE(k.cached());
+        EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
+        EXPECT_FALSE(fs().dir_exists(folder + "/Sparse"));
+
+        fs().file_remove(folder + "/ModelGrid");
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(k.open(refusal));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refusal, "");
+        EXPECT_TRUE(k.cached());
+    }
+
+    // What is no model is refused with its reason, and nothing is made.
+    writeFile(m.m_folder + "/DelayTime/file", "a file");
+    VELMORA_SETUP(fs().dir_create(m.m_folder + "/DelayTime/bare"));
+    const std::vector<std::pair<std::string, std::string>> none = {
+        {"file", "delay-time model \"file\": " + m.m_folder + "/DelayTime/file is not a folder"},
+        {"bare", "delay-time model \"bare\": its Description.file is missing"},
+        {"gone", "no delay-time model \"gone\" in the merge"},
+        {"..", "refused delay-time model name \"..\""},
+    };
+    for (const auto& [name, said] : none) {
+        std::string refusal;
+        EXPECT_EQ(merge.delayTime_open(name, false, refusal), nullptr) << name;
+        EXPECT_EQ(refusal, said);
+    }
+    EXPECT_FALSE(fs().dir_exists(m.m_folder + "/DelayTime/gone"));
 }
 
 TEST(MergeModels, ModelTablesFromCacheOrFolder)

@@ -13,6 +13,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Refraction/testmodel.h"
 #include "tests/tools/buffersupport.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -162,6 +164,82 @@ TEST(ModelBase, NewModelFolderHoldsItsEntriesAndReopensTheSame)
     ASSERT_FALSE(back.history().empty());
     EXPECT_EQ(back.history().back(), "Initial model created");
     EXPECT_FALSE(back.grid_exists("WaterBottom"));  // no water deeper than 0.1
+}
+
+// An opening names every stored part it could not read whole: parts cut in
+// half, a column list cut, a geometry column of the model's own table cut
+// (the merge's column of that name would take its place in memory), and a
+// column longer than its table with both counts. Opening writes nothing.
+TEST(ModelBase, OpeningNamesEachDamagedPartWithItsCounts)
+{
+    const auto cut = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        VELMORA_SETUP(f.size() > 8 && f.resize(f.size() / 2));
+    };
+    // 30 cells more in a column of 8-byte cells, its trailer kept.
+    const auto longer = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        VELMORA_SETUP(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        int32_t count = 0;
+        std::memcpy(&count, bytes.constData() + 4, 4);
+        const qsizetype end = 8 + 8 * static_cast<qsizetype>(count);
+        VELMORA_SETUP(count > 0 && end <= bytes.size());
+        bytes.insert(end, QByteArray(8 * 30, '\0'));
+        count += 30;
+        std::memcpy(bytes.data() + 4, &count, 4);
+        VELMORA_SETUP(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"whole", [](const std::string&) {}, {}},
+        {"model grid cut", [&](const std::string& f) { cut(f + "/ModelGrid"); }, {"ModelGrid is damaged"}},
+        {"grids cut", [&](const std::string& f) { cut(f + "/grids.data"); }, {"grids.data is damaged"}},
+        // The record is padded: cut inside its first value.
+        {"description cut",
+         [&](const std::string& f) { VELMORA_SETUP(QFile::resize(QString::fromStdString(f + "/Description.file"), 30)); },
+         {"Description.file is damaged"}},
+        {"column list cut", [&](const std::string& f) { cut(f + "/ShotTable/columns.bin"); },
+         {"ShotTable column list is damaged"}},
+        {"geometry column cut", [&](const std::string& f) { cut(f + "/StationTable/Easting_column.bin"); },
+         {"StationTable column Easting is damaged"}},
+        {"column longer",
+         [&](const std::string& f) { longer(f + "/StationTable/Velocity_column.bin"); },
+         {"StationTable column Velocity is damaged: it holds 42 rows where the table has 12"}},
+        {"two parts",
+         [&](const std::string& f) {
+             cut(f + "/ModelGrid");
+             longer(f + "/ShotTable/Velocity_column.bin");
+         },
+         {"ShotTable column Velocity is damaged: it holds 37 rows where the table has 7", "ModelGrid is damaged"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString() + "/M1";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        Merge merge;
+        testing::internal::CaptureStdout();
+        {
+            TestModel model(folder, "M1", merge.shots, merge.stations, merge.grid);
+            VELMORA_SETUP(model.save());
+        }
+        c.damage(folder);
+        const auto before = Tarnwick::Test::folderBytes(folder);
+        Reports reports;
+        TestModel back(folder, merge.shots, merge.stations);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(back.parts_damaged(), c.said);
+        std::string text;
+        for (const std::string& line : c.said) text += (text.empty() ? "" : "; ") + line;
+        EXPECT_EQ(back.parts_damaged_text(), text);
+        EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
+    }
 }
 
 TEST(ModelBase, MemoryOnlyModelWritesNothing)
