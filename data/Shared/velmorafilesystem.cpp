@@ -547,6 +547,61 @@ bool VelmoraFileSystem::within_data_roots(const std::string& path)
     return inside;
 }
 
+std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
+{
+    if (path.empty()) return std::string();
+    const std::string text = QDir::cleanPath(QFileInfo(qpath(path)).absoluteFilePath()).toStdString();
+    std::string root;
+    {
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        for (const std::string& prefix : m_rootPrefixes)
+            if (string_starts_with(text + "/", prefix) && prefix.size() > root.size()) root = prefix;
+    }
+    // The root itself may be a link.
+    if (root.empty() || text.size() < root.size()) return std::string();
+    // Where a link leads, and whether that lies below a data root; a link
+    // that leads nowhere leads out.
+    const auto leadsOut = [this](const std::string& link) {
+        char* real = ::realpath(link.c_str(), nullptr);
+        if (!real) return true;
+        const std::string target = folderPrefix(QString::fromUtf8(real));
+        std::free(real);
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        return std::none_of(m_rootPrefixes.begin(), m_rootPrefixes.end(),
+                            [&](const std::string& prefix) { return string_starts_with(target, prefix); });
+    };
+    const auto isLink = [](const std::string& entry) {
+        struct stat info {};
+        return ::lstat(entry.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    // Mostly the folder is known to lie inside (`within_data_roots` keeps
+    // its answer), and only the entry itself is looked at.
+    if (within_data_roots(text)) return entryToo && isLink(text) && leadsOut(text) ? text : std::string();
+    std::vector<std::string> parts;
+    string_split_nonempty(text.substr(root.size()), parts, '/');
+    std::string entry = root.substr(0, root.size() - 1);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        entry += "/" + parts[i];
+        if (isLink(entry) && leadsOut(entry)) return entry;
+    }
+    return text.substr(0, text.rfind('/'));
+}
+
+bool VelmoraFileSystem::beneath(const std::string& path, const char* what, bool entryToo)
+{
+    const std::string link = link_out(path, entryToo);
+    if (link.empty()) return true;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> guard(m_linkReportsMutex);
+        first = m_linkReports.size() < kRootFoldersKept && m_linkReports.insert(path + "\n" + what).second;
+    }
+    if (first)
+        VELMORA_REPORT(name_printable(path) + " is reached through the link " + name_printable(link) +
+                       ", which leads out of the data root: not " + what);
+    return false;
+}
+
 // ---- reads ------------------------------------------------------------------------
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
@@ -555,6 +610,10 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
                                                             uint64_t blockBytes, const BlockTaker* take, bool placed,
                                                             const RangeWork* ranges)
 {
+    if (!beneath(path, "read")) {
+        if (wholeFile) buffer = std::make_shared<Buffer>(0);
+        return ReadStatus::Failed;
+    }
     // The file is opened before its lock is taken, so that a missing file
     // gets no lock file. A whole-file save that replaces the file meanwhile
     // leaves this description on the old contents, whole; saves in place
@@ -814,7 +873,7 @@ void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<u
         VELMORA_REPORT("position.size() != count.size()");
         return;
     }
-    if (positions.empty()) return;
+    if (positions.empty() || !beneath(path, "read")) return;
     QFile file(qpath(path));
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
     const uint64_t fileLength = static_cast<uint64_t>(file.size());
@@ -889,6 +948,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
         total += count;
     }
     if (ranges.empty()) return stat.succeeded(true, 0);
+    if (!beneath(path, "written")) return false;
     if (!QFileInfo::exists(qpath(path))) {
         VELMORA_REPORT("Failed to open file " + path);
         return false;
@@ -978,6 +1038,8 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     count = std::min(count, buffer.length());
+    // Every save writes where a link at the name leads.
+    if (!beneath(path, "written")) return false;
     if (!within_data_roots(path)) return saveLockingItself(path, position, count, buffer, mode, report);
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
@@ -1192,6 +1254,7 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
 {
     StatScope stat(*this, "text_read");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!beneath(path, "read")) return false;
     QFile file(qpath(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
     uint64_t moved = 0;
@@ -1216,6 +1279,7 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
     // to a hidden sibling first, which is renamed over the target, so that a
     // reader sees the old or the new file whole and a failed write (a full
     // disk) leaves the old one as it was.
+    if (!beneath(path, "written")) return false;
     const QFileInfo given(qpath(path));
     const QFileInfo target(given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath());
     const QString temporary = target.absolutePath() + "/." + target.fileName() + ".tmp" +
@@ -1243,6 +1307,7 @@ int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<
     if (writeStopped()) return -1;
     StatScope stat(*this, "text_save_new");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!beneath(path, "written")) return -1;
     QFile file(qpath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         const QFileInfo info(qpath(path));
@@ -1350,7 +1415,7 @@ int64_t VelmoraFileSystem::file_size(const std::string& path)
 void VelmoraFileSystem::file_remove(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.empty()) return;
+    if (path.empty() || !beneath(path, "removed", false)) return;
     const QFileInfo info(qpath(path));
     if (info.isDir() && !info.isSymLink()) return;
     QFile::remove(qpath(path));
@@ -1362,7 +1427,7 @@ std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const
 {
     if (writeStopped()) return std::string();
     constexpr int kTries = 10000;
-    if (stem.empty()) return std::string();
+    if (stem.empty() || !beneath(stem + extension, "made")) return std::string();
     for (int n = 0; n < kTries; ++n) {
         const std::string path = n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
         QFile file(qpath(path));
@@ -1379,7 +1444,7 @@ void VelmoraFileSystem::file_list(const std::string& folder, const std::string& 
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder)) return;
+    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
     // Read from the folder directly: folders are listed often (a disk table
     // looks for new columns on every gather it serves).
     DIR* dir = ::opendir(folder.c_str());
@@ -1410,6 +1475,7 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!beneath(path, "made")) return false;
     if (dir_exists(path)) return true;
     if (path.size() < 2) return false;
     std::error_code error;
@@ -1422,7 +1488,7 @@ bool VelmoraFileSystem::dir_create_new(const std::string& path)
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.size() < 2) return false;
+    if (path.size() < 2 || !beneath(path, "made")) return false;
     // QDir::mkdir makes one level and fails on an existing name.
     return QDir().mkdir(qpath(path));
 }
@@ -1431,7 +1497,7 @@ void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::str
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder)) return;
+    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
     names = entryNames(folder, hidden ? QDir::Dirs | QDir::Hidden : QDir::Dirs, true);
 }
 
@@ -1451,7 +1517,7 @@ bool VelmoraFileSystem::removeTree(const std::string& path)
 bool VelmoraFileSystem::dir_remove(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.size() < 2) return false;
+    if (path.size() < 2 || !beneath(path, "removed", false)) return false;
     const QFileInfo info(qpath(path));
     if (info.isSymLink()) return QFile::remove(qpath(path));
     if (!info.isDir()) return false;
@@ -1475,7 +1541,7 @@ void VelmoraFileSystem::dir_entries(const std::string& folder, std::vector<std::
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder)) return;
+    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
     names = sortedNames(QDir(qpath(folder)).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted));
 }
@@ -1601,7 +1667,8 @@ bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!realFolder(a) || !realFolder(b)) return false;
+    if (!realFolder(a) || !realFolder(b) || !beneath(a, "renamed", false) || !beneath(b, "renamed", false))
+        return false;
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 #else
@@ -1615,6 +1682,7 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const QFileInfo source(qpath(from));
     if (source.isSymLink() || !(source.isDir() || source.isFile()) || to.empty()) return false;
+    if (!beneath(from, "renamed", false) || !beneath(to, "renamed", false)) return false;
     const QFileInfo in(qpath(to));
     if (in.exists() || in.isSymLink()) return false;
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
@@ -1630,7 +1698,8 @@ bool VelmoraFileSystem::entries_link(const std::string& source, const std::strin
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!realFolder(source) || !realFolder(target)) return false;
+    if (!realFolder(source) || !realFolder(target) || !beneath(source, "read") || !beneath(target, "written"))
+        return false;
     const std::filesystem::path from = std::filesystem::u8path(source);
     const std::filesystem::path to = std::filesystem::u8path(target);
     std::error_code error;
@@ -1762,7 +1831,7 @@ bool VelmoraFileSystem::copy_recursive(const std::string& source, const std::str
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!dir_exists(source)) return false;
+    if (!dir_exists(source) || !beneath(source, "copied") || !beneath(target, "written")) return false;
     // A target inside the source would be copied into itself without end.
     const QString from = resolvedPath(qpath(source));
     const QString to = resolvedPath(qpath(target));
@@ -1832,6 +1901,9 @@ bool VelmoraFileSystem::writeStopped()
 
 std::string VelmoraFileSystem::failure_reason(const std::string& path)
 {
+    // A path refused for a link that leads out of the root.
+    const std::string link = link_out(path);
+    if (!link.empty()) return path + " is reached through the link " + link + ", which leads out of the data root";
     if (writes_stopped()) {
         std::lock_guard<std::mutex> lock(m_stopMutex);
         return m_stopReason;

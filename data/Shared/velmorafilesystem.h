@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -326,6 +327,14 @@ public:
     // True when the file's folder, links resolved, lies below one of the
     // data roots, or when none are known.
     bool within_data_roots(const std::string& path);
+    // For a path that lies below a data root by its text: the first entry
+    // of it (a folder above, or with `entryToo` the entry itself) that is a
+    // symbolic link leading out of the data roots, or nowhere; empty when
+    // the path stays inside or lies below no root. Every read, save,
+    // listing, creation, removal, rename and copy of the file layer refuses
+    // a path with such a link (reported once a path), so nothing outside a
+    // root is reached through one; `failure_reason` then names the link.
+    std::string link_out(const std::string& path, bool entryToo = true);
 
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
@@ -385,6 +394,12 @@ private:
     [[nodiscard]] bool saveLockingItself(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
                            SaveMode mode, bool report);
     [[nodiscard]] bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report);
+
+    // False, after one report a path, when `link_out` finds a link: `what`
+    // names the operation refused.
+    bool beneath(const std::string& path, const char* what, bool entryToo = true);
+    std::mutex m_linkReportsMutex;
+    std::set<std::string> m_linkReports;
 
     bool removeTree(const std::string& path);
     [[nodiscard]] bool copyTree(const std::string& source, const std::string& target, bool recursive);

@@ -5,8 +5,10 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/workerpool.h"
 
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
@@ -1020,6 +1022,73 @@ TEST(VelmoraFileSystemRoots, AFileIsInsideWhenItsFolderOnDiskLiesBelowARoot)
     fs().data_roots_set({user.path().toStdString()});
     EXPECT_TRUE(fs().within_data_roots(under(user, "line.sgy")));
     EXPECT_FALSE(fs().within_data_roots(r + "/x.data"));
+}
+
+// Below a data root nothing is reached through a link that leads out of it
+// (a folder above the entry, or the entry itself, or a link to nowhere):
+// reads, saves, listings, creations, removals and renames are refused, the
+// report names the link once, the failure reason says it, and nothing
+// outside changes. A link that stays inside, and a root that is itself a
+// link, are used as ever.
+TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string o = outside.path().toStdString();
+    const std::string realRoot = home.path().toStdString() + "/real";
+    const std::string r = home.path().toStdString() + "/root";  // the root is a link to the real one
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(realRoot + "/Inside")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(realRoot), QString::fromStdString(r)));
+    writeBytes(o + "/f", "6B");
+    writeBytes(realRoot + "/Inside/g", "6C");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(o), QString::fromStdString(r + "/Merges")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(o + "/f"), QString::fromStdString(r + "/file")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(o + "/none"), QString::fromStdString(r + "/nowhere")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(realRoot + "/Inside"), QString::fromStdString(r + "/Within")));
+    const auto outsideNow = [&] { return Tarnwick::Test::folderBytes(o); };
+    const auto before = outsideNow();
+    const DataRoots roots({r});
+
+    Reports reports;
+    testing::internal::CaptureStdout();
+    bool ok = true;
+    std::vector<std::string> names;
+    EXPECT_FALSE(fs().buffer_read_file(r + "/Merges/f", &ok)->length() > 0 && ok);
+    EXPECT_FALSE(ok);
+    fs().buffer_read_file(r + "/file", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(fs().buffer_save_file(r + "/Merges/new", bufferOf("01"), true));
+    EXPECT_FALSE(fs().buffer_save_file(r + "/Merges/f", bufferOf("01"), true));
+    EXPECT_FALSE(fs().buffer_save(r + "/file", 0, 1, bufferOf("01"), false));
+    EXPECT_FALSE(fs().buffer_save_file(r + "/nowhere", bufferOf("01"), true));
+    EXPECT_FALSE(fs().text_save(r + "/Merges/t.txt", {"x"}));
+    EXPECT_FALSE(fs().dir_create(r + "/Merges/M/ShotTable"));
+    fs().file_remove(r + "/Merges/f");
+    fs().dir_list(r + "/Merges", names);
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(fs().dir_rename(r + "/Inside/g", r + "/Merges/g"));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outsideNow(), before) << "a file outside the root changed";
+    ASSERT_FALSE(reports.messages().empty());
+    EXPECT_NE(reports.messages()[0].find("is reached through the link " + Tarnwick::name_printable(r + "/Merges")),
+              std::string::npos)
+        << reports.messages()[0];
+    const size_t reported = reports.messages().size();
+    fs().buffer_read_file(r + "/Merges/f", &ok);
+    EXPECT_EQ(reports.messages().size(), reported) << "reported once a path";
+    EXPECT_NE(fs().failure_reason(r + "/Merges/new").find("leads out of the data root"), std::string::npos);
+
+    // Inside: a link that stays, and the root itself a link.
+    EXPECT_EQ(fs().buffer_read_file(r + "/Within/g", &ok)->data()[0], 0x6C);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(fs().buffer_save_file(r + "/Within/h", bufferOf("02"), true));
+    EXPECT_TRUE(fs().dir_create(r + "/Inside/Made"));
+    EXPECT_TRUE(fs().link_out(r + "/Within/h").empty());
+    EXPECT_TRUE(fs().link_out(r).empty()) << "the root itself";
+    EXPECT_EQ(fs().link_out(r + "/Merges/M/x"), r + "/Merges");
+    EXPECT_EQ(fs().link_out(r + "/nowhere"), r + "/nowhere");
+    EXPECT_TRUE(fs().link_out(r + "/nowhere", false).empty()) << "the entry itself may be removed";
+    EXPECT_TRUE(fs().link_out(o + "/f").empty()) << "below no root: not judged";
 }
 
 // Every guarded read and save of an existing file: outside the data roots it
