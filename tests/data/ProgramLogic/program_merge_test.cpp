@@ -1,5 +1,6 @@
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
 #include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Refraction/moveouttrenddata.h"
@@ -694,6 +695,10 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
             opened.station_table()->column_add(Hdr::Easting, ColumnType::Double);
             opened.shot_table()->column_add(Hdr::Elevation, ColumnType::Double);
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Tables), lines(c.tables));
+            // Every shot gather read, as a picking window reads them.
+            std::vector<std::string> headers;
+            for (int64_t id = 990; id < 1010; ++id)
+                opened.gather(std::make_shared<Gather>(), id, Hdr::Shot, false, headers, false);
         }
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(folderContents(merge + "/StationTable"), tablesBefore);
