@@ -223,6 +223,14 @@ void BinaryPickFormatExport_Job::run()
             ++m_records;
             if (inBuffer >= m_chunkRecords) flush();
         }
+        if (!failed && !it->failure().empty()) {
+            // What this run wrote so far goes with it: a part of the picks
+            // is no export.
+            for (const std::string& f : made) fs.file_remove(f);
+            if (folderMade) static_cast<void>(fs.dir_remove(path));
+            result_failed("BinaryPickFormatExport_Job::run() " + it->failure() + "; nothing written");
+            return;
+        }
     }
     flush();
     std::cout << "BinaryPickFormatExport_Job::run() picks " << m_records << " of " << i << std::endl;

@@ -265,7 +265,8 @@ std::string DelayTimeJob_BigData::tomoPicks_extract(Program_Merge& merge, const 
     tables.clear();
     std::string cause = pickColumn_missing(merge, pickName);
     if (!cause.empty()) return cause;
-    merge.disk_table_dt(tables, pickName, decimation, minOffset, maxOffset, shift);
+    cause = merge.disk_table_dt(tables, pickName, decimation, minOffset, maxOffset, shift);
+    if (!cause.empty()) return cause;
     cause = picks_missing(tables, pickName,
                           format_c("the offset window %.0f to %.0f", minOffset, maxOffset));
     if (!cause.empty()) tables.clear();
@@ -380,7 +381,8 @@ void DelayTimeJob_BigData::prepDatasetTables()
     m_prepFailure = pickColumn_missing(*m_merge, m_pickName);
     if (!m_prepFailure.empty()) return;
     std::vector<std::shared_ptr<DiskTable_Base>> tables;
-    m_merge->disk_table_dt(tables, m_pickName, m_decimation, m_branch);
+    m_prepFailure = m_merge->disk_table_dt(tables, m_pickName, m_decimation, m_branch);
+    if (!m_prepFailure.empty()) return;
     elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() disk_table_dt");
     m_prepFailure = picks_missing(tables, m_pickName, "the offset windows of the branch set");
     if (!m_prepFailure.empty()) return;

@@ -187,7 +187,8 @@ void DelayTimeJob_Grid::prepDatasetTables()
     m_prepFailure = DelayTimeJob_BigData::pickColumn_missing(*m_merge, m_pickName);
     if (!m_prepFailure.empty()) return;
     std::vector<std::shared_ptr<DiskTable_Base>> tables;
-    m_merge->disk_table_dt(tables, m_pickName, m_decimation, m_branch);
+    m_prepFailure = m_merge->disk_table_dt(tables, m_pickName, m_decimation, m_branch);
+    if (!m_prepFailure.empty()) return;
     elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() merge disk ");
     m_prepFailure = DelayTimeJob_BigData::picks_missing(tables, m_pickName, "the offset windows of the branch set");
     if (!m_prepFailure.empty()) return;

@@ -274,6 +274,12 @@ void ExportSegyHeaders::run()
                 slot = 0;
             }
         }
+        if (!writeFailed && !it->failure().empty()) {
+            // A part of the headers is no export: what was written goes.
+            if (m_appends > 0) fs.file_remove(fsout);
+            result_failed("ExportSegyHeaders::run() " + it->failure() + "; nothing written");
+            return;
+        }
     }
     if (slot > 0 && !writeFailed) appendHeaders(slot);
     std::cout << "ExportSegyHeaders::run() total " << rows << std::endl;

@@ -170,6 +170,10 @@ void TraceTableModification::run()
                            std::chrono::milliseconds(100));
     for (const auto& w : workers) {
         if (!w->m_readFailed) continue;
+        if (!w->m_readFailure.empty()) {
+            result_failed("TraceTableModification::run() " + w->m_readFailure + "; nothing changed");
+            return;
+        }
         result_failed("TraceTableModification::run() the trace table of " +
                       (w->m_dataset ? w->m_dataset->path() : std::string("a connection")) +
                       " could not be read; nothing changed");
@@ -287,6 +291,10 @@ void TraceTableModification::run_connection()
         if (m_readFailed || !o.tree_exists(child)) return;
         iterator_start();
         (this->*op)();
+        if (!m_iterator->failure().empty()) {
+            m_readFailed = true;
+            m_readFailure = m_iterator->failure();
+        }
         m_iterator.reset();
     };
     if (m_trend) step("PickKillUsingTrend", &TraceTableModification::pick_kill_trend);
@@ -505,6 +513,10 @@ bool TraceTableModification::pick_fold()
             if (s < shotFold.size()) ++shotFold[s];
             if (t < stationFold.size()) ++stationFold[t];
             ++counted;
+        }
+        if (!it->failure().empty()) {
+            result_failed("TraceTableModification::pick_fold() " + it->failure() + "; nothing changed");
+            return false;
         }
     }
     for (const auto& [table, fold] : {std::make_pair(shots, &shotFold), std::make_pair(stations, &stationFold)}) {

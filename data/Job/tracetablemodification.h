@@ -85,6 +85,8 @@ public:
     std::shared_ptr<Iterator_DiskTableWithMergeGeometry> m_iterator;
     // A column of the connection could not be read: nothing is written.
     bool m_readFailed = false;
+    // Why a walk of the connection stopped (Iterator's `failure`), when so.
+    std::string m_readFailure;
     // The worker's changes by column: the new value of each changed row, by
     // Counter (`set` tells which rows changed).
     struct ColumnChange {

@@ -194,6 +194,12 @@ bool TraceTableModJob::run_merge()
     }
     tracetable_run_threads(tasks, std::min<int32_t>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency())),
                            std::chrono::milliseconds(100));
+    for (const auto& w : workers)
+        if (!w->m_workFailure.empty()) {
+            m_changes = 0;
+            result_failed("TraceTableModJob::run_merge() " + w->m_workFailure + "; nothing changed");
+            return false;
+        }
     // One write of all the datasets' changes: a kill or a failure leaves
     // every dataset as it was or all of them changed.
     const bool written = m_merge->picks_write_everywhere(
@@ -324,8 +330,15 @@ void TraceTableModJob::run_thread()
         d.traces_by_counter_range();
         const std::shared_ptr<Table> window = d.m_traceTable;
         if (!window || window->row_count() == 0) continue;
-        if (d.ShotConn) d.ShotConn->convertID_ChildToParent(window);
-        if (d.StationConn) d.StationConn->convertID_ChildToParent(window);
+        for (Program_Connection_Table* conn : {d.ShotConn.get(), d.StationConn.get()})
+            if (conn && !conn->convertID_ChildToParent(window) && window->column_exists(conn->m_name + "ID")) {
+                // Rows without a merge ID could not be written anywhere
+                // right: the worker stops, and nothing is written.
+                m_workFailure = "the trace table of dataset \"" + d.name() + "\" holds " + conn->m_name +
+                                " IDs its connection does not know (rows " + std::to_string(h) + " on)";
+                m_columnChanges.clear();
+                return;
+            }
 
         Table& w = *window;
         const int32_t colShiftFrom = shift ? w.column_index(shiftFrom, -1) : -1;

@@ -114,6 +114,9 @@ public:
     std::shared_ptr<Branch> m_branch;
     std::shared_ptr<StreamBatchPickData> m_dtPicks;
     std::string m_dtPickName;
+    // Why a worker stopped before its dataset's end (a trace ID its
+    // connection does not know): nothing is then written.
+    std::string m_workFailure;
     double m_dtError = 20.0;
     int64_t m_examined = 0;
     int64_t m_killed = 0;

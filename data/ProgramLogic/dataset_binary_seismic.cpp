@@ -116,7 +116,7 @@ void Dataset_Binary_Seismic::gather_cache_clear()
     m_shot_lookup_count.clear();
     m_station_lookup_offset.clear();
     m_station_lookup_count.clear();
-    m_damage.clear();
+    m_damage = m_load_damage;
     if (m_path.empty()) return;
     // The plane of the dataset's order is its stored trace data; the other
     // is made from it by the geometry sort. A damaged stored plane is the
@@ -129,7 +129,7 @@ void Dataset_Binary_Seismic::gather_cache_clear()
         const std::string damage = lookup_read(offset, count, data, offsets, counts);
         if (damage.empty()) return;
         if (stored) {
-            m_damage = damage;
+            m_damage += (m_damage.empty() ? "" : "; ") + damage;
             return;
         }
         std::cout << "Dataset_Binary_Seismic::gather_cache_clear the made plane " << data

@@ -21,7 +21,74 @@ namespace Tarnwick {
 namespace {
 constexpr const char* kSource = "data/ProgramLogic/dataset_disktracetable_base";
 constexpr const char* kConnectionSource = "data/ProgramLogic/program_connection";
+
+// The rows of a geometry text file as the writer leaves it (a header line,
+// then one line per row, each with the header's fields, every line ended):
+// -1 when it is not whole, with the reason in `problem`.
+int64_t csvRows(const std::string& path, std::string& problem)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    bool ok = false;
+    const auto buffer = fs.buffer_read_file(path, &ok);
+    const int64_t size = fs.file_size(path);
+    if (!ok || !buffer || static_cast<int64_t>(buffer->length()) != size) {
+        problem = "cannot be read";
+        return -1;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(buffer->data());
+    if (size == 0 || bytes[size - 1] != '\n') {
+        problem = "does not end with a whole line";
+        return -1;
+    }
+    int64_t fields = -1;
+    int64_t rows = -1;
+    for (int64_t start = 0; start < size;) {
+        int64_t end = start;
+        int64_t commas = 0;
+        while (bytes[end] != '\n') commas += bytes[end++] == ',';
+        if (fields < 0) fields = commas;
+        else if (commas != fields) {
+            problem = "has a line of " + std::to_string(commas + 1) + " fields after a header of " +
+                      std::to_string(fields + 1) + " (line " + std::to_string(rows + 2) + ")";
+            return -1;
+        }
+        ++rows;
+        start = end + 1;
+    }
+    return rows;
+}
+
 }  // namespace
+
+std::string Dataset_DiskTraceTable_Base::geometry_files_damage(const std::string& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::string damage;
+    const auto add = [&](const std::string& text) {
+        VELMORA_REPORT("dataset " + folder + ": " + text);
+        damage += (damage.empty() ? "" : "; ") + text;
+    };
+    for (const char* kind : {"shot", "station"}) {
+        const std::string bin = std::string(kind) + ".bin";
+        const std::string csv = std::string(kind) + ".csv";
+        std::shared_ptr<Table> table;
+        if (fs.file_exists(folder + "/" + bin)) table = fs.table_read(folder + "/" + bin);
+        if (!table || !table->record_ok()) {
+            add("its geometry file " + bin + (table ? " is not a whole table record" : " is missing"));
+            continue;
+        }
+        // The text form is optional; where it is kept it holds the same rows.
+        if (!fs.file_exists(folder + "/" + csv)) continue;
+        std::string problem;
+        const int64_t rows = csvRows(folder + "/" + csv, problem);
+        if (rows < 0)
+            add("its geometry file " + csv + " " + problem);
+        else if (rows != static_cast<int64_t>(table->row_count()))
+            add("its geometry file " + csv + " holds " + std::to_string(rows) + " rows, " + bin + " holds " +
+                std::to_string(table->row_count()));
+    }
+    return damage;
+}
 
 Dataset_DiskTraceTable_Base::Dataset_DiskTraceTable_Base(const std::shared_ptr<Table>& mergeShotTable,
                                                          const std::shared_ptr<Table>& mergeStationTable,
@@ -131,6 +198,10 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         if (!file.empty()) static_cast<void>(fs.dataStore_save(file, connection_data_store()));
     }
 
+    // What the opening finds damaged of the stored files: the trace table's
+    // lengths and the dataset's own geometry files. Every job that checks
+    // the merge's parts refuses such a dataset.
+    m_load_damage = geometry_files_damage(m_path);
     if (fs.dir_exists(m_path + "/DiskTable")) {
         m_trace_table = std::make_shared<DiskArray_Table>(m_path + "/DiskTable");
         // A trace table whose header cannot be read (reported by the table)
@@ -139,6 +210,8 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
             m_trace_table.reset();
             return false;
         }
+        if (!m_trace_table->m_damage.empty())
+            m_load_damage = m_trace_table->m_damage + (m_load_damage.empty() ? "" : "; " + m_load_damage);
     } else
         m_trace_table = std::make_shared<DiskTable>(m_path + "/TraceTable", false);
     // A dataset that cannot take the column (reported by the table) is read
@@ -163,6 +236,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
 
     m_mergeShotTable.reset();
     m_mergeStationTable.reset();
+    if (!m_load_damage.empty()) m_damage = m_load_damage + (m_damage.empty() ? "" : "; " + m_damage);
     m_loaded = true;
     return true;
 }

@@ -72,7 +72,16 @@ public:
     // loaded. False (and reported) when the connection tables cannot be made.
     bool threaded_load_tables(bool loadRandomLookups, const char* who);
 
+    // What is damaged of the dataset's geometry files ("shot.bin",
+    // "station.bin", and "shot.csv", "station.csv" where kept): a record
+    // that is missing or not whole, a text form that is cut or holds other
+    // rows than its record; in words naming each file; empty when whole.
+    static std::string geometry_files_damage(const std::string& folder);
+
     std::shared_ptr<DiskTable_Base> m_trace_table;
+    // What the load found damaged of the stored trace table and geometry
+    // files; part of `m_damage` for as long as the dataset is open.
+    std::string m_load_damage;
     std::vector<std::string> m_path_components;
     int32_t m_path_component_count = 0;
     std::string m_merge_velmoradata_path;

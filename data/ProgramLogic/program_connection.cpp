@@ -397,11 +397,12 @@ bool Program_Connection_Table::convertID_ChildToParent(const std::shared_ptr<Tab
     }
     if (numBad > 0) {
         // A trace row without a merge ID cannot be written anywhere right:
-        // the process stops rather than go on with a table that lies.
+        // the caller drops the table rather than go on with one that lies.
         std::cout << "Program_Connection_Table::convertID_ChildToParent " << " name " << table->m_name
                   << " total numBad " << numBad << " total numOK " << numOK << std::endl;
-        std::cout.flush();
-        std::exit(ErrorReporter::kExitCode);
+        VELMORA_REPORT(std::to_string(numBad) + " of " + std::to_string(numBad + numOK) + " rows of table " +
+                       table->m_name + " hold " + colname + "s the connection does not map");
+        return false;
     }
     return true;
 }

@@ -69,10 +69,11 @@ public:
     void convertGatherIDs_ChildToParent(const std::shared_ptr<Gather>& gather);
     void convertGatherIDs_ParentToChild(const std::shared_ptr<Gather>& gather);
     // Rewrites the table's ID column from child to parent IDs. An ID the map
-    // lacks cannot be given a merge ID: after at most 10 detail lines and a
-    // summary line the process ends with ErrorReporter::kExitCode. False for
-    // a null table or one without the ID column (nothing changed).
-    bool convertID_ChildToParent(const std::shared_ptr<Table>& table);
+    // lacks cannot be given a merge ID: after at most 10 detail lines, a
+    // summary line and one report, false, and the table (partly converted)
+    // is not to be used. False also for a null table or one without the ID
+    // column (nothing changed).
+    [[nodiscard]] bool convertID_ChildToParent(const std::shared_ptr<Table>& table);
 
     // Verifies the maps against both tables; reports ("program_connection")
     // the first failing row only. True when every child row is sound.

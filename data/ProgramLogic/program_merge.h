@@ -681,12 +681,15 @@ public:
     bool has_station_gathers();
     // One temporary analysis table per connection, in connection order, each
     // built on a thread of its own; the scratch folders go with the tables.
-    // Delay time: each thread gets its own copy of the branch set.
-    void disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
-                       int64_t decimation, const std::shared_ptr<Branch>& branch);
+    // Delay time: each thread gets its own copy of the branch set. The
+    // reason when a dataset's walk stopped before its end (its trace table
+    // and its connection disagree): the tables are then cleared. Empty
+    // otherwise.
+    std::string disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
+                              int64_t decimation, const std::shared_ptr<Branch>& branch);
     // Tomography.
-    void disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
-                       int64_t decimation, double minOffset, double maxOffset, float pickShift);
+    std::string disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
+                              int64_t decimation, double minOffset, double maxOffset, float pickShift);
     // Walks the rows of the order table; the caller reads `m_iterator_gather`.
     bool gather_iterator_start(bool flag);
     bool gather_iterator_next();

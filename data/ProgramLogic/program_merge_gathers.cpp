@@ -549,16 +549,22 @@ void Program_Merge::lookups_random_load_all()
 
 namespace {
 
-void extractionsRun(std::vector<AnalysisExtractionJob>& jobs, void (*extract)(AnalysisExtractionJob&),
-                    std::vector<std::shared_ptr<DiskTable_Base>>& tables)
+std::string extractionsRun(std::vector<AnalysisExtractionJob>& jobs, void (*extract)(AnalysisExtractionJob&),
+                           std::vector<std::shared_ptr<DiskTable_Base>>& tables)
 {
     std::vector<std::thread> threads;
     for (AnalysisExtractionJob& job : jobs) startOrRun(threads, [&job, extract] { extract(job); });
     for (std::thread& t : threads) t.join();
     for (const AnalysisExtractionJob& job : jobs) {
+        if (!job.m_failure.empty()) {
+            // Tables of a part of the traces: none is given.
+            tables.clear();
+            return job.m_failure;
+        }
         tables.push_back(job.m_table);
         std::cout << "Program_Merge::disk_table_dt  " << (job.m_table ? job.m_table->m_totalRows : 0) << std::endl;
     }
+    return std::string();
 }
 
 }  // namespace
@@ -583,16 +589,18 @@ std::vector<AnalysisExtractionJob> Program_Merge::extraction_jobs(const std::str
     return jobs;
 }
 
-void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
-                                  int64_t decimation, const std::shared_ptr<Branch>& branch)
+std::string Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables,
+                                         const std::string& pickColumn, int64_t decimation,
+                                         const std::shared_ptr<Branch>& branch)
 {
     std::vector<AnalysisExtractionJob> jobs = extraction_jobs(pickColumn, decimation);
     for (AnalysisExtractionJob& job : jobs) job.m_branch = branch ? branch->clone() : nullptr;
-    extractionsRun(jobs, &Iterator_ExtractAnalysisDisk::extract_dt, tables);
+    return extractionsRun(jobs, &Iterator_ExtractAnalysisDisk::extract_dt, tables);
 }
 
-void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
-                                  int64_t decimation, double minOffset, double maxOffset, float pickShift)
+std::string Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables,
+                                         const std::string& pickColumn, int64_t decimation, double minOffset,
+                                         double maxOffset, float pickShift)
 {
     std::vector<AnalysisExtractionJob> jobs = extraction_jobs(pickColumn, decimation);
     for (AnalysisExtractionJob& job : jobs) {
@@ -600,7 +608,7 @@ void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& 
         job.m_maxOffset = maxOffset;
         job.m_pickShift = pickShift;
     }
-    extractionsRun(jobs, &Iterator_ExtractAnalysisDisk::extract_tomo, tables);
+    return extractionsRun(jobs, &Iterator_ExtractAnalysisDisk::extract_tomo, tables);
 }
 
 }  // namespace Tarnwick

@@ -45,8 +45,10 @@ struct TorchTrainingMergeInfo {
 
     // Of a merge source: per shot and station ID the traces whose pick is
     // above 2 ms at an offset within [minimum, maximum]. A dataset without
-    // the pick column counts nothing (one line).
-    void compute_pick_fold(double minimumOffset, double maximumOffset);
+    // the pick column counts nothing (one line). The reason when a walk
+    // stopped before its end (a trace table its connection disagrees with),
+    // else empty.
+    std::string compute_pick_fold(double minimumOffset, double maximumOffset);
     // The source's moveout trend; null when it has none.
     std::shared_ptr<MoveoutTrendData> trend() const;
 };

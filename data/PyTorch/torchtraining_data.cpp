@@ -54,9 +54,9 @@ std::shared_ptr<MoveoutTrendData> TorchTrainingMergeInfo::trend() const
     return nullptr;
 }
 
-void TorchTrainingMergeInfo::compute_pick_fold(double minimumOffset, double maximumOffset)
+std::string TorchTrainingMergeInfo::compute_pick_fold(double minimumOffset, double maximumOffset)
 {
-    if (!m_merge) return;
+    if (!m_merge) return std::string();
     auto geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     auto filter = std::make_shared<DataStore>();
     filter->value_set_int(Hdr::Offset_Method, 1);
@@ -75,10 +75,12 @@ void TorchTrainingMergeInfo::compute_pick_fold(double minimumOffset, double maxi
                 ++m_stationPickFold[walk.StationID];
             }
         }
+        if (!walk.failure().empty()) return walk.failure();
         if (walk.m_colPick == Iterator_DiskTableWithMergeGeometry::kNoColumn)
             std::cout << "TorchTrainingMergeInfo::compute_pick_fold " << m_sourceName << " dataset " << c
                       << " has no pick column " << m_pickColumn << std::endl;
     }
+    return std::string();
 }
 
 TorchTraining_Base::TorchTraining_Base()
@@ -163,7 +165,13 @@ void TorchTraining_Base::prep_shot_lookup(const std::shared_ptr<DataStore>& opti
             }
             info->m_merge = merge;
             info->m_sourceName = name;
-            if (useFold) info->compute_pick_fold(info->m_minOffset, info->m_maxOffset);
+            if (useFold) {
+                const std::string failure = info->compute_pick_fold(info->m_minOffset, info->m_maxOffset);
+                if (!failure.empty()) {
+                    if (m_sourceDamage.empty()) m_sourceDamage = "training source merge \"" + name + "\": " + failure;
+                    continue;
+                }
+            }
         }
 
         const int64_t index = static_cast<int64_t>(m_sources.size());

@@ -67,12 +67,14 @@ bool disk_column_name_valid(const std::string& name)
 // DiskArray_Buffer
 // ============================================================================
 
-DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type)
+DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type,
+                                   bool readOnly)
     : m_folder(folder),
       m_name(name),
       m_file(folder + "/" + name),
       m_header(std::make_shared<Buffer>(kHeaderBytes)),
-      m_reader(m_file)
+      m_reader(m_file),
+      m_read_only(readOnly)
 {
     // A column file is the table's own: one that is a link (leading out of
     // the dataset, or nowhere) is neither read nor written through.
@@ -110,6 +112,11 @@ DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string&
         return;
     }
     m_element = type == kElementInt ? kElementInt : kElementFloat;
+    if (m_read_only) {
+        // Nothing is made through a read-only open.
+        m_ok = false;
+        return;
+    }
     m_header->putInt32At(0, kMagic);
     m_header->putInt32At(4, m_element);
     m_ok = fs().buffer_save(m_file, 0, kHeaderBytes, m_header, false);
@@ -157,9 +164,20 @@ bool DiskArray_Buffer::grow_file(int64_t blocks)
     return fs().buffer_append(m_file, grown, static_cast<uint64_t>(rows * kElementBytes));
 }
 
-bool DiskArray_Buffer::prep_row_moving(int64_t row)
+bool DiskArray_Buffer::write_refused()
+{
+    if (!m_refusal_reported) {
+        m_refusal_reported = true;
+        VELMORA_REPORT("write refused: the column file " + m_file + " is open for reading only");
+    }
+    note_failure();
+    return false;
+}
+
+bool DiskArray_Buffer::prep_row_moving(int64_t row, bool forWrite)
 {
     if (row < 0 || !m_ok) return false;
+    if (forWrite && m_read_only) return write_refused();
     // The row asked for needs the window: changes that could not be written
     // back (noted in write_failed) give way below.
     static_cast<void>(save_buffer_if_dirty());
@@ -167,6 +185,12 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row)
     int64_t c = file_rows();
     const int64_t before = c;
     bool grew = false;
+    if (!forWrite && (row >= c || !fs().file_exists(m_file))) {
+        // A read past the end is a missing value; the file stays as it is.
+        m_first_row = -9999;
+        m_end_row = -9999;
+        return false;
+    }
     while (row >= c || !fs().file_exists(m_file)) {
         const int64_t needed = std::max<int64_t>(1, (row - c) / kWindowRows + 1);
         if (!grow_file(std::min(needed, kBlocksPerGrowth))) {
@@ -180,21 +204,15 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row)
     }
     m_dirty = false;
     if (m_window_rows < 2) reset_window();
-    if (c < kWindowRows && !m_count_reported) {
-        m_count_reported = true;
-        VELMORA_REPORT("bad count");
-    }
     int64_t first = row;
-    if (first + kWindowRows > c) first = c - kWindowRows;
-    if (first < 0) {
-        VELMORA_REPORT("bad row");
-        first = 0;
-    }
+    if (first + kWindowRows > c) first = std::max<int64_t>(0, c - kWindowRows);
+    // The window covers only rows the file holds: saving it back never
+    // lengthens the file.
+    const int64_t held = std::min(c, first + kWindowRows) - first;
     m_window_position = kHeaderBytes + kElementBytes * first;
-    m_window_length = kElementBytes * kWindowRows;
+    m_window_length = kElementBytes * held;
     // Rows appended just now hold the missing values the window holds.
     if (!grew || first < before) {
-        const int64_t held = std::min(c, first + kWindowRows) - first;
         if (held < kWindowRows) reset_window();
         if (!fs().buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(m_window_position),
                                           static_cast<uint64_t>(held * kElementBytes), m_window)) {
@@ -206,6 +224,8 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row)
             }
             return false;
         }
+    } else {
+        reset_window();
     }
     m_read_reported = false;
     if (m_element == kElementInt) {
@@ -216,10 +236,51 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row)
         m_int = nullptr;
     }
     m_first_row = first;
-    m_end_row = first + kWindowRows;
+    m_end_row = first + held;
     m_current = row - first;
     m_stale = false;
     return true;
+}
+
+int64_t DiskArray_Buffer::rows_beyond_padding(int64_t rows, int64_t limit)
+{
+    if (!m_ok || rows < 0) return -1;
+    static_cast<void>(save_buffer_if_dirty());
+    const int64_t end = std::min(file_rows(), rows + std::max<int64_t>(0, limit));
+    if (end <= rows) return rows;
+    auto piece = std::make_shared<Buffer>(static_cast<uint64_t>((end - rows) * kElementBytes));
+    if (!fs().buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(kHeaderBytes + kElementBytes * rows),
+                                      static_cast<uint64_t>((end - rows) * kElementBytes), piece))
+        return -1;
+    const auto* cells = reinterpret_cast<const uint8_t*>(piece->data());
+    for (int64_t r = end - 1; r >= rows; --r) {
+        const uint8_t* cell = cells + kElementBytes * (r - rows);
+        bool missing;
+        if (m_element == kElementInt) {
+            int32_t v;
+            std::memcpy(&v, cell, 4);
+            missing = v == -9999;
+        } else {
+            float v;
+            std::memcpy(&v, cell, 4);
+            missing = v == -9999.0f;
+        }
+        if (!missing) return r + 1;
+    }
+    return rows;
+}
+
+int64_t DiskArray_Buffer::last_valued_row(int64_t rows)
+{
+    if (!m_ok) return -1;
+    rows = std::min(rows, file_rows());
+    for (int64_t end = rows; end > 0; end -= kWindowRows) {
+        const int64_t start = std::max<int64_t>(0, end - kWindowRows);
+        const int64_t beyond = rows_beyond_padding(start, end - start);
+        if (beyond < 0) return -1;
+        if (beyond > start) return beyond - 1;
+    }
+    return -1;
 }
 
 int32_t DiskArray_Buffer::get_int(int64_t row)
@@ -231,7 +292,7 @@ int32_t DiskArray_Buffer::get_int(int64_t row)
 
 void DiskArray_Buffer::put_float(int64_t row, float value)
 {
-    if (!prep_row(row)) return;
+    if (!prep_row(row, true)) return;
     if (m_int)
         m_int[m_current] = truncatedInt(value);
     else
@@ -242,11 +303,12 @@ void DiskArray_Buffer::put_float(int64_t row, float value)
 bool DiskArray_Buffer::write_run(int64_t firstRow, const void* values, int64_t n)
 {
     if (!m_ok || firstRow < 0 || n <= 0) return false;
+    if (m_read_only) return write_refused();
     const auto* words = static_cast<const uint32_t*>(values);
     const int64_t held = file_rows();
     int64_t i = 0;
     for (; i < n && firstRow + i < held; ++i) {
-        if (!prep_row(firstRow + i)) return false;
+        if (!prep_row(firstRow + i, true)) return false;
         std::memcpy(m_window->data() + 4 * m_current, words + i, 4);
         m_dirty = true;
     }
@@ -301,6 +363,10 @@ bool DiskArray_Buffer::read_run(int64_t firstRow, int64_t n, const std::shared_p
 bool DiskArray_Buffer::save_buffer_if_dirty()
 {
     if (!m_dirty || !m_window || m_first_row < 0) return true;
+    if (m_read_only) {
+        m_dirty = false;
+        return write_refused();
+    }
     const bool ok = fs().buffer_save(m_file, static_cast<uint64_t>(m_window_position),
                                      static_cast<uint64_t>(m_window_length), m_window, false);
     ++m_write_count;
@@ -318,14 +384,15 @@ bool DiskArray_Buffer::save_buffer_if_dirty()
 // DiskArray_Table: opening and closing
 // ============================================================================
 
-DiskArray_Table::DiskArray_Table(const std::string& folder)
+DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
 {
     paths_set(folder);
     m_columns_path = folder + "/Columns";
     m_totalRows = 0;
     m_valid = false;
     m_constructing = true;
-    if (!fs().dir_create(folder) || !fs().dir_create(m_columns_path)) {
+    m_read_only = readOnly;
+    if (readOnly ? !fs().dir_exists(m_columns_path) : !fs().dir_create(folder) || !fs().dir_create(m_columns_path)) {
         VELMORA_REPORT("Bad path");
         return;
     }
@@ -343,6 +410,10 @@ DiskArray_Table::DiskArray_Table(const std::string& folder)
         }
         m_info = info;
         m_totalRows = m_info->value_get_int64("m_totalRows", 0);
+    } else if (readOnly) {
+        VELMORA_REPORT("the header " + m_info_path + " of the trace table is missing: the table is not opened");
+        m_info.reset();
+        return;
     }
     std::vector<std::string> names;
     fs().file_list(m_columns_path, "", names);
@@ -360,6 +431,15 @@ DiskArray_Table::DiskArray_Table(const std::string& folder)
     for (const auto& name : names)
         if (!string_ends_with(name, "_lock")) column_open(name, DiskType::Float);
 
+    if (!m_constructing) {
+        m_damage = lengths_check();
+        if (!m_damage.empty()) {
+            // Nothing is written into a damaged table, not even the lookups
+            // or the padding a read of it would once have added.
+            m_read_only = true;
+            for (const auto& c : m_columns) c->read_only_set();
+        }
+    }
     // Every row the header counts was grown into the column files.
     int64_t held = 0;
     for (const auto& c : m_columns) held = std::max(held, c->file_rows());
@@ -368,7 +448,70 @@ DiskArray_Table::DiskArray_Table(const std::string& folder)
                        std::to_string(held));
         m_totalRows = std::max<int64_t>(0, std::min(m_totalRows, held));
     }
-    if (!m_constructing) lookups_open();
+    if (!m_constructing && m_damage.empty()) lookups_open();
+}
+
+std::string DiskArray_Table::lengths_check()
+{
+    std::string damage;
+    const auto add = [&](const std::string& text) {
+        VELMORA_REPORT("trace table " + m_path + ": " + text);
+        damage += (damage.empty() ? "" : "; ") + text;
+    };
+    const std::string counted = "the store DiskTable/store says " + std::to_string(m_totalRows);
+    if (m_totalRows < 0) {
+        add("the store DiskTable/store counts " + std::to_string(m_totalRows) + " rows");
+        return damage;
+    }
+    for (const auto& c : m_columns) {
+        const std::string file = "the column file DiskTable/Columns/" + c->m_name;
+        const int64_t bytes = fs().file_size(c->m_file);
+        const int64_t rows = c->file_rows();
+        if (bytes > DiskArray_Buffer::kHeaderBytes && (bytes - DiskArray_Buffer::kHeaderBytes) % 4 != 0) {
+            add(file + " ends in part of a row (" + std::to_string(bytes) + " bytes)");
+            continue;
+        }
+        if (rows < m_totalRows) {
+            add(file + " holds " + std::to_string(rows) + " rows, " + counted);
+            continue;
+        }
+        // Past the count only the writer's padding: missing values, less
+        // than a block of them.
+        const int64_t beyond = c->rows_beyond_padding(m_totalRows, DiskArray_Buffer::kWindowRows);
+        if (beyond < 0) {
+            add(file + " cannot be read");
+            continue;
+        }
+        if (beyond > m_totalRows) {
+            add(file + " holds " + std::to_string(beyond) + " rows, " + counted);
+            continue;
+        }
+        if (rows - m_totalRows >= DiskArray_Buffer::kWindowRows)
+            add(file + " holds " + std::to_string(rows) + " rows, more than a block of padding past the " +
+                std::to_string(m_totalRows) + " rows the store DiskTable/store says");
+    }
+    // A trace table's rows each hold the trace's shot: a count past the
+    // last of them counts rows no column holds.
+    const int32_t shots = index_of(Hdr::ShotID);
+    if (damage.empty() && shots >= 0 && m_totalRows > 0) {
+        DiskArray_Buffer& c = *m_columns[static_cast<size_t>(shots)];
+        const int64_t last = c.last_valued_row(m_totalRows);
+        if (last + 1 < m_totalRows)
+            add(counted + " rows, the column file DiskTable/Columns/" + c.m_name + " holds " +
+                std::to_string(last + 1));
+    }
+    return damage;
+}
+
+bool DiskArray_Table::write_refused(const std::string& what)
+{
+    if (!m_refusal_reported) {
+        m_refusal_reported = true;
+        VELMORA_REPORT("write refused (" + what + "): the trace table " + m_path + " is open for reading only" +
+                       (m_damage.empty() ? std::string() : ", it is damaged: " + m_damage));
+    }
+    note_write(false);
+    return false;
 }
 
 DiskArray_Table::~DiskArray_Table()
@@ -377,7 +520,8 @@ DiskArray_Table::~DiskArray_Table()
     // is; a new table gets its first one.
     // Nobody is left to tell of a failure here; the save reports it, and the
     // writers of a new table save its header themselves (header_save).
-    if (!fs().file_exists(m_info_path)) static_cast<void>(fs().dataStore_save(m_info_path, m_info));
+    if (!m_read_only && m_valid && !fs().file_exists(m_info_path))
+        static_cast<void>(fs().dataStore_save(m_info_path, m_info));
     m_columns.clear();
 }
 
@@ -399,9 +543,25 @@ std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_open(const std::string
         return nullptr;
     }
     if (std::find(m_refused.begin(), m_refused.end(), name) != m_refused.end()) return nullptr;
-    auto b = std::make_shared<DiskArray_Buffer>(m_columns_path, name, type);
+    const std::string file = m_columns_path + "/" + name;
+    const bool made = !fs().file_exists(file) && !QFileInfo(QString::fromStdString(file)).isSymLink();
+    if (made && m_read_only) {
+        write_refused("the new column " + name);
+        return nullptr;
+    }
+    auto b = std::make_shared<DiskArray_Buffer>(m_columns_path, name, type, m_read_only);
     if (!b->ok()) {
         m_refused.push_back(name);
+        return nullptr;
+    }
+    // A column added to a table with rows holds them all from the start
+    // (missing values), as the columns written with the rows do.
+    if (made && m_totalRows > 0 && !b->prep_row(m_totalRows - 1, true)) {
+        VELMORA_REPORT("the new column file " + file + " could not be grown to the table's " +
+                       std::to_string(m_totalRows) + " rows: left out");
+        note_write(false);
+        b.reset();
+        fs().file_remove(file);
         return nullptr;
     }
     m_columns.push_back(b);
@@ -680,6 +840,10 @@ void DiskArray_Table::table_append(std::shared_ptr<Table> table)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!table || table->row_count() <= 0 || !m_valid) return;
+    if (m_read_only) {
+        write_refused("appended rows");
+        return;
+    }
     Table& t = *table;
     const int64_t n = t.row_count();
     for (const auto& c : m_columns)
@@ -724,6 +888,10 @@ void DiskArray_Table::header_save()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!m_valid) return;
+    if (m_read_only) {
+        write_refused("the store");
+        return;
+    }
     m_info = std::make_shared<DataStore>();
     m_info->value_set_int64("m_totalRows", m_totalRows);
     note_write(fs().dataStore_save(m_info_path, m_info));

@@ -20,29 +20,46 @@ bool disk_column_name_valid(const std::string& name);
 // One column file: a 32-byte header (int32 magic 645522, int32 element code 1
 // for int32 or 4 for float, 24 zero bytes) and 4 bytes per row, little-endian.
 // Files grow by blocks of 10,000 rows of -9999 (-9999.0), and the cells are
-// reached through a window of 10,000 rows. No lock: used through its table.
+// reached through a window of up to 10,000 rows. No lock: used through its
+// table.
+//
+// Reads never write: a row past the file's end reads as missing and leaves
+// the file as it is. Only the writes (`put_*`, `write_run`) grow the file. A
+// buffer opened read-only refuses every write (reported once, then counted
+// in `write_failed`) and never creates its file.
 class DiskArray_Buffer {
 public:
-    // Opens the file, or creates it (element code 1 for type code 1, else 4).
-    // An existing file that cannot be read or is not a column file leaves the
-    // buffer unusable (`ok` false) after a report; the file is not touched.
-    DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type);
+    // Opens the file, or creates it (element code 1 for type code 1, else 4)
+    // unless `readOnly`. An existing file that cannot be read or is not a
+    // column file, and a missing one opened read-only, leave the buffer
+    // unusable (`ok` false; a report for the former); the file is not
+    // touched.
+    DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type, bool readOnly = false);
     virtual ~DiskArray_Buffer();
     DiskArray_Buffer(const DiskArray_Buffer&) = delete;
     DiskArray_Buffer& operator=(const DiskArray_Buffer&) = delete;
 
     bool ok() const { return m_ok; }
     bool is_int() const { return m_element == kElementInt; }
-
-    // Makes the window hold the row, growing the file as needed; false for a
-    // negative row or when the file cannot be grown or read.
-    bool prep_row(int64_t row)
+    bool read_only() const { return m_read_only; }
+    // From now on every write is refused (a changed window is saved first).
+    void read_only_set()
     {
-        if (!m_stale && row >= m_first_row && row < m_end_row) {
+        static_cast<void>(save_buffer_if_dirty());
+        m_read_only = true;
+    }
+
+    // Makes the window hold the row. A read (`forWrite` false) asks only
+    // for a row the file holds; a write grows the file by whole blocks as
+    // needed (refused for a read-only buffer). False for a negative row, a
+    // row past the end of a read, and when the file cannot be grown or read.
+    bool prep_row(int64_t row, bool forWrite = false)
+    {
+        if (!m_stale && row >= m_first_row && row < m_end_row && (!forWrite || !m_read_only)) {
             m_current = row - m_first_row;
             return true;
         }
-        return prep_row_moving(row);
+        return prep_row_moving(row, forWrite);
     }
     // Cells as float or as integer (a float cell v gives the integer part of
     // v + 0.5); -9999 (-9999.0) when the row cannot be prepared.
@@ -56,7 +73,7 @@ public:
     void put_float(int64_t row, float value);
     void put_int(int64_t row, int32_t value)
     {
-        if (!prep_row(row)) return;
+        if (!prep_row(row, true)) return;
         if (m_int)
             m_int[m_current] = value;
         else
@@ -109,8 +126,19 @@ public:
     // Index of the matching column of an in-memory table during a copy.
     int32_t m_target = -9999;
 
+    // The rows the file holds past `rows` that are not padding: the row
+    // after the last one from `rows` on that holds a value other than -9999
+    // (-9999.0), `rows` when there is none; -1 when the file cannot be read.
+    // Reads at most `limit` rows.
+    int64_t rows_beyond_padding(int64_t rows, int64_t limit);
+    // The last row before `rows` whose value is not missing, -1 when none is
+    // (or the file cannot be read): read backwards in windows.
+    int64_t last_valued_row(int64_t rows);
+
 private:
-    bool prep_row_moving(int64_t row);
+    bool prep_row_moving(int64_t row, bool forWrite);
+    // Refuses a write of a read-only buffer: reported once, counted.
+    bool write_refused();
     void reset_window();
     // Appends `blocks` blocks of 10,000 missing values (the header first when
     // the file has gone).
@@ -119,6 +147,8 @@ private:
     // Reads of the column file, through descriptors kept open.
     FileReader m_reader;
     bool m_ok = true;
+    bool m_read_only = false;
+    bool m_refusal_reported = false;
     bool m_write_failed = false;
     uint64_t m_write_failures = 0;
     void note_failure()
@@ -126,7 +156,6 @@ private:
         m_write_failed = true;
         ++m_write_failures;
     }
-    bool m_count_reported = false;
     bool m_read_reported = false;
 };
 
@@ -137,9 +166,18 @@ private:
 // time. Only the rows [0, m_totalRows) are reached by cells and by the
 // operations that write by Counter. Column type codes other than 1 give float
 // files: int64 columns are stored as float.
+//
+// An opened table's column files hold every row the store counts: a column
+// is longer only by the writer's padding (fewer than 10,000 rows of -9999
+// past the count), and a column added to a table with rows is grown to the
+// count at once. A trace table's last counted row holds a shot ID. A table
+// whose files break this is damaged (`m_damage` names each file and both
+// counts) and opened read-only.
 class DiskArray_Table : public DiskTable_Base {
 public:
-    explicit DiskArray_Table(const std::string& folder);
+    // `readOnly`: nothing is created or written (a missing folder leaves the
+    // table invalid); each write is refused and counted in `write_failed`.
+    explicit DiskArray_Table(const std::string& folder, bool readOnly = false);
     ~DiskArray_Table() override;
 
     void make_sure_all_columns_loaded() override;
@@ -204,6 +242,12 @@ public:
 private:
     // Opens or creates the column file; null (after a report) when refused.
     std::shared_ptr<DiskArray_Buffer> column_open(const std::string& name, int32_t type);
+    // The damage of the opened columns against the stored count, in words;
+    // empty when every column agrees.
+    std::string lengths_check();
+    // Reports a write of a read-only table (once) and counts it; false.
+    bool write_refused(const std::string& what);
+    bool m_refusal_reported = false;
     DiskArray_Buffer* column_at(int32_t col) const
     {
         return col >= 0 && static_cast<size_t>(col) < m_columns.size() ? m_columns[static_cast<size_t>(col)].get()

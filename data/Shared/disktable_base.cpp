@@ -270,6 +270,7 @@ void DiskTable_Base::lookup_generate()
         m_shot_lookup->add(getInt64(i, shotCol), i);
         m_station_lookup->add(getInt64(i, stationCol), i);
     }
+    if (m_read_only) return;
     note_write(m_shot_lookup->save(m_shot_lookup_path));
     note_write(m_station_lookup->save(m_station_lookup_path));
 }
@@ -282,6 +283,11 @@ void DiskTable_Base::random_lookup_generate(const char* column, std::map<int32_t
     const int32_t col = column_find(column);
     DiskTable_RandomLookup lookup;
     for (int64_t i = 0; i < m_totalRows; ++i) lookup.add(static_cast<int32_t>(getInt64(i, col)), i);
+    if (m_read_only) {
+        // Nothing is saved: the rows stay unknown to the random lookups.
+        map.clear();
+        return;
+    }
     const bool saved = lookup.save(f1, f2);
     note_write(saved);
     if (saved)

@@ -266,6 +266,14 @@ public:
     int64_t m_totalRows = 0;
     bool m_valid = false;
     bool m_constructing = true;
+    // Opened for reading only (asked for, or a damaged table): nothing of
+    // the table is written, each write is refused and counted in
+    // `write_failed`, and lookups it lacks are made in memory only.
+    bool m_read_only = false;
+    // What the opening found damaged in the stored table (column files
+    // whose rows disagree with the stored count), in words naming the files
+    // and both counts; empty while whole. A damaged table is read-only.
+    std::string m_damage;
     std::shared_ptr<DataStore> m_info;
     std::string m_info_path;
     bool m_reload = false;

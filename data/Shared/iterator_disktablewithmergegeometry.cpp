@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -128,7 +127,7 @@ bool Iterator_DiskTableWithMergeGeometry::next()
 {
     m_newWindow = false;
     Percent = 0.0;
-    if (!m_ready) return false;
+    if (!m_ready || !m_failure.empty()) return false;
     Row = std::min(Row + 1, m_traceCount);
     if (Row < m_traceCount) {
         if (Row > Dataset->TraceTable_EndIndex) {
@@ -136,6 +135,7 @@ bool Iterator_DiskTableWithMergeGeometry::next()
         }
         for (;;) {
             checkStuff();
+            if (!m_failure.empty()) return false;
             if (TraceValid) {
                 Percent = static_cast<double>(Row) * 100.0 / static_cast<double>(m_traceCount);
                 return true;
@@ -176,17 +176,14 @@ void Iterator_DiskTableWithMergeGeometry::checkStuff()
     if (!m_shotJoin.valid || m_shotJoin.child != childShotID) {
         if (!ShotConnection->childExists(childShotID)) {
             // The dataset and its connection disagree: nothing this walk
-            // writes could be trusted to reach the right shot.
-            std::cout << "Iterator_DiskTableWithMergeGeometry::checkStuff() err "
-                      << "ShotConnection->childExists(childShotID) == false) " << childShotID << std::endl;
-            std::cout << "Iterator_DiskTableWithMergeGeometry::checkStuff() err " << " Row " << Row
-                      << " childShotID " << childShotID << " ColShotID " << ColShotID << " MemoryTableRow "
-                      << MemoryTableRow << " Dataset->TraceTable_StartIndex " << Dataset->TraceTable_StartIndex
-                      << std::endl;
-            // The process ends with a failure whether or not they land.
-            static_cast<void>(flush());
-            std::cout.flush();
-            std::exit(ErrorReporter::kExitCode);
+            // writes could be trusted to reach the right shot, so the
+            // window's changes are dropped and the walk stops.
+            m_failure = "the trace table of dataset \"" + Dataset->name() + "\" holds at row " +
+                        std::to_string(Row) + " of " + std::to_string(m_traceCount) + " the shot ID " +
+                        std::to_string(childShotID) + ", which the dataset's shot connection does not know";
+            VELMORA_REPORT(m_failure);
+            m_modifiedColumns.clear();
+            return;
         }
         m_shotJoin.child = childShotID;
         m_shotJoin.parent = ShotConnection->childToParent(childShotID);

@@ -63,10 +63,14 @@ public:
     // written back.
     //
     // A trace whose shot the dataset's shot connection does not know cannot
-    // be joined at all: the process ends, with ErrorReporter::kExitCode, after
-    // two lines on standard output and after writing back the changes made so
-    // far.
+    // be joined at all: the walk stops there (false, `failure` tells why)
+    // and the changes of the current window are dropped; those of earlier
+    // windows were written already. The caller ends its work with the
+    // reason.
     bool next();
+    // Why the walk stopped before its end, naming the dataset, the row and
+    // the shot ID; empty while the walk is sound.
+    const std::string& failure() const { return m_failure; }
     // A cell of the current trace in the window.
     double getFloat(int32_t col);
     // Stores the value in the window and marks the column for write-back. A
@@ -128,6 +132,8 @@ public:
     bool m_newWindow = false;
     // A write-back of this walk did not land.
     bool m_writeFailed = false;
+    // See `failure`.
+    std::string m_failure;
     // The refractor branch set; may be null.
     std::shared_ptr<Branch> m_branch;
 

@@ -84,10 +84,11 @@ struct Extraction {
         batch->set_row_count(0);
         rows = 0;
     }
-    void finish(const AnalysisExtractionJob& job)
+    void finish(AnalysisExtractionJob& job)
     {
         flushBatch(job);
         job.m_table->header_save();
+        if (iterator) job.m_failure = iterator->failure();
     }
 
     // The cells of a batch column of type T, room for `n` rows; null when

@@ -30,6 +30,9 @@ struct AnalysisExtractionJob {
     double AnalysisMinOffset = 0.0;
     double m_maxOffset = 0.0;
     float m_pickShift = 0.0f;
+    // Why the walk of the dataset stopped before its end (the iterator's
+    // `failure`); empty when the table holds every trace.
+    std::string m_failure;
 };
 
 // Builds the compact analysis tables of one dataset of a merge: temporary

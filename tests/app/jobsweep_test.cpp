@@ -91,7 +91,14 @@ enum class Case {
     MergeFolderEmpty,
     ModelGridCut,
     ModelColumnCut,
-    ModelColumnLonger
+    ModelColumnLonger,
+    TracePickCut,
+    TracePickLonger,
+    TraceShotIDCut,
+    StoreCountRaised,
+    StoreCountLowered,
+    DatasetShotsCut,
+    DatasetStationCsvCut
 };
 
 // What a case's record asks: nothing a job can do, the work over the whole
@@ -132,6 +139,16 @@ const std::vector<CaseRow> kCases = {
     {Case::ModelGridCut, "work, the model grid cut", Kind::Damaged},
     {Case::ModelColumnCut, "work, a model station column file cut", Kind::Damaged},
     {Case::ModelColumnLonger, "work, a model station column 30 rows longer", Kind::Damaged},
+    // The dataset's trace table: a column shorter than the store's count, one
+    // with values past it, and the count itself changed.
+    {Case::TracePickCut, "work, a trace-table pick column cut", Kind::Damaged},
+    {Case::TracePickLonger, "work, a trace-table pick column longer", Kind::Damaged},
+    {Case::TraceShotIDCut, "work, the trace-table ShotID column cut", Kind::Damaged},
+    {Case::StoreCountRaised, "work, the trace-table store's count raised", Kind::Damaged},
+    {Case::StoreCountLowered, "work, the trace-table store's count lowered", Kind::Damaged},
+    // The dataset's own geometry files.
+    {Case::DatasetShotsCut, "work, the dataset's shot.bin cut", Kind::Damaged},
+    {Case::DatasetStationCsvCut, "work, the dataset's station.csv cut", Kind::Damaged},
 };
 
 // The classes that the work record leads into reading its delay-time model
@@ -214,6 +231,20 @@ bool knownFailure(const std::string& className, const std::string& caseName, con
         }
     }
     return false;
+}
+
+// Classes that only read the datasets: over the whole merge they leave every
+// file of a dataset folder as it was (what they make goes into the merge or
+// their outputs).
+const std::vector<const char*> kReadsDatasetsOnly = {
+    "ExportSegy",       "CMPSort",          "OffsetSort",        "Gli3DExport_Job", "PickExport_LinePointPick_Job",
+    "PickExport_XYP_Job", "Flow_QC",        "SWI_ModelCreation", "CreateShotStationStack", "CreateGeometryStacks",
+    "ExportSegyHeaders", "BinaryPickFormatExport_Job"};
+
+bool readsDatasetsOnly(const std::string& className)
+{
+    return std::any_of(kReadsDatasetsOnly.begin(), kReadsDatasetsOnly.end(),
+                       [&](const char* name) { return className == name; });
 }
 
 const RightSuccess* rightSuccess(const std::string& className, const char* caseName)
@@ -344,6 +375,7 @@ struct SweepRun {
     const CaseRow* row = nullptr;
     std::unique_ptr<ProgramHome> home;
     std::map<std::string, std::string> before;
+    std::map<std::string, int64_t> sizesBefore;
     std::unique_ptr<QProcess> process;
     std::unique_ptr<ChildWorkLimit> limit;
     std::string pid;
@@ -420,6 +452,37 @@ void fileZeroed(const std::string& path)
     VELMORA_SETUP(size > 0 && file.write(QByteArray(static_cast<int>(size), '\0')) == size);
 }
 
+// Keeps the first `rows` rows of a trace-table column file (its 32-byte
+// header kept).
+void columnCut(const std::string& path, int64_t rows)
+{
+    QFile file(QString::fromStdString(path));
+    VELMORA_SETUP(file.size() > 32 + 4 * rows && file.resize(32 + 4 * rows));
+}
+
+// Writes `value` into every row of the column file from `row` on to its end
+// (past the store's count: its padding), and `extra` rows more.
+void columnOverwriteFrom(const std::string& path, int64_t row, int64_t extra, float value)
+{
+    QFile file(QString::fromStdString(path));
+    VELMORA_SETUP(file.open(QIODevice::ReadWrite));
+    const int64_t rows = (file.size() - 32) / 4 + extra;
+    VELMORA_SETUP(file.seek(32 + 4 * row));
+    for (int64_t r = row; r < rows; ++r)
+        VELMORA_SETUP(file.write(reinterpret_cast<const char*>(&value), 4) == 4);
+}
+
+// Sets the trace table's row count in its store.
+void storeCountSet(const std::string& dataset, int64_t rows)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string path = dataset + "/DiskTable/store";
+    auto store = fs.dataStore_read(path);
+    VELMORA_SETUP(store != nullptr);
+    store->value_set_int64("m_totalRows", rows);
+    VELMORA_SETUP(fs.dataStore_save(path, store));
+}
+
 void fileRemove(const std::string& path)
 {
     VelmoraFileSystem::instance().file_remove(path);
@@ -434,6 +497,15 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     const std::string merge = root + "/Merges/" + kMerge;
     const std::string dataset = root + "/Datasets/" + kMerge;
     const std::string model = merge + "/DelayTime/" + kMade;
+    const std::string columns = dataset + "/DiskTable/Columns/";
+    // The trace count of the template line.
+    int64_t traces = 0;
+    if (kase >= Case::TracePickCut) {
+        auto store = fs.dataStore_read(dataset + "/DiskTable/store");
+        VELMORA_SETUP(store != nullptr);
+        traces = store->value_get_int64("m_totalRows", 0);
+        VELMORA_SETUP(traces > 2);
+    }
     switch (kase) {
     case Case::ShotListCut: return fileCut(merge + "/ShotTable/columns.bin");
     case Case::ShotListRemoved: return fileRemove(merge + "/ShotTable/columns.bin");
@@ -457,6 +529,14 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::ModelGridCut: return fileCut(model + "/ModelGrid");
     case Case::ModelColumnCut: return fileCut(model + "/StationTable/Elevation_column.bin");
     case Case::ModelColumnLonger: return columnLonger(model + "/StationTable/Easting_column.bin", 30);
+    case Case::TracePickCut: return columnCut(columns + kPick, traces / 2);
+    // Picks of 50 ms over the padding and 10 rows past it.
+    case Case::TracePickLonger: return columnOverwriteFrom(columns + kPick, traces, 10, 50.0f);
+    case Case::TraceShotIDCut: return columnCut(columns + Hdr::ShotID, traces / 2);
+    case Case::StoreCountRaised: return storeCountSet(dataset, 3000);
+    case Case::StoreCountLowered: return storeCountSet(dataset, traces / 2);
+    case Case::DatasetShotsCut: return fileCut(dataset + "/shot.bin");
+    case Case::DatasetStationCsvCut: return fileCut(dataset + "/station.csv");
     default: return;
     }
 }
@@ -481,6 +561,7 @@ void prepare(SweepRun& r, const std::string& templateRoot, const Made& made)
     }
     r.home->record_save(caseRecord(r.className, *r.row, root, out, made));
     r.before = folderChecksums(root);
+    r.sizesBefore = folderSizes(root);
     if (readOnlyCase(r)) {
         // Root writes everywhere, whatever the modes say: its child runs as
         // another user, who may read the data root and write only the
@@ -613,6 +694,25 @@ void check(SweepRun& r)
         if (count++ < 4) changed += (changed.empty() ? "" : ", ") + name + (after.count(name) ? "" : " (gone)");
     }
     if (count > 0) out.push_back("stored entries changed or made: " + changed + (count > 4 ? ", ..." : ""));
+    if (kind == Kind::Work) {
+        // No job adds traces to a dataset it was given: its trace table's
+        // files keep their sizes; a class that only reads the datasets
+        // keeps every byte of them.
+        const std::map<std::string, int64_t> sizes = folderSizes(r.home->root());
+        std::string grown, written;
+        for (const auto& [name, size] : r.sizesBefore) {
+            if (name.rfind("Datasets/", 0) != 0) continue;
+            const auto now = sizes.find(name);
+            if (name.find("/DiskTable/") != std::string::npos && (now == sizes.end() || now->second != size))
+                grown += (grown.empty() ? "" : ", ") + name + " (" + std::to_string(size) + " -> " +
+                         (now == sizes.end() ? std::string("gone") : std::to_string(now->second)) + " bytes)";
+            const auto sum = after.find(name);
+            if (readsDatasetsOnly(r.className) && (sum == after.end() || sum->second != r.before.at(name)))
+                written += (written.empty() ? "" : ", ") + name;
+        }
+        if (!grown.empty()) out.push_back("trace-table files changed their sizes: " + grown);
+        if (!written.empty()) out.push_back("a class that only reads the datasets changed " + written);
+    }
     if (!r.run.comments.empty()) r.said = shown(r.run.comments.back());
 }
 

@@ -60,6 +60,22 @@ inline std::map<std::string, std::string> folderChecksums(const std::string& fol
     return sums;
 }
 
+// Every file below the folder (hidden ones too, links not followed) by its
+// path relative to the folder, with its size in bytes; lock files left out.
+inline std::map<std::string, int64_t> folderSizes(const std::string& folder)
+{
+    std::map<std::string, int64_t> sizes;
+    const QDir base(QString::fromStdString(folder));
+    QDirIterator it(base.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QStringLiteral("_lock")) || it.fileInfo().isSymLink()) continue;
+        sizes[base.relativeFilePath(path).toStdString()] = it.fileInfo().size();
+    }
+    return sizes;
+}
+
 // The names (relative paths) that differ between two folderBytes.
 inline std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,
                                              const std::map<std::string, std::string>& after)

@@ -105,6 +105,7 @@ void PickExport_XYP_Job::run()
                                              walk.m_shotNorthing, walk.m_stationEasting, walk.m_stationNorthing, pick);
             if (!out.write(line, n)) break;
         }
+        if (!walk.failure().empty()) out.abandon("PickExport_XYP_Job: " + walk.failure());
         if (out.failed()) break;
     }
     out.close(noPick(pickName, *merge, "1"));

@@ -166,6 +166,16 @@ bool ExportFile::flush()
     return false;
 }
 
+void ExportFile::abandon(const std::string& reason)
+{
+    const bool made = m_made;
+    m_pending = 0;
+    if (!m_failed) m_job.result_failed(reason);
+    m_failed = true;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (made && fs.file_exists(m_path)) fs.file_remove(m_path);
+}
+
 void ExportFile::close(const std::string& nothing)
 {
     if (m_failed) return;

@@ -71,6 +71,9 @@ public:
     // "nothing to do" (`nothing`) when not a byte was written; nothing more
     // after a failed block.
     void close(const std::string& nothing);
+    // Ends the export unfinished: the job fails with the reason, and the file
+    // goes when this export made it (a part of an export is no export).
+    void abandon(const std::string& reason);
 
     static constexpr uint64_t kBlockBytes = 1 << 20;
 

@@ -228,6 +228,10 @@ void PVO_Gridded_Job::run()
                     m_largestOffset = std::max(m_largestOffset, offset);
                 }
         }
+        if (!it.failure().empty()) {
+            result_failed(std::string(kClassName) + ": " + it.failure() + "; nothing saved");
+            return;
+        }
     }
 
     if (pvo_refuse_no_picks(*this, kClassName, pickName, accepted, "the maximum offset and time")) return;

@@ -224,6 +224,10 @@ void PVO_Job::run()
             int32_t i = 0, j = 0;
             if (bins.bin(offset, pick, i, j)) histogram->m_data[i][j] += 1.0;
         }
+        if (!it.failure().empty()) {
+            result_failed(std::string(kClassName) + ": " + it.failure() + "; nothing saved");
+            return;
+        }
     }
 
     if (pvo_refuse_no_picks(*this, kClassName, pickName, m_accepted,

@@ -27,8 +27,8 @@ inline std::shared_ptr<Table> traceTable(Program_Merge& merge, int i = 0)
     d->TraceTable_EndIndex = d->trace_count() - 1;
     d->traces_by_counter_range();
     auto t = d->m_traceTable;
-    if (t && d->ShotConn) d->ShotConn->convertID_ChildToParent(t);
-    if (t && d->StationConn) d->StationConn->convertID_ChildToParent(t);
+    if (t && d->ShotConn) static_cast<void>(d->ShotConn->convertID_ChildToParent(t));
+    if (t && d->StationConn) static_cast<void>(d->StationConn->convertID_ChildToParent(t));
     return t;
 }
 

@@ -319,33 +319,27 @@ TEST(ConnectionTable, TableConversion)
 }
 
 // A trace row whose shot has no merge ID cannot be written anywhere right:
-// the process names it and ends, never with the exit code of success.
-TEST(ConnectionTable, UnmappedTableIDsEndTheProcess)
+// the conversion names it and answers false, and the process goes on so that
+// the job can end with the reason.
+TEST(ConnectionTable, UnmappedTableIDsAreRefusedWithoutEndingTheProcess)
 {
-    const auto child = Tarnwick::Test::runSelf("ConnectionTableChild.UnmappedTableIDs");
-    EXPECT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
-    EXPECT_NE(child.output.find("Program_Connection_Table::convertID_ChildToParent  colname ShotID name Trace r 1 "
-                                "numBad 1 numOK 1 childID 77 counter 12 t->row_count() 2\n"),
-              std::string::npos)
-        << child.output;
-    EXPECT_NE(child.output.find("Program_Connection_Table::convertID_ChildToParent  name Trace total numBad 1 "
-                                "total numOK 1\n"),
-              std::string::npos);
-    EXPECT_EQ(child.output.find("returned"), std::string::npos);
-}
-
-TEST(ConnectionTableChild, UnmappedTableIDs)
-{
-    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
     auto trace = std::make_shared<Table>("Trace", 2);
     const int32_t id = trace->column_add(Hdr::ShotID, ColumnType::Int64);
     const int32_t counter = trace->column_add(Hdr::Counter, ColumnType::Int64);
     trace->putInt64(0, id, 5);
     trace->putInt64(1, id, 77);
     trace->putInt64(1, counter, 12);
-    recordTable()->convertID_ChildToParent(trace);
-    std::cout << "returned" << std::endl;
+    Reports reports;
+    testing::internal::CaptureStdout();
+    const bool converted = recordTable()->convertID_ChildToParent(trace);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(converted);
+    EXPECT_NE(output.find("Program_Connection_Table::convertID_ChildToParent  colname ShotID name Trace r 1 "
+                          "numBad 1 numOK 1 childID 77 counter 12 t->row_count() 2\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(reports.messages(),
+              std::vector<std::string>{"1 of 2 rows of table Trace hold ShotIDs the connection does not map"});
 }
 
 // ---------------------------------------------------------------------------

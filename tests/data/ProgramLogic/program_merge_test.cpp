@@ -1,5 +1,6 @@
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
 #include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Refraction/moveouttrenddata.h"
@@ -612,6 +613,41 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
              return resize(B::gathers_data_path(dataset, Hdr::Station), -1);
          },
          "", ""},
+        // The trace table and the geometry files of the dataset, checked
+        // where it opens.
+        {"trace-table pick column cut",
+         [&] { return resize(dataset + "/DiskTable/Columns/Pick_User", 32 + 4 * 5); }, "",
+         "dataset 1 (\"Line\") is damaged: the column file DiskTable/Columns/Pick_User holds 5 rows, the store "
+         "DiskTable/store says 24"},
+        {"trace-table ShotID column cut",
+         [&] { return resize(dataset + "/DiskTable/Columns/ShotID", 32 + 4 * 12); }, "",
+         "dataset 1 (\"Line\") is damaged: the column file DiskTable/Columns/ShotID holds 12 rows, the store "
+         "DiskTable/store says 24"},
+        {"trace-table store count raised",
+         [&] {
+             auto store = std::make_shared<DataStore>();
+             store->value_set_int64("m_totalRows", 3000);
+             return VelmoraFileSystem::instance().dataStore_save(dataset + "/DiskTable/store", store);
+         },
+         "",
+         "dataset 1 (\"Line\") is damaged: the store DiskTable/store says 3000 rows, the column file "
+         "DiskTable/Columns/ShotID holds 24"},
+        {"shot.bin cut", [&] { return resize(dataset + "/shot.bin", -1); }, "",
+         "dataset 1 (\"Line\") is damaged: its geometry file shot.bin is not a whole table record"},
+        {"station.bin missing", [&] { return QFile::remove(q(dataset + "/station.bin")); }, "",
+         "dataset 1 (\"Line\") is damaged: its geometry file station.bin is missing"},
+        {"station.csv cut", [&] { return resize(dataset + "/station.csv", -1); }, "",
+         "dataset 1 (\"Line\") is damaged: its geometry file station.csv does not end with a whole line"},
+        {"station.csv cut after a line",
+         [&] {
+             Lines text = textLines(dataset + "/station.csv");
+             text.pop_back();
+             QFile file(q(dataset + "/station.csv"));
+             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+             for (const std::string& l : text) file.write((l + "\n").c_str());
+             return true;
+         },
+         "", "dataset 1 (\"Line\") is damaged: its geometry file station.csv holds 7 rows, station.bin holds 8"},
         {"Cardovane project gone",
          [&] {
              auto project = std::make_shared<DataStore>();
@@ -637,6 +673,12 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
         ASSERT_TRUE(built);
         ASSERT_TRUE(c.damage());
         const std::map<std::string, std::string> tablesBefore = folderContents(merge + "/StationTable");
+        const auto traceTable = [&] {
+            auto files = folderContents(dataset + "/DiskTable");
+            for (const auto& [name, bytes] : folderContents(dataset + "/DiskTable/Columns")) files["Columns/" + name] = bytes;
+            return files;
+        };
+        const std::map<std::string, std::string> datasetBefore = traceTable();
         Reports reports;
         testing::internal::CaptureStdout();
         {
@@ -653,8 +695,14 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
             opened.station_table()->column_add(Hdr::Easting, ColumnType::Double);
             opened.shot_table()->column_add(Hdr::Elevation, ColumnType::Double);
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Tables), lines(c.tables));
+            // Every shot gather read, as a picking window reads them.
+            std::vector<std::string> headers;
+            for (int64_t id = 990; id < 1010; ++id)
+                opened.gather(std::make_shared<Gather>(), id, Hdr::Shot, false, headers, false);
         }
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(folderContents(merge + "/StationTable"), tablesBefore);
+        // Reading a trace table, damaged or whole, writes nothing into it.
+        EXPECT_EQ(traceTable(), datasetBefore);
     }
 }

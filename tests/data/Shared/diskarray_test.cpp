@@ -6,15 +6,18 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Shared/disktable_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,12 +86,17 @@ TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
     b.put_float(19999, 1.0f);  // rows 10,000 .. 19,999 grown
     b.save_buffer_if_dirty();
     EXPECT_EQ(b.file_rows(), 20000);
+    // A read past the end is a missing value and grows nothing.
     EXPECT_FLOAT_EQ(b.get_float(25000), -9999.0f);
+    EXPECT_EQ(b.file_rows(), 20000);
+    b.put_float(25000, 2.0f);
     EXPECT_EQ(b.file_rows(), 30000);
     EXPECT_EQ(b.m_first_row, 20000);
     EXPECT_EQ(b.m_end_row, 30000);
     EXPECT_FLOAT_EQ(b.get_float(19999), 1.0f);
     EXPECT_FLOAT_EQ(b.get_float(15000), -9999.0f);
+    b.save_buffer_if_dirty();
+    EXPECT_EQ(fs().file_size(file), 32 + 120000);
 }
 
 TEST(DiskArray, CellConversions)
@@ -259,6 +267,140 @@ TEST(DiskArray, HeadersSavedByOthersAreNotRolledBackAndBadCountsAreBounded)
     EXPECT_TRUE(reports.any("header counts 1000000000000 rows"));
 }
 
+void storeCountSet(const std::string& path, int64_t rows)
+{
+    auto store = std::make_shared<DataStore>();
+    store->value_set_int64("m_totalRows", rows);
+    VELMORA_SETUP(fs().dataStore_save(path + "/store", store));
+}
+
+void fileResize(const std::string& file, int64_t bytes)
+{
+    VELMORA_SETUP(QFile::resize(QString::fromStdString(file), bytes));
+}
+
+// Four bytes of a float at a row of a column file, past its header.
+void cellWrite(const std::string& file, int64_t row, float value)
+{
+    QFile f(QString::fromStdString(file));
+    VELMORA_SETUP(f.open(QIODevice::ReadWrite) && f.seek(32 + 4 * row) &&
+                  f.write(reinterpret_cast<const char*>(&value), 4) == 4);
+}
+
+// A table's column files hold the store's rows, and past them only the
+// writer's padding (less than a block of missing values); the store counts
+// no row past the last trace. Anything else is damage, told with the file
+// and both counts, and the damaged table is left byte for byte as it is:
+// reads past the ends grow nothing, writes are refused and counted.
+TEST(DiskArray, ColumnsThatDisagreeWithTheStoreMakeTheTableDamagedAndReadOnly)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* told;  // empty: whole
+    };
+    const std::string pick = "/Columns/Pick_User";
+    const std::vector<Case> cases = {
+        {"whole", [](const std::string&) {}, ""},
+        {"pick column cut", [&](const std::string& p) { fileResize(p + pick, 32 + 4 * 6); },
+         "the column file DiskTable/Columns/Pick_User holds 6 rows, the store DiskTable/store says 10"},
+        {"pick column cut inside a row", [&](const std::string& p) { fileResize(p + pick, 32 + 4 * 10000 - 2); },
+         "the column file DiskTable/Columns/Pick_User ends in part of a row (40030 bytes)"},
+        {"a pick past the count", [&](const std::string& p) { cellWrite(p + pick, 12, 3.0f); },
+         "the column file DiskTable/Columns/Pick_User holds 13 rows, the store DiskTable/store says 10"},
+        {"a pick past the padding", [&](const std::string& p) { cellWrite(p + pick, 10000, 3.0f); },
+         "the column file DiskTable/Columns/Pick_User holds 10001 rows, the store DiskTable/store says 10"},
+        {"a block of padding more",
+         [&](const std::string& p) {
+             DiskArray_Buffer b(p + "/Columns", "Pick_User", DiskType::Float);
+             b.put_float(10009, -9999.0f);
+         },
+         "the column file DiskTable/Columns/Pick_User holds 20000 rows, more than a block of padding past the 10 "
+         "rows the store DiskTable/store says"},
+        {"store count lowered", [](const std::string& p) { storeCountSet(p, 6); },
+         "the column file DiskTable/Columns/ShotID holds 10 rows, the store DiskTable/store says 6"},
+        {"store count raised", [](const std::string& p) { storeCountSet(p, 30); },
+         "the store DiskTable/store says 30 rows, the column file DiskTable/Columns/ShotID holds 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string path = tempPath(dir, "t");
+        buildTraces(path);
+        c.damage(path);
+        const auto before = Tarnwick::Test::folderBytes(path);
+        Reports reports;
+        {
+            DiskArray_Table t(path);
+            EXPECT_TRUE(t.m_valid);
+            if (std::string(c.told).empty()) {
+                EXPECT_EQ(t.m_damage, "");
+                EXPECT_FALSE(t.m_read_only);
+                EXPECT_TRUE(reports.messages().empty());
+                continue;
+            }
+            EXPECT_NE(t.m_damage.find(c.told), std::string::npos) << t.m_damage;
+            EXPECT_TRUE(t.m_read_only);
+            // Every row of every column read, and one past the end.
+            for (int32_t col = 0; col < t.column_count(); ++col)
+                for (int64_t row = 0; row <= t.m_totalRows; ++row) static_cast<void>(t.getFloat(row, col));
+            static_cast<void>(t.table_sequential(0, t.m_totalRows, true, false));
+            EXPECT_FALSE(t.write_failed());
+            t.putFloat(0, t.column_find("Pick_User"), 1.0f);
+            t.flush();
+            EXPECT_TRUE(t.write_failed());
+            EXPECT_EQ(t.column_add("Pick_New", DiskType::Float), DiskTable_Base::kRefused);
+            EXPECT_TRUE(reports.any("write refused"));
+        }
+        EXPECT_EQ(Tarnwick::Test::folderBytes(path), before);
+    }
+}
+
+// A table opened for reading only reads as any other, and every write
+// through it (cells, new columns, rows, the store) is refused, seen in
+// `write_failed`, and leaves the files as they were.
+TEST(DiskArray, WritesThroughAReadOnlyOpenAreRefusedAndSeen)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    buildTraces(path);
+    const auto before = Tarnwick::Test::folderBytes(path);
+    Reports reports;
+    {
+        DiskArray_Table t(path, true);
+        ASSERT_TRUE(t.m_valid);
+        EXPECT_EQ(t.m_damage, "");
+        const int32_t col = t.column_find("Pick_User");
+        EXPECT_FLOAT_EQ(t.getFloat(7, col), 70.5f);
+        EXPECT_FALSE(t.write_failed());
+        const struct {
+            const char* name;
+            std::function<void()> write;
+        } writes[] = {
+            {"cell", [&] { t.putFloat(3, col, 1.0f); }},
+            {"new column", [&] { EXPECT_EQ(t.column_add("Pick_New", DiskType::Float), DiskTable_Base::kRefused); }},
+            {"fill", [&] { EXPECT_FALSE(t.column_fill_float("Pick_User", 2.0f)); }},
+            {"rows", [&] { t.table_append(traceRows(2, 10)); }},
+            {"store", [&] { t.header_save(); }},
+        };
+        for (const auto& w : writes) {
+            SCOPED_TRACE(w.name);
+            const uint64_t failures = t.write_failures();
+            w.write();
+            t.flush();
+            EXPECT_GT(t.write_failures(), failures);
+        }
+        EXPECT_EQ(t.m_totalRows, 10);
+        EXPECT_FLOAT_EQ(t.getFloat(3, col), 30.5f);
+        EXPECT_TRUE(reports.any("is open for reading only"));
+    }
+    EXPECT_EQ(Tarnwick::Test::folderBytes(path), before);
+    // Nothing is made by a read-only open of a folder without a table.
+    DiskArray_Table none(tempPath(dir, "none"), true);
+    EXPECT_FALSE(none.m_valid);
+    EXPECT_FALSE(fs().dir_exists(tempPath(dir, "none")));
+}
+
 TEST(DiskArray, ColumnSelectionServesOneCall)
 {
     QTemporaryDir dir;
@@ -313,8 +455,9 @@ TEST(DiskArray, CellsAndColumnsOfAnotherWriterAreSeenAtOnce)
 }
 
 // Consecutive rows are read from the column files in long pieces: they must
-// see cells not yet saved, and a column whose file is shorter than the table
-// (added after the rows) still gives its missing values.
+// see cells not yet saved; a column added after the rows holds them all at
+// once, and one whose file is shorter than the table (made by another
+// writer while the table is open) still gives its missing values.
 TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
 {
     QTemporaryDir dir;
@@ -325,20 +468,32 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     t.putInt32(2, t.column_find("Killed"), 1);
     const int32_t added = t.column_add("Static", DiskType::Float);
     ASSERT_GE(added, 0);
-    EXPECT_EQ(t.m_columns[static_cast<size_t>(added)]->file_rows(), 0);
+    EXPECT_EQ(t.m_columns[static_cast<size_t>(added)]->file_rows(), DiskArray_Buffer::kWindowRows);
+    {
+        DiskArray_Buffer other(path + "/Columns", "Short", DiskType::Float);
+        ASSERT_EQ(other.file_rows(), 0);
+    }
+    QThread::msleep(150);
+    t.make_sure_all_columns_loaded();
+    ASSERT_TRUE(t.column_exists("Short"));
 
     auto out = std::make_shared<Table>("Trace", 0);
     t.table_sequential(out, 0, 10, 1, true, false);
     std::vector<int64_t> counters;
     std::vector<float> picks;
     std::vector<float> statics;
+    std::vector<float> shorts;
     for (int64_t r = 0; r < out->row_count(); ++r) {
         const auto u = static_cast<uint64_t>(r);
         counters.push_back(out->getInt64(u, out->column_index("Counter", -1)));
         picks.push_back(out->getFloat(u, out->column_index("Pick_User", -1)));
         statics.push_back(out->getFloat(u, out->column_index("Static", -1)));
+        shorts.push_back(out->getFloat(u, out->column_index("Short", -1)));
     }
     EXPECT_EQ(counters, (std::vector<int64_t>{0, 1, 3, 5, 6, 7, 8, 9})) << "rows 2 and 4 killed";
     EXPECT_EQ(picks, (std::vector<float>{0.5f, 10.5f, 30.5f, 50.5f, 60.5f, 70.5f, 7.25f, 90.5f}));
     EXPECT_EQ(statics, std::vector<float>(8, -9999.0f));
+    EXPECT_EQ(shorts, std::vector<float>(8, -9999.0f));
+    // Reading it grew nothing.
+    EXPECT_EQ(fs().file_size(path + "/Columns/Short"), 32);
 }

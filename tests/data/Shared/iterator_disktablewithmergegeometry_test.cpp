@@ -589,40 +589,30 @@ TEST(IteratorDiskTableWithMergeGeometry, AnswersFalseAtOnceWhenNotReady)
 }
 
 // A trace of a shot its dataset's connection does not know cannot be joined:
-// the process ends, never with the exit code of success, after writing back
-// what the walk changed before.
-TEST(IteratorDiskTableWithMergeGeometry, UnknownDatasetShotEndsTheProcessNonZero)
+// the walk stops there and says why, the process goes on (the job ends with
+// the reason), and what the walk changed in that window is not written.
+TEST(IteratorDiskTableWithMergeGeometry, UnknownDatasetShotStopsTheWalkWithItsReason)
 {
-    Survey survey({{1, 100}, {7, 100}});
-    const auto child = Tarnwick::Test::runSelf("IteratorDiskTableWithMergeGeometryChild.UnknownDatasetShot",
-                                               {"VELMORA_ITERATOR_TABLE=" + survey.path()});
-    EXPECT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
-    EXPECT_NE(child.output.find("Iterator_DiskTableWithMergeGeometry::checkStuff() err "
-                                "ShotConnection->childExists(childShotID) == false) 7\n"
-                                "Iterator_DiskTableWithMergeGeometry::checkStuff() err  Row 1 childShotID 7 "
-                                "ColShotID "),
-              std::string::npos)
-        << child.output;
-    EXPECT_NE(child.output.find(" MemoryTableRow 1 Dataset->TraceTable_StartIndex 0\n"), std::string::npos)
-        << child.output;
-    EXPECT_EQ(child.output.find("returned"), std::string::npos);
-    EXPECT_EQ(survey.stored(Hdr::Pick_User, 0), 42.0f);
-}
-
-TEST(IteratorDiskTableWithMergeGeometryChild, UnknownDatasetShot)
-{
-    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
-    const char* path = std::getenv("VELMORA_ITERATOR_TABLE");
-    ASSERT_NE(path, nullptr);
-    auto dataset = std::make_shared<ColumnFileDataset>(std::make_shared<DiskArray_Table>(path));
+    Survey survey({{1, 100}, {7, 100}, {1, 100}});
+    const float before = survey.stored(Hdr::Pick_User, 0);
+    auto dataset = std::make_shared<ColumnFileDataset>(std::make_shared<DiskArray_Table>(survey.path()));
     dataset->ShotConn = ColumnFileDataset::connection(Hdr::Shot, {{1, 1000}});
     dataset->StationConn = ColumnFileDataset::connection(Hdr::Station, {{100, 2000}});
     auto geometry = TomoInversion_Tables::create(pointTable(Hdr::Shot, {{1000, 0, 0}}),
                                                  pointTable(Hdr::Station, {{2000, 10, 0}}));
-    Iterator_DiskTableWithMergeGeometry it(geometry, dataset);
-    ASSERT_TRUE(it.next());
-    it.putFloat(it.Window->column_index(Hdr::Pick_User, -1), 42.0);
-    it.next();
-    std::cout << "returned" << std::endl;
+    Reports reports;
+    {
+        Iterator_DiskTableWithMergeGeometry it(geometry, dataset);
+        ASSERT_TRUE(it.next());
+        EXPECT_TRUE(it.failure().empty());
+        it.putFloat(it.Window->column_index(Hdr::Pick_User, -1), 42.0);
+        EXPECT_FALSE(it.next());
+        EXPECT_EQ(it.failure(), "the trace table of dataset \"columnfile\" holds at row 1 of 3 the shot ID 7, "
+                                "which the dataset's shot connection does not know");
+        // The walk stays stopped: the third trace, of a known shot, is not
+        // given.
+        EXPECT_FALSE(it.next());
+    }
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_EQ(survey.stored(Hdr::Pick_User, 0), before);
 }
