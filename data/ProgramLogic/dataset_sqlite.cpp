@@ -17,6 +17,7 @@
 #include "data/Sqlite/sqliteshared.h"
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 
 namespace Tarnwick {
@@ -50,9 +51,59 @@ Dataset_Sqlite::~Dataset_Sqlite() = default;
 
 bool Dataset_Sqlite::file_present(const char* who)
 {
+    if (!m_damage.empty()) {
+        VELMORA_REPORT(std::string(who) + ": the dataset is damaged, nothing is written into it: " + m_damage);
+        return false;
+    }
     if (!m_path.empty() && VelmoraFileSystem::instance().file_exists(m_path)) return true;
     VELMORA_REPORT(std::string(who) + ": dataset path does not exist: " + m_path);
     return false;
+}
+
+const std::string& Dataset_Sqlite::file() const
+{
+    static const std::string none;
+    return m_damage.empty() ? m_path : none;
+}
+
+std::string Dataset_Sqlite::damage_find()
+{
+    SqliteShared& sql = SqliteShared::instance();
+    // What every reader of the dataset takes from the file: the trace
+    // headers by Counter and point IDs, and the shot and station geometry.
+    const std::vector<SqliteShared::TableNeed> needs = {
+        {Hdr::Trace, {Hdr::Counter, Hdr::ShotID, Hdr::StationID}},
+        {Hdr::Shot, {Hdr::ShotID}},
+        {Hdr::Station, {Hdr::StationID}},
+    };
+    std::vector<int64_t> rows;
+    std::string fault = sql.fault(m_path, needs, &rows);
+    if (!fault.empty()) return fault;
+    // The information record, where there is one (a read of a missing BLOB
+    // table would make it).
+    bool found = false;
+    auto info = sql.tableExists(m_path, kBufferTable)
+                    ? sql.buffer_label_read(m_path, kBufferTable, "Information", found)
+                    : std::shared_ptr<Buffer>();
+    if (!found) return std::string();
+    info->m_position = 0;
+    auto record = std::make_shared<DataStore>(info, true);
+    // The builder records the traces it stored; a Trace table of another
+    // length lost rows or gained some.
+    if (record->value_exists(Hdr::TraceCount)) {
+        const int64_t stored = record->value_get_int64(Hdr::TraceCount, -1);
+        if (stored != rows[0])
+            return "the table Trace of " + m_path + " holds " + std::to_string(rows[0]) +
+                   " rows, its information record says " + std::to_string(stored);
+    }
+    // Gathers of the stored plane are the dataset's seismic: a dataset that
+    // says it has them and lacks their table would give every gather empty.
+    const std::string order = record->value_get("Order", "");
+    if (record->value_get_bool("HasSeismic", false) && (order == Hdr::Shot || order == Hdr::Station) &&
+        !sql.tableExists(m_path, order + "Gather"))
+        return m_path + " holds no table " + order + "Gather, though its information record says it has seismic";
+    m_information = record;
+    return std::string();
 }
 
 // ---- load ------------------------------------------------------------------------------------
@@ -89,13 +140,16 @@ void Dataset_Sqlite::threaded_load()
         m_path.clear();
         return;
     }
-    bool found = false;
-    auto info = sql.buffer_label_read(m_path, kBufferTable, "Information", found);
-    if (found) {
-        info->m_position = 0;
-        m_information = std::make_shared<DataStore>(info, true);
+    // A file that SQLite cannot read whole, or that lacks what the dataset
+    // is made of, is damaged: nothing more is read from it (its reads would
+    // give part of it, and some make missing tables) and nothing is written
+    // into it. The merge's jobs refuse it with the reason.
+    m_damage = damage_find();
+    if (!m_damage.empty()) {
+        VELMORA_REPORT("the dataset of connection " + std::to_string(m_connection_id) + " is damaged: " + m_damage);
+        return;
     }
-
+    bool found = false;
     m_shotTable = sql.extractData(m_path, "Shot", "Select * from Shot");
     m_stationTable = sql.extractData(m_path, "Station", "Select * from Station");
     // Nothing in the database keeps an ID from repeating; the first row of
@@ -107,8 +161,8 @@ void Dataset_Sqlite::threaded_load()
     ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, m_shotTable,
                                                           static_cast<int32_t>(m_lineShiftShot));
 
-    auto cover = sql.buffer_label_read(m_path, kBufferTable, "Coverage", found);
-    if (found) {
+    auto cover = m_information ? sql.buffer_label_read(m_path, kBufferTable, "Coverage", found) : nullptr;
+    if (cover && found) {
         cover->m_position = 0;
         m_coverage = std::make_shared<CrudeRayCoverage>(cover);
     }
@@ -122,23 +176,23 @@ bool Dataset_Sqlite::data_store_save()
     // A dataset whose file is missing writes nothing (reported): no failed
     // save.
     if (!m_information || !file_present("Dataset_Sqlite::data_store_save")) return true;
-    return SqliteShared::instance().buffer_label_write_datastore(m_path, kBufferTable, "Information", m_information);
+    return SqliteShared::instance().buffer_label_write_datastore(file(), kBufferTable, "Information", m_information);
 }
 
 // ---- trace table -------------------------------------------------------------------------------
 
-int64_t Dataset_Sqlite::trace_count() { return SqliteShared::instance().rowCount(m_path, "Trace"); }
+int64_t Dataset_Sqlite::trace_count() { return SqliteShared::instance().rowCount(file(), "Trace"); }
 
 bool Dataset_Sqlite::trace_column_exists(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return SqliteShared::instance().columnExists(m_path, "Trace", name);
+    return SqliteShared::instance().columnExists(file(), "Trace", name);
 }
 
 std::vector<std::string> Dataset_Sqlite::trace_column_names()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return SqliteShared::instance().columns(m_path, "Trace");
+    return SqliteShared::instance().columns(file(), "Trace");
 }
 
 std::vector<std::string> Dataset_Sqlite::pick_column_names()
@@ -155,14 +209,14 @@ bool Dataset_Sqlite::merge_picks(const std::shared_ptr<StreamBatchPickData_File>
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!picks || picks->Map.empty()) return true;
     if (!file_present("Dataset_Sqlite::merge_picks")) return false;
-    return SqliteShared::instance().updateTraceFromPicks(m_path, picks);
+    return SqliteShared::instance().updateTraceFromPicks(file(), picks);
 }
 
 bool Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!file_present("Dataset_Sqlite::trace_column_update")) return false;
-    if (SqliteShared::instance().updateTraceFromTable(m_path, table, column, m_connection_id)) return true;
+    if (SqliteShared::instance().updateTraceFromTable(file(), table, column, m_connection_id)) return true;
     VELMORA_REPORT("the column " + name_printable(column) + " could not be written into " + m_path + ": " +
                    VelmoraFileSystem::instance().failure_reason(m_path));
     return false;
@@ -173,14 +227,14 @@ void Dataset_Sqlite::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& 
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!file_present("Dataset_Sqlite::trace_kill")) return;
     SqliteShared& sql = SqliteShared::instance();
-    sql.addColumn_int(m_path, "Trace", "Killed", 0);
+    sql.addColumn_int(file(), "Trace", "Killed", 0);
     // One transaction for the whole list: a file that refuses the update
     // fails once, not once per trace, and keeps every row as it was.
     const std::string head = std::string("update trace set killed = ") + (kill ? "1" : "0") + " where counter = ";
     std::vector<std::string> statements;
     for (const auto& [connection, counter] : traces)
         if (connection == m_connection_id) statements.push_back(head + std::to_string(counter));
-    if (!statements.empty()) sql.runUpdates(m_path, statements);
+    if (!statements.empty()) sql.runUpdates(file(), statements);
 }
 
 bool Dataset_Sqlite::trace_column_fill(const std::string& name, int32_t value)
@@ -188,7 +242,7 @@ bool Dataset_Sqlite::trace_column_fill(const std::string& name, int32_t value)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!file_present("Dataset_Sqlite::trace_column_fill")) return false;
     // A refused statement (a column the table lacks too) is reported there.
-    return SqliteShared::instance().runStatement(m_path,
+    return SqliteShared::instance().runStatement(file(),
                                                  "update trace set " + q(name) + " = " + std::to_string(value));
 }
 
@@ -196,7 +250,7 @@ bool Dataset_Sqlite::trace_column_copy(const std::string& source, const std::str
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!file_present("Dataset_Sqlite::trace_column_copy")) return false;
-    return SqliteShared::instance().runStatement(m_path, "update trace set " + q(target) + " = " + q(source));
+    return SqliteShared::instance().runStatement(file(), "update trace set " + q(target) + " = " + q(source));
 }
 
 void Dataset_Sqlite::traces_by_counter_range()
@@ -209,7 +263,7 @@ void Dataset_Sqlite::traces_by_counter_range()
     }
     const std::string query = columns + " from trace where counter >= " + std::to_string(TraceTable_StartIndex) +
                               "  and counter <= " + std::to_string(TraceTable_EndIndex);
-    m_traceTable = SqliteShared::instance().extractData(m_path, "Trace", query);
+    m_traceTable = SqliteShared::instance().extractData(file(), "Trace", query);
     m_traceTable->column_set_int32(Hdr::ConnectionID, m_connection_id);
 }
 
@@ -219,7 +273,7 @@ bool Dataset_Sqlite::trace_column_add()
     // Names of two characters or fewer are never added (nothing to write).
     if (m_traceColumnName.size() <= 2) return true;
     if (!file_present("Dataset_Sqlite::trace_column_add")) return false;
-    if (SqliteShared::instance().addColumn(m_path, "Trace", m_traceColumnName, kNewColumnType)) return true;
+    if (SqliteShared::instance().addColumn(file(), "Trace", m_traceColumnName, kNewColumnType)) return true;
     VELMORA_REPORT("the column " + name_printable(m_traceColumnName) + " could not be added to " + m_path + ": " +
                    VelmoraFileSystem::instance().failure_reason(m_path));
     return false;
@@ -239,7 +293,7 @@ bool Dataset_Sqlite::picks_copy_plan(const CopyAdd& add)
         query += " where (" + T + " < 0)";
     query += " order by counter";
     std::string failure;
-    const std::shared_ptr<Table> rows = SqliteShared::instance().extractData(m_path, "Copy", query, &failure);
+    const std::shared_ptr<Table> rows = SqliteShared::instance().extractData(file(), "Copy", query, &failure);
     if (!failure.empty()) {
         VELMORA_REPORT("the copy of " + name_printable(m_copySource) + " into " + name_printable(m_copyTarget) +
                        " cannot be read from " + m_path + ": " + failure);
@@ -253,20 +307,43 @@ bool Dataset_Sqlite::picks_copy_plan(const CopyAdd& add)
 
 void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add)
 {
-    (void)add;
-    std::cout << "Dataset_Sqlite::pickImport_XY_picks " << std::endl;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The whole pick column is given, by Counter: rows the import did not
+    // reach get 0. The rows are read one at a time, never all at once.
+    const xyconn* last = nullptr;
+    int64_t lastShot = 0;
+    std::string failure;
+    const bool read = SqliteShared::instance().rows_int64(
+        file(), "SELECT Counter, ShotID, StationID FROM Trace ORDER BY Counter", 3,
+        [&](const int64_t* row) {
+            if (!last || row[1] != lastShot) {
+                const auto it = row[1] >= INT32_MIN && row[1] <= INT32_MAX
+                                    ? m_pickImportShots.find(static_cast<int32_t>(row[1]))
+                                    : m_pickImportShots.end();
+                last = it != m_pickImportShots.end() && it->second ? it->second.get() : nullptr;
+                lastShot = row[1];
+            }
+            float value = 0.0f;
+            if (last && row[2] >= INT32_MIN && row[2] <= INT32_MAX) {
+                const auto p = last->m_picks.find(static_cast<int32_t>(row[2]));
+                if (p != last->m_picks.end()) value = p->second;
+            }
+            add(row[0], value);
+        },
+        &failure);
+    if (!read) VELMORA_REPORT("the traces of " + m_path + " could not be read for the pick import: " + failure);
 }
 
 // ---- gathers -------------------------------------------------------------------------------------
 
-bool Dataset_Sqlite::has_station_gathers() { return SqliteShared::instance().tableExists(m_path, "StationGather"); }
+bool Dataset_Sqlite::has_station_gathers() { return SqliteShared::instance().tableExists(file(), "StationGather"); }
 
-bool Dataset_Sqlite::has_shot_gathers() { return SqliteShared::instance().tableExists(m_path, "ShotGather"); }
+bool Dataset_Sqlite::has_shot_gathers() { return SqliteShared::instance().tableExists(file(), "ShotGather"); }
 
 std::shared_ptr<Gather> Dataset_Sqlite::gather(int64_t childID, bool toParent, const std::string& kind)
 {
     SqliteShared& sql = SqliteShared::instance();
-    if (sql.columnExists(m_path, "Trace", "MarineDX")) m_gatherHeaderColumns = true;
+    if (sql.columnExists(file(), "Trace", "MarineDX")) m_gatherHeaderColumns = true;
     std::string table, idColumn, secondKey;
     if (kind == "Shot" && has_shot_gathers()) {
         table = "ShotGather";
@@ -280,12 +357,12 @@ std::shared_ptr<Gather> Dataset_Sqlite::gather(int64_t childID, bool toParent, c
         return std::make_shared<Gather>();
     }
     bool found = false;
-    auto blob = sql.buffer_id_read(m_path, table, childID, found);
+    auto blob = sql.buffer_id_read(file(), table, childID, found);
     if (!found) return std::make_shared<Gather>();  // no gather of that ID
     blob->m_position = 0;
     auto g = Gather::prestack_gather_extract(blob);
     if (m_gatherHeaderColumns) {
-        auto rows = sql.extractData(m_path, "Trace",
+        auto rows = sql.extractData(file(), "Trace",
                                     "SELECT * FROM Trace WHERE " + idColumn + " = " + std::to_string(childID));
         Tools_Gather::add_trace_table_headers_choose_id(g, rows, "Counter", secondKey, false);
     }
@@ -308,7 +385,7 @@ void Dataset_Sqlite::gather_by_counters(const std::shared_ptr<Gather>& gather)
     std::string query = " SELECT * FROM Trace WHERE Counter IN (";
     for (size_t i = 0; i < counters.size(); ++i) query += (i ? "," : "") + std::to_string(counters[i]);
     query += ");";
-    auto rows = SqliteShared::instance().extractData(m_path, "Trace", query);
+    auto rows = SqliteShared::instance().extractData(file(), "Trace", query);
     Tools_Gather::add_trace_table_headers(gather, rows, "Counter", false);
 }
 
@@ -319,7 +396,7 @@ void Dataset_Sqlite::gather_append_prep(const std::string& kind)
     if (kind != "Shot" && kind != "Station") return;
     if (!file_present("Dataset_Sqlite::gather_append_prep")) return;
     if (kind == "Shot" ? has_shot_gathers() : has_station_gathers()) return;
-    SqliteShared::instance().buffer_table_create(m_path, kind + "Gather", SqliteShared::BlobKey::ID);
+    SqliteShared::instance().buffer_table_create(file(), kind + "Gather", SqliteShared::BlobKey::ID);
     (kind == "Shot" ? m_shot_append : m_station_append) = true;
 }
 
@@ -328,14 +405,14 @@ void Dataset_Sqlite::append_abort(const std::string& kind)
     m_shot_append = false;
     m_station_append = false;
     // The table of a plane half written would be taken for its gathers.
-    SqliteShared::instance().runStatement(m_path, "DROP TABLE IF EXISTS \"" + kind + "Gather\"");
+    SqliteShared::instance().runStatement(file(), "DROP TABLE IF EXISTS \"" + kind + "Gather\"");
 }
 
 bool Dataset_Sqlite::gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather)
 {
     const bool open = (kind == "Shot" && m_shot_append) || (kind == "Station" && m_station_append);
     if (!open || !gather) return true;
-    if (SqliteShared::instance().buffer_id_write(m_path, kind + "Gather", id, gather)) return true;
+    if (SqliteShared::instance().buffer_id_write(file(), kind + "Gather", id, gather)) return true;
     append_abort(kind);
     return false;
 }
@@ -345,7 +422,7 @@ bool Dataset_Sqlite::gather_append_finish(const std::string& kind)
     const bool open = (kind == "Shot" && m_shot_append) || (kind == "Station" && m_station_append);
     // Gathers whose index could not be made are all there, only slower to
     // reach: they stay.
-    const bool finished = !open || SqliteShared::instance().createIndex(m_path, kind + "Gather", "ID");
+    const bool finished = !open || SqliteShared::instance().createIndex(file(), kind + "Gather", "ID");
     m_shot_append = false;
     m_station_append = false;
     return finished;
@@ -361,7 +438,7 @@ int32_t Dataset_Sqlite::dxdy_cell(double value, int32_t binSize)
 std::vector<std::string> Dataset_Sqlite::dxdy_check_map()
 {
     std::vector<std::string> out;
-    for (const auto& t : SqliteShared::instance().tables(m_path)) {
+    for (const auto& t : SqliteShared::instance().tables(file())) {
         if (t == kDxdyInfo || t == kDxdyMaps || t.compare(0, 5, kDxdyPrefix) != 0) continue;
         out.push_back(t.substr(5, kSortNameLimit));
     }
@@ -372,13 +449,13 @@ bool Dataset_Sqlite::dxdy_sort_load(const std::string& sortName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     SqliteShared& sql = SqliteShared::instance();
-    if (!sql.tableExists(m_path, kDxdyInfo) || !sql.tableExists(m_path, kDxdyMaps)) return false;
+    if (!sql.tableExists(file(), kDxdyInfo) || !sql.tableExists(file(), kDxdyMaps)) return false;
     if (m_dxdy_sorts.count(sortName)) return true;
-    if (!sql.tableExists(m_path, kDxdyPrefix + sortName)) return false;
+    if (!sql.tableExists(file(), kDxdyPrefix + sortName)) return false;
     bool found = false;
-    auto info = sql.buffer_label_read(m_path, kDxdyInfo, sortName, found);
+    auto info = sql.buffer_label_read(file(), kDxdyInfo, sortName, found);
     if (!found) return false;
-    auto map = sql.buffer_label_read(m_path, kDxdyMaps, sortName, found);
+    auto map = sql.buffer_label_read(file(), kDxdyMaps, sortName, found);
     if (!found) return false;
     auto sort = std::make_shared<DXDY_Sort_Base>();
     info->m_position = 0;
@@ -402,7 +479,7 @@ std::shared_ptr<Gather> Dataset_Sqlite::dxdy_gather(double x, double y, const st
     }
     const std::string table = kDxdyPrefix + sortName;
     SqliteShared& sql = SqliteShared::instance();
-    if (!sql.tableExists(m_path, table)) {
+    if (!sql.tableExists(file(), table)) {
         std::cout << "Dataset_Sqlite::dxdy_gather dxdy_check_map hasTable error " << table << std::endl;
         return std::make_shared<Gather>();
     }
@@ -410,7 +487,7 @@ std::shared_ptr<Gather> Dataset_Sqlite::dxdy_gather(double x, double y, const st
     sort.m_lastIndexX = dxdy_cell(x, sort.BinSize);
     sort.m_lastIndexY = dxdy_cell(y, sort.BinSize);
     bool found = false;
-    auto cell = sql.buffer_twoint_read_one(m_path, table, sort.m_lastIndexX, sort.m_lastIndexY, found);
+    auto cell = sql.buffer_twoint_read_one(file(), table, sort.m_lastIndexX, sort.m_lastIndexY, found);
     if (!found) return std::make_shared<Gather>();
     cell->m_position = 0;
     auto g = sort.gather_from_cell(cell);
@@ -436,10 +513,10 @@ bool Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manage
     SqliteShared& sql = SqliteShared::instance();
     const std::string table = kDxdyPrefix + sortName;
     // The cells of an old sort that stays would mix with the new ones.
-    bool stored = sql.runStatement(m_path, "DROP TABLE IF EXISTS " + q(table));
-    stored = stored && sql.buffer_table_create(m_path, table, SqliteShared::BlobKey::IDPair);
-    stored = stored && sql.buffer_table_create(m_path, kDxdyInfo, SqliteShared::BlobKey::Label);
-    stored = stored && sql.buffer_table_create(m_path, kDxdyMaps, SqliteShared::BlobKey::Label);
+    bool stored = sql.runStatement(file(), "DROP TABLE IF EXISTS " + q(table));
+    stored = stored && sql.buffer_table_create(file(), table, SqliteShared::BlobKey::IDPair);
+    stored = stored && sql.buffer_table_create(file(), kDxdyInfo, SqliteShared::BlobKey::Label);
+    stored = stored && sql.buffer_table_create(file(), kDxdyMaps, SqliteShared::BlobKey::Label);
 
     const DeltaX_DeltaY_Sort_Manager& s = *sort;
     auto description = DXDY_Sort_Base::description_of(s);
@@ -447,11 +524,11 @@ bool Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manage
     description->value_set("Table", table);
     auto work = std::make_shared<Buffer>(10000);
     description->serialize(work);
-    stored = stored && sql.buffer_label_write(m_path, kDxdyInfo, sortName, work);
+    stored = stored && sql.buffer_label_write(file(), kDxdyInfo, sortName, work);
     work->m_position = 0;
     if (s.m_foldMap) s.m_foldMap->toBuffer(work);
     else DeltaX_DeltaY_Sort_Map(s.BinSize).toBuffer(work);
-    stored = stored && sql.buffer_label_write(m_path, kDxdyMaps, sortName, work);
+    stored = stored && sql.buffer_label_write(file(), kDxdyMaps, sortName, work);
 
     int64_t badX = 0, badY = 0;
     for (int64_t xx = s.MinIndexX; stored && xx <= s.MaxIndexX; ++xx) {
@@ -463,7 +540,7 @@ bool Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manage
             std::min({slice->m_cellIndexY.size(), slice->m_cellFirst.size(), slice->m_cellCount.size()});
         for (size_t i = 0; stored && i < cells; ++i) {
             DXDY_Sort_Base::cell_write(work, *slice, i, x, s.SamplesPerTrace, badX, badY);
-            stored = sql.buffer_twoint_write(m_path, table, x, slice->m_cellIndexY[i], work);
+            stored = sql.buffer_twoint_write(file(), table, x, slice->m_cellIndexY[i], work);
         }
     }
     // Problems of single traces and cells: one report each for the whole sort.

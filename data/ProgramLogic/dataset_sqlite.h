@@ -25,7 +25,11 @@ class DXDY_Sort_Base;
 //
 // A dataset whose file does not exist is missing: its load reports it, and
 // every write does nothing after a report, so that a missing file is never
-// silently made into an empty database.
+// silently made into an empty database. A file that SQLite cannot read
+// whole, or that lacks the tables and rows the dataset is made of, is
+// damaged (`m_damage` says why, with SQLite's own words where it gives
+// them): it is checked read-only at load, and then neither read nor
+// written.
 class Dataset_Sqlite : public Dataset_Base {
 public:
     Dataset_Sqlite(const std::shared_ptr<Table>& mergeShotTable, const std::shared_ptr<Table>& mergeStationTable,
@@ -41,6 +45,7 @@ public:
     std::vector<std::string> pick_column_names() override;
     std::vector<std::string> trace_column_names() override;
     [[nodiscard]] bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
+    std::string picks_refusal() override { return m_damage; }
     [[nodiscard]] bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
     // All pairs of this connection in one transaction.
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
@@ -92,7 +97,17 @@ public:
 private:
     // True when the database file exists; else reports that `who` found the
     // dataset missing and answers false.
+    // A damaged dataset is reported as such and answers false too.
     bool file_present(const char* who);
+    // The database file, or the empty name (no file: reads answer empty,
+    // nothing is made) while the dataset is damaged.
+    const std::string& file() const;
+    // Why the file cannot be the dataset (`SqliteShared::fault` over the
+    // tables the dataset reads, a Trace table of another length than its
+    // information record says, the gathers that record says it has
+    // missing); empty when it is whole, the information record (when the
+    // file holds one) then read into `m_information`.
+    std::string damage_find();
     // Ends the append series and drops the plane's table, half written.
     void append_abort(const std::string& kind);
 };

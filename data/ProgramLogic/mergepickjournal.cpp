@@ -245,6 +245,11 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
         if (part.n < 0 || static_cast<uint64_t>(part.n) * kRecordBytes != b.remaining()) return bad("is cut short");
         if (datasets && (part.k >= datasets->size() || (*datasets)[part.k] != part.datasetPath))
             return bad("names the dataset " + part.datasetPath + ", which is not connection " + name + " of the merge");
+        // A damaged dataset takes no pick until it is mended: the journal
+        // would wait for it at every opening, the other datasets' picks
+        // unwritten.
+        if (const std::string why = datasets && m_unwritable ? m_unwritable(part.k) : std::string(); !why.empty())
+            return bad("holds picks for the dataset " + part.datasetPath + ", which takes none: " + why);
         parts.push_back(std::move(part));
     }
     for (Part& part : parts) {
@@ -275,13 +280,17 @@ bool MergePickJournal::set_aside(const std::string& why, std::string& refusal)
         return false;
     }
     VELMORA_REPORT(why + "; it is set aside as " + aside + " and no pick of it is written");
+    m_setAside = aside;
     return true;
 }
 
 bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<std::string>& datasets,
-                              const Writer& write, std::string& refusal)
+                              const Writer& write, std::string& refusal, const Unwritable& unwritable,
+                              std::string* setAside)
 {
     MergePickJournal journal(mergeFolder);
+    journal.m_unwritable = unwritable;
+    if (setAside) setAside->clear();
     if (journal.linked(refusal)) return false;
     // What killed writes left before their commit changed no dataset.
     BuildClaim::sweep(mergeFolder);
@@ -290,7 +299,9 @@ bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<
     journal.m_lock = build_lock_take(journal.m_lockPath, true, busy, false);
     // A running write holds it: it finishes the journal itself.
     if (journal.m_lock < 0) return true;
-    return journal.begin(datasets, write, refusal);
+    const bool settled = journal.begin(datasets, write, refusal);
+    if (setAside) *setAside = journal.m_setAside;
+    return settled;
 }
 
 }  // namespace Tarnwick

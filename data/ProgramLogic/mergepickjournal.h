@@ -31,7 +31,9 @@ class StreamBatchPickData_File;
 // written into the datasets, and the journal goes when all landed. A committed journal left behind (a process killed or a
 // write failed half way) is written again, whole, before the merge's next
 // pick write and at the merge's next opening: writing a pick twice gives
-// what writing it once gives. The lock file "<merge>/.pick_journal_lock",
+// what writing it once gives. One for a dataset that the opening found
+// damaged (it takes no write until it is mended) is set aside instead, with
+// a report, so that it is kept and no longer waits. The lock file "<merge>/.pick_journal_lock",
 // held under an exclusive flock (`build_lock_take`), keeps two processes from
 // writing one merge's picks at once; a lock that no process holds is one
 // whose writer is gone.
@@ -62,12 +64,17 @@ public:
     // false with the reason when a dataset's picks did not land (the
     // journal stays, for the next write or opening to finish).
     bool apply(const Writer& write, std::string& refusal);
+    // Why dataset `k` can take no pick (it is damaged), or empty.
+    using Unwritable = std::function<std::string(size_t k)>;
     // At an opening: a committed journal that no running process holds is
-    // written into the datasets and removed, an uncommitted one removed.
-    // False with the reason when a committed journal could not be written;
-    // true otherwise (also when another process holds the journal).
+    // written into the datasets and removed, an uncommitted one removed. A
+    // committed one with picks for a dataset that `unwritable` (when given)
+    // names is set aside whole before any dataset is written, its folder
+    // then in `setAside` (when given). False with the reason when a
+    // committed journal could not be written; true otherwise (also when
+    // another process holds the journal).
     static bool settle(const std::string& mergeFolder, const std::vector<std::string>& datasets, const Writer& write,
-                       std::string& refusal);
+                       std::string& refusal, const Unwritable& unwritable = {}, std::string* setAside = nullptr);
 
     static constexpr int32_t kMagic = 61729301;
     static constexpr int32_t kVersion = 1000;
@@ -87,6 +94,7 @@ private:
     bool store_pending(std::string& refusal);
     // Writes a committed journal found in the folder; with `datasets` (by
     // index) each file's dataset must be the connection of its index.
+    // A dataset that `m_unwritable` names sets the journal aside.
     bool replay(const std::vector<std::string>* datasets, const Writer& write, std::string& refusal);
     void remove_folder();
     // Whether the journal folder or its lock is a symbolic link (the reason
@@ -116,6 +124,10 @@ private:
     bool m_committed = false;
     // The claim the journal is written in until its commit.
     std::unique_ptr<BuildClaim> m_claim;
+    // Of an opening (`settle`): the datasets that take no picks, and where
+    // the journal was set aside (empty while it was not).
+    Unwritable m_unwritable;
+    std::string m_setAside;
 };
 
 }  // namespace Tarnwick

@@ -162,6 +162,9 @@ public:
     // not land (a refused or missing pick column, a failed write). None to
     // write is true.
     [[nodiscard]] virtual bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
+    // Why the dataset takes no pick write at all now (it is damaged so that
+    // a write cannot land), or empty.
+    virtual std::string picks_refusal() { return std::string(); }
     // Whether the named trace column takes writes now (asked before a write
     // that must land in every dataset or in none). Kinds whose trace table
     // is one database answer true and let the write tell.

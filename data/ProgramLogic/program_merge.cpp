@@ -454,11 +454,14 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
             const std::string path = record ? valueOr(*record, "Path", "") : std::string();
             const std::string name = "dataset " + std::to_string(i + 1) + " (\"" +
                                      name_printable(path.substr(path.rfind('/') + 1)) + "\")";
-            if (!dataset || !dataset->m_loaded)
-                damaged.push_back(name + " is missing or could not be opened");
-            else if (!dataset->m_damage.empty())
+            // A dataset that its load found damaged says why, opened or not.
+            if (dataset && !dataset->m_damage.empty())
                 damaged.push_back(name + " is damaged: " + dataset->m_damage);
+            else if (!dataset || !dataset->m_loaded)
+                damaged.push_back(name + " is missing or could not be opened");
         }
+    if ((parts & (Parts_Datasets | Parts_StoredDatasets)) && !damaged.empty() && !m_picks_set_aside.empty())
+        damaged.push_back("the pick write left unfinished for it is kept aside as " + m_picks_set_aside);
     return damaged;
 }
 

@@ -161,8 +161,9 @@ public:
     // merge, made where it is opened for that work and before anything is
     // written: one line per damaged part of `parts` ("StationTable column
     // Easting is damaged", "dataset 1 (\"Line1\") is missing or could not be
-    // opened"), empty when every part read is whole. A part not asked for
-    // may be damaged. Locked.
+    // opened"), empty when every part read is whole; with a damaged dataset,
+    // also where this opening set aside the pick write left unfinished for
+    // it. A part not asked for may be damaged. Locked.
     std::vector<std::string> parts_damaged(unsigned parts);
     // Saves the column of both tables; true when both were written (a table
     // that lacks the column has nothing to write).
@@ -874,6 +875,10 @@ public:
     std::string m_picks_save_failure;
     // What the last failed `trace_modifications_apply` could not store.
     std::string m_picks_apply_failure;
+    // Where the opening set aside a pick write left unfinished, for a
+    // dataset that takes no pick (`Dataset_Base::picks_refusal`); empty
+    // when it set none aside.
+    std::string m_picks_set_aside;
     // Picks of the pick writes that were committed (`picks_landed`).
     int64_t m_picks_landed = 0;
     bool m_gather_postprocess = true;
@@ -1029,7 +1034,8 @@ private:
     void moves_derive();
     [[nodiscard]] bool moves_save();
     // Finishes (or drops) the pick write that a process left unfinished in
-    // the merge's journal; reports when it cannot.
+    // the merge's journal, or sets it aside when a dataset it writes takes
+    // no pick; reports when it cannot.
     void picks_journal_settle();
     // The connections' paths by index, and the writer of journal chunks.
     std::vector<std::string> connection_paths();

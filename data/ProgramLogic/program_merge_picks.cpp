@@ -131,7 +131,10 @@ void Program_Merge::picks_journal_settle()
     const auto write = [this](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
         return journal_chunk_write(k, chunk);
     };
-    if (!MergePickJournal::settle(m_mergePath, connection_paths(), write, why)) {
+    const auto unwritable = [this](size_t k) {
+        return k < m_connections.size() && m_connections[k] ? m_connections[k]->picks_refusal() : std::string();
+    };
+    if (!MergePickJournal::settle(m_mergePath, connection_paths(), write, why, unwritable, &m_picks_set_aside)) {
         m_picks_apply_failure = why;
         VELMORA_REPORT("the unfinished pick write of " + m_mergePath + " could not be finished: " + why);
     }

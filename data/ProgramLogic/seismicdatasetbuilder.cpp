@@ -769,7 +769,9 @@ std::shared_ptr<DataStore> SeismicDatasetBuilder::information_record()
     const auto hull = outline.compute({shots, stations});
     if (hull && hull->pointCount() >= 3) info->polygon_set("ConvexHull", hull);
     info->value_set_int64("TraceCount", m_traceCount);
-    info->value_set_bool("HasSeismic", m_hasSeismic);
+    // The SQLite kind of this builder stores the trace rows only, never the
+    // gathers' samples.
+    info->value_set_bool("HasSeismic", m_hasSeismic && !m_isSqlite);
     info->value_set("Order", m_order);
     info->value_set("Units", m_units);
     info->value_set_double("SampleInterval", Digi);

@@ -237,7 +237,8 @@ private:
 // The SQLite dataset: tables "Trace" (one row per trace, no samples),
 // "Shot" and "Station", indexes on Trace(ShotID), Trace(StationID) and
 // Trace(Counter), and the labels "Coverage" and "Information" (written last)
-// of the BLOB table "Buffer".
+// of the BLOB table "Buffer"; its information record says "HasSeismic" 0,
+// as no gather is stored.
 //
 // A builder is used once, from one thread: constructed, its settings changed
 // before the first gather, fed, finished. Every write is checked: after a

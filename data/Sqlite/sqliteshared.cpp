@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <iostream>
 
@@ -717,6 +718,170 @@ int64_t SqliteShared::rowCount(const std::string& fileName, const std::string& t
         return 0;
     }
     return result->getInt64(0, 0);
+}
+
+bool SqliteShared::rows_int64(const std::string& fileName, const std::string& query, int width,
+                              const std::function<void(const int64_t* values)>& row, std::string* failure)
+{
+    Guard guard(m_mutex);
+    const auto fail = [failure](const std::string& why) {
+        if (failure) *failure = why;
+        return false;
+    };
+    fail(std::string());
+    if (!fileExists(fileName)) return fail("no database file " + fileName);
+    sqlite3* db = open(fileName);
+    if (!db) return fail("the database " + fileName + " could not be opened");
+    sqlite3_stmt* statement = nullptr;
+    std::string message;
+    const int prepared = prepare_one(db, query, statement, message, m_busyRetries, 1);
+    if (prepared != SQLITE_OK || !statement) {
+        close(db);
+        return fail(prepared == SQLITE_OK ? std::string("no statement") : message);
+    }
+    if (width < 0 || width > sqlite3_column_count(statement)) {
+        sqlite3_finalize(statement);
+        close(db);
+        return fail("the query gives fewer than " + std::to_string(width) + " columns");
+    }
+    std::vector<int64_t> values(static_cast<size_t>(width));
+    int rc = SQLITE_ROW;
+    while ((rc = stepRetried(statement, m_busyRetries)) == SQLITE_ROW) {
+        for (int c = 0; c < width; ++c) values[static_cast<size_t>(c)] = sqlite3_column_int64(statement, c);
+        row(values.data());
+    }
+    message = rc == SQLITE_DONE ? std::string() : errorText(db);
+    sqlite3_finalize(statement);
+    close(db);
+    return message.empty() || fail(message);
+}
+
+// ============================================================================
+// Soundness
+// ============================================================================
+
+std::string SqliteShared::fault(const std::string& fileName, const std::vector<TableNeed>& needs,
+                                std::vector<int64_t>* rows)
+{
+    Guard guard(m_mutex);
+    if (rows) rows->assign(needs.size(), 0);
+    if (!fileExists(fileName)) return "the database file " + fileName + " does not exist";
+    bool busy = false, journal = false;
+    std::string why = faultOnce(fileName, needs, rows, false, busy, journal);
+    if (journal) {
+        // A hot journal: the file is as a write that did not end left it,
+        // and only the journal makes it whole again. Every connection that
+        // may write rolls it back at its first read; so does this one.
+        std::cout << "SqliteShared::fault " << fileName
+                  << " holds a write that did not end (its journal lies beside it): SQLite rolls it back" << std::endl;
+        bool again = false;
+        why = faultOnce(fileName, needs, rows, true, busy, again);
+        if (why.empty() && !busy) why = faultOnce(fileName, needs, rows, false, busy, again);
+    }
+    if (busy) {
+        VELMORA_REPORT("the database " + fileName + " stays locked by another process: it is used unchecked");
+        return std::string();
+    }
+    return why;
+}
+
+std::string SqliteShared::faultOnce(const std::string& fileName, const std::vector<TableNeed>& needs,
+                                    std::vector<int64_t>* rows, bool writable, bool& busy, bool& journal)
+{
+    busy = false;
+    journal = false;
+    sqlite3* db = nullptr;
+    if (writable) {
+        db = open(fileName);
+        if (!db) return "SQLite cannot open " + fileName;
+    } else {
+        // Not SQLITE_OPEN_CREATE: the file was there a moment ago, and a
+        // check makes nothing.
+        const int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            sqlite3_close(db);
+            return "SQLite cannot open " + fileName + ": " + message;
+        }
+        sqlite3_busy_handler(db, &SqliteShared::busy_handler, nullptr);
+        connection_settings(db);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // The failure of a prepare or step: a read-only connection that would
+    // have to write (a hot journal) asks for a writable one; a lock held on
+    // and on leaves the file unjudged.
+    const auto failed = [&](int rc, const std::string& message, const std::string& what) {
+        if ((rc & 0xff) == SQLITE_READONLY && !writable) journal = true;
+        if (busyOrLocked(rc & 0xff)) busy = true;
+        close(db);
+        return "SQLite cannot read " + fileName + (what.empty() ? "" : " (" + what + ")") + ": " + message;
+    };
+    // Runs the query and gives its rows' first column as text.
+    const auto query = [&](const std::string& sql, std::vector<std::string>& out, int& code, std::string& message) {
+        out.clear();
+        sqlite3_stmt* statement = nullptr;
+        code = prepare_one(db, sql, statement, message, m_busyRetries, 1);
+        if (code != SQLITE_OK || !statement) {
+            if (code == SQLITE_OK) message = "no statement";
+            return false;
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = stepRetried(statement, m_busyRetries)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        code = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        message = code == SQLITE_OK ? std::string() : errorText(db);
+        sqlite3_finalize(statement);
+        return code == SQLITE_OK;
+    };
+    std::vector<std::string> out;
+    int code = SQLITE_OK;
+    std::string message;
+    // Every page of every table and index is read and checked (the index
+    // contents against their tables aside).
+    if (!query("PRAGMA quick_check", out, code, message)) return failed(code, message, std::string());
+    if (out.empty() || out.front() != "ok") {
+        close(db);
+        return "SQLite finds " + fileName + " damaged: " + (out.empty() ? std::string("no answer") : out.front());
+    }
+    if (!query("SELECT name FROM sqlite_master WHERE type = 'table'", out, code, message))
+        return failed(code, message, "its list of tables");
+    const std::vector<std::string> tables = out;
+    for (size_t i = 0; i < needs.size(); ++i) {
+        const TableNeed& need = needs[i];
+        const auto found = std::find_if(tables.begin(), tables.end(),
+                                        [&](const std::string& t) { return string_equal_nocase(t, need.table); });
+        if (found == tables.end()) {
+            close(db);
+            return fileName + " holds no table " + name_printable(need.table);
+        }
+        // The table's name is bound: pragma_table_info takes it as a value.
+        sqlite3_stmt* info = nullptr;
+        code = prepare_one(db, "SELECT name FROM pragma_table_info(?1)", info, message, m_busyRetries, 1);
+        if (code != SQLITE_OK || !info) return failed(code, message, "the columns of " + need.table);
+        sqlite3_bind_text(info, 1, found->data(), static_cast<int>(found->size()), SQLITE_TRANSIENT);
+        std::vector<std::string> columns;
+        int rc = SQLITE_ROW;
+        while ((rc = stepRetried(info, m_busyRetries)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(info, 0);
+            columns.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        sqlite3_finalize(info);
+        if (rc != SQLITE_DONE) return failed(rc, errorText(db), "the columns of " + need.table);
+        for (const std::string& column : need.columns)
+            if (!containsNoCase(columns, column)) {
+                close(db);
+                return "the table " + name_printable(*found) + " of " + fileName + " has no column " +
+                       name_printable(column);
+            }
+        if (!rows) continue;
+        if (!query("SELECT count(*) FROM " + sql_name(*found), out, code, message) || out.empty())
+            return failed(code, message.empty() ? std::string("no count") : message, "the rows of " + need.table);
+        (*rows)[i] = std::strtoll(out.front().c_str(), nullptr, 10);
+    }
+    close(db);
+    return std::string();
 }
 
 // ============================================================================

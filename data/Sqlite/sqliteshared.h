@@ -99,6 +99,36 @@ public:
     bool columnExists(const std::string& fileName, const std::string& tableName, const std::string& columnName);
     // 0 for a missing file or table.
     int64_t rowCount(const std::string& fileName, const std::string& tableName);
+    // Steps the query (a text without parameters) to its end and hands each
+    // row's first `width` columns, read as 64-bit integers, to `row`, one row
+    // at a time, so that a long result never lies in memory whole. False,
+    // with SQLite's message in `failure` (when given), when the file is
+    // missing or the query could not be run to its end; the rows handed on
+    // before stay handed on.
+    bool rows_int64(const std::string& fileName, const std::string& query, int width,
+                    const std::function<void(const int64_t* values)>& row, std::string* failure = nullptr);
+
+    // ---- soundness --------------------------------------------------------------------
+    // A table that a file must hold, with the columns it must have (letter
+    // case ignored).
+    struct TableNeed {
+        std::string table;
+        std::vector<std::string> columns;
+    };
+    // Why SQLite cannot read the file whole, or why it lacks a table or
+    // column of `needs`, in words that name the file and give SQLite's own
+    // (its message, or the first line of "PRAGMA quick_check"); empty when
+    // the file is sound and holds them all. `rows` (when given) gets the row
+    // count of each table of `needs`, in order (0 where it is not counted).
+    // The file is opened read-only, so the check never writes it and never
+    // makes a missing file. A journal that an unfinished write left beside
+    // it (which only a connection that may write can roll back) is rolled
+    // back by SQLite as any other open of the system would, said on standard
+    // output, and the file is then checked again. A file that another
+    // process keeps locked beyond the busy retries is not judged: empty,
+    // after a report.
+    std::string fault(const std::string& fileName, const std::vector<TableNeed>& needs,
+                      std::vector<int64_t>* rows = nullptr);
 
     // ---- tables from in-memory tables -----------------------------------------------
     // Creates the database table of the table's name (the column name + "ID",
@@ -371,6 +401,12 @@ private:
     // failure `failureLine` (when given) goes to standard output, then
     // "Cannot open database: " with SQLite's message to the reporter; null.
     sqlite3* open(const std::string& fileName, const std::string& failureLine = std::string());
+    // One pass of `fault` on a connection opened read-only, or with
+    // `writable` as `open` opens it. `busy` is set when the file stayed
+    // locked; `journal` when the read-only connection met a journal it may
+    // not roll back.
+    std::string faultOnce(const std::string& fileName, const std::vector<TableNeed>& needs,
+                          std::vector<int64_t>* rows, bool writable, bool& busy, bool& journal);
     static void close(sqlite3* db);
     static std::string errorText(sqlite3* db);
     // The begin of the form with its retries; false when it stays busy (the

@@ -41,6 +41,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqliteshared.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,7 +99,10 @@ enum class Case {
     StoreCountRaised,
     StoreCountLowered,
     DatasetShotsCut,
-    DatasetStationCsvCut
+    DatasetStationCsvCut,
+    SqliteWhole,
+    SqliteHeaderZeroed,
+    SqliteCut
 };
 
 // What a case's record asks: nothing a job can do, the work over the whole
@@ -149,6 +153,10 @@ const std::vector<CaseRow> kCases = {
     // The dataset's own geometry files.
     {Case::DatasetShotsCut, "work, the dataset's shot.bin cut", Kind::Damaged},
     {Case::DatasetStationCsvCut, "work, the dataset's station.csv cut", Kind::Damaged},
+    // The same line over an SQLite dataset (`sqliteTemplateRoot`).
+    {Case::SqliteWhole, "work on the whole SQLite merge", Kind::Work},
+    {Case::SqliteHeaderZeroed, "work, the SQLite dataset's header zeroed", Kind::Damaged},
+    {Case::SqliteCut, "work, the SQLite dataset cut in half", Kind::Damaged},
 };
 
 // The classes that the work record leads into reading its delay-time model
@@ -489,6 +497,24 @@ void fileRemove(const std::string& path)
     VELMORA_SETUP(!VelmoraFileSystem::instance().file_exists(path));
 }
 
+// The template data root of the SQLite cases: the same line, merge, sorts
+// and model over one SQLite dataset, and what the jobs made of it there (its
+// DX/DY sort is named otherwise; its pick file is its own export).
+std::string sqliteTemplateRoot;
+Made sqliteMade;
+
+bool sqliteCase(Case kase)
+{
+    return kase == Case::SqliteWhole || kase == Case::SqliteHeaderZeroed || kase == Case::SqliteCut;
+}
+
+// The data root in `root` made the SQLite template's.
+void sqliteRootUse(const std::string& root)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    VELMORA_SETUP(fs.dir_remove(root) && fs.copy_recursive(sqliteTemplateRoot, root, true));
+}
+
 // Damages the part of the merge in `root` that the case names (a folder
 // moved out of the data root goes to `outside`).
 void damage(Case kase, const std::string& root, const std::string& outside)
@@ -500,12 +526,14 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     const std::string columns = dataset + "/DiskTable/Columns/";
     // The trace count of the template line.
     int64_t traces = 0;
-    if (kase >= Case::TracePickCut) {
+    if (kase >= Case::TracePickCut && kase <= Case::DatasetStationCsvCut) {
         auto store = fs.dataStore_read(dataset + "/DiskTable/store");
         VELMORA_SETUP(store != nullptr);
         traces = store->value_get_int64("m_totalRows", 0);
         VELMORA_SETUP(traces > 2);
     }
+    const std::string database = syntheticLineSqlitePath(root, kMerge);
+    if (sqliteCase(kase)) sqliteRootUse(root);
     switch (kase) {
     case Case::ShotListCut: return fileCut(merge + "/ShotTable/columns.bin");
     case Case::ShotListRemoved: return fileRemove(merge + "/ShotTable/columns.bin");
@@ -537,13 +565,20 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::StoreCountLowered: return storeCountSet(dataset, traces / 2);
     case Case::DatasetShotsCut: return fileCut(dataset + "/shot.bin");
     case Case::DatasetStationCsvCut: return fileCut(dataset + "/station.csv");
+    case Case::SqliteHeaderZeroed: {
+        QFile file(QString::fromStdString(database));
+        VELMORA_SETUP(file.open(QIODevice::ReadWrite) && file.write(QByteArray(100, '\0')) == 100);
+        return;
+    }
+    case Case::SqliteCut: return fileCut(database);
     default: return;
     }
 }
 
 // Makes the run's data root and saves its record.
-void prepare(SweepRun& r, const std::string& templateRoot, const Made& made)
+void prepare(SweepRun& r, const std::string& templateRoot, const Made& binaryMade)
 {
+    const Made& made = sqliteCase(r.row->kase) ? sqliteMade : binaryMade;
     const bool asOther = readOnlyCase(r) && ::geteuid() == 0;
     r.home = std::make_unique<ProgramHome>(asOther);
     const std::string root = r.home->root();
@@ -760,6 +795,65 @@ void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, const 
     }
 }
 
+// Builds the template data root in `templateRoot` (with `sqlite` over an
+// SQLite dataset) and what the program's own jobs make of it.
+void templateMake(const std::string& templateRoot, bool sqlite, Made& made)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    ProgramHome built;
+    SyntheticLine line;
+    line.stations = 12;
+    line.shots = 3;
+    line.shotStep = 4;
+    ASSERT_TRUE(buildLineMerge(built.root(), kMerge, line, sqlite));
+    {
+        testing::internal::CaptureStdout();
+        Program_Merge merge(kMerge, built.root(), false, -9999);
+        const std::string folder = merge.path_DelayTime() + "/" + kMade;
+        const bool folderMade = fs.dir_create(folder);
+        Model_DT model(folder, kMade, merge.shot_table(), merge.station_table(), merge.model_grid());
+        DelayTimeSurvey windows;
+        windows.minOffset = 0.0;
+        model.branch_set(windows.branch());
+        const bool saved = model.save();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(folderMade && saved);
+    }
+    const std::vector<std::map<std::string, std::string>> making = {
+        {{"ClassName", "OffsetSort"}},
+        {{"ClassName", "DxDySort"}},
+        {{"ClassName", "CMPSort"}, {"lename", kMade}},
+        {{"ClassName", "SWI_ModelCreation"}, {"le_name", kMade}},
+        {{"ClassName", "PickExport_XYP_Job"}, {"pickName", kPick}, {"File", made.picks}},
+    };
+    for (const auto& values : making) {
+        auto record = std::make_shared<DataStore>();
+        for (const auto& [k, v] : values) record->value_set(k, v);
+        record->value_set(Hdr::Merge_Name, kMerge);
+        record->value_set(Hdr::VelmoraPath, built.root());
+        const JobRun run = runJob(built, record);
+        ASSERT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
+    }
+    std::vector<std::string> names;
+    fs.dir_list(built.root() + "/Merges/" + kMerge + "/OffsetSorts", names);
+    ASSERT_EQ(names.size(), 1u);
+    made.offsetSort = names.front();
+    names.clear();
+    if (sqlite) {
+        for (const std::string& table : SqliteShared::instance().tables(syntheticLineSqlitePath(built.root(), kMerge)))
+            if (table.rfind("DXDY_", 0) == 0 && table != "DXDY_INFO" && table != "DXDY_MAPS")
+                names.push_back(table.substr(5));
+    } else {
+        fs.dir_list(built.root() + "/Datasets/" + kMerge + "/DX_DY_Sorts", names);
+    }
+    ASSERT_EQ(names.size(), 1u);
+    made.dxdySort = names.front();
+    // The runs' own job files are the only ones of a copy.
+    for (const char* folder : {"JobFiles", "JobDetails", "ErrorFiles"})
+        ASSERT_TRUE(!fs.dir_exists(built.root() + "/" + folder) || fs.dir_remove(built.root() + "/" + folder));
+    ASSERT_TRUE(fs.copy_recursive(built.root(), templateRoot, true));
+}
+
 }  // namespace
 
 TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedPartItReads)
@@ -779,63 +873,24 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
     const std::string templateRoot = shared.path().toStdString() + "/VelmoraData";
     Made made;
     made.picks = shared.path().toStdString() + "/picks.xyp";
-    {
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        ProgramHome built;
-        SyntheticLine line;
-        line.stations = 12;
-        line.shots = 3;
-        line.shotStep = 4;
-        ASSERT_TRUE(buildLineMerge(built.root(), kMerge, line));
-        {
-            testing::internal::CaptureStdout();
-            Program_Merge merge(kMerge, built.root(), false, -9999);
-            const std::string folder = merge.path_DelayTime() + "/" + kMade;
-            const bool folderMade = fs.dir_create(folder);
-            Model_DT model(folder, kMade, merge.shot_table(), merge.station_table(), merge.model_grid());
-            DelayTimeSurvey windows;
-            windows.minOffset = 0.0;
-            model.branch_set(windows.branch());
-            const bool saved = model.save();
-            testing::internal::GetCapturedStdout();
-            ASSERT_TRUE(folderMade && saved);
-        }
-        const std::vector<std::map<std::string, std::string>> making = {
-            {{"ClassName", "OffsetSort"}},
-            {{"ClassName", "DxDySort"}},
-            {{"ClassName", "CMPSort"}, {"lename", kMade}},
-            {{"ClassName", "SWI_ModelCreation"}, {"le_name", kMade}},
-            {{"ClassName", "PickExport_XYP_Job"}, {"pickName", kPick}, {"File", made.picks}},
-        };
-        for (const auto& values : making) {
-            auto record = std::make_shared<DataStore>();
-            for (const auto& [k, v] : values) record->value_set(k, v);
-            record->value_set(Hdr::Merge_Name, kMerge);
-            record->value_set(Hdr::VelmoraPath, built.root());
-            const JobRun run = runJob(built, record);
-            ASSERT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
-        }
-        std::vector<std::string> names;
-        fs.dir_list(built.root() + "/Merges/" + kMerge + "/OffsetSorts", names);
-        ASSERT_EQ(names.size(), 1u);
-        made.offsetSort = names.front();
-        names.clear();
-        fs.dir_list(built.root() + "/Datasets/" + kMerge + "/DX_DY_Sorts", names);
-        ASSERT_EQ(names.size(), 1u);
-        made.dxdySort = names.front();
-        // The runs' own job files are the only ones of a copy.
-        for (const char* folder : {"JobFiles", "JobDetails", "ErrorFiles"})
-            ASSERT_TRUE(!fs.dir_exists(built.root() + "/" + folder) || fs.dir_remove(built.root() + "/" + folder));
-        ASSERT_TRUE(fs.copy_recursive(built.root(), templateRoot, true));
-    }
+    templateMake(templateRoot, false, made);
+    ASSERT_FALSE(HasFatalFailure());
+    sqliteTemplateRoot = shared.path().toStdString() + "/SqliteData";
+    sqliteMade = made;
+    sqliteMade.picks = shared.path().toStdString() + "/sqlite_picks.xyp";
+    templateMake(sqliteTemplateRoot, true, sqliteMade);
+    ASSERT_FALSE(HasFatalFailure());
     // VELMORA_SWEEP_TEMPLATE=<folder> keeps a copy of the template data root
-    // there ("VelmoraData"), beside the inputs of the work record
-    // ("survey.dict", "picks.xyp"), for runs by hand.
+    // there ("VelmoraData", and the SQLite one as "SqliteData"), beside the inputs of the work record
+    // ("survey.dict", "picks.xyp", "sqlite_picks.xyp"), for runs by hand.
     const std::string keep = qEnvironmentVariable("VELMORA_SWEEP_TEMPLATE").toStdString();
     if (!keep.empty()) {
         ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(templateRoot, keep + "/VelmoraData", true));
+        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(sqliteTemplateRoot, keep + "/SqliteData", true));
         ASSERT_TRUE(surveyDictionary()->writeFile(keep + "/survey.dict"));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(made.picks), QString::fromStdString(keep + "/picks.xyp")));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(sqliteMade.picks),
+                                QString::fromStdString(keep + "/sqlite_picks.xyp")));
     }
 
     // VELMORA_SWEEP_CLASSES="A,B" runs those classes only and prints the

@@ -30,12 +30,14 @@
 
 namespace Tarnwick::Test {
 
-// The synthetic line as a seismic dataset "<root>/Datasets/<name>" and a
-// merge of the same name over it; false when a builder failed.
-inline bool buildLineMerge(const std::string& root, const std::string& name, const SyntheticLine& line)
+// The synthetic line as a seismic dataset "<root>/Datasets/<name>" (with
+// `sqlite` an SQLite one, `syntheticLineSqlitePath`) and a merge of the same
+// name over it; false when a builder failed.
+inline bool buildLineMerge(const std::string& root, const std::string& name, const SyntheticLine& line,
+                           bool sqlite = false)
 {
     testing::internal::CaptureStdout();
-    const bool built = buildSyntheticLineMerge(root, name, line, 25.0, 25.0);
+    const bool built = buildSyntheticLineMerge(root, name, line, 25.0, 25.0, sqlite);
     testing::internal::GetCapturedStdout();
     return built;
 }

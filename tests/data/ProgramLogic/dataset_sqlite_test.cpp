@@ -1,6 +1,7 @@
 #include "data/ProgramLogic/dataset_sqlite.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/streambatchpickdata_file.h"
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -399,4 +403,92 @@ TEST_F(DatasetSqliteTest, DxdyGatherWithoutConnectionTablesKeepsItsOwnIDs)
     auto g = d->dxdy_gather(0, 0, "S");
     EXPECT_EQ(headers(g, "Trace", "ShotID"), (std::vector<int64_t>{10}));
     EXPECT_EQ(headers(g, "Trace", "StationID"), (std::vector<int64_t>{22}));
+}
+
+// A file that SQLite cannot read, or that lacks what the dataset is made of,
+// opens damaged with the reason and the file's name: it is not loaded, reads
+// give nothing, writes are refused, and not one byte of it changes.
+TEST_F(DatasetSqliteTest, AFileThatCannotBeTheDatasetOpensDamagedAndIsLeftAsItIs)
+{
+    SqliteShared& sql = SqliteShared::instance();
+    const auto information = [&](const std::map<std::string, std::string>& values) {
+        auto info = std::make_shared<DataStore>();
+        info->value_set("Order", "Shot");
+        for (const auto& [k, v] : values) info->value_set(k, v);
+        ASSERT_TRUE(sql.buffer_label_write_datastore(m_file, "Buffer", "Information", info));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the header zeroed",
+         [&] {
+             QFile f(QString::fromStdString(m_file));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_EQ(f.write(QByteArray(100, '\0')), 100);
+         },
+         ": file is not a database"},
+        {"a trace column missing", [&] { ASSERT_TRUE(sql.runStatement(m_file, "ALTER TABLE Trace DROP COLUMN StationID")); },
+         " has no column StationID"},
+        {"the station table missing", [&] { ASSERT_TRUE(sql.runStatement(m_file, "DROP TABLE Station")); },
+         " holds no table Station"},
+        {"fewer trace rows than recorded", [&] { information({{"TraceCount", "7"}}); },
+         " holds 6 rows, its information record says 7"},
+        {"the gathers it says it has missing",
+         [&] {
+             information({{"HasSeismic", "1"}});
+             ASSERT_TRUE(sql.runStatement(m_file, "DROP TABLE ShotGather"));
+         },
+         " holds no table ShotGather"},
+    };
+    const std::string whole = path("Whole.db");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(m_file), QString::fromStdString(whole)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(m_file));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(whole), QString::fromStdString(m_file)));
+        c.damage();
+        const auto before = readBytes(m_file);
+        Reports reports;
+        testing::internal::CaptureStdout();
+        auto d = open(m_file);
+        EXPECT_FALSE(d->m_loaded);
+        EXPECT_NE(d->m_damage.find(m_file), std::string::npos) << d->m_damage;
+        EXPECT_NE(d->m_damage.find(c.reason), std::string::npos) << d->m_damage;
+        EXPECT_EQ(d->picks_refusal(), d->m_damage);
+        EXPECT_TRUE(reports.any("is damaged"));
+        EXPECT_EQ(d->trace_count(), 0);
+        EXPECT_TRUE(d->trace_column_names().empty());
+        EXPECT_EQ(d->gather(10, true, "Shot")->traceCount(), 0);
+        EXPECT_FALSE(d->trace_column_fill("Pick_User", 1));
+        auto picks = StreamBatchPickData_File::create();
+        picks->PickName = "Pick_User";
+        picks->add(0, 5.0f);
+        EXPECT_FALSE(d->merge_picks(picks));
+        d->m_traceColumnName = "Pick_New";
+        EXPECT_FALSE(d->trace_column_add());
+        d->trace_kill({{7, 1}}, true);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readBytes(m_file), before);
+    }
+}
+
+// The XY pick import gives the pick of every trace by Counter, in Counter
+// order: the import's pick where it matched the trace's shot and station,
+// else 0.
+TEST_F(DatasetSqliteTest, PickImportGivesEveryTraceItsPickByCounter)
+{
+    auto d = open(m_file);
+    ASSERT_TRUE(d->m_loaded);
+    auto shot = std::make_shared<xyconn>();
+    shot->m_shotID = 11;
+    shot->m_picks = {{20, 5.0f}, {22, -9999.0f}};
+    d->m_pickImportShots[11] = shot;
+    d->m_pickImportShots[10] = std::make_shared<xyconn>();
+    std::vector<std::pair<int64_t, float>> given;
+    d->pickImport_XY_picks([&](int64_t counter, float pick) { given.emplace_back(counter, pick); });
+    EXPECT_EQ(given, (std::vector<std::pair<int64_t, float>>{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 5.0f}, {4, 0.0f},
+                                                              {5, -9999.0f}}));
 }

@@ -18,6 +18,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -379,5 +380,47 @@ TEST_F(MergePickWrite, LinksOutOfTheDataRootAreNeitherReadNorWrittenThrough)
         if (had) ASSERT_TRUE(QFile::rename(QString::fromStdString(aside), QString::fromStdString(c.at)));
         QDir(QString::fromStdString(outside)).removeRecursively();
         QDir().mkpath(QString::fromStdString(outside));
+    }
+}
+
+// A committed journal with picks for a dataset that takes none (the opening
+// found it damaged) is set aside whole at the opening, before any dataset is
+// written, and the opening is told where; a journal for sound datasets is
+// written as before.
+TEST(MergePickJournalSettle, AJournalForADamagedDatasetIsSetAsideBeforeAnyWrite)
+{
+    QTemporaryDir merge;
+    const std::string folder = merge.path().toStdString();
+    const std::vector<std::string> paths = {"/data/A.db", "/data/B.db"};
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "dataset B damaged" : "both sound");
+        {
+            MergePickJournal written(folder);
+            std::string why;
+            ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
+            for (size_t k = 0; k < paths.size(); ++k) written.add(k, paths[k], Hdr::Pick_User, 1, 30.0f);
+            ASSERT_TRUE(written.commit(why)) << why;
+        }
+        std::vector<size_t> writes;
+        const auto write = [&](size_t k, const std::shared_ptr<StreamBatchPickData_File>&) {
+            writes.push_back(k);
+            return true;
+        };
+        const auto unwritable = [damaged](size_t k) { return damaged && k == 1 ? std::string("it is cut") : std::string(); };
+        Reports reports;
+        testing::internal::CaptureStdout();
+        std::string why, aside = "unset";
+        EXPECT_TRUE(MergePickJournal::settle(folder, paths, write, why, unwritable, &aside)) << why;
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(QFileInfo::exists(merge.path() + "/" + MergePickJournal::kFolder));
+        if (damaged) {
+            EXPECT_TRUE(writes.empty());
+            EXPECT_EQ(aside.rfind(folder + "/" + MergePickJournal::kSetAsidePrefix, 0), 0u) << aside;
+            EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(aside + "/1")));
+            EXPECT_TRUE(reports.any("which takes none: it is cut")) << testing::PrintToString(reports.messages());
+        } else {
+            EXPECT_EQ(writes, (std::vector<size_t>{0, 1}));
+            EXPECT_EQ(aside, "");
+        }
     }
 }

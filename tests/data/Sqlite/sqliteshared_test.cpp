@@ -9,11 +9,17 @@
 #include "tests/data/Sqlite/sqlite_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -547,3 +553,89 @@ TEST(SqliteSharedBusy, TheHandlerSleepsAndPrintsFromTheFifthCallAndGivesUpAtOneH
 }
 
 }  // namespace
+
+// The soundness check judges a file as SQLite reads it and never writes it:
+// a damaged file is named with SQLite's own words, a missing table or column
+// by its name, and the bytes stay as they were (a missing file is not made).
+TEST_F(SqliteSharedTest, FaultNamesWhatSQLiteCannotReadAndNeverWrites)
+{
+    const std::vector<SqliteShared::TableNeed> needs = {{"Trace", {"Counter", "pick_user"}}};
+    const auto bytesOf = [](const std::string& file) {
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        const char* fault;  // empty: sound
+    };
+    const auto zeroed = [](qint64 at, int n) {
+        return [at, n](const std::string& file) {
+            QFile f(QString::fromStdString(file));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(at));
+            ASSERT_EQ(f.write(QByteArray(n, '\0')), n);
+        };
+    };
+    const Case cases[] = {
+        {"sound", [](const std::string&) {}, ""},
+        {"its header zeroed", zeroed(0, 100), ": file is not a database"},
+        {"its second page zeroed", zeroed(4096, 4096), "database disk image is malformed"},
+        {"cut in half", [](const std::string& f) { ASSERT_TRUE(QFile::resize(QString::fromStdString(f), QFileInfo(QString::fromStdString(f)).size() / 2)); },
+         "database disk image is malformed"},
+        {"emptied", [](const std::string& f) { ASSERT_TRUE(QFile::resize(QString::fromStdString(f), 0)); },
+         " holds no table Trace"},
+        {"without the column", [this](const std::string& f) { ASSERT_TRUE(m_sql.runStatement(f, "ALTER TABLE Trace DROP COLUMN Pick_User")); },
+         " has no column pick_user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path((std::string(c.what) + ".db").c_str());
+        ASSERT_TRUE(m_sql.createTable(file, traceTable(2000), true));
+        c.damage(file);
+        const QByteArray before = bytesOf(file);
+        std::vector<int64_t> rows;
+        const std::string fault = m_sql.fault(file, needs, &rows);
+        if (std::string(c.fault).empty()) {
+            EXPECT_EQ(fault, "");
+            EXPECT_EQ(rows, std::vector<int64_t>{2000});
+        } else {
+            EXPECT_NE(fault.find(file), std::string::npos) << fault;
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+        }
+        EXPECT_EQ(bytesOf(file), before);
+        EXPECT_FALSE(exists(file + "-journal"));
+    }
+    const std::string missing = path("missing.db");
+    EXPECT_NE(m_sql.fault(missing, needs), "");
+    EXPECT_FALSE(exists(missing));
+}
+
+// A write that did not end leaves its journal beside the file: the check
+// lets SQLite roll it back, as every connection that writes would, and
+// judges the file as it was before that write.
+TEST_F(SqliteSharedTest, FaultRollsBackAJournalThatAnUnfinishedWriteLeft)
+{
+    const std::string file = path("Survey.db");
+    ASSERT_TRUE(m_sql.createTable(file, traceTable(2000), true));
+    const Rows before = queryRows(file, "SELECT sum(Counter), count(*) FROM Trace");
+    // A child writes in a transaction that spills to the file, and is ended
+    // before its commit.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN; UPDATE Trace SET Counter = -1; DELETE FROM Trace WHERE TraceID > 10;",
+                     nullptr, nullptr, nullptr);
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(exists(file + "-journal"));
+    testing::internal::CaptureStdout();
+    std::vector<int64_t> rows;
+    EXPECT_EQ(m_sql.fault(file, {{"Trace", {"Counter"}}}, &rows), "");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("holds a write that did not end"), std::string::npos);
+    EXPECT_EQ(rows, std::vector<int64_t>{2000});
+    EXPECT_EQ(queryRows(file, "SELECT sum(Counter), count(*) FROM Trace"), before);
+}
