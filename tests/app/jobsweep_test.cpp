@@ -856,7 +856,13 @@ void templateMake(const std::string& templateRoot, bool sqlite, Made& made)
 
 }  // namespace
 
-TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedPartItReads)
+// The classes are swept in shards (every kShards-th class of the table), one
+// test each, so that the shards run side by side and none takes long.
+constexpr int kShards = 4;
+
+class JobSweepProgram : public testing::TestWithParam<int> {};
+
+TEST_P(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedPartItReads)
 {
     // The program's table: its own classes and the network module's
     // stand-ins (registering opens nothing).
@@ -897,7 +903,9 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
     // output of each run that failed.
     const QStringList only = qEnvironmentVariable("VELMORA_SWEEP_CLASSES").split(',', Qt::SkipEmptyParts);
     std::vector<SweepRun> runs;
-    for (const std::string& className : classes)
+    for (size_t c = 0; c < classes.size(); ++c) {
+        const std::string& className = classes[c];
+        if (static_cast<int>(c % kShards) != GetParam()) continue;
         if (only.isEmpty() || only.contains(QString::fromStdString(className)))
         for (const CaseRow& row : kCases) {
             if (row.kase == Case::HostileNames && declaredNames(className).empty()) continue;
@@ -907,6 +915,7 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
             r.row = &row;
             runs.push_back(std::move(r));
         }
+    }
     const size_t pool = static_cast<size_t>(std::clamp(QThread::idealThreadCount() / 2, 2, 8));
     runAll(runs, templateRoot, made, pool);
 
@@ -920,8 +929,12 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
             table += (known ? "  known  | " : "  NEW    | ") + row + (r.said.empty() ? "" : "  [said " + r.said + "]") + "\n";
             if (!known) unknown.push_back(row);
         }
+    const auto swept = [&runs](const char* className) {
+        return std::string(className) == "*" ||
+               std::any_of(runs.begin(), runs.end(), [&](const SweepRun& r) { return r.className == className; });
+    };
     for (size_t i = 0; i < kKnownFailures.size(); ++i)
-        if (!used[i])
+        if (!used[i] && swept(kKnownFailures[i].className))
             table += std::string("  passes | ") + kKnownFailures[i].className + " | " + kKnownFailures[i].caseName +
                      " | " + kKnownFailures[i].symptom + " | its row of the known failures can go\n";
     if (!table.empty()) std::cout << "Job sweep failures (class | case | symptom):\n" << table << std::flush;
@@ -940,3 +953,5 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
             if (!r.symptoms.empty())
                 std::cout << "==== " << r.className << " | " << r.row->name << "\n" << r.run.output << std::endl;
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, JobSweepProgram, testing::Range(0, kShards));
