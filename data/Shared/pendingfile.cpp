@@ -41,6 +41,7 @@ PendingFile::PendingFile(const std::string& target)
                          : "cannot write beside " + target + ": " + fs.failure_reason(m_lockPath);
         m_failed = true;
         m_done = true;
+        m_temporary.clear();
         return;
     }
     // What a killed run left goes, now that no running process writes it:

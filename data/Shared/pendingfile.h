@@ -22,7 +22,9 @@ class Buffer;
 // ".<name>.writing" beside it is held (`build_lock_take`) from the
 // construction to the commit or discard, and only then is a temporary that
 // a killed run left removed. A target that a running process writes is
-// refused (`refusal`): nothing of it is touched, and the file fails.
+// refused (`refusal`): nothing of it is touched, the file fails, and its
+// `path` is empty, so that a writer of its own that does not ask `ok` first
+// writes nothing.
 class PendingFile {
 public:
     explicit PendingFile(const std::string& target);
