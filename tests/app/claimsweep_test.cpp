@@ -12,6 +12,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,4 +148,36 @@ TEST(ClaimSweepProgram, AHeldRecordInAMergeFolderTakesNothingOfTheMerge)
     ASSERT_TRUE(opened.valid());
     for (const int64_t id : tableIDs(*opened.shot_table()))
         EXPECT_EQ(gatherValues(opened, id, "Shot", "Pick_User"), std::vector<double>(line.stations, 77.0)) << id;
+}
+
+// A list of temporaries in the generator's output folder that names files
+// elsewhere (by a whole path, by "..", through a link) is no run's: the
+// generator's sweep removes none of them, and writes its survey.
+TEST(ClaimSweepProgram, AListInTheOutputFolderRemovesNothingElsewhere)
+{
+    ProgramHome home;
+    const std::string out = home.home() + "/out";
+    const std::string elsewhere = home.home() + "/elsewhere";
+    VELMORA_SETUP(fs().dir_create(out) && fs().dir_create(elsewhere));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(out + "/linked")));
+    const std::vector<std::string> victims = {elsewhere + "/whole.partial", home.home() + "/up.partial",
+                                              elsewhere + "/through.partial"};
+    for (const std::string& v : victims) VELMORA_SETUP(fs().text_save(v, {"not the generator's"}));
+    VELMORA_SETUP(fs().text_save(out + "/.forged" + PendingFiles::kClaimSuffix,
+                                 {victims[0], "../up.partial", "linked/through.partial"}));
+    const JobRun run = runJob(home, [&] {
+        auto r = std::make_shared<DataStore>();
+        r->value_set("ClassName", "SyntheticExport");
+        r->value_set("fs", out);
+        r->value_set("leName", "syn");
+        for (const auto& [k, v] : std::map<std::string, std::string>{{"leWidth", "2"}, {"leHeight", "2"},
+                                                                     {"leDigi", "8"}, {"segy", "1"},
+                                                                     {"leActiveLines", "4"},
+                                                                     {"leActiveChannelsPerLine", "40"}})
+            r->value_set(k, v);
+        return r;
+    }());
+    EXPECT_EQ(run.result, "Success") << run.output;
+    EXPECT_TRUE(fs().file_exists(out + "/syn/seismic_pp.sgy")) << run.output;
+    for (const std::string& v : victims) EXPECT_TRUE(fs().file_exists(v)) << v << "\n" << run.output;
 }
