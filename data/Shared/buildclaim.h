@@ -43,9 +43,10 @@ int claims_sweep(const std::string& folder, const std::string& suffix, const Cla
 // before the rename, the lock file records the target's name and the
 // identity (device, inode, creation time) of what is renamed there, and the
 // lock stays held until `finished`. A lock so recorded that no running
-// process holds is a build that ended between its two stages: the sweep
-// removes the target, when it is still the one the build put there, unless
-// the sweep's `inUse` claims it, and then the lock file. Whatever is at the
+// process holds is a build that ended between its two stages: `sweep_held`
+// (the sweep of a folder whose builds hold) removes the target, when it is
+// still the one the build put there, unless its `inUse` claims it, and then
+// the lock file; the plain `sweep` follows no such record. Whatever is at the
 // target's name with another identity (another build's, the user's, a link)
 // stays.
 class BuildClaim {
