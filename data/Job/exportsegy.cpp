@@ -12,6 +12,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -187,14 +188,25 @@ void ExportSegy::run()
     int64_t noisyTraces = 0;
     int64_t channelSorted = 0, lineSorted = 0;
     std::vector<std::string> headerNames;
-    // A file that cannot be made or written fails the export, and the files
-    // of this run go again.
+    // Every file is written aside and all take their names together once
+    // the last is whole (PendingFiles): a run that fails or is killed leaves
+    // the files at those names as they were. A file that cannot be made or
+    // written fails the export, and the temporaries of this run go.
+    const size_t slash = fileRoot.rfind('/');
+    const std::string outputFolder = slash == std::string::npos ? std::string(".")
+                                     : slash == 0                ? std::string("/")
+                                                                 : fileRoot.substr(0, slash);
+    info_set(JobInfo::PendingFolder, outputFolder);
+    PendingFiles::sweep(outputFolder);
+    PendingFiles files(outputFolder);
+    PendingFile* pending = nullptr;
     const auto failed = [&](const std::string& name) {
-        save_failed(name);
         writer.reset();
+        if (pending && !pending->ok() && !pending->refusal().empty())
+            result_failed("ExportSegy::run() " + pending->refusal() + "; nothing written");
+        else
+            save_failed(name);
         m_merge.reset();
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        for (const std::string& written : m_written) fs.file_remove(written);
         m_written.clear();
     };
     for (int64_t j = 0; j < visited; ++j) {
@@ -238,11 +250,17 @@ void ExportSegy::run()
                     const auto first = out->getTrace(0, false);
                     const auto samples = first->getSamples();
                     const int32_t traceSamples = samples ? static_cast<int32_t>(samples->length) : 0;
-                    writer = std::make_shared<SegyExporter>(dictionary, name, std::min(maxSamples, traceSamples),
+                    pending = &files.add(name);
+                    if (!pending->ok()) {
+                        failed(name);
+                        return;
+                    }
+                    writer = std::make_shared<SegyExporter>(dictionary, pending->path(),
+                                                            std::min(maxSamples, traceSamples),
                                                             first->m_sampleInterval, std::vector<std::string>{});
                     writer->m_convert = convert;
                     if (!writer->isOpen()) {
-                        failed(name);
+                        failed(pending->path());
                         return;
                     }
                     m_written.push_back(name);
@@ -280,7 +298,7 @@ void ExportSegy::run()
                     }
                 }
                 if (!writer->appendEnsemble(out, false)) {
-                    failed(m_written.back());
+                    failed(pending->path());
                     return;
                 }
                 ++inFile;
@@ -299,6 +317,12 @@ void ExportSegy::run()
         result_nothing_to_do("no " + order + " gather of merge \"" + mergeName + "\" keeps a trace within the " +
                              (polyShot || polyStation || polyCmp ? "offset and polygon" : "offset") +
                              " requirements");
+        return;
+    }
+    std::string unplaced;
+    if (!files.commit(unplaced)) {
+        m_written.clear();
+        save_failed(unplaced);
         return;
     }
     result_success();

@@ -28,8 +28,11 @@ class Program_Merge;
 // (mergejob_refuse_export: a damaged or empty table, a dataset that could
 // not be opened), or an "fsout" that leaves no root, record "Result"
 // "Failed" and write nothing; so does ("nothing to do") a run that keeps no
-// trace. A file that cannot be made or written fails the export and removes
-// the files of the run. "Result" "Success" once every file is written.
+// trace. The files are written aside and put at their names together, each
+// in one rename, once the last is whole (PendingFiles): a file that cannot
+// be made or written, a name that another run writes now, or a kill leaves
+// every file at those names as it was. "Result" "Success" once every file
+// is in place.
 class ExportSegy : public Job_Base {
 public:
     ExportSegy();

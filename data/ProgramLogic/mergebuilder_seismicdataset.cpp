@@ -397,8 +397,38 @@ bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, cons
     return !files.empty() || !folders.empty();
 }
 
+namespace {
+
+// Where a connection's dataset, recorded at `recorded`, may be now: there,
+// where the loader finds it (Dataset_Base::place_now, for a root moved or
+// copied since the record was written), and at each place of the same
+// relative path below the merge's own root `dataRoot`.
+std::vector<std::string> placesOf(const std::string& recorded, const std::string& dataRoot)
+{
+    if (recorded.empty()) return {};
+    const std::vector<std::string> components = Dataset_Base::path_components(recorded);
+    std::vector<std::string> places = {recorded};
+    places.push_back(Dataset_Base::place_now(recorded, components, dataRoot, [](const std::string& at) {
+        return !fs().entry_identity(at).empty();
+    }));
+    const size_t n = components.size();
+    for (size_t k = n; k >= 2 && n >= 2; --k) {
+        std::string relative;
+        for (size_t i = n - k; i < n; ++i) relative += "/" + components[i];
+        places.push_back(dataRoot + relative);
+    }
+    return places;
+}
+
+}  // namespace
+
 bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot, const std::string& path)
 {
+    // Known by identity (device, inode, creation time), not by the text of
+    // the record: a root moved, copied or reached through a link names the
+    // same dataset by other paths.
+    const std::string identity = fs().entry_identity(path);
+    if (identity.empty()) return false;
     const std::string merges = VelmoraAppData::merges_path_existing(dataRoot);
     std::vector<std::string> names;
     if (!merges.empty()) fs().dir_list(merges, names);
@@ -413,7 +443,9 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
         for (const std::string& record : records) {
             bool ok = false;
             const auto c = fs().dataStore_read(folder + "/" + record, &ok);
-            if (ok && c && c->value_get(Hdr::Path, "") == path) return true;
+            if (!ok || !c) continue;
+            for (const std::string& place : placesOf(c->value_get(Hdr::Path, ""), dataRoot))
+                if (fs().entry_identity(place) == identity) return true;
         }
     }
     return false;

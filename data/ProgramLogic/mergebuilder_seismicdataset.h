@@ -55,7 +55,9 @@ public:
     // Creates nothing: for callers that check before they make the datasets.
     static bool merge_taken(const std::string& mergeName, const std::string& dataRoot);
     // Whether a merge of the data root has a connection to the dataset at
-    // `path` (a connection record's "Path").
+    // `path`: the folder or file there is the one a connection record's
+    // "Path" names, at that place or where the loader finds it now (a root
+    // moved or copied since), compared by identity.
     static bool dataset_connected(const std::string& dataRoot, const std::string& path);
     // Removes what killed imports left among the dataset folders and SQLite
     // files of `folder` (`DatasetBuildFolder::remove_interrupted`,

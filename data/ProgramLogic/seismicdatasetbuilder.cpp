@@ -187,7 +187,7 @@ bool DatasetBuildFolder::name_taken(const std::string& path)
 int DatasetBuildFolder::remove_interrupted(const std::string& parent,
                                            const std::function<bool(const std::string&)>& inUse)
 {
-    int removed = BuildClaim::sweep(parent, inUse);
+    int removed = BuildClaim::sweep_held(parent, inUse);
     // What earlier versions left in place: a folder with its lock file.
     std::vector<std::string> folders;
     fs().dir_list(parent, folders);
@@ -379,7 +379,7 @@ bool DatasetBuildFile::remove_unheld(const std::string& path, const std::functio
 int DatasetBuildFile::remove_interrupted(const std::string& parent,
                                          const std::function<bool(const std::string&)>& inUse)
 {
-    int removed = BuildClaim::sweep(parent, inUse);
+    int removed = BuildClaim::sweep_held(parent, inUse);
     std::vector<std::string> entries;
     fs().dir_entries(parent, entries);
     const std::string suffix = kBuildLockSuffix;

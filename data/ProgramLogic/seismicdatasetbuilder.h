@@ -105,7 +105,7 @@ public:
     void finished();
     // Removes what interrupted builds left below `parent` (their lock file
     // is held by no running process): the claims of builds and the datasets
-    // they committed but did not finish, as BuildClaim::sweep does, and the
+    // they committed but did not finish, as BuildClaim::sweep_held does, and the
     // dataset folders that earlier versions built in place and that hold
     // only what a build writes: those without their information record, and
     // those with it that `inUse` (when given) does not claim; one that

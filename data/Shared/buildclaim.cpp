@@ -322,15 +322,23 @@ void BuildClaim::discard()
     build_lock_drop(m_lock, m_lockPath);
 }
 
-int BuildClaim::sweep(const std::string& parent, const std::function<bool(const std::string&)>& inUse)
+namespace {
+
+int sweepClaims(const std::string& parent, bool heldCommits, const std::function<bool(const std::string&)>& inUse)
 {
     if (!realFolder(parent)) return 0;
-    return claims_sweep(parent, kLockSuffix, [&parent, &inUse](const std::string& key, int fd, int& removed) {
-        const std::string building = parent + "/." + key + kBuildingSuffix;
+    const std::string lockSuffix = BuildClaim::kLockSuffix;
+    return claims_sweep(parent, lockSuffix, [&](const std::string& key, int fd, int& removed) {
+        const std::string building = parent + "/." + key + BuildClaim::kBuildingSuffix;
         HeldRecord held;
         // The record outlives the rename: the target is this build's while
-        // it is what was renamed there.
-        if (heldRead(fd, held)) {
+        // it is what was renamed there. Where no build commits held, a
+        // record is nobody's (written by hand, or copied in), and names
+        // nothing that may go.
+        if (!heldCommits && heldRead(fd, held)) {
+            std::cout << "BuildClaim: " << parent << "/" << held.target
+                      << " is named by a held record where no build holds; it stays" << std::endl;
+        } else if (heldRead(fd, held)) {
             const std::string target = parent + "/" + held.target;
             if (fs().entry_identity(target) == held.identity) {
                 if (inUse && inUse(target)) {
@@ -350,6 +358,15 @@ int BuildClaim::sweep(const std::string& parent, const std::function<bool(const 
         }
         return !fs().entry_at(building);
     });
+}
+
+}  // namespace
+
+int BuildClaim::sweep(const std::string& parent) { return sweepClaims(parent, false, nullptr); }
+
+int BuildClaim::sweep_held(const std::string& parent, const std::function<bool(const std::string&)>& inUse)
+{
+    return sweepClaims(parent, true, inUse);
 }
 
 int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan)

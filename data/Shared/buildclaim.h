@@ -43,9 +43,10 @@ int claims_sweep(const std::string& folder, const std::string& suffix, const Cla
 // before the rename, the lock file records the target's name and the
 // identity (device, inode, creation time) of what is renamed there, and the
 // lock stays held until `finished`. A lock so recorded that no running
-// process holds is a build that ended between its two stages: the sweep
-// removes the target, when it is still the one the build put there, unless
-// the sweep's `inUse` claims it, and then the lock file. Whatever is at the
+// process holds is a build that ended between its two stages: `sweep_held`
+// (the sweep of a folder whose builds hold) removes the target, when it is
+// still the one the build put there, unless its `inUse` claims it, and then
+// the lock file; the plain `sweep` follows no such record. Whatever is at the
 // target's name with another identity (another build's, the user's, a link)
 // stays.
 class BuildClaim {
@@ -99,11 +100,18 @@ public:
     // A key made of this process's id, the time and a count: unlike an id
     // alone, never given again once its process is gone.
     static std::string unique_key();
-    // Removes the claims below `parent` that no running process holds (their
-    // hidden folders, the targets of held commits that `inUse`, given the
-    // target's path, does not claim, and their lock files); answers how many
+    // Removes the claims in `parent` that no running process holds: their
+    // hidden folders and their lock files, nothing else. For a folder whose
+    // builds never commit held (merges, a merge's journal, models): a
+    // record of a held commit found there is no build's, and what it names
+    // stays. Answers how many hidden folders went.
+    static int sweep(const std::string& parent);
+    // As `sweep`, for a folder whose builds commit held (datasets): also the
+    // targets of held commits, direct children of `parent` that are still
+    // what the build renamed there (by device, inode and creation time),
+    // unless `inUse`, given the target's path, claims them. Answers how many
     // folders and targets went.
-    static int sweep(const std::string& parent, const std::function<bool(const std::string&)>& inUse = nullptr);
+    static int sweep_held(const std::string& parent, const std::function<bool(const std::string&)>& inUse);
     // Whether `name` is a claim's hidden folder or lock file.
     static bool claim_entry(const std::string& name);
 

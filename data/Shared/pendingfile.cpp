@@ -11,16 +11,54 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Tarnwick {
 
-PendingFile::PendingFile(const std::string& target)
-    : m_target(target), m_temporary(target + kSuffix)
+namespace {
+
+// The lock file that claims a target: ".<name>.writing" beside it.
+std::string writingLock(const std::string& target)
 {
-    // What a killed run left goes first: an append must not extend it.
-    VelmoraFileSystem::instance().file_remove(m_temporary);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + name + PendingFile::kWritingSuffix;
 }
+
+}  // namespace
+
+PendingFile::PendingFile(const std::string& target)
+    : m_target(target), m_temporary(target + kSuffix), m_lockPath(writingLock(target))
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    bool busy = false;
+    m_lock = build_lock_take(m_lockPath, true, busy);
+    if (m_lock < 0) {
+        // Not ours: the temporary of the run that writes it stays.
+        m_refusal = busy ? "another run is writing " + target + " now"
+                         : "cannot write beside " + target + ": " + fs.failure_reason(m_lockPath);
+        m_failed = true;
+        m_done = true;
+        m_temporary.clear();
+        return;
+    }
+    // What a killed run left goes, now that no running process writes it:
+    // an append must not extend it.
+    fs.file_remove(m_temporary);
+}
+
+bool PendingFile::being_written(const std::string& target)
+{
+    const std::string lockPath = writingLock(target);
+    bool busy = false;
+    int lock = build_lock_take(lockPath, false, busy);
+    if (lock >= 0) ::close(lock);
+    return busy;
+}
+
+void PendingFile::release() { build_lock_drop(m_lock, m_lockPath); }
 
 PendingFile::~PendingFile()
 {
@@ -77,16 +115,23 @@ bool PendingFile::commit()
     m_done = true;
     // The temporary's lock file, where the file layer made one.
     VelmoraFileSystem::instance().file_remove(m_temporary);
+    release();
     return true;
 }
 
 void PendingFile::discard()
 {
     m_done = true;
+    // A refused file has nothing here of its own.
+    if (m_lock < 0) return;
     VelmoraFileSystem::instance().file_remove(m_temporary);
+    release();
 }
 
-PendingFiles::PendingFiles(std::string claimFolder) : m_claimFolder(std::move(claimFolder)) {}
+PendingFiles::PendingFiles(std::string claimFolder, std::string name)
+    : m_claimFolder(std::move(claimFolder)), m_name(std::move(name))
+{
+}
 
 PendingFiles::~PendingFiles()
 {
@@ -97,19 +142,103 @@ PendingFiles::~PendingFiles()
 
 void PendingFiles::release() { build_lock_drop(m_claim, m_claimPath); }
 
+namespace {
+
+// The temporaries a list names that may go: plain files below `folder`,
+// reached through folders that are no links, by names that are no "." or
+// "..", ending in PendingFile::kSuffix. Answers how many went.
+int removeListed(const std::string& folder, int lock)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // The list is read through the held lock, a bounded number of bytes.
+    std::string text;
+    char block[65536];
+    ssize_t got = 0;
+    off_t at = 0;
+    while (text.size() < PendingFiles::kMaxListBytes && (got = ::pread(lock, block, sizeof block, at)) > 0) {
+        text.append(block, static_cast<size_t>(got));
+        at += got;
+    }
+    std::vector<std::string> listed;
+    string_split_nonempty(text, listed, '\n');
+    int removed = 0;
+    const std::string prefix = folder + "/";
+    for (std::string relative : listed) {
+        // Earlier versions listed the whole path.
+        if (relative.compare(0, prefix.size(), prefix) == 0) relative.erase(0, prefix.size());
+        if (!string_ends_with(relative, PendingFile::kSuffix)) continue;
+        std::vector<std::string> parts;
+        string_split_nonempty(relative, parts, '/');
+        // "a//b" and an absolute path split alike: the text must be the
+        // names joined.
+        std::string joined;
+        bool beneath = !parts.empty();
+        std::string path = folder;
+        for (size_t i = 0; beneath && i < parts.size(); ++i) {
+            joined += (i ? "/" : "") + parts[i];
+            path += "/" + parts[i];
+            beneath = path_name_valid(parts[i]) && !fs.link_at(path);
+        }
+        if (!beneath || joined != relative || !fs.plain_file_at(path)) continue;
+        std::cout << "PendingFiles: removing what a stopped run left: " << path << std::endl;
+        fs.file_remove(path);
+        if (!fs.entry_at(path)) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace
+
+bool PendingFiles::claim(std::string& refusal)
+{
+    if (m_claim >= 0) return true;
+    if (m_claimFolder.empty()) {
+        refusal = "no folder to claim the files in";
+        return false;
+    }
+    m_claimPath = m_claimFolder + "/." + (m_name.empty() ? BuildClaim::unique_key() : m_name) + kClaimSuffix;
+    bool busy = false;
+    m_claim = build_lock_take(m_claimPath, true, busy);
+    if (m_claim < 0) {
+        refusal = busy ? "another run is writing \"" + m_name + "\" in " + m_claimFolder + " now"
+                       : "cannot write in " + m_claimFolder + ": " +
+                             VelmoraFileSystem::instance().failure_reason(m_claimPath);
+        return false;
+    }
+    // A killed run of the name left its list: what it names goes, and the
+    // list starts anew.
+    removeListed(m_claimFolder, m_claim);
+    if (::ftruncate(m_claim, 0) != 0 || ::lseek(m_claim, 0, SEEK_SET) != 0) {
+        refusal = "cannot write in " + m_claimFolder;
+        release();
+        return false;
+    }
+    return true;
+}
+
+bool PendingFiles::being_written(const std::string& claimFolder, const std::string& name)
+{
+    if (claimFolder.empty() || !path_name_valid(name)) return false;
+    const std::string path = claimFolder + "/." + name + kClaimSuffix;
+    bool busy = false;
+    int lock = build_lock_take(path, false, busy);
+    if (lock >= 0) ::close(lock);
+    return busy;
+}
+
 bool PendingFiles::list(const std::string& temporary)
 {
-    if (m_claim < 0) {
-        if (m_claimFolder.empty()) {
-            const size_t slash = temporary.rfind('/');
-            m_claimFolder = slash == std::string::npos ? std::string(".") : temporary.substr(0, slash);
-        }
-        m_claimPath = m_claimFolder + "/." + BuildClaim::unique_key() + kClaimSuffix;
-        bool busy = false;
-        m_claim = build_lock_take(m_claimPath, true, busy);
-        if (m_claim < 0) return false;
+    if (m_claimFolder.empty()) {
+        const size_t slash = temporary.rfind('/');
+        m_claimFolder = slash == std::string::npos ? std::string(".") : temporary.substr(0, slash);
     }
-    const std::string line = temporary + "\n";
+    std::string ignored;
+    if (m_claim < 0 && !claim(ignored)) return false;
+    // Listed by its path below the claim folder, the only place a sweep
+    // looks.
+    const std::string prefix = m_claimFolder + "/";
+    if (temporary.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string line = temporary.substr(prefix.size()) + "\n";
     return ::write(m_claim, line.data(), line.size()) == static_cast<ssize_t>(line.size());
 }
 
@@ -119,32 +248,17 @@ PendingFile& PendingFiles::add(const std::string& target)
     PendingFile& file = *m_files.back();
     // A member whose temporary cannot be listed could be left behind
     // unfound: it fails, and so does the group's commit.
-    if (!list(file.path())) file.fail();
+    if (file.ok() && !list(file.path())) file.fail();
     return file;
 }
 
 int PendingFiles::sweep(const std::string& folder)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string suffix = PendingFile::kSuffix;
-    return claims_sweep(folder, kClaimSuffix, [&](const std::string&, int lock, int& removed) {
-        // The list is read through the held lock, a bounded number of bytes.
-        std::string text;
-        char block[65536];
-        ssize_t got = 0;
-        while (text.size() < kMaxListBytes && (got = ::read(lock, block, sizeof block)) > 0)
-            text.append(block, static_cast<size_t>(got));
-        std::vector<std::string> listed;
-        string_split_nonempty(text, listed, '\n');
-        for (const std::string& temporary : listed) {
-            if (!string_ends_with(temporary, suffix) || fs.link_at(temporary) || !fs.plain_file_at(temporary))
-                continue;
-            std::cout << "PendingFiles: removing what a stopped run left: " << temporary << std::endl;
-            fs.file_remove(temporary);
-            if (!fs.entry_at(temporary)) ++removed;
-        }
-        return true;
-    });
+    return claims_sweep(folder, kClaimSuffix,
+                        [&](const std::string&, int lock, int& removed) {
+                            removed += removeListed(folder, lock);
+                            return true;
+                        });
 }
 
 bool PendingFiles::commit(std::string& failed)

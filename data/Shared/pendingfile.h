@@ -16,8 +16,15 @@ class Buffer;
 // that reads as a smaller, valid one (a SEG-Y file of fewer whole traces, a
 // text of fewer lines). The writer either writes the temporary (`path`)
 // itself, or appends text through `append`. A pending file that goes without
-// `commit` removes its temporary; the one a killed process left is replaced
-// by the next run's.
+// `commit` removes its temporary.
+//
+// The target is claimed while its file is written: the lock file
+// ".<name>.writing" beside it is held (`build_lock_take`) from the
+// construction to the commit or discard, and only then is a temporary that
+// a killed run left removed. A target that a running process writes is
+// refused (`refusal`): nothing of it is touched, the file fails, and its
+// `path` is empty, so that a writer of its own that does not ask `ok` first
+// writes nothing.
 class PendingFile {
 public:
     explicit PendingFile(const std::string& target);
@@ -29,6 +36,11 @@ public:
     // exist at `commit`).
     const std::string& path() const { return m_temporary; }
     const std::string& target() const { return m_target; }
+    // Why the target could not be claimed (another run writes it, its folder
+    // cannot be written); empty when it is claimed.
+    const std::string& refusal() const { return m_refusal; }
+    // Whether a running process writes `target` through a pending file.
+    static bool being_written(const std::string& target);
 
     // Appends the text to the temporary (written in blocks of kBlockBytes
     // through VelmoraFileSystem; the block is made by the first append). False once a write failed: nothing more is
@@ -51,13 +63,18 @@ public:
     void discard();
 
     static constexpr const char* kSuffix = ".partial";
+    static constexpr const char* kWritingSuffix = ".writing";
     static constexpr uint64_t kBlockBytes = uint64_t(4) << 20;
 
 private:
     bool flush();
+    void release();
 
     std::string m_target;
     std::string m_temporary;
+    std::string m_lockPath;
+    std::string m_refusal;
+    int m_lock = -1;
     std::shared_ptr<Buffer> m_pending;
     bool m_appended = false;
     bool m_started = false;
@@ -71,26 +88,41 @@ private:
 // some that read as a smaller result. Members go without `commit` as a
 // PendingFile does.
 //
-// The group is claimed by one file, "<claim folder>/.<id>.pending", held
-// under an exclusive flock (`build_lock_take`) that the system lets go with
-// the process, and listing each member's temporary before it is written: the
-// temporaries a killed run left are found by `sweep` of that folder, as the
-// next run does, and removed with the list. The list goes once the group is
-// committed or discarded.
+// The group is claimed by one file in the claim folder, held under an
+// exclusive flock (`build_lock_take`) that the system lets go with the
+// process, and listing each member's temporary, by its path below the claim
+// folder, before it is written: the temporaries a killed run left are found
+// by `sweep` of that folder, as the next run does, and removed with the
+// list. The list goes once the group is committed or discarded. A group of
+// a `name` (a survey) is claimed as ".<name>.pending": while a running
+// process holds it, another group of the name is refused (`claim`), and
+// `being_written` tells a window so; otherwise the claim file's name is
+// one no other group has.
 class PendingFiles {
 public:
     // `claimFolder`: an existing folder of the run's own (the folder the
     // results go in, or its parent); without one the first member's folder.
-    explicit PendingFiles(std::string claimFolder = std::string());
+    explicit PendingFiles(std::string claimFolder = std::string(), std::string name = std::string());
     ~PendingFiles();
     PendingFiles(const PendingFiles&) = delete;
     PendingFiles& operator=(const PendingFiles&) = delete;
 
-    // A new member, the group's until the group goes.
+    // Takes the group's claim now (the first `add` does so otherwise); false
+    // with the reason when a running process holds the claim of the name or
+    // the claim folder cannot be written. What a killed run of the name
+    // listed goes once the claim is taken.
+    bool claim(std::string& refusal);
+    // Whether a running process holds the claim of the group `name` in
+    // `claimFolder`.
+    static bool being_written(const std::string& claimFolder, const std::string& name);
+    // A new member, the group's until the group goes. A target outside the
+    // claim folder cannot be listed: its member fails.
     PendingFile& add(const std::string& target);
     // Removes the temporaries of the groups claimed in `folder` whose process
     // is gone, with their lists; answers how many temporaries went. Only
-    // paths that a list names and that end in PendingFile::kSuffix go.
+    // plain files that a list names by a path below `folder` (names of
+    // folders that are no links, no "." or "..", no absolute path) and that
+    // end in PendingFile::kSuffix go.
     static int sweep(const std::string& folder);
     static constexpr const char* kClaimSuffix = ".pending";
     // A list longer than this is read no further.
@@ -108,6 +140,7 @@ private:
     void release();
 
     std::string m_claimFolder;
+    std::string m_name;
     std::string m_claimPath;
     int m_claim = -1;
     std::vector<std::unique_ptr<PendingFile>> m_files;

@@ -6,6 +6,7 @@
 #include "data/Job/joboptions.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
@@ -137,13 +138,22 @@ public:
     // child of `owner`, the dialog's form): where the survey of the root name
     // exists already in the output folder (its folder, or with `chunksKey`
     // the folder of any of its chunks), Yes overwrites it and No goes back to
-    // the dialog.
+    // the dialog. A survey of the name that a run writes now is not
+    // overwritten: the dialog says so and stays.
     void askBeforeOverwrite(QObject* owner, const std::string& chunksKey = std::string())
     {
         new DialogAcceptCheck(owner, [this, chunksKey](QWidget* parent) {
             if (!m_folder) return true;
             const QString name = editOf("leName")->text();
             const QString output = m_folder->text() + QStringLiteral("/") + name;
+            if (PendingFiles::being_written(m_folder->text().toStdString(), name.toStdString())) {
+                AskUser::instance().message(
+                    parent, QStringLiteral("Survey being written"),
+                    QStringLiteral("Another run is writing the survey \"%1\" in %2 now. Wait for it to end, "
+                                   "or choose another name.")
+                        .arg(name, m_folder->text()));
+                return false;
+            }
             QStringList folders{output};
             const QLineEdit* chunksEdit = chunksKey.empty() ? nullptr : editOf(chunksKey);
             const int chunks = chunksEdit ? chunksEdit->text().trimmed().toInt() : 1;

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -263,4 +264,67 @@ TEST(ExportJobsProgram, CoordinatesUnderANegativeScalarAreImportedAsTheirQuotien
     EXPECT_NE(text.find(" 123456.7 5000.3 "), std::string::npos) << text;
     EXPECT_NE(text.find(" 123581.7 5000.3 "), std::string::npos) << text;
     EXPECT_EQ(text.find("0000000"), std::string::npos) << text;
+}
+
+// An export killed while it writes leaves at the user's name the file that
+// stood there, or the whole new one, never a shorter file that reads as a
+// smaller export: each is run once to its end for the whole file, then again
+// over an old file and killed once its output has begun (the temporary
+// beside the name, or the name itself, has bytes).
+TEST(ExportJobsProgram, AnExportKilledWhileItWritesLeavesTheOldFileOrTheWholeNewOne)
+{
+    ProgramHome home;
+    // Files of several blocks, so that a kill finds one half written.
+    SyntheticLine line = SyntheticLine::of(400, 250, 1);
+    line.samples = 10;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line", line));
+    for (const ExportJob& job : exportJobs(home, "Pick_User")) {
+        if (job.className != "ExportSegy" && job.className != "Gli3DExport_Job") continue;
+        SCOPED_TRACE(job.className);
+        const QString target = QString::fromStdString(job.output);
+        const JobRun whole = runExport(home, job);
+        ASSERT_EQ(whole.result, "Success") << whole.output;
+        QFile done(target);
+        ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+        const QByteArray wholeBytes = done.readAll();
+        done.close();
+        const QByteArray old = "the file that stood here\n";
+        ASSERT_TRUE(QFile::remove(target));
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+
+        auto record = std::make_shared<DataStore>();
+        record->value_set(Hdr::ClassName, job.className);
+        record->value_set(Hdr::Merge_Name, "Line");
+        record->value_set(Hdr::VelmoraPath, home.root());
+        for (const auto& [k, v] : job.values) record->value_set(k, v);
+        home.record_save(record);
+        QProcess process;
+        home.start(process, {"SingleCPU"});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const QString partial = target + ".partial";
+        bool begun = false;
+        while (!begun && process.state() != QProcess::NotRunning) {
+            begun = QFileInfo(partial).size() > 0 || QFileInfo(target).size() != old.size();
+            if (!begun) process.waitForFinished(2);
+        }
+        if (begun) process.kill();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        // A loaded machine may let the export end before it is seen writing:
+        // then its file must be the whole one.
+        QFile left(target);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        const QByteArray bytes = left.readAll();
+        EXPECT_TRUE(bytes == old || bytes == wholeBytes)
+            << bytes.size() << " bytes of a whole " << wholeBytes.size();
+        // The next run puts the whole file at its name, over what the kill left.
+        const JobRun again = runExport(home, job);
+        EXPECT_EQ(again.result, "Success") << again.output;
+        QFile after(target);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), wholeBytes);
+        EXPECT_FALSE(QFileInfo::exists(partial));
+    }
 }

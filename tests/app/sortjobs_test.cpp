@@ -3,6 +3,7 @@
 #include "tests/app/programhome.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 
 #include "data/ProgramLogic/program_merge.h"
@@ -11,6 +12,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QDirIterator>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -109,17 +111,115 @@ TEST(SortJobsProgram, OffsetAndDxDySortsAnnounceTheirMergeOnlyWhenItExists)
     }
 }
 
-// An offset sort that cannot be written (a disk that takes no more bytes,
-// inherited by the program) fails saying why, leaves no part of its folder
-// and announces nothing.
-TEST(SortJobsProgram, AnOffsetSortThatCannotBeWrittenLeavesNothingAndIsNotAnnounced)
+// A sort that cannot be written (a disk that takes no more bytes, inherited
+// by the program) fails saying why, leaves no part of itself, announces
+// nothing, and leaves a sort made before at its name as it was.
+TEST(SortJobsProgram, ASortThatCannotBeWrittenLeavesNothingAndIsNotAnnounced)
+{
+    struct Case {
+        const char* job;
+        const char* sort;
+        bool madeBefore;
+    };
+    const Case cases[] = {
+        {"OffsetSort", "OffsetSorts/MaxOff_20000__BinSize_100", false},
+        {"OffsetSort", "OffsetSorts/MaxOff_20000__BinSize_100", true},
+        {"CMPSort", "SortCMP/Cmp1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.job) + (c.madeBefore ? " over a sort made before" : ""));
+        ProgramHome home;
+        const SyntheticLine line = SyntheticLine::of(12, 3, 4);
+        ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+        const std::map<std::string, std::string> values = {
+            {"ClassName", c.job}, {"Merge_Name", "Line1"}, {"lename", "Cmp1"}};
+        const std::string folder = home.root() + "/Merges/Line1/" + c.sort;
+        // Only the offset sort announces itself.
+        if (c.madeBefore) ASSERT_EQ(runSort(home, values, "Event_OffsetCreated").exitCode, 0);
+        const auto before = folderChecksums(folder);
+        const SortRun run = runSort(home, values, "Event_OffsetCreated", true);
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_FALSE(run.announced) << run.output;
+        EXPECT_EQ(VelmoraFileSystem::instance().dir_exists(folder), c.madeBefore);
+        EXPECT_EQ(folderChecksums(folder), before);
+        std::vector<std::string> entries;
+        VelmoraFileSystem::instance().dir_entries(folder.substr(0, folder.rfind('/')), entries);
+        EXPECT_EQ(entries, c.madeBefore ? std::vector<std::string>{folder.substr(folder.rfind('/') + 1)}
+                                        : std::vector<std::string>{});
+    }
+}
+
+namespace {
+
+// Every entry below `folder`, two levels deep, with its size: changes as
+// soon as a job makes, grows or removes a file there.
+std::map<std::string, qint64> entrySizes(const std::string& folder)
+{
+    std::map<std::string, qint64> sizes;
+    QDirIterator it(QString::fromStdString(folder), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        sizes[path.toStdString()] = it.fileInfo().isDir() ? -1 : it.fileInfo().size();
+    }
+    return sizes;
+}
+
+}  // namespace
+
+// A sort killed while it is written leaves the sort of its name as it was
+// (here the same sort made before), never half of a new one; the next run
+// puts a whole one in place and leaves nothing of the killed one.
+TEST(SortJobsProgram, ASortKilledWhileItIsWrittenLeavesTheOldSortWhole)
 {
     ProgramHome home;
-    const SyntheticLine line = SyntheticLine::of(12, 3, 4);
-    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
-    const SortRun run =
-        runSort(home, {{"ClassName", "OffsetSort"}, {"Merge_Name", "Line1"}}, "Event_OffsetCreated", true);
-    EXPECT_NE(run.exitCode, 0) << run.output;
-    EXPECT_FALSE(run.announced) << run.output;
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(home.root() + "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_100"));
+    SyntheticLine line = SyntheticLine::of(300, 150, 2);
+    line.samples = 100;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line", line));
+    struct Case {
+        const char* job;
+        std::map<std::string, std::string> values;
+        const char* parent;
+        const char* sort;
+    };
+    const Case cases[] = {
+        {"CMPSort", {{"lename", "Cmp1"}}, "SortCMP", "Cmp1"},
+        {"OffsetSort", {}, "OffsetSorts", "MaxOff_20000__BinSize_100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        auto record = std::make_shared<DataStore>();
+        record->value_set(Hdr::ClassName, c.job);
+        record->value_set(Hdr::Merge_Name, "Line");
+        record->value_set(Hdr::VelmoraPath, home.root());
+        for (const auto& [k, v] : c.values) record->value_set(k, v);
+        const std::string parent = home.root() + "/Merges/Line/" + c.parent;
+        const std::string folder = parent + "/" + c.sort;
+        home.record_save(record);
+        std::string output;
+        ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
+        const auto whole = folderChecksums(folder);
+        ASSERT_GT(whole.size(), 1u) << output;
+
+        home.record_save(record);
+        const auto before = entrySizes(parent);
+        QProcess process;
+        home.start(process, {"SingleCPU"});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        bool begun = false;
+        while (!begun && process.state() != QProcess::NotRunning) {
+            begun = entrySizes(parent) != before;
+            if (!begun) process.waitForFinished(2);
+        }
+        if (begun) process.kill();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(folderChecksums(folder), whole) << "the sort at the name after the kill";
+
+        home.record_save(record);
+        ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
+        EXPECT_EQ(folderChecksums(folder), whole);
+        std::vector<std::string> entries;
+        VelmoraFileSystem::instance().dir_entries(parent, entries);
+        EXPECT_EQ(entries, std::vector<std::string>{c.sort}) << "nothing of the killed run";
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "data/Job/job_base.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -126,15 +127,25 @@ bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out)
 // ---- ExportFile -----------------------------------------------------------------
 
 ExportFile::ExportFile(Job_Base& job, std::string path)
-    : m_job(job), m_path(std::move(path)), m_block(std::make_shared<Buffer>(kBlockBytes))
+    : m_job(job), m_path(std::move(path)), m_block(std::make_shared<Buffer>(kBlockBytes)),
+      m_file(std::make_unique<PendingFile>(m_path))
 {
 }
 
+// An uncommitted temporary goes with its pending file.
 ExportFile::~ExportFile() = default;
+
+bool ExportFile::refused()
+{
+    if (m_file->ok() || m_file->refusal().empty()) return false;
+    if (!m_failed) m_job.result_failed("Could not save " + m_path + ": " + m_file->refusal());
+    m_failed = true;
+    return true;
+}
 
 bool ExportFile::write(const char* text, size_t n)
 {
-    if (m_failed) return false;
+    if (m_failed || refused()) return false;
     if (m_pending + n > m_block->length()) {
         if (!flush()) return false;
         if (n > m_block->length()) m_block->ensureSize(n);
@@ -150,9 +161,9 @@ bool ExportFile::flush()
     if (m_failed) return false;
     if (m_pending == 0) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const bool stood = !m_made && fs.file_exists(m_path);
-    const bool saved = m_made ? fs.buffer_append(m_path, m_block, m_pending)
-                              : fs.buffer_save(m_path, 0, m_pending, m_block, true);
+    const std::string& temporary = m_file->path();
+    const bool saved = m_made ? fs.buffer_append(temporary, m_block, m_pending)
+                              : fs.buffer_save(temporary, 0, m_pending, m_block, true);
     m_pending = 0;
     if (saved) {
         m_made = true;
@@ -161,8 +172,8 @@ bool ExportFile::flush()
     m_failed = true;
     // Asked right after the failed save, while the folder is as it left it.
     m_job.save_failed(m_path);
-    // A file that stood there before a first save that failed is not ours.
-    if ((m_made || !stood) && fs.file_exists(m_path)) fs.file_remove(m_path);
+    // The file at the name is as it was.
+    m_file->discard();
     return false;
 }
 
@@ -178,12 +189,19 @@ void ExportFile::abandon(const std::string& reason)
 
 void ExportFile::close(const std::string& nothing)
 {
-    if (m_failed) return;
+    if (m_failed || refused()) return;
     if (m_bytes == 0) {
+        m_file->discard();
         m_job.result_nothing_to_do(nothing);
         return;
     }
-    if (flush()) m_job.result_success();
+    if (!flush()) return;
+    if (!m_file->commit()) {
+        m_failed = true;
+        m_job.save_failed(m_path);
+        return;
+    }
+    m_job.result_success();
 }
 
 }  // namespace PickText

@@ -10,6 +10,7 @@ namespace Tarnwick {
 
 class Buffer;
 class Job_Base;
+class PendingFile;
 
 // The two pick text formats: one pick per line, five fields, the pick last
 // with two decimals, lines ended by a line feed, no header. XYP lines give
@@ -51,11 +52,13 @@ struct XypLine {
 bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out);
 
 // The file of a text export (picks, GLI), written through the file layer in
-// blocks. It is made, replacing one that stands there, with the first block,
-// so that an export that writes nothing leaves no file. A block that cannot
-// be written fails the job with the path and why (Job_Base::save_failed),
-// once, and removes the file when this export made it; every later write is
-// refused.
+// blocks, aside (PendingFile), and put at its name in one rename by `close`
+// once whole, replacing one that stands there: an export that writes
+// nothing, fails or is killed leaves the file at the name as it was. A
+// block that cannot be written fails the job with the path and why
+// (Job_Base::save_failed), once; every later write is refused. A name that
+// another run writes now fails the job with why at the first write or the
+// close.
 class ExportFile {
 public:
     ExportFile(Job_Base& job, std::string path);
@@ -79,9 +82,12 @@ public:
 
 private:
     bool flush();
+    // The claim of the name was refused: the job fails, once.
+    bool refused();
 
     Job_Base& m_job;
     std::string m_path;
+    std::unique_ptr<PendingFile> m_file;
     std::shared_ptr<Buffer> m_block;
     uint64_t m_pending = 0;
     uint64_t m_bytes = 0;

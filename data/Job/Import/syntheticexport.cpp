@@ -381,7 +381,15 @@ void SyntheticExport::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
-    // What a stopped run left in the folder goes first.
+    // A survey of the name that another run writes now is refused (both
+    // would write the same files); what stopped runs left in the folder goes
+    // first.
+    PendingFiles files(parent, name);
+    if (std::string refusal; !files.claim(refusal)) {
+        result_failed(std::string(kClassName) + ": the survey \"" + name_printable(name) + "\" is not written: " +
+                      refusal);
+        return;
+    }
     PendingFiles::sweep(parent);
 
     const JobOptions& declared = declaredOptions();
@@ -485,11 +493,10 @@ void SyntheticExport::run()
     int32_t k = -1;
     m_ffid = 1;
     m_totalPicks = m_totalTraces = m_computed = 0;
-    // Every file of every chunk is written under a temporary name, and all
-    // move to their own once the last chunk is whole; a run that fails or is
-    // killed leaves no file that reads as a smaller survey (the temporaries
-    // of a failed run go).
-    PendingFiles files(parent);
+    // Every file of every chunk is written under a temporary name (`files`,
+    // claimed above), and all move to their own once the last chunk is whole;
+    // a run that fails or is killed leaves no file that reads as a smaller
+    // survey (the temporaries of a failed run go).
     PendingFile* gliFile = nullptr;
     PendingFile *ppFile = nullptr, *psFile = nullptr;
     std::shared_ptr<SegyExporter> ppExport, psExport;

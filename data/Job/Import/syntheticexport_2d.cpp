@@ -168,7 +168,15 @@ void SyntheticExport_2D::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
-    // What a stopped run left in the folder goes first.
+    // A survey of the name that another run writes now is refused (both
+    // would write the same files); what stopped runs left in the folder goes
+    // first.
+    PendingFiles files(parent, name);
+    if (std::string refusal; !files.claim(refusal)) {
+        result_failed(std::string(kClassName) + ": the survey \"" + name_printable(name) + "\" is not written: " +
+                      refusal);
+        return;
+    }
     PendingFiles::sweep(parent);
 
     const JobOptions& declared = declaredOptions();
@@ -237,7 +245,6 @@ void SyntheticExport_2D::run()
     int64_t attempts = 0;
     // Every line's files are written under temporary names, and all move to
     // their own once the last line is whole.
-    PendingFiles files(parent);
     while (accepted < lineCount) {
         ++attempts;
         const double sx = uniform(placement) * m_width;

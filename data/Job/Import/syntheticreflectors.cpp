@@ -118,6 +118,10 @@ void SyntheticReflectors::run()
         return;
     }
     PendingFile pending(file);
+    if (!pending.ok()) {
+        result_failed(std::string(kClassName) + ": cannot write \"" + file + "\": " + pending.refusal());
+        return;
+    }
     auto exporter = std::make_unique<SegyExporter>(dictionary, pending.path(), samples, digi, std::vector<std::string>{});
     if (!exporter->isOpen()) {
         result_failed(std::string(kClassName) + ": cannot write \"" + file + "\": " +

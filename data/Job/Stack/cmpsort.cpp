@@ -7,6 +7,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/cmpsortmanager.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -47,8 +48,13 @@ void CMPSort::run()
     const std::string parent = m_merge->path("SortCMP");
     if (parent.empty()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
     m_sortFolder = parent + "/" + m_sortName;
-    if (!VelmoraFileSystem::instance().dir_create(m_sortFolder))
-        return result_failed("CMPSort::run() cannot create " + m_sortFolder + "; nothing sorted");
+    // The sort is written in a claim of the folder of sorts and takes the
+    // place of the one of its name in one rename once whole: a run that
+    // fails or is killed leaves the old sort (or none) at the name.
+    BuildClaim::sweep(parent);
+    BuildClaim claim(parent, BuildClaim::unique_key());
+    if (std::string refusal; !claim.claim(refusal))
+        return result_failed("CMPSort::run() " + refusal + "; nothing sorted");
 
     const double minOffset = declaredOptions().number(*m_options, "leminoff");
     const double maxOffset = declaredOptions().number(*m_options, "lemaxoff");
@@ -67,7 +73,7 @@ void CMPSort::run()
                 const std::shared_ptr<Trace> first = g->getTrace(0, false);
                 const std::shared_ptr<Array_Float_1D> samples = first->getSamples();
                 const auto count = static_cast<int32_t>(samples ? samples->length : 0);
-                sort = std::make_shared<CmpSortManager>(m_sortFolder, grid, count, first->m_sampleInterval, 0.0f);
+                sort = std::make_shared<CmpSortManager>(claim.path(), grid, count, first->m_sampleInterval, 0.0f);
             }
             sort->addGather(g);
         }
@@ -85,6 +91,10 @@ void CMPSort::run()
     sort->flush(0);
     setCurrent("final sort");
     const bool complete = sort->final_sort() && !sort->failed();
+    sort.reset();
+    std::string refusal;
+    if (complete && !claim.commit(m_sortFolder, BuildClaim::Target::Replaced, refusal))
+        return result_failed("CMPSort::run() " + refusal + "; the sort is not in place");
 
     // Read-back of every kCheckStep-th bin; it only prints.
     if (complete) {

@@ -6,6 +6,7 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/offset_sort.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
@@ -41,16 +42,20 @@ void OffsetSort::run()
     const double binSize = declaredOptions().number(*m_options, "leBinSize");
     const std::string name =
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string parent = m_merge->path("OffsetSorts");
     if (parent.empty()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
     const std::string folder = parent + "/" + name;
-    if (fs.dir_exists(folder)) fs.dir_remove_within(parent, folder);
-    if (fs.dir_exists(folder) || !fs.dir_create(folder))
-        return result_failed("OffsetSort::run() cannot make " + folder + " anew; nothing sorted");
+    // The sort is written in a claim of the folder of sorts and takes the
+    // place of the one of its name in one rename once whole: a run that
+    // fails or is killed leaves the old sort as it was (what killed runs
+    // left goes first).
+    BuildClaim::sweep(parent);
+    BuildClaim claim(parent, BuildClaim::unique_key());
+    std::string refusal;
+    if (!claim.claim(refusal)) return result_failed("OffsetSort::run() " + refusal + "; nothing sorted");
     std::cout << "OffsetSort::run() " << " folder " << folder << std::endl;
 
-    Offset_Sort sort(name, folder, binSize, maxOffset);
+    Offset_Sort sort(name, claim.path(), binSize, maxOffset);
     const std::shared_ptr<Table> table = m_merge->order_table();
     const std::string plane = table ? table->m_name : std::string("Shot");
     const int32_t idColumn = table ? table->column_add(table->id_column_name(), 3) : -1;
@@ -68,12 +73,13 @@ void OffsetSort::run()
     samples.report("OffsetSort::run()");
     if (!sort.finish()) {
         // Said with why (a full disk, an ended job) before the part written
-        // goes: a sort without its description is no sort, and nobody is
-        // told that one was made.
-        save_failed(folder);
-        fs.dir_remove_within(parent, folder);
+        // goes with the claim: the old sort stays, and nobody is told that
+        // one was made.
+        save_failed(claim.path());
         return;
     }
+    if (!claim.commit(folder, BuildClaim::Target::Replaced, refusal))
+        return result_failed("OffsetSort::run() " + refusal + "; the sort is not in place");
     IPC_Sender::instance()->send_offsetCreated(mergeName);
     result_success();
 }

@@ -108,7 +108,7 @@ TEST(BuildClaimChild, SweepsAndIsKilled)
         fs().file_remove(path + "/a.txt");
         ::raise(SIGKILL);
     };
-    BuildClaim::sweep(env("BC_PARENT"));
+    BuildClaim::sweep_held(env("BC_PARENT"), nullptr);
 }
 
 // Whatever a build killed at any moment leaves, one sweep clears: the hidden
@@ -171,7 +171,7 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
             asked.push_back(path);
             return c.inUse;
         };
-        BuildClaim::sweep(parent(), inUse);
+        BuildClaim::sweep_held(parent(), inUse);
         EXPECT_FALSE(fs().entry_at(lock));
         EXPECT_FALSE(fs().entry_at(building));
         EXPECT_EQ(fs().entry_at(target()), c.targetStays);
@@ -208,10 +208,10 @@ TEST_F(BuildClaimTest, AHeldCommitTakesTheNextFreeNameAndIsSweptUnlessFinished)
         ASSERT_TRUE(claim.commit(committedAt, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept))
             << refusal;
         EXPECT_TRUE(claim.held());
-        EXPECT_EQ(BuildClaim::sweep(parent()), 0) << "held by this process";
+        EXPECT_EQ(BuildClaim::sweep_held(parent(), nullptr), 0) << "held by this process";
     }
     EXPECT_TRUE(fs().file_exists(committedAt + "/sub/b.txt")) << "the claim went held: the target waits for a sweep";
-    EXPECT_EQ(BuildClaim::sweep(parent()), 1);
+    EXPECT_EQ(BuildClaim::sweep_held(parent(), nullptr), 1);
     EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"});
     EXPECT_EQ(entriesOf(target()), std::vector<std::string>{"theirs.txt"});
 
@@ -228,7 +228,7 @@ TEST_F(BuildClaimTest, AHeldCommitTakesTheNextFreeNameAndIsSweptUnlessFinished)
     ASSERT_TRUE(claim.commit(committedAt, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
     claim.finished();
     EXPECT_FALSE(claim.held());
-    EXPECT_EQ(BuildClaim::sweep(parent()), 0);
+    EXPECT_EQ(BuildClaim::sweep_held(parent(), nullptr), 0);
     EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Line_2"}));
 
     // A held build discarded takes its target with it, and its lock.
@@ -239,4 +239,23 @@ TEST_F(BuildClaimTest, AHeldCommitTakesTheNextFreeNameAndIsSweptUnlessFinished)
     withdrawn.discard();
     EXPECT_FALSE(withdrawn.held());
     EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Line_2"}));
+}
+
+// In a folder whose builds never commit held, the sweep follows no record:
+// neither the one a held build killed there left nor one written by hand
+// with the identity of what stands at a name. The lock files go, what they
+// name stays.
+TEST_F(BuildClaimTest, ASweepWhereNoBuildHoldsFollowsNoHeldRecord)
+{
+    const ChildResult child = build("committed");
+    ASSERT_TRUE(child.crashed) << child.output;
+    VELMORA_SETUP(fs().dir_create(parent() + "/Live"));
+    VELMORA_SETUP(fs().text_save(parent() + "/Live/rows.txt", {"rows"}));
+    const std::string forged = parent() + "/.forged" + BuildClaim::kLockSuffix;
+    VELMORA_SETUP(fs().text_save(forged, {"held", fs().entry_identity(parent() + "/Live"), "Live"}));
+
+    EXPECT_EQ(BuildClaim::sweep(parent()), 0);
+    EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Live"}));
+    EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
+    EXPECT_TRUE(fs().file_exists(parent() + "/Live/rows.txt"));
 }

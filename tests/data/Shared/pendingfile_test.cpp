@@ -4,6 +4,7 @@
 
 #include "tests/tools/setup_saves.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -101,4 +102,94 @@ TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
             else if (int(i) != blocked) EXPECT_FALSE(fs().file_exists(targets[i])) << i;
         }
     }
+}
+
+// A sweep follows a list only below its own folder: a name that leads up or
+// out (an absolute path, "..", "." or a link on the way) is no temporary of
+// the folder's runs, nor is a file that does not end in ".partial". (Earlier
+// versions listed whole paths: one that names the folder reads as the rest.)
+TEST(PendingFiles, ASweepRemovesOnlyTemporariesBelowItsFolder)
+{
+    QTemporaryDir dir;
+    const std::string top = dir.path().toStdString();
+    const std::string folder = top + "/Out";
+    VELMORA_SETUP(fs().dir_create(folder + "/Line"));
+    VELMORA_SETUP(fs().dir_create(top + "/Elsewhere"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(top + "/Elsewhere"), QString::fromStdString(folder + "/Linked")));
+    struct Entry {
+        std::string listed;
+        std::string file;  // where the file of that name is
+        bool goes;
+    };
+    const std::vector<Entry> entries = {
+        {"Line/seismic.sgy.partial", folder + "/Line/seismic.sgy.partial", true},
+        {"survey.gli.partial", folder + "/survey.gli.partial", true},
+        {folder + "/Line/earlier.partial", folder + "/Line/earlier.partial", true},
+        {"../above.partial", top + "/above.partial", false},
+        {top + "/absolute.partial", top + "/absolute.partial", false},
+        {"Line/../dot.partial", folder + "/dot.partial", false},
+        {"./here.partial", folder + "/here.partial", false},
+        {"Line//double.partial", folder + "/Line/double.partial", false},
+        {"Linked/through.partial", top + "/Elsewhere/through.partial", false},
+        {"Line/rows.csv", folder + "/Line/rows.csv", false},
+    };
+    std::vector<std::string> list;
+    for (const Entry& e : entries) {
+        VELMORA_SETUP(fs().text_save(e.file, {"data"}));
+        list.push_back(e.listed);
+    }
+    VELMORA_SETUP(fs().text_save(folder + "/.forged" + PendingFiles::kClaimSuffix, list));
+
+    EXPECT_EQ(PendingFiles::sweep(folder), 3);
+    for (const Entry& e : entries) EXPECT_EQ(fs().file_exists(e.file), !e.goes) << e.listed;
+    EXPECT_FALSE(fs().entry_at(folder + "/.forged" + PendingFiles::kClaimSuffix));
+}
+
+// While one run writes a target, or a group of a name, another is refused
+// and says why, and what the first writes stays; once the first is done the
+// name is free. A killed run's list of the name is taken up by the next
+// claim of the name.
+TEST(PendingFiles, ANameBeingWrittenIsRefusedToASecondRun)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string target = folder + "/Survey/seismic_pp.sgy";
+    VELMORA_SETUP(fs().dir_create(folder + "/Survey"));
+    {
+        PendingFiles first(folder, "Survey");
+        std::string refusal;
+        ASSERT_TRUE(first.claim(refusal)) << refusal;
+        PendingFile& file = first.add(target);
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(file.append("first run\n") && file.finish());
+        EXPECT_TRUE(PendingFiles::being_written(folder, "Survey"));
+        EXPECT_TRUE(PendingFile::being_written(target));
+
+        PendingFiles second(folder, "Survey");
+        EXPECT_FALSE(second.claim(refusal));
+        EXPECT_NE(refusal.find("another run is writing \"Survey\""), std::string::npos) << refusal;
+        PendingFiles otherName(folder, "Other");
+        PendingFile& same = otherName.add(target);
+        EXPECT_FALSE(same.ok());
+        EXPECT_NE(same.refusal().find("another run is writing " + target), std::string::npos) << same.refusal();
+        EXPECT_FALSE(same.commit());
+        EXPECT_EQ(PendingFiles::sweep(folder), 0) << "the running group's list is held";
+        EXPECT_EQ(textOf(target + PendingFile::kSuffix), "first run\n");
+
+        std::string failed;
+        ASSERT_TRUE(first.commit(failed)) << failed;
+    }
+    EXPECT_EQ(textOf(target), "first run\n");
+    EXPECT_FALSE(PendingFiles::being_written(folder, "Survey"));
+    EXPECT_FALSE(PendingFile::being_written(target));
+
+    // What a killed run of the name left: its list and temporary.
+    VELMORA_SETUP(fs().text_save(target + PendingFile::kSuffix, {"killed"}));
+    VELMORA_SETUP(fs().text_save(folder + "/.Survey" + PendingFiles::kClaimSuffix,
+                                 {std::string("Survey/seismic_pp.sgy") + PendingFile::kSuffix}));
+    PendingFiles next(folder, "Survey");
+    std::string refusal;
+    ASSERT_TRUE(next.claim(refusal)) << refusal;
+    EXPECT_FALSE(fs().entry_at(target + PendingFile::kSuffix));
+    EXPECT_EQ(textOf(target), "first run\n");
 }

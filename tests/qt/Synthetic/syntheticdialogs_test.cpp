@@ -5,6 +5,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
@@ -408,4 +409,44 @@ TEST(SyntheticDialogs, EveryFieldThatFeedsTheJobTakesTheJobsRange)
         {"3D V0 + kZ", [] { Tools_Qt::create_synthetic_3D(nullptr, 1); }, output},
         {"reflectors", Tools_Qt::create_synthetic_reflection_3D, output},
     });
+}
+
+// A survey name that a run writes now is not started again from the dialog,
+// Yes to "Overwrite" or not: OK says why and keeps the dialog; once the run
+// has ended, OK starts.
+TEST(SyntheticDialogs, OkRefusesASurveyThatARunWritesNow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Block"));
+    auto running = std::make_unique<PendingFiles>(folder.path().toStdString(), "Block");
+    std::string refusal;
+    ASSERT_TRUE(running->claim(refusal)) << refusal;
+    ScriptedAskScope scope;
+    scope.ask->yesNo = {true};
+    LaunchRecorder launches;
+    bool refused = false;
+    {
+        ModalAnswers answers;
+        answers.then([&](QWidget* dialog) {
+            auto* d = qobject_cast<WidgetDialog*>(dialog);
+            ASSERT_TRUE(d);
+            setLabeledText(d, "Parent output path", folder.path());
+            setLabeledText(d, "Root name", "Block");
+            d->handleAccept();
+            refused = !d->m_accepted && d->isVisible();
+            running.reset();
+            d->handleAccept();
+            if (!d->m_accepted) d->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        Tools_Qt::create_synthetic_3D(nullptr, 0);
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(scope.ask->of("message"),
+              std::vector<std::string>{"Survey being written / Another run is writing the survey \"Block\" in " +
+                                       folder.path().toStdString() +
+                                       " now. Wait for it to end, or choose another name."});
+    EXPECT_EQ(scope.ask->of("question").size(), 1u) << "asked once the run had ended";
+    EXPECT_EQ(launches.take(1).size(), 1u);
 }

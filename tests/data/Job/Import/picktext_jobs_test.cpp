@@ -3,6 +3,7 @@
 #include "data/Job/Import/pickimport_linepointpick_job.h"
 #include "data/Job/Import/pickimport_xyp_job.h"
 #include "data/Job/Import/picktext.h"
+#include "data/Shared/pendingfile.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Job/Import/tomoinversion_tables.h"
@@ -315,8 +316,8 @@ TEST(PickTextLocaleChild, LinesAreWrittenInTheCLocale)
 }
 
 // A block of a text export that cannot be written fails the job once, with
-// the file and why, and takes the file with it when the export made it; a
-// file that stood there before a first block that failed stays.
+// the file and why, and leaves the name as it was: no file, or the one that
+// stood there (also when the failed block was a later one).
 TEST(PickTextExportFile, AFailedBlockFailsTheJobOnceAndRemovesOnlyAFileItMade)
 {
     struct Case {
@@ -329,6 +330,7 @@ TEST(PickTextExportFile, AFailedBlockFailsTheJobOnceAndRemovesOnlyAFileItMade)
         {"the first block, no file before", false, true, false},
         {"the first block over a file that stood", true, true, true},
         {"a later block", false, false, false},
+        {"a later block over a file that stood", true, false, true},
     };
     const std::string block(PickText::ExportFile::kBlockBytes, 'x');
     for (const Case& c : cases) {
@@ -353,5 +355,6 @@ TEST(PickTextExportFile, AFailedBlockFailsTheJobOnceAndRemovesOnlyAFileItMade)
         EXPECT_EQ(job.comments()[0].rfind("Could not save " + path + ": ", 0), 0u) << job.comments()[0];
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path)), c.left);
         if (c.left) EXPECT_EQ(textOf(path), "old\n");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + PendingFile::kSuffix)));
     }
 }

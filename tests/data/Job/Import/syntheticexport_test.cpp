@@ -395,3 +395,34 @@ TEST_F(SyntheticExportTest, WorkThatCannotFitInMemoryIsRefusedWithItsSize)
         }
     }
 }
+
+// A run of a survey name that another run writes now (its claim held, its
+// temporaries half written) is refused and says why, and touches none of
+// the other run's files; the 2-D generator shares the claim of the name.
+TEST_F(SyntheticExportTest, ARunOfANameBeingWrittenIsRefusedAndSaysWhy)
+{
+    VELMORA_SETUP(fs().dir_create(m_fs + "/syn"));
+    PendingFiles running(m_fs, "syn");
+    std::string refusal;
+    ASSERT_TRUE(running.claim(refusal)) << refusal;
+    PendingFile& half = running.add(m_fs + "/syn/seismic_pp.sgy");
+    ASSERT_TRUE(half.append("half a survey\n") && half.finish());
+
+    SyntheticExport second;
+    run(kSmallSurvey, second);
+    SyntheticExport_2D second2D;
+    runJob(second2D, options({}));
+    for (Job_Base* job : std::initializer_list<Job_Base*>{&second, &second2D}) {
+        EXPECT_EQ(job->info_get("Result"), "Failed");
+        const auto comments = job->comments();
+        ASSERT_EQ(comments.size(), 1u);
+        EXPECT_NE(comments[0].find("the survey \"syn\" is not written: another run is writing \"syn\""),
+                  std::string::npos)
+            << comments[0];
+    }
+    EXPECT_EQ(textOf(half.path()), "half a survey\n");
+    EXPECT_FALSE(fs().file_exists(m_fs + "/syn/seismic_pp.sgy"));
+    std::string failed;
+    ASSERT_TRUE(running.commit(failed)) << failed;
+    EXPECT_EQ(textOf(m_fs + "/syn/seismic_pp.sgy"), "half a survey\n");
+}
