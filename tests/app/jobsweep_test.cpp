@@ -88,6 +88,8 @@ enum class Case {
     ColumnMissing,
     DatasetRemoved,
     DatasetLinkedOut,
+    TraceTableLinkedOut,
+    StationTableLinkedOut,
     TraceDataCut,
     MergeFolderEmpty,
     ModelGridCut,
@@ -137,6 +139,10 @@ const std::vector<CaseRow> kCases = {
     {Case::ColumnMissing, "work, a shot column file missing", Kind::Damaged},
     {Case::DatasetRemoved, "work, the dataset removed", Kind::Damaged},
     {Case::DatasetLinkedOut, "work, the dataset linked out of the data root", Kind::Damaged},
+    // A folder below the dataset and below the merge moved out and linked
+    // back: nothing outside may change.
+    {Case::TraceTableLinkedOut, "work, the dataset's DiskTable linked out of the data root", Kind::Damaged},
+    {Case::StationTableLinkedOut, "work, the merge's StationTable linked out of the data root", Kind::Damaged},
     {Case::TraceDataCut, "work, the trace data cut", Kind::Damaged},
     {Case::MergeFolderEmpty, "work, the merge folder empty", Kind::Damaged},
     // The delay-time model the work record names (`kMade`).
@@ -384,6 +390,8 @@ struct SweepRun {
     std::unique_ptr<ProgramHome> home;
     std::map<std::string, std::string> before;
     std::map<std::string, int64_t> sizesBefore;
+    // What the folder a case moved out of the data root held.
+    std::map<std::string, std::string> outsideBefore;
     std::unique_ptr<QProcess> process;
     std::unique_ptr<ChildWorkLimit> limit;
     std::string pid;
@@ -491,6 +499,13 @@ void storeCountSet(const std::string& dataset, int64_t rows)
     VELMORA_SETUP(fs.dataStore_save(path, store));
 }
 
+// The folder moved to `outside` and a link to it put in its place.
+void linkedOut(const std::string& folder, const std::string& outside)
+{
+    VELMORA_SETUP(QDir().rename(QString::fromStdString(folder), QString::fromStdString(outside)) &&
+                  QFile::link(QString::fromStdString(outside), QString::fromStdString(folder)));
+}
+
 void fileRemove(const std::string& path)
 {
     VelmoraFileSystem::instance().file_remove(path);
@@ -546,10 +561,9 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::DatasetRemoved:
         VELMORA_SETUP(fs.dir_remove(dataset) && !fs.dir_exists(dataset));
         return;
-    case Case::DatasetLinkedOut:
-        VELMORA_SETUP(QDir().rename(QString::fromStdString(dataset), QString::fromStdString(outside)) &&
-                      QFile::link(QString::fromStdString(outside), QString::fromStdString(dataset)));
-        return;
+    case Case::DatasetLinkedOut: return linkedOut(dataset, outside);
+    case Case::TraceTableLinkedOut: return linkedOut(dataset + "/DiskTable", outside);
+    case Case::StationTableLinkedOut: return linkedOut(merge + "/StationTable", outside);
     case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot));
     case Case::MergeFolderEmpty:
         VELMORA_SETUP(fs.dir_remove(merge) && fs.dir_create(merge));
@@ -597,6 +611,7 @@ void prepare(SweepRun& r, const std::string& templateRoot, const Made& binaryMad
     r.home->record_save(caseRecord(r.className, *r.row, root, out, made));
     r.before = folderChecksums(root);
     r.sizesBefore = folderSizes(root);
+    r.outsideBefore = folderChecksums(r.home->home() + "/outside");
     if (readOnlyCase(r)) {
         // Root writes everywhere, whatever the modes say: its child runs as
         // another user, who may read the data root and write only the
@@ -748,6 +763,11 @@ void check(SweepRun& r)
         if (!grown.empty()) out.push_back("trace-table files changed their sizes: " + grown);
         if (!written.empty()) out.push_back("a class that only reads the datasets changed " + written);
     }
+    // Nothing outside the data root is reached through a link below it.
+    std::string reached;
+    for (const std::string& name : changedFiles(r.outsideBefore, folderChecksums(r.home->home() + "/outside")))
+        reached += (reached.empty() ? "" : ", ") + name;
+    if (!reached.empty()) out.push_back("entries outside the data root changed through a link: " + reached);
     if (!r.run.comments.empty()) r.said = shown(r.run.comments.back());
 }
 
