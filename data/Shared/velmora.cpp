@@ -200,12 +200,18 @@ bool baseAccepted(const std::string& base)
 
 std::string insideRoot(const std::string& root, const std::string& path, const char* what);
 
-// <base>/<name>, created; empty when refused.
-std::string subfolder(const std::string& base, const std::string& name, const char* what)
+// <base>/<name>, made nothing; empty when refused.
+std::string subfolderPath(const std::string& base, const std::string& name, const char* what)
 {
     if (!baseAccepted(base) || !nameAccepted(name, what)) return std::string();
     // Never made or used through a link that leads out of the base folder.
-    const std::string path = insideRoot(base, base + "/" + name, "Folder");
+    return insideRoot(base, base + "/" + name, "Folder");
+}
+
+// <base>/<name>, created; empty when refused.
+std::string subfolder(const std::string& base, const std::string& name, const char* what)
+{
+    const std::string path = subfolderPath(base, name, what);
     if (path.empty()) return path;
     // A folder that cannot be made shows in the first save into it.
     static_cast<void>(fs().dir_create(path));
@@ -862,6 +868,11 @@ std::string VelmoraAppData::path_subdir_create(const std::string& base, const st
 
 // ---- folders and files below the current data root ------------------------------
 
+std::string VelmoraAppData::subdir_path(const std::string& name)
+{
+    return subfolderPath(velmoraPath(), name, "folder");
+}
+
 std::string VelmoraAppData::subdir_path_get(const std::string& name)
 {
     return subfolder(velmoraPath(), name, "folder");
@@ -913,7 +924,7 @@ std::string VelmoraAppData::stream_path_get(const std::string& name)
 {
     if (!nameAccepted(name, "stream")) return std::string();
     const std::string root = velmoraPath();
-    const std::string streams = subfolder(root, kStreams, "folder");
+    const std::string streams = subfolderPath(root, kStreams, "folder");
     return streams.empty() ? std::string() : insideRoot(root, streams + "/" + name + kStreamSuffix, "Stream file");
 }
 
@@ -922,7 +933,6 @@ std::string VelmoraAppData::pickerStream_path_get(const std::string& file)
     const std::string name = std::string(kStreams) + file;
     if (!nameAccepted(name, "stream")) return std::string();
     const std::string root = velmoraPath();
-    if (subfolder(root, kStreams, "folder").empty()) return std::string();
     return rootFile(root, name);
 }
 

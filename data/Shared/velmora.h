@@ -247,6 +247,9 @@ public:
 
     // ---- folders and files below the current data root ----------------------
     std::string subdir_path_get(const std::string& name);  // created
+    // The same path, made nothing: for windows that only look until they
+    // save (the save makes the folder).
+    std::string subdir_path(const std::string& name);
     // JobFiles/<month> and JobDetails/<month> (`month_folder_name` of now),
     // created; empty, after a report naming the link, when reached through a
     // symbolic link that leads out of the data root.
@@ -259,11 +262,12 @@ public:
     // whose folder this call itself made, so no two callers (threads or
     // processes) get the same folder.
     std::string scratch_path_create();
-    // Streams (created)/<name>.stream; empty, after a report, where the
-    // file is reached through a link that leads out of the root.
+    // Streams/<name>.stream, made nothing (the stream editor's save makes
+    // the folder); empty, after a report, where the file is reached through
+    // a link that leads out of the root.
     std::string stream_path_get(const std::string& name);
     // The picker windows' stream file "Streams<file>" in the root, where they
-    // have always kept it (beside the "Streams" folder, which is made);
+    // have always kept it (beside the "Streams" folder); made nothing;
     // empty, after a report, for a refused name or where the file is reached
     // through a link that leads out of the root.
     std::string pickerStream_path_get(const std::string& file);

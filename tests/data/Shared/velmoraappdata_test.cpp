@@ -722,10 +722,15 @@ TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
     EXPECT_TRUE(isDir(root + "/JobDetails/" + month));
     EXPECT_EQ(app().subdir_path_get("ColorScales"), root + "/ColorScales");
     EXPECT_TRUE(isDir(root + "/ColorScales"));
+    // The stream paths and the plain lookup make nothing: the save makes the folder.
+    fs().dir_remove(root + "/Streams");
     EXPECT_EQ(app().stream_path_get("first"), root + "/Streams/first.stream");
-    EXPECT_TRUE(isDir(root + "/Streams"));
     EXPECT_EQ(app().pickerStream_path_get("Picker.stream"), root + "/StreamsPicker.stream");
+    EXPECT_EQ(app().subdir_path("WellCollection"), root + "/WellCollection");
+    EXPECT_FALSE(exists(root + "/Streams"));
+    EXPECT_FALSE(exists(root + "/WellCollection"));
     // A stream file that is a link leading out of the root is not used.
+    QDir().mkpath(q(root + "/Streams"));
     QTemporaryDir outside;
     const std::pair<std::string, std::function<std::string()>> linkedFiles[] = {
         {root + "/Streams/linked.stream", [] { return app().stream_path_get("linked"); }},
