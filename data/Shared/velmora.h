@@ -97,6 +97,15 @@ public:
     static VelmoraAppData& instance(const std::string& path = std::string(), bool mpiFlag = false);
 
     // ---- defaults record and data root --------------------------------------
+    // Called by a batch job before the first `instance`: the process then
+    // never writes the user's defaults file (its changes stay in memory),
+    // and a damaged one is left where it is.
+    static void batchRole_set();
+    static bool batchRole();
+    // Where a damaged defaults file found at the start was moved (the
+    // process then works with fresh defaults); empty when none was, for a
+    // window to tell the user.
+    std::string defaults_damagedCopy();
     // The shared defaults record (made empty when there is none).
     std::shared_ptr<DataStore> defaults_get();
     [[nodiscard]] bool defaults_save();
@@ -329,6 +338,13 @@ private:
     // The record of a defaults file when the file exists and is larger than
     // 10 bytes; absent otherwise.
     static std::shared_ptr<DataStore> defaultsRead(const std::string& file);
+    // The user's defaults file (`defaults_file_path`) as `defaultsRead`
+    // reads it, except that a damaged one is absent and never replaced: see
+    // `batchRole_set` and `defaults_damagedCopy`.
+    std::shared_ptr<DataStore> userDefaultsRead();
+    bool m_defaultsDamaged = false;
+    bool m_damagedDefaultsKept = false;
+    std::string m_damagedDefaultsCopy;
     std::string monthFolder(const char* parent);
 
     std::recursive_mutex m_mutex;
