@@ -17,6 +17,7 @@
 #include "qt/ProgramLogic/launchcodetable.h"
 #include "qt/ProgramLogic/mainwindow.h"
 #include "qt/ProgramLogic/programentry.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QApplication>
@@ -84,6 +85,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(kDomain);
     QCoreApplication::setOrganizationName(kOrganisation);
 
+    // A batch job never writes the user's defaults file.
+    if (job) VelmoraAppData::batchRole_set();
     VelmoraAppData& appData = VelmoraAppData::instance("", false);
     std::shared_ptr<DataStore> startupRecord = appData.executionData_Load();
     if (!startupRecord) startupRecord = std::make_shared<DataStore>();
@@ -108,6 +111,14 @@ int main(int argc, char* argv[])
     // and no number of reports ends a window's process.
     DamagedFiles::instance().setRemembering(true);
     ErrorReporter::instance().setEndsAtLimit(false);
+    // A damaged defaults file was moved aside at the start: the user learns
+    // where it is kept before anything else is shown.
+    if (const std::string copy = appData.defaults_damagedCopy(); !copy.empty())
+        AskUser::instance().critical(
+            nullptr, QStringLiteral("Defaults file damaged"),
+            QStringLiteral("The defaults file could not be read and is kept as\n%1\nVelmora starts with fresh "
+                           "defaults: the list of data roots may need to be set again.")
+                .arg(QString::fromStdString(copy)));
     const QString suffix = ProgramEntry::titleSuffix();
     IPC_Receiver::instance();
     IPC_Sender* sender = IPC_Sender::instance();

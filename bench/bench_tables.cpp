@@ -1,14 +1,19 @@
 // Cell access and records of the in-memory table, side by side with a plain
-// std::vector loop and memcpy. Prints the ratios after the runs.
+// std::vector loop and memcpy, and the text reader of a wide table beside a
+// plain split loop. Prints the ratios after the runs.
 #include "bench/ratioreporter.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace Tarnwick;
@@ -207,6 +212,66 @@ void BM_MemcpyIdColumn(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kViewRows);
 }
 
+// A text table of 10^5 columns and one row: the header is read in linear
+// time, so it keeps a small ratio to a plain loop that cuts both lines,
+// keeps the lower-case names in a hash map and parses the numbers.
+constexpr int kWideColumns = 100000;
+
+const std::vector<std::string>& wideLines()
+{
+    static const std::vector<std::string> lines = [] {
+        std::string header;
+        std::string row;
+        for (int c = 0; c < kWideColumns; ++c) {
+            if (c) {
+                header += ',';
+                row += ',';
+            }
+            header += "Column_" + std::to_string(c);
+            row += std::to_string(c) + ".5";
+        }
+        return std::vector<std::string>{header, row};
+    }();
+    return lines;
+}
+
+void BM_TableWideHeader(benchmark::State& state)
+{
+    const auto& lines = wideLines();
+    for (auto _ : state) {
+        Table t("Wide", lines, false, false);
+        benchmark::DoNotOptimize(t.column_count());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWideColumns);
+}
+
+void BM_PlainWideHeader(benchmark::State& state)
+{
+    const auto& lines = wideLines();
+    for (auto _ : state) {
+        std::unordered_map<std::string, size_t> names;
+        std::vector<double> values;
+        size_t start = 0;
+        const std::string& header = lines[0];
+        while (start <= header.size()) {
+            size_t end = header.find(',', start);
+            if (end == std::string::npos) end = header.size();
+            std::string name = header.substr(start, end - start);
+            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            names.emplace(std::move(name), names.size());
+            start = end + 1;
+        }
+        const char* p = lines[1].c_str();
+        while (*p) {
+            char* end = nullptr;
+            values.push_back(std::strtod(p, &end));
+            p = *end == ',' ? end + 1 : end;
+        }
+        benchmark::DoNotOptimize(names.size() + values.size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWideColumns);
+}
+
 BENCHMARK(BM_TablePutDouble)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorPutDouble)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableGetDouble)->Unit(benchmark::kMillisecond);
@@ -216,6 +281,8 @@ BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyRecordBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShallowCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyIdColumn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableWideHeader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWideHeader)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -227,6 +294,7 @@ int main(int argc, char** argv)
         {"serialise 10^6 x 20 table vs memcpy", "BM_TableSerialize", "BM_MemcpyRecordBytes"},
         {"rebuild 10^6 x 20 table vs memcpy", "BM_TableRebuild", "BM_MemcpyRecordBytes"},
         {"shallow_copy of 10^5 x 50 vs memcpy of 10^5 int32", "BM_ShallowCopy", "BM_MemcpyIdColumn"},
+        {"text table of 10^5 columns vs a plain split and hash loop", "BM_TableWideHeader", "BM_PlainWideHeader"},
     };
     const auto printRecordBytes = [](const RatioReporter&) {
         std::printf("record bytes: %llu\n", static_cast<unsigned long long>(recordBytes()));

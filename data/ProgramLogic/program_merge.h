@@ -338,8 +338,14 @@ public:
     // "GeometryModifications/<time stamp>" with the polarity, move and kill
     // files of both tables; the folder. Empty when a file could not be
     // written: then no part of the export is left, and `failure` (when
-    // given) says why.
+    // given) says why. Empty too, making no folder, when no row of either
+    // table is reversed, moved by more than 1 m or killed (`failure` is then
+    // `kNoGeometryModifications`).
     std::string geometry_modifications_export(std::string* failure = nullptr);
+    // Whether a row of either table is reversed, moved or killed.
+    bool geometry_modifications_exist();
+    static constexpr const char* kNoGeometryModifications =
+        "no shot or station is reversed in polarity, moved by more than 1 m or killed";
     // Turns the initial positions by the angle (degrees, counter-clockwise
     // from east) about the coordinate origin, raises the initial elevations
     // and moves the smallest live initial easting and northing onto the

@@ -575,8 +575,47 @@ void Program_Merge::residual_statics_delete()
 // The record of the modifications
 // ============================================================================
 
+namespace {
+
+// The rows of a geometry table reversed in polarity, moved by more than 1 m
+// and killed, in the order of the export's files.
+struct ModifiedRows {
+    std::vector<int64_t> reversed;
+    std::vector<int64_t> moved;
+    std::vector<int64_t> killed;
+    explicit ModifiedRows(const std::shared_ptr<Table>& table)
+    {
+        const GeometryTable view(table);
+        for (int32_t r = 0; r < view.m_rowCount; ++r) {
+            if (view.distance_moved(r) > 1.0) moved.push_back(r);
+            if (view.polarity(r) != 1) reversed.push_back(r);
+            if (view.killed(r)) killed.push_back(r);
+        }
+    }
+    bool empty() const { return reversed.empty() && moved.empty() && killed.empty(); }
+};
+
+}  // namespace
+
+bool Program_Merge::geometry_modifications_exist()
+{
+    return !ModifiedRows(shot_table()).empty() || !ModifiedRows(station_table()).empty();
+}
+
 std::string Program_Merge::geometry_modifications_export(std::string* failure)
 {
+    if (!valid()) {
+        if (failure) *failure = "no merge is open";
+        return std::string();
+    }
+    const std::pair<std::shared_ptr<Table>, const char*> tables[] = {{shot_table(), "/shot_"},
+                                                                     {station_table(), "/station_"}};
+    const ModifiedRows modified[] = {ModifiedRows(tables[0].first), ModifiedRows(tables[1].first)};
+    // Nothing to write makes no folder.
+    if (modified[0].empty() && modified[1].empty()) {
+        if (failure) *failure = kNoGeometryModifications;
+        return std::string();
+    }
     const std::string base = path("GeometryModifications");
     if (base.empty()) {
         if (failure) *failure = "no merge is open";
@@ -584,21 +623,11 @@ std::string Program_Merge::geometry_modifications_export(std::string* failure)
     }
     ExportFolder out(base);
     const std::string folder = out.path();
-    const std::pair<std::shared_ptr<Table>, const char*> tables[] = {{shot_table(), "/shot_"},
-                                                                     {station_table(), "/station_"}};
-    for (const auto& [table, prefix] : tables) {
-        const GeometryTable view(table);
-        std::vector<int64_t> moved;
-        std::vector<int64_t> reversed;
-        std::vector<int64_t> killed;
-        for (int32_t r = 0; r < view.m_rowCount; ++r) {
-            if (view.distance_moved(r) > 1.0) moved.push_back(r);
-            if (view.polarity(r) != 1) reversed.push_back(r);
-            if (view.killed(r)) killed.push_back(r);
-        }
+    for (int t = 0; t < 2; ++t) {
+        const auto& [table, prefix] = tables[t];
         const std::string stem = folder + prefix;
         const std::pair<const std::vector<int64_t>*, const char*> files[] = {
-            {&reversed, "polarity.csv"}, {&moved, "moves.csv"}, {&killed, "kill.csv"}};
+            {&modified[t].reversed, "polarity.csv"}, {&modified[t].moved, "moves.csv"}, {&modified[t].killed, "kill.csv"}};
         for (const auto& [rows, name] : files)
             if (!rows->empty() && out.ok()) out.saved(Table::exportCSV_rows(table, stem + name, *rows), stem + name);
     }

@@ -665,7 +665,11 @@ int32_t Table::column_add(const std::string& name, int32_t type)
 {
     const int32_t existing = column_index(name, -1);
     if (existing >= 0) return existing;
+    return column_append(name, type);
+}
 
+int32_t Table::column_append(const std::string& name, int32_t type)
+{
     const auto rows = static_cast<uint64_t>(m_rowCount);
     switch (type) {
     case ColumnType::Int32:

@@ -334,8 +334,9 @@ public:
     // Elevation are double and every other column text. Each later line with a
     // token that is not empty becomes a row; an empty cell reads "-9999",
     // numbers that do not parse -9999, and integers are clamped to +-2e9,
-    // reals to +-1e20. Two header names equal but for letter case leave the
-    // table with its columns and no rows (said on standard output).
+    // reals to +-1e20; "nan" and "inf" are no numbers. Two header names equal
+    // but for letter case leave the table with its columns and no rows, after
+    // one report naming the column. The header is read in linear time.
     Table(const std::string& name, const std::vector<std::string>& lines, bool spaceSeparated, bool textColumns);
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -844,6 +845,8 @@ private:
     // it was made for when this table handed it out padded.
     uint64_t writeLength(const std::shared_ptr<const void>& array, uint64_t length) const;
     void closestSearch(double x, double y, const Array_Bool_1D* mask);
+    // `column_add` of a name known to be new: no look-up.
+    int32_t column_append(const std::string& name, int32_t type);
 
     bool cellOk(uint64_t row, int32_t col)
     {

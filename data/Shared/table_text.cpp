@@ -8,8 +8,10 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <cmath>
 #include <iostream>
 #include <map>
+#include <unordered_map>
 
 namespace Tarnwick {
 
@@ -35,16 +37,17 @@ int64_t integerCell(const std::string& text)
     return std::max(-kIntegerBound, std::min(kIntegerBound, v));
 }
 
-// A real cell: "true" 1, "false" 0, -9999 without a number; clamped to
-// +-1e20, an overflowing number ("1e999") included. Underflow keeps the tiny
-// value the reader gives.
+// A real cell: "true" 1, "false" 0, -9999 without a number ("nan" and
+// "inf" are none); clamped to +-1e20, an overflowing number ("1e999")
+// included. Underflow keeps the tiny value the reader gives.
 double realCell(const std::string& text)
 {
     if (text == "true") return 1.0;
     if (text == "false") return 0.0;
     const char* end = nullptr;
-    const double v = strtod_c(text.c_str(), &end, nullptr);
-    if (end == text.c_str()) return kUnreadable;
+    bool rangeError = false;
+    const double v = strtod_c(text.c_str(), &end, &rangeError);
+    if (end == text.c_str() || (!std::isfinite(v) && !rangeError)) return kUnreadable;
     if (v < -kRealBound) return -kRealBound;
     if (v > kRealBound) return kRealBound;
     return v;
@@ -91,18 +94,28 @@ Table::Table(const std::string& name, const std::vector<std::string>& lines, boo
     std::vector<std::string> tokens;
     cutLine(lines[0], spaceSeparated, false, tokens);
     std::vector<int32_t> types;
+    // Names seen so far, in lower case, with their place: one look-up per
+    // name keeps a header of many columns linear.
+    std::unordered_map<std::string, size_t> seen;
+    std::string repeated;
     for (const auto& token : tokens) {
         const std::string lower = string_to_lower(token);
+        const auto [first, fresh] = seen.emplace(lower, types.size());
+        if (!fresh) {
+            if (repeated.empty())
+                repeated = "\"" + token + "\" (columns " + std::to_string(first->second + 1) + " and " +
+                           std::to_string(types.size() + 1) + ")";
+            continue;
+        }
         int32_t type = ColumnType::Double;
         if (textColumns) type = isCoordinateName(lower) ? ColumnType::Double : ColumnType::Text;
         else if (isIntegerKeyName(lower)) type = ColumnType::Int64;
-        column_add(token, type);
+        column_append(token, type);
         types.push_back(type);
     }
-    if (static_cast<size_t>(column_count()) != types.size()) {
-        std::cout << "Table::Table ERROR "
-                  << " column_count() " << column_count() << " type_list.size() " << types.size() << " lines[0] "
-                  << lines[0] << std::endl;
+    if (!repeated.empty()) {
+        VELMORA_REPORT("Table " + name + ": the header names the column " + repeated +
+                       " twice (letter case aside); no rows are read");
         return;
     }
     for (size_t l = 1; l < lines.size(); ++l) {

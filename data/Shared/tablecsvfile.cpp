@@ -6,6 +6,8 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace Tarnwick {
@@ -15,13 +17,15 @@ namespace {
 const char* kSource = "data/Shared/tablecsvfile";
 
 // As the table's text reader reads a real cell: a leading number, or "true"
-// and "false".
+// and "false"; "nan" and "inf" are none (an overflowing number is one, read
+// at its bound).
 bool holdsNumber(const std::string& cell)
 {
     if (cell == "true" || cell == "false") return true;
     const char* end = nullptr;
-    strtod_c(cell.c_str(), &end, nullptr);
-    return end != cell.c_str();
+    bool rangeError = false;
+    const double v = strtod_c(cell.c_str(), &end, &rangeError);
+    return end != cell.c_str() && (std::isfinite(v) || rangeError);
 }
 
 }  // namespace
@@ -43,6 +47,18 @@ std::shared_ptr<Table> table_from_csv_file(const std::string& path, const std::s
 
     std::vector<std::string> header;
     string_split(lines[0], header);
+    // A column named twice (letter case aside) would leave the table without
+    // rows: the file is refused, naming the column.
+    std::unordered_map<std::string, size_t> seen;
+    for (size_t c = 0; c < header.size(); ++c) {
+        if (header[c].empty()) continue;
+        const auto [first, fresh] = seen.emplace(string_to_lower(header[c]), c);
+        if (fresh) continue;
+        VELMORA_REPORT(path + ": the header names the column \"" + header[c] + "\" twice (columns " +
+                       std::to_string(first->second + 1) + " and " + std::to_string(c + 1) +
+                       "); the file is not read");
+        return nullptr;
+    }
     int64_t raggedLines = 0;
     int64_t badCells = 0;
     int64_t firstBad = -1;
@@ -66,7 +82,7 @@ std::shared_ptr<Table> table_from_csv_file(const std::string& path, const std::s
         // Line numbers count the non-empty lines, the header as line 1.
         VELMORA_REPORT(path + ": " + std::to_string(raggedLines) + " lines with a cell count other than the " +
                        std::to_string(header.size()) + " columns of the header and " + std::to_string(badCells) +
-                       " cells without a number (read as -9999); first at line " + std::to_string(firstBad + 1) +
+                       " cells without a finite number (read as -9999); first at line " + std::to_string(firstBad + 1) +
                        ": " + lines[static_cast<size_t>(firstBad)].substr(0, 200));
     }
     return table;

@@ -9,7 +9,9 @@
 #include "data/Uphole/upholesurvey.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
@@ -200,12 +202,18 @@ bool baseAccepted(const std::string& base)
 
 std::string insideRoot(const std::string& root, const std::string& path, const char* what);
 
-// <base>/<name>, created; empty when refused.
-std::string subfolder(const std::string& base, const std::string& name, const char* what)
+// <base>/<name>, made nothing; empty when refused.
+std::string subfolderPath(const std::string& base, const std::string& name, const char* what)
 {
     if (!baseAccepted(base) || !nameAccepted(name, what)) return std::string();
     // Never made or used through a link that leads out of the base folder.
-    const std::string path = insideRoot(base, base + "/" + name, "Folder");
+    return insideRoot(base, base + "/" + name, "Folder");
+}
+
+// <base>/<name>, created; empty when refused.
+std::string subfolder(const std::string& base, const std::string& name, const char* what)
+{
+    const std::string path = subfolderPath(base, name, what);
     if (path.empty()) return path;
     // A folder that cannot be made shows in the first save into it.
     static_cast<void>(fs().dir_create(path));
@@ -329,6 +337,52 @@ std::shared_ptr<DataStore> VelmoraAppData::defaultsRead(const std::string& file)
     return fs().dataStore_read(file);
 }
 
+namespace {
+bool s_batchRole = false;
+}  // namespace
+
+void VelmoraAppData::batchRole_set() { s_batchRole = true; }
+
+bool VelmoraAppData::batchRole() { return s_batchRole; }
+
+std::shared_ptr<DataStore> VelmoraAppData::userDefaultsRead()
+{
+    const std::string file = defaults_file_path();
+    if (m_defaultsDamaged || !fs().file_exists(file) || fs().file_size(file) <= kDefaultsMinBytes) return nullptr;
+    bool ok = false;
+    std::shared_ptr<DataStore> store = fs().dataStore_read(file, &ok);
+    if (ok && store) return store;
+    // The file holds the user's list of data roots: the fresh defaults never
+    // replace it. A batch job leaves it where it is; a window's process moves
+    // it aside, where it stays for the user.
+    m_defaultsDamaged = true;
+    if (s_batchRole) {
+        std::cerr << "velmora: the defaults file " << file
+                  << " is damaged; this job works with fresh defaults and leaves the file as it is" << std::endl;
+        return nullptr;
+    }
+    const std::string aside =
+        file + ".damaged_" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")).toStdString();
+    if (QFile::rename(qtext(file), qtext(aside))) {
+        m_damagedDefaultsCopy = aside;
+        std::cerr << "velmora: the defaults file " << file << " is damaged; it is kept as " << aside
+                  << " and fresh defaults are used" << std::endl;
+    } else {
+        // Not moved: then it is not written over either (see defaults_save).
+        m_damagedDefaultsKept = true;
+        std::cerr << "velmora: the defaults file " << file
+                  << " is damaged and cannot be moved aside; fresh defaults are used and the file is left as it is"
+                  << std::endl;
+    }
+    return nullptr;
+}
+
+std::string VelmoraAppData::defaults_damagedCopy()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_damagedDefaultsCopy;
+}
+
 VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     : m_mpiFlag(mpiFlag), m_homePath(QDir::homePath().toStdString()), m_velmoraPath(path)
 {
@@ -350,7 +404,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         if (setting.size() > 2) {
             m_velmoraPath = setting.toStdString();
             if (fs().dir_exists(m_velmoraPath)) {
-                if (!m_defaultDataStore) m_defaultDataStore = defaultsRead(defaults_file_path());
+                if (!m_defaultDataStore) m_defaultDataStore = userDefaultsRead();
                 if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
                 // A root whose defaults cannot be stored serves this run (the
                 // file layer has reported why).
@@ -363,7 +417,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
 
     // The root remembered in the defaults record, else the home folder's.
     if (m_velmoraPath.size() < 3 || !m_defaultDataStore) {
-        if (auto stored = defaultsRead(defaults_file_path())) {
+        if (auto stored = userDefaultsRead()) {
             m_defaultDataStore = stored;
             m_velmoraPath = m_defaultDataStore->value_get(Hdr::Path, "");
         }
@@ -414,6 +468,10 @@ std::shared_ptr<DataStore> VelmoraAppData::defaults_get()
 bool VelmoraAppData::defaults_save()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // The user's defaults are the windows' to write: a batch job keeps its
+    // changes for itself (a cluster worker has a file of its own), and a
+    // damaged file that could not be moved aside is not written over.
+    if ((s_batchRole && !m_mpiFlag) || m_damagedDefaultsKept) return true;
     return fs().dataStore_save(defaults_file_path(), defaults_get());
 }
 
@@ -862,6 +920,11 @@ std::string VelmoraAppData::path_subdir_create(const std::string& base, const st
 
 // ---- folders and files below the current data root ------------------------------
 
+std::string VelmoraAppData::subdir_path(const std::string& name)
+{
+    return subfolderPath(velmoraPath(), name, "folder");
+}
+
 std::string VelmoraAppData::subdir_path_get(const std::string& name)
 {
     return subfolder(velmoraPath(), name, "folder");
@@ -913,7 +976,7 @@ std::string VelmoraAppData::stream_path_get(const std::string& name)
 {
     if (!nameAccepted(name, "stream")) return std::string();
     const std::string root = velmoraPath();
-    const std::string streams = subfolder(root, kStreams, "folder");
+    const std::string streams = subfolderPath(root, kStreams, "folder");
     return streams.empty() ? std::string() : insideRoot(root, streams + "/" + name + kStreamSuffix, "Stream file");
 }
 
@@ -922,7 +985,6 @@ std::string VelmoraAppData::pickerStream_path_get(const std::string& file)
     const std::string name = std::string(kStreams) + file;
     if (!nameAccepted(name, "stream")) return std::string();
     const std::string root = velmoraPath();
-    if (subfolder(root, kStreams, "folder").empty()) return std::string();
     return rootFile(root, name);
 }
 

@@ -97,6 +97,15 @@ public:
     static VelmoraAppData& instance(const std::string& path = std::string(), bool mpiFlag = false);
 
     // ---- defaults record and data root --------------------------------------
+    // Called by a batch job before the first `instance`: the process then
+    // never writes the user's defaults file (its changes stay in memory),
+    // and a damaged one is left where it is.
+    static void batchRole_set();
+    static bool batchRole();
+    // Where a damaged defaults file found at the start was moved (the
+    // process then works with fresh defaults); empty when none was, for a
+    // window to tell the user.
+    std::string defaults_damagedCopy();
     // The shared defaults record (made empty when there is none).
     std::shared_ptr<DataStore> defaults_get();
     [[nodiscard]] bool defaults_save();
@@ -247,6 +256,9 @@ public:
 
     // ---- folders and files below the current data root ----------------------
     std::string subdir_path_get(const std::string& name);  // created
+    // The same path, made nothing: for windows that only look until they
+    // save (the save makes the folder).
+    std::string subdir_path(const std::string& name);
     // JobFiles/<month> and JobDetails/<month> (`month_folder_name` of now),
     // created; empty, after a report naming the link, when reached through a
     // symbolic link that leads out of the data root.
@@ -259,11 +271,12 @@ public:
     // whose folder this call itself made, so no two callers (threads or
     // processes) get the same folder.
     std::string scratch_path_create();
-    // Streams (created)/<name>.stream; empty, after a report, where the
-    // file is reached through a link that leads out of the root.
+    // Streams/<name>.stream, made nothing (the stream editor's save makes
+    // the folder); empty, after a report, where the file is reached through
+    // a link that leads out of the root.
     std::string stream_path_get(const std::string& name);
     // The picker windows' stream file "Streams<file>" in the root, where they
-    // have always kept it (beside the "Streams" folder, which is made);
+    // have always kept it (beside the "Streams" folder); made nothing;
     // empty, after a report, for a refused name or where the file is reached
     // through a link that leads out of the root.
     std::string pickerStream_path_get(const std::string& file);
@@ -325,6 +338,13 @@ private:
     // The record of a defaults file when the file exists and is larger than
     // 10 bytes; absent otherwise.
     static std::shared_ptr<DataStore> defaultsRead(const std::string& file);
+    // The user's defaults file (`defaults_file_path`) as `defaultsRead`
+    // reads it, except that a damaged one is absent and never replaced: see
+    // `batchRole_set` and `defaults_damagedCopy`.
+    std::shared_ptr<DataStore> userDefaultsRead();
+    bool m_defaultsDamaged = false;
+    bool m_damagedDefaultsKept = false;
+    std::string m_damagedDefaultsCopy;
     std::string monthFolder(const char* parent);
 
     std::recursive_mutex m_mutex;

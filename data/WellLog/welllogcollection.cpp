@@ -33,9 +33,6 @@ int truncated(double v)
 WellLogCollection::WellLogCollection(const std::string& folder)
     : Folder(folder), Wells(std::make_shared<Table>("Wells", 0)), LasFiles(std::make_shared<Table>("LasFiles", 0))
 {
-    // A folder that cannot be made shows as the failure of the database's
-    // first statement, which reports on its own.
-    static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
     LasFiles->column_add("API", ColumnType::Text);
     LasFiles->column_add("Curves", ColumnType::Text);
     LasFiles->column_add("Depth_Start", ColumnType::Double);
@@ -43,6 +40,13 @@ WellLogCollection::WellLogCollection(const std::string& folder)
     LasFiles->column_add("Depth_Step", ColumnType::Double);
     LasFiles->column_add("FileName", ColumnType::Text);
     columns_find();
+}
+
+void WellLogCollection::folder_make() const
+{
+    // A folder that cannot be made shows as the failure of the database's
+    // first statement, which reports on its own.
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(Folder));
 }
 
 std::string WellLogCollection::databaseFile() const
@@ -63,6 +67,7 @@ bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* 
     if (!WellsCsv->column_exists("API")) return refuse("the list has no \"API\" column");
     SqliteShared& sql = SqliteShared::instance();
     const std::string db = databaseFile();
+    folder_make();
     // A list that cannot be stored keeps the old table and Wells.
     if (!sql.replaceTable(db, WellsCsv, true)) {
         if (failed) *failed = db;
@@ -113,6 +118,7 @@ bool WellLogCollection::lasfiles_save()
 {
     SqliteShared& sql = SqliteShared::instance();
     const std::string db = databaseFile();
+    folder_make();
     // A catalogue that cannot be stored keeps the old table, and the
     // catalogue in memory as it is.
     if (!sql.replaceTable(db, LasFiles, true)) return false;

@@ -15,12 +15,14 @@ class WellLogParser;
 // ("LasFiles").
 class WellLogCollection {
 public:
-    // Creates the folder when missing; the catalogue starts empty with its
+    // Makes nothing: the folder is made by the first store into the
+    // database (`wells_load_csv`, `lasfiles_save`); the catalogue starts empty with its
     // six columns ("API", "Curves", "Depth_Start", "Depth_Stop",
     // "Depth_Step", "FileName"; the depths are numbers).
     explicit WellLogCollection(const std::string& folder);
 
     std::string databaseFile() const;
+    void folder_make() const;
 
     // Imports a well list: a CSV with a header line, "Easting", "Northing"
     // and "Elevation" as numbers and every other column text. Only a list

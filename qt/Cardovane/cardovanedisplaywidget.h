@@ -29,7 +29,7 @@ class UIH;
 // project. Nothing is written into the project by the window itself.
 //
 // Files in the data root: "CardovaneGuiOptions.bin" (the three option
-// panels, saved at construction and every 5 s) and the stream file, whose
+// panels, saved every 5 s when one of them changed) and the stream file, whose
 // name is the "Streams" folder's path with "CardovanePicker.stream"
 // appended (beside the folder, not inside it).
 class CardovaneDisplayWidget : public GatherPickingWindow {

@@ -101,11 +101,17 @@ void CardovaneProjectSelectWidget::handle_brellinhome()
     m_homePath = m_fileBrellinHome->text().toStdString();
     m_projectsPath = m_homePath + "/RefractionProjects";
 
-    VelmoraAppData& app = VelmoraAppData::instance();
-    const auto defaults = app.defaults_get();
+    // Only a home the user chose is remembered: the one read from the
+    // defaults at opening, or the same one picked again, writes nothing.
+    const auto defaults = VelmoraAppData::instance().defaults_get();
     if (defaults) {
-        defaults->tree_get("Cardovane")->value_set("BrellinHome", m_homePath);
-        saveDefaults(this);
+        const bool known = defaults->tree_exists("Cardovane") &&
+                           defaults->tree_get("Cardovane")->value_exists("BrellinHome");
+        const std::string stored = known ? defaults->tree_get("Cardovane")->value_get("BrellinHome", "") : "";
+        if (stored != m_homePath) {
+            defaults->tree_get("Cardovane")->value_set("BrellinHome", m_homePath);
+            saveDefaults(this);
+        }
     }
 
     m_cmbProject->setStrings(subFolders(m_projectsPath));

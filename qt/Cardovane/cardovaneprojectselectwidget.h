@@ -27,7 +27,8 @@ class TomoVNS;
 // the version holds both CSV geometry files.
 //
 // The last home folder is kept in the per-user defaults record (child record
-// "Cardovane", key "BrellinHome"), saved on every change of home.
+// "Cardovane", key "BrellinHome"), saved when the user chooses another home;
+// opening the selector and leaving it writes nothing.
 //
 // `m_valid` is cleared at the start of every refresh and set only when the
 // current version passed its check; `selection_modified` is sent at the end

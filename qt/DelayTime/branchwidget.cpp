@@ -206,7 +206,9 @@ BranchWidget::BranchWidget(const std::shared_ptr<Program_Merge>& merge, const st
     labels->addLabel(QStringLiteral("Click \"1\" to define branch 1, \"2\" to define branch 2, etc"), 0,
                      Qt::AlignCenter)
         ->setWordWrap(true);
-    m_labelBranch = labels->addColorLabel(QStringLiteral("Currently defining branch 1"), 10, Qt::AlignCenter);
+    // The same words as every key gives it, so that a key never changes how
+    // many lines the label takes, and the gather below stays where it is.
+    m_labelBranch = labels->addColorLabel(QStringLiteral("Defining branch #1"), 10, Qt::AlignCenter);
     m_labelBranch->setWordWrap(true);
     Tools_Qt::adjustFontSize(m_labelBranch, 4, false);
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 1202, 4);

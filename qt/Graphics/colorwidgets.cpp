@@ -36,6 +36,18 @@ constexpr int kMaxVerticalTicks = 10000;
 // Where the labels of a vertical bar start, right of the bar and its ticks.
 constexpr int kVerticalLabelLeft = 28;
 
+// A tick label with the decimals its step needs: 0.4 one, 0.25 two, 5 none
+// (at most six); a value within rounding of zero reads "0", not "-0.0".
+QString tickText(double value, double step)
+{
+    const double s = std::fabs(step);
+    int decimals = 0;
+    for (double scaled = s; decimals < 6; ++decimals, scaled *= 10.0)
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, scaled)) break;
+    if (std::fabs(value) < s * 1e-6) value = 0.0;
+    return QString::number(value, 'f', decimals);
+}
+
 }  // namespace
 
 // ============================================================================
@@ -74,6 +86,7 @@ void Painter_ColorArray_Widget::paintEvent(QPaintEvent*)
 void Painter_ColorArray_Widget::paintHorizontal(QPainter& painter)
 {
     m_labelRects.clear();
+    m_labelTexts.clear();
     Painter_ColorArray& colors = *m_colorArray;
     const int n = std::max(colors.colorCount(), 1);
     m_cellSize = static_cast<double>(width()) / n;
@@ -109,7 +122,7 @@ void Painter_ColorArray_Widget::paintHorizontal(QPainter& painter)
             const int x = screenPixel(v * m_pixelScale + m_pixelOffset);
             painter.drawLine(x, m_barThickness, x, m_barThickness + 6);
             if (x < 0 || x > width()) continue;
-            const QString text = Tools_Qt::numberText(v, range);
+            const QString text = tickText(v, step);
             const int w = metrics.horizontalAdvance(text);
             // The labels of ticks at the ends stay whole inside the bar.
             const int left = std::clamp(x - w / 2, 0, std::max(0, width() - w));
@@ -117,6 +130,7 @@ void Painter_ColorArray_Widget::paintHorizontal(QPainter& painter)
             painter.drawText(left, m_barThickness + metrics.height() + 6, text);
             m_labelRects.emplace_back(left, m_barThickness + 6 + metrics.height() - metrics.ascent(), w,
                                       metrics.height());
+            m_labelTexts << text;
             lastEnd = left + w;
         }
         if (colors.m_locked) painter.drawText(0, height() - 1, QStringLiteral("Range locked"));
@@ -133,6 +147,7 @@ void Painter_ColorArray_Widget::paintHorizontal(QPainter& painter)
 void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
 {
     m_labelRects.clear();
+    m_labelTexts.clear();
     Painter_ColorArray& colors = *m_colorArray;
     const int n = std::max(colors.colorCount(), 1);
     m_cellSize = static_cast<double>(height()) / n;
@@ -169,7 +184,7 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
             const int y = screenPixel(v * m_pixelScale + m_pixelOffset);
             painter.drawLine(m_barThickness, y, m_barThickness + 4, y);
             const QString text =
-                m_logLabels ? Tools_Qt::numberText(std::pow(10.0, v), 20000) : Tools_Qt::numberText(v, range);
+                m_logLabels ? Tools_Qt::numberText(std::pow(10.0, v), 20000) : tickText(v, step);
             if (y < 0 || y > height()) continue;
             // The labels of the ends stay whole inside the bar.
             const int baseline = std::clamp(y + 5, metrics.ascent(), std::max(metrics.ascent(), height() - metrics.descent()));
@@ -177,6 +192,7 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
             painter.drawText(kVerticalLabelLeft, baseline, text);
             m_labelRects.emplace_back(kVerticalLabelLeft, baseline - metrics.ascent(), metrics.horizontalAdvance(text),
                                       metrics.ascent() + metrics.descent());
+            m_labelTexts << text;
             lastTop = baseline - metrics.ascent();
             widest = std::max(widest, metrics.horizontalAdvance(text));
         }

@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -58,6 +59,8 @@ public:
     // Where the last paint wrote the scale's labels: a label that would
     // overlap another is left out.
     std::vector<QRect> m_labelRects;
+    // And their texts, with as many decimals as the tick step needs.
+    QStringList m_labelTexts;
     bool m_dragging = false;
     int m_dragStart = 0;
     int m_dragEnd = 0;

@@ -487,6 +487,12 @@ void DatabaseActions::export_statics_one_file(const Merge& merge, QWidget* paren
 void DatabaseActions::export_geometry_modifications(const Merge& merge, QWidget* parent)
 {
     if (!merge || !mergeWhole(merge, parent)) return;
+    if (!merge->geometry_modifications_exist()) {
+        information(parent, "Geometry updates not exported",
+                    "No shot or station is reversed in polarity, moved by more than 1 m or killed: there was "
+                    "nothing to export, and no folder was made.");
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string failure;
     const std::string folder = merge->geometry_modifications_export(&failure);

@@ -62,6 +62,18 @@ EasyRunGuard::~EasyRunGuard()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::cout << "EasyRunGuard::~EasyRunGuard " << std::endl;
+    // Only the window that holds the lock lets it go: a second window of the
+    // merge, opened after the warning, leaves the first one's file alone.
+    if (!m_created) {
+        std::cout << "EasyRunGuard::~EasyRunGuard kept, held by another window " << m_fileName << std::endl;
+        return;
+    }
+    std::vector<std::string> lines;
+    if (fs.file_exists(m_fileName) && fs.text_read(m_fileName, lines, true) &&
+        valueOf(lines, kPid) != std::to_string(QCoreApplication::applicationPid())) {
+        std::cout << "EasyRunGuard::~EasyRunGuard kept, taken by another process " << m_fileName << std::endl;
+        return;
+    }
     if (fs.file_exists(m_fileName)) {
         std::cout << "EasyRunGuard::~EasyRunGuard delete " << m_fileName << std::endl;
         fs.file_remove(m_fileName);

@@ -14,7 +14,8 @@ namespace Tarnwick {
 // host, or runs another program) is stale: it is removed and made anew, and
 // the guard counts as creator. A file that cannot be written leaves none
 // behind, and the guard still counts as creator. The destructor removes the
-// file whoever made it.
+// file only when this guard made it (and it still names this process): a
+// second window of the merge, which found the file, leaves it to the first.
 class EasyRunGuard {
 public:
     EasyRunGuard(const std::string& dataRoot, const std::string& mergeName);

@@ -12,7 +12,7 @@
 // GUI thread.
 //
 // Files: "<data root>/SegyPickerGuiOptions.bin" (the three option panels,
-// saved at construction and every 5 s), "<data root>/StreamsSegyPicker.stream"
+// saved every 5 s when one changed), "<data root>/StreamsSegyPicker.stream"
 // (the stream) and "<segy>_moveout_trend" (the trend, beside the file,
 // written after every change of it; a failure is told once). A trend file
 // that cannot be read whole is refused with one message at opening and never

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -136,7 +138,14 @@ BoxLayoutWidget* SegyWidget::createFilePage()
     m_ebcdicRadio->setChecked(true);
     radios->addStretch(10);
     m_textHeaderList = new QListWidget;
-    m_textHeaderList->setFont(QFont("Courier"));
+    QFont typewriter(QStringLiteral("Courier"));
+    typewriter.setStyleHint(QFont::TypeWriter);
+    m_textHeaderList->setFont(typewriter);
+    // The pane shows a whole 80-column card (the generator's last words,
+    // "Pick_User 233", sit at its end), with room for the scroll bar.
+    const int card = QFontMetrics(typewriter).horizontalAdvance(QString(80, QLatin1Char('M')));
+    m_textHeaderList->setMinimumWidth(card + 2 * m_textHeaderList->frameWidth() +
+                                      m_textHeaderList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
     text->addWidget(m_textHeaderList, 10);
     views->addWidget(text);
 

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
@@ -124,7 +125,19 @@ void GatherPickingWindow::options_import_from_storage()
     m_pickDisplayWidget->loadOptions(m_options->tree_get("m_pickDisplayWidget"));
     m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    saveOptionRecord(m_optionSave, this, m_optionsPath, m_options);
+    // What the panels show now is what a save would write: nothing is
+    // written until the user changes one of them.
+    m_savedOptions = options_gather();
+}
+
+std::string GatherPickingWindow::options_gather()
+{
+    m_pickDisplayWidget->saveOptions(m_options->tree_get("m_pickDisplayWidget"));
+    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
+    m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
+    auto buffer = std::make_shared<Buffer>(1024);
+    m_options->serialize(buffer);
+    return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->position());
 }
 
 void GatherPickingWindow::options_save_to_storage()
@@ -133,10 +146,9 @@ void GatherPickingWindow::options_save_to_storage()
         options_import_from_storage();
         return;
     }
-    m_pickDisplayWidget->saveOptions(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
-    m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
-    saveOptionRecord(m_optionSave, this, m_optionsPath, m_options);
+    const std::string bytes = options_gather();
+    if (bytes == m_savedOptions && !m_optionSave.failing()) return;
+    if (saveOptionRecord(m_optionSave, this, m_optionsPath, m_options)) m_savedOptions = bytes;
 }
 
 // ---- keys, grouping and the stream ------------------------------------------------------------

@@ -86,6 +86,9 @@ public:
     // The option record's saves: a failure is told once, and the next
     // saves try again quietly.
     RetriedSave m_optionSave{QStringLiteral("window options")};
+    // The option record as last read or saved: the 5 s save writes only
+    // when the panels hold something else.
+    std::string m_savedOptions;
 
 public Q_SLOTS:
     // The map click and the seismic key (and whatever handlers the window
@@ -95,6 +98,8 @@ public Q_SLOTS:
     // The grouped gather through the stream, then shown.
     virtual void processGather() = 0;
     void options_import_from_storage();
+    // The panels' options into the record; its bytes.
+    std::string options_gather();
     virtual void options_save_to_storage();
     void loadPlot();
     void grouping_handle();

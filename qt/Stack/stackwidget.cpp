@@ -175,10 +175,9 @@ QWidget* StackWidget::buildStackPanel()
         g->setColumnStretch(1, 30);
         g->setColumnStretch(2, 0);
     }
+    // The path offered first; the folder is made with the first stack
+    // imported into it (until then the list is empty).
     const std::string stacks = VelmoraAppData::instance().velmoraPath() + "/Stacks";
-    // The path offered first; a folder that cannot be made lists no stacks,
-    // and the saves into a stack folder tell their own failures.
-    static_cast<void>(VelmoraFileSystem::instance().dir_create(stacks));
     m_path = new FileSelectorWidget_Grid(grid, 0, "Path", false);
     m_path->setParent(grid);
     m_path->m_lePath->setText(QString::fromStdString(stacks));

@@ -10,6 +10,8 @@
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_list.h"
 
+#include <QFileInfo>
+
 #include <chrono>
 #include <iostream>
 #include <utility>
@@ -177,7 +179,12 @@ bool StreamItemSequence_UI::saveToFile(const std::string& path) const
 {
     auto buffer = std::make_shared<Buffer>(1000);
     writeItemList(buffer);
-    return VelmoraFileSystem::instance().buffer_save_file(path, buffer, false);
+    // The stream folder is made by the first save into it, not by opening;
+    // a folder that cannot be made shows as the save's own failure.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    if (!fs.dir_exists(folder)) static_cast<void>(fs.dir_create(folder));
+    return fs.buffer_save_file(path, buffer, false);
 }
 
 void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,

@@ -12,6 +12,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -367,6 +368,35 @@ TEST(ReadmeRunCommand, TheHandWrittenRecordRunsTheNoOpJobInAFreshHome)
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAll().toStdString();
     std::string output;
     EXPECT_EQ(home.run({"SingleCPU"}, output, false), 0) << output;
+}
+
+// A batch job leaves the user's defaults file alone, a damaged one too:
+// the list of data roots it holds is not replaced by fresh defaults.
+TEST(ReadmeRunCommand, ABatchJobNeverRewritesTheDefaultsFile)
+{
+    const QByteArray damaged = QByteArray(40, '\x7f') + "VelmoraPathList /data/a";
+    for (const bool isDamaged : {false, true}) {
+        SCOPED_TRACE(isDamaged ? "damaged" : "sound");
+        ProgramHome home;
+        home.record_save({{"ClassName", "Job_Test_NoOp"}});
+        const QString file = QString::fromStdString(home.home() + "/velmora_defaults.ds");
+        QFile::remove(file);
+        if (isDamaged) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+        }
+        std::string output;
+        EXPECT_EQ(home.run({"SingleCPU"}, output, false), 0) << output;
+        if (isDamaged) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), damaged);
+            EXPECT_NE(output.find("is damaged; this job works with fresh defaults"), std::string::npos) << output;
+        } else {
+            EXPECT_FALSE(QFile::exists(file)) << "a job wrote the defaults";
+        }
+    }
 }
 
 TEST(ReadmeRunCommand, StartsTheLauncher)

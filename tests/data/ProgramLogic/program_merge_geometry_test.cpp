@@ -281,6 +281,13 @@ TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
         shots->putDoubleByID(id, Hdr::Northing_Initial, 5000.0);
     }
     shots->putDoubleByID(1000, Hdr::Northing, 5001.0);  // exactly 1: not a move
+    // Nothing reversed, moved or killed: no dated folder, and the reason.
+    std::string failure;
+    EXPECT_FALSE(m->geometry_modifications_exist());
+    EXPECT_EQ(m->geometry_modifications_export(&failure), "");
+    EXPECT_EQ(failure, Program_Merge::kNoGeometryModifications);
+    EXPECT_FALSE(QDir(QString::fromStdString(m.m_folder + "/GeometryModifications")).exists());
+
     shots->putDoubleByID(1001, Hdr::Northing, 5002.5);
     shots->column_add(Hdr::Killed, ColumnType::Int32);
     shots->putDoubleByID(1002, Hdr::Killed, 1);

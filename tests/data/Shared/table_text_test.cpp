@@ -56,7 +56,7 @@ TEST(TableText, ColumnTypesAndCells)
     // Clamps and words.
     // Numbers beyond what the readers hold store the nearer bound as well.
     Table clamped("Station", {"StationID,Value,Flag", "2100000000,1e30,false", "x,-1e30,true",
-                              "99999999999,1e999,x", "-99999999999,-1e999,1e-999"},
+                              "99999999999,1e999,x", "-99999999999,-1e999,1e-999", "nan,NaN,-inf"},
                   false, false);
     EXPECT_EQ(clamped.getInt64(0, 0), 2000000000);
     EXPECT_EQ(clamped.getDouble(0, 1), 1e20);
@@ -70,6 +70,10 @@ TEST(TableText, ColumnTypesAndCells)
     EXPECT_EQ(clamped.getInt64(3, 0), -2000000000);
     EXPECT_EQ(clamped.getDouble(3, 1), -1e20);
     EXPECT_NEAR(clamped.getDouble(3, 2), 0.0, 1e-300);
+    // "nan" and "inf" are no numbers; an overflow (above) is one.
+    EXPECT_EQ(clamped.getInt64(4, 0), -9999);
+    EXPECT_EQ(clamped.getDouble(4, 1), -9999.0);
+    EXPECT_EQ(clamped.getDouble(4, 2), -9999.0);
     Table words("Shot", {"ShotID", "false"}, false, false);
     EXPECT_EQ(words.getInt64(0, 0), -9999);
 }
@@ -99,14 +103,19 @@ TEST(TableText, LinesTokensAndHeaders)
     EXPECT_EQ(spaces.getDouble(0, 1), 2.0);
     EXPECT_EQ(spaces.getDouble(1, 0), 1.0);
 
-    // Names equal but for letter case: the columns, no rows.
-    testing::internal::CaptureStdout();
-    Table twice("T", {"LineNumber,LINENUMBER", "1,2"}, false, false);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(twice.row_count(), 0);
-    EXPECT_NE(out.find("Table::Table ERROR  column_count() 1 type_list.size() 2 lines[0] LineNumber,LINENUMBER"),
-              std::string::npos)
-        << out;
+    // Names equal but for letter case: the columns, no rows, and one report
+    // naming the column and both places.
+    {
+        Reports reports;
+        Table twice("T", {"LineNumber,x,LINENUMBER,y,x", "1,2,3,4,5"}, false, false);
+        EXPECT_EQ(twice.row_count(), 0);
+        EXPECT_EQ(twice.column_count(), 3);
+        ASSERT_EQ(reports.messages().size(), 1u);
+        EXPECT_NE(reports.messages()[0].find("Table T: the header names the column \"LINENUMBER\" (columns 1 and 3) "
+                                             "twice (letter case aside); no rows are read"),
+                  std::string::npos)
+            << reports.messages()[0];
+    }
 
     Table none("T", {}, false, false);
     EXPECT_EQ(none.column_count(), 0);

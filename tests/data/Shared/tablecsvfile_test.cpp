@@ -45,6 +45,10 @@ TEST(TableFromCsvFile, ReadsOtherProgramsFilesWithOneReportForAMalformedFile)
         {"header only", "A,B\n", 0, 0, ""},
         {"a thousand bad lines", many, 1000, 1, "1000 lines with a cell count other than the 2 columns"},
         {"one word cell", "A,B\n1,2\n3,abc\n", 2, 1, "first at line 3: 3,abc"},
+        {"nan and inf cells", "A,B\n1,1e999\n2,nan\ninf,-INF\n", 3, 1,
+         "3 cells without a finite number (read as -9999); first at line 3: 2,nan"},
+        {"a column named twice", "A,B,a\n1,2,3\n", -1, 1,
+         ": the header names the column \"a\" twice (columns 1 and 3); the file is not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +74,10 @@ TEST(TableFromCsvFile, ReadsOtherProgramsFilesWithOneReportForAMalformedFile)
     EXPECT_EQ(cells->getDouble(2, 1), 6);
     const auto words = table_from_csv_file(dir.filePath("one word cell").toStdString(), "T");
     EXPECT_EQ(words->getDouble(1, 1), -9999) << "the row is kept";
+    const auto nan = table_from_csv_file(dir.filePath("nan and inf cells").toStdString(), "T");
+    EXPECT_EQ(nan->getDouble(0, 1), 1e20);
+    EXPECT_EQ(nan->getDouble(1, 1), -9999);
+    EXPECT_EQ(nan->getDouble(2, 0), -9999);
 
     const Reports none;
     EXPECT_FALSE(table_from_csv_file(dir.filePath("missing.csv").toStdString(), "T"));

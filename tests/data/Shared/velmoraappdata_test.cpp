@@ -118,8 +118,10 @@ TEST(VelmoraAppDataChild, Starts)
         settings.setValue("VELMORA_DATA_PATH", q(env("VELMORA_TEST_SETTING")));
         settings.sync();
     }
+    if (!env("VELMORA_TEST_BATCH").empty()) VelmoraAppData::batchRole_set();
     VelmoraAppData& data = VelmoraAppData::instance();
-    std::cout << "ROOT=" << data.m_velmoraPath << "\nDEFAULTS=" << data.defaults_file_path() << std::endl;
+    std::cout << "ROOT=" << data.m_velmoraPath << "\nDEFAULTS=" << data.defaults_file_path()
+              << "\nDAMAGED=" << data.defaults_damagedCopy() << std::endl;
 
     const std::string action = env("VELMORA_TEST_ACTION");
     if (action == "load-execution") {
@@ -199,8 +201,8 @@ TEST(VelmoraAppData, RootResolutionCases)
         {"setting of two characters is ignored", true, "@/.", nullptr, homeRoot, home, "path = ", ""},
         {"defaults file of 10 bytes is not read", true, "",
          [&](const std::string& b) { writeText(b + home, "0123456789"); }, homeRoot, home, "path = ", ok},
-        {"defaults file of 11 bytes is read", true, "",
-         [&](const std::string& b) { writeText(b + home, "0123456789A"); }, homeRoot, home, ok, ""},
+        {"defaults file of 11 bytes is read (and, damaged, moved aside)", true, "",
+         [&](const std::string& b) { writeText(b + home, "0123456789A"); }, homeRoot, home, "path = ", ok},
         {"no home folder: the record lives in the root", false, "/other", makeOther, "/other",
          "/other/velmora_defaults.ds", "", ""},
     };
@@ -230,6 +232,42 @@ TEST(VelmoraAppData, RootResolutionCases)
         }
         if (!c.homeExists) {
             EXPECT_FALSE(exists(b + "/home")) << "the home folder was made";
+        }
+    }
+}
+
+// A damaged defaults file is never replaced by fresh defaults: a window's
+// start moves it aside (named for the window to tell) and writes fresh ones;
+// a batch job leaves it as it is and writes no defaults at all.
+TEST(VelmoraAppData, ADamagedDefaultsFileIsKeptAside)
+{
+    const std::string damaged = std::string(40, '\x7f') + "VelmoraPathList /data/a /data/b";
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch job" : "window");
+        QTemporaryDir dir;
+        const std::string b = dir.path().toStdString();
+        QDir().mkpath(q(b + "/home/VelmoraData"));
+        QDir().mkpath(q(b + "/config"));
+        const std::string file = b + "/home/velmora_defaults.ds";
+        writeText(file, damaged);
+        const auto result =
+            start(b + "/home", b + "/config", batch ? List{"VELMORA_TEST_BATCH=1"} : List{});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(printed(result.output, "ROOT"), List{b + "/home/VelmoraData"});
+        const QStringList aside = QDir(q(b + "/home")).entryList({"velmora_defaults.ds.damaged_*"}, QDir::Files);
+        const List copy = printed(result.output, "DAMAGED");
+        if (batch) {
+            EXPECT_EQ(readText(file), damaged);
+            EXPECT_TRUE(aside.isEmpty());
+            EXPECT_EQ(copy, List{""});
+            EXPECT_NE(result.output.find("is damaged; this job works with fresh defaults"), std::string::npos)
+                << result.output;
+        } else {
+            ASSERT_EQ(aside.size(), 1);
+            const std::string kept = b + "/home/" + aside[0].toStdString();
+            EXPECT_EQ(readText(kept), damaged);
+            EXPECT_EQ(copy, List{kept});
+            EXPECT_EQ(storedPath(file), b + "/home/VelmoraData");
         }
     }
 }
@@ -722,10 +760,15 @@ TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
     EXPECT_TRUE(isDir(root + "/JobDetails/" + month));
     EXPECT_EQ(app().subdir_path_get("ColorScales"), root + "/ColorScales");
     EXPECT_TRUE(isDir(root + "/ColorScales"));
+    // The stream paths and the plain lookup make nothing: the save makes the folder.
+    fs().dir_remove(root + "/Streams");
     EXPECT_EQ(app().stream_path_get("first"), root + "/Streams/first.stream");
-    EXPECT_TRUE(isDir(root + "/Streams"));
     EXPECT_EQ(app().pickerStream_path_get("Picker.stream"), root + "/StreamsPicker.stream");
+    EXPECT_EQ(app().subdir_path("WellCollection"), root + "/WellCollection");
+    EXPECT_FALSE(exists(root + "/Streams"));
+    EXPECT_FALSE(exists(root + "/WellCollection"));
     // A stream file that is a link leading out of the root is not used.
+    QDir().mkpath(q(root + "/Streams"));
     QTemporaryDir outside;
     const std::pair<std::string, std::function<std::string()>> linkedFiles[] = {
         {root + "/Streams/linked.stream", [] { return app().stream_path_get("linked"); }},

@@ -42,7 +42,7 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
     const std::string folder = dir.path().toStdString() + "/new/collection";
     auto& fs = VelmoraFileSystem::instance();
     WellLogCollection c(folder);
-    EXPECT_TRUE(fs.dir_exists(folder));
+    EXPECT_FALSE(fs.dir_exists(folder));  // made by the first store
     const std::string db = folder + "/marlowind_sqlite.db";
 
     const std::string csv = dir.path().toStdString() + "/wells.csv";

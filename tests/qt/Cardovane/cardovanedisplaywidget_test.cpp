@@ -104,10 +104,17 @@ TEST(CardovaneDisplayWidget, BuildsItsPanelsAndWritesTheOptionsRecordBesideTheSt
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
     fs().file_remove(root + "/CardovaneGuiOptions.bin");
+    fs().dir_remove(root + "/Streams");
     PickerFixture f;
     EXPECT_EQ(f.w->objectName(), "CardovaneDisplayWidget");
     EXPECT_EQ(f.w->m_streamPath, root + "/StreamsCardovanePicker.stream");
-    EXPECT_TRUE(fs().dir_exists(root + "/Streams"));
+    // Opening the window makes neither the options file nor the Streams folder.
+    EXPECT_FALSE(fs().dir_exists(root + "/Streams"));
+    EXPECT_FALSE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
+    f.w->m_pickDisplayWidget->m_visible[1]->toggle();
+    f.w->options_save_to_storage();
+    f.w->m_pickDisplayWidget->m_visible[1]->toggle();
+    f.w->options_save_to_storage();
     auto record = fs().dataStore_read(root + "/CardovaneGuiOptions.bin");
     ASSERT_TRUE(record);
     for (const char* child : {"m_pickDisplayWidget", "m_displayWidget", "m_groupWidget"})
@@ -131,10 +138,17 @@ TEST(CardovaneDisplayWidget, BuildsItsPanelsAndWritesTheOptionsRecordBesideTheSt
     EXPECT_TRUE(f.w->m_headerPlots[1]->isVisible());
     f.w->hide();
 
-    // Saved every tick, whether or not a project is open.
+    // Saved at the tick after a change, whether or not a project is open;
+    // a tick with nothing changed writes nothing.
     fs().file_remove(root + "/CardovaneGuiOptions.bin");
     f.w->options_save_to_storage();
+    EXPECT_FALSE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
+    f.w->m_pickDisplayWidget->m_visible[2]->toggle();
+    f.w->options_save_to_storage();
     EXPECT_TRUE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
+    fs().file_remove(root + "/CardovaneGuiOptions.bin");
+    f.w->options_save_to_storage();
+    EXPECT_FALSE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
 }
 
 TEST(CardovaneDisplayWidget, OpeningShowsTheWarningFirstThenTheFactsMapAndFirstShot)

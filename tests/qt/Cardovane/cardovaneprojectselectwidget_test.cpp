@@ -171,6 +171,31 @@ TEST(CardovaneProjectSelectWidget, ReopensWithTheLastHomeEvenWhenItIsGone)
     EXPECT_EQ(again.m_lblStatus->text(), red("No project selected"));
 }
 
+// Opening a picker and leaving it (the "Import Cardovane TomoVNS model"
+// dialog cancelled) writes no defaults file; only another home does.
+TEST(CardovaneProjectSelectWidget, OpeningAndLeavingWritesNoDefaults)
+{
+    Home home;
+    const QString file = QString::fromStdString(VelmoraAppData::instance().defaults_file_path());
+    {
+        CardovaneProjectSelectWidget w(true, false);
+        chooseHome(w, home.path());
+    }
+    ASSERT_TRUE(QFile::remove(file));
+    {
+        CardovaneProjectSelectWidget reopened(true, false);
+        EXPECT_EQ(reopened.m_fileBrellinHome->text().toStdString(), home.path());
+        chooseHome(reopened, home.path());  // the same folder picked again
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    Home other;
+    {
+        CardovaneProjectSelectWidget w(true, false);
+        chooseHome(w, other.path());
+    }
+    EXPECT_EQ(savedHome(), other.path());
+}
+
 // ---- importing a sibling VNS model ----------------------------------------------------------
 
 namespace {

@@ -12,6 +12,7 @@
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -99,6 +100,20 @@ TEST(BranchWidget, KeysChooseTheBranchAndDeleteLocations)
     }
     EXPECT_EQ(w->m_currentBranch, 3);
     EXPECT_TRUE(w->m_labelBranch->text().contains("Defining branch #3"));
+
+    // The gather stays where it is under the cursor when a key changes the
+    // label: at every width the label needs as many lines as before.
+    {
+        auto fresh = branchWindow(merge, model);
+        ColorLabel& label = *fresh->m_labelBranch;
+        std::vector<int> before;
+        for (int width = 40; width <= 600; width += 4) before.push_back(label.heightForWidth(width));
+        KeyClickUIH& k = *fresh->m_plotKeys;
+        k.Key = Qt::Key_1;
+        fresh->handlePlotKey(&k);
+        for (int width = 40, i = 0; width <= 600; width += 4, ++i)
+            EXPECT_EQ(label.heightForWidth(width), before[size_t(i)]) << "label width " << width;
+    }
 
     ASSERT_EQ(w->m_branch->m_list.size(), 1u);
     KeyClickUIH& map = *w->m_mapKeys;

@@ -129,7 +129,9 @@ TEST(Painter_ColorArray_Widget, VerticalBarDrawsEntryZeroAtTheBottomAndTheScaleB
     bar.m_colorArray->setRange(1500, 1502.5);
     bar.resize(40, 600);
     bar.grab();
-    EXPECT_GE(bar.minimumWidth(), 28 + QFontMetrics(bar.m_labelFont).horizontalAdvance("1502.5000"))
+    ASSERT_FALSE(bar.m_labelTexts.isEmpty());
+    EXPECT_TRUE(bar.m_labelTexts.back().startsWith("1502.")) << bar.m_labelTexts.back().toStdString();
+    EXPECT_GE(bar.minimumWidth(), 28 + QFontMetrics(bar.m_labelFont).horizontalAdvance(bar.m_labelTexts.back()))
         << "the end labels are not cut";
 
     // A step too small to move values this large still ends the ticks.
@@ -161,6 +163,33 @@ TEST(Painter_ColorArray_Widget, LabelsThatWouldOverlapAreLeftOut)
             for (size_t j = i + 1; j < labels.size(); ++j)
                 EXPECT_FALSE(labels[i].intersects(labels[j]))
                     << c.size.width() << "x" << c.size.height() << ": labels " << i << " and " << j;
+    }
+}
+
+// The labels carry the decimals of the tick step, not of the range: a step
+// of 0.4 gives one decimal, 0.25 two, a whole step none.
+TEST(Painter_ColorArray_Widget, LabelsCarryTheDecimalsOfTheStep)
+{
+    struct Case {
+        double min, max;
+        QSize size;
+        QStringList first;  // the first labels drawn
+    };
+    const Case cases[] = {
+        {0.0, 8.0, {900, 60}, {"0.0", "0.5", "1.0", "1.5"}},
+        {-2.0, 2.0, {70, 600}, {"-2.0", "-1.8", "-1.6"}},
+        {9.99, 10.01, {900, 60}, {"9.990", "9.992", "9.994"}},
+        {0.0, 400.0, {900, 60}, {"0", "20", "40"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.min) + " .. " + std::to_string(c.max));
+        Painter_ColorArray_Widget bar;
+        bar.m_colorArray = lockedRange(c.min, c.max);
+        bar.resize(c.size);
+        bar.grab();
+        ASSERT_GE(bar.m_labelTexts.size(), c.first.size());
+        EXPECT_EQ(bar.m_labelTexts.mid(0, c.first.size()), c.first);
+        EXPECT_FALSE(bar.m_labelTexts.contains("-0.0")) << bar.m_labelTexts.join(' ').toStdString();
     }
 }
 

@@ -552,7 +552,19 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
     ASSERT_EQ(opened.m_urls.size(), 1u);
     EXPECT_EQ(opened.m_urls[0].toLocalFile().toStdString(), folder);
 
+    // No shot or station reversed, moved or killed: said, and no folder.
     {
+        ModalAnswers answers;
+        DatabaseActions::export_geometry_modifications(merge, &window);
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Geometry updates not exported");
+        EXPECT_EQ(answers.m_seen[0].text, "No shot or station is reversed in polarity, moved by more than 1 m or "
+                                          "killed: there was nothing to export, and no folder was made.");
+        EXPECT_FALSE(QDir(QString::fromStdString(root + "/Merges/M/GeometryModifications")).exists());
+        EXPECT_EQ(opened.m_urls.size(), 1u);
+    }
+    {
+        VELMORA_SETUP(merge->geometry_kill_shot(2, true));
         ModalAnswers answers;
         DatabaseActions::export_geometry_modifications(merge, &window);
         ASSERT_EQ(answers.m_seen.size(), 1u);

@@ -49,17 +49,19 @@ TEST(EasyRunGuard, FirstCreatesSecondFindsAndEitherRemoves)
     QTemporaryDir other;
     EXPECT_TRUE(EasyRunGuard(other.path().toStdString(), "North").created());
 
-    // The duplicate's end removes the file although the first is open; the
-    // next window then counts as creator.
+    // The duplicate's end leaves the first one's file: a third window still
+    // finds it. The first's end removes it, and the next counts as creator.
     testing::internal::CaptureStdout();
     second.reset();
+    EXPECT_TRUE(fs().file_exists(lock));
+    EXPECT_FALSE(EasyRunGuard(root, "North").created());
+    EXPECT_TRUE(fs().file_exists(lock));
+    first.reset();
     EXPECT_FALSE(fs().file_exists(lock));
     EXPECT_TRUE(EasyRunGuard(root, "North").created());
-    first.reset();
+    EXPECT_FALSE(fs().file_exists(lock));
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("EasyRunGuard::~EasyRunGuard delete " + lock), std::string::npos) << out;
-    EXPECT_NE(out.find("EasyRunGuard::~EasyRunGuard does not exist " + lock), std::string::npos)
-        << "the third guard took the file with it: " << out;
 }
 
 TEST(EasyRunGuard, AFileThatCannotBeWrittenStillCountsAsCreated)

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -220,6 +221,35 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     std::vector<std::string> velocityProjects;
     VelmoraFileSystem::instance().dir_list(root() + "/VelocityProjects", velocityProjects);
     EXPECT_TRUE(velocityProjects.empty()) << velocityProjects[0];
+}
+
+// Opening a tool window and closing it leaves no folder or file in the data
+// root: each is made by the first save that writes into it.
+TEST(LaunchCodeTable, OpeningAndClosingAToolWritesNothingIntoTheRoot)
+{
+    const struct {
+        const char* code;
+        std::vector<const char*> entries;
+    } cases[] = {
+        {"LCSegyMapEditor", {"Streams"}},
+        {"LCWellCollectionWidget", {"WellCollection"}},
+        {"LCStackViewer", {"Stacks"}},
+        {"LCCardovaneProject", {"Streams", "CardovaneGuiOptions.bin"}},
+        {"LCSegyPicker", {"Streams", "SegyPickerGuiOptions.bin"}},
+    };
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        for (const char* entry : c.entries) {
+            static_cast<void>(fs.dir_remove(root() + "/" + entry));
+            static_cast<void>(fs.file_remove(root() + "/" + entry));
+        }
+        const ToolWindow tool = build(c.code, std::make_shared<DataStore>());
+        ASSERT_TRUE(tool.widget);
+        delete tool.widget;
+        for (const char* entry : c.entries)
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root() + "/" + entry))) << entry;
+    }
 }
 
 // A comparison project that cannot be opened shows "Cannot start app" and

@@ -49,7 +49,9 @@ QByteArray fileBytes(const std::string& path)
 // The display in the window: the gather with the shaded zone; keys 1 .. 4
 // choose the mouse mode; a mode-0 drag to (500, 300) over intercept 0 sets
 // the fast velocity to 1666.67 and announces 4, on which the window
-// recomputes and saves; the other modes as the table of the Part says.
+// recomputes and saves; mode 1 moves the fast intercept time, mode 2 sets
+// the slow velocity through the slow intercept, and mode 3 moves the slow
+// intercept time along a slow line that must exist.
 TEST(SwiRawGatherWidget, TaperZoneEditing)
 {
     auto w = open_at("RG1");

@@ -14,6 +14,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitem_ui.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
@@ -173,7 +174,14 @@ TEST(SegyDirectPickerWidget, FrameOptionsAndStream)
     EXPECT_TRUE(w.m_stopButton->isHidden());
     EXPECT_EQ(w.m_streamEditor->m_path, root + "/StreamsSegyPicker.stream");
     EXPECT_EQ(w.m_streamEditor->m_sharedData->m_moveoutTrend, w.m_moveoutTrend);
-    auto options = VelmoraFileSystem::instance().dataStore_read(root + "/SegyPickerGuiOptions.bin");
+    // Opening writes nothing; the tick after a change of a panel saves them all.
+    const std::string optionsFile = root + "/SegyPickerGuiOptions.bin";
+    VelmoraFileSystem::instance().file_remove(optionsFile);
+    w.options_save_to_storage();
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(optionsFile));
+    w.m_pickDisplayWidget->m_visible[1]->toggle();
+    w.options_save_to_storage();
+    auto options = VelmoraFileSystem::instance().dataStore_read(optionsFile);
     ASSERT_TRUE(options);
     for (const char* child : {"m_pickDisplayWidget", "m_displayWidget", "m_groupWidget"})
         EXPECT_TRUE(options->tree_exists(child)) << child;
@@ -720,6 +728,7 @@ TEST(SegyDirectPickerWidget, AFailingOptionSaveIsToldOnceAndNeverEndsTheWindow)
         SCOPED_TRACE(c.name);
         Tarnwick::Test::ScriptedAskScope scope;
         SegyDirectPickerWidget w;
+        w.m_pickDisplayWidget->m_visible[1]->toggle();  // something to save
         Tarnwick::Test::Reports reports;
         {
             std::unique_ptr<Tarnwick::Test::FileInTheWay> way;

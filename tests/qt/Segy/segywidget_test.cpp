@@ -16,10 +16,12 @@
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDeadlineTimer>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -116,6 +118,17 @@ TEST(SegyWidget, OpeningFiles)
     EXPECT_EQ(w.m_sqlitePath, dir.filePath("survey.2019/line.db").toStdString());
     EXPECT_EQ(w.m_textHeaderList->count(), 40);
     EXPECT_TRUE(w.m_textHeaderList->item(0)->text().startsWith("C 1"));
+    // A whole card line shows on a small screen: its end is not cut.
+    {
+        w.resize(Tarnwick::Test::kSmallScreen);
+        w.show();
+        QApplication::processEvents();
+        const QString card = w.m_textHeaderList->item(0)->text();
+        EXPECT_EQ(card.size(), 80);
+        EXPECT_GE(w.m_textHeaderList->viewport()->width(),
+                  QFontMetrics(w.m_textHeaderList->font()).horizontalAdvance(card));
+        w.hide();
+    }
     EXPECT_GT(w.m_binaryHeaderTable->rowCount(), 0);
     // Int32 words: rows 1-4 ... 237-240, one column per trace after "Bytes".
     ASSERT_EQ(w.m_traceHeaderTable->rowCount(), 237);
