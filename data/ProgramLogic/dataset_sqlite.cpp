@@ -251,7 +251,7 @@ bool Dataset_Sqlite::picks_copy_plan(const CopyAdd& add)
     return true;
 }
 
-void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add)
+void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counter, float pick, bool given)>& add)
 {
     (void)add;
     std::cout << "Dataset_Sqlite::pickImport_XY_picks " << std::endl;
