@@ -135,6 +135,10 @@ void DelayTimeJob_BigData::run()
     velocityGrids_init();
     std::cout << "DelayTimeJob_BigData::run after grid init " << std::endl;
     passes_run();
+    // An empty solution is no solution: the model stays as it was.
+    if (const std::string why = fold_unreached(*m_shotTable, *m_stationTable, m_refractorCount, m_minFold);
+        !why.empty())
+        return fail(why);
     finish();
 }
 
@@ -587,11 +591,36 @@ bool DelayTimeJob_BigData::results_save(Job_Base& job, Model_DT& model, bool use
     return true;
 }
 
-void DelayTimeJob_BigData::stamp_save(Job_Base& job, Model_DT& model, const std::string& information,
-                                      const std::string& pickName, double error)
+void DelayTimeJob_BigData::stamp_set(Model_DT& model, const std::string& information, const std::string& pickName,
+                                     double error)
 {
-    if (!job.saveFailure().empty()) return;
-    job.save_check(model.data_store_update_finished(information, pickName, error), model.saveFailure());
+    model.data_store_stamp(information, pickName, error);
+}
+
+std::string DelayTimeJob_BigData::fold_unreached(Table& shots, Table& stations, int32_t refractorCount,
+                                                 int32_t minFold)
+{
+    const DT_Strings& names = DT_Strings::instance();
+    const auto reached = [&](Table& t) {
+        std::vector<int32_t> counts;
+        for (int32_t n = 1; n <= refractorCount; ++n) {
+            const int32_t c = t.column_index(names.name(DT_Strings::kCount, n), -1);
+            if (c >= 0) counts.push_back(c);
+        }
+        int64_t rows = 0;
+        for (int64_t r = 0; r < t.row_count(); ++r)
+            for (const int32_t c : counts)
+                if (t.getDouble(static_cast<uint64_t>(r), c) >= minFold) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    const int64_t stationsReached = reached(stations), shotsReached = reached(shots);
+    if (stationsReached > 0 && shotsReached > 0) return std::string();
+    const auto count = int_to_text_grouped;
+    return count(stationsReached) + " of " + count(stations.row_count()) + " stations and " + count(shotsReached) +
+           " of " + count(shots.row_count()) + " shots reach the minimum fold of " + count(minFold) + " picks";
 }
 
 }  // namespace Tarnwick

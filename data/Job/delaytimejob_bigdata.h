@@ -158,10 +158,18 @@ public:
     // save_failed; true when all were written.
     [[nodiscard]] static bool results_save(Job_Base& job, Model_DT& model, bool useGrid, bool anisotropy,
                              const std::vector<std::string>& columns);
-    // The iteration stamp of the description (data_store_update_finished),
-    // saved unless a save of the job already failed.
-    static void stamp_save(Job_Base& job, Model_DT& model, const std::string& information,
-                           const std::string& pickName, double error);
+    // The iteration stamp of the description (Model_Base::data_store_stamp),
+    // in memory: the description reaches its file only with the solution it
+    // describes (results_save), so that a run stopped part way leaves the
+    // stored description and solution of the run before.
+    static void stamp_set(Model_DT& model, const std::string& information, const std::string& pickName,
+                          double error);
+    // Why a run's solution holds nothing to save: no station, or no shot,
+    // reaches the minimum fold (its "Count_<n>" of `minFold` picks or more in
+    // some refractor) in the solved tables ("0 of 101 stations and 0 of 21
+    // shots reach the minimum fold of 10,000,000 picks"). Empty when both
+    // sides have one that does.
+    static std::string fold_unreached(Table& shots, Table& stations, int32_t refractorCount, int32_t minFold);
 
     // ---- shared with the tomography jobs ------------------------------------------------
     // Why the merge has no picks of the column for a job: no dataset of it

@@ -206,7 +206,7 @@ void DelayTimeJob_BigData::computeDT(int32_t iterations)
         fanOut(DelayTimePass::DelayTime, std::max(200.0 / (i + 1), 30.0), i == iterations, i, residual, divisor);
         a = residual / divisor;
         std::cout << "DelayTimeJob_BigData::computeDT " << " iter " << i << " avg " << a << std::endl;
-        stamp_save(*this, *m_model, "Ungridded, iteration " + std::to_string(i + 1), m_pickName, a);
+        stamp_set(*m_model, "Ungridded, iteration " + std::to_string(i + 1), m_pickName, a);
         updateStamp(a);
 
         const double damping = i == 1 ? 0.5 : 0.9;

@@ -114,6 +114,12 @@ void DelayTimeJob_Grid::run()
 {
     if (!prepare()) return;
     schedule_run();
+    // An empty solution is no solution: the model stays as it was.
+    const int32_t minFold = m_options ? declaredOptions().count(*m_options, "leMinFold") : m_minFold;
+    if (const std::string why =
+            DelayTimeJob_BigData::fold_unreached(*m_shotTable, *m_stationTable, m_refractorCount, minFold);
+        !why.empty())
+        return fail(why);
     finish();
 }
 

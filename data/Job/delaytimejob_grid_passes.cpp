@@ -186,7 +186,7 @@ double DelayTimeJob_Grid::computeDT_iteration(int32_t h, int32_t iterations, boo
     std::cout << "DelayTimeJob_Grid::computeDT " << " iter " << h << " avg " << mean << std::endl;
 
     const std::string pickName = m_options ? declaredOptions().text(*m_options, Hdr::Pick_Name) : m_pickName;
-    DelayTimeJob_BigData::stamp_save(*this, *m_model, "Gridded, iteration " + std::to_string(h + 1), pickName, mean);
+    DelayTimeJob_BigData::stamp_set(*m_model, "Gridded, iteration " + std::to_string(h + 1), pickName, mean);
     DataStore& description = *m_model->dataStore();
     description.value_set_double("UpdateError", mean);
     description.value_set("UpdateTime", date_time_now_text());

@@ -203,6 +203,12 @@ void Job_Base::result_work_whole()
     result_success();
 }
 
+bool Job_Base::workWhole() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_workWhole;
+}
+
 bool Job_Base::terminated() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);

@@ -108,6 +108,8 @@ public:
     // later, leaves the result as the data root has it, and the summary
     // says so. Not after a failed save.
     void result_work_whole();
+    // Whether `result_work_whole` was called.
+    bool workWhole() const;
     bool terminated() const;
     // Records "Result" "Failed", closes the record like `finish` and sends it:
     // the last word of a job whose process ends early.

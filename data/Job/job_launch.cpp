@@ -201,14 +201,20 @@ public:
         for (const std::string& comment : m_job.comments()) summary.push_back(kCommentLine + comment);
         // The summary records the run: a run whose summary did not land is
         // told as failed (its outcome cannot be confirmed from the data
-        // root). The empty file made for its name goes, so that no empty
-        // summary stands for the run.
+        // root), unless its work stands whole in the data root already
+        // (Job_Base::result_work_whole): that run is told as done, with the
+        // missing summary among its comments, so that nobody runs it twice.
+        // The empty file made for its name goes, so that no empty summary
+        // stands for the run.
         const std::string summaryFile = m_jobFiles + "/" + m_name + ".txt";
         if (!fs.text_save(summaryFile, summary)) {
             const std::string reason =
                 "the job summary " + summaryFile + " could not be written: " + fs.failure_reason(summaryFile);
             if (fs.file_exists(summaryFile) && fs.file_size(summaryFile) == 0) fs.file_remove(summaryFile);
-            m_job.result_failed(reason);
+            if (m_job.workWhole() && m_job.info_get(JobInfo::Result) == JobInfo::Success)
+                m_job.comment_add(reason + "; the job's work is saved in the data root");
+            else
+                m_job.result_failed(reason);
         }
 
         if (!m_job.m_logLines.empty()) static_cast<void>(fs.text_save(m_job.m_logPath, m_job.m_logLines));

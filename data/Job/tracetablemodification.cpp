@@ -181,7 +181,9 @@ void TraceTableModification::run()
     }
     if (!changes_write(workers)) return;
     for (const auto& w : workers) m_changed += w->m_changed;
-    result_success();
+    // The changes stand in the merge: the run is told as done even where
+    // its summary can no longer be written.
+    result_work_whole();
 }
 
 bool TraceTableModification::changes_write(const std::vector<std::unique_ptr<TraceTableModification>>& workers)
@@ -442,7 +444,7 @@ void TraceTableModification::pick_shift()
         const int32_t a = window_column(from, colFrom, reportedFrom);
         const int32_t b = window_column(to, colTo, reportedTo);
         if (a < 0 || b < 0) continue;
-        put(b, static_cast<float>(m_iterator->getFloat(a)) + static_cast<float>(shift));
+        put(b, tracetable_pick_shifted(static_cast<float>(m_iterator->getFloat(a)), shift));
         ++m_changed;
     }
     std::cout << "TraceTableModification::pick_shift() rows " << rows << std::endl;

@@ -79,6 +79,14 @@ std::string tracetable_model_refusal(Program_Merge& merge, DataStore& options)
     return merge.delayTime_open(name, false, refusal) ? std::string() : refusal;
 }
 
+float tracetable_pick_shifted(float pick, double shift)
+{
+    constexpr float kNone = -9999.0f;
+    if (!(pick > 0.0f) || !std::isfinite(pick)) return kNone;
+    const auto moved = static_cast<float>(static_cast<double>(pick) + shift);
+    return moved > 0.0f && std::isfinite(moved) ? moved : kNone;
+}
+
 std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options)
 {
     static const std::pair<const char*, const char*> kColumns[] = {
@@ -165,7 +173,9 @@ void TraceTableModJob::run()
     } else if (!run_merge()) {
         return;
     }
-    result_success();
+    // The changes stand in the merge: the run is told as done even where
+    // its summary can no longer be written.
+    result_work_whole();
     sendStatus();
 }
 
@@ -378,7 +388,7 @@ void TraceTableModJob::run_thread()
                     if (shotOperator == 1) apply = v > shotThreshold;
                 }
                 if (apply) {
-                    record(shiftTo, counter, static_cast<float>(w.getFloat(row, colShiftFrom) + shiftBy));
+                    record(shiftTo, counter, tracetable_pick_shifted(w.getFloat(row, colShiftFrom), shiftBy));
                     ++totalShifts;
                 }
             }

@@ -40,6 +40,11 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
 // them (nor "TraceUnkill"), or a pick column one of them reads or writes is
 // one no dataset of the merge has. Empty when there is work to do.
 std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options);
+// A pick shifted by `shift` ms: a pick that is none (0 or below, the killed
+// -9999, or no number) stays none, as -9999, whatever the shift; a live pick
+// moved to 0 or below is none too.
+float tracetable_pick_shifted(float pick, double shift);
+
 // Why the delay-time model the record names ("ModelName_DelayTime") cannot
 // be read: its folder (or a file in its place) is there, but the merge's
 // opening refuses it (a damaged part, each named). Empty when the record

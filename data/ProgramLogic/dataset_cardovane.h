@@ -82,7 +82,7 @@ public:
     void gather_append_prep(const std::string&) override {}
     [[nodiscard]] bool gather_append_finish(const std::string&) override { return true; }
     [[nodiscard]] bool gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override { return true; }
-    void pickImport_XY_picks(const std::function<void(int64_t, float)>&) override {}
+    void pickImport_XY_picks(const std::function<void(int64_t, float, bool)>&) override {}
 
     // The side folder's "DX_DY_Sorts"; empty when no project is open.
     std::string dxdy_sorts_folder();

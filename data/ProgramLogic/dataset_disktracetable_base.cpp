@@ -383,7 +383,7 @@ void Dataset_DiskTraceTable_Base::gather_by_counters(const std::shared_ptr<Gathe
 
 // ---- XY pick import -------------------------------------------------------------------
 
-void Dataset_DiskTraceTable_Base::pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add)
+void Dataset_DiskTraceTable_Base::pickImport_XY_picks(const std::function<void(int64_t counter, float pick, bool given)>& add)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_trace_table) return;
@@ -394,7 +394,8 @@ void Dataset_DiskTraceTable_Base::pickImport_XY_picks(const std::function<void(i
     std::cout << "Dataset_DiskTraceTable_Base::pickImport_XY_picks " << " colsid " << colsid << " colrid " << colrid
               << " PickImport_XY_PickName " << PickImport_XY_PickName << " row_count " << rows << std::endl;
     if (colsid < 0 || colrid < 0) return;
-    // The whole pick column is given: rows the import did not reach get 0.
+    // The whole pick column is given: rows the import did not reach get the
+    // no-pick value, as the picks the file clears.
     const xyconn* last = nullptr;
     int32_t lastShot = 0;
     for (int64_t row = 0; row < rows; ++row) {
@@ -406,12 +407,16 @@ void Dataset_DiskTraceTable_Base::pickImport_XY_picks(const std::function<void(i
             last = it != m_pickImportShots.end() && it->second ? it->second.get() : nullptr;
             lastShot = shot;
         }
-        float value = 0.0f;
+        float value = kNoPick;
+        bool given = false;
         if (last) {
             const auto p = last->m_picks.find(station);
-            if (p != last->m_picks.end()) value = p->second;
+            if (p != last->m_picks.end()) {
+                value = p->second;
+                given = true;
+            }
         }
-        add(row, value);
+        add(row, value, given);
     }
 }
 

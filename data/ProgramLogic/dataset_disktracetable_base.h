@@ -50,7 +50,7 @@ public:
     void lookup_random_shot_load() override;
     void lookup_random_station_load() override;
     void gather_by_counters(const std::shared_ptr<Gather>& gather) override;
-    void pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add) override;
+    void pickImport_XY_picks(const std::function<void(int64_t counter, float pick, bool given)>& add) override;
 
     // First step of the kinds' loads: connection ID, "Path" and
     // "MergeVelmoraPath" from the connection record; a folder that has moved,
@@ -92,6 +92,8 @@ public:
     static constexpr int32_t kDefaultConnectionID = 1000;
     static constexpr double kDefaultCoverageCell = 25.0;
     static constexpr int64_t kXYProgressRows = 10000000;
+    // The pick of a trace that has none.
+    static constexpr float kNoPick = -9999.0f;
 };
 
 }  // namespace Tarnwick

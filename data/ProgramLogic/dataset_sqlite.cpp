@@ -305,7 +305,7 @@ bool Dataset_Sqlite::picks_copy_plan(const CopyAdd& add)
     return true;
 }
 
-void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add)
+void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counter, float pick, bool given)>& add)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // The whole pick column is given, by Counter: rows the import did not

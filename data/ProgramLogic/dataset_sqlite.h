@@ -72,7 +72,7 @@ public:
     void gather_append_prep(const std::string& kind) override;
     [[nodiscard]] bool gather_append_finish(const std::string& kind) override;
     [[nodiscard]] bool gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
-    void pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add) override;
+    void pickImport_XY_picks(const std::function<void(int64_t counter, float pick, bool given)>& add) override;
 
     // The sort in the cache, read from the file on first use; false when
     // its tables or records are missing. Locks.

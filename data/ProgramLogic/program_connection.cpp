@@ -627,29 +627,52 @@ void Dataset_Base::pickImport_XY_prepMaps(double binSize, const std::shared_ptr<
 {
     PickImport_XY_ShotMap.clear();
     PickImport_XY_StationMap.clear();
+    PickImport_XY_ShotShared.clear();
+    PickImport_XY_StationShared.clear();
     m_pickImportShots.clear();
     m_pickImportBinSize = binSize;
     if (!(binSize > 0.0) || !std::isfinite(binSize)) {
         VELMORA_REPORT("bad bin size");
         return;
     }
+    using Key = std::pair<int32_t, int32_t>;
     const auto key = [&](const Iterator_GeometryTable& it) {
         return std::make_pair(truncate_index(it.m_easting / binSize + 0.5), truncate_index(it.m_northing / binSize + 0.5));
     };
+    // Where each key's first point lies and its merge ID: a second point on
+    // the key makes it shared, and the first pair is named.
+    struct First {
+        int64_t id;
+        double x, y;
+    };
+    const auto enter = [&](std::map<Key, First>& firsts, std::map<Key, std::string>& shared, const char* kind,
+                           const Key& k, const Iterator_GeometryTable& it) {
+        const auto [at, fresh] = firsts.emplace(k, First{it.m_id, it.m_easting, it.m_northing});
+        if (fresh || shared.count(k)) return;
+        const First& f = at->second;
+        shared[k] = format_c("merge %ss %lld and %lld, %.1f m apart", kind, static_cast<long long>(f.id),
+                             static_cast<long long>(it.m_id), std::hypot(it.m_easting - f.x, it.m_northing - f.y));
+    };
     if (stationTable && StationConn) {
+        std::map<Key, First> firsts;
         Iterator_GeometryTable stations(stationTable, nullptr);
         while (stations.next())
-            if (StationConn->parentExists(stations.m_id))
-                PickImport_XY_StationMap[key(stations)] = StationConn->convertID_ParentToChild(stations.m_id);
+            if (StationConn->parentExists(stations.m_id)) {
+                const Key k = key(stations);
+                enter(firsts, PickImport_XY_StationShared, "station", k, stations);
+                PickImport_XY_StationMap[k] = StationConn->convertID_ParentToChild(stations.m_id);
+            }
         std::cout << "Dataset_Base::pickImport_XY_prepMaps " << " PickImport_XY_StationMap.size() "
                   << PickImport_XY_StationMap.size() << " parentStationTable " << stationTable->row_count()
-                  << std::endl;
+                  << " shared keys " << PickImport_XY_StationShared.size() << std::endl;
     }
     if (shotTable && ShotConn) {
+        std::map<Key, First> firsts;
         Iterator_GeometryTable shots(shotTable, nullptr);
         while (shots.next()) {
             if (!ShotConn->parentExists(shots.m_id)) continue;
             const auto k = key(shots);
+            enter(firsts, PickImport_XY_ShotShared, "shot", k, shots);
             const int32_t child = ShotConn->convertID_ParentToChild(shots.m_id);
             PickImport_XY_ShotMap[k] = child;
             auto shot = std::make_shared<xyconn>();
@@ -659,7 +682,8 @@ void Dataset_Base::pickImport_XY_prepMaps(double binSize, const std::shared_ptr<
             m_pickImportShots[child] = shot;
         }
         std::cout << "Dataset_Base::pickImport_XY_prepMaps " << " PickImport_XY_ShotMap.size() "
-                  << PickImport_XY_ShotMap.size() << " parentShotTable " << shotTable->row_count() << std::endl;
+                  << PickImport_XY_ShotMap.size() << " parentShotTable " << shotTable->row_count()
+                  << " shared keys " << PickImport_XY_ShotShared.size() << std::endl;
     }
 }
 

@@ -228,12 +228,13 @@ public:
     [[nodiscard]] virtual bool gather_append_finish(const std::string& kind) = 0;
     [[nodiscard]] virtual bool gather_append(int32_t id, const std::string& kind,
                                              const std::shared_ptr<Buffer>& gather) = 0;
-    // The XY pick import's pick of every trace of the trace table (0 where
-    // the import matched none), by Counter, in the import's column
-    // (`PickImport_XY_PickName`): handed to `add`, which writes them (see
+    // The XY pick import's pick of every trace of the trace table, by
+    // Counter, in the import's column (`PickImport_XY_PickName`): handed to
+    // `add` with whether the import gave it (a trace it matched no line of
+    // gets the no-pick value -9999), which writes them (see
     // `Program_Merge::picks_write_everywhere`). Nothing for a kind that
     // keeps no such picks.
-    virtual void pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add) = 0;
+    virtual void pickImport_XY_picks(const std::function<void(int64_t counter, float pick, bool given)>& add) = 0;
 
     // ---- shared by every kind ----------------------------------------------------
     // The connection record, an empty one made and kept when none is held.
@@ -338,6 +339,11 @@ public:
     std::string PickImport_XY_PickName;
     std::map<std::pair<int32_t, int32_t>, int32_t> PickImport_XY_ShotMap;
     std::map<std::pair<int32_t, int32_t>, int32_t> PickImport_XY_StationMap;
+    // The keys that two or more shots (stations) of the connection share, each
+    // with words naming two of them and their spacing ("merge stations 1000
+    // and 1001, 9.9 m apart"): a line on such a key could be either's.
+    std::map<std::pair<int32_t, int32_t>, std::string> PickImport_XY_ShotShared;
+    std::map<std::pair<int32_t, int32_t>, std::string> PickImport_XY_StationShared;
     std::map<int32_t, std::shared_ptr<xyconn>> m_pickImportShots;
 
     static constexpr int32_t kGatherRunning = -999;

@@ -258,15 +258,20 @@ bool Model_Base::description_save()
     return saved(VelmoraFileSystem::instance().dataStore_save(path_description(), m_description), path_description());
 }
 
-bool Model_Base::data_store_update_finished(const std::string& information, const std::string& pick, double error)
+void Model_Base::data_store_stamp(const std::string& information, const std::string& pick, double error)
 {
     if (!m_description) m_description = std::make_shared<DataStore>();
     auto last = m_description->tree_get("LastExecution");
-    const std::string when = local_time_text("%B %d %Y, %H:%M", std::time(nullptr));
     last->value_set("Information", information);
-    last->value_set("LastUpdate", when);
+    last->value_set("LastUpdate", local_time_text("%B %d %Y, %H:%M", std::time(nullptr)));
     last->value_set("Pick", pick);
     last->value_set_double("Error", error);
+}
+
+bool Model_Base::data_store_update_finished(const std::string& information, const std::string& pick, double error)
+{
+    data_store_stamp(information, pick, error);
+    const std::string when = m_description->tree_get("LastExecution")->value_get("LastUpdate", "");
     const bool ok = description_save();
     std::cout << "data_store_update_finished " << " info " << information << " pick " << pick << " error " << error
               << " d " << when << std::endl;

@@ -129,6 +129,10 @@ public:
     [[nodiscard]] virtual bool save();
     [[nodiscard]] bool description_save();
     [[nodiscard]] bool data_store_update_finished(const std::string& information, const std::string& pick, double error);
+    // The description's "LastExecution" stamp (information, the time now, the
+    // pick column and the error), in memory only: it reaches the file with
+    // the next `description_save`.
+    void data_store_stamp(const std::string& information, const std::string& pick, double error);
     // The path of the latest save of this model that failed; empty when none did.
     const std::string& saveFailure() const { return m_saveFailure; }
     // The stored parts that the latest opening (`reload`) found damaged, one

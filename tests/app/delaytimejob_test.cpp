@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -312,6 +314,64 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         ASSERT_NE(summary, names.end());
         const auto lines = linesOf(jobFiles + "/" + *summary);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "Save failed: " + unsaved), lines.end());
+    }
+}
+
+// Over a model solved once: a minimum fold that no station reaches ends the
+// run "Failed" with both counts and saves nothing; a run stopped by a signal
+// part way ends "Failed" and leaves the stored description with the stored
+// solution it describes (a signal that comes once the work is done changes
+// nothing, and the run then stands as done).
+TEST(DelayTimeJobProgram, AnEmptyOrStoppedSolveLeavesTheSolvedModelAsItWas)
+{
+    struct Case {
+        const char* className;
+        int signal;  // 0: the minimum fold of 10,000,000 instead
+    };
+    const Case cases[] = {{"DelayTimeJob_BigData", 0},       {"DelayTimeJob_Grid", 0},
+                          {"DelayTimeJob_BigData", SIGTERM}, {"DelayTimeJob_Grid", SIGHUP},
+                          {"DelayTimeJob_BigData", SIGINT}};
+    const DelayTimeSurvey survey;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.signal));
+        ProgramHome home;
+        survey.build(home.root());
+        ASSERT_EQ(runJob(home, survey, c.className, {}).result, "Success");
+        const std::string model = survey.modelFolder(home.root());
+        const auto before = folderBytes(model);
+        if (c.signal == 0) {
+            const JobRun run = runJob(home, survey, c.className, {{"leMinFold", "10000000"}});
+            EXPECT_EQ(run.result, "Failed");
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_NE(run.output.find("0 of " + std::to_string(survey.stationCount()) + " stations and 0 of"), std::string::npos)
+                << run.output;
+            EXPECT_NE(run.output.find("shots reach the minimum fold of 10,000,000 picks; nothing is saved"),
+                      std::string::npos);
+            EXPECT_EQ(changedFiles(before, folderBytes(model)), std::vector<std::string>{});
+            continue;
+        }
+        // Stopped once its third iteration is told.
+        home.record_save(survey.jobRecord(c.className, home.root(), {}));
+        MessageLog log;
+        QProcess process;
+        home.start(process, {"SingleCPU"});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const std::string pid = std::to_string(process.processId());
+        std::string heard;
+        bool sent = false;
+        ASSERT_TRUE(waitForChildWork(process, 240000, [&] {
+            QCoreApplication::processEvents();
+            log.read();
+            if (sent) return;
+            heard += process.readAll().toStdString();
+            if (heard.find(" iter 3 ") == std::string::npos) return;
+            ::kill(static_cast<pid_t>(process.processId()), c.signal);
+            sent = true;
+        }));
+        const JobRun run = jobRun_read(log, process, pid);
+        if (run.result != "Failed") continue;
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(changedFiles(before, folderBytes(model)), std::vector<std::string>{});
     }
 }
 

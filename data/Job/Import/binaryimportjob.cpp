@@ -25,6 +25,7 @@
 #include <iostream>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -202,6 +203,19 @@ void BinaryImportJob::run()
     if (!shotsRead || !stationsRead) {
         const std::string file = folder + (shotsRead ? "/rec.dat" : "/shot.dat");
         result_failed("BinaryImportJob: " + file + " could not be read: " + fs.failure_reason(file));
+        return;
+    }
+    // A geometry file read in part would drop the picks of every point
+    // after the damage: the import is refused, naming the first bad record.
+    for (const auto& [file, tc] : {std::pair<const char*, const ImportBinary_TC*>{"shot.dat", &shots},
+                                   std::pair<const char*, const ImportBinary_TC*>{"rec.dat", &stations}}) {
+        // A file of no whole record is told below as nothing to import.
+        const std::string damage = tc->m_records > 0 ? tc->damage() : std::string();
+        if (damage.empty()) continue;
+        const std::string refusal = "BinaryImportJob: " + folder + "/" + file + " is damaged: " + damage +
+                                    "; nothing is imported";
+        VELMORA_REPORT(refusal);
+        result_failed(refusal);
         return;
     }
     if (shots.m_table->row_count() == 0 || stations.m_table->row_count() == 0) {

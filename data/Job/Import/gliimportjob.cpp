@@ -165,7 +165,8 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
 
     // Returns false on a bad number.
     auto line = [&](std::string_view text) {
-        ++lineNumber;
+        // A byte-order mark is no part of the first line's keyword.
+        if (++lineNumber == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
         std::string_view t[8];
         const int n = tokenize(text, t, 8);
         if (n < 6) return true;

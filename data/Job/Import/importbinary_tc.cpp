@@ -27,14 +27,21 @@ void ImportBinary_TC::append(const std::shared_ptr<Buffer>& buffer)
 {
     m_killed = 0;
     m_badCoordinates = 0;
+    m_records = m_leftoverBytes = 0;
+    m_badRecord = -1;
+    m_badMarker = 0;
     if (!buffer) return;
     Buffer& b = *buffer;
     Table& t = *m_table;
     const int64_t count = static_cast<int64_t>(b.length() / kRecordBytes);
+    m_records = count;
+    m_leftoverBytes = static_cast<int64_t>(b.length() % kRecordBytes);
     for (int64_t i = 0; i < count; ++i) {
         const uint64_t at = static_cast<uint64_t>(i) * kRecordBytes;
         const int32_t marker = b.getInt32At(at);
         if (marker != kMarker) {
+            m_badRecord = i;
+            m_badMarker = marker;
             std::cout << "ImportBinary_TC::append BAD MAGIC  " << i << " " << count << std::endl;
             return;
         }
@@ -67,6 +74,18 @@ void ImportBinary_TC::append(const std::shared_ptr<Buffer>& buffer)
     }
     std::cout << "ImportBinary_TC::append num_killed  " << m_killed << std::endl;
     std::cout << "ImportBinary_TC::append num_bad_coords  " << m_badCoordinates << std::endl;
+}
+
+std::string ImportBinary_TC::damage() const
+{
+    const std::string records = std::to_string(m_records) + (m_records == 1 ? " record" : " records");
+    if (m_badRecord >= 0)
+        return "record " + std::to_string(m_badRecord + 1) + " of " + std::to_string(m_records) +
+               " has the marker " + std::to_string(m_badMarker) + ", not " + std::to_string(kMarker);
+    if (m_leftoverBytes > 0)
+        return std::to_string(m_leftoverBytes) + " bytes follow its " + records + " of " +
+               std::to_string(kRecordBytes) + " bytes";
+    return {};
 }
 
 std::shared_ptr<Buffer> ImportBinary_TC::toBuffer() const

@@ -21,10 +21,11 @@ public:
     explicit ImportBinary_TC(const std::string& kind);
 
     // Appends one row per whole record of the buffer (the whole file; a null
-    // buffer appends nothing, a trailing partial record is ignored). A record
-    // whose marker is not 90909 ends the reading there ("BAD MAGIC" with its
-    // index and the record count); the rows before it stay. Records with an
-    // Easting or Northing below 10 are stored and counted.
+    // buffer appends nothing, a trailing partial record is ignored but its
+    // bytes counted). A record whose marker is not 90909 ends the reading
+    // there ("BAD MAGIC" with its index and the record count; kept in
+    // `m_badRecord` and `m_badMarker`); the rows before it stay. Records with
+    // an Easting or Northing below 10 are stored and counted.
     void append(const std::shared_ptr<Buffer>& buffer);
     // One record per row, in row order; the cursor marks the bytes written.
     std::shared_ptr<Buffer> toBuffer() const;
@@ -44,6 +45,18 @@ public:
     // The counts of the last `append`.
     int64_t m_killed = 0;
     int64_t m_badCoordinates = 0;
+    // The whole records the buffer holds, the bytes after the last of them,
+    // and the index of the first record with a wrong marker (-1: none) with
+    // the marker it holds.
+    int64_t m_records = 0;
+    int64_t m_leftoverBytes = 0;
+    int64_t m_badRecord = -1;
+    int32_t m_badMarker = 0;
+
+    // Empty when the last `append` read every byte as whole records; else
+    // why the file is not a whole geometry file ("record 2 of 3 has the
+    // marker 90908, not 90909"), for a message about the file.
+    std::string damage() const;
 
     static constexpr int32_t kMarker = 90909;
     static constexpr int32_t kRecordBytes = 72;

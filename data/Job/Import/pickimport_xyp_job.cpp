@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -81,6 +82,13 @@ void PickImport_XYP_Job::run()
     // clear picks changes none. What the column becomes is counted: picks
     // set, cleared by the file (below 0.5) and cleared as not in it.
     int64_t notPicks = 0, firstNotPick = 0, skipped = 0, pickLines = 0;
+    // Picks no float holds refuse the file too, and so do lines on a key
+    // that two shots or stations share (either could be meant) and lines
+    // that give a trace another pick than an earlier line: the import
+    // would have to guess. A line repeating a trace's pick is counted.
+    int64_t tooLarge = 0, firstTooLarge = 0, onShared = 0, firstOnShared = 0, conflicts = 0, firstConflict = 0;
+    int64_t conflictWith = 0, repeats = 0;
+    std::string tooLargeText, sharedText, conflictText;
     // The lines that matched in some connection.
     std::vector<bool> lineMatched;
     std::string notPickText;
@@ -104,10 +112,15 @@ void PickImport_XYP_Job::run()
         }
         m_numLines = m_tokensOk = m_numValid = m_numBadKey = m_numBadShotKey = m_numBadRecKey = 0;
         notPicks = skipped = pickLines = 0;
+        tooLarge = onShared = conflicts = repeats = 0;
+        // The line that gave each trace its pick, by child shot and station.
+        std::map<std::pair<int32_t, int32_t>, int64_t> givenBy;
         int64_t badRecPrinted = 0;
         std::string line;
         while (std::getline(in, line)) {
             ++m_numLines;
+            // A byte-order mark is no part of the first line's text.
+            if (m_numLines == 1) PickText::byteOrderMark_strip(line);
             bool used = false;
             PickText::XypLine read;
             int32_t isx = 0, isy = 0, irx = 0, iry = 0;
@@ -120,11 +133,32 @@ void PickImport_XYP_Job::run()
                 }
                 continue;
             }
+            if (pickLine && std::fabs(read.pick) > std::numeric_limits<float>::max()) {
+                if (tooLarge++ == 0) {
+                    firstTooLarge = m_numLines;
+                    tooLargeText = line;
+                }
+                continue;
+            }
             if (pickLine) {
                 ++pickLines;
                 const double sx = read.shotX, sy = read.shotY, rx = read.recX, ry = read.recY, pick = read.pick;
                 used = binKey(sx, q, isx) && binKey(sy, q, isy) && binKey(rx, q, irx) && binKey(ry, q, iry);
                 if (used) {
+                    const auto sharedShot = dataset->PickImport_XY_ShotShared.find({isx, isy});
+                    const auto sharedStation = dataset->PickImport_XY_StationShared.find({irx, iry});
+                    const bool shared = sharedShot != dataset->PickImport_XY_ShotShared.end() ||
+                                        sharedStation != dataset->PickImport_XY_StationShared.end();
+                    if (shared) {
+                        if (onShared++ == 0) {
+                            firstOnShared = m_numLines;
+                            sharedText = sharedStation != dataset->PickImport_XY_StationShared.end()
+                                             ? sharedStation->second
+                                             : sharedShot->second;
+                        }
+                        ++m_tokensOk;
+                        continue;
+                    }
                     const auto shot = shotMap.find({isx, isy});
                     const auto rec = stationMap.find({irx, iry});
                     const bool shotOk = shot != shotMap.end();
@@ -154,9 +188,20 @@ void PickImport_XYP_Job::run()
                         ++m_numBadKey;
                     } else if (recOk) {
                         auto entry = dataset->m_pickImportShots.find(shot->second);
-                        if (entry != dataset->m_pickImportShots.end() && entry->second)
-                            entry->second->m_picks[rec->second] =
-                                pick < 0.5 || !std::isfinite(pick) ? -9999.0f : static_cast<float>(pick);
+                        const float value = pick < 0.5 || !std::isfinite(pick) ? -9999.0f : static_cast<float>(pick);
+                        if (entry != dataset->m_pickImportShots.end() && entry->second) {
+                            const auto [at, fresh] = entry->second->m_picks.emplace(rec->second, value);
+                            const auto [first, firstFresh] =
+                                givenBy.emplace(std::make_pair(shot->second, rec->second), m_numLines);
+                            static_cast<void>(firstFresh);
+                            if (!fresh && at->second == value) {
+                                ++repeats;
+                            } else if (!fresh && conflicts++ == 0) {
+                                firstConflict = m_numLines;
+                                conflictWith = first->second;
+                                conflictText = line;
+                            }
+                        }
                         ++m_numValid;
                         if (lineMatched.size() < static_cast<size_t>(m_numLines)) lineMatched.resize(m_numLines);
                         lineMatched[static_cast<size_t>(m_numLines - 1)] = true;
@@ -175,12 +220,12 @@ void PickImport_XYP_Job::run()
             }
         }
         in.close();
-        if (notPicks > 0) return false;
+        if (notPicks > 0 || tooLarge > 0 || onShared > 0 || conflicts > 0) return false;
         matched += m_numValid;
         if (m_numValid > 0) {
             std::cout << "PickImport_XYP_Job::run, numValid > 0 call pickImport_XY_picks " << std::endl;
-            dataset->pickImport_XY_picks([&](int64_t counter, float pick) {
-                ++(pick > 0.0f ? set : pick == 0.0f ? notGiven : clearedByFile);
+            dataset->pickImport_XY_picks([&](int64_t counter, float pick, bool given) {
+                ++(!given ? notGiven : pick > 0.0f ? set : clearedByFile);
                 add(pickName, counter, pick);
             });
         }
@@ -202,6 +247,25 @@ void PickImport_XYP_Job::run()
         VELMORA_REPORT(refusal);
         return result_failed(refusal);
     }
+    // The first of the refusals the file earns, in the order the lines are
+    // judged.
+    std::string refusal;
+    const auto quoted = [](const std::string& text) { return "\"" + name_printable(text) + "\""; };
+    if (tooLarge > 0)
+        refusal = source + ": " + count(tooLarge) + " lines give a pick beyond the range of a float (the first, line " +
+                  std::to_string(firstTooLarge) + ": " + quoted(tooLargeText) + "); no pick is changed";
+    else if (onShared > 0)
+        refusal = source + ": " + count(onShared) + " lines fall on a key of the " + format_c("%g", bin) +
+                  " m bin that two points share (the first, line " + std::to_string(firstOnShared) + ": " +
+                  sharedText + "); a bin narrower than the spacing matches them; no pick is changed";
+    else if (conflicts > 0)
+        refusal = source + ": " + count(conflicts) + " lines give a trace another pick than an earlier line (the first, line " +
+                  std::to_string(firstConflict) + ": " + quoted(conflictText) + ", after line " +
+                  std::to_string(conflictWith) + "); no pick is changed";
+    if (!refusal.empty()) {
+        VELMORA_REPORT(refusal);
+        return result_failed(refusal);
+    }
     if (nothingSet) {
         const std::string refusal = source + ": no line sets a pick (the " + count(matched) +
                                     " lines that match a shot and station give picks below 0.5); no pick is changed";
@@ -214,8 +278,11 @@ void PickImport_XYP_Job::run()
     comment_add(source + ": " + count(set) + " picks set, " + count(clearedByFile) + " cleared by the file and " +
                 count(notGiven) + " cleared as not in it, of " + count(set + clearedByFile + notGiven) +
                 " traces; " + count(pickLines - std::count(lineMatched.begin(), lineMatched.end(), true)) +
-                " lines matched no shot and station, " + count(skipped) + " lines are not pick lines");
-    result_success();
+                " lines matched no shot and station, " + count(skipped) + " lines are not pick lines" +
+                (repeats > 0 ? "; " + count(repeats) + " lines repeat the pick of an earlier line" : ""));
+    // The picks stand in the merge: the run is told as done even where its
+    // summary can no longer be written.
+    result_work_whole();
 }
 
 void PickImport_LinePointPick_Job::run()

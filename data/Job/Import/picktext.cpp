@@ -62,6 +62,13 @@ int linePoint_line(char* out, size_t size, bool blank, bool shotFirst, int32_t s
     return clamped(n, size);
 }
 
+bool byteOrderMark_strip(std::string& line)
+{
+    if (line.compare(0, 3, "\xEF\xBB\xBF") != 0) return false;
+    line.erase(0, 3);
+    return true;
+}
+
 void tokens(const std::string& line, bool blank, std::vector<std::string>& out)
 {
     out.clear();

@@ -25,6 +25,10 @@ namespace PickText {
 // "Space" exactly chooses the blank form.
 inline bool blankForm(const std::string& delimit) { return delimit == "Space"; }
 
+// Removes a UTF-8 byte-order mark (EF BB BF) from the start of `line`, the
+// first line of a text file; true when there was one.
+bool byteOrderMark_strip(std::string& line);
+
 // One line into `out` (at least 128 bytes), its length returned.
 int xyp_line(char* out, size_t size, bool blank, bool shotFirst, double shotX, double shotY, double recX, double recY,
              double pick);

@@ -347,7 +347,8 @@ TEST(DelayTimeJob_BigData, JustDelayTimesKeepTheVelocitiesOfTheTables)
 {
     // With the true velocity in the tables the delay times come out right
     // and the velocities stay; without any, every pick is left out for its
-    // velocity, and the delay times have no value.
+    // velocity: no station reaches the minimum fold, the run fails with the
+    // counts, and the model keeps no delay times.
     for (const bool withVelocity : {true, false}) {
         SCOPED_TRACE(withVelocity ? "velocity 2500" : "no velocity");
         SurveyRoot root;
@@ -360,17 +361,23 @@ TEST(DelayTimeJob_BigData, JustDelayTimesKeepTheVelocitiesOfTheTables)
         auto job = jobFor(root.options({{Hdr::DTA_Analysis, Hdr::DTA_Analysis_JustDT}}));
         job->run();
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success);
+        EXPECT_EQ(job->info_get(JobInfo::Result), withVelocity ? JobInfo::Success : JobInfo::Failed);
         EXPECT_EQ(root.description()->tree_get("LastExecution")->value_get("Information", ""),
-                  "Ungridded, iteration 15");
+                  withVelocity ? "Ungridded, iteration 15" : "");
         const DelayTimeSolution solved = root.survey().solution(root.root());
-        ASSERT_TRUE(solved.found);
+        if (!withVelocity) {
+            EXPECT_NE(out.find("0 of " + std::to_string(root.survey().stationCount()) + " stations and 0 of " +
+                               std::to_string(root.survey().shotCount()) +
+                               " shots reach the minimum fold of 5 picks; nothing is saved"),
+                      std::string::npos);
+            EXPECT_FALSE(solved.found) << "the fresh model stays unsolved";
+        }
         if (withVelocity) {
+            ASSERT_TRUE(solved.found);
             EXPECT_LT(solved.stationDelayRms, 2.0);
             EXPECT_EQ(solved.velocityError, 0.0);
             EXPECT_EQ(out.find("picks skipped"), std::string::npos);
         } else {
-            for (double d : solved.stationDelays) EXPECT_EQ(d, -9999.0);
             // One line a pass, not one a pick.
             size_t lines = 0;
             for (size_t at = out.find("picks skipped"); at != std::string::npos; at = out.find("picks skipped", at + 1))

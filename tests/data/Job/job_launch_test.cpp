@@ -64,12 +64,15 @@ public:
         } else if (work == "errors") {
             for (int i = 0; i <= ErrorReporter::kMaxErrors; ++i) VELMORA_REPORT("job error");
         } else if (work == "silent") {
-        } else if (work == "nosummary") {
+        } else if (work == "nosummary" || work == "whole nosummary") {
             // The summary's place is taken by a folder, so it cannot land.
             const std::string summary = info_get("SummaryFile");
             VelmoraFileSystem::instance().file_remove(summary);
             VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(summary + "/taken"));
-            result_success();
+            if (work == "nosummary")
+                result_success();
+            else
+                result_work_whole();
         } else if (work == "whole first" || work == "signal first" || work == "whole and hang") {
             // Work that stands whole in the data root (a merge in its place)
             // before the signal, or while it comes.
@@ -533,20 +536,35 @@ TEST_F(Job_LaunchTest, AJobWhoseWorkWasWholeBeforeASignalEndsAsASuccess)
 }
 
 // A summary that cannot be written makes the run failed in every word of
-// it: the finished message and the last status say so, not "Success".
+// it: the finished message and the last status say so, not "Success". A run
+// whose work stands whole in the data root (picks committed) is told as done
+// in every message, the missing summary among its comments: run again, it
+// would do its work twice.
 TEST_F(Job_LaunchTest, ARunWhoseSummaryCannotBeWrittenIsFailedInEveryMessage)
 {
-    MessageLog log;
-    EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", "nosummary"}}), ErrorReporter::kExitCode);
-    auto messages = log.fromPid(QCoreApplication::applicationPid(), 4);
-    ASSERT_EQ(messages.size(), 4u);
-    EXPECT_EQ(eventOf(*messages[2]), "Event_JobFinished");
-    for (const auto& m : {messages[2], messages[3]}) {
-        const auto told = m->tree_get("JobData");
-        EXPECT_EQ(told->value_get("Result", ""), "Failed");
-        const auto comments = told->stringList_get("Comments");
-        ASSERT_EQ(comments.size(), 1u);
-        EXPECT_EQ(comments[0].rfind("the job summary ", 0), 0u) << comments[0];
+    const struct {
+        const char* work;
+        const char* result;
+        int exitCode;
+        const char* ends;
+    } cases[] = {{"nosummary", "Failed", ErrorReporter::kExitCode, ""},
+                 {"whole nosummary", "Success", 0, "; the job's work is saved in the data root"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work);
+        MessageLog log;
+        EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", c.work}}), c.exitCode);
+        auto messages = log.fromPid(QCoreApplication::applicationPid(), 4);
+        ASSERT_EQ(messages.size(), 4u);
+        EXPECT_EQ(eventOf(*messages[2]), "Event_JobFinished");
+        for (const auto& m : {messages[2], messages[3]}) {
+            const auto told = m->tree_get("JobData");
+            EXPECT_EQ(told->value_get("Result", ""), c.result);
+            const auto comments = told->stringList_get("Comments");
+            ASSERT_EQ(comments.size(), 1u);
+            EXPECT_EQ(comments[0].rfind("the job summary ", 0), 0u) << comments[0];
+            const std::string ends = c.ends;
+            EXPECT_EQ(comments[0].compare(comments[0].size() - ends.size(), ends.size(), ends), 0) << comments[0];
+        }
     }
 }
 

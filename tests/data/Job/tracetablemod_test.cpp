@@ -145,8 +145,10 @@ TEST_F(TraceTableJobs, EachOperationChangesTheSelectedRowsOfItsColumn)
     const auto pu = [this](int64_t r) { return initialPick(r); };
     const auto b = [this](int64_t r) { return initialB(r); };
     const Case cases[] = {
-        {"shift, a killed source too", true, {}, {{"PickShift", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_B"}, {"le_shift", "10"}}}},
-         "Pick_B", [&](int64_t r) { return pu(r) + 10.0; }},
+        {"shift, no pick staying none", true, {}, {{"PickShift", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_B"}, {"le_shift", "10"}}}},
+         "Pick_B", [&](int64_t r) { return pu(r) > 0 ? pu(r) + 10.0 : -9999.0; }},
+        {"a shift past the killed value", true, {}, {{"PickShift", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_User"}, {"le_shift", "10000"}}}},
+         "Pick_User", [&](int64_t r) { return pu(r) > 0 ? pu(r) + 10000.0 : -9999.0; }},
         {"copy only from valid", true, {{"chkOnlyFromValid", "1"}}, {{"PickCopy", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_B"}}}},
          "Pick_B", [&](int64_t r) { return pu(r) < 0 ? b(r) : pu(r); }},
         {"copy only to invalid", true, {{"chkOnlyToInvalid", "1"}}, {{"PickCopy", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_B"}}}},
@@ -196,7 +198,7 @@ TEST_F(TraceTableJobs, TwoOperationsEachChangeTheirOwnColumn)
         const auto killed = columnValues(root(), "Line", "Pick_C");
         ASSERT_EQ(int64_t(shifted.size()), traces());
         for (int64_t r = 0; r < traces(); ++r) {
-            EXPECT_EQ(shifted[size_t(r)], initialPick(r) + 10.0) << "row " << r;
+            EXPECT_EQ(shifted[size_t(r)], initialPick(r) > 0 ? initialPick(r) + 10.0 : -9999.0) << "row " << r;
             EXPECT_EQ(killed[size_t(r)], -9999.0) << "row " << r;
         }
     }

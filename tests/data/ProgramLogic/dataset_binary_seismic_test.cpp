@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
@@ -197,7 +199,7 @@ TEST_F(BinarySeismic, MissingFolderStaysUnloadedAndNeutral)
     EXPECT_TRUE(d->trace_column_add());
     EXPECT_TRUE(copyWhere(*d));
     d->trace_table_set_flag();
-    d->pickImport_XY_picks([](int64_t, float) { ADD_FAILURE() << "no trace table, no picks"; });
+    d->pickImport_XY_picks([](int64_t, float, bool) { ADD_FAILURE() << "no trace table, no picks"; });
     d->traces_by_counter_range();
     EXPECT_TRUE(reports.any("m_trace_table ins null"));
     ASSERT_TRUE(d->m_traceTable);
@@ -356,11 +358,16 @@ TEST_F(BinarySeismic, XYPicksAreTheWholePickColumn)
     shot->m_picks = {{21, 55.5f}, {22, -9999.0f}};
     d->m_pickImportShots[10] = shot;
     d->PickImport_XY_PickName = "Pick_User";
-    std::vector<std::pair<int64_t, float>> given;
-    d->pickImport_XY_picks([&](int64_t counter, float pick) { given.emplace_back(counter, pick); });
-    // Rows the import did not reach get 0, also those that had a pick before.
-    EXPECT_EQ(given, (std::vector<std::pair<int64_t, float>>{
-                         {0, 0.0f}, {1, 55.5f}, {2, -9999.0f}, {3, 0.0f}, {4, 0.0f}, {5, 0.0f}}));
+    std::vector<std::tuple<int64_t, float, bool>> given;
+    d->pickImport_XY_picks([&](int64_t counter, float pick, bool from) { given.emplace_back(counter, pick, from); });
+    // Rows the import did not reach get the no-pick value, also those that
+    // had a pick before, and are told apart from the picks it cleared.
+    EXPECT_EQ(given, (std::vector<std::tuple<int64_t, float, bool>>{{0, -9999.0f, false},
+                                                                    {1, 55.5f, true},
+                                                                    {2, -9999.0f, true},
+                                                                    {3, -9999.0f, false},
+                                                                    {4, -9999.0f, false},
+                                                                    {5, -9999.0f, false}}));
 }
 
 // ---- DX/DY sorts ----------------------------------------------------------------

@@ -51,7 +51,7 @@ public:
     void gather_append_prep(const std::string&) override {}
     bool gather_append_finish(const std::string&) override { return true; }
     bool gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override { return true; }
-    void pickImport_XY_picks(const std::function<void(int64_t, float)>&) override {}
+    void pickImport_XY_picks(const std::function<void(int64_t, float, bool)>&) override {}
 };
 
 }  // namespace Tarnwick::Test

@@ -495,7 +495,7 @@ TEST(DatasetBase, GatherByParentID)
     EXPECT_EQ(d.m_gatherResult->traceCount(), 0);
 }
 
-TEST(DatasetBase, XYPickImportKeysKeepTheLaterStation)
+TEST(DatasetBase, XYPickImportKeysNameThoseTwoPointsShare)
 {
     FakeDataset d(nullptr);
     d.ShotConn = recordTable();
@@ -513,6 +513,11 @@ TEST(DatasetBase, XYPickImportKeysKeepTheLaterStation)
     using Keys = std::map<std::pair<int32_t, int32_t>, int32_t>;
     EXPECT_EQ(d.PickImport_XY_StationMap, (Keys{{{10, 0}, 6}}));
     EXPECT_EQ(d.PickImport_XY_ShotMap, (Keys{{{25, 0}, 5}, {{100, 0}, 6}}));
+    // Stations 101 m and 99 m east share key 10 of the 10 m bin: a line
+    // there could be either's. No two shots share a key.
+    using Shared = std::map<std::pair<int32_t, int32_t>, std::string>;
+    EXPECT_EQ(d.PickImport_XY_StationShared, (Shared{{{10, 0}, "merge stations 1000 and 1001, 2.0 m apart"}}));
+    EXPECT_EQ(d.PickImport_XY_ShotShared, Shared{});
     ASSERT_EQ(d.m_pickImportShots.size(), 2u);
     EXPECT_EQ(d.m_pickImportShots.at(6)->m_keyX, 100);
 }

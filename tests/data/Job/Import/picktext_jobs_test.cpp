@@ -156,49 +156,56 @@ TEST_F(PickTextTest, ExportsThatCannotWriteOrReachTheMergeFail)
 // pair wins, and lines of other token counts or without numbers are skipped.
 TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
 {
-    std::ofstream(m_r.file("in.txt")) << "1010.0 2300.0 512345.7 2000.0 7.0\n"     // no station key 51
-                                         "1009.9 2300.0 512345.7 2000.0 9.0\n"     // key 50: station 1001
+    // Keys of the 5 m bin: stations 200, 202 and 240 east, 460 north.
+    std::ofstream(m_r.file("in.txt")) << "1020.0 2300.0 512345.7 2000.0 7.0\n"     // no station key 204
+                                         "1009.9 2300.0 512345.7 2000.0 9.0\n"     // key 202: station 1001
                                          "1200.0 2300.0 512345.7 2000.0 0.4\r\n"   // -9999
                                          "1200.0 2300.0 1100.0 2000.0 3.0\n"
-                                         "1200.0  2300.0   1100.0 2000.0 0.5\n"    // replaces 3.0
+                                         "1200.0  2300.0   1100.0 2000.0 3.0\n"    // a repeat, counted
                                          "Rx Ry Sx Sy Pick\n"
                                          "1200.0 2300.0 1100.0 2000.0\n"
                                          "\n"
                                          "1200.0 2300.0 9000.0 2000.0 4.0\n";      // no shot key
     PickImport_XYP_Job job;
-    auto o = m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}, {"Kill", "1"}});
+    auto o = m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}, {"Kill", "1"}, {"leBin", "5"}});
     runJob(job, o);
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.comments(),
               std::vector<std::string>{"PickImport_XYP_Job: \"" + m_r.file("in.txt") +
                                        "\": 2 picks set, 1 cleared by the file and 2 cleared as not in it, of 5 "
-                                       "traces; 2 lines matched no shot and station, 3 lines are not pick lines"});
+                                       "traces; 2 lines matched no shot and station, 3 lines are not pick lines; "
+                                       "1 lines repeat the pick of an earlier line"});
     EXPECT_EQ(job.m_numLines, 9);
     EXPECT_EQ(job.m_tokensOk, 6);
     EXPECT_EQ(job.m_numValid, 4);
     EXPECT_EQ(job.m_numBadRecKey, 1);
     EXPECT_EQ(job.m_numBadShotKey, 1);
     EXPECT_EQ(job.m_numBadKey, 2);
-    // Trace rows: (1000,1000) (1000,1001) (1000,1002) (1001,1000) (1001,1002).
-    EXPECT_EQ(picks(), (std::vector<float>{0.0f, 9.0f, -9999.0f, 0.0f, 0.5f}));
+    // Trace rows: (1000,1000) (1000,1001) (1000,1002) (1001,1000) (1001,1002);
+    // a trace the file does not give holds the one no-pick value.
+    EXPECT_EQ(picks(), (std::vector<float>{-9999.0f, 9.0f, -9999.0f, -9999.0f, 3.0f}));
 
     // Comma lines read with blanks are one token each: nothing changes.
     std::ofstream(m_r.file("comma.txt")) << "1000.0,2300.0,512345.7,2000.0,7.0\n";
     PickImport_XYP_Job comma;
-    runJob(comma, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}}));
+    runJob(comma, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}, {"leBin", "5"}}));
     EXPECT_EQ(comma.m_numValid, 0);
     EXPECT_EQ(comma.info_get("Result"), "Failed");
-    EXPECT_EQ(picks(), (std::vector<float>{0.0f, 9.0f, -9999.0f, 0.0f, 0.5f}));
+    EXPECT_EQ(picks(), (std::vector<float>{-9999.0f, 9.0f, -9999.0f, -9999.0f, 3.0f}));
     PickImport_XYP_Job read;
-    runJob(read, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}, {"Delimit", "Comma"}}));
+    runJob(read, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}, {"Delimit", "Comma"},
+                                   {"leBin", "5"}}));
     EXPECT_EQ(read.m_numValid, 1);
     EXPECT_EQ(read.info_get("Result"), "Success");
-    EXPECT_EQ(picks(), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 0.0f})) << "key 50 is station 1001's";
+    EXPECT_EQ(picks(), (std::vector<float>{7.0f, -9999.0f, -9999.0f, -9999.0f, -9999.0f})) << "key 200 is station 1000's";
 }
 
-// A line whose pick is no number refuses the file, and so does a file
-// that would only clear picks: the column keeps every pick. Picks below 0.5
-// beside picks set clear theirs, and the summary counts both.
+// A line whose pick is no number refuses the file, and so do a file that
+// would only clear picks, a line on a key two stations share (the default
+// bin of 20 m over stations 9.9 m apart), a pick no float holds and a trace
+// given two picks: the column keeps every pick. Picks below 0.5 beside picks
+// set clear theirs, and the summary counts both, also after a byte-order
+// mark.
 TEST_F(PickTextTest, XypImportRefusesLinesThatAreNoPickAndFilesThatOnlyClear)
 {
     const std::vector<float> before{1.0f, 1.01f, 12.5f, 5.0f, 5.01f};
@@ -213,7 +220,12 @@ TEST_F(PickTextTest, XypImportRefusesLinesThatAreNoPickAndFilesThatOnlyClear)
         std::string result;
         std::string comment;  // after "PickImport_XYP_Job: "<file>": "
         std::vector<float> picks;
+        const char* bin = "5";
     };
+    const std::string setAndCleared =
+        "2 picks set, 1 cleared by the file and 2 cleared as not in it, of 5 traces; 0 lines matched no shot and "
+        "station, 0 lines are not pick lines";
+    const std::vector<float> after{7.0f, -9999.0f, -9999.0f, -9999.0f, 8.0f};
     const std::vector<Case> cases = {
         {"nan", lines("nan", "nan", "nan"), "Failed",
          "3 lines give no pick (the first, line 1: \"1000.0 2300.0 512345.7 2000.0 nan\"); no pick is changed",
@@ -224,17 +236,27 @@ TEST_F(PickTextTest, XypImportRefusesLinesThatAreNoPickAndFilesThatOnlyClear)
         {"only negative", lines("-5.0", "-1", "0"), "Failed",
          "no line sets a pick (the 3 lines that match a shot and station give picks below 0.5); no pick is changed",
          before},
-        {"set and cleared", lines("7.0", "-1", "8.0"), "Success",
-         "2 picks set, 1 cleared by the file and 2 cleared as not in it, of 5 traces; 0 lines matched no shot and "
-         "station, 0 lines are not pick lines",
-         {0.0f, 7.0f, -9999.0f, 0.0f, 8.0f}},
+        {"the default bin over 9.9 m", lines("7.0", "-1", "8.0"), "Failed",
+         "1 lines fall on a key of the 20 m bin that two points share (the first, line 1: merge stations 1000 and "
+         "1001, 9.9 m apart); a bin narrower than the spacing matches them; no pick is changed",
+         before, "20"},
+        {"a pick beyond a float", lines("7.0", "1e40", "8.0"), "Failed",
+         "1 lines give a pick beyond the range of a float (the first, line 2: \"1200.0 2300.0 512345.7 2000.0 "
+         "1e40\"); no pick is changed",
+         before},
+        {"a trace given two picks", lines("7.0", "-1", "8.0") + "1000.0 2300.0 512345.7 2000.0 6.0\n", "Failed",
+         "1 lines give a trace another pick than an earlier line (the first, line 4: \"1000.0 2300.0 512345.7 "
+         "2000.0 6.0\", after line 1); no pick is changed",
+         before},
+        {"set and cleared", lines("7.0", "-1", "8.0"), "Success", setAndCleared, after},
+        {"after a byte-order mark", "\xEF\xBB\xBF" + lines("7.0", "-1", "8.0"), "Success", setAndCleared, after},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(m_r.file("in.txt")) << c.text;
         PickImport_XYP_Job job;
         Reports reports;
-        runJob(job, m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}}));
+        runJob(job, m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}, {"leBin", c.bin}}));
         EXPECT_EQ(job.info_get("Result"), c.result);
         const std::string comment = "PickImport_XYP_Job: \"" + m_r.file("in.txt") + "\": " + c.comment;
         EXPECT_EQ(job.comments(), std::vector<std::string>{comment});
