@@ -309,7 +309,8 @@ void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counte
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // The whole pick column is given, by Counter: rows the import did not
-    // reach get 0. The rows are read one at a time, never all at once.
+    // reach get no pick (-9999). The rows are read one at a time, never all
+    // at once.
     const xyconn* last = nullptr;
     int64_t lastShot = 0;
     std::string failure;
@@ -323,12 +324,16 @@ void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counte
                 last = it != m_pickImportShots.end() && it->second ? it->second.get() : nullptr;
                 lastShot = row[1];
             }
-            float value = 0.0f;
+            float value = -9999.0f;
+            bool given = false;
             if (last && row[2] >= INT32_MIN && row[2] <= INT32_MAX) {
                 const auto p = last->m_picks.find(static_cast<int32_t>(row[2]));
-                if (p != last->m_picks.end()) value = p->second;
+                if (p != last->m_picks.end()) {
+                    value = p->second;
+                    given = true;
+                }
             }
-            add(row[0], value);
+            add(row[0], value, given);
         },
         &failure);
     if (!read) VELMORA_REPORT("the traces of " + m_path + " could not be read for the pick import: " + failure);
