@@ -358,7 +358,10 @@ void Stream_PatternRecognition_v1::correlationWeightedStack()
             weight[j] = 1e-10f;
             error[j] = 0.0f;
         }
-        for (int32_t m = 0; m < n; m += step) {
+        // Block centres at the multiples of the block length, up to the one
+        // whose block still reaches the last sample: every sample gets a
+        // stack. A centre past the end correlates what lies inside.
+        for (int32_t m = 0; m - halfBlock < n; m += step) {
             for (int32_t u = std::max(0, b - halfTraces); u <= std::min(traces - 1, b + halfTraces); ++u) {
                 auto& other = *m_workspaces[static_cast<size_t>(u)];
                 float best = 1e-5f;

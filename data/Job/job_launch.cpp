@@ -79,6 +79,33 @@ std::string recordRefusal(DataStore& record, const std::string& className)
     return refusal;
 }
 
+// The run of a record whose job class the launcher cannot build: it does
+// nothing, and ends failed with the reason like any refused record.
+class UnbuiltJob : public Job_Base {
+public:
+    void run() override {}
+    std::string title() override { return "Unknown job"; }
+};
+
+// Why no job can be built from the record taken from `path`: no file there,
+// a file that holds no record, no class named, or a class the table does
+// not know.
+std::string unbuiltRefusal(const std::string& className, bool named)
+{
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    const std::string path = appData.executionData_path();
+    const std::string where = path.empty() ? std::string("the data root") : name_printable(path);
+    if (path.empty() || !appData.executionData_found()) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return "Job_Launch: no execution record in " + where;
+        return "Job_Launch: no " + name_printable(path.substr(slash + 1)) + " at " +
+               name_printable(path.substr(0, slash));
+    }
+    if (!appData.executionData_readable()) return "Job_Launch: " + where + " holds no readable record";
+    if (!named) return "Job_Launch: no job class (" + std::string(JobInfo::ClassName) + ") in " + where;
+    return "Job_Launch: unknown job class \"" + name_printable(className) + "\" in " + where;
+}
+
 constexpr const char* kResultLine = "Result = ";
 constexpr const char* kCommentLine = "Comment - ";
 
@@ -381,10 +408,12 @@ Job_Launch::Job_Launch()
     IPC_Sender* sender = IPC_Sender::instance();
     sender->m_appName = kAppName;
 
+    // Asked first: reading a key with a default stores the default.
+    const bool named = record->value_exists(JobInfo::ClassName);
     const std::string className = record->value_get(JobInfo::ClassName, kNoClass);
     // A refused record is not run, but ends as a failed run with the reason,
     // as any other does: the window that started it hears why.
-    const std::string refusal = recordRefusal(*record, className);
+    std::string refusal = recordRefusal(*record, className);
 
     // The job's files go only where the data root holds them.
     const std::string jobFiles = appData.jobFiles_path_get();
@@ -396,10 +425,15 @@ Job_Launch::Job_Launch()
     }
 
     std::unique_ptr<Job_Base> job = JobClassTable::instance().create(className);
+    // The run's files are named after its class: a class the table does not
+    // know gives no file name, its record's text may be anything.
+    std::string runName = className;
     if (!job) {
-        std::cout << "Job_Launch::Job_Launch() (job == 0) " << std::endl;
-        m_exitCode = ErrorReporter::kExitCode;
-        return;
+        const std::string why = unbuiltRefusal(className, named);
+        VELMORA_REPORT(why);
+        if (refusal.empty()) refusal = why;
+        job = std::make_unique<UnbuiltJob>();
+        runName = "UnknownJob";
     }
 
     // The summary's name is taken first, exclusively: jobs of one class that
@@ -407,7 +441,7 @@ Job_Launch::Job_Launch()
     // files follow the summary's name.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
-    std::string name = className + "_" + stamp;
+    std::string name = runName + "_" + stamp;
     const std::string summaryPath = fs.file_create_unique(jobFiles + "/" + name, ".txt");
     if (!summaryPath.empty())
         name = summaryPath.substr(jobFiles.size() + 1, summaryPath.size() - jobFiles.size() - 1 - 4);
@@ -426,7 +460,7 @@ Job_Launch::Job_Launch()
     job->m_detailsPath = detailsPath;
 
     Stopwatch clock;
-    Run run(*job, record, className, jobFiles, name, !refusal.empty());
+    Run run(*job, record, runName, jobFiles, name, !refusal.empty());
     HookContext hook{job.get(), &run, &clock};
     ErrorReporter::instance().setBeforeExit(sendFailed, &hook);
 

@@ -786,6 +786,9 @@ public:
     // failed (`saveFailure` names the file).
     [[nodiscard]] bool polygon_set(const std::shared_ptr<Polygon>& polygon);
     bool polygon_valid() override;
+    // Why the polygon cannot be used by an edit or a kill, with what to do
+    // (there is none yet, or it has fewer than 3 corners); empty when valid.
+    std::string polygon_refusal();
     // The outline of the geometry as the polygon, saved as `polygon_set`
     // does; nothing (true) for fewer than 3 outline points.
     [[nodiscard]] bool polygon_from_geometry();

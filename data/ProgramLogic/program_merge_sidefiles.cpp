@@ -93,6 +93,18 @@ bool Program_Merge::polygon_valid()
     return polygon()->pointCount() >= 3;
 }
 
+std::string Program_Merge::polygon_refusal()
+{
+    const int64_t corners = polygon()->pointCount();
+    if (corners >= 3) return std::string();
+    const std::string draw =
+        "on a map of the merge, choose the mouse action \"Define polygon\" (its Options tab), click the "
+        "polygon's corners and double-click to close it";
+    if (corners == 0) return "There is no polygon yet: " + draw + ".";
+    return "The polygon has " + std::to_string(corners) + (corners == 1 ? " corner" : " corners") +
+           "; it needs at least 3: draw it again (" + draw + ").";
+}
+
 bool Program_Merge::polygon_from_geometry()
 {
     Polygon_Outline outline(10.0);

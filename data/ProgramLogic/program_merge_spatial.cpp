@@ -557,7 +557,7 @@ std::string Program_Merge::polygon_column_set_value(const std::string& column, d
                                                     bool modifyStations, bool outside)
 {
     if (!valid()) return kPolygonNotValid;
-    if (!polygon_valid()) return kPolygonNotValid;
+    if (std::string why = polygon_refusal(); !why.empty()) return why;
     const auto polygon = this->polygon();
     const std::pair<bool, std::shared_ptr<Table>> sides[] = {{modifyShots, shot_table()},
                                                              {modifyStations, station_table()}};
@@ -583,7 +583,8 @@ std::string Program_Merge::polygon_column_interpolate(const std::string& column,
                                                       bool modifyStations, bool useShots, bool useStations,
                                                       bool inside)
 {
-    if (!valid() || !polygon_valid()) return kPolygonNotValid;
+    if (!valid()) return kPolygonNotValid;
+    if (std::string why = polygon_refusal(); !why.empty()) return why;
     // The inside is rebuilt from the points outside, and the reverse.
     const auto interp = interpolator_create(column, useShots, useStations, inside ? 2 : 1);
     if (!interp || interp->num_added() == 0) return kNoPoints;
@@ -594,7 +595,8 @@ std::string Program_Merge::polygon_column_interpolate(const std::string& column,
 std::string Program_Merge::polygon_column_smooth(const std::string& column, double radius, bool modifyShots,
                                                  bool modifyStations, bool useShots, bool useStations, bool inside)
 {
-    if (!valid() || !polygon_valid()) return kPolygonNotValid;
+    if (!valid()) return kPolygonNotValid;
+    if (std::string why = polygon_refusal(); !why.empty()) return why;
     const auto interp = interpolator_create(column, useShots, useStations, 0);
     if (!interp || interp->num_added() == 0) return kNoPoints;
     interp->compute(16, true);

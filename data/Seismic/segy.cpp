@@ -7,6 +7,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/workerpool.h"
@@ -527,7 +528,10 @@ void Segy::setFileName(const std::string& path, bool report)
     m_fileSize = fs.file_size(path);
     if (m_fileSize <= kFirstTraceOffset) {
         std::cout << "Segy::setFileName ERROR " << path << std::endl;
-        if (report) VELMORA_REPORT("File too short");
+        // The status says it too: a window shows it in place of a bare "not
+        // valid".
+        m_status = "too short for the SEG-Y file headers (" + int_to_text_grouped(m_fileSize) + " bytes)";
+        if (report) VELMORA_REPORT(m_status);
         return;
     }
     if (!fs.buffer_read_fill_buffer(path, 0, kTextHeaderBytes, m_textAscii) ||

@@ -409,6 +409,7 @@ std::string Segy::headerMapRefusal(const std::string& dictionaryFile, bool binSh
         return "The header map " + dictionaryFile + " does not exist: choose the header map of these files";
     SegyDictionary dictionary;
     if (!dictionary.readFile(dictionaryFile)) {
+        if (dictionary.m_notText) return dictionary.m_refusal + "; choose the header map of these files";
         if (dictionary.m_refusal.empty()) return "The header map " + dictionaryFile + " cannot be read";
         return "The header map " + dictionaryFile + " does not fit a SEG-Y trace header: " + dictionary.m_refusal;
     }

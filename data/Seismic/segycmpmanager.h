@@ -163,6 +163,12 @@ public:
     std::recursive_mutex m_mutex;
     // Why the last scan or load left the manager empty; empty when it did not.
     std::string refusal;
+    // After a load refused because the SEG-Y file there is not the one
+    // indexed (changed, replaced, or restored byte for byte as a new file),
+    // its SEG-Y and dictionary file names: a new scan of them takes the file
+    // as it now is. Empty otherwise (and when the file cannot be read).
+    std::string refusedSegyFile;
+    std::string refusedDictionaryFile;
     std::shared_ptr<SegyDictionary> dictionary;
     std::shared_ptr<Segy> segy;
     std::shared_ptr<CMP_Lookup> lookup;

@@ -70,6 +70,8 @@ void SegyCmpManager_NoGeometry::refuse(const std::string& why)
 void SegyCmpManager_NoGeometry::renew()
 {
     refusal.clear();
+    refusedSegyFile.clear();
+    refusedDictionaryFile.clear();
     m_identity = {};
     dictionary = std::make_shared<SegyDictionary>();
     segy = std::make_shared<Segy>();
@@ -77,9 +79,13 @@ void SegyCmpManager_NoGeometry::renew()
     grid = std::make_shared<Grid3D>();
 }
 
-void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid, const std::string& segyFile,
-                                     const std::string& dictionaryFile)
+void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid, const std::string& segyFileName,
+                                     const std::string& dictionaryFileName)
 {
+    // Copies: the names may be this manager's own refused ones, which the
+    // renewal clears.
+    const std::string segyFile = segyFileName;
+    const std::string dictionaryFile = dictionaryFileName;
     renew();
     dictionary->readFile(dictionaryFile);
     m_identity = fileIdentity(segyFile);
@@ -248,11 +254,18 @@ void SegyCmpManager_NoGeometry::load(const std::string& path)
     // The index names traces by their place in the file: another file, or
     // the same one rewritten, would give other traces under its bins.
     const std::array<int64_t, 4> now = fileIdentity(segyFile);
+    const bool readable = now != std::array<int64_t, 4>{};
     if (version == kVersion && now != saved) {
+        // A copy put back (same size and time, a new inode) is a new file
+        // too: nothing tells that its traces are the ones indexed.
         refuse("CDP gathers of " + path + " not used: " + segyFile +
-               (now == std::array<int64_t, 4>{} ? std::string(" cannot be read")
-                                                : std::string(" was changed or replaced since they were indexed")) +
+               (readable ? std::string(" was changed, replaced or restored since they were indexed")
+                         : std::string(" cannot be read")) +
                "; import the CDP gathers again");
+        if (readable) {
+            refusedSegyFile = segyFile;
+            refusedDictionaryFile = dictionaryFile;
+        }
         return;
     }
     m_identity = now;
@@ -267,6 +280,10 @@ void SegyCmpManager_NoGeometry::load(const std::string& path)
             position->second + fold > traces) {
             refuse("CDP gathers of " + path + " not used: their bins name traces that " + segyFile +
                    " does not hold; import the CDP gathers again");
+            if (readable) {
+                refusedSegyFile = segyFile;
+                refusedDictionaryFile = dictionaryFile;
+            }
             return;
         }
     }

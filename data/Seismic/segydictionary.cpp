@@ -115,8 +115,14 @@ bool typeFromName(const std::string& name, int32_t& code)
 // The lines of a text file as they are: each without its line end ("\n", or
 // "\r\n", marked), a last line without one included. False when the file
 // cannot be read.
-bool readFileLines(const std::string& name, std::vector<SegyDictionary::FileLine>& lines)
+// A header map is text: a NUL byte among its first bytes (the binary header
+// and traces of a SEG-Y file hold many) makes it another kind of file, not
+// split into lines.
+constexpr size_t kTextProbeBytes = 65536;
+
+bool readFileLines(const std::string& name, std::vector<SegyDictionary::FileLine>& lines, bool& binary)
 {
+    binary = false;
     const std::filesystem::path path = std::filesystem::u8path(name);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return false;
@@ -124,6 +130,10 @@ bool readFileLines(const std::string& name, std::vector<SegyDictionary::FileLine
     if (!in) return false;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
+    if (bytes.find('\0') < kTextProbeBytes) {
+        binary = true;
+        return false;
+    }
     size_t start = 0;
     while (start < bytes.size()) {
         const size_t newline = bytes.find('\n', start);
@@ -279,7 +289,17 @@ bool SegyDictionary::readFile(const std::string& name)
     m_refusedLines = 0;
     m_refusal.clear();
     m_tooManyEntries = false;
-    if (!readFileLines(name, m_fileLines)) return false;
+    m_notText = false;
+    bool binary = false;
+    if (!readFileLines(name, m_fileLines, binary)) {
+        if (binary) {
+            m_notText = true;
+            m_refusal = name + " is no header map but a binary file (a SEG-Y file?): a header map is a text file "
+                               "(.segy_csv) naming the trace header bytes of each column";
+            VELMORA_REPORT(m_refusal);
+        }
+        return false;
+    }
     // A damaged file may hold a bad line for every line: one report for all.
     std::string first;
     for (size_t i = 0; i < m_fileLines.size(); ++i) {

@@ -122,7 +122,10 @@ public:
     // are skipped and reported once for the file, with their count and the
     // first of them (kept in `m_refusal`). A file of more than kMaxEntries
     // entries is refused whole, with one report (kept in `m_refusal`, and
-    // `m_tooManyEntries` set), and leaves the dictionary empty. The file's
+    // `m_tooManyEntries` set), and leaves the dictionary empty. A binary file
+    // (a NUL byte among its first 64 KiB: a SEG-Y file, say) is not split
+    // into lines: it is refused at once (`m_notText`, the reason in
+    // `m_refusal`, reported once). The file's
     // lines are kept for `writeFile`. True when the file was read and no
     // line was refused.
     bool readFile(const std::string& name);
@@ -210,6 +213,8 @@ public:
     // The last `readFile` refused the file for holding more than kMaxEntries
     // entries.
     bool m_tooManyEntries = false;
+    // The last `readFile` refused the file as no text.
+    bool m_notText = false;
 
     // One line of the file last read: its text without the line end, whether
     // it ended with "\r\n" rather than "\n", and whether it became an entry.

@@ -347,7 +347,12 @@ std::string path_name_refusal(const std::string& name, size_t limit)
                std::to_string(name.size()) + ")";
     if (name.empty()) return "Names may not be empty";
     if (name != "." && name != ".." && !path_name_stored(name))
-        return "Names may not contain / \\ : or control characters";
+        return !utf8_valid(name) && std::none_of(name.begin(), name.end(), [](char c) {
+                   const auto u = static_cast<unsigned char>(c);
+                   return u < 32 || u == 127 || c == '/' || c == '\\' || c == ':';
+               })
+                   ? "Names must be valid UTF-8 text (this one holds bytes that are no characters)"
+                   : "Names may not contain / \\ : or control characters";
     // Hidden names are the program's own (its build folders, the file
     // layer's temporaries) and no list shows them; "." and ".." name no folder.
     if (name[0] == '.') return "Names may not start with a dot";

@@ -569,24 +569,51 @@ std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
     if (!given || !*given) {
         // A first start has none yet: that is no damaged record.
         const std::string path = rootFile(velmoraPath(), kExecutionFile);
-        return fs().file_exists(path) ? fs().dataStore_read(path) : std::make_shared<DataStore>();
+        m_executionPath = path;
+        m_executionFound = !path.empty() && fs().file_exists(path);
+        m_executionReadable = false;
+        if (!m_executionFound) return std::make_shared<DataStore>();
+        return fs().dataStore_read(path, &m_executionReadable);
     }
 
     // The name is read once: children of this process get names of their own.
     const std::string name = given;
     qunsetenv(kExecutionFileVariable);
+    m_executionPath.clear();
+    m_executionFound = m_executionReadable = false;
     if (!executionData_launchName_valid(name)) {
         VELMORA_REPORT("Refused execution record name \"" + name + "\"");
         m_launchRecord = std::make_shared<DataStore>();
         return m_launchRecord;
     }
     const std::string path = rootFile(velmoraPath(), name);
-    bool ok = fs().file_exists(path);
+    m_executionPath = path;
+    bool ok = !path.empty() && fs().file_exists(path);
+    m_executionFound = ok;
     if (ok) m_launchRecord = fs().dataStore_read(path, &ok);
+    m_executionReadable = ok;
     if (!ok) VELMORA_REPORT("Cannot read the execution record " + path);
     if (!ok || !m_launchRecord) m_launchRecord = std::make_shared<DataStore>();
     fs().file_remove(path);
     return m_launchRecord;
+}
+
+std::string VelmoraAppData::executionData_path()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_executionPath;
+}
+
+bool VelmoraAppData::executionData_found()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_executionFound;
+}
+
+bool VelmoraAppData::executionData_readable()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_executionReadable;
 }
 
 bool VelmoraAppData::executionData_launchName_valid(const std::string& name)

@@ -137,6 +137,13 @@ public:
     // removed, and its record kept for later calls. Without the variable the
     // record is "execution.data" in the data root, as for jobs started by hand.
     std::shared_ptr<DataStore> executionData_Load();
+    // Where the last `executionData_Load` took its record from: the file's
+    // path (empty when the data root has no place for it or the launch
+    // named no valid file), whether the file was there, and whether it was
+    // read as a record. Before any load: empty, false, false.
+    std::string executionData_path();
+    bool executionData_found();
+    bool executionData_readable();
     // Replaces "execution.data" with the record; an absent record writes
     // nothing. True when the file was written.
     [[nodiscard]] bool executionData_Save(const std::shared_ptr<DataStore>& store);
@@ -332,6 +339,10 @@ private:
     std::shared_ptr<DataStore> pickerControls_read(const std::string& file);
     // The record of a launch's own file, once read (guarded by `m_mutex`).
     std::shared_ptr<DataStore> m_launchRecord;
+    // Where the record came from (executionData_path), guarded by `m_mutex`.
+    std::string m_executionPath;
+    bool m_executionFound = false;
+    bool m_executionReadable = false;
     VelmoraAppData(const VelmoraAppData&) = delete;
     VelmoraAppData& operator=(const VelmoraAppData&) = delete;
 

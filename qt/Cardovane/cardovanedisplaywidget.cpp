@@ -62,11 +62,8 @@ CardovaneDisplayWidget::CardovaneDisplayWidget()
     addWidget(buildMiddlePane());
     addWidget(buildRightPane());
     finishConstruction("CardovaneGuiOptions.bin");
-    // The trace count a batch record carries, asked while the grouping
-    // uses it.
-    checkCountOnAccept(m_groupWidget->m_countEdit, QStringLiteral("Count (used if \"trace count\")"), 5, 10000);
-    askChecksWhile(m_groupWidget->m_countEdit,
-                   [group = m_groupWidget] { return group->method() == GatherGroupingWidget::TraceCount; });
+    // The trace count a batch record carries is checked by the grouping
+    // panel itself, while the grouping uses it.
     m_loading = false;
 }
 
@@ -315,7 +312,7 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
     const bool counted = m_groupWidget->method() == GatherGroupingWidget::TraceCount;
     record->value_set_int("GatherGrouping_Count",
                           static_cast<int>(counted ? acceptedCount(m_groupWidget->m_countEdit)
-                                                   : previewCount(m_groupWidget->m_countEdit, 100)));
+                                                   : previewCount(m_groupWidget->m_countEdit, GatherGroupingWidget::kCountDefault)));
     record->value_set_int("GatherGrouping_Method", std::max(0, m_groupWidget->m_methodCombo->currentIndex()));
     record->value_set("GatherGrouping_Table", m_groupWidget->groupTable());
     record->value_set("GatherGrouping_Column", m_groupWidget->groupColumn());

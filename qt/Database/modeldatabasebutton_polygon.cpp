@@ -38,13 +38,14 @@ const char* kSource = "qt/Database/modeldatabasebutton_polygon";
 // The node spacing of the bad-value grid.
 constexpr double kBadValueSpacing = 300.0;
 
-// The merge polygon of an edit: null after the "Polygon not valid" message,
+// The merge polygon of an edit: null after the message why it cannot be used,
 // or silently when the merge hands out none.
 std::shared_ptr<Polygon> editPolygon(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
 {
     if (!merge) return nullptr;
-    if (!merge->polygon_valid()) {
-        AskUser::instance().critical(parent, QStringLiteral("Cannot update"), QStringLiteral("Polygon not valid"));
+    const std::string why = merge->polygon_refusal();
+    if (!why.empty()) {
+        AskUser::instance().critical(parent, QStringLiteral("Cannot update"), QString::fromStdString(why));
         return nullptr;
     }
     return merge->polygon();

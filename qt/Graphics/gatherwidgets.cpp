@@ -436,6 +436,8 @@ GatherGroupingWidget::GatherGroupingWidget(bool autoHeader)
     connect(m_headerSelector, SIGNAL(changed()), this, SLOT(prepGrouping()));
     m_countEdit = grid->addLabeledLineEdit(QStringLiteral("Count (used if \"trace count\")"), QStringLiteral("200"),
                                            3, this, SLOT(prepGrouping()));
+    checkCountOnAccept(m_countEdit, QStringLiteral("Count (used if \"trace count\")"), kCountMinimum, kCountMaximum);
+    askChecksWhile(m_countEdit, [this] { return method() == TraceCount; });
     m_groupsEdit = grid->addLabeledLineEdit(QStringLiteral("Groups per gather (used if \"header value\")"),
                                             QStringLiteral("1"), 4, this, SLOT(prepGrouping()));
     m_list = new QListWidget;
@@ -532,7 +534,9 @@ void GatherGroupingWidget::groupByCount()
     // as it is.
     if (m_gather->m_dictionary && m_gather->m_dictionary->exists(m_groupTable, m_groupColumn))
         m_gather->sortHeader_Int64(m_groupTable, m_groupColumn, true);
-    m_count = Tools_Qt::readIntClamped(m_countEdit, 100, 10, 20000);
+    m_count = static_cast<int32_t>(previewCount(m_countEdit, kCountDefault));
+    const QString used = QString::number(m_count);
+    if (m_countEdit->text() != used) m_countEdit->setText(used);
     const int32_t n = m_gather->traceCount();
     m_groups = n / m_count + (n % m_count != 0 ? 1 : 0);
     QStringList items;

@@ -159,6 +159,15 @@ class GatherGroupingWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
     enum Method { GroupingOff = 0, HeaderValue = 1, TraceCount = 2 };
+    // "Count (used if "trace count")": traces per group, as the batch jobs
+    // take it. The panel groups with the count its field shows: a text that
+    // does not read gives the default, one outside the range its end, and
+    // the count used is written back into the field. OK of a dialog or
+    // batch launch that asks the field's check refuses such a text while
+    // the grouping uses the count.
+    static constexpr int32_t kCountMinimum = 5;
+    static constexpr int32_t kCountMaximum = 10000;
+    static constexpr int32_t kCountDefault = 100;
 
     // With `autoHeader` the first gather grouped chooses the method and the
     // header itself: by shot line for a gather of one station, by station

@@ -269,6 +269,14 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : QSplitter(Q
     setStretchFactor(0, 10);
     setStretchFactor(1, 10);
     setMinimumWidth(650);
+    // OK of the dialog, and "Prepare" itself, write no script that cannot
+    // run: the error text of a missing "mpirun" is never offered as one.
+    new DialogAcceptCheck(this, [this](QWidget* parent) {
+        const QString why = scriptRefusal();
+        if (why.isEmpty()) return true;
+        check_status();
+        return refuseField(parent, QStringLiteral("Slurm"), why);
+    });
     check_status();
 }
 
@@ -414,25 +422,45 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
     return m_script;
 }
 
-void SlurmJobPrepWidget::check_status()
+QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
 {
     const std::string jobName = text(m_le_job_name);
     const std::string logPath = text(m_fs_job_log_path);
     const std::string install = text(m_fs_velmora_path);
     const std::string mpi = text(m_fs_mpi_path);
     const std::string script = text(m_fs_job_file);
-    m_statusList->clear();
     QStringList issues;
     if (!folderExists(logPath)) issues << QStringLiteral("The root path for the log files does not exist");
-    if (folderExists(logPath + "/" + jobName)) issues << QStringLiteral("A job with that name may already exist");
+    // The script does not use that folder: a hint, not a fault.
+    if (withWarnings && folderExists(logPath + "/" + jobName))
+        issues << QStringLiteral("A job with that name may already exist");
     if (!folderExists(install)) issues << QStringLiteral("The Velmora executable path does not exist");
     if (!folderExists(mpi)) issues << QStringLiteral("The MPI path does not exist");
     if (script.size() < 4) issues << QStringLiteral("Output file not selected");
     // The script would name a parameter file the worker cannot find.
     if (!QFileInfo(QString::fromStdString(m_parameterFile)).isFile())
         issues << QStringLiteral("The job parameter file was not copied");
-    m_statusList->addItems(issues);
-    if (!issues.isEmpty()) {
+    return issues;
+}
+
+QString SlurmJobPrepWidget::scriptRefusal() const
+{
+    QStringList why = issues(false);
+    const std::string mpi = text(m_fs_mpi_path);
+    if (folderExists(mpi) && !fs().file_exists(mpi + "/mpirun") && !fs().file_exists(mpi + "/bin/mpirun"))
+        why << QStringLiteral("The \"mpirun\" executable could not be found in either ") +
+                   QString::fromStdString(mpi + "/mpirun or " + mpi + "/bin/mpirun");
+    if (why.isEmpty()) return QString();
+    return QStringLiteral("The Slurm job file cannot be written:\n") + why.join(QLatin1Char('\n')) +
+           QStringLiteral("\nCorrect the options (the status list shows what is wrong) and press OK again.");
+}
+
+void SlurmJobPrepWidget::check_status()
+{
+    m_statusList->clear();
+    const QStringList found = issues(true);
+    m_statusList->addItems(found);
+    if (!found.isEmpty()) {
         label_setText_red(m_status, QStringLiteral("There are issues with the Slurm options"));
         return;
     }

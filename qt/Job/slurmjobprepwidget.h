@@ -2,6 +2,7 @@
 
 #include <QSplitter>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,13 @@ public:
 
     // Rebuilds the script lines from the controls and answers them.
     const std::vector<std::string>& build_script();
+    // What the status list names as wrong with the options, in its order;
+    // `withWarnings` adds what is only a hint (a job folder of that name).
+    QStringList issues(bool withWarnings) const;
+    // Why the script cannot be made from the options (each fault on a line,
+    // and what to do); empty when it can. OK and "Prepare" refuse while it
+    // is not empty.
+    QString scriptRefusal() const;
     // "#SBATCH --<name>=<value>".
     void add_sbatch_line(const std::string& name, const std::string& value);
 

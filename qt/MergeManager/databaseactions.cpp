@@ -135,8 +135,9 @@ QStringList pickVersions(const DatabaseActions::Merge& merge, int& userIndex)
 void DatabaseActions::kill_inside_polygon(const Merge& merge, QWidget* parent, bool shots)
 {
     if (!merge || !mergeWhole(merge, parent)) return;
-    if (!merge->polygon_valid()) {
-        critical(parent, shots ? "Cannot kill shots" : "Cannot kill stations", "Polygon not valid");
+    const std::string why = merge->polygon_refusal();
+    if (!why.empty()) {
+        critical(parent, shots ? "Cannot kill shots" : "Cannot kill stations", QString::fromStdString(why));
         return;
     }
     const bool saved = shots ? merge->shots_inside_polygon() : merge->stations_inside_polygon();

@@ -97,8 +97,9 @@ PolygonForm polygonForm(const std::shared_ptr<Program_Merge>& merge)
 
 bool polygonUsable(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
 {
-    if (merge->polygon_valid()) return true;
-    critical(parent, "Cannot update", "Polygon not valid");
+    const std::string why = merge->polygon_refusal();
+    if (why.empty()) return true;
+    critical(parent, "Cannot update", QString::fromStdString(why));
     return false;
 }
 

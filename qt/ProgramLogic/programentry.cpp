@@ -1,6 +1,8 @@
 #include "qt/ProgramLogic/programentry.h"
 
 #include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/processcheck.h"
+#include "data/Shared/utilities.h"
 #include "qt/ProgramLogic/launchcodetable.h"
 #include "qt/ProgramLogic/mainwindow.h"
 #include "qt/Shell/cardovaneppwidget.h"
@@ -10,6 +12,8 @@
 #include <QIcon>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -38,19 +42,40 @@ ToolWindow ProgramEntry::tool_choose(const QStringList& arguments, const std::sh
     chosen.icon = LaunchCodeTable::kProductIcon;
     const LaunchCodeTable& table = LaunchCodeTable::instance();
     const qsizetype count = arguments.size();
+    bool known = false;
     for (qsizetype i = 0; i < count; ++i) {
         const std::string argument = arguments[i].toStdString();
         std::cout << "CardovanePP " << " n " << i << " of " << count << " arg " << argument << std::endl;
         if (i == 1 && sender) sender->m_appName = argument;
         const LaunchCodeTable::Builder build = table.find(argument);
         if (!build) continue;
+        known = true;
         ToolWindow tool = build(startupRecord);
         if (!tool.widget) continue;
         if (tool.icon.isEmpty()) tool.icon = LaunchCodeTable::kProductIcon;
         if (chosen.widget) chosen.widget->deleteLater();
         chosen = tool;
     }
+    // A code that names no tool (a typo) would end the process without a
+    // word: say so, with the codes there are. A known code whose tool
+    // refused to open has said why itself.
+    if (!known && count > 1) std::cerr << unknownLaunchCodeText(arguments[1].toStdString()) << std::endl;
     return chosen;
+}
+
+std::string ProgramEntry::unknownLaunchCodeText(const std::string& code)
+{
+    std::vector<std::string> codes{kBatchJobArgument};
+    for (const std::string& c : LaunchCodeTable::instance().codes()) codes.push_back(c);
+    std::string text = "velmora: unknown launch code \"" + name_printable(code) + "\"";
+    for (const std::string& c : codes)
+        if (c != code && string_to_lower(c) == string_to_lower(code)) {
+            text += " (did you mean \"" + c + "\"?)";
+            break;
+        }
+    text += "; the known launch codes are:";
+    for (const std::string& c : codes) text += " " + c;
+    return text;
 }
 
 MainWindow* ProgramEntry::tool_show(const ToolWindow& tool, const QString& suffix)

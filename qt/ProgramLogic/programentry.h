@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -29,8 +30,14 @@ public:
     // its line, makes argument 1 the sender's application name, and builds
     // the row of a matching launch code. The tool of the last match is
     // returned (earlier ones are deleted unshown); no match, no widget.
+    // When no argument after the program path is a launch code, standard
+    // error gets unknownLaunchCodeText of argument 1.
     static ToolWindow tool_choose(const QStringList& arguments, const std::shared_ptr<DataStore>& startupRecord,
                                   IPC_Sender* sender);
+    // "velmora: unknown launch code "<code>"", a known code that differs only
+    // in letter case as a suggestion, and every known code: the batch job's
+    // "SingleCPU" first, then the table's in its order.
+    static std::string unknownLaunchCodeText(const std::string& code);
 
     // Shows the tool in a new `MainWindow` of 1300 by 900, deleted when closed.
     static MainWindow* tool_show(const ToolWindow& tool, const QString& suffix);

@@ -109,7 +109,7 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
     record->value_set_int(Hdr::GatherGrouping_Count,
                           static_cast<int>(m_groupWidget->method() == GatherGroupingWidget::TraceCount
                                                ? acceptedCount(count)
-                                               : previewCount(count, 100)));
+                                               : previewCount(count, GatherGroupingWidget::kCountDefault)));
     record->value_set_int(Hdr::GatherGrouping_Method, m_groupWidget->m_methodCombo->currentIndex());
     record->value_set(Hdr::GatherGrouping_Table, m_groupWidget->tableName().toStdString());
     record->value_set(Hdr::GatherGrouping_Column, m_groupWidget->columnName().toStdString());

@@ -39,9 +39,6 @@ namespace {
 
 constexpr int kIdMaximum = 100000000;
 constexpr int kSearchLimit = 1000000000;
-// The grouping count a batch job takes.
-constexpr int kBatchGroupMinimum = 5;
-constexpr int kBatchGroupMaximum = 10000;
 
 }  // namespace
 
@@ -49,11 +46,8 @@ void RefractionSeismicWidget::checkTypedFields()
 {
     checkCountOnAccept(m_idEdit, isShotPicker() ? QStringLiteral("Shot ID") : QStringLiteral("Station ID"), 1000,
                        kIdMaximum);
-    // Asked only while the grouping uses the count.
-    QLineEdit* count = m_groupWidget->m_countEdit;
-    checkCountOnAccept(count, QStringLiteral("Count (used if \"trace count\")"), kBatchGroupMinimum,
-                       kBatchGroupMaximum);
-    askChecksWhile(count, [this] { return m_groupWidget->method() == GatherGroupingWidget::TraceCount; });
+    // The grouping panel's count carries its own check, asked while the
+    // grouping uses it.
 }
 
 bool RefractionSeismicWidget::firstMouseAction() const

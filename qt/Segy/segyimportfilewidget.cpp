@@ -82,7 +82,15 @@ SegyImportFileWidget::SegyImportFileWidget(const std::shared_ptr<DataStore>& rec
 
 void SegyImportFileWidget::handle_dictionary()
 {
-    m_files->m_dictionaryFile = m_dictionary->text().toStdString();
+    const std::string map = m_dictionary->text().toStdString();
+    if (!map.empty() && map != m_checkedMap) {
+        m_checkedMap = map;
+        // A file that is no header map (a SEG-Y file chosen by mistake) is
+        // said now, before the files are scanned with it.
+        const std::string refusal = Segy::headerMapRefusal(map, false, m_chkMarine->isChecked());
+        if (!refusal.empty()) AskUser::instance().critical(this, "Header map refused", QString::fromStdString(refusal));
+    }
+    m_files->m_dictionaryFile = map;
     m_files->m_shotSortOnly = m_chkMarine->isChecked();
     m_files->reloadWidget();
     handle_change();

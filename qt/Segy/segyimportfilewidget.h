@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,9 @@ public:
 
     std::shared_ptr<DataStore> m_record;
     FileSelectorWidget_Grid* m_dictionary = nullptr;
+    // The header map last checked when chosen: a map that cannot serve is
+    // said once, as soon as it is chosen.
+    std::string m_checkedMap;
     QRadioButton* m_radAppSort = nullptr;
     QRadioButton* m_radUserSort = nullptr;
     QComboBox* m_comboUserSort = nullptr;

@@ -133,6 +133,10 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     m_project->load(folder);
     Q_EMIT m_project->message(4);
     update_gui();
+    // Saved CDP gathers that were not used are told once the window shows.
+    QTimer::singleShot(0, this, [this] {
+        if (m_project->offerCdpRescan(this)) cdpGathersRetaken();
+    });
 
     connect(m_memoryTimer, &QTimer::timeout, this, &SegyVolumeCompareWidget::update_memory);
     m_memoryTimer->start(5000);
@@ -277,6 +281,14 @@ void SegyVolumeCompareWidget::open()
 {
     m_project->load(m_project->m_folder);
     Q_EMIT m_project->message(4);
+    if (m_project->offerCdpRescan(this)) cdpGathersRetaken();
+}
+
+void SegyVolumeCompareWidget::cdpGathersRetaken()
+{
+    Q_EMIT m_project->message(4);
+    update_gui();
+    m_basemap->reload_combo_volume();
 }
 
 void SegyVolumeCompareWidget::update_gui()

@@ -38,6 +38,8 @@ public:
     void import_stacks(const std::vector<std::string>& files, const std::string& dictionary);
     // Indexes the CMP gathers of a SEG-Y file against the project grid.
     void import_cdp(const std::string& segyFile, const std::string& dictionary);
+    // The panels shown again after the project took its CDP file again.
+    void cdpGathersRetaken();
 
     std::shared_ptr<SVCW_SharedData> m_project;
     bool m_updating = true;

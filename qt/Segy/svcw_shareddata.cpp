@@ -13,6 +13,7 @@
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/pr_grids.h"
 #include "qt/Graphics/pr_wiggles.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
@@ -267,6 +268,45 @@ bool SVCW_SharedData::saveLandedIn(QWidget* window, bool saved) const
 {
     if (saved || m_saveFailure.empty()) return saved;
     return saveLanded(window, QStringLiteral("Project not saved"), QStringLiteral("project"), m_saveFailure, false);
+}
+
+bool SVCW_SharedData::offerCdpRescan(QWidget* window)
+{
+    if (!m_cmpGathers || m_cmpGathers->refusal.empty()) return false;
+    const QString title = QStringLiteral("CDP gathers not used");
+    const QString why = QString::fromStdString(m_cmpGathers->refusal);
+    const std::string segyFile = m_cmpGathers->refusedSegyFile;
+    const std::string dictionaryFile = m_cmpGathers->refusedDictionaryFile;
+    AskUser& ask = AskUser::instance();
+    if (segyFile.empty()) {
+        ask.critical(window, title, why);
+        return false;
+    }
+    if (!ask.question(window, title,
+                      why + QStringLiteral("\n\nTake ") + QString::fromStdString(segyFile) +
+                          QStringLiteral(" again? Its CDP gathers are indexed anew as the file is now.")))
+        return false;
+    const bool defined = m_grid && m_grid->m_valid;
+    auto fresh = std::make_shared<SegyCmpManager_NoGeometry>();
+    fresh->scan(defined ? m_grid : nullptr, segyFile, dictionaryFile);
+    if (!fresh->refusal.empty() || !fresh->isValid()) {
+        ask.critical(window, QStringLiteral("Cannot use CDP gathers"),
+                     fresh->refusal.empty() ? QString::fromStdString(segyFile + " holds no CDP gathers")
+                                            : QString::fromStdString(fresh->refusal));
+        return false;
+    }
+    if (defined && fresh->offGridTraces > 0) {
+        ask.critical(window, QStringLiteral("Cannot use CDP gathers"),
+                     QStringLiteral("Grid used by gathers does not match current grid"));
+        return false;
+    }
+    m_cmpGathers = fresh;
+    if (!defined && fresh->grid) {
+        m_grid = Grid3D::clone(fresh->grid);
+        m_overlay->m_grid = m_grid;
+    }
+    saveLandedIn(window, save(m_folder));
+    return true;
 }
 
 void SVCW_SharedData::updateCursor()

@@ -111,6 +111,13 @@ public:
     // After `save` or `saveHorizons`: `saved`, a file that could not be
     // written told in `window` under "Project not saved" (`saveLanded`).
     bool saveLandedIn(QWidget* window, bool saved) const;
+    // After `load`: when the saved CDP gathers were not used, says why in
+    // `window`, and when their SEG-Y file is there (changed, replaced, or
+    // restored as a new file) offers to take it again. A yes indexes the file
+    // as it now is, within the project grid (or taking the file's grid when
+    // the project has none), and saves the project. True when the project
+    // then has CDP gathers it did not have.
+    bool offerCdpRescan(QWidget* window);
     // The cursor's map position from its lines, copied into the overlay.
     void updateCursor();
 

@@ -126,10 +126,14 @@ QString startDetached(const QString& argument, const std::string& recordFile, qi
 }
 
 // Why a launch whose record could not be saved started nothing.
+// Why the record of a launch did not land, asked right after the failed save
+// on its thread: a read-only or full data root says so.
 QString unsavedRecord()
 {
-    return QStringLiteral("its parameters could not be written to the data root %1")
-        .arg(QString::fromStdString(VelmoraAppData::instance().velmoraPath()));
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string why = VelmoraFileSystem::instance().failure_reason(root + "/execution.data");
+    return QStringLiteral("its parameters could not be written to the data root %1 (%2)")
+        .arg(QString::fromStdString(root), QString::fromStdString(why));
 }
 
 // The user learns why a launch started nothing; a worker thread only prints.
@@ -751,8 +755,11 @@ bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<D
     }
     if (why.isEmpty()) return true;
     // Told outside the lock: the box's event loop may deliver another launch.
+    // The launch code is the program's own word, not the user's: it goes to
+    // the console only.
+    std::cout << "Tools_Qt::launchTool " << launchCode << " not started" << std::endl;
     tellNotStarted(parent, QStringLiteral("Window not opened"),
-                   QStringLiteral("The window \"%1\" was not opened: %2.").arg(QString::fromStdString(launchCode), why));
+                   QStringLiteral("The window was not opened: %1.").arg(why));
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "qt/Segy/svcw_shareddata.h"
 #include "qt/Velocity/svcw_velocitypickerwidget.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -81,6 +82,11 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
 
     m_picker = new SVCW_VelocityPickerWidget(m_project);
     layout->addWidget(m_picker, 10);
+    // Saved CDP gathers that were not used are told over the window once it
+    // shows, with the offer to take their file again.
+    QTimer::singleShot(0, this, [this] {
+        if (m_project->offerCdpRescan(this)) Q_EMIT m_project->message(4);
+    });
 }
 
 SVCW_VelocityPickerWidget_TopLevel::~SVCW_VelocityPickerWidget_TopLevel() = default;

@@ -172,8 +172,9 @@ void BinaryImportJob::run()
         return;
     }
     if (!IPC::isKnownDataRoot(root)) {
-        VELMORA_REPORT("BinaryImportJob: refused data root \"" + root + "\", not one of the known data roots");
-        result_failed("BinaryImportJob: refused data root");
+        const std::string why = "BinaryImportJob: refused data root \"" + name_printable(root) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        VELMORA_REPORT(why);
+        result_failed(why);
         return;
     }
 

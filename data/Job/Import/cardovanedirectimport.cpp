@@ -161,8 +161,9 @@ void CardovaneDirectImport::run()
         if (const std::string why = path_name_refusal(value); !why.empty()) return refused(key, value, why);
     }
     if (!IPC::isKnownDataRoot(root)) {
-        VELMORA_REPORT(name + ": refused data root \"" + root + "\", not one of the known data roots");
-        result_failed(name + ": refused data root");
+        const std::string why = name + ": refused data root \"" + name_printable(root) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        VELMORA_REPORT(why);
+        result_failed(why);
         return;
     }
     // The dataset's name is made of the project's: refused before anything

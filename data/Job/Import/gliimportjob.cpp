@@ -324,8 +324,9 @@ void GliImportJob::run()
         return;
     }
     if (!IPC::isKnownDataRoot(m_dataRoot)) {
-        VELMORA_REPORT("GliImportJob: refused data root \"" + m_dataRoot + "\", not one of the known data roots");
-        result_failed("GliImportJob: refused data root");
+        const std::string why = "GliImportJob: refused data root \"" + name_printable(m_dataRoot) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        VELMORA_REPORT(why);
+        result_failed(why);
         return;
     }
 

@@ -26,9 +26,9 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
         return nullptr;
     }
     if (!IPC::isKnownDataRoot(root)) {
-        VELMORA_REPORT(className + ": refused data root \"" + name_printable(root) +
-                       "\", not one of the known data roots");
-        job.result_failed(className + ": refused data root");
+        const std::string why = className + ": refused data root \"" + name_printable(root) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        VELMORA_REPORT(why);
+        job.result_failed(why);
         return nullptr;
     }
     if (!VelmoraAppData::merge_name_accepted(root, mergeName)) {

@@ -84,8 +84,9 @@ void ProjectMergeJob_Merges::run()
         return;
     }
     if (!IPC::isKnownDataRoot(root)) {
-        VELMORA_REPORT("ProjectMergeJob_Merges: refused data root \"" + root + "\", not one of the known data roots");
-        result_failed("ProjectMergeJob_Merges: refused data root");
+        const std::string why = "ProjectMergeJob_Merges: refused data root \"" + name_printable(root) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        VELMORA_REPORT(why);
+        result_failed(why);
         return;
     }
 

@@ -2,6 +2,7 @@
 #include "data/Job/Import/segyimporthdf5.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/picker.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/joboptions.h"
 #include "data/ProgramLogic/dataset_builder.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <system_error>
@@ -286,9 +288,28 @@ void SegyImportHDF5::run_thread_new()
     // `unread`: traces asked of the files that did not come.
     int64_t totalRead = 0, totalBefore = 0, unread = 0, readMs = 0, prepMs = 0, builderMs = 0;
     double maxOffsetSeen = 0.0;
+    // Picks the map brings in that lie outside their trace (a pick word read
+    // as another type gives times far past its end): counted, and said.
+    int64_t picks = 0, picksOutside = 0;
+    double longestTrace = 0.0;
+    const auto countPicks = [&](Gather& g) {
+        const int32_t h = g.headerIndex(Hdr::Trace, Hdr::Pick_User);
+        if (h < 0) return;
+        for (int32_t t = 0; t < g.traceCount(); ++t) {
+            Trace& trace = *g.getTrace(t, false);
+            const double pick = trace.getHeader(h);
+            if (pick == Picker::kNoPick || !std::isfinite(pick)) continue;
+            ++picks;
+            const double start = static_cast<double>(trace.m_startTime) + trace.m_timeShift;
+            const double end = trace.endTime();
+            longestTrace = std::max(longestTrace, end);
+            if (pick < start || pick > end) ++picksOutside;
+        }
+    };
     const auto hand = [&](bool marineStep) {
         auto clock = Clock::now();
         auto kept = filter.apply(gather, marineStep);
+        countPicks(*kept);
         maxOffsetSeen = std::max(maxOffsetSeen, kept->headerMaximum(Hdr::Trace, Hdr::Offset, 0.0));
         prepMs += millisSince(clock);
         totalBefore += kept->traceCount();
@@ -411,6 +432,16 @@ void SegyImportHDF5::run_thread_new()
         VELMORA_REPORT(line);
         result_failed(line);
         return;
+    }
+
+    if (picksOutside > 0) {
+        const std::string source = files.size() == 1 ? files.front() : std::to_string(files.size()) + " files";
+        const std::string line = "SegyImportHDF5: " + source + ": " + count(picksOutside) + " of " + count(picks) +
+                                 " picks (" + Hdr::Pick_User + ") lie outside their trace (which ends by " +
+                                 format_shortest_c(longestTrace) + " ms): check the type and byte of " +
+                                 Hdr::Pick_User + " in the header map";
+        std::cout << line << std::endl;
+        comment_add(line);
     }
 
     if (m_buildMergeInThread) {

@@ -69,7 +69,7 @@ void SWI_InversionBatch::run()
     const std::string analysis = o.value_get("analysis_name", "Inversion");
     if (!path_name_valid(analysis)) {
         return result_failed("SWI_InversionBatch::run() refused analysis name \"" + name_printable(analysis) +
-                             "\"; nothing inverted");
+                             "\": " + path_name_refusal(analysis) + "; nothing inverted");
     }
     m_model->m_picks_list.clear();
     for (const auto& [id, list] : m_model->MapShotPicks)

@@ -130,24 +130,38 @@ TEST(StreamPatternRecognition, RefusedInputsAndShortWindows)
 
 TEST(StreamPatternRecognition, CorrelationStackBlocksAndSlopeScanOfSilence)
 {
-    // n = 40, block half-width 2: centres 0, 5, ..., 35; samples 38 and 39
-    // get nothing.
+    // Identical traces stack to themselves at every sample, up to the last
+    // one whatever the block length: the last block reaches past the end.
     std::vector<float> wave;
-    for (int i = 0; i < 60; ++i) wave.push_back(static_cast<float>(std::sin(0.7 * i) + 0.1 * i));
-    Stream_PatternRecognition_v1 stack(nullptr, optionsOf({{"m_leTimeWindowMin", "0"},
-                                                           {"m_leTimeWindowMax", "39"},
-                                                           {"m_chk_taper", "0"},
-                                                           {"m_leWC_MaxShift", "4"},
-                                                           {"m_cmbMethodPhase1", "2"},
-                                                           {"m_leWC_SampleSkip", "5"},
-                                                           {"m_leWC_CorrWindow", "32"}}));
-    stack.process(uniformGather(4, wave, 1.0f, 0.0f));
-    for (int t = 0; t < 4; ++t) {
-        const auto w = workArray(stack, t);
-        EXPECT_EQ(w[38], 0.0f);
-        EXPECT_EQ(w[39], 0.0f);
-        EXPECT_LT(std::count(w.begin(), w.begin() + 38, 0.0f), 5);
-        EXPECT_EQ(workArray(stack, t, "MinError"), std::vector<float>(40, 0.0f));
+    for (int i = 0; i < 60; ++i) wave.push_back(static_cast<float>(std::sin(0.7 * i) + 0.1 * i + 1.0));
+    struct Blocks {
+        const char* end;  // ms at 1 ms: n = end + 1
+        const char* skip;
+    };
+    for (const Blocks b : {Blocks{"9", "5"}, Blocks{"39", "5"}, Blocks{"40", "3"}, Blocks{"39", "11"}}) {
+        SCOPED_TRACE(std::string("n - 1 = ") + b.end + ", skip " + b.skip);
+        const auto options = optionsOf({{"m_leTimeWindowMin", "0"},
+                                        {"m_leTimeWindowMax", b.end},
+                                        {"m_chk_taper", "0"},
+                                        {"m_leWC_MaxShift", "4"},
+                                        {"m_leWC_SampleSkip", b.skip},
+                                        {"m_leWC_CorrWindow", "32"}});
+        // No enhancement: the gather's window is loaded, then stacked here.
+        Stream_PatternRecognition_v1 stack(nullptr, options);
+        stack.process(uniformGather(4, wave, 1.0f, 0.0f));
+        const int n = std::atoi(b.end) + 1;
+        ASSERT_EQ(stack.m_windowSamples, n);
+        stack.smoothAndNormalise();
+        const auto input = workArray(stack, 0);
+        stack.correlationWeightedStack();
+        for (int t = 0; t < 4; ++t) {
+            const auto w = workArray(stack, t);
+            for (int j = 0; j < n; ++j) {
+                const auto at = static_cast<size_t>(j);
+                ASSERT_NEAR(w[at], input[at], 1e-3f * std::abs(input[at])) << "trace " << t << " sample " << j;
+            }
+            EXPECT_EQ(workArray(stack, t, "MinError"), std::vector<float>(static_cast<size_t>(n), 0.0f));
+        }
     }
 
     // Silence: every energy is 0, so the slope chosen is the first (-B).

@@ -227,19 +227,59 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
     EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("JobName", ""), "Launch test");
 }
 
-TEST_F(Job_LaunchTest, AnUnknownClassBuildsNothingSendsNothingAndFails)
+// A record no job can be built from (no class named, a class of another
+// name, no execution record at all) runs nothing and ends as a failed run
+// with the reason: the summary, under a name of its own, and the finished
+// message say it; its merge gets nothing.
+TEST_F(Job_LaunchTest, AnUnknownClassOrNoRecordEndsFailedWithTheReason)
 {
+    const std::string record = m_root + "/execution.data";
+    struct Case {
+        const char* name;  // "-": no ClassName; nullptr: no execution.data
+        std::string reason;
+    };
     // Names are compared whole and with their letter case.
-    for (const char* name : {"", "Test_LaunchJob ", "test_launchjob", "Test_Launch"}) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> cases = {
+        {"-", "Job_Launch: no job class (ClassName) in " + record},
+        {"Test_LaunchJob ", "Job_Launch: unknown job class \"Test_LaunchJob \" in " + record},
+        {"test_launchjob", "Job_Launch: unknown job class \"test_launchjob\" in " + record},
+        {"../../Test_Launch", "Job_Launch: unknown job class \"../../Test_Launch\" in " + record},
+        {nullptr, "Job_Launch: no execution.data at " + m_root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SetUp();
         MessageLog log;
         std::map<std::string, std::string> values{{"Merge_Name", "North"}, {"VelmoraPath", m_root}};
-        if (*name) values["ClassName"] = name;
-        EXPECT_EQ(launch(values), ErrorReporter::kExitCode);
-        EXPECT_NE(m_out.find("Job_Launch::Job_Launch() (job == 0) \n"), std::string::npos) << m_out;
-        EXPECT_TRUE(filesIn(jobFiles()).empty());
+        if (c.name && std::string(c.name) != "-") values["ClassName"] = c.name;
+        int code = 0;
+        if (c.name) {
+            code = launch(values);
+        } else {
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(record)) || !QFile::exists(QString::fromStdString(record)));
+            testing::internal::CaptureStdout();
+            code = Job_Launch().exitCode();
+            m_out = testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(code, ErrorReporter::kExitCode);
+        EXPECT_NE(m_out.find(c.reason), std::string::npos) << m_out;
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/Merges/North"));
-        EXPECT_TRUE(log.sentSoFarByPid(QCoreApplication::applicationPid()).empty());
+
+        const auto messages = log.fromPid(QCoreApplication::applicationPid(), 3);
+        std::vector<std::string> events;
+        for (const auto& m : messages) events.push_back(eventOf(*m));
+        ASSERT_EQ(events, (std::vector<std::string>{"Event_JobStarted", "Event_JobFinished", "Event_JobUpdate"}));
+        const auto finished = messages[1]->tree_get("JobData");
+        EXPECT_EQ(finished->value_get("Result", ""), "Failed");
+        EXPECT_EQ(finished->stringList_get("Comments"), std::vector<std::string>{c.reason});
+
+        const auto names = filesIn(jobFiles());
+        ASSERT_EQ(names.size(), 1u) << joined(names);
+        EXPECT_EQ(names[0].rfind("UnknownJob_", 0), 0u) << names[0];
+        const auto lines = linesOf(jobFiles() + "/" + names[0]);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                  (std::vector<std::string>{"Result = Failed", "Comment - " + c.reason}));
     }
 }
 

@@ -395,7 +395,9 @@ TEST_F(PolygonMerge, AValueGridFedByNoPointIsRefusedWithoutChangeSaveOrSignal)
     line->addPoint(0, 0);
     line->addPoint(1, 1);
     VELMORA_SETUP(m_merge->polygon_set(line));
-    EXPECT_EQ(m_merge->polygon_column_set_value("Value", 1.0, true, true, false), "Polygon not valid");
+    EXPECT_EQ(m_merge->polygon_column_set_value("Value", 1.0, true, true, false), "The polygon has 2 corners; it needs at least 3: draw it again (on a map of the merge, choose the "
+              "mouse action \"Define polygon\" (its Options tab), click the polygon's corners and double-click "
+              "to close it).");
 }
 
 namespace {

@@ -155,7 +155,9 @@ TEST(Segy, RefusesFilesItCannotRead)
 
     segy.setFileName(Image(3600).at(3224, "00 01").save(dir, "short.sgy"));
     EXPECT_FALSE(segy.valid());
-    EXPECT_TRUE(reported("File too short"));
+    const std::string tooShort = "too short for the SEG-Y file headers (3,600 bytes)";
+    EXPECT_TRUE(reported(tooShort));
+    EXPECT_EQ(segy.status(), tooShort);
 
     for (const char* format : {"00 00", "00 0A"}) {
         ErrorReporter::instance().resetCount();

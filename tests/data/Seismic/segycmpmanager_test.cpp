@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cstdio>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -449,13 +453,27 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              ASSERT_TRUE(f.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
          },
-         "was changed or replaced since they were indexed"},
+         "was changed, replaced or restored since they were indexed"},
         {"replaced",
          [&] {
              ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
              ASSERT_TRUE(QFile::copy(QString::fromStdString(other), QString::fromStdString(file)));
          },
-         "was changed or replaced since they were indexed"},
+         "was changed, replaced or restored since they were indexed"},
+        // Put back byte for byte with its size and time: a new inode (the
+        // old one is held by the moved file, so it cannot be reused).
+        {"restored",
+         [&] {
+             const std::string moved = path("moved.sgy");
+             QFile::remove(QString::fromStdString(moved));
+             ASSERT_EQ(::rename(file.c_str(), moved.c_str()), 0);
+             ASSERT_TRUE(QFile::copy(QString::fromStdString(moved), QString::fromStdString(file)));
+             struct stat info {};
+             ASSERT_EQ(::stat(moved.c_str(), &info), 0);
+             const struct timespec times[2] = {info.st_atim, info.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         },
+         "was changed, replaced or restored since they were indexed"},
         {"removed", [&] { ASSERT_TRUE(QFile::remove(QString::fromStdString(file))); }, "cannot be read"},
     };
     for (const Change& change : changes) {
@@ -473,6 +491,18 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
         EXPECT_TRUE(changed.lookup->folds().empty());
         EXPECT_NE(changed.refusal.find(change.says), std::string::npos) << changed.refusal;
         EXPECT_EQ(reports.messages(), std::vector<std::string>{changed.refusal});
+        // A file that is there can be taken again: a new scan of the names
+        // kept indexes it as it is now.
+        const bool there = QFile::exists(QString::fromStdString(file));
+        EXPECT_EQ(changed.refusedSegyFile, there ? file : std::string());
+        EXPECT_EQ(changed.refusedDictionaryFile, there ? m_dictionary : std::string());
+        if (there) {
+            testing::internal::CaptureStdout();
+            changed.scan(nullptr, changed.refusedSegyFile, changed.refusedDictionaryFile);
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(changed.isValid()) << changed.refusal;
+            EXPECT_TRUE(changed.refusedSegyFile.empty());
+        }
     }
 
     SegyCmpManager_NoGeometry missing;

@@ -207,7 +207,12 @@ TEST(Utilities, PathNameRefusalSaysWhy)
         {"..", kMaxNameBytes, "Names may not start with a dot"},
         {"a/b", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
         {"../../x", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
-        {"bad\xff", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
+        // Bytes that are no UTF-8 are said as such, unless a forbidden
+        // character comes with them.
+        {"bad\xff", kMaxNameBytes, "Names must be valid UTF-8 text (this one holds bytes that are no characters)"},
+        {"Line \xc3\x28", kMaxNameBytes,
+         "Names must be valid UTF-8 text (this one holds bytes that are no characters)"},
+        {"a/bad\xff", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
         {" ", kMaxNameBytes, "Names may not start or end with a blank"},
         {"   ", kMaxNameBytes, "Names may not start or end with a blank"},
         {" Line 12", kMaxNameBytes, "Names may not start or end with a blank"},

@@ -193,7 +193,9 @@ TEST(PolygonEdits, APolygonOfTwoPointsIsRefused)
         (button.*slot)();
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "Cannot update");
-        EXPECT_EQ(answers.m_seen[0].text, "Polygon not valid");
+        EXPECT_EQ(answers.m_seen[0].text, "The polygon has 2 corners; it needs at least 3: draw it again (on a map of the merge, choose the "
+              "mouse action \"Define polygon\" (its Options tab), click the polygon's corners and double-click "
+              "to close it).");
     }
     EXPECT_EQ(modified.count(), 0);
     EXPECT_EQ(valueAt(pm.model->table_shot(), "Elevation", 1003), 2.0);

@@ -45,6 +45,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tarnwick;
@@ -730,8 +731,10 @@ TEST(GatherGroupingWidget, TraceCountGroupsListReadAndSortTheGather)
     const Case cases[] = {
         {"200", "200", {"1 - 200", "201 - 400", "401 - 450"}},
         {"150", "150", {"1 - 150", "151 - 300", "301 - 450"}},
-        {"5", "10", {}},
-        {"50000", "20000", {"1 - 450"}},
+        // The count used is the one the field shows afterwards, within the
+        // batch jobs' 5 .. 10000.
+        {"3", "5", {}},
+        {"50000", "10000", {"1 - 450"}},
         {"abc", "100", {"1 - 100", "101 - 200", "201 - 300", "301 - 400", "401 - 450"}},
     };
     for (const Case& c : cases) {
@@ -748,12 +751,27 @@ TEST(GatherGroupingWidget, TraceCountGroupsListReadAndSortTheGather)
         if (!c.items.isEmpty()) {
             EXPECT_EQ(listItems(w), c.items) << c.count.toStdString();
         }
-        if (c.count == "5") {
-            EXPECT_EQ(w.m_list->count(), 45);
+        if (c.count == "3") {
+            EXPECT_EQ(w.m_list->count(), 90);
+            EXPECT_EQ(w.groupCount(), 5);
         }
         // The shared gather itself is now in line order.
         EXPECT_EQ(g->getHeader(0, "Station", "LineNumber"), 1);
         EXPECT_EQ(g->getHeader(449, "Station", "LineNumber"), 450);
+    }
+
+    // Typed and entered as a user does: the groups are those the field then
+    // shows.
+    GatherGroupingWidget w;
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    w.setTraceTable(lineGather(std::vector<double>(450, 1.0)));
+    for (const auto& [typed, shown, rows] : {std::tuple{"abc", "100", 5}, {"50000", "10000", 1}, {"150", "150", 3}}) {
+        w.m_countEdit->clear();
+        QTest::keyClicks(w.m_countEdit, typed);
+        QTest::keyClick(w.m_countEdit, Qt::Key_Return);
+        EXPECT_EQ(w.m_countEdit->text(), shown) << typed;
+        EXPECT_EQ(w.m_list->count(), rows) << typed;
+        EXPECT_EQ(w.groupCount(), w.m_countEdit->text().toInt()) << typed;
     }
 }
 
@@ -930,7 +948,7 @@ TEST(GatherGroupingWidget, NearestGroupAndGroupOfTrace)
     w.m_countEdit->setText("2");
     w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
     w.selectGroupOfTrace(1, 12);
-    EXPECT_EQ(w.m_list->currentRow(), 0);  // count 2 is read as 10: one run
+    EXPECT_EQ(w.m_list->currentRow(), 0);  // count 2 is read as 5: one run of all 5
     w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::GroupingOff);
     const int before = changed.count();
     w.selectGroupOfTrace(1, 12);

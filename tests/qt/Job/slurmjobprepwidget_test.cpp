@@ -466,9 +466,8 @@ TEST_F(SlurmWindow, ScriptPassesAwkwardPathsWholeToTheWorker)
     }
 }
 
-// OK stores the options in the defaults file and writes the script, with
-// issues or without, and tells the command; a script that cannot be written
-// is said so instead.
+// OK stores the options in the defaults file and writes the script and
+// tells the command; a script that cannot be written is said so instead.
 TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
 {
     ScriptedAskScope scope;
@@ -511,19 +510,70 @@ TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
     EXPECT_TRUE(next.m_extraRows[2]->m_chk_include->isChecked());
     EXPECT_EQ(next.m_extraRows[2]->m_le_value->text(), "high");
 
-    // Issues listed: still written. A folder at the path: not written, said.
+    // A folder at the path: not written, said.
     scope.ask->said.clear();
-    window.m_fs_job_log_path->m_lePath->clear();
-    window.check_status();
-    ASSERT_EQ(window.m_status->text(), "<font color=red>There are issues with the Slurm options</font>");
-    window.prep_slurm();
-    EXPECT_EQ(readLines(script), window.m_script);
     QDir().mkpath(work("taken"));
     window.m_fs_job_file->m_lePath->setText(work("taken"));
     window.prep_slurm();
     EXPECT_EQ(scope.ask->boxes(),
-              (std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &",
-                                        "Slurm / Cannot write the Slurm job file " + work("taken").toStdString()}));
+              std::vector<std::string>{"Slurm / Cannot write the Slurm job file " + work("taken").toStdString()});
+}
+
+// While the script cannot be made, OK of the dialog and "Prepare" refuse,
+// naming each fault; the dialog stays open and no script file is written. A
+// job folder of the same name is only a hint.
+TEST_F(SlurmWindow, RefusesOkWhileTheScriptCannotBeMade)
+{
+    ScriptedAskScope scope;
+    auto* window = new SlurmJobPrepWidget("myjob");
+    WidgetDialog dialog(nullptr, QStringLiteral("Slurm options"), window);
+    const std::string mpi = work("mpi").toStdString();
+    const std::string tail = "\nCorrect the options (the status list shows what is wrong) and press OK again.";
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"no mpirun", [&] { QFile::remove(work("mpi/bin/mpirun")); },
+         "The \"mpirun\" executable could not be found in either " + mpi + "/mpirun or " + mpi + "/bin/mpirun"},
+        {"no log folder", [&] { window->m_fs_job_log_path->m_lePath->setText(""); },
+         "The root path for the log files does not exist"},
+        {"no parameter file", [&] { QFile::remove(QString::fromStdString(window->m_parameterFile)); },
+         "The job parameter file was not copied"},
+        {"no MPI folder, no installation",
+         [&] {
+             window->m_fs_mpi_path->m_lePath->setText(work("none"));
+             window->m_fs_velmora_path->m_lePath->setText(work("none"));
+         },
+         "The Velmora executable path does not exist\nThe MPI path does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillValid(*window);
+        makeFile(QString::fromStdString(window->m_parameterFile), m_job);
+        c.spoil();
+        scope.ask->said.clear();
+        testing::internal::CaptureStdout();
+        dialog.handleAccept();
+        window->prep_slurm();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(dialog.m_accepted);
+        const std::string box = "Slurm / The Slurm job file cannot be written:\n" + c.why + tail;
+        EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{box, box}));
+        EXPECT_FALSE(QFile::exists(work("job.sh")));
+    }
+
+    fillValid(*window);
+    makeFile(QString::fromStdString(window->m_parameterFile), m_job);
+    QDir().mkpath(work("logs/myjob"));
+    window->check_status();
+    EXPECT_EQ(listed(window->m_statusList), std::vector<std::string>{"A job with that name may already exist"});
+    dialog.handleAccept();
+    EXPECT_TRUE(dialog.m_accepted);
+    window->prep_slurm();
+    EXPECT_EQ(readLines(work("job.sh").toStdString()), window->m_script);
+    EXPECT_EQ(window->m_script.front(), "#!/bin/bash");
 }
 
 // A count of the script that does not read or lies outside its range is

@@ -94,7 +94,9 @@ TEST(DatabaseActions, KillShotsInsidePolygon)
         DatabaseActions::kill_inside_polygon(merge.m_merge, &window, false);
         ASSERT_EQ(answers.m_seen.size(), 2u);
         EXPECT_EQ(answers.m_seen[0].title, "Cannot kill shots");
-        EXPECT_EQ(answers.m_seen[0].text, "Polygon not valid");
+        EXPECT_EQ(answers.m_seen[0].text, "The polygon has 2 corners; it needs at least 3: draw it again (on a map of the merge, choose the "
+              "mouse action \"Define polygon\" (its Options tab), click the polygon's corners and double-click "
+              "to close it).");
         EXPECT_EQ(answers.m_seen[1].title, "Cannot kill stations");
         EXPECT_FALSE(merge->shot_table()->column_exists(Hdr::Killed));
     }

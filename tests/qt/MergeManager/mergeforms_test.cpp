@@ -91,7 +91,8 @@ TEST(MergeForms, PolygonFormsEditTheChosenColumnOrRefuse)
         ModalAnswers answers;
         VELMORA_SETUP(merge->polygon_set(std::make_shared<Polygon>()));
         MergeForms::polygon_set_value(&window, merge, true, "Set value outside polygon");
-        EXPECT_EQ(titles(answers), (std::vector<QString>{"Cannot update / Polygon not valid"}));
+        EXPECT_EQ(titles(answers), (std::vector<QString>{"Cannot update / "
+              "There is no polygon yet: on a map of the merge, choose the mouse action \"Define polygon\" (its Options tab), click the polygon's corners and double-click to close it."}));
     }
 }
 

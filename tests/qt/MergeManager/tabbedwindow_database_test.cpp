@@ -31,7 +31,8 @@ TEST(TabbedWindowDatabase, MenuEntriesRunTheirActions)
     }
     ASSERT_EQ(answers.m_seen.size(), 3u);
     EXPECT_EQ(answers.m_seen[0].title, "Cannot kill shots");
-    EXPECT_EQ(answers.m_seen[0].text, "Polygon not valid");
+    EXPECT_EQ(answers.m_seen[0].text, "There is no polygon yet: on a map of the merge, choose the mouse action \"Define polygon\" (its "
+              "Options tab), click the polygon's corners and double-click to close it.");
     EXPECT_EQ(answers.m_seen[1].title, "Output file");
     EXPECT_TRUE(answers.m_seen[1].text.endsWith("/Merges/DatabaseMenu/shot_duplicates.txt"));
     EXPECT_EQ(answers.m_seen[2].title, "Unkill traces");

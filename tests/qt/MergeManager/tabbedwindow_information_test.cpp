@@ -109,7 +109,8 @@ TEST(TabbedWindowInformation, DatabaseMenuRunsTheGridPolygonAndEditorForms)
     actionOf(window->m_btnDatabase, "Polygon edit - set constant inside")->trigger();
     EXPECT_EQ(seenOf(answers),
               (std::vector<std::string>{"Define project grid", "Import ASCII data", "SQLite database editor",
-                                        "SQLite database editor", "Cannot update / Polygon not valid"}));
+                                        "SQLite database editor", "Cannot update / "
+              "There is no polygon yet: on a map of the merge, choose the mouse action \"Define polygon\" (its Options tab), click the polygon's corners and double-click to close it."}));
     EXPECT_EQ(gridModified.count(), 1);
     EXPECT_EQ(merge->model_grid()->nodeSpacingH(), 220.0);
     std::vector<std::string> corners;

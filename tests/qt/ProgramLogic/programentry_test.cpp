@@ -80,20 +80,37 @@ TEST(ProgramEntry, TheLastMatchingLaunchCodeIsTheToolShown)
         const char* shown;  // "" for none
         const char* appName;
         std::map<std::string, int> built;
+        std::string said;  // the start of standard error; empty for none
     };
+    const std::string known = "; the known launch codes are: SingleCPU ";
     const std::vector<Case> cases = {
-        {{"/bin/velmora", "Test_ToolA"}, "Tool A", "Test_ToolA", {{"Test_ToolA", 1}}},
-        {{"/bin/velmora", "Test_ToolA", "Test_ToolB"}, "Tool B", "Test_ToolA", {{"Test_ToolA", 1}, {"Test_ToolB", 1}}},
-        {{"/bin/velmora", "Nothing"}, "", "Nothing", {}},
-        {{"/bin/velmora", "test_toola"}, "", "test_toola", {}},
+        {{"/bin/velmora", "Test_ToolA"}, "Tool A", "Test_ToolA", {{"Test_ToolA", 1}}, ""},
+        {{"/bin/velmora", "Test_ToolA", "Test_ToolB"}, "Tool B", "Test_ToolA", {{"Test_ToolA", 1}, {"Test_ToolB", 1}},
+         ""},
+        // A code that names no tool is said, with the codes there are.
+        {{"/bin/velmora", "Nothing"}, "", "Nothing", {}, "velmora: unknown launch code \"Nothing\"" + known},
+        {{"/bin/velmora", "test_toola"},
+         "",
+         "test_toola",
+         {},
+         "velmora: unknown launch code \"test_toola\" (did you mean \"Test_ToolA\"?)" + known},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(" ").toStdString());
         builds().clear();
         Tarnwick::Test::RecordingSender sender;
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const ToolWindow tool = ProgramEntry::tool_choose(c.arguments, std::make_shared<DataStore>(), &sender);
+        const std::string err = testing::internal::GetCapturedStderr();
         const std::string out = testing::internal::GetCapturedStdout();
+        if (c.said.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(err.rfind(c.said, 0), 0u) << err;
+            EXPECT_NE(err.find(" Test_ToolA "), std::string::npos) << err;
+            EXPECT_EQ(err.back(), '\n');
+        }
         EXPECT_EQ(tool.title.toStdString(), c.shown);
         EXPECT_EQ(tool.widget != nullptr, *c.shown != 0);
         EXPECT_EQ(sender.m_appName, c.appName);

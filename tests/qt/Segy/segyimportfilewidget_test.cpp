@@ -131,6 +131,32 @@ TEST(SegyImportFileWidget, RefusesFilesTheScanMarksNotValid)
     EXPECT_TRUE(validated(page).first);
 }
 
+// A SEG-Y file chosen as the header map is said as no header map the moment
+// it is chosen, once, and Next refuses it with the same words.
+TEST(SegyImportFileWidget, ASegyChosenAsTheMapIsRefusedWhenChosen)
+{
+    QTemporaryDir dir;
+    const std::string segy = Tarnwick::Test::savedAt(dir.filePath("line.sgy").toStdString(),
+                                                     Tarnwick::Test::segyBytes({Tarnwick::Test::prestackTrace(1, 10)}, 8));
+    auto record = std::make_shared<DataStore>();
+    SegyImportFileWidget page(record);
+    page.m_files->m_files = {QString::fromStdString(segy)};
+    const QString why = QString::fromStdString(segy) +
+                        " is no header map but a binary file (a SEG-Y file?): a header map is a text file (.segy_csv) "
+                        "naming the trace header bytes of each column; choose the header map of these files";
+    {
+        ModalAnswers answers;
+        page.m_dictionary->m_lePath->setText(QString::fromStdString(segy));
+        page.handle_dictionary();
+        page.handle_dictionary();  // the marine box: the same map is not said again
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, "Header map refused / " + why);
+    }
+    const auto next = validated(page);
+    EXPECT_FALSE(next.first);
+    EXPECT_EQ(next.second, std::vector<QString>{"Cannot go to next page / " + why});
+}
+
 // Each page of the import wizard, in the wizard, shows its labels whole on a
 // large and on a small screen.
 TEST(SegyImportWizard, PagesReadableOnLargeAndSmallScreens)

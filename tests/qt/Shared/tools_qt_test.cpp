@@ -183,14 +183,13 @@ TEST(Tools_Qt, LaunchesThatStartNothingTellTheUserWhy)
          "Job not started / The job \"GeometrySort\" was not started: the program /nonexistent/velmora could not be "
          "started."},
         {"tool, no program", true, "", false, true,
-         "Window not opened / The window \"LCVelmora\" was not opened: the program /nonexistent/velmora could not be "
-         "started."},
+         "Window not opened / The window was not opened: the program /nonexistent/velmora could not be started."},
         {"job, unwritable data root", false, "GeometrySort", true, false,
          "Job not started / The job \"GeometrySort\" was not started: its parameters could not be written to the "
-         "data root ROOT."},
+         "data root ROOT (PARENT is not a folder)."},
         {"tool, unwritable data root", true, "", true, false,
-         "Window not opened / The window \"LCVelmora\" was not opened: its parameters could not be written to the "
-         "data root ROOT."},
+         "Window not opened / The window was not opened: its parameters could not be written to the data root ROOT "
+         "(PARENT is not a folder)."},
         {"job of a class the program lacks", false, "CreateStack", false, false,
          "Job not started / This run is not available: the program has no job \"CreateStack\"."},
         {"job of a class the program has", false, "GeometrySort", false, false, nullptr},
@@ -215,6 +214,10 @@ TEST(Tools_Qt, LaunchesThatStartNothingTellTheUserWhy)
             std::string text = c.told;
             const size_t at = text.find("ROOT");
             if (at != std::string::npos) text.replace(at, 4, unwritableRoot);
+            // The data root lies below a regular file: that file is named.
+            const size_t parent = text.find("PARENT");
+            if (parent != std::string::npos)
+                text.replace(parent, 6, unwritableRoot.substr(0, unwritableRoot.rfind('/')));
             told.push_back(text);
         }
         const std::vector<std::string> boxes = scope.ask->boxes();

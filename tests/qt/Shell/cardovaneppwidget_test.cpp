@@ -239,7 +239,7 @@ TEST(CardovanePPWidget, AStartThatFailsIsToldAndLeavesNoRecord)
     struct Case {
         const char* what;
         bool unwritableRoot;
-        const char* why;  // the box's text after "The window "LCVelmora" was not opened: "
+        const char* why;  // the box's text after "The window was not opened: "
     };
     for (const Case& c : {Case{"no program", false, "the program /nonexistent/velmora could not be started."},
                           Case{"unwritable data root", true, "its parameters could not be written to the data root "}}) {
@@ -261,11 +261,13 @@ TEST(CardovanePPWidget, AStartThatFailsIsToldAndLeavesNoRecord)
         Q_EMIT w.m_lists[0]->itemClicked(itemOf(w, "Launch Velmora application window"));
         testing::internal::GetCapturedStdout();
         std::string why = c.why;
-        if (unwritable) why += unwritable->root() + ".";
+        if (unwritable)
+            why += unwritable->root() + " (" + unwritable->root().substr(0, unwritable->root().rfind('/')) +
+                   " is not a folder).";
         ASSERT_EQ(scope.answers->criticals.size(), 1u);
         EXPECT_EQ(scope.answers->criticals[0].first.toStdString(), "Window not opened");
         EXPECT_EQ(scope.answers->criticals[0].second.toStdString(),
-                  "The window \"LCVelmora\" was not opened: " + why);
+                  "The window was not opened: " + why);
         EXPECT_TRUE(standIn.none());
         unwritable.reset();
         EXPECT_EQ(launchRecordsLeft(), std::vector<std::string>{});

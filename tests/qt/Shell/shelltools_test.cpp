@@ -280,19 +280,39 @@ TEST(ShellClusterTests, MpiAndSlurmTestsWriteTheWorkersFiles)
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(fs().dataStore_read((jobs + "/" + copies[0]).toStdString())->value_get("ProcessMPI", ""),
               "ProcessMPI_TestSpeed");
+    // The default MPI folder is not on this machine: OK is refused, the
+    // dialog stays open, until an MPI folder with "mpirun" is chosen.
     QTemporaryDir scripts;
     const std::string script = scripts.filePath("job.sh").toStdString();
-    acceptNext([&](QWidget* w) { w->findChild<SlurmJobPrepWidget*>()->m_fs_job_file->m_lePath->setText(QString::fromStdString(script)); });
+    QDir().mkpath(scripts.filePath("mpi/bin"));
+    QFile(scripts.filePath("mpi/bin/mpirun")).open(QIODevice::WriteOnly);
+    QDir().mkpath(scripts.filePath("logs"));
+    bool refusedFirst = false;
+    onNextModal([&](QWidget* w) {
+        auto* slurm = w->findChild<SlurmJobPrepWidget*>();
+        auto* d = qobject_cast<WidgetDialog*>(w);
+        if (!slurm || !d) return;
+        slurm->m_fs_job_file->m_lePath->setText(QString::fromStdString(script));
+        slurm->m_fs_job_log_path->m_lePath->setText(scripts.filePath("logs"));
+        slurm->m_fs_velmora_path->m_lePath->setText(scripts.path());
+        d->handleAccept();
+        refusedFirst = !d->m_accepted;
+        slurm->m_fs_mpi_path->m_lePath->setText(scripts.filePath("mpi"));
+        d->handleAccept();
+        if (!d->m_accepted) d->handleCancel();
+    });
     ShellTools::slurm_test("ProcessMPI_Test", false);
+    EXPECT_TRUE(refusedFirst);
     // The job files, not the lock file the read of the first one left.
     std::vector<std::string> jobFiles;
     fs().file_list(jobs.toStdString(), "", jobFiles);
     EXPECT_EQ(jobFiles.size(), 2u);
     std::vector<std::string> lines;
     ASSERT_TRUE(fs().text_read(script, lines, false));
-    // The default MPI folder is not on this machine: the script says so.
-    EXPECT_EQ(lines.at(0), "The \"mpirun\" executable could not be found in either");
+    EXPECT_EQ(lines.at(0), "#!/bin/bash");
     EXPECT_EQ(scope.answers->messages.back().first, "Slurm");
+    EXPECT_EQ(scope.answers->messages.back().second.toStdString(),
+              "Run the following command from a terminal:\nrjs " + script + " &");
 }
 
 TEST(ShellClusterTests, GpuCheckAndHaltUseTheNetworkLibrary)

@@ -9,14 +9,21 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Segy/svcw_shareddata.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -110,6 +117,58 @@ TEST_F(VelocityAnalysisWindow, NewProjectIsIndexedAndKeepsItsVersionsOnASecondSt
     EXPECT_TRUE(plain->m_project->m_cmpGathers->isValid());
     EXPECT_EQ(plain->m_project->m_folder, folder);
     EXPECT_EQ(ErrorReporter::instance().errorCount(), 0);
+}
+
+// A SEG-Y file put back byte for byte (same size and time, a new inode) is
+// not the file indexed: the window says so once it shows and offers to take
+// it again. No keeps the project without gathers; yes indexes the file as it
+// is, and the project saved so opens with its gathers and no question.
+TEST_F(VelocityAnalysisWindow, RestoredSegyIsToldAndCanBeTakenAgain)
+{
+    record("R", m_root, true);
+    open().reset();
+    const std::string moved = m_dir.path().toStdString() + "/moved.sgy";
+    ASSERT_EQ(::rename(m_segy.c_str(), moved.c_str()), 0);  // keeps the old inode taken
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(moved), QString::fromStdString(m_segy)));
+    struct stat info {};
+    ASSERT_EQ(::stat(moved.c_str(), &info), 0);
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_segy.c_str(), times, 0), 0);
+
+    record("R", m_root, false);
+    const std::string question =
+        "CDP gathers not used / CDP gathers of " + m_root + "/VelocityProjects/R/cmpgatherdata not used: " + m_segy +
+        " was changed, replaced or restored since they were indexed; import the CDP gathers again\n\nTake " +
+        m_segy + " again? Its CDP gathers are indexed anew as the file is now.";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        ScriptedAskScope scope;
+        scope.ask->yesNo = {yes};
+        auto w = open();
+        EXPECT_TRUE(scope.ask->said.empty());  // asked over the shown window, not before
+        testing::internal::CaptureStdout();
+        QCoreApplication::processEvents();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(scope.ask->of("question"), std::vector<std::string>{question});
+        EXPECT_TRUE(scope.ask->boxes().empty());
+        EXPECT_EQ(w->m_project->m_cmpGathers->isValid(), yes);
+        if (yes) EXPECT_GT(w->m_project->cmp_gather(1, 1, 0, 0)->traceCount(), 0);
+    }
+    ScriptedAskScope scope;
+    auto w = open();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scope.ask->said.empty());
+    EXPECT_TRUE(w->m_project->m_cmpGathers->isValid());
+
+    // A file that is gone is said, with nothing offered.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_segy)));
+    auto gone = open();
+    testing::internal::CaptureStdout();
+    QCoreApplication::processEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(scope.ask->of("question").empty());
+    ASSERT_EQ(scope.ask->boxes().size(), 1u);
+    EXPECT_NE(scope.ask->boxes()[0].find(m_segy + " cannot be read"), std::string::npos) << scope.ask->boxes()[0];
 }
 
 // A project never made opens empty, with its folders made.

@@ -366,7 +366,9 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         {"merge name not UTF-8", record({file("ok.gli", 1)}, {{"leMergeName", "bad\xff\xfename"}}),
          "refused merge name", false},
         {"data root", record({file("ok.gli", 1)}, {{"leMergeName", "M4"}, {"cmbVelmoraData", "/tmp"}}),
-         "refused data root", false},
+         "GliImportJob: refused data root \"/tmp\": it is not one of the known data roots (add it with \"Select "
+         "VelmoraData directories\" in the launcher)",
+         false},
         {"one file of three", record({file("1.gli", 1), file("2.gli", 2, {"shot 3 a b c d e"}), file("3.gli", 3)},
                                      {{"leMergeName", "M5"}}),
          "1 of the files", true},

@@ -709,6 +709,48 @@ TEST_F(SegyImportTest, TracesKeepTheSamplesTheFileHoldsAndNoneBeyond)
     }
 }
 
+// Picks a header map reads with the wrong type (a float word read as Int32:
+// about 1.1e9 ms) still import, but the summary says how many lie outside
+// their trace; read as written they are all inside, and nothing is said.
+TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
+{
+    auto written = surveyDictionary();
+    written->addEntry(Hdr::Trace, Hdr::Pick_User, 232, SegyType::FloatIEEE, SegyType::Float64, 1, 0);
+    const std::string file = input() + "/picked.sgy";
+    {
+        SegyExporter writer(written, file, 100, 4.0f, {});
+        for (int32_t shot = 10; shot < 12; ++shot) {
+            auto g = surveyShot(shot, 6, 100);
+            setHeaderValues(*g, Hdr::Trace, Hdr::Pick_User, std::vector<double>(6, 120.0));
+            writer.appendEnsemble(g, false);
+        }
+    }
+    struct Case {
+        const char* merge;
+        int32_t type;
+        std::vector<std::string> comments;
+    };
+    const std::vector<Case> cases = {
+        {"PicksAsFloat", SegyType::FloatIEEE, {}},
+        {"PicksAsInt",
+         SegyType::Int32,
+         {"SegyImportHDF5: " + file + ": 12 of 12 picks (Pick_User) lie outside their trace (which ends by 400 ms): "
+          "check the type and byte of Pick_User in the header map"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.merge);
+        auto map = surveyDictionary();
+        map->addEntry(Hdr::Trace, Hdr::Pick_User, 232, c.type, SegyType::Float64, 1, 0);
+        const std::string mapFile = input() + "/" + c.merge + ".dict";
+        VELMORA_SETUP(map->writeFile(mapFile));
+        auto record = importRecord(m_root, {file}, mapFile, {{"leMergeName", c.merge}});
+        SegyImportHDF5 job;
+        const std::string out = run(job, record);
+        EXPECT_EQ(job.info_get("Result"), "Success") << out;
+        EXPECT_EQ(job.comments(), c.comments);
+    }
+}
+
 // Offsets beyond "leMaxOffset" are dropped; a sensor filter without the
 // sensor header keeps everything.
 TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)

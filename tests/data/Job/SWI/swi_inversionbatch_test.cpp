@@ -148,18 +148,26 @@ TEST(SWI_InversionBatchJob, WorkerCount)
         EXPECT_EQ(SWI_InversionBatch::worker_count(c.hardware, c.locations), c.workers) << c.hardware;
 }
 
-// A refused analysis name fails without writing an inversion.
+// A refused analysis name fails, saying why, without writing an inversion.
 TEST(SWI_InversionBatchJob, RefusedAnalysisName)
 {
     QTemporaryDir dir;
     const std::string folder = pickedModel(dir, "Meters", 300.0);
     ASSERT_FALSE(folder.empty());
-    for (const std::string name : {"", "..", "a/b", "a:b"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "Names may not be empty"},
+        {"..", "Names may not start with a dot"},
+        {"a/b", "Names may not contain / \\ : or control characters"},
+        {" a", "Names may not start or end with a blank"},
+    };
+    for (const auto& [name, why] : cases) {
         SWI_InversionBatch job;
         Reports reports;
         auto o = options({});
         o["analysis_name"] = name;
         EXPECT_EQ(runSortJob(job, root(dir), "M", o), "Failed") << name;
+        EXPECT_EQ(job.comments(), std::vector<std::string>{"SWI_InversionBatch::run() refused analysis name \"" +
+                                                           name + "\": " + why + "; nothing inverted"});
     }
     EXPECT_FALSE(fs().dir_exists(folder + "/inversions"));
 }
