@@ -106,6 +106,10 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(kOrganisation);
 
     VelmoraAppData& appData = VelmoraAppData::instance("", false);
+    if (!appData.startupFailure().empty()) {
+        std::cerr << "velmora: " << appData.startupFailure() << std::endl;
+        return ErrorReporter::kExitCode;
+    }
     std::shared_ptr<DataStore> startupRecord = appData.executionData_Load();
     if (!startupRecord) startupRecord = std::make_shared<DataStore>();
 
