@@ -63,6 +63,27 @@ bool jobRole(int argc, char* argv[])
     return false;
 }
 
+// A batch job holds its ending signals from before any library starts up
+// (the executable's pre-initialisers run first): one that comes while the
+// process starts is heard once the launch watches for it, and the run ends
+// failed with its summary, never without one. Only the C library is ready
+// here; the argument is compared by hand.
+void holdEndingSignalsOfAJob(int argc, char** argv, char**)
+{
+    for (int i = 1; i < argc && argv; ++i) {
+        const char* a = argv[i];
+        const char* b = kSingleCPU;
+        while (a && *a && *a == *b) ++a, ++b;
+        if (a && *a == '\0' && *b == '\0') {
+            Tarnwick::Job_Launch::holdEndingSignals();
+            return;
+        }
+    }
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const kHoldEndingSignals)(int, char**, char**) =
+    &holdEndingSignalsOfAJob;
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -88,6 +109,10 @@ int main(int argc, char* argv[])
     // A batch job never writes the user's defaults file.
     if (job) VelmoraAppData::batchRole_set();
     VelmoraAppData& appData = VelmoraAppData::instance("", false);
+    if (!appData.startupFailure().empty()) {
+        std::cerr << "velmora: " << appData.startupFailure() << std::endl;
+        return ErrorReporter::kExitCode;
+    }
     std::shared_ptr<DataStore> startupRecord = appData.executionData_Load();
     if (!startupRecord) startupRecord = std::make_shared<DataStore>();
 

@@ -430,14 +430,18 @@ bool AANS_Profile::checkElevations(const std::string& name)
         std::cout << "AANS_Profile::checkElevations ERROR " << std::endl;
         std::cout << "  " << name << " NumColumnsUsed " << NumColumnsUsed << " ColumnList.size() " << ColumnList.size()
                   << std::endl;
-        std::exit(ErrorReporter::kExitCode);
+        VELMORA_REPORT(name + ": the profile uses more columns than it holds");
+        m_valid = false;
+        return false;
     }
     int32_t bad = 0;
     for (int32_t j = 0; j < NumColumnsUsed; ++j) {
         if (!ColumnList[static_cast<size_t>(j)]) {
             std::cout << "AANS_Profile::checkElevations " << std::endl;
             std::cout << "  " << name << " INVALID COLUMN " << j << " OF " << NumColumnsUsed << std::endl;
-            std::exit(ErrorReporter::kExitCode);
+            VELMORA_REPORT(name + ": profile column " + std::to_string(j) + " is missing");
+            m_valid = false;
+            return false;
         }
         if (!column(j).elevation_check()) ++bad;
     }
@@ -445,7 +449,7 @@ bool AANS_Profile::checkElevations(const std::string& name)
     if (m_valid) return true;
     std::cout << "AANS_Profile::checkElevations() bad profile " << std::endl;
     std::cout << "   " << name << " num bad columns " << bad << " of out  " << NumColumnsUsed << std::endl;
-    std::exit(ErrorReporter::kExitCode);
+    return false;
 }
 
 void AANS_Profile::tracePathsToColumns(int32_t k)

@@ -925,8 +925,7 @@ std::shared_ptr<Trace> Gather::getTrace(int32_t index, bool fill)
     if (index >= 0 && index < n) return m_traceList[static_cast<size_t>(index)];
     std::cout << "Gather::getTrace " << index << " " << n << std::endl;
     VELMORA_REPORT("Bad index");
-    std::cout.flush();
-    std::exit(ErrorReporter::kExitCode);
+    throw InternalError("Gather::getTrace: no trace " + std::to_string(index) + " of " + std::to_string(n));
 }
 
 int32_t Gather::traceCount()

@@ -733,6 +733,10 @@ public:
     // same objects, no copies); n below 2 keeps every trace in use. The
     // spares go. Changes the trace list as keepHeaderRange does.
     void keepEvery(int32_t n);
+    // Keeps, in place and in order, the traces in use i whose keep[i] is
+    // nonzero (one entry a trace in use; a shorter list keeps the rest).
+    // The spares go. Changes the trace list as keepHeaderRange does.
+    void keepTraces(const std::vector<char>& keep);
     // Deep copies of the traces from the first to the last picked one (a
     // ("Trace", column) value above 3); `count` the number of picked traces,
     // `largestGap` the largest index step from a picked trace over unpicked

@@ -164,6 +164,20 @@ void Gather::keepEvery(int32_t n)
     m_traceCount = static_cast<int32_t>(m_traceList.size());
 }
 
+void Gather::keepTraces(const std::vector<char>& keep)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t count = traceCount();
+    std::vector<std::shared_ptr<Trace>> kept;
+    kept.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const auto at = static_cast<size_t>(i);
+        if (at >= keep.size() || keep[at]) kept.push_back(std::move(m_traceList[at]));
+    }
+    m_traceList = std::move(kept);
+    m_traceCount = static_cast<int32_t>(m_traceList.size());
+}
+
 std::shared_ptr<Gather> Gather::subsetPickedSpan(const std::string& column, int32_t& count, int32_t& largestGap)
 {
     count = 0;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace Tarnwick {
@@ -153,6 +154,15 @@ void onEndingSignal(int signal)
     if (fd >= 0) static_cast<void>(!::write(fd, &number, 1));
 }
 
+// Holds or lets through the ending signals on the calling thread.
+void endingSignalsMask(int how)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) sigaddset(&set, signal);
+    ::pthread_sigmask(how, &set, nullptr);
+}
+
 const char* signalName(int signal)
 {
     switch (signal) {
@@ -195,10 +205,17 @@ public:
         m_returned = true;
         m_changed.notify_all();
     }
-    bool hasReturned()
+    // Runs `stop` unless the job has returned, as one step against
+    // `returned`: a stop the launcher does not see whole before it writes
+    // the summary (a result without its reason, writes stopped under the
+    // summary) cannot happen. False when the job had returned.
+    template <class Stop>
+    bool stopUnlessReturned(const Stop& stop)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_returned;
+        if (m_returned) return false;
+        stop();
+        return true;
     }
     // True when the job returned within the time.
     bool waitForReturn(std::chrono::milliseconds limit)
@@ -323,8 +340,14 @@ class Job_Launch::SignalWatch {
 public:
     SignalWatch(Job_Base& job, Run& run, Stopwatch& clock) : m_job(job), m_run(run), m_clock(clock)
     {
+        // A signal held since the process began (holdEndingSignals) comes
+        // through once the handling is in place, or ends the process as
+        // before when it cannot be.
         int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (::pipe(fds) != 0) {
+            endingSignalsMask(SIG_UNBLOCK);
+            return;
+        }
         m_read = fds[0];
         m_write = fds[1];
         g_signalPipe.store(m_write);
@@ -338,6 +361,7 @@ public:
         } catch (...) {
             std::cout << "Job_Launch: no thread to watch for the ending signals" << std::endl;
         }
+        endingSignalsMask(SIG_UNBLOCK);
     }
     ~SignalWatch()
     {
@@ -363,11 +387,13 @@ private:
         }
         // A job that has returned did what it did: a signal now stops no
         // work, and its summary is written as it stands.
-        if (m_run.hasReturned()) return;
         const std::string reason =
             std::string("the job was ended by ") + signalName(number) + " before it finished its work";
-        m_job.result_terminated(reason);
-        VelmoraFileSystem::instance().writes_stop(reason);
+        if (!m_run.stopUnlessReturned([&] {
+                m_job.result_terminated(reason);
+                VelmoraFileSystem::instance().writes_stop(reason);
+            }))
+            return;
         m_job.sendStatus();
         if (m_run.waitForReturn(std::chrono::milliseconds(s_graceMs.load()))) return;
         // The job goes on regardless: the run ends here, as a failed one.
@@ -396,6 +422,8 @@ public:
 };
 
 std::atomic<int64_t> Job_Launch::SignalWatch::s_graceMs{Job_Launch::kTerminationGraceMs};
+
+void Job_Launch::holdEndingSignals() { endingSignalsMask(SIG_BLOCK); }
 
 void Job_Launch::setTerminationGrace(int64_t milliseconds) { SignalWatch::s_graceMs.store(milliseconds); }
 

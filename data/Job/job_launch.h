@@ -36,7 +36,8 @@ namespace Tarnwick {
 // should the reporter end the process. SIGTERM, SIGINT and SIGHUP end the
 // job as a failed one: its writes stop, its failure path undoes what it half
 // built, and its summary says so; a job that does not return within
-// kTerminationGraceMs is ended by the launcher with that summary.
+// kTerminationGraceMs is ended by the launcher with that summary. Signals
+// held before the launch (holdEndingSignals) are heard once it watches.
 class Job_Launch {
 public:
     Job_Launch();
@@ -49,6 +50,13 @@ public:
     static constexpr int64_t kTerminationGraceMs = 20000;
     // For tests of that ending.
     static void setTerminationGrace(int64_t milliseconds);
+
+    // Holds SIGTERM, SIGINT and SIGHUP pending on the calling thread (and
+    // the threads it starts) until the launch watches for them: a job
+    // process calls it first of all, so that a signal in its first moments
+    // ends it as a failed run with its summary, not silently. The launch
+    // lets them through once its handling is in place. Async-signal-safe.
+    static void holdEndingSignals();
 
     // The pieces of a launch (job_launch.cpp).
     class Run;

@@ -211,13 +211,13 @@ bool TorchTraining::train_unet()
     } catch (const std::exception& e) {
         std::cout << "TorchTraining::train_unet() net creation failed..." << std::endl;
         std::cout << "TorchTraining::train_unet()  " << e.what() << std::endl;
-        sendFailedStatus();
-        std::exit(ErrorReporter::kExitCode);
+        result_failed(std::string("TorchTraining: the network could not be made: ") + e.what());
+        return false;
     } catch (...) {
         std::cout << "TorchTraining::train_unet() net creation failed..." << std::endl;
         std::cout << "TorchTraining::train_unet() net creation failed " << std::endl;
-        sendFailedStatus();
-        std::exit(ErrorReporter::kExitCode);
+        result_failed("TorchTraining: the network could not be made");
+        return false;
     }
     return TrainingLoop::run(*this, *net, LoopRules{prefix, 10, true, 20});
 }

@@ -503,6 +503,8 @@ void Segy::clear()
     m_windowLength = 0;
     m_fileSize = 0;
     m_samplesPerTrace = 0;
+    m_samplesSource = "binary header";
+    m_firstOddTrace.store(-1);
     m_decodedSamples.clear();
     m_decodedSamples.shrink_to_fit();
     // A chunk read from the previous file must never be written into the next.
@@ -568,6 +570,31 @@ int64_t Segy::bytesAfterLastTrace() const
     return m_fileSize - kFirstTraceOffset - m_traceCount * m_bytesPerTrace;
 }
 
+int64_t Segy::traceLengthsScan()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_valid) return -1;
+    auto gather = std::make_shared<Gather>();
+    m_headersOnly = true;
+    for (int64_t first = 0; first < m_traceCount && firstOddTrace() < 0; first += kLookupChunkTraces) {
+        gather = std::make_shared<Gather>();
+        if (readGather(gather, nullptr, false, false, first, kLookupChunkTraces) <= 0) break;
+    }
+    m_headersOnly = false;
+    m_chunk.reset();
+    m_chunkLoaded = false;
+    return firstOddTrace();
+}
+
+std::string Segy::traceLengthRefusal() const
+{
+    const int64_t odd = firstOddTrace();
+    if (odd < 0) return std::string();
+    return "trace " + int_to_text_grouped(odd + 1) + " holds " + int_to_text_grouped(oddTraceSamples()) +
+           " samples by its header (bytes 115-116), the file's traces " + int_to_text_grouped(m_samplesPerTrace) +
+           " by its " + m_samplesSource + ": the trace lengths vary, which is not read";
+}
+
 void Segy::addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length, bool isUnsigned)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -608,11 +635,22 @@ void Segy::layOutTraces()
     int32_t samples = m_binaryHeader->getUInt16At(kBinarySamplesOffset);
     int32_t interval = m_binaryHeader->getUInt16At(kBinaryIntervalOffset);
     // Many field files leave the binary header's counts 0: the first trace
-    // header tells them then.
-    if ((samples == 0 || interval == 0) && m_fileSize >= kFirstTraceOffset + kTraceHeaderBytes &&
+    // header tells them then. Where the two counts differ, the one whose
+    // traces fill the file exactly is the file's (a binary header of 65,535
+    // over traces of 501 samples); where both or neither do, the binary
+    // header's stands, and the first trace is the first odd one.
+    if (m_fileSize >= kFirstTraceOffset + kTraceHeaderBytes &&
         VelmoraFileSystem::instance().buffer_read_fill_buffer(m_path, kFirstTraceOffset, kTraceHeaderBytes,
                                                               m_traceHeader)) {
-        if (samples == 0) samples = m_traceHeader->getUInt16At(kTraceSamplesOffset);
+        const int32_t first = m_traceHeader->getUInt16At(kTraceSamplesOffset);
+        const auto fills = [this](int32_t n) {
+            const int64_t perTrace = kTraceHeaderBytes + int64_t{m_bytesPerSample} * n;
+            return (m_fileSize - kFirstTraceOffset) % perTrace == 0;
+        };
+        if (samples == 0 || (first != 0 && first != samples && fills(first) && !fills(samples))) {
+            if (first != 0) m_samplesSource = "first trace header";
+            samples = first;
+        }
         if (interval == 0) interval = m_traceHeader->getUInt16At(kTraceIntervalOffset);
     }
     m_sampleInterval = static_cast<float>(interval) / 1000.0f;
@@ -739,6 +777,18 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         if (samples && t == n - 1)
             std::memcpy(m_sampleBytes->data(), bytes + kTraceHeaderBytes, static_cast<size_t>(m_traceDataBytes));
     };
+    // A trace header that gives another count than the layout's: the
+    // earliest such trace is kept.
+    const bool bigEndian = m_traceHeader->m_swap;
+    auto checkLength = [&](const uint8_t* header, int64_t index) {
+        const uint8_t* b = header + kTraceSamplesOffset;
+        const int32_t n = bigEndian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+        if (n == 0 || n == m_samplesPerTrace) return;
+        const int64_t odd = index << 16 | n;
+        int64_t known = m_firstOddTrace.load();
+        while ((known < 0 || odd < known) && !m_firstOddTrace.compare_exchange_weak(known, odd)) {
+        }
+    };
     auto append = [&](const uint8_t* at, int64_t stride, int64_t k, const Ready& ready) {
         stream = samples && (before + n) * int64_t{m_samplesPerTrace} * 2 * int64_t{sizeof(float)} > kCachedSampleBytes;
         if (k > 0 && traceNumber < 0) {
@@ -753,6 +803,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             gather->prefetchSpares();
             std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
             std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
+            checkLength(at, first + appended);
             if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
             setHeaderValue(*trace, traceNumber, static_cast<double>(appended + 1));
             setHeaderValue(*trace, indexInFile, static_cast<double>(first + appended));
@@ -772,6 +823,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             if (!header) header = std::make_shared<Buffer>(static_cast<uint64_t>(kTraceHeaderBytes));
             header->m_swap = swap;
             std::memcpy(header->data(), bytes, kTraceHeaderBytes);
+            checkLength(bytes, first + base + i);
             if (applyDictionary) dictionary->populateHeaderData(trace, header, false);
             setHeaderValue(*trace, traceNumber, static_cast<double>(base + i + 1));
             setHeaderValue(*trace, indexInFile, static_cast<double>(first + base + i));

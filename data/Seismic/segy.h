@@ -2,6 +2,7 @@
 
 #include "data/Shared/velmorafilesystem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -235,6 +236,28 @@ public:
     static bool formatDecoded(int32_t code) { return code == 1 || code == 2 || code == 3 || code == 5 || code == 8; }
     // The bytes after the last whole trace (a file cut inside a trace).
     int64_t bytesAfterLastTrace() const;
+    // Traces are laid out at one length, the file's samples per trace. Every
+    // trace header a read or scan passes through is checked against it: the
+    // first trace (from 0) whose header gives another nonzero count (bytes
+    // 115-116), found so far, or -1. From that trace on the file's traces
+    // are not where the layout puts them: what is read there is not traces.
+    int64_t firstOddTrace() const
+    {
+        const int64_t odd = m_firstOddTrace.load();
+        return odd < 0 ? -1 : odd >> 16;
+    }
+    // The samples that trace's header gives.
+    int32_t oddTraceSamples() const
+    {
+        const int64_t odd = m_firstOddTrace.load();
+        return odd < 0 ? 0 : static_cast<int32_t>(odd & 0xffff);
+    }
+    // Reads every trace header of the file (a header-only pass) and answers
+    // firstOddTrace().
+    int64_t traceLengthsScan();
+    // Why the file's traces cannot be read at one length, naming the first
+    // trace that differs (counted from 1); empty while none is known.
+    std::string traceLengthRefusal() const;
     int32_t unitsCode() const { return m_unitsCode; }
     int32_t bytesPerSample() const { return m_bytesPerSample; }
     int32_t traceDataBytes() const { return m_traceDataBytes; }
@@ -382,6 +405,12 @@ private:
     int32_t m_traceDataBytes = 0;
     int32_t m_bytesPerTrace = kTraceHeaderBytes;
     int64_t m_traceCount = 0;
+    // Where the samples per trace came from: "binary header" or "first
+    // trace header".
+    const char* m_samplesSource = "binary header";
+    // The first odd trace's index (above 16 bits) and count (below), -1
+    // for none: one word, so that readers on worker threads keep the pair.
+    std::atomic<int64_t> m_firstOddTrace{-1};
     int64_t m_lastReadMs = 0;
     int64_t m_totalReadMs = 0;
 

@@ -50,11 +50,12 @@ constexpr uint32_t kLineSetData = 986;
 // Smallest common header: version, two empty strings, attribute, text count.
 constexpr uint64_t kMinHeaderBytes = 4 + 8 + 8 + 4 + 4;
 
+// After its report, a broken array ends the operation: the error passes up
+// to the job launcher (a failed run) or the program's main.
 [[noreturn]] void endProcess()
 {
     std::cout.flush();
-    std::fflush(nullptr);
-    std::exit(ErrorReporter::kExitCode);
+    throw InternalError("array operation ended by its report");
 }
 
 // Array records are little-endian whatever the buffer's swap flag says.

@@ -3,10 +3,20 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Tarnwick {
+
+// Thrown where library code finds its own state broken past going on (a
+// bad index, maps that disagree): reported first, it passes up to the job
+// launcher, which ends the run "Failed" with its summary, or to the
+// program's `main`. No code but those ends the process.
+class InternalError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The process-wide error reporter. Every internal error (bad index, bad magic,
 // failed file operation) is handed here with the source file and line where it

@@ -109,8 +109,8 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
                           << m_minOffset.size() << " gather->traceCount() " << n << " m_mapRowID "
                           << m_rowOfID.size() << " m_mapID " << m_mapID->size() << " table " << t.row_count()
                           << std::endl;
-                std::cout.flush();
-                std::exit(ErrorReporter::kExitCode);
+                VELMORA_REPORT("the maps of the geometry extraction disagree");
+                throw InternalError("GeometryExtraction::addGather: the maps of the extraction disagree");
             }
             const auto at = static_cast<size_t>(row);
             m_maxOffset[at] = std::max(m_maxOffset[at], offset);

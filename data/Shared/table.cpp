@@ -927,8 +927,7 @@ bool Table::prepMapID()
     // be right, so the process ends after naming the table and its first rows.
     printRepeatedIDs(idCol);
     VELMORA_REPORT("mismatch");
-    std::cout.flush();
-    std::exit(ErrorReporter::kExitCode);
+    throw InternalError("Table::prepMapID: rows of the table " + m_name + " share an ID");
 }
 
 bool Table::prepMapIDForLookup()

@@ -12,6 +12,10 @@
 
 namespace Tarnwick {
 
+namespace {
+constexpr const char* kSource = "data/Shared/tools_array";
+}
+
 Tools_Array::Tools_Array()
     : m_abs(std::make_shared<Array_Float_1D>(10)),
       m_envelope(std::make_shared<Array_Float_1D>(10)),
@@ -104,8 +108,8 @@ void Tools_Array::join_peaks(Array_Float_1D& samples, const std::vector<float>& 
             std::cout << "Tools_Array::envelope_peaks isnan "
                       << " s " << i << " t1 " << t1 << " t2 " << t2 << " a1 " << a1 << " a2 " << a2 << " alpha "
                       << alpha << " beta " << beta << std::endl;
-            std::fflush(nullptr);
-            std::exit(ErrorReporter::kExitCode);
+            VELMORA_REPORT("join_peaks: a sample between peaks is not a number");
+            throw InternalError("Tools_Array::join_peaks: a sample between peaks is not a number");
         }
         samples.set(i, static_cast<float>(value));
     }

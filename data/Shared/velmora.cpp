@@ -437,9 +437,12 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     }
 
     if (!fs().dir_exists(m_velmoraPath)) {
+        // The program's main says so and ends with a failure; nothing here
+        // ends the process.
+        m_startupFailure = "no data root: " + (m_velmoraPath.empty() ? std::string("none is set") : m_velmoraPath) +
+                           " is not a folder and " + m_homePath + "/" + kDataFolder + " could not be made";
         VELMORA_REPORT("Error, m_velmoraPath not valid" + m_velmoraPath);
-        std::fflush(nullptr);
-        std::exit(ErrorReporter::kExitCode);
+        return;
     }
     // The error reports' folder: without it the reports still reach standard
     // output.

@@ -95,6 +95,10 @@ public:
     // later calls ignore them. Processes of the system pass an empty path and
     // false; a cluster worker passes its root and true.
     static VelmoraAppData& instance(const std::string& path = std::string(), bool mpiFlag = false);
+    // Why the object has no data root to serve (none given exists, and the
+    // home folder's could not be made); empty when it has one. The program
+    // ends then, through its main, with the reason and a failure code.
+    const std::string& startupFailure() const { return m_startupFailure; }
 
     // ---- defaults record and data root --------------------------------------
     // Called by a batch job before the first `instance`: the process then
@@ -318,6 +322,7 @@ public:
     std::string m_homePath;
     // The data root without a trailing separator; changed only by `path_set`.
     std::string m_velmoraPath;
+    std::string m_startupFailure;
     // Fixed switches: extra progress lines, developer output, the
     // surface-wave entry points of the merge manager.
     bool m_verbose = false;

@@ -7,12 +7,14 @@
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
+#include "data/Job/job_launch.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,10 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -462,4 +467,55 @@ TEST(TestEnvironment, JobAndWindowMessagesStayOnLoopback)
         ASSERT_FALSE(destinations[pid].empty()) << pid;
         for (const auto& destination : destinations[pid]) EXPECT_EQ(destination, "127.255.255.255") << pid;
     }
+}
+
+// A job process stopped by SIGTERM at any moment, from its first (the
+// signal sent as soon as the process exists) to well into its run, ends
+// with a summary: "Failed", naming the signal, or the job's own result
+// where the signal came after it; never with no summary, and its exit code
+// says the same. The child is started as a launcher hands a job its start:
+// with the ending signals held from the fork, as the job process holds
+// them itself from its first instruction, so that one sent while the
+// program is still being loaded waits for the launch too.
+TEST(JobProcess, AnEndingSignalAtAnyMomentLeavesASummary)
+{
+    const std::vector<int> delaysMs = {0, 0, 0, 0, 1, 1, 2, 3, 4, 6, 8, 10, 12, 15, 18, 22, 26, 30, 40, 50, 60, 80};
+    for (int repeat = 0; repeat < 2; ++repeat)
+        for (const int delay : delaysMs) {
+            SCOPED_TRACE("delay " + std::to_string(delay) + " ms, run " + std::to_string(repeat + 1));
+            ProgramHome home;
+            home.record_save({{"ClassName", "Job_Test_NoOp"}});
+            QProcess process;
+            process.setChildProcessModifier([] { Job_Launch::holdEndingSignals(); });
+            home.start(process, {"SingleCPU"}, false);
+            ASSERT_TRUE(process.waitForStarted(10000));
+            if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            ASSERT_TRUE(waitForChildWork(process, 60000));
+            const std::string output = process.readAll().toStdString();
+
+            std::vector<std::string> summaries;
+            QDirIterator it(QString::fromStdString(home.root() + "/JobFiles"), {"Job_Test_NoOp_*.txt"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) summaries.push_back(it.next().toStdString());
+            ASSERT_EQ(summaries.size(), 1u) << output;
+            std::vector<std::string> lines;
+            ASSERT_TRUE(VelmoraFileSystem::instance().text_read(summaries[0], lines, true));
+            std::string result;
+            std::vector<std::string> comments;
+            std::string summary;
+            for (const std::string& line : lines) summary += line + "\n";
+            ASSERT_TRUE(job_summary_outcome(lines, result, comments)) << summary << output;
+            if (result == "Failed") {
+                const auto bySignal = [](const std::string& c) { return c.find("ended by SIGTERM") != std::string::npos; };
+                EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), bySignal)) << summary;
+                EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(process.exitCode(), ErrorReporter::kExitCode);
+            } else {
+                // Done before the signal came: the summary stands, whatever
+                // the signal then did to the process.
+                EXPECT_EQ(result, "Success") << output;
+                if (process.exitStatus() == QProcess::NormalExit) EXPECT_EQ(process.exitCode(), 0) << summary << output;
+            }
+        }
 }

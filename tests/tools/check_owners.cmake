@@ -96,6 +96,15 @@ set(rules
   "\"/line\\.temp\"|^[^/]*\"line\\.temp\""
   "^data/Shared/velmora\\.cpp$"
   "the shared line segment is reached through VelmoraAppData (lineTemp_load, lineTemp_save)"
+  # A process ends through its main or the job launcher, which write what a
+  # run must leave (its summary, its failed status): library code returns
+  # or reports the failure, or throws InternalError, and never ends the
+  # process itself. The error reporter ends a job at its report limit
+  # through the launcher's hook. The merge manager window still ends its
+  # own process when it cannot open its merge, to be moved to its main.
+  "(^|[^A-Za-z0-9_.>:])(std)?(::)?(exit|abort|quick_exit|_Exit)[ \t]*\\("
+  "^app/main\\.cpp$|^data/Shared/errorreporter\\.cpp$|^data/Job/job_launch\\.cpp$|^qt/MergeManager/tabbedwindow\\.cpp$"
+  "only the program's main and the job launcher end the process (library code returns or reports its failure, or throws InternalError)"
   # Entries of a merge folder: through the checked merge-entry path.
   "\"/(KRV_|Seismic_)?DatasetConnections|\"/\"[ \t]*\\+[ \t]*Hdr::[A-Za-z_]*DatasetConnections|merge_path_(get|existing)[ \t]*\\([^()]*\\)[ \t]*\\+"
   "^data/Shared/velmora\\.cpp$"

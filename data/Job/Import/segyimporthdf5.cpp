@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Tarnwick {
 
 namespace {
@@ -305,6 +307,13 @@ std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
     return std::string();
 }
 
+std::string SegyImportHDF5::file_identity(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "path " + path;
+    return std::to_string(static_cast<uint64_t>(info.st_dev)) + ":" + std::to_string(static_cast<uint64_t>(info.st_ino));
+}
+
 bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::vector<size_t>& usable)
 {
     DataStore& o = *m_options;
@@ -343,10 +352,22 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     }
 
     // The files: all refused ones in one report; a file cut inside a trace
-    // gives its whole traces, and says so.
+    // or of varying trace lengths fails the import, each named.
     std::vector<std::string> refused;
+    std::vector<std::string> partial;
+    std::vector<std::string> seen;
     for (size_t i = 0; i < files.size(); ++i) {
         Segy segy;
+        const std::string identity = file_identity(files[i]);
+        const auto earlier = std::find(seen.begin(), seen.end(), identity);
+        if (earlier != seen.end()) {
+            const std::string line = "SegyImportHDF5: " + files[i] + " is the file listed as " +
+                                     files[usable[static_cast<size_t>(earlier - seen.begin())]] +
+                                     " already: it is read once";
+            std::cout << line << std::endl;
+            comment_add(line);
+            continue;
+        }
         std::string why = file_refusal(segy, files[i]);
         // A map whose fields read nothing in this file would make one shot at
         // one station of all its traces; its first traces tell.
@@ -356,15 +377,26 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
             continue;
         }
         usable.push_back(i);
+        seen.push_back(identity);
         m_totalTraces += segy.traceCount();
         const int64_t left = segy.bytesAfterLastTrace();
         if (left <= 0) continue;
-        const std::string line = "SegyImportHDF5: " + files[i] + " ends inside a trace: " +
-                                 int_to_text_grouped(segy.traceCount()) + " whole traces read, " +
-                                 int_to_text_grouped(left) + " bytes left over";
+        // Traces that do not fill the file: either it was cut, or its traces
+        // are of other lengths than the first (the headers tell which).
+        const std::string odd = segy.traceLengthsScan() >= 0 ? segy.traceLengthRefusal() : std::string();
+        partial.push_back(files[i] + (odd.empty() ? " ends inside a trace: " + int_to_text_grouped(segy.traceCount()) +
+                                                       " whole traces, " + int_to_text_grouped(left) +
+                                                       " bytes left over"
+                                                 : ": " + odd));
+    }
+    if (!partial.empty()) {
+        std::string line = "SegyImportHDF5: " + std::to_string(partial.size()) + " of " +
+                           std::to_string(files.size()) + " SEG-Y files cannot be read whole:";
+        for (size_t i = 0; i < partial.size(); ++i) line += (i ? "; " : " ") + partial[i];
+        line += "; nothing is imported";
         VELMORA_REPORT(line);
-        std::cout << line << std::endl;
-        comment_add(line);
+        result_failed(line);
+        good = false;
     }
     if (!refused.empty()) {
         std::string line = "SegyImportHDF5: refused " + std::to_string(refused.size()) + " of " +

@@ -46,8 +46,15 @@ class Segy;
 // already. Files that are missing, not SEG-Y, hold samples in a format
 // that is not decoded, give no samples per trace or sample interval or hold
 // no whole trace are left out, named in one report and one summary
-// ("Comments") line; a file cut inside a trace gives its whole traces, with
-// a report and a summary line. A dataset or merge that could not be built,
+// ("Comments") line; a file listed more than once is read once, and said
+// so. A file that ends inside a trace, and one whose trace headers give
+// another sample count than the file's (its trace lengths vary), is refused
+// with the import: "Failed" with its whole traces and the bytes left over,
+// or naming the first trace that differs, and nothing is made; a varying
+// trace found only by the header scan or the reads fails the import the
+// same way. A trace that repeats an earlier trace of its gather (the same
+// shot, station and offset) is not stored again; their count is a summary
+// line. A dataset or merge that could not be built,
 // and an import whose traces did not all come from the files, were left
 // without their samples or of which the filters kept none, records "Failed"
 // with the counts, announces nothing and leaves no dataset behind; otherwise
@@ -125,6 +132,10 @@ private:
     // trace); empty when it can, with `segy` open on it. The
     // reader reports nothing: the caller names the file.
     static std::string file_refusal(Segy& segy, const std::string& path);
+    // What tells a file from the others of the list: its device and inode,
+    // so that one file listed twice (by the same name, another name or a
+    // link) is read once; the path itself when it cannot be looked up.
+    static std::string file_identity(const std::string& path);
 };
 
 }  // namespace Tarnwick

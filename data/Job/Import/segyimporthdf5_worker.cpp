@@ -3,6 +3,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
+#include "data/Gather/gather_iterator.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/joboptions.h"
 #include "data/ProgramLogic/dataset_builder.h"
@@ -23,8 +24,10 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace Tarnwick {
@@ -80,6 +83,39 @@ std::shared_ptr<Gather> nextGather(const std::shared_ptr<Gather>& last)
     return next;
 }
 
+// Why the files cannot be read at one trace length: the first of them
+// whose reads or scan met a trace header of another count; empty when none.
+std::string traceLengthsRefusal(const std::vector<std::unique_ptr<Segy>>& segys)
+{
+    for (const auto& segy : segys) {
+        const std::string why = segy->traceLengthRefusal();
+        if (!why.empty()) return "SegyImportHDF5: " + segy->path() + ": " + why + "; nothing is imported";
+    }
+    return std::string();
+}
+
+// Takes out of the gather each trace that repeats an earlier one (the same
+// shot, station and offset to the millimetre); answers how many went.
+int64_t repeatsLeaveOut(const std::shared_ptr<Gather>& gather)
+{
+    using Key = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int64_t>;
+    const int32_t n = gather->traceCount();
+    if (n < 2) return 0;
+    std::set<Key> keys;
+    std::vector<char> keep(static_cast<size_t>(n), 1);
+    int64_t repeated = 0;
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        const Key key{it.m_shotLine,    it.m_shotPoint,    it.m_shotPointIndex, it.m_stationLine,
+                      it.m_stationPoint, it.m_stationPointIndex, std::llround(it.m_offset * 1000.0)};
+        if (keys.insert(key).second || it.m_position < 0 || it.m_position >= n) continue;
+        keep[static_cast<size_t>(it.m_position)] = 0;
+        ++repeated;
+    }
+    if (repeated > 0) gather->keepTraces(keep);
+    return repeated;
+}
+
 }  // namespace
 
 void SegyImportHDF5::run_thread_new()
@@ -99,10 +135,15 @@ void SegyImportHDF5::run_thread_new()
     const std::vector<std::string> files = declared.list(o, "Files");
     std::vector<std::unique_ptr<Segy>> segys;
     m_ownTraceCount = 0;
-    // The files `run` refused (and reported) are left out here in silence.
+    // The files `run` refused (and reported) are left out here in silence,
+    // and so is a file listed again.
+    std::vector<std::string> identities;
     for (const auto& f : files) {
         auto segy = std::make_unique<Segy>();
+        const std::string identity = file_identity(f);
+        if (std::find(identities.begin(), identities.end(), identity) != identities.end()) continue;
         if (!file_refusal(*segy, f).empty()) continue;
+        identities.push_back(identity);
         m_ownTraceCount += segy->traceCount();
         segys.push_back(std::move(segy));
     }
@@ -190,6 +231,14 @@ void SegyImportHDF5::run_thread_new()
         std::cout << "SegyImportHDF5::run() order " << order << std::endl;
     }
     m_order = order;
+    // The header scan has passed every trace header: a file whose trace
+    // lengths vary is refused before anything is made.
+    if (const std::string odd = traceLengthsRefusal(segys); !odd.empty()) {
+        m_failed = true;
+        VELMORA_REPORT(odd);
+        result_failed(odd);
+        return;
+    }
 
     // The dataset's storage and its first free name.
     // Present and valid: options_refused said so.
@@ -287,6 +336,8 @@ void SegyImportHDF5::run_thread_new()
     auto gather = std::make_shared<Gather>();
     // `unread`: traces asked of the files that did not come.
     int64_t totalRead = 0, totalBefore = 0, unread = 0, readMs = 0, prepMs = 0, builderMs = 0;
+    // Traces that repeat an earlier trace of their gather: not stored again.
+    int64_t repeats = 0;
     double maxOffsetSeen = 0.0;
     // Picks the map brings in that lie outside their trace (a pick word read
     // as another type gives times far past its end): counted, and said.
@@ -309,6 +360,7 @@ void SegyImportHDF5::run_thread_new()
     const auto hand = [&](bool marineStep) {
         auto clock = Clock::now();
         auto kept = filter.apply(gather, marineStep);
+        repeats += repeatsLeaveOut(kept);
         countPicks(*kept);
         maxOffsetSeen = std::max(maxOffsetSeen, kept->headerMaximum(Hdr::Trace, Hdr::Offset, 0.0));
         prepMs += millisSince(clock);
@@ -413,6 +465,16 @@ void SegyImportHDF5::run_thread_new()
     // no trace; none of them becomes a merge.
     const auto count = int_to_text_grouped;
     std::string shortfall;
+    // The reads may have met a trace of another length that no scan passed
+    // (the user's order reads without one): what was read beyond it is not
+    // traces.
+    if (const std::string odd = traceLengthsRefusal(segys); !odd.empty()) {
+        m_failed = true;
+        discard();
+        VELMORA_REPORT(odd);
+        result_failed(odd);
+        return;
+    }
     if (unread > 0) {
         shortfall = count(unread) + " of " + count(totalRead + unread) + " traces could not be read";
     } else if (b.m_tracesUnsampled > 0) {
@@ -440,6 +502,13 @@ void SegyImportHDF5::run_thread_new()
                                  " picks (" + Hdr::Pick_User + ") lie outside their trace (which ends by " +
                                  format_shortest_c(longestTrace) + " ms): check the type and byte of " +
                                  Hdr::Pick_User + " in the header map";
+        std::cout << line << std::endl;
+        comment_add(line);
+    }
+    if (repeats > 0) {
+        const std::string line = "SegyImportHDF5: " + count(repeats) + " of " + count(totalRead) +
+                                 " traces read repeat an earlier trace of their gather (the same shot, station and "
+                                 "offset) and are not stored again";
         std::cout << line << std::endl;
         comment_add(line);
     }

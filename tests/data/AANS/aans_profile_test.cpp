@@ -214,14 +214,11 @@ TEST(AansProfile, BadColumnSaidOncePerLine)
     EXPECT_EQ(said, 2);
 }
 
-TEST(AansProfile, ColumnsAboveTheTopEndTheProcess)
+TEST(AansProfile, ColumnsAboveTheTopFailTheCheck)
 {
-    EXPECT_EXIT(
-        {
-            auto p = flatProfile(100.0, 0.5f, 250.0f);
-            p->checkElevations("caller");
-        },
-        testing::ExitedWithCode(1), "");
+    auto bad = flatProfile(100.0, 0.5f, 250.0f);
+    EXPECT_FALSE(bad->checkElevations("caller"));
+    EXPECT_FALSE(bad->m_valid);
     auto p = flatProfile(100.0);
     EXPECT_TRUE(p->checkElevations("caller"));
     p->m_valid = false;
@@ -230,16 +227,12 @@ TEST(AansProfile, ColumnsAboveTheTopEndTheProcess)
 
 TEST(AansProfile, TheEndOfABadProfileIsPrinted)
 {
-    if (!Tarnwick::Test::isChild()) {
-        const auto child = Tarnwick::Test::runSelf("AansProfile.TheEndOfABadProfileIsPrinted");
-        EXPECT_NE(child.exitCode, 0);
-        EXPECT_FALSE(child.crashed);
-        EXPECT_NE(child.output.find("AANS_Profile::checkElevations() bad profile"), std::string::npos);
-        EXPECT_NE(child.output.find("   caller num bad columns 12 of out  12"), std::string::npos) << child.output;
-        return;
-    }
     auto p = flatProfile(100.0, 0.5f, 250.0f);
-    p->checkElevations("caller");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(p->checkElevations("caller"));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("AANS_Profile::checkElevations() bad profile"), std::string::npos);
+    EXPECT_NE(output.find("   caller num bad columns 12 of out  12"), std::string::npos) << output;
 }
 
 TEST(AansProfile, DisplayFanAndQueryPoint)

@@ -511,23 +511,18 @@ TEST(Gather, TraceCountIsRepaired)
     EXPECT_EQ(g->m_traceCount, 8);
 }
 
-TEST(Gather, GetTraceOutOfRangeEndsTheProcess)
+// A trace the gather does not hold is reported and thrown to the caller
+// (in a job, to the launcher, which ends the run failed); the process goes on.
+TEST(Gather, GetTraceOutOfRangeIsReportedAndThrown)
 {
-    const auto child = Tarnwick::Test::runSelf("GatherChild.GetTraceOutOfRange");
-    ASSERT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
-    EXPECT_NE(child.output.find("Gather::getTrace 2 2\n"), std::string::npos) << child.output;
-    EXPECT_NE(child.output.find("MESSAGE: Bad index"), std::string::npos);
-    EXPECT_EQ(child.output.find("not reached"), std::string::npos);
-}
-
-TEST(GatherChild, GetTraceOutOfRange)
-{
-    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as a child process";
     auto g = std::make_shared<Gather>();
     g->getTrace(1, true);
-    g->getTrace(2, false);
-    std::printf("not reached\n");
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(g->getTrace(2, false), InternalError);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Gather::getTrace 2 2\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("MESSAGE: Bad index"), std::string::npos);
+    EXPECT_EQ(g->traceCount(), 2);
 }
 
 TEST(Gather, ThreadsShareGetTrace)

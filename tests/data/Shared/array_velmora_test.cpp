@@ -333,33 +333,22 @@ TEST(ArrayFamily, DoubleVectorGrowsOnAccessPastTheEnd)
     EXPECT_EQ(a.m_data[70], 1.0);
 }
 
-TEST(ArrayFamily, DoubleVectorNegativeIndexEndsTheProcessWithFailure)
+// A negative index is reported and thrown to the caller (in a job, to the
+// launcher, which ends the run failed with its summary).
+TEST(ArrayFamily, DoubleVectorNegativeIndexIsReportedAndThrown)
 {
-    const auto child = Tarnwick::Test::runSelf("ArrayFamilyChild.DoubleVectorNegativeSet");
-    ASSERT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
-    EXPECT_NE(child.output.find("Array_Double_1D set error -1 10\n"), std::string::npos) << child.output;
-    EXPECT_NE(child.output.find("MESSAGE: Bad index"), std::string::npos);
-    EXPECT_EQ(child.output.find("not reached"), std::string::npos);
-}
-
-TEST(ArrayFamilyChild, DoubleVectorNegativeSet)
-{
-    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as a child process";
     Array_Double_1D a(10);
-    a.set(-1, 2.0);
-    std::printf("not reached\n");
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(a.set(-1, 2.0), InternalError);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Array_Double_1D set error -1 10\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("MESSAGE: Bad index"), std::string::npos);
 }
 
-TEST(ArrayFamilyDeathTest, DoubleVectorNegativeGetExitsNonZero)
+TEST(ArrayFamily, DoubleVectorNegativeGetIsThrownToTheCaller)
 {
-    EXPECT_EXIT(
-        {
-            Array_Double_1D a(4);
-            a.get(-3);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(ErrorReporter::kExitCode), "");
+    Array_Double_1D a(4);
+    EXPECT_THROW(a.get(-3), InternalError);
 }
 
 TEST(ArrayFamily, FloatGridClampedRead)

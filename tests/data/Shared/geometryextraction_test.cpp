@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 
 #include "tests/data/Gather/gather_testing.h"
@@ -159,28 +160,21 @@ TEST(GeometryExtraction, AccumulatesFoldOfTracesThatCarryIDs)
     EXPECT_EQ(t.getInt32(1, fold), 3);
 }
 
-// No ID the extraction gives after its maps disagree could be right: the
-// process says so and ends, never with the exit code of success.
-TEST(GeometryExtraction, MapsThatDisagreeEndTheProcess)
+// No ID the extraction gives after its maps disagree could be right: it
+// says so and throws the error to its caller (a job's launcher ends the
+// run failed), never going on.
+TEST(GeometryExtraction, MapsThatDisagreeAreReportedAndThrown)
 {
-    const auto child = runSelf("GeometryExtractionChild.DisagreeingMaps");
-    EXPECT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, 1);
-    EXPECT_NE(child.output.find("GeometryExtraction::addGather ERROR  row 0 m_map_min_offset 0 "
-                                "gather->traceCount() 1 m_mapRowID 1 m_mapID 1 table 1\n"),
-              std::string::npos)
-        << child.output;
-    EXPECT_EQ(child.output.find("returned"), std::string::npos);
-}
-
-TEST(GeometryExtractionChild, DisagreeingMaps)
-{
-    if (!isChild()) GTEST_SKIP() << "runs only as a child process";
     GeometryExtraction x("Station");
     x.addGather(stations({5}, {100}, {0}), false);
     x.m_minOffset.clear();
-    x.addGather(stations({5}, {100}, {0}), false);
-    std::cout << "returned" << std::endl;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(x.addGather(stations({5}, {100}, {0}), false), InternalError);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("GeometryExtraction::addGather ERROR  row 0 m_map_min_offset 0 "
+                          "gather->traceCount() 1 m_mapRowID 1 m_mapID 1 table 1\n"),
+              std::string::npos)
+        << output;
 }
 
 namespace {

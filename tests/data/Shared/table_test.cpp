@@ -866,27 +866,19 @@ TEST(TableID, KeepFirstDropsTheLaterRowsOfARepeatedID)
 }
 
 // Repeated IDs in a table the program built and asks to map cannot be right:
-// the process names them and ends, never with the exit code of success.
-TEST(TableID, DuplicatesEndTheProcess)
+// the table names them and throws the error to its caller, never going on.
+TEST(TableID, DuplicatesAreNamedAndThrown)
 {
-    const auto child = Tarnwick::Test::runSelf("TableIDChild.Duplicates");
-    EXPECT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
-    EXPECT_NE(child.output.find("Table::prepMapID() ERROR  m_mapID.size() 2 row_count() 3 colName StationID\n"
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(stationTable({10, 20, 10})->prepMapID(), InternalError);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Table::prepMapID() ERROR  m_mapID.size() 2 row_count() 3 colName StationID\n"
                                 "Table::prepMapID()  r 0 id 10\n"
                                 "Table::prepMapID()  r 1 id 20\n"
                                 "Table::prepMapID()  r 2 id 10\n"),
               std::string::npos)
-        << child.output;
-    EXPECT_NE(child.output.find("MESSAGE: mismatch"), std::string::npos);
-    EXPECT_EQ(child.output.find("returned"), std::string::npos);
-}
-
-TEST(TableIDChild, Duplicates)
-{
-    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
-    stationTable({10, 20, 10})->prepMapID();
-    std::cout << "returned" << std::endl;
+        << output;
+    EXPECT_NE(output.find("MESSAGE: mismatch"), std::string::npos);
 }
 
 namespace {

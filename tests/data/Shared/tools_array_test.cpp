@@ -59,20 +59,12 @@ TEST(ToolsArray, EnvelopePeaksDrawsLinesBetweenRefinedPeaks)
     tools.envelope_peaks(nullptr);
 }
 
-TEST(ToolsArray, NotANumberBetweenPeaksEndsTheProcessWithFailure)
+TEST(ToolsArray, NotANumberBetweenPeaksIsReportedAndThrown)
 {
-    const auto child = Tarnwick::Test::runSelf("ToolsArrayChild.CoincidentPeaks");
-    ASSERT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
-    EXPECT_NE(child.output.find("Tools_Array::envelope_peaks isnan  s 2 t1 2 t2 2 a1 1 a2 1 alpha "), std::string::npos)
-        << child.output;
-    EXPECT_EQ(child.output.find("not reached"), std::string::npos);
-}
-
-TEST(ToolsArrayChild, CoincidentPeaks)
-{
-    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as a child process";
     Array_Float_1D x(4);
-    Tools_Array::join_peaks(x, {2.0f, 2.0f}, {1.0f, 1.0f});
-    std::printf("not reached\n");
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(Tools_Array::join_peaks(x, {2.0f, 2.0f}, {1.0f, 1.0f}), InternalError);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Tools_Array::envelope_peaks isnan  s 2 t1 2 t2 2 a1 1 a2 1 alpha "), std::string::npos)
+        << output;
 }

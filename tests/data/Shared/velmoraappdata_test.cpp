@@ -120,6 +120,11 @@ TEST(VelmoraAppDataChild, Starts)
     }
     if (!env("VELMORA_TEST_BATCH").empty()) VelmoraAppData::batchRole_set();
     VelmoraAppData& data = VelmoraAppData::instance();
+    // As the program's main does.
+    if (!data.startupFailure().empty()) {
+        std::cout << "STARTUP FAILURE=" << data.startupFailure() << std::endl;
+        std::exit(ErrorReporter::kExitCode);
+    }
     std::cout << "ROOT=" << data.m_velmoraPath << "\nDEFAULTS=" << data.defaults_file_path()
               << "\nDAMAGED=" << data.defaults_damagedCopy() << std::endl;
 
@@ -285,6 +290,10 @@ TEST(VelmoraAppData, NoUsableRootEndsTheProcessWithAnError)
     EXPECT_FALSE(result.crashed);
     EXPECT_EQ(result.exitCode, ErrorReporter::kExitCode) << result.output;
     EXPECT_NE(result.output.find("MESSAGE: Error, m_velmoraPath not valid" + b + "/gone\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("STARTUP FAILURE=no data root: " + b + "/gone is not a folder and " + b +
+                                 "/home/VelmoraData could not be made"),
+              std::string::npos)
         << result.output;
     EXPECT_TRUE(printed(result.output, "ROOT").empty()) << "the process went on";
     EXPECT_EQ(readText(b + "/home/VelmoraData"), "in the way");

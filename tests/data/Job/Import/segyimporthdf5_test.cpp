@@ -138,7 +138,8 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
 // Each input the import cannot use is named with its reason in one report
 // and in the job's summary before anything is made: no dataset, no merge, no
 // announcement, "Failed", and a merge of that name stays as it was. A file
-// cut inside a trace gives its whole traces and says so.
+// cut inside a trace is such an input: it fails the import with its whole
+// traces and the bytes left over.
 TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
 {
     // 4 shots of 6 traces, 640 bytes each.
@@ -164,6 +165,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     const std::string format7 = withFormat("format7.sgy", 7);
     const std::string cut = save("cut.sgy", bytesOf(good).left(3600 + 10 * 640 + 123));
     const std::string cutFirst = save("cutfirst.sgy", bytesOf(good).left(3600 + 300));
+    const std::string cutByOne = save("cutbyone.sgy", bytesOf(good).left(3600 + 24 * 640 - 1));
     // A layout field zero in the binary header and in the first trace
     // header (0-based offsets).
     const auto withZeros = [&](const std::string& name, int binary, int trace) {
@@ -243,8 +245,12 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
          good + " (Station Easting (bytes 201-204) and Station Northing (bytes 205-208) read 0 in every one of the "
                 "first 24 traces: the header map does not fit this file)",
          0},
-        {"cut inside a trace", {cut}, m_dictionary, false, "Success",
-         "SegyImportHDF5: " + cut + " ends inside a trace: 10 whole traces read, 123 bytes left over", 10},
+        {"cut inside a trace", {cut}, m_dictionary, false, "Failed",
+         "SegyImportHDF5: 1 of 1 SEG-Y files cannot be read whole: " + cut +
+             " ends inside a trace: 10 whole traces, 123 bytes left over; nothing is imported",
+         0},
+        {"last trace one byte short", {good, cutByOne}, m_dictionary, false, "Failed",
+         cutByOne + " ends inside a trace: 23 whole traces, 639 bytes left over; nothing is imported", 0},
         {"one usable file of two", {missing, good}, m_dictionary, false, "Success", missing + " (no such file)", 24},
         {"cut inside its first trace", {cutFirst}, m_dictionary, false, "Failed",
          cutFirst + " (no whole trace: 300 bytes after the file headers, a trace takes 640)", 0},
@@ -655,16 +661,32 @@ TEST_F(SegyImportTest, TheSampleCountComesFromTheTraceHeadersOrIsUnsigned)
     // 4 shots of 6 traces of 100 samples, the binary header's count 0.
     const std::string zero =
         patched(writeSurvey(input() + "/zero.sgy", 10, 4, 6), {{3220, 0}});
-    // 2 traces of 20000 samples: with 40000 in the binary header one trace
-    // of 40000 samples (160,240 of the file's 160,480 bytes).
-    const std::string wide =
-        patched(writeSurvey(input() + "/wide.sgy", 10, 2, 1, 20000), {{3220, 40000}});
+    // One trace of 40000 samples, a count above the largest signed one: the
+    // two traces of 20000 samples of a file as one, the second header gone.
+    const QByteArray two = [&] {
+        QFile f(QString::fromStdString(writeSurvey(input() + "/two.sgy", 10, 2, 1, 20000)));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+    const std::string wide = input() + "/wide.sgy";
+    {
+        QFile f(QString::fromStdString(wide));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(two.left(3600 + 240 + 80000) + two.mid(3600 + 2 * 240 + 80000));
+    }
+    patched(wide, {{3220, 40000}, {3600 + 114, 40000}});
+    // 2 traces of 20000 samples and 40000 in the binary header: the trace
+    // headers' count fills the file, the binary header's does not.
+    const std::string over =
+        patched(writeSurvey(input() + "/over.sgy", 10, 2, 1, 20000), {{3220, 40000}});
+    // 65535 in the binary header over traces of 501 samples.
+    const std::string most = patched(writeSurvey(input() + "/most.sgy", 10, 4, 6, 501), {{3220, 65535}});
     struct Case {
         std::string file;
         int64_t traces;
     };
     int n = 0;
-    for (const Case& c : std::vector<Case>{{zero, 24}, {wide, 1}}) {
+    for (const Case& c : std::vector<Case>{{zero, 24}, {wide, 1}, {over, 2}, {most, 24}}) {
         SCOPED_TRACE(c.file);
         auto record = importRecord(m_root, {c.file}, m_dictionary);
         record->value_set("leMergeName", "Samples" + std::to_string(++n));
@@ -672,6 +694,113 @@ TEST_F(SegyImportTest, TheSampleCountComesFromTheTraceHeadersOrIsUnsigned)
         const std::string out = run(job, record);
         EXPECT_EQ(job.info_get("Result"), "Success") << out;
         EXPECT_EQ(traceCountOf("Samples" + std::to_string(n)), c.traces);
+    }
+}
+
+// The traces of a file are read at one length. A file whose trace headers
+// give other lengths is refused, naming the first trace that differs: found
+// up front when the traces do not fill the file, by the header scan or the
+// reads when they do; nothing is made of it. A file listed twice (by name
+// or through a link) is read once, and a file that holds its traces twice
+// stores them once; both are told in the summary.
+TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
+{
+    const auto bytesOf = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const auto save = [&](const std::string& name, const QByteArray& bytes) {
+        QFile f(QString::fromStdString(input() + "/" + name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return input() + "/" + name;
+    };
+    // 4 shots of 6 traces: the even traces (from 0) of 100 samples, the odd
+    // ones of `odd` samples, each trace header saying its own count; the
+    // binary header says `binary`.
+    const auto varying = [&](const std::string& name, int even, int odd, uint16_t binary) {
+        const QByteArray a = bytesOf(writeSurvey(input() + "/a.sgy", 10, 4, 6, even));
+        const QByteArray b = bytesOf(writeSurvey(input() + "/b.sgy", 10, 4, 6, odd));
+        QByteArray bytes = a.left(3600);
+        bytes[3220] = char(binary >> 8);
+        bytes[3221] = char(binary & 0xFF);
+        for (int i = 0; i < 24; ++i)
+            bytes += i % 2 == 0 ? a.mid(3600 + i * (240 + 4 * even), 240 + 4 * even)
+                                : b.mid(3600 + i * (240 + 4 * odd), 240 + 4 * odd);
+        return save(name, bytes);
+    };
+    const std::string odd400 = varying("odd400.sgy", 100, 400, 100);
+    const std::string binaryZero = varying("binaryzero.sgy", 100, 400, 0);
+    // Traces of 50 and 150 samples fill the file as traces of 100 would.
+    const std::string filling = varying("filling.sgy", 150, 50, 100);
+    const std::string good = writeSurvey(input() + "/good.sgy", 10, 4, 6);
+    const std::string link = input() + "/link.sgy";
+    ASSERT_TRUE(QFile::link(QString::fromStdString(good), QString::fromStdString(link)));
+    const QByteArray goodBytes = bytesOf(good);
+    const std::string twice = save("twice.sgy", goodBytes + goodBytes.mid(3600));
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;
+        std::string result;
+        std::string summary;
+        int64_t traces;
+        bool userOrder = false;
+    };
+    const std::string differs400 = "trace 2 holds 400 samples by its header (bytes 115-116), the file's traces 100 by its ";
+    const std::vector<Case> cases = {
+        {"odd traces of 400 samples", {odd400}, "Failed",
+         odd400 + ": " + differs400 + "binary header: the trace lengths vary, which is not read; nothing is imported",
+         0},
+        {"binary header 0", {binaryZero}, "Failed", binaryZero + ": " + differs400 + "first trace header", 0},
+        {"lengths that fill the file", {filling}, "Failed",
+         "SegyImportHDF5: " + filling + ": trace 1 holds 150 samples by its header (bytes 115-116), the file's "
+                                        "traces 100 by its binary header: the trace lengths vary, which is not "
+                                        "read; nothing is imported",
+         0},
+        {"lengths that fill the file, the user's order", {filling}, "Failed",
+         filling + ": trace 1 holds 150 samples", 0, true},
+        {"one file listed twice", {good, good}, "Success",
+         "SegyImportHDF5: " + good + " is the file listed as " + good + " already: it is read once", 24},
+        {"one file and a link to it", {good, link}, "Success", link + " is the file listed as " + good, 24},
+        {"a file holding its traces twice", {twice}, "Success",
+         "SegyImportHDF5: 24 of 48 traces read repeat an earlier trace of their gather (the same shot, station "
+         "and offset) and are not stored again",
+         24},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_root = m_dir.path().toStdString() + "/Case" + std::to_string(++n);
+        VELMORA_SETUP(fs().dir_create(m_root));
+        registerRoot(m_root);
+        MessageLog log;
+        Reports reports;
+        SegyImportHDF5 job;
+        auto record = importRecord(m_root, c.files, m_dictionary);
+        if (c.userOrder) {
+            record->value_set("radUserSort", "1");
+            record->value_set("comboUserSort", "Shot");
+        }
+        const std::string out = run(job, record);
+        EXPECT_EQ(job.info_get("Result"), c.result) << out;
+        const auto comments = job.comments();
+        const auto holds = [&c](const std::string& line) { return line.find(c.summary) != std::string::npos; };
+        EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), holds)) << out;
+        const auto announced = log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); });
+        std::vector<std::string> datasets;
+        fs().dir_list(m_root + "/Datasets/Velmora_Seismic", datasets);
+        if (c.result == "Success") {
+            EXPECT_EQ(announced.size(), 1u);
+            EXPECT_EQ(traceCountOf("Line"), c.traces);
+            EXPECT_EQ(datasets.size(), 1u);
+        } else {
+            EXPECT_FALSE(reports.messages().empty());
+            EXPECT_TRUE(announced.empty());
+            EXPECT_TRUE(datasets.empty());
+            EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/Line"));
+        }
     }
 }
 
