@@ -263,7 +263,7 @@ void BM_XYFlush(benchmark::State& state)
     for (auto _ : state) {
         auto column = std::make_shared<Buffer>(static_cast<uint64_t>(kFlushRows) * sizeof(float));
         float* values = reinterpret_cast<float*>(column->data());
-        d->pickImport_XY_picks([&](int64_t row, float pick) {
+        d->pickImport_XY_picks([&](int64_t row, float pick, bool) {
             if (row >= 0 && row < kFlushRows) values[row] = pick;
         });
         VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(f, column, false));

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -476,8 +477,9 @@ TEST_F(DatasetSqliteTest, AFileThatCannotBeTheDatasetOpensDamagedAndIsLeftAsItIs
 }
 
 // The XY pick import gives the pick of every trace by Counter, in Counter
-// order: the import's pick where it matched the trace's shot and station,
-// else 0.
+// order: the import's pick (given by the file, a clearing -9999 included)
+// where it matched the trace's shot and station, else no pick (-9999, not
+// given).
 TEST_F(DatasetSqliteTest, PickImportGivesEveryTraceItsPickByCounter)
 {
     auto d = open(m_file);
@@ -487,8 +489,13 @@ TEST_F(DatasetSqliteTest, PickImportGivesEveryTraceItsPickByCounter)
     shot->m_picks = {{20, 5.0f}, {22, -9999.0f}};
     d->m_pickImportShots[11] = shot;
     d->m_pickImportShots[10] = std::make_shared<xyconn>();
-    std::vector<std::pair<int64_t, float>> given;
-    d->pickImport_XY_picks([&](int64_t counter, float pick) { given.emplace_back(counter, pick); });
-    EXPECT_EQ(given, (std::vector<std::pair<int64_t, float>>{{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 5.0f}, {4, 0.0f},
-                                                              {5, -9999.0f}}));
+    std::vector<std::tuple<int64_t, float, bool>> given;
+    d->pickImport_XY_picks(
+        [&](int64_t counter, float pick, bool byFile) { given.emplace_back(counter, pick, byFile); });
+    EXPECT_EQ(given, (std::vector<std::tuple<int64_t, float, bool>>{{0, -9999.0f, false},
+                                                                     {1, -9999.0f, false},
+                                                                     {2, -9999.0f, false},
+                                                                     {3, 5.0f, true},
+                                                                     {4, -9999.0f, false},
+                                                                     {5, -9999.0f, true}}));
 }
