@@ -120,7 +120,8 @@ void SlurmJobPrepWidget::setClockForTest(std::function<int64_t()> clock)
     c.last = 0;
 }
 
-SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : QSplitter(Qt::Horizontal)
+SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName, std::shared_ptr<DataStore> job)
+    : QSplitter(Qt::Horizontal), m_job(std::move(job))
 {
     setStyleSheet("QSplitter::handle{background: teal;}");
     VelmoraAppData& appData = VelmoraAppData::instance();
@@ -148,15 +149,10 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : QSplitter(Q
         }
     }
     m_parameterFolder = m_root + "/MPI_JobFiles";
-    // A folder that cannot be made fails the copy below, which the status
-    // list shows.
-    static_cast<void>(fs().dir_create(m_parameterFolder));
     m_creationTime = creationTimeText();
     m_parameterFile = m_parameterFolder + "/" + m_creationTime;
-    // The caller saved the job in the process's own root; an existing target
-    // is kept. A failed copy shows in the status list.
-    const QString target = QString::fromStdString(m_parameterFile);
-    if (!QFileInfo::exists(target)) QFile::copy(QString::fromStdString(processRoot + "/dovrik_mpi.data"), target);
+    // Opening writes nothing: the job is copied when the script is written.
+    m_jobSource = processRoot + "/dovrik_mpi.data";
 
     auto* left = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 3, 3);
@@ -437,9 +433,15 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
     if (!folderExists(install)) issues << QStringLiteral("The Velmora executable path does not exist");
     if (!folderExists(mpi)) issues << QStringLiteral("The MPI path does not exist");
     if (script.size() < 4) issues << QStringLiteral("Output file not selected");
-    // The script would name a parameter file the worker cannot find.
-    if (!QFileInfo(QString::fromStdString(m_parameterFile)).isFile())
-        issues << QStringLiteral("The job parameter file was not copied");
+    // The script would name a parameter file the worker cannot find: the
+    // job to be copied must be there, and its folder one that can be made.
+    if (!m_job && !QFileInfo(QString::fromStdString(m_jobSource)).isFile())
+        issues << QStringLiteral("The job parameter file ") + QString::fromStdString(m_jobSource) +
+                      QStringLiteral(" does not exist");
+    if (!fs().dir_exists(m_parameterFolder) &&
+        (!fs().dir_exists(m_root) || QFileInfo::exists(QString::fromStdString(m_parameterFolder))))
+        issues << QStringLiteral("The job parameter folder ") + QString::fromStdString(m_parameterFolder) +
+                      QStringLiteral(" cannot be made");
     return issues;
 }
 
@@ -473,9 +475,30 @@ void SlurmJobPrepWidget::handle_text_edit(const QString&)
     check_status();
 }
 
-void SlurmJobPrepWidget::prep_slurm()
+bool SlurmJobPrepWidget::copyJob()
 {
-    if (!fieldsAccepted(this)) return;
+    const QString title = QStringLiteral("Slurm");
+    if (m_job && !fs().dataStore_save(m_jobSource, m_job)) {
+        AskUser::instance().message(this, title,
+                                    QString::fromStdString("Cannot write the job parameter file " + m_jobSource + ": " +
+                                                           fs().failure_reason(m_jobSource) +
+                                                           "; no Slurm job file was written."));
+        return false;
+    }
+    const QString target = QString::fromStdString(m_parameterFile);
+    // "Prepare" pressed again keeps the copy it made.
+    if (fs().dir_create(m_parameterFolder) &&
+        (QFileInfo(target).isFile() || QFile::copy(QString::fromStdString(m_jobSource), target)))
+        return true;
+    AskUser::instance().message(this, title,
+                                QString::fromStdString("Cannot copy the job parameter file " + m_jobSource + " to " +
+                                                       m_parameterFile + "; no Slurm job file was written."));
+    return false;
+}
+
+bool SlurmJobPrepWidget::prep_slurm()
+{
+    if (!fieldsAccepted(this)) return false;
     const std::string script = text(m_fs_job_file);
     for (auto [edit, key] : {std::pair<QLineEdit*, const char*>{m_le_lib_paths, "m_le_lib_paths"},
                              {m_le_node_count, "m_le_node_count"},
@@ -498,14 +521,16 @@ void SlurmJobPrepWidget::prep_slurm()
     for (const auto& extra : m_extraRows) extra->save(m_options);
     saveDefaults(this);
     build_script();
+    if (!copyJob()) return false;
     const QString path = QString::fromStdString(script);
     if (!fs().text_save(script, m_script)) {
         AskUser::instance().message(this, QStringLiteral("Slurm"), QStringLiteral("Cannot write the Slurm job file ") + path);
-        return;
+        return false;
     }
     AskUser::instance().message(this, QStringLiteral("Slurm"),
                                 QStringLiteral("Run the following command from a terminal:\nrjs ") + path +
                                     QStringLiteral(" &"));
+    return true;
 }
 
 }  // namespace Tarnwick

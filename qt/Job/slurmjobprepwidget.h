@@ -44,16 +44,18 @@ public:
 };
 
 // The preparation of a Slurm run of the MPI worker `Dovrik_MPI` for one job.
-// On construction the job's parameter file, "dovrik_mpi.data" of the data
-// root (saved there by the caller), is copied to "<root>/MPI_JobFiles/
-// <creation time>" (an existing file is kept). The window collects the Slurm
-// and environment options (the defaults child "slurm"), lists what is wrong
-// with them or previews the batch script, and `prep_slurm` stores them and
-// writes the script at the chosen path. Nothing is submitted.
+// The job's parameter file is "dovrik_mpi.data" of the process's data root:
+// saved there by the caller, or, given `job`, saved from it by "Prepare". The
+// window collects the Slurm and environment options (the defaults child
+// "slurm"), lists what is wrong with them or previews the batch script.
+// Opening and cancelling write nothing; `prep_slurm` stores the options,
+// copies the parameter file to "<root>/MPI_JobFiles/<creation time>" (an
+// existing copy is kept) and writes the script at the chosen path. Nothing is
+// submitted.
 class SlurmJobPrepWidget : public QSplitter {
     Q_OBJECT
 public:
-    explicit SlurmJobPrepWidget(const std::string& jobName);
+    explicit SlurmJobPrepWidget(const std::string& jobName, std::shared_ptr<DataStore> job = nullptr);
     ~SlurmJobPrepWidget() override;
 
     // "dddd_MMMM_d_yyyy_hh_mm_ss_zzz" (C locale) of the local time now, never
@@ -76,8 +78,15 @@ public:
     QString scriptRefusal() const;
     // "#SBATCH --<name>=<value>".
     void add_sbatch_line(const std::string& name, const std::string& value);
+    // Saves `m_job` (when given) and copies the parameter file into
+    // `m_parameterFolder`; a failure is told.
+    bool copyJob();
 
     std::shared_ptr<DataStore> m_options;
+    // The job "Prepare" saves as the parameter file; null: the caller saved it.
+    std::shared_ptr<DataStore> m_job;
+    // "<process's data root>/dovrik_mpi.data".
+    std::string m_jobSource;
     std::string m_root;
     std::string m_creationTime;
     std::string m_parameterFolder;
@@ -110,7 +119,8 @@ public:
 
 public Q_SLOTS:
     void check_status();
-    void prep_slurm();
+    // Whether the job was copied and the script written; each failure is told.
+    bool prep_slurm();
     void handle_text_edit(const QString& text);
 };
 

@@ -233,14 +233,24 @@ void residual_newViewer() { tool_start("LCResidualSolutionWidget"); }
 
 // ---- cluster, GPU and network tests ----------------------------------------------------------
 
+namespace {
+
+// The request of an MPI test, and what identifies it.
+std::shared_ptr<DataStore> mpi_test_record(const std::string& process, bool withPath, MpiTest& test)
+{
+    test = MpiTest{currentRoot(), process, timestamp_string()};
+    auto r = record({{"ProcessMPI", process}, {"JobCreationDate", test.created}});
+    if (withPath) r->value_set(Hdr::VelmoraPath, test.root);
+    return r;
+}
+
+}  // namespace
+
 bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written)
 {
-    const std::string root = currentRoot();
-    const std::string created = timestamp_string();
-    auto r = record({{"ProcessMPI", process}, {"JobCreationDate", created}});
-    if (withPath) r->value_set(Hdr::VelmoraPath, root);
-    if (!fs().dataStore_save(mpi_record_path(), r)) return false;
-    if (written) *written = MpiTest{root, process, created};
+    MpiTest test;
+    if (!fs().dataStore_save(mpi_record_path(), mpi_test_record(process, withPath, test))) return false;
+    if (written) *written = test;
     return true;
 }
 
@@ -262,14 +272,13 @@ void mpi_test_request(const std::string& process, bool withPath, MpiTest* writte
 
 void slurm_test(const std::string& process, bool withPath, MpiTest* written)
 {
+    // The request is written with the script, by OK: a cancelled dialog
+    // writes nothing.
     MpiTest test;
-    const bool saved = mpi_test_write(process, withPath, &test);
-    auto* panel = new SlurmJobPrepWidget("Velmora_Slurm_Test");
+    auto* panel = new SlurmJobPrepWidget("Velmora_Slurm_Test", mpi_test_record(process, withPath, test));
     WidgetDialog dialog(nullptr, QStringLiteral("Slurm options"), panel);
     dialog.exec();
-    if (!dialog.m_accepted) return;
-    panel->prep_slurm();
-    if (saved && written) *written = test;
+    if (dialog.m_accepted && panel->prep_slurm() && written) *written = test;
 }
 
 bool mpi_test_current(const MpiTest& test)

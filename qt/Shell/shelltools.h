@@ -65,7 +65,8 @@ void mpi_tell_not_available(const QString& what, bool saved, QWidget* parent);
 bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written = nullptr);
 // The same, for a test run from a window, then `mpi_tell_not_available`.
 void mpi_test_request(const std::string& process, bool withPath, MpiTest* written, QWidget* parent);
-// The same, then the "Slurm options" dialog for the job "Velmora_Slurm_Test";
+// The "Slurm options" dialog for the job "Velmora_Slurm_Test" with that
+// request: OK writes the request, its copy and the script, Cancel nothing;
 // `written` (given) gets the request once the dialog wrote the job.
 void slurm_test(const std::string& process, bool withPath, MpiTest* written = nullptr);
 // Whether the request is still the one its data root holds: the worker

@@ -77,11 +77,19 @@ protected:
         ASSERT_TRUE(m_work.isValid());
         VelmoraAppData::instance().defaults_get()->tree_set("slurm", std::make_shared<DataStore>());
         SlurmJobPrepWidget::setClockForTest(nullptr);
-        makeFile(QString::fromStdString(root() + "/dovrik_mpi.data"), m_job);
+        makeFile(QString::fromStdString(jobSource()), m_job);
+        QDir(jobFolder()).removeRecursively();
     }
     void TearDown() override { SlurmJobPrepWidget::setClockForTest(nullptr); }
 
     QString work(const QString& name) const { return m_work.filePath(name); }
+    static std::string jobSource() { return root() + "/dovrik_mpi.data"; }
+    static QString jobFolder() { return QString::fromStdString(root() + "/MPI_JobFiles"); }
+    static QByteArray bytes(const std::string& path)
+    {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
 
     // A window whose checks all pass: an MPI folder with "bin/mpirun" and
     // "lib", an installation with LibTorch, a log folder and a script path.
@@ -103,8 +111,6 @@ protected:
 
 }  // namespace
 
-// The parameter file is the caller's job, byte for byte, named after the
-// construction time; a second window in the same millisecond gets the next
 // The job windows (Slurm preparation, the MPI job list and MPI set-up panels,
 // the job monitor) show their labels whole on a large and on a small screen.
 TEST_F(SlurmWindow, JobWindowsReadableOnLargeAndSmallScreens)
@@ -130,8 +136,10 @@ TEST_F(SlurmWindow, JobWindowsReadableOnLargeAndSmallScreens)
     }
 }
 
-// one. Fresh defaults fill the controls; the window is looked at.
-TEST_F(SlurmWindow, CopiesTheJobUnderItsCreationTimeAndShowsTheDefaults)
+// The parameter file is named after the construction time; a second window
+// in the same millisecond gets the next one. Opening writes nothing. Fresh
+// defaults fill the controls; the window is looked at.
+TEST_F(SlurmWindow, NamesTheJobCopyAfterItsCreationTimeAndShowsTheDefaults)
 {
     const int64_t moment = QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9, 123)).toMSecsSinceEpoch();
     SlurmJobPrepWidget::setClockForTest([moment] { return moment; });
@@ -139,13 +147,10 @@ TEST_F(SlurmWindow, CopiesTheJobUnderItsCreationTimeAndShowsTheDefaults)
     SlurmJobPrepWidget window("Velmora_Slurm_Test");
     EXPECT_EQ(window.m_creationTime, "Monday_March_3_2025_14_05_09_123");
     EXPECT_EQ(window.m_parameterFile, root() + "/MPI_JobFiles/Monday_March_3_2025_14_05_09_123");
-    QFile copy(QString::fromStdString(window.m_parameterFile));
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), m_job);
-
     SlurmJobPrepWidget second("Velmora_Slurm_Test");
     EXPECT_EQ(second.m_creationTime, "Monday_March_3_2025_14_05_09_124");
-    EXPECT_TRUE(QFileInfo(QString::fromStdString(second.m_parameterFile)).isFile());
+    EXPECT_FALSE(QFileInfo::exists(jobFolder()));
+    EXPECT_EQ(bytes(jobSource()), m_job);
 
     EXPECT_EQ(window.styleSheet(), "QSplitter::handle{background: teal;}");
     EXPECT_EQ(window.m_rb_executable->currentText(), "mpirun");
@@ -173,7 +178,8 @@ TEST_F(SlurmWindow, CopiesTheJobUnderItsCreationTimeAndShowsTheDefaults)
 
 // With two or more data roots the chooser offers them, preselecting the
 // stored setting; the choice becomes the run's root and the setting, while the
-// job is still taken from the process's own root. Cancel keeps the process's.
+// job is still taken from the process's own root, and copied at "Prepare".
+// Cancel keeps the process's.
 TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
@@ -194,9 +200,9 @@ TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
         EXPECT_FALSE(offer.editable);
         EXPECT_EQ(window.m_root, other);
         EXPECT_EQ(window.m_parameterFolder, other + "/MPI_JobFiles");
-        QFile copy(QString::fromStdString(window.m_parameterFile));
-        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-        EXPECT_EQ(copy.readAll(), m_job);
+        fillValid(window);
+        EXPECT_TRUE(window.prep_slurm());
+        EXPECT_EQ(bytes(window.m_parameterFile), m_job);
     }
     QSettings().setValue("VELMORA_DATA_PATH", work("elsewhere"));
     {
@@ -216,8 +222,9 @@ TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
 }
 
 // Each failed check is listed in order under the red label; with none the
-// list previews the script under the green one. A parameter file that is not
-// there (the copy failed) is a failed check of its own.
+// list previews the script under the green one. A job that is not there to
+// be copied, or a folder for its copy that cannot be made, is a failed check
+// of its own.
 TEST_F(SlurmWindow, ListsEachFailedCheckOrPreviewsTheScript)
 {
     SlurmJobPrepWidget window("myjob");
@@ -243,14 +250,17 @@ TEST_F(SlurmWindow, ListsEachFailedCheckOrPreviewsTheScript)
          {"The MPI path does not exist"}},
         {"script path of 3 characters", [&] { window.m_fs_job_file->m_lePath->setText("a.s"); },
          {"Output file not selected"}},
-        {"parameter file missing", [&] { QFile::remove(QString::fromStdString(window.m_parameterFile)); },
-         {"The job parameter file was not copied"}},
+        {"job missing", [&] { QFile::remove(QString::fromStdString(jobSource())); },
+         {"The job parameter file " + jobSource() + " does not exist"}},
+        {"a file where the job folder goes", [&] { makeFile(jobFolder()); },
+         {"The job parameter folder " + root() + "/MPI_JobFiles cannot be made"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillValid(window);
         QDir(work("logs/myjob")).removeRecursively();
-        makeFile(QString::fromStdString(window.m_parameterFile), m_job);
+        makeFile(QString::fromStdString(jobSource()), m_job);
+        QFile::remove(jobFolder());
         c.spoil();
         window.check_status();
         EXPECT_EQ(window.m_status->text(), "<font color=red>There are issues with the Slurm options</font>");
@@ -258,7 +268,7 @@ TEST_F(SlurmWindow, ListsEachFailedCheckOrPreviewsTheScript)
     }
 
     // An empty log folder and a job named so that "/" + name exists: both.
-    makeFile(QString::fromStdString(window.m_parameterFile), m_job);
+    QFile::remove(jobFolder());
     window.m_fs_job_log_path->m_lePath->setText("");
     window.m_le_job_name->setText("tmp");
     window.m_fs_job_file->m_lePath->setText("");
@@ -480,10 +490,12 @@ TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
     window.m_extraRows[2]->m_le_value->setText("high");
     window.m_rb_executable->m_buttons[1]->setChecked(true);
     window.m_chk_include_np->setChecked(false);
-    window.prep_slurm();
+    EXPECT_FALSE(QFileInfo::exists(jobFolder()));
+    EXPECT_TRUE(window.prep_slurm());
 
     const std::string script = work("job.sh").toStdString();
     EXPECT_EQ(readLines(script), window.m_script);
+    EXPECT_EQ(bytes(window.m_parameterFile), m_job);
     EXPECT_EQ(scope.ask->boxes(),
               std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &"});
 
@@ -514,9 +526,42 @@ TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
     scope.ask->said.clear();
     QDir().mkpath(work("taken"));
     window.m_fs_job_file->m_lePath->setText(work("taken"));
-    window.prep_slurm();
+    EXPECT_FALSE(window.prep_slurm());
     EXPECT_EQ(scope.ask->boxes(),
               std::vector<std::string>{"Slurm / Cannot write the Slurm job file " + work("taken").toStdString()});
+}
+
+// A window given the job saves it as the parameter file at "Prepare" and
+// copies that, whatever the data root held; until then the root keeps what it
+// held. A job that cannot be saved is told, and no script is written.
+TEST_F(SlurmWindow, PrepareSavesTheJobItWasGiven)
+{
+    ScriptedAskScope scope;
+    auto job = std::make_shared<DataStore>();
+    job->value_set("ProcessMPI", "ProcessMPI_Test");
+    SlurmJobPrepWidget window("myjob", job);
+    fillValid(window);
+    QFile::remove(QString::fromStdString(jobSource()));
+    window.check_status();
+    EXPECT_EQ(window.m_statusList->item(0)->text(), "#!/bin/bash");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(jobSource())));
+
+    EXPECT_TRUE(window.prep_slurm());
+    EXPECT_EQ(fs().dataStore_read(jobSource())->value_get("ProcessMPI", ""), "ProcessMPI_Test");
+    EXPECT_EQ(bytes(window.m_parameterFile), bytes(jobSource()));
+
+    scope.ask->said.clear();
+    QFile::remove(work("job.sh"));
+    QFile::remove(QString::fromStdString(jobSource()));
+    QDir().mkpath(QString::fromStdString(jobSource()));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(window.prep_slurm());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(scope.ask->boxes().size(), 1u);
+    EXPECT_EQ(scope.ask->boxes()[0].rfind("Slurm / Cannot write the job parameter file " + jobSource(), 0), 0u)
+        << scope.ask->boxes()[0];
+    EXPECT_FALSE(QFile::exists(work("job.sh")));
+    QDir(QString::fromStdString(jobSource())).removeRecursively();
 }
 
 // While the script cannot be made, OK of the dialog and "Prepare" refuse,
@@ -539,8 +584,8 @@ TEST_F(SlurmWindow, RefusesOkWhileTheScriptCannotBeMade)
          "The \"mpirun\" executable could not be found in either " + mpi + "/mpirun or " + mpi + "/bin/mpirun"},
         {"no log folder", [&] { window->m_fs_job_log_path->m_lePath->setText(""); },
          "The root path for the log files does not exist"},
-        {"no parameter file", [&] { QFile::remove(QString::fromStdString(window->m_parameterFile)); },
-         "The job parameter file was not copied"},
+        {"no job to copy", [&] { QFile::remove(QString::fromStdString(jobSource())); },
+         "The job parameter file " + jobSource() + " does not exist"},
         {"no MPI folder, no installation",
          [&] {
              window->m_fs_mpi_path->m_lePath->setText(work("none"));
@@ -551,7 +596,7 @@ TEST_F(SlurmWindow, RefusesOkWhileTheScriptCannotBeMade)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillValid(*window);
-        makeFile(QString::fromStdString(window->m_parameterFile), m_job);
+        makeFile(QString::fromStdString(jobSource()), m_job);
         c.spoil();
         scope.ask->said.clear();
         testing::internal::CaptureStdout();
@@ -562,10 +607,11 @@ TEST_F(SlurmWindow, RefusesOkWhileTheScriptCannotBeMade)
         const std::string box = "Slurm / The Slurm job file cannot be written:\n" + c.why + tail;
         EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{box, box}));
         EXPECT_FALSE(QFile::exists(work("job.sh")));
+        EXPECT_FALSE(QFileInfo::exists(jobFolder()));
     }
 
     fillValid(*window);
-    makeFile(QString::fromStdString(window->m_parameterFile), m_job);
+    makeFile(QString::fromStdString(jobSource()), m_job);
     QDir().mkpath(work("logs/myjob"));
     window->check_status();
     EXPECT_EQ(listed(window->m_statusList), std::vector<std::string>{"A job with that name may already exist"});

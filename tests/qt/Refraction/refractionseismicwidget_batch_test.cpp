@@ -293,7 +293,8 @@ TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlu
     ask.ask->said.clear();
 
     // Slurm: no thread row, "ThreadCount" "1", then the panel for the job
-    // name "<merge>_FLOW_"; Cancel there keeps the parameter file.
+    // name "<merge>_FLOW_"; Cancel there keeps the parameter file and copies
+    // nothing.
     QFile::remove(QString::fromStdString(mpiPath()));
     {
         DialogScript script;
@@ -315,7 +316,8 @@ TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlu
         picker->launchBatch_Slurm();
         EXPECT_EQ(script.titles(), (std::vector<std::string>{"Run batch job", "Slurm options"}));
         EXPECT_EQ(jobName, "BatchMpi_FLOW_");
-        EXPECT_TRUE(QFile::exists(QString::fromStdString(copied))) << copied;
+        // Only OK copies the job for the cluster.
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(copied))) << copied;
     }
     r = VelmoraFileSystem::instance().dataStore_read(mpiPath());
     ASSERT_TRUE(r);

@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -271,15 +272,15 @@ TEST(ShellClusterTests, MpiAndSlurmTestsWriteTheWorkersFiles)
     ShellTools::mpi_restart(nullptr);
     EXPECT_EQ(scope.answers->messages.size(), 1u);
 
-    // Cancel keeps the copy; OK writes the script too. Nothing is started.
+    // Cancel writes nothing: neither the request nor its copy. Only OK
+    // writes them, with the script. Nothing is started.
     const QString jobs = QString::fromStdString(root() + "/MPI_JobFiles");
     QDir(jobs).removeRecursively();
+    fs().file_remove(file);
     rejectNext();
     ShellTools::slurm_test("ProcessMPI_TestSpeed", true);
-    QStringList copies = QDir(jobs).entryList(QDir::Files);
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(fs().dataStore_read((jobs + "/" + copies[0]).toStdString())->value_get("ProcessMPI", ""),
-              "ProcessMPI_TestSpeed");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file)));
+    EXPECT_FALSE(QFileInfo::exists(jobs));
     // The default MPI folder is not on this machine: OK is refused, the
     // dialog stays open, until an MPI folder with "mpirun" is chosen.
     QTemporaryDir scripts;
@@ -296,17 +297,21 @@ TEST(ShellClusterTests, MpiAndSlurmTestsWriteTheWorkersFiles)
         slurm->m_fs_job_log_path->m_lePath->setText(scripts.filePath("logs"));
         slurm->m_fs_velmora_path->m_lePath->setText(scripts.path());
         d->handleAccept();
-        refusedFirst = !d->m_accepted;
+        refusedFirst = !d->m_accepted && !QFileInfo::exists(QString::fromStdString(file)) &&
+                       !QFileInfo::exists(jobs);
         slurm->m_fs_mpi_path->m_lePath->setText(scripts.filePath("mpi"));
         d->handleAccept();
         if (!d->m_accepted) d->handleCancel();
     });
     ShellTools::slurm_test("ProcessMPI_Test", false);
     EXPECT_TRUE(refusedFirst);
-    // The job files, not the lock file the read of the first one left.
-    std::vector<std::string> jobFiles;
-    fs().file_list(jobs.toStdString(), "", jobFiles);
-    EXPECT_EQ(jobFiles.size(), 2u);
+    // The request, and its copy byte for byte.
+    const QStringList copies = QDir(jobs).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(fs().dataStore_read(file)->value_get("ProcessMPI", ""), "ProcessMPI_Test");
+    QFile request(QString::fromStdString(file)), copy(jobs + "/" + copies[0]);
+    ASSERT_TRUE(request.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), request.readAll());
     std::vector<std::string> lines;
     ASSERT_TRUE(fs().text_read(script, lines, false));
     EXPECT_EQ(lines.at(0), "#!/bin/bash");
