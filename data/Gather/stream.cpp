@@ -205,6 +205,12 @@ bool StreamItem::needsSerialRun()
 
 void StreamItem::reset() {}
 
+void StreamItem::refuseGather(const std::string& reason)
+{
+    if (!m_gatherRefused) m_gatherRefusal = reason.empty() ? std::string("refused") : reason;
+    m_gatherRefused = true;
+}
+
 void StreamItem::parameterSummary(std::vector<std::string>&) {}
 
 void StreamItem::picksWritten(std::vector<std::string>&, std::vector<std::string>&) {}
@@ -479,16 +485,63 @@ std::shared_ptr<Gather> StreamItemSequence::process(std::shared_ptr<Gather> gath
     gather->m_info.clear();
     if (m_items.empty()) return gather;
     auto lap = std::chrono::steady_clock::now();
-    for (const auto& item : m_items) {
+    if (m_counts.size() < m_items.size()) m_counts.resize(m_items.size());
+    for (size_t k = 0; k < m_items.size(); ++k) {
+        const std::shared_ptr<StreamItem>& item = m_items[k];
+        StreamStepCount& count = m_counts[k];
+        const bool given = gather && gather->traceCount() > 0;
+        item->m_gatherRefused = false;
+        item->m_gatherRefusal.clear();
         const auto start = std::chrono::steady_clock::now();
         gather = item->process(gather);
         item->m_lastRunMicros = microsSince(start);
+        if (given) {
+            ++count.given;
+            if (item->m_gatherRefused) {
+                if (count.refused++ == 0) count.reason = item->m_gatherRefusal;
+            }
+        }
         if (m_batchRun) {
             item->m_totalRunMicros += microsSince(lap);
             lap = std::chrono::steady_clock::now();
         }
     }
     return gather;
+}
+
+std::vector<StreamStepCount> StreamItemSequence::stepCounts() const
+{
+    std::vector<StreamStepCount> counts = m_counts;
+    counts.resize(m_items.size());
+    for (size_t k = 0; k < m_items.size(); ++k) counts[k].className = m_items[k]->className();
+    return counts;
+}
+
+void stream_step_counts_add(std::vector<StreamStepCount>& into, const std::vector<StreamStepCount>& from)
+{
+    if (into.size() < from.size()) into.resize(from.size());
+    for (size_t k = 0; k < from.size(); ++k) {
+        StreamStepCount& to = into[k];
+        if (to.className.empty()) to.className = from[k].className;
+        if (to.refused == 0) to.reason = from[k].reason;
+        to.given += from[k].given;
+        to.refused += from[k].refused;
+    }
+}
+
+std::string stream_refusals_text(const std::vector<StreamStepCount>& counts, bool& everyGather)
+{
+    everyGather = false;
+    std::string text;
+    for (size_t k = 0; k < counts.size(); ++k) {
+        const StreamStepCount& c = counts[k];
+        if (c.refused <= 0) continue;
+        if (c.refused >= c.given) everyGather = true;
+        if (!text.empty()) text += "; ";
+        text += "step " + std::to_string(k + 1) + " (" + c.className + ") refused on " + std::to_string(c.refused) +
+                " of " + std::to_string(c.given) + " gathers: " + c.reason;
+    }
+    return text;
 }
 
 std::vector<std::string> StreamItemSequence::requiredColumns()

@@ -249,6 +249,11 @@ public:
     void flushPicksToProject();
     // Adds the microseconds since the last mark to m_sectionTimes[label].
     void addTiming(const std::string& label);
+    // Said by `process` when the item could not do its step on the gather
+    // it was given (a refused statement) and hands it on as it came: the
+    // sequence counts the gather as refused by this item and keeps the
+    // first reason. Cleared by the sequence before each gather.
+    void refuseGather(const std::string& reason);
 
     // ---- the frame the items share ----------------------------------------------
     // The options record, made empty when the item has none. Reads through
@@ -298,6 +303,9 @@ public:
     std::map<std::string, int64_t> m_sectionTimes;
     int64_t m_lastRunMicros = 0;
     int64_t m_totalRunMicros = 0;
+    // Set by `refuseGather` for the gather being processed.
+    bool m_gatherRefused = false;
+    std::string m_gatherRefusal;
     // What happened to the item in the last run through a stream editor: its
     // class name when it ran, or that it was switched off.
     std::vector<std::string> m_messages;
@@ -306,6 +314,25 @@ public:
 // ============================================================================
 // Sequence
 // ============================================================================
+
+// How one step of a sequence fared over the gathers of a run: the gathers
+// with traces it was given and those it refused (`StreamItem::refuseGather`),
+// with the first refusal's reason.
+struct StreamStepCount {
+    std::string className;
+    int64_t given = 0;
+    int64_t refused = 0;
+    std::string reason;
+};
+
+// Adds the counts of `from` (another worker's copy of the same stream) into
+// `into`, step by step; `into` grows to the longer of the two.
+void stream_step_counts_add(std::vector<StreamStepCount>& into, const std::vector<StreamStepCount>& from);
+// For every step that refused gathers, "step <n> (<class>) refused on
+// <refused> of <given> gathers: <reason>", joined by "; "; empty when no
+// step refused any. `everyGather` is set when some step refused every
+// gather it was given: that step did none of its work.
+std::string stream_refusals_text(const std::vector<StreamStepCount>& counts, bool& everyGather);
 
 // The ordered items of a processing stream, built from a stream record:
 //   int32 3343366, int32 1000, int32 count, then per item its class name as
@@ -322,8 +349,13 @@ public:
     // false.
     StreamItemSequence(const std::shared_ptr<StreamSharedData>& shared, const std::shared_ptr<Buffer>& buffer);
 
-    // Runs the items over the gather in order, timing each.
+    // Runs the items over the gather in order, timing each and counting,
+    // per item, the gathers with traces it was given and refused.
     std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather);
+    // Those counts since the sequence was made (or last cleared), one entry
+    // per item in item order.
+    std::vector<StreamStepCount> stepCounts() const;
+    void clearStepCounts() { m_counts.clear(); }
     // The columns the items read, each once, in order of first appearance.
     std::vector<std::string> requiredColumns();
     bool hasItems() const;
@@ -387,6 +419,7 @@ private:
     std::shared_ptr<StreamSharedData> m_shared;
     std::vector<std::shared_ptr<StreamItem>> m_items;
     std::vector<std::string> m_skipped;
+    std::vector<StreamStepCount> m_counts;
     bool m_batchRun = false;
     bool m_recordOk = true;
 };

@@ -69,7 +69,13 @@ std::shared_ptr<Gather> Stream_TraceSQL::process(std::shared_ptr<Gather> gather)
     if (sql.size() < 4) return gather;
     if (!m_batchRun) std::cout << "Stream_TraceSQL::process " << sql << std::endl;
     const std::string column = updatedColumn(sql);
-    if (column.empty()) return gather;
+    if (column.empty()) {
+        // Only "update trace set <column> = ..." runs here. Nothing is
+        // reported; the gather is counted as refused, so that a flow does
+        // not end as if the step had been done.
+        refuseGather("not an update of one trace column (update trace set <column> = ...; ShotID and StationID stay)");
+        return gather;
+    }
     m_pickName = column;
 
     Stopwatch clock;
@@ -82,6 +88,7 @@ std::shared_ptr<Gather> Stream_TraceSQL::process(std::shared_ptr<Gather> gather)
         traces->putInt32(static_cast<uint64_t>(r), link, static_cast<int32_t>(r));
     if (!m_database->createTable(traces, true, true)) {
         VELMORA_REPORT("Stream_TraceSQL::process the trace table could not be made; nothing changed");
+        refuseGather("the gather's trace table could not be made");
         return gather;
     }
     // A gather without shot (or station) IDs has no such table; a statement
@@ -102,6 +109,7 @@ std::shared_ptr<Gather> Stream_TraceSQL::process(std::shared_ptr<Gather> gather)
     dropTables();
     if (!ran) {
         if (m_refused.insert(sql).second) VELMORA_REPORT("Statement refused: " + sql + " error = " + message);
+        refuseGather(message);
         return gather;
     }
 

@@ -124,7 +124,9 @@ void DxDyFlow::run()
     for (const auto& w : workers) bodies.emplace_back([worker = w.get()] { worker->work(); });
     flow_workers_run(bodies, 0);
     std::string failure;
+    std::vector<StreamStepCount> counts;
     for (const auto& w : workers) {
+        stream_step_counts_add(counts, w->m_stream->stepCounts());
         m_validGathers += w->m_validGathers;
         m_totalTraces += w->m_totalTraces;
         m_stripsProcessed += w->m_stripsProcessed;
@@ -148,7 +150,7 @@ void DxDyFlow::run()
                      : "no strip along the guide lines held more than one trace (" + std::to_string(m_validGathers) +
                            " gathers of " + std::to_string(m_totalTraces) + " traces); no gather was processed"));
     }
-    result_success();
+    flow_result_from_counts(*this, counts, "DxDyFlow::run() ");
 }
 
 void DxDyFlow::work()

@@ -180,6 +180,25 @@ bool flow_picks_flush(StreamItemSequence& stream, const std::shared_ptr<Program_
     return false;
 }
 
+bool flow_refusals_told(Job_Base& job, const std::vector<StreamStepCount>& counts, const std::string& who)
+{
+    bool everyGather = false;
+    const std::string text = stream_refusals_text(counts, everyGather);
+    if (text.empty()) return false;
+    if (everyGather) {
+        job.result_failed(who + text);
+        return true;
+    }
+    job.comment_add(who + text);
+    std::cout << who << text << std::endl;
+    return false;
+}
+
+void flow_result_from_counts(Job_Base& job, const std::vector<StreamStepCount>& counts, const std::string& who)
+{
+    if (!flow_refusals_told(job, counts, who)) job.result_success();
+}
+
 bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
 {
     if (!stream.record_ok()) {
@@ -345,7 +364,7 @@ void ExecuteFlow::run_offset_2d()
             return result_failed("ExecuteFlow::run_offset_2d() " + failure);
     }
     if (!flow_picks_flush(*m_stream, m_merge, failure)) return result_failed("ExecuteFlow::run_offset_2d() " + failure);
-    result_success();
+    flow_result_from_counts(*this, m_stream->stepCounts(), "ExecuteFlow::run_offset_2d() ");
 }
 
 }  // namespace Tarnwick

@@ -19,6 +19,7 @@ class Polygon;
 class Program_Merge;
 class StreamItemSequence;
 class StreamSharedData;
+struct StreamStepCount;
 class Table;
 
 // ============================================================================
@@ -93,6 +94,15 @@ std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<Stre
 // export item writes one file through its shared writer, whatever the number
 // of workers.)
 bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason);
+
+// The steps' refusals of a run (`stream_refusals_text`, the counts of every
+// worker added): when a step refused every gather it was given, "Result"
+// "Failed" with `who` and the counts, and true; when steps refused only some,
+// the counts become a comment line (also printed), and false; false with
+// nothing said when no step refused a gather.
+bool flow_refusals_told(Job_Base& job, const std::vector<StreamStepCount>& counts, const std::string& who);
+// flow_refusals_told, then "Result" "Success" unless it failed the job.
+void flow_result_from_counts(Job_Base& job, const std::vector<StreamStepCount>& counts, const std::string& who);
 
 // Hands the picks the stream collected to the merge. False when some did not
 // land (a pick column whose name is refused, a failed write): `failure`, when

@@ -108,7 +108,7 @@ void ExecuteFlow_Cardovane::run()
         }
     }
     m_stream->flushPicksToProject();
-    result_success();
+    flow_result_from_counts(*this, m_stream->stepCounts(), "ExecuteFlow_Cardovane::run() ");
 }
 
 }  // namespace Tarnwick

@@ -223,7 +223,9 @@ void ExecuteFlow_Shot::run()
     flow_workers_run(bodies, kStartPauseMs);
     std::cout << kPrefix << "started " << std::endl;
     std::string failure;
+    std::vector<StreamStepCount> counts;
     for (const auto& w : workers) {
+        stream_step_counts_add(counts, w->m_stream->stepCounts());
         m_gathersDone += w->m_gathersDone;
         m_readMs += w->m_readMs;
         m_groupingMs += w->m_groupingMs;
@@ -249,9 +251,12 @@ void ExecuteFlow_Shot::run()
             unrecorded = m_merge->saveFailure();
     }
     if (failure.empty()) {
-        if (save_check(unrecorded.empty(), unrecorded)) result_success();
+        if (save_check(unrecorded.empty(), unrecorded)) flow_result_from_counts(*this, counts, "ExecuteFlow_Shot::run() ");
         return;
     }
+    bool everyGather = false;
+    const std::string refusals = stream_refusals_text(counts, everyGather);
+    if (!refusals.empty()) comment_add("ExecuteFlow_Shot::run() " + refusals);
     std::string told = "ExecuteFlow_Shot::run() " + failure + "; " + std::to_string(landed) +
                        " picks written before it are stored in the merge";
     told += unrecorded.empty() ? std::string(" and entered in its pick history")

@@ -250,3 +250,57 @@ TEST(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
         EXPECT_EQ(changedFiles(modelBefore, folderChecksums(mergeFolder + "/DelayTime")), std::vector<std::string>{});
     }
 }
+
+// A flow whose one step is refused on every gather it is given (a column
+// the traces lack, text that is no statement) ends "Failed", naming the
+// step, how many gathers refused it of how many it was given, and why; the
+// merge is left as it was. The shot flow and the offset flow alike.
+TEST(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
+{
+    ProgramHome home;
+    const SyntheticLine line = smallLine();
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+    const JobRun sorted = runJob(home, [&] {
+        auto r = std::make_shared<DataStore>();
+        r->value_set(Hdr::ClassName, "OffsetSort");
+        r->value_set(Hdr::Merge_Name, "Line1");
+        r->value_set(Hdr::VelmoraPath, home.root());
+        return r;
+    }());
+    ASSERT_EQ(sorted.result, "Success") << sorted.output;
+    std::vector<std::string> sorts;
+    VelmoraFileSystem::instance().dir_list(home.root() + "/Merges/Line1/OffsetSorts", sorts);
+    ASSERT_EQ(sorts.size(), 1u);
+
+    const struct {
+        const char* sql;
+        const char* why;
+    } statements[] = {
+        {"update trace set Pick_Nope = 77", "no such column: Pick_Nope"},
+        {"this is not sql", "not an update of one trace column"},
+    };
+    const std::string gathers = std::to_string(line.shots) + " of " + std::to_string(line.shots) + " gathers";
+    const auto before = folderChecksums(home.root() + "/Datasets");
+    for (const auto& s : statements)
+        for (const char* job : {"ExecuteFlow_Shot", "ExecuteFlow"}) {
+            SCOPED_TRACE(std::string(job) + ": " + s.sql);
+            auto sql = std::make_shared<DataStore>();
+            sql->value_set("SQL", s.sql);
+            auto record = shotFlowRecord(home.root(), "Line1", {{"Stream_TraceSQL", sql}});
+            record->value_set(Hdr::ClassName, job);
+            record->value_set("BinType", "2D");
+            record->value_set("BinName", sorts[0]);
+            const JobRun run = runJob(home, record);
+            EXPECT_NE(run.exitCode, 0) << run.output;
+            EXPECT_EQ(run.result, "Failed") << run.output;
+            const std::string said = joined(run.comments);
+            EXPECT_NE(said.find("step 1 (Stream_TraceSQL) refused on "), std::string::npos) << said;
+            // The shot flow is given each shot once; the offset flow one
+            // gather per bin, all of them refused.
+            if (std::string(job) == "ExecuteFlow_Shot") EXPECT_NE(said.find(gathers), std::string::npos) << said;
+            EXPECT_TRUE(QRegularExpression(" refused on (\\d+) of \\1 gathers: ").match(QString::fromStdString(said)).hasMatch())
+                << said;
+            EXPECT_NE(said.find(s.why), std::string::npos) << said;
+        }
+    EXPECT_EQ(changedFiles(before, folderChecksums(home.root() + "/Datasets")), std::vector<std::string>{});
+}

@@ -309,6 +309,87 @@ TEST(StreamItemSequence, ProcessTimingAndEmptyResults)
     EXPECT_GE(second->m_totalRunMicros, 1000);
 }
 
+// Refuses the gathers of an odd number of traces (or every gather), saying
+// how many traces it was given.
+class RefusingItem : public StreamItem {
+public:
+    RefusingItem(const std::shared_ptr<StreamSharedData>& shared, bool everyGather)
+        : StreamItem(shared, std::make_shared<DataStore>(), "Refusing", "Test", "refusing item"),
+          m_every(everyGather)
+    {
+    }
+    std::shared_ptr<StreamItem> clone() override { return std::make_shared<RefusingItem>(m_shared, m_every); }
+    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override
+    {
+        if (!gather) return std::make_shared<Gather>();
+        if (m_every || gather->traceCount() % 2 == 1) {
+            refuseGather("odd " + std::to_string(gather->traceCount()));
+            refuseGather("said twice");
+        }
+        return gather;
+    }
+    void parameterSummary(std::vector<std::string>&) override {}
+    bool m_every;
+};
+
+// Each step counts the gathers with traces it was given and those it
+// refused, one gather at a time, keeping the first reason; the counts of the
+// workers' copies add up, and the text tells a step refused on every gather
+// from one refused on some.
+TEST(StreamItemSequence, StepsCountTheGathersTheyRefused)
+{
+    auto shared = std::make_shared<StreamSharedData>();
+    const auto sequence = [&](bool withEvery) {
+        auto s = std::make_shared<StreamItemSequence>(shared, recordOf({}));
+        s->appendItem(std::make_shared<TestItem>(shared));
+        s->appendItem(std::make_shared<RefusingItem>(shared, false));
+        if (withEvery) s->appendItem(std::make_shared<RefusingItem>(shared, true));
+        return s;
+    };
+    const auto run = [](StreamItemSequence& s, const std::vector<int>& traceCounts) {
+        for (const int n : traceCounts) s.process(gatherOfSamples(std::vector<std::vector<float>>(n, {1.0f, 2.0f})));
+    };
+
+    // Two workers' copies of one stream; the empty gather counts for no step.
+    auto first = sequence(true);
+    auto second = sequence(true);
+    run(*first, {1, 2, 0});
+    run(*second, {4, 3, 5});
+    first->process(nullptr);
+    std::vector<StreamStepCount> counts;
+    stream_step_counts_add(counts, first->stepCounts());
+    stream_step_counts_add(counts, second->stepCounts());
+    ASSERT_EQ(counts.size(), 3u);
+    const std::vector<std::pair<int64_t, int64_t>> givenRefused{{5, 0}, {5, 3}, {5, 5}};
+    for (size_t k = 0; k < counts.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(std::make_pair(counts[k].given, counts[k].refused), givenRefused[k]);
+    }
+    EXPECT_EQ(counts[1].reason, "odd 1");
+    EXPECT_EQ(counts[2].className, "Refusing");
+
+    const struct {
+        bool withEvery;
+        std::vector<int> traceCounts;
+        std::string text;
+        bool everyGather;
+    } cases[] = {
+        {false, {2, 4}, "", false},
+        {false, {2, 3}, "step 2 (Refusing) refused on 1 of 2 gathers: odd 3", false},
+        {false, {3}, "step 2 (Refusing) refused on 1 of 1 gathers: odd 3", true},
+        {true, {2}, "step 3 (Refusing) refused on 1 of 1 gathers: odd 2", true},
+        {true, {}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto s = sequence(c.withEvery);
+        run(*s, c.traceCounts);
+        bool every = !c.everyGather;
+        EXPECT_EQ(stream_refusals_text(s->stepCounts(), every), c.text);
+        EXPECT_EQ(every, c.everyGather);
+    }
+}
+
 TEST(StreamItemSequence, RequiredColumnsAndReset)
 {
     auto shared = std::make_shared<StreamSharedData>();

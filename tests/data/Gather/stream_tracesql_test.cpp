@@ -130,6 +130,9 @@ TEST(Stream_TraceSQL, OtherFormsLeaveTheGatherAlone)
         EXPECT_FALSE(anyPickModified(*g));
         EXPECT_TRUE(item->picksWrittenFlag());
         EXPECT_EQ(item->pickName(), "NotUsed");
+        // A statement of another form is refused on the gather (a flow counts
+        // it); no statement at all is no step to refuse.
+        EXPECT_EQ(item->m_gatherRefused, sql.size() >= 4);
     }
     // Without traces, or without a gather, the database is not touched.
     auto item = itemFor("update trace set Pick_User = 1");
@@ -169,6 +172,8 @@ TEST(Stream_TraceSQL, RejectedStatementsAreReportedOnceAndWriteNothing)
         }
         ASSERT_EQ(reports.messages().size(), 1u);
         EXPECT_NE(reports.messages()[0].find(sql), std::string::npos);
+        EXPECT_TRUE(item->m_gatherRefused);
+        EXPECT_FALSE(item->m_gatherRefusal.empty());
         EXPECT_FALSE(QFile::exists(file));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
     }
