@@ -178,6 +178,7 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
         DialogDriver driver([&](QDialog& d) {
             editor = d.findChild<StreamEditorWidget*>();
             if (c.velocityIndex >= 0) d.findChild<QComboBox*>("Velocity")->setCurrentIndex(c.velocityIndex);
+            d.findChild<QLineEdit*>("fsout")->setText("/out/cmp.sgy");
             // Checks while the dialog is up: the editor works on this merge's stream.
             ASSERT_TRUE(editor);
             EXPECT_EQ(editor->m_sharedData->m_merge.get(), window->merge().get());
@@ -193,7 +194,7 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
         EXPECT_EQ(valuesOf(*record),
                   withMerge("Sorts_Cmp", {{"ClassName", "ExportCmpToSegy"}, {"Velocity", c.velocity},
                                           {"leMinOff", "3000"}, {"leMaxOff", "12000"}, {"leMinTime", "900"},
-                                          {"leMaxTime", "1800"}, {"fsdict", ""}, {"fsout", ""}, {"sort", "Cmp_1"}}));
+                                          {"leMaxTime", "1800"}, {"fsdict", ""}, {"fsout", "/out/cmp.sgy"}, {"sort", "Cmp_1"}}));
         const std::shared_ptr<Buffer> stream = record->buffer_get("Stream");
         ASSERT_TRUE(stream && stream->length() >= 12);
         EXPECT_EQ(bytesToHex(stream->data(), 12), "06 04 33 00 E8 03 00 00 00 00 00 00")
@@ -223,6 +224,7 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
         d.findChild<QCheckBox*>("chk_poly_shot_inside")->setChecked(true);
         d.findChild<QRadioButton*>("rad_station")->setChecked(true);
         d.findChild<QCheckBox*>("chk_noise")->setChecked(true);
+        d.findChild<QLineEdit*>("fsout")->setText("/out/x.sgy");
     });
     window->database_exportSegy();
     EXPECT_EQ(driver->dialogs, std::vector<std::string>{"Output SEGY file"});
@@ -239,11 +241,11 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
                          {"chk_poly_cmp_inside", "0"}, {"chk_convert", "0"}, {"chk_noise", "1"}, {"leNoise", "0.5"},
                          {"leNoisePercent", "10.0"}, {"cmb_shot_col", "ShotID"}, {"cmb_station_col", "StationID"},
                          {"leMinOff", "0"}, {"leMaxOff", "10000"}, {"leMaxSamplesPerTrace", "2000"},
-                         {"leDecimation", "1"}, {"leFileCount", "1"}, {"fsdict", ""}, {"fsout", ""}}));
+                         {"leDecimation", "1"}, {"leFileCount", "1"}, {"fsdict", ""}, {"fsout", "/out/x.sgy"}}));
 
     // Untouched, on a shot table with "FFID": the shot gathers, sorted by FFID.
     window->merge()->shot_table()->column_add(Hdr::FFID, ColumnType::Int32);
-    DialogDriver plain(nullptr);
+    DialogDriver plain([](QDialog& d) { d.findChild<QLineEdit*>("fsout")->setText("/out/x.sgy"); });
     window->database_exportSegy();
     record = nextRecord(standIn, args);
     ASSERT_TRUE(record);
@@ -259,9 +261,10 @@ TEST(TabbedWindowSorts, EveryFieldThatFeedsASortOrExportTakesTheJobsRange)
 {
     auto window = windowOn("Sorts_Sweep");
     VELMORA_SETUP(fs().dir_create(dataRoot() + "/Merges/Sorts_Sweep/SortCMP/Cmp_1"));
+    const auto output = [](QWidget* d) { d->findChild<QLineEdit*>("fsout")->setText("/out/x.sgy"); };
     sweepDialogs({
         {"CMP sort", [&] { window->database_CMPSort(); }, nullptr},
-        {"CMP sort to SEG-Y", [&] { window->database_CMPSort_To_Segy(); }, nullptr},
-        {"SEG-Y export", [&] { window->database_exportSegy(); }, nullptr},
+        {"CMP sort to SEG-Y", [&] { window->database_CMPSort_To_Segy(); }, output},
+        {"SEG-Y export", [&] { window->database_exportSegy(); }, output},
     });
 }
