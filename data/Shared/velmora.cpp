@@ -243,16 +243,27 @@ std::string linkLeavingRoot(const std::string& root, const std::string& path)
     return std::string();
 }
 
+// The last refusal of a path through a link out of its root that this
+// thread reported, in words (VelmoraAppData::link_refusal_last).
+thread_local std::string t_lastLinkRefusal;
+
+std::string linkRefusal(const std::string& root, const std::string& path, const char* what)
+{
+    if (path.empty()) return path;
+    const std::string link = linkLeavingRoot(root, path);
+    if (link.empty()) return link;
+    return std::string(what) + " " + name_printable(path) + " is reached through the link " + name_printable(link) +
+           ", which leads out of the data root " + name_printable(root);
+}
+
 // The path, or empty (after a report naming the link) when it leaves the
 // data root through a link.
 std::string insideRoot(const std::string& root, const std::string& path, const char* what)
 {
-    if (path.empty()) return path;
-    const std::string link = linkLeavingRoot(root, path);
-    if (link.empty()) return path;
-    VELMORA_REPORT(std::string(what) + " " + name_printable(path) + " is reached through the link " +
-                   name_printable(link) + ", which leads out of the data root " + name_printable(root) +
-                   ": not used");
+    const std::string refusal = linkRefusal(root, path, what);
+    if (refusal.empty()) return path;
+    VELMORA_REPORT(refusal + ": not used");
+    t_lastLinkRefusal = refusal;
     return std::string();
 }
 
@@ -733,6 +744,21 @@ std::string VelmoraAppData::merge_path_get(const std::string& root, const std::s
 std::string VelmoraAppData::path_within_root(const std::string& root, const std::string& path, const char* what)
 {
     return insideRoot(root, path, what);
+}
+
+std::string VelmoraAppData::link_refusal(const std::string& root, const std::string& path, const char* what)
+{
+    return linkRefusal(root, path, what);
+}
+
+std::string VelmoraAppData::link_refusal_last() { return t_lastLinkRefusal; }
+
+void VelmoraAppData::link_refusal_clear() { t_lastLinkRefusal.clear(); }
+
+std::string VelmoraAppData::merge_place_refusal(const std::string& root, const std::string& merge)
+{
+    if (root.empty() || !merge_name_accepted(root, merge)) return std::string();
+    return linkRefusal(root, root + "/" + kMerges + "/" + merge, "Merge folder");
 }
 
 std::string VelmoraAppData::link_leaving_roots(const std::string& path)

@@ -182,6 +182,20 @@ public:
     // the folder in it) when it is reached through a symbolic link that
     // leads out of the data root `root`.
     static std::string path_within_root(const std::string& root, const std::string& path, const char* what);
+    // The words of that refusal, for a result to say, without a report:
+    // "<what> <path> is reached through the link <link>, which leads out of
+    // the data root <root>"; empty where no link on the way leads out.
+    static std::string link_refusal(const std::string& root, const std::string& path, const char* what);
+    // The words of the last such refusal that a look-up of this thread
+    // reported (the root's folder functions above and path_within_root),
+    // for a caller that saw only the empty path it gave; empty when none
+    // was since the thread began or since `link_refusal_clear`.
+    static std::string link_refusal_last();
+    static void link_refusal_clear();
+    // Why no merge can be made at the merge's name: the words of the link
+    // that leads its place ("Merges", or the merge's folder) out of the
+    // data root; empty where none does.
+    static std::string merge_place_refusal(const std::string& root, const std::string& merge);
     // For a path below a data root of the list (by its text): the first
     // entry of it that is a symbolic link leading out of that root; empty
     // otherwise. Reports nothing.

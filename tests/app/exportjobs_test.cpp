@@ -359,3 +359,42 @@ TEST(ExportJobsProgram, AnOutputAmongTheProgramsOwnFilesIsRefusedBeforeAnythingI
     Program_Merge merge("Line", root, false, -9999);
     EXPECT_EQ(merge.connection_count(), 1);
 }
+
+// A merge whose shot table, or whose dataset's folder, is a link that leads
+// out of the data root (to a whole copy there) is not read: every export
+// ends "Failed" naming that link, and writes nothing.
+TEST(ExportJobsProgram, AnExportOverALinkOutOfTheDataRootNamesTheLink)
+{
+    const auto moveOut = [](ProgramHome& home, const std::string& entry) {
+        const QString at = QString::fromStdString(entry);
+        const QString away = QString::fromStdString(home.root() + "/../away");
+        return QDir().rename(at, away) && QFile::link(away, at);
+    };
+    struct Case {
+        const char* what;
+        // The entry below the root that becomes a link out of it.
+        std::function<std::string(ProgramHome&)> entry;
+    };
+    const std::vector<Case> cases = {
+        {"the merge's shot table", [](ProgramHome& home) { return home.root() + "/Merges/Line/ShotTable"; }},
+        {"the dataset's folder", [](ProgramHome& home) { return home.root() + "/Datasets/Line"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramHome home;
+        ASSERT_TRUE(buildLineMerge(home.root(), "Line", smallLine()));
+        const std::string link = c.entry(home);
+        ASSERT_FALSE(link.empty());
+        ASSERT_TRUE(moveOut(home, link));
+        for (const ExportJob& job : exportJobs(home, "Pick_User")) {
+            SCOPED_TRACE(job.className);
+            const JobRun run = runExport(home, job);
+            EXPECT_EQ(run.result, "Failed") << run.output;
+            const std::string said = joined(run.comments);
+            EXPECT_NE(said.find("is reached through the link " + link + ", which leads out of the data root"),
+                      std::string::npos)
+                << said;
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(job.output))) << run.output;
+        }
+    }
+}
