@@ -78,10 +78,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
     // through a link that leaves the data root, is not ours to write into.
     if (!appData.pathList_holds(m_path)) {
         const std::string link = appData.link_leaving_roots(m_path);
-        m_refusal = "its folder " + name_printable(m_path) +
-                    (link.empty() ? std::string(" lies outside every known data root")
-                                  : " is reached through the link " + name_printable(link) +
-                                        ", which leads out of the data root");
+        if (!link.empty())
+            m_refusal = "its folder " + name_printable(m_path) + " is reached through the link " +
+                        name_printable(link) + ", which leads out of the data root";
         VELMORA_REPORT("Dataset folder " + name_printable(m_path) + " of connection " +
                        std::to_string(m_connection_id) + " lies outside every known data root" +
                        (link.empty() ? std::string() : " (it is reached through the link " + name_printable(link) + ")") +

@@ -492,7 +492,6 @@ constexpr const char* kProgramFolders[] = {
     kMerges, kDatasets, kGravityProjects, kUpholeSurveys, kJobFiles, kJobDetails, "MPI_JobFiles", kScratchDisk,
     kErrorFolder, kStreams, "IPC", "AppLockFiles", "Torch", "StackCompare", "Stacks", "RefractionProjects",
     "VelocityProjects", "TemporaryVelmora", "WellCollection", "WellLogTest", "ScreenCapsNN", "Jobs", "ColorScales",
-    "Temp",
 };
 
 // An absolute path as the system would reach it: each symbolic link on the
@@ -556,8 +555,15 @@ std::string VelmoraAppData::output_path_refusal(const std::string& path, bool fo
                std::string(folder ? "folder" : "file") + " with its whole path";
     const std::string reached = reachedPath(path);
     if (reached.empty()) return "its links do not end";
-    std::vector<std::string> roots = pathList_get();
-    roots.push_back(velmoraPath());
+    // The list as it stands, read without storing anything (pathList_get
+    // stores a list that lacks the current root): a check has no effects.
+    std::vector<std::string> roots;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        const QStringList stored = QSettings().value(kSettingPathList).toStringList();
+        roots = stored.isEmpty() ? defaults_get()->stringList_get(Hdr::VelmoraPathList) : toStd(stored);
+        roots.push_back(m_velmoraPath);
+    }
     for (const std::string& root : roots) {
         const std::string base = reachedPath(root);
         if (base.empty() || base == "/") continue;

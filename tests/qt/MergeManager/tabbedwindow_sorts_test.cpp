@@ -3,7 +3,9 @@
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -138,8 +140,12 @@ TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
     }
     EXPECT_FALSE(nextRecord(standIn, args, 300)) << "a cancelled dialog starts nothing";
 
-    // Stack volumes: the stack dialog starts its own job.
+    // Stack volumes: the stack dialog starts its own job, into the folder
+    // it offers (the last one used).
     {
+        auto stack = std::make_shared<DataStore>();
+        stack->value_set("outpath", "/out/stacks");
+        VelmoraAppData::instance().defaults_get()->tree_set("stackvolume", stack);
         DialogDriver driver(nullptr);
         window->generate_stack_volumes();
         EXPECT_EQ(driver.dialogs, std::vector<std::string>{"Stack generation options"});
