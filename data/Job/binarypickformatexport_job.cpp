@@ -76,7 +76,7 @@ const JobOptions& BinaryPickFormatExport_Job::declaredOptions()
     static const JobOptions options{
         // The pick column exported, and the folder the files go into.
         JobOption::name("pickName", Hdr::Pick_User),
-        JobOption::path("path", true),
+        JobOption::path("path", true).writtenAt(true),
         JobOption::count("PickerShotPolygonRequirement", 0, 0, 2),
         JobOption::count("PickerStationPolygonRequirement", 0, 0, 2),
         JobOption::number("leMinOff", 0.0, 0.0, 100000.0),

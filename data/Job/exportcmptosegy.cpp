@@ -45,7 +45,7 @@ const JobOptions& ExportCmpToSegy::declaredOptions()
 {
     static const JobOptions options{
         // The output file and its header dictionary.
-        JobOption::path("fsout", true),
+        JobOption::path("fsout", true).writtenAt(),
         JobOption::path("fsdict", true).existing(),
         JobOption::number("leMinOff", 0.0, 0.0, 1000000.0),
         JobOption::number("leMaxOff", 0.0, 0.0, 1000000.0),

@@ -47,7 +47,7 @@ const JobOptions& ExportSegy::declaredOptions()
 {
     static const JobOptions options{
         // The output file and its header dictionary.
-        JobOption::path("fsout", true),
+        JobOption::path("fsout", true).writtenAt(),
         JobOption::path("fsdict", true).existing(),
         JobOption::count("leMaxGathers", 1000, 1, 1000000000).when("chk_maxgathers"),
         JobOption::number("leMinOff", 0.0, 0.0, 10000000.0),

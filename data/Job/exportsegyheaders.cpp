@@ -97,7 +97,7 @@ const JobOptions& ExportSegyHeaders::declaredOptions()
 {
     static const JobOptions options{
         // The output file.
-        JobOption::path("fsout", true),
+        JobOption::path("fsout", true).writtenAt(),
         JobOption::number("leMinOff", 0.0, 0.0, 10000000.0),
         JobOption::number("leMaxOff", 20000.0, 0.0, 10000000.0),
     };

@@ -4,6 +4,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QCoreApplication>
@@ -223,7 +224,14 @@ void Job_Base::save_failed(const std::string& path)
         if (!m_saveFailure.empty()) return;
         m_saveFailure = path.empty() ? std::string("(unnamed file)") : path;
     }
-    // Asked now, while the folder is as the failed save left it.
+    // Asked now, while the folder is as the failed save left it. A save
+    // that was given no path was given the empty path of a look-up that
+    // refused a link out of the data root: that link is why.
+    const std::string link = path.empty() ? VelmoraAppData::link_refusal_last() : std::string();
+    if (!link.empty()) {
+        result_failed("Could not save: " + link + "; the job's results are incomplete");
+        return;
+    }
     const std::string reason = path.empty() ? std::string() : ": " + VelmoraFileSystem::instance().failure_reason(path);
     result_failed("Could not save " + saveFailure() + reason + "; the job's results are incomplete");
 }

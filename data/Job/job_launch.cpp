@@ -498,6 +498,8 @@ Job_Launch::Job_Launch()
         if (run.end(clock.elapsed_text())) m_exitCode = ErrorReporter::kExitCode;
     } else {
         SignalWatch watch(*job, run, clock);
+        // A link refusal a result may name is one the job met.
+        VelmoraAppData::link_refusal_clear();
         try {
             job->launch(record);
         } catch (const std::exception& e) {

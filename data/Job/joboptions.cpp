@@ -3,6 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -130,6 +131,13 @@ JobOption JobOption::existing() const
     return o;
 }
 
+JobOption JobOption::writtenAt(bool folder) const
+{
+    JobOption o = *this;
+    o.output = folder ? Output::Folder : Output::File;
+    return o;
+}
+
 JobOption JobOption::indexed(const std::string& countKey) const
 {
     JobOption o = *this;
@@ -173,7 +181,15 @@ std::string JobOption::takes() const
         return "one of " + one;
     }
     case Kind::Name: return "a name for a file or folder";
-    case Kind::Path: return mustExist ? "an existing file or folder" : "a file or folder";
+    case Kind::Path:
+        switch (output) {
+        case Output::File: return "a file to write, named with its whole path";
+        case Output::Folder:
+            return mustExist ? "an existing folder to write into, named with its whole path"
+                             : "a folder to write into, named with its whole path";
+        case Output::None: break;
+        }
+        return mustExist ? "an existing file or folder" : "a file or folder";
     case Kind::List: return required ? "a list of one entry or more" : "a list";
     case Kind::Child: return "a record of its options";
     }
@@ -196,11 +212,13 @@ const JobOption* JobOptions::find(const std::string& key) const
     return nullptr;
 }
 
-std::string JobOptions::refusal(const JobOption& option, const std::string& text)
+namespace {
+
+// Whether one option's text fits; `why` what it says beyond what the option
+// takes.
+bool textFits(const JobOption& option, const std::string& text, std::string& why)
 {
     bool fits = true;
-    // Why a name or path does not fit, beyond what the option takes.
-    std::string why;
     switch (option.kind) {
     case JobOption::Kind::Number: {
         double v = 0.0;
@@ -223,7 +241,15 @@ std::string JobOptions::refusal(const JobOption& option, const std::string& text
     case JobOption::Kind::Path:
         if (trimmed(text).empty()) {
             fits = !option.required && !option.mustExist;
-        } else if (option.mustExist) {
+            break;
+        }
+        // Where an output would land is judged before whether it exists: a
+        // folder of the program's is refused as such.
+        if (option.output != JobOption::Output::None) {
+            why = VelmoraAppData::instance().output_path_refusal(text, option.output == JobOption::Output::Folder);
+            if (!why.empty()) return false;
+        }
+        if (option.mustExist) {
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             fits = fs.file_exists(text) || fs.dir_exists(text);
             if (!fits) why = "no such file or folder";
@@ -232,7 +258,21 @@ std::string JobOptions::refusal(const JobOption& option, const std::string& text
     case JobOption::Kind::List:
     case JobOption::Kind::Child: break;
     }
-    if (fits) return std::string();
+    return fits;
+}
+
+}  // namespace
+
+std::string JobOptions::reason(const JobOption& option, const std::string& text)
+{
+    std::string why;
+    return textFits(option, text, why) ? std::string() : why;
+}
+
+std::string JobOptions::refusal(const JobOption& option, const std::string& text)
+{
+    std::string why;
+    if (textFits(option, text, why)) return std::string();
     return "option \"" + option.key + "\" = \"" + name_printable(text.substr(0, 80)) + "\": takes " + option.takes() +
            (why.empty() ? std::string() : ": " + why);
 }
@@ -304,6 +344,19 @@ const JobOption* JobOptions::checked(DataStore& record, const std::string& key, 
     if (o->kind == JobOption::Kind::List || o->kind == JobOption::Kind::Child) {
         VELMORA_REPORT("JobOptions: the option \"" + key + "\" is no value");
         text.clear();
+        return o;
+    }
+    // An output path of a record run without the launcher's check is
+    // judged here: a refused one is reported and gives no path, so that
+    // nothing is written at it.
+    if (o->kind == JobOption::Kind::Path && o->output != JobOption::Output::None && o->used(record)) {
+        JobOption one = *o;
+        one.key = key;
+        const std::string why = refusal(one, text);
+        if (!why.empty() && !trimmed(text).empty()) {
+            VELMORA_REPORT("JobOptions: unchecked record, " + why);
+            text.clear();
+        }
         return o;
     }
     // A name or path as the record holds it (none when absent): the

@@ -44,6 +44,13 @@ struct JobOption {
     bool onlyWithDefault = false;
     // A path that must name an existing file or folder.
     bool mustExist = false;
+    // What a path names that the job writes a user's output at.
+    enum class Output {
+        None,    // an input, or a path the job does not write at
+        File,    // the file the job writes
+        Folder,  // the folder the job writes its files into
+    };
+    Output output = Output::None;
     // The count option whose value N makes this a family of keys, "key0" to
     // "key<N-1>" (one per event of a list), each read as this option; empty
     // for one key.
@@ -78,6 +85,12 @@ struct JobOption {
     JobOption when(const std::string& flagKey, bool flagDefault = false) const;
     // This path, refused unless it names an existing file or folder.
     JobOption existing() const;
+    // This path as the file (or, with `folder`, the folder of files) that
+    // the job writes a user's output at: refused, with why, where the
+    // application data refuses an output (a relative path, a path at a
+    // data root or among the program's own files of one,
+    // VelmoraAppData::output_path_refusal), before anything is written.
+    JobOption writtenAt(bool folder = false) const;
     // This option as the family "key0" .. "key<N-1>", N the value of the
     // count option `countKey` (declared before it).
     JobOption indexed(const std::string& countKey) const;
@@ -115,6 +128,10 @@ public:
     std::string refusal(DataStore& record) const;
     // The same for one option's text (present).
     static std::string refusal(const JobOption& option, const std::string& text);
+    // Why one option's text does not fit beyond what the option takes (a
+    // name's or an output path's reason, "no such file or folder"); empty
+    // when it fits or the text does not say more than what it takes.
+    static std::string reason(const JobOption& option, const std::string& text);
 
     // The checked value of a declared option; the default when the record
     // does not hold the key (the record then holds the default). A key that

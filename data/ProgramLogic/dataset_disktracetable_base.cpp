@@ -144,8 +144,14 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
     // The record is a file anybody can edit: a folder elsewhere, or reached
     // through a link that leaves the data root, is not ours to write into.
     if (!appData.pathList_holds(m_path)) {
+        const std::string link = appData.link_leaving_roots(m_path);
+        if (!link.empty())
+            m_refusal = "its folder " + name_printable(m_path) + " is reached through the link " +
+                        name_printable(link) + ", which leads out of the data root";
         VELMORA_REPORT("Dataset folder " + name_printable(m_path) + " of connection " +
-                       std::to_string(m_connection_id) + " lies outside every known data root: not opened");
+                       std::to_string(m_connection_id) + " lies outside every known data root" +
+                       (link.empty() ? std::string() : " (it is reached through the link " + name_printable(link) + ")") +
+                       ": not opened");
         m_path.clear();
         return false;
     }

@@ -38,6 +38,7 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <cmath>
 #include <iostream>
 
@@ -424,9 +425,19 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
     std::vector<std::string> damaged;
     if (!valid()) return {"the merge \"" + name_printable(m_mergeName) + "\" cannot be opened"};
     if (parts & Parts_Tables) {
-        const std::pair<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>> tables[] = {
-            {shot_table(), m_shotTableFiles}, {station_table(), m_stationTableFiles}};
-        for (const auto& [table, files] : tables) {
+        const std::tuple<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>, const char*> tables[] = {
+            {shot_table(), m_shotTableFiles, "ShotTable"}, {station_table(), m_stationTableFiles, "StationTable"}};
+        for (const auto& [table, files, folder] : tables) {
+            // A table folder reached through a link out of the data root is
+            // not read: the link is why the table is not there.
+            if (files && files->m_folder.empty()) {
+                const std::string link =
+                    VelmoraAppData::link_refusal(m_projectPath, m_mergePath + "/" + folder, "Folder");
+                if (!link.empty()) {
+                    damaged.push_back(std::string(folder) + " is not read: " + link);
+                    continue;
+                }
+            }
             const std::string name = files && !files->m_folder.empty()
                                          ? files->m_folder.substr(files->m_folder.rfind('/') + 1)
                                          : std::string("table");
@@ -454,8 +465,11 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
             const std::string path = record ? valueOr(*record, "Path", "") : std::string();
             const std::string name = "dataset " + std::to_string(i + 1) + " (\"" +
                                      name_printable(path.substr(path.rfind('/') + 1)) + "\")";
-            // A dataset that its load found damaged says why, opened or not.
-            if (dataset && !dataset->m_damage.empty())
+            // A folder refused for a link says the link; a dataset that its
+            // load found damaged says why, opened or not.
+            if (dataset && !dataset->m_loaded && !dataset->m_refusal.empty())
+                damaged.push_back(name + " is not opened: " + dataset->m_refusal);
+            else if (dataset && !dataset->m_damage.empty())
                 damaged.push_back(name + " is damaged: " + dataset->m_damage);
             else if (!dataset || !dataset->m_loaded)
                 damaged.push_back(name + " is missing or could not be opened");

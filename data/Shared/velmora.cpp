@@ -27,6 +27,9 @@
 #include <initializer_list>
 #include <iostream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Tarnwick {
 
 namespace {
@@ -248,16 +251,27 @@ std::string linkLeavingRoot(const std::string& root, const std::string& path)
     return std::string();
 }
 
+// The last refusal of a path through a link out of its root that this
+// thread reported, in words (VelmoraAppData::link_refusal_last).
+thread_local std::string t_lastLinkRefusal;
+
+std::string linkRefusal(const std::string& root, const std::string& path, const char* what)
+{
+    if (path.empty()) return path;
+    const std::string link = linkLeavingRoot(root, path);
+    if (link.empty()) return link;
+    return std::string(what) + " " + name_printable(path) + " is reached through the link " + name_printable(link) +
+           ", which leads out of the data root " + name_printable(root);
+}
+
 // The path, or empty (after a report naming the link) when it leaves the
 // data root through a link.
 std::string insideRoot(const std::string& root, const std::string& path, const char* what)
 {
-    if (path.empty()) return path;
-    const std::string link = linkLeavingRoot(root, path);
-    if (link.empty()) return path;
-    VELMORA_REPORT(std::string(what) + " " + name_printable(path) + " is reached through the link " +
-                   name_printable(link) + ", which leads out of the data root " + name_printable(root) +
-                   ": not used");
+    const std::string refusal = linkRefusal(root, path, what);
+    if (refusal.empty()) return path;
+    VELMORA_REPORT(refusal + ": not used");
+    t_lastLinkRefusal = refusal;
     return std::string();
 }
 
@@ -531,6 +545,109 @@ bool VelmoraAppData::pathList_holds(const std::string& path)
     return false;
 }
 
+namespace {
+
+// The program's own folders at the top of a data root: every folder a part
+// of the program makes there.
+constexpr const char* kProgramFolders[] = {
+    kMerges, kDatasets, kGravityProjects, kUpholeSurveys, kJobFiles, kJobDetails, "MPI_JobFiles", kScratchDisk,
+    kErrorFolder, kStreams, "IPC", "AppLockFiles", "Torch", "StackCompare", "Stacks", "RefractionProjects",
+    "VelocityProjects", "TemporaryVelmora", "WellCollection", "WellLogTest", "ScreenCapsNN", "Jobs", "ColorScales",
+};
+
+// An absolute path as the system would reach it: each symbolic link on the
+// way followed (a dangling one too: a write through it makes its target),
+// "." dropped and ".." taken from the folder reached so far, the part that
+// does not exist kept as written. Empty for a relative path and for links
+// that do not end (more than 40 on the way, as the system allows).
+std::string reachedPath(const std::string& path)
+{
+    if (path.empty() || path[0] != '/') return std::string();
+    // The entries still to walk, the next one last.
+    std::vector<std::string> ahead;
+    const auto push = [&ahead](const std::string& text) {
+        std::vector<std::string> parts;
+        string_split_nonempty(text, parts, '/');
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) ahead.push_back(*part);
+    };
+    push(path);
+    std::string at;  // the folder reached, "" for "/"
+    int links = 0;
+    while (!ahead.empty()) {
+        const std::string part = ahead.back();
+        ahead.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            at.erase(at.empty() ? 0 : at.rfind('/'));
+            continue;
+        }
+        const std::string next = at + "/" + part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        if (++links > 40) return std::string();
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(next.c_str(), &target[0], target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::string();
+        target.resize(static_cast<size_t>(n));
+        if (target[0] == '/') at.clear();
+        push(target);
+    }
+    return at.empty() ? std::string("/") : at;
+}
+
+}  // namespace
+
+bool VelmoraAppData::program_folder(const std::string& name)
+{
+    if (!name.empty() && name[0] == '.') return true;
+    for (const char* folder : kProgramFolders)
+        if (name == folder) return true;
+    return false;
+}
+
+std::string VelmoraAppData::output_path_refusal(const std::string& path, bool folder)
+{
+    if (path.empty()) return std::string();
+    if (path[0] != '/')
+        return "a relative path: it would be written in whatever folder the job works in; name the " +
+               std::string(folder ? "folder" : "file") + " with its whole path";
+    const std::string reached = reachedPath(path);
+    if (reached.empty()) return "its links do not end";
+    // The list as it stands, read without storing anything (pathList_get
+    // stores a list that lacks the current root): a check has no effects.
+    std::vector<std::string> roots;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        const QStringList stored = QSettings().value(kSettingPathList).toStringList();
+        roots = stored.isEmpty() ? defaults_get()->stringList_get(Hdr::VelmoraPathList) : toStd(stored);
+        roots.push_back(m_velmoraPath);
+    }
+    for (const std::string& root : roots) {
+        const std::string base = reachedPath(root);
+        if (base.empty() || base == "/") continue;
+        std::string given = root;
+        while (given.size() > 1 && given.back() == '/') given.pop_back();
+        const std::string shown = name_printable(given);
+        if (reached == base) return "it is the data root " + shown;
+        if (reached.size() <= base.size() + 1 || reached.compare(0, base.size(), base) != 0 ||
+            reached[base.size()] != '/')
+            continue;
+        const std::string below = reached.substr(base.size() + 1);
+        const size_t slash = below.find('/');
+        const std::string top = below.substr(0, slash);
+        if (program_folder(top))
+            return "it lies in the folder \"" + name_printable(top) + "\" of the data root " + shown +
+                   ", which holds the program's own files";
+        if (slash == std::string::npos && !folder)
+            return "it would be a file of the data root " + shown +
+                   " itself, where the program keeps its own files (such as execution.data)";
+    }
+    return std::string();
+}
+
 std::vector<std::string> VelmoraAppData::pathList_get()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -721,6 +838,21 @@ std::string VelmoraAppData::merge_path_get(const std::string& root, const std::s
 std::string VelmoraAppData::path_within_root(const std::string& root, const std::string& path, const char* what)
 {
     return insideRoot(root, path, what);
+}
+
+std::string VelmoraAppData::link_refusal(const std::string& root, const std::string& path, const char* what)
+{
+    return linkRefusal(root, path, what);
+}
+
+std::string VelmoraAppData::link_refusal_last() { return t_lastLinkRefusal; }
+
+void VelmoraAppData::link_refusal_clear() { t_lastLinkRefusal.clear(); }
+
+std::string VelmoraAppData::merge_place_refusal(const std::string& root, const std::string& merge)
+{
+    if (root.empty() || !merge_name_accepted(root, merge)) return std::string();
+    return linkRefusal(root, root + "/" + kMerges + "/" + merge, "Merge folder");
 }
 
 std::string VelmoraAppData::link_leaving_roots(const std::string& path)

@@ -134,6 +134,20 @@ public:
     // reaches a root through "..", or leaves it through a link, is not held.
     // A dataset named by a stored record is opened only then.
     bool pathList_holds(const std::string& path);
+    // Why a user's output may not be written at `path`, in words for a user;
+    // empty when it may. `folder`: the path names a folder that the output's
+    // files go into, not a file. Refused: a relative path (it would land in
+    // whatever folder the process works in), and a path that lies, with
+    // every link (a dangling one too, where a write would make its target)
+    // and ".." resolved as the system resolves them, at a data root of the
+    // list, among the top-level files of one (execution.data, the defaults,
+    // lock files) or in one of the program's own folders of one (Merges,
+    // Datasets, JobFiles, JobDetails, ScratchDisk, ..., `program_folder`).
+    // A folder of the user's own in a data root is the user's.
+    std::string output_path_refusal(const std::string& path, bool folder);
+    // Whether a top-level entry of a data root is one of the program's own
+    // folders (or a hidden entry, which only the program's builds make).
+    static bool program_folder(const std::string& name);
     // The record this process was started with; never absent. A process
     // started by a launch of the system is told its own record file through
     // the environment variable `kExecutionFileVariable` (a name
@@ -188,6 +202,20 @@ public:
     // the folder in it) when it is reached through a symbolic link that
     // leads out of the data root `root`.
     static std::string path_within_root(const std::string& root, const std::string& path, const char* what);
+    // The words of that refusal, for a result to say, without a report:
+    // "<what> <path> is reached through the link <link>, which leads out of
+    // the data root <root>"; empty where no link on the way leads out.
+    static std::string link_refusal(const std::string& root, const std::string& path, const char* what);
+    // The words of the last such refusal that a look-up of this thread
+    // reported (the root's folder functions above and path_within_root),
+    // for a caller that saw only the empty path it gave; empty when none
+    // was since the thread began or since `link_refusal_clear`.
+    static std::string link_refusal_last();
+    static void link_refusal_clear();
+    // Why no merge can be made at the merge's name: the words of the link
+    // that leads its place ("Merges", or the merge's folder) out of the
+    // data root; empty where none does.
+    static std::string merge_place_refusal(const std::string& root, const std::string& merge);
     // For a path below a data root of the list (by its text): the first
     // entry of it that is a symbolic link leading out of that root; empty
     // otherwise. Reports nothing.

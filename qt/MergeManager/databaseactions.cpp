@@ -1,5 +1,6 @@
 #include "qt/MergeManager/databaseactions.h"
 
+#include "data/Job/Import/gli3dexport_job.h"
 #include "data/Job/binarypickformatexport_job.h"
 #include "data/Job/tracetablemodification.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -509,6 +510,7 @@ void DatabaseActions::export_binary_subset(const Merge& merge, QWidget* parent)
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     auto* path = new FileSelectorWidget_Grid(grid, 0, "Output path", false);
     path->setParent(panel);
+    path->m_lePath->setObjectName("path");
     int userIndex = -1;
     ComboStringList* pick = grid->addLabeledComboStringListItems("Pick version", 1, pickVersions(merge, userIndex));
     if (userIndex >= 0) pick->setCurrentIndex(userIndex);
@@ -518,6 +520,7 @@ void DatabaseActions::export_binary_subset(const Merge& merge, QWidget* parent)
     // The offsets as the export job takes them.
     checkOptionOnAccept(minimum, "Minimum offset", BinaryPickFormatExport_Job::declaredOptions(), "leMinOff");
     checkOptionOnAccept(maximum, "Maximum offset", BinaryPickFormatExport_Job::declaredOptions(), "leMaxOff");
+    checkOptionOnAccept(path->m_lePath, "Output path", BinaryPickFormatExport_Job::declaredOptions(), "path");
     QCheckBox* validOnly = grid->addCheckBox("Only export valid picks ", 5);
     auto* polygon = new PolygonPickerLimitWidget(nullptr);
     panel->addWidget(polygon, 0);
@@ -543,6 +546,10 @@ void DatabaseActions::export_gli(const Merge& merge, QWidget* parent)
     auto* file = new FileSelectorWidget_Grid(grid, 0, "Output file name", true);
     file->m_openFile = false;
     file->setParent(grid);
+    file->m_lePath->setObjectName("file");
+    // The file chosen (its replacement agreed to in the file dialog) is
+    // still refused where it is one of the program's own.
+    checkOptionOnAccept(file->m_lePath, "Output file name", Gli3DExport_Job::declaredOptions(), "file");
     QCheckBox* polygon = grid->addCheckBox("Limit to polygon, if defined", 1);
     int userIndex = -1;
     ComboStringList* pick = grid->addLabeledComboStringListItems("Pick version", 2, pickVersions(merge, userIndex));

@@ -3,6 +3,7 @@
 #include "qt/MergeManager/staticprojectfunctions.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/Import/pickexport_xyp_job.h"
 #include "data/Job/Import/pickimport_xyp_job.h"
 #include "data/Job/exportsegyheaders.h"
 #include "data/ProgramLogic/program_connection.h"
@@ -103,6 +104,8 @@ void textExport(const std::shared_ptr<Program_Merge>& merge, QWidget* parent, co
                                         StaticProjectFunctions::pick_versions(merge), "pickName");
     version->selectText(QStringLiteral("Pick_User"));
     FileSelectorWidget_Grid* file = fileRow(grid, 1, QStringLiteral("Export file"), false, "File");
+    // Both text exports declare the output file alike.
+    checkOptionOnAccept(file->m_lePath, QStringLiteral("Export file"), PickExport_XYP_Job::declaredOptions(), "File");
     ComboStringList* delimiter =
         comboRow(grid, QStringLiteral("Delimiter"), 2, {QStringLiteral("Comma"), QStringLiteral("Space")}, "Delimit");
     ComboStringList* order = comboRow(grid, QStringLiteral("Order"), 3, orders, "combShotOrRec");
@@ -249,6 +252,8 @@ void StaticProjectFunctions::picks_export_segy_headers(const std::shared_ptr<Pro
     maxOff->setObjectName(QStringLiteral("leMaxOff"));
     checkOptionOnAccept(minOff, QStringLiteral("Minimum offset"), ExportSegyHeaders::declaredOptions(), "leMinOff");
     checkOptionOnAccept(maxOff, QStringLiteral("Maximum offset"), ExportSegyHeaders::declaredOptions(), "leMaxOff");
+    checkOptionOnAccept(file->m_lePath, QStringLiteral("Select Segy file"), ExportSegyHeaders::declaredOptions(),
+                        "fsout");
     WidgetDialog dialog(parent, QStringLiteral("Output SEGY file"), grid);
     if (!accepted(dialog)) return;
 

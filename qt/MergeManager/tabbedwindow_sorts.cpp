@@ -112,6 +112,7 @@ void TabbedWindow::database_CMPSort_To_Segy()
     checkOptionOnAccept(maxOffset, "Maximum offset", declared, "leMaxOff");
     checkOptionOnAccept(minTime, "Minimum time", declared, "leMinTime");
     checkOptionOnAccept(maxTime, "Maximum time", declared, "leMaxTime");
+    checkOptionOnAccept(output.m_lePath, "Select Segy file", declared, "fsout");
     auto* editor = new StreamEditorWidget();
     editor->m_sharedData->setMerge(m_merge);
     editor->openPath(m_merge->path_streamFile("cmpexportsegy"));
@@ -197,6 +198,7 @@ void TabbedWindow::database_exportSegy()
     checkOptionOnAccept(decimation, "Trace decimation", declared, "leDecimation");
     checkOptionOnAccept(maxSamples, "Maximum samples per trace", declared, "leMaxSamplesPerTrace");
     checkOptionOnAccept(fileCount, "Output file count", declared, "leFileCount");
+    checkOptionOnAccept(output.m_lePath, "Select Segy file", declared, "fsout");
 
     for (QWidget* w : std::initializer_list<QWidget*>{radShot, shotLabel, shotColumn}) w->setVisible(shotGathers);
     for (QWidget* w : std::initializer_list<QWidget*>{radStation, stationLabel, stationColumn})

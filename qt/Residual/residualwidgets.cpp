@@ -1,5 +1,6 @@
 #include "qt/Residual/residualwidgets.h"
 
+#include "data/Job/Residual/residualstatics_segy.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -143,6 +144,8 @@ bool show_joint_dialog(const std::shared_ptr<DataStore>& options, bool joint)
         outpath->setParent(grid);
         outpath->m_lePath->setObjectName("outpath");
         outpath->m_lePath->setText(text_of(options, "outpath", ""));
+        checkOptionOnAccept(outpath->m_lePath, QStringLiteral("Results output path"),
+                            ResidualStatics_Segy::declaredOptions(), "outpath");
         name = grid->addLabeledLineEdit(QStringLiteral("Statics name"), text_of(options, "leName", "EDITTHIS"), 2);
         name->setObjectName("leName");
         // The job makes the output folder of that name.

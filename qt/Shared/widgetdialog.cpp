@@ -150,6 +150,11 @@ void checkOutputFileOnAccept(QLineEdit* edit, const QString& field)
         const QString file = edit->text();
         if (file.isEmpty())
             return refuseField(parent, field, QStringLiteral("\"%1\" is empty: choose the file to write.").arg(field));
+        const std::string refused = VelmoraAppData::instance().output_path_refusal(file.toStdString(), false);
+        if (!refused.empty())
+            return refuseField(parent, field,
+                               QStringLiteral("\"%1\": \"%2\" is refused: %3.")
+                                   .arg(field, file, QString::fromStdString(refused)));
         const QString folder = QFileInfo(file).absolutePath();
         if (!QFileInfo(folder).isDir())
             return refuseField(parent, field,
@@ -323,6 +328,16 @@ void checkOptionOnAccept(QLineEdit* edit, const QString& field, const JobOptions
         // Read as the launcher reads the record, and as the window reads
         // the field (acceptedNumber): a text one of them would not take is
         // refused.
+        // A path that the job would refuse says why (an output among the
+        // program's own files, a relative one, a missing input).
+        if (option->kind == JobOption::Kind::Path) {
+            const std::string refused = JobOptions::refusal(*option, text.toStdString());
+            if (refused.empty()) return true;
+            const std::string why = JobOptions::reason(*option, text.toStdString());
+            QString said = QStringLiteral("\"%1\": \"%2\" does not fit: it takes %3").arg(field, text, takes);
+            if (!why.empty()) said += QStringLiteral(": ") + QString::fromStdString(why);
+            return refuseField(parent, field, said + QStringLiteral("."));
+        }
         bool fits = JobOptions::refusal(*option, text.toStdString()).empty();
         double number = 0.0;
         qlonglong count = 0;

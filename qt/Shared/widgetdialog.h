@@ -147,8 +147,11 @@ void checkNewNameOnAccept(QLineEdit* edit, const QString& field, std::function<b
 // folder, as typed; an empty text or a folder that is not there is said
 // under `field`.
 void checkFolderOnAccept(QLineEdit* edit, const QString& field);
-// A file a job writes: OK accepts a text that is not empty and whose folder
-// exists, said under `field`.
+// A file a job writes: OK accepts a text that is not empty, that names no
+// place the application data refuses for an output (a relative path, one
+// among the program's own files of a data root:
+// VelmoraAppData::output_path_refusal) and whose folder exists, said under
+// `field`.
 void checkOutputFileOnAccept(QLineEdit* edit, const QString& field);
 // A number a job reads: OK accepts a text that reads whole as a number, in
 // the C locale as the jobs read it, from `minimum` to `maximum`; an empty

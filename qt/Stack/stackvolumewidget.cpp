@@ -1,5 +1,6 @@
 #include "qt/Stack/stackvolumewidget.h"
 
+#include "data/Job/Stack/volumestacker.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -66,6 +67,7 @@ StackVolumeWidget::StackVolumeWidget(const std::shared_ptr<Program_Merge>& merge
     checkNumberOnAccept(m_maxTime, "Maximum time", 2.0, 4.0 * (32767 - 0.5));
     checkNumberOnAccept(m_sign, "Statics sign");
     checkCountOnAccept(m_minFold, "Minimum fold", 1, 1000000);
+    checkOptionOnAccept(m_outpath->m_lePath, "Results output path", VolumeStacker::declaredOptions(), "outpath");
 
     BoxLayoutWidget* buttons = addHBoxLayoutWidget(0, 3, 3);
     buttons->addPushButton("Select all", 0, this, SLOT(select_all()));

@@ -113,6 +113,9 @@ public:
         m_folder->setParent(m_grid);
         m_folder->m_lePath->setText(
             QString::fromStdString(VelmoraAppData::instance().defaults_get()->value_get(kSyntheticsDir, "")));
+        // As the job takes it: an existing folder named with its whole
+        // path, none of the program's own.
+        checkOptionOnAccept(m_folder->m_lePath, label, m_declared, key.c_str());
         checkFolderOnAccept(m_folder->m_lePath, label);
         m_folderKey = key;
     }

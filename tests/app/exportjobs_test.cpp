@@ -5,13 +5,16 @@
 #include "tests/app/programhome.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/flow_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/setup_saves.h"
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +25,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -326,5 +331,134 @@ TEST(ExportJobsProgram, AnExportKilledWhileItWritesLeavesTheOldFileOrTheWholeNew
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), wholeBytes);
         EXPECT_FALSE(QFileInfo::exists(partial));
+    }
+}
+
+namespace {
+
+// The entries below the data root that a run writes whatever its job did:
+// its summary and details, error reports, messages, and the record saved.
+bool writtenByEveryRun(const std::string& name)
+{
+    if (name == "execution.data") return true;
+    for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
+        if (name.rfind(folder, 0) == 0) return true;
+    return false;
+}
+
+std::vector<std::string> changedBelowRoot(const std::map<std::string, std::string>& before,
+                                          const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const std::string& name : changedFiles(before, after))
+        if (!writtenByEveryRun(name)) changed.push_back(name);
+    return changed;
+}
+
+}  // namespace
+
+// An export told to write among the program's own files of the data root
+// (a merge's dataset connection, a merge's folder, the root's own files),
+// reached as it stands, through "..", through a link from outside (a
+// dangling one too) or by a relative path, ends "Failed" saying why before
+// it writes: the merge keeps its dataset and nothing of the root changes.
+TEST(ExportJobsProgram, AnOutputAmongTheProgramsOwnFilesIsRefusedBeforeAnythingIsWritten)
+{
+    ProgramHome home;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line", smallLine()));
+    const std::string root = home.root();
+    const std::string connection = root + "/Merges/Line/DatasetConnections/id_1000.connection";
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(connection)));
+    const std::string outside = root + "/../outside";
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(outside));
+    ASSERT_EQ(::symlink((root + "/Merges").c_str(), (outside + "/merges").c_str()), 0);
+    ASSERT_EQ(::symlink(root.c_str(), (outside + "/root").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/JobFiles/made.txt").c_str(), (outside + "/dangling").c_str()), 0);
+
+    constexpr const char* kOwnFolder = "which holds the program's own files";
+    struct Case {
+        const char* what;
+        std::string file;  // the output named (a folder for the binary export)
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"a merge's dataset connection", connection, kOwnFolder},
+        {"the same through \"..\"", outside + "/../VelmoraData/Merges/Line/../Line/DatasetConnections/id_1000.connection",
+         kOwnFolder},
+        {"the same through a link from outside", outside + "/merges/Line/DatasetConnections/id_1000.connection",
+         kOwnFolder},
+        {"a file of the root, through a link to the root", outside + "/root/picks.txt",
+         "itself, where the program keeps its own files"},
+        {"a dangling link into the job files", outside + "/dangling", kOwnFolder},
+        {"a relative path", "picks.txt", "a relative path"},
+    };
+    const auto expectRefused = [&](const ExportJob& job, const std::string& said) {
+        const auto before = folderChecksums(root);
+        const JobRun run = runExport(home, job);
+        EXPECT_EQ(run.exitCode, ErrorReporter::kExitCode) << run.output;
+        EXPECT_EQ(run.result, "Failed") << run.output;
+        const std::string comments = joined(run.comments);
+        EXPECT_NE(comments.find(said), std::string::npos) << comments;
+        EXPECT_EQ(changedBelowRoot(before, folderChecksums(root)), std::vector<std::string>());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectRefused({"PickExport_XYP_Job", {{"File", c.file}, {"pickName", "Pick_User"}}, c.file, true}, c.said);
+    }
+    // Nothing was written in the folder the job worked in, nor where the
+    // dangling link leads.
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.home() + "/picks.txt")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/JobFiles/made.txt")));
+
+    // Every other export, at the merge's connection (the binary export, whose
+    // output is a folder, at the merge's folder).
+    for (ExportJob job : exportJobs(home, "Pick_User")) {
+        if (job.className == "PickExport_XYP_Job") continue;
+        SCOPED_TRACE(job.className);
+        for (const char* key : {"File", "file", "fsout"})
+            if (job.values.count(key)) job.values[key] = connection;
+        if (job.values.count("path")) job.values["path"] = root + "/Merges/Line";
+        expectRefused(job, kOwnFolder);
+    }
+    Program_Merge merge("Line", root, false, -9999);
+    EXPECT_EQ(merge.connection_count(), 1);
+}
+
+// A merge whose shot table, or whose dataset's folder, is a link that leads
+// out of the data root (to a whole copy there) is not read: every export
+// ends "Failed" naming that link, and writes nothing.
+TEST(ExportJobsProgram, AnExportOverALinkOutOfTheDataRootNamesTheLink)
+{
+    const auto moveOut = [](ProgramHome& home, const std::string& entry) {
+        const QString at = QString::fromStdString(entry);
+        const QString away = QString::fromStdString(home.root() + "/../away");
+        return QDir().rename(at, away) && QFile::link(away, at);
+    };
+    struct Case {
+        const char* what;
+        // The entry below the root that becomes a link out of it.
+        std::function<std::string(ProgramHome&)> entry;
+    };
+    const std::vector<Case> cases = {
+        {"the merge's shot table", [](ProgramHome& home) { return home.root() + "/Merges/Line/ShotTable"; }},
+        {"the dataset's folder", [](ProgramHome& home) { return home.root() + "/Datasets/Line"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramHome home;
+        ASSERT_TRUE(buildLineMerge(home.root(), "Line", smallLine()));
+        const std::string link = c.entry(home);
+        ASSERT_FALSE(link.empty());
+        ASSERT_TRUE(moveOut(home, link));
+        for (const ExportJob& job : exportJobs(home, "Pick_User")) {
+            SCOPED_TRACE(job.className);
+            const JobRun run = runExport(home, job);
+            EXPECT_EQ(run.result, "Failed") << run.output;
+            const std::string said = joined(run.comments);
+            EXPECT_NE(said.find("is reached through the link " + link + ", which leads out of the data root"),
+                      std::string::npos)
+                << said;
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(job.output))) << run.output;
+        }
     }
 }

@@ -86,11 +86,12 @@ TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMess
     }
 }
 
-// An import into a data root whose "Merges" or dataset kind folder is a link
-// out of it writes nothing where the link leads, fails and names the link.
+// An import into a data root whose "Merges", "Datasets" or dataset kind
+// folder is a link out of it writes nothing where the link leads, fails and
+// names the link in its result.
 TEST(ImportJobsProgram, AnImportThroughLinksOutOfTheDataRootWritesNothingThere)
 {
-    for (const char* linked : {"Merges", "Datasets/Velmora_Seismic"}) {
+    for (const std::string linked : {"Merges", "Datasets", "Datasets/Velmora_Seismic"}) {
         SCOPED_TRACE(linked);
         ProgramHome home;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -98,7 +99,7 @@ TEST(ImportJobsProgram, AnImportThroughLinksOutOfTheDataRootWritesNothingThere)
         const std::string outside = home.root() + "/../outside";
         VELMORA_SETUP(fs.dir_create(input));
         VELMORA_SETUP(fs.dir_create(outside));
-        VELMORA_SETUP(fs.dir_create(home.root() + "/Datasets"));
+        if (linked != "Datasets") VELMORA_SETUP(fs.dir_create(home.root() + "/Datasets"));
         const std::string link = home.root() + "/" + linked;
         ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(link)));
         const std::vector<std::string> files{writeSurvey(input + "/f.sgy", 10, 2, 6)};
@@ -106,6 +107,9 @@ TEST(ImportJobsProgram, AnImportThroughLinksOutOfTheDataRootWritesNothingThere)
         EXPECT_NE(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.result, "Failed") << run.output;
         EXPECT_NE(run.output.find("through the link " + link), std::string::npos) << run.output;
+        const std::string said = joined(run.comments);
+        EXPECT_NE(said.find("through the link " + link + ", which leads out of the data root"), std::string::npos)
+            << said;
         EXPECT_TRUE(QDir(QString::fromStdString(outside)).isEmpty())
             << QDir(QString::fromStdString(outside)).entryList().join(' ').toStdString();
     }

@@ -89,7 +89,9 @@ struct Hostile {
 // The hostile values of an option: for a number, texts that are no number
 // and a number just outside each end of a bounded range; for a name, each
 // name the project's name check refuses; for a required path or list, none
-// (and an empty one); for a path that must exist, one that does not.
+// (and an empty one); for a path that must exist, one that does not; for
+// an output, a relative path and a place among the data root's own files
+// (the merge "Line1" the sweep builds).
 std::vector<Hostile> hostileValues(const JobOption& option)
 {
     std::vector<Hostile> values;
@@ -121,6 +123,11 @@ std::vector<Hostile> hostileValues(const JobOption& option)
             for (const char* text : {"", "  "}) values.push_back({text});
         if (option.required) values.push_back({"", true});
         if (option.mustExist) values.push_back({"/nonexistent/JobOptions_NoSuchFile"});
+        if (option.output != JobOption::Output::None) {
+            const std::string merge = VelmoraAppData::instance().velmoraPath() + "/Merges/Line1";
+            values.push_back({"out"});
+            values.push_back({option.output == JobOption::Output::Folder ? merge : merge + "/Description.file"});
+        }
         break;
     case JobOption::Kind::List:
         if (option.required) values = {{"", false}, {"", true}};
@@ -163,7 +170,10 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
     const auto synthetic2D = [](ProgramHome& home) {
         auto record = std::make_shared<DataStore>();
         record->value_set(JobInfo::ClassName, "SyntheticExport_2D");
-        record->value_set("fs", home.root());
+        // The survey is written beside the data root, not among its files.
+        const std::string out = home.root() + "/../synthetic";
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(out));
+        record->value_set("fs", out);
         record->value_set("leName", "Synth");
         record->value_set("leLineLength", "4");
         record->value_set("leCountGLI", "1");
@@ -301,6 +311,12 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
         expectNamed(comments.back(), option);
         if (option.kind == JobOption::Kind::Name && !value.absent)
             EXPECT_NE(comments.back().find(": Names may "), std::string::npos) << comments.back();
+        if (option.output != JobOption::Output::None && value.text.find_first_not_of(' ') != std::string::npos &&
+            value.text[0] != '/')
+            EXPECT_NE(comments.back().find(": a relative path"), std::string::npos) << comments.back();
+        if (option.output != JobOption::Output::None && value.text.find("/Merges/") != std::string::npos)
+            EXPECT_NE(comments.back().find("which holds the program's own files"), std::string::npos)
+                << comments.back();
         if (!child.empty()) EXPECT_NE(comments.back().find("\"" + child + "\""), std::string::npos);
         EXPECT_EQ(changedEntries(before, folderChecksums(root)), std::vector<std::string>());
     };

@@ -1,5 +1,6 @@
 #include "data/Job/Import/binaryimportjob.h"
 
+#include "data/Job/Import/mergejobstart.h"
 #include "data/Job/Import/importbinary_tc.h"
 #include "data/Job/joboptions.h"
 #include "data/ProgramLogic/ipc_sender.h"
@@ -190,7 +191,7 @@ void BinaryImportJob::run()
         return;
     }
     if (MergeBuilder_SeismicDataset::merge_taken(mergeName, root)) {
-        const std::string refusal = "BinaryImportJob: the merge \"" + mergeName + "\" exists already in " + root;
+        const std::string refusal = mergejob_taken_refusal("BinaryImportJob", root, mergeName);
         VELMORA_REPORT(refusal);
         result_failed(refusal);
         return;

@@ -1,5 +1,6 @@
 #include "data/Job/Import/cardovanedirectimport.h"
 
+#include "data/Job/Import/mergejobstart.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/joboptions.h"
@@ -177,7 +178,7 @@ void CardovaneDirectImport::run()
         return refused("cardovane_project", project, why);
 
     if (MergeBuilder_SeismicDataset::merge_taken(mergeName, root)) {
-        const std::string refusal = name + ": the merge \"" + mergeName + "\" exists already in " + root;
+        const std::string refusal = mergejob_taken_refusal(name, root, mergeName);
         VELMORA_REPORT(refusal);
         result_failed(refusal);
         return;

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Job/Import/mergejobstart.h"
 #include "data/Job/Import/picktext.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -47,6 +48,15 @@ constexpr double kNeverSet = -9999.0;
 
 }  // namespace
 
+const JobOptions& Gli3DExport_Job::declaredOptions()
+{
+    static const JobOptions options{
+        // The file written; the job itself refuses an empty one.
+        JobOption::path("file", false).writtenAt(),
+    };
+    return options;
+}
+
 void Gli3DExport_Job::run()
 {
     DataStore& o = *m_options;
@@ -70,7 +80,7 @@ void Gli3DExport_Job::run()
 
     // Made with the first block written: a run that writes no shot leaves no
     // file.
-    const std::string file = o.value_get("file", "");
+    const std::string file = declaredOptions().text(o, "file");
     if (file.empty()) {
         result_failed(std::string(kClassName) + ": no output file");
         return;

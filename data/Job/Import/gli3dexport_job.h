@@ -6,6 +6,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 // Writes the geometry and one pick version of a merge as one GLI text file:
 // a "shot" line per unkilled gather of the merge's order (station gathers in
 // a merge ordered by station), then a "trace" line per trace of that gather,
@@ -16,8 +18,9 @@ namespace Tarnwick {
 // the float's), in the C locale.
 //
 // Options: "Merge_Name", "VelmoraPath", "pickName" ("Pick_User"), "poly",
-// "file" (a PickText::ExportFile). "Result" "Success" once the
-// file is written; "Failed" with why for a merge that cannot be reached or
+// "file" (a PickText::ExportFile; refused before the run where no output
+// may be written, declaredOptions). "Result" "Success" once the file is
+// written; "Failed" with why for a merge that cannot be reached or
 // gives nothing to export (mergejob_refuse_export; "nothing to do" when no
 // dataset has the pick column), a run that writes no gather ("nothing to
 // do", no file) and a file that cannot be written (removed then). Class name
@@ -28,6 +31,8 @@ public:
     std::string title() override { return "Export GLI3D"; }
 
     static constexpr const char* kClassName = "Gli3DExport_Job";
+    // The options the job reads through its declaration: the output file.
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

@@ -1,5 +1,6 @@
 #include "data/Job/Import/gliimportjob.h"
 
+#include "data/Job/Import/mergejobstart.h"
 #include "data/Gather/gather.h"
 #include "data/Job/joboptions.h"
 #include "data/Shared/array_velmora.h"
@@ -338,8 +339,7 @@ void GliImportJob::run()
         for (size_t n = 0; n < m_files.size(); ++n) merges.push_back(m_mergeName + "_" + std::to_string(n + 1));
     for (const std::string& merge : merges) {
         if (!MergeBuilder_SeismicDataset::merge_taken(merge, m_dataRoot)) continue;
-        const std::string refusal = "GliImportJob: the merge \"" + name_printable(merge) + "\" exists already in " +
-                                    m_dataRoot;
+        const std::string refusal = mergejob_taken_refusal("GliImportJob", m_dataRoot, merge);
         VELMORA_REPORT(refusal);
         result_failed(refusal);
         return;

@@ -37,7 +37,10 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
         return nullptr;
     }
     if (!VelmoraAppData::merge_exists(root, mergeName)) {
-        job.result_failed(className + ": no merge \"" + mergeName + "\" in " + root);
+        const std::string link = VelmoraAppData::merge_place_refusal(root, mergeName);
+        job.result_failed(className + ": " +
+                          (link.empty() ? "no merge \"" + mergeName + "\" in " + root
+                                        : "the merge \"" + mergeName + "\" is not opened: " + link));
         return nullptr;
     }
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
@@ -49,6 +52,14 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
     if (flow_merge_parts_usable(*merge, parts, reason)) return merge;
     job.result_failed(className + ": " + reason);
     return nullptr;
+}
+
+std::string mergejob_taken_refusal(const std::string& className, const std::string& root,
+                                   const std::string& mergeName)
+{
+    const std::string link = VelmoraAppData::merge_place_refusal(root, mergeName);
+    if (!link.empty()) return className + ": the merge \"" + name_printable(mergeName) + "\" cannot be made: " + link;
+    return className + ": the merge \"" + name_printable(mergeName) + "\" exists already in " + root;
 }
 
 bool mergejob_refuse_export(Job_Base& job, const std::string& className, Program_Merge& merge,

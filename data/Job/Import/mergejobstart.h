@@ -21,6 +21,13 @@ class Program_Merge;
 std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& className, const std::string& root,
                                              const std::string& mergeName, unsigned parts);
 
+// Why a new merge cannot take the name that
+// `MergeBuilder_SeismicDataset::merge_taken` found taken, naming the class:
+// the merge "<name>" exists already in <root>, or, where its place is
+// reached through a link that leads out of the data root, that link.
+std::string mergejob_taken_refusal(const std::string& className, const std::string& root,
+                                   const std::string& mergeName);
+
 // The refusal of a job that exports (or bins) what a merge opened by
 // `mergejob_open` holds, made before any output is opened: a merge without
 // datasets records "Result" "Failed" with a line naming the class and the

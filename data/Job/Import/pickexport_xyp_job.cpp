@@ -59,7 +59,7 @@ const JobOptions& PickExport_XYP_Job::declaredOptions()
         JobOption::count("combShotOrRec", 0),
         // The pick column exported, and the file written.
         JobOption::name("pickName", true),
-        JobOption::path("File", true),
+        JobOption::path("File", true).writtenAt(),
     };
     return options;
 }

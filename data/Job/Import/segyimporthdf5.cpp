@@ -1,5 +1,6 @@
 #include "data/Job/Import/segyimporthdf5.h"
 
+#include "data/Job/Import/mergejobstart.h"
 #include "data/Job/joboptions.h"
 #include "data/ProgramLogic/dataset_builder.h"
 #include "data/ProgramLogic/ipc_sender.h"
@@ -152,7 +153,7 @@ void SegyImportHDF5::run()
             for (const size_t i : usable) merges.push_back(name + "_file_" + std::to_string(i + 1));
         for (const auto& merge : merges) {
             if (!MergeBuilder_SeismicDataset::merge_taken(merge, root)) continue;
-            const std::string refusal = "SegyImportHDF5: the merge \"" + merge + "\" exists already in " + root;
+            const std::string refusal = mergejob_taken_refusal("SegyImportHDF5", root, merge);
             VELMORA_REPORT(refusal);
             m_failed = true;
             result_failed(refusal);

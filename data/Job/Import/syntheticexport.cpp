@@ -132,7 +132,7 @@ const JobOptions& SyntheticExport::declaredOptions()
         JobOption::derivedNumber("leZ2", -4900.0, 9980.0),
         JobOption::derivedNumber("leZ3", -8900.0, 9970.0),
         // The folder the survey is written in, and the survey's name in it.
-        JobOption::path("fs", true).existing(),
+        JobOption::path("fs", true).existing().writtenAt(true),
         JobOption::name("leName", true),
     };
     return options;

@@ -84,7 +84,7 @@ const JobOptions& SyntheticExport_2D::declaredOptions()
         JobOption::number("leLineOrientation", 90.0),
         JobOption::count("leCountGLI", 20, 1, 2000),
         // The folder the survey is written in, and the survey's name in it.
-        JobOption::path("fs", true).existing(),
+        JobOption::path("fs", true).existing().writtenAt(true),
         JobOption::name("leName", true),
     };
     return options;

@@ -44,7 +44,7 @@ const JobOptions& SyntheticReflectors::declaredOptions()
         JobOption::number("list_a0", 0.0).indexed("num_events"),
         JobOption::number("list_a1", 0.0).indexed("num_events"),
         // The SEG-Y file written.
-        JobOption::path("fs", true),
+        JobOption::path("fs", true).writtenAt(),
     };
     return options;
 }

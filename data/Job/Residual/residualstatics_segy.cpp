@@ -317,7 +317,7 @@ const JobOptions& ResidualStatics_Segy::declaredOptions()
         // of the output.
         JobOption::list("fileWidget", true),
         JobOption::path("dictFile", true).existing(),
-        JobOption::path("outpath", true),
+        JobOption::path("outpath", true).writtenAt(true),
         JobOption::name("leName", true),
         JobOption::count("leBinSearchRadiusNCOR", 1, 1, 3),
         JobOption::count("leSubWindowsNCOR", 1, 1, 4),

@@ -671,6 +671,9 @@ const JobOptions& VolumeStacker::declaredOptions()
         JobOption::list("statics", false),
         JobOption::path("segyFile", true).existing(),
         JobOption::path("dictFile", true).existing(),
+        // The folder the stacks are written into; the job itself refuses a
+        // record without one.
+        JobOption::path("outpath", false).writtenAt(true),
         JobOption::count("leMinFold", 1, 1, 1000000),
         JobOption::number("leSign", 1.0),
         JobOption::number("leMinOff", 0.0),
@@ -697,8 +700,8 @@ void VolumeStacker::run()
     const double minOffset = declaredOptions().number(o, "leMinOff");
     const double maxOffset = declaredOptions().number(o, "leMaxOff");
     const double maxTime = declaredOptions().number(o, "leMaxTime");
-    std::string outpath;
-    if (!option_required("outpath", outpath, who)) return;
+    const std::string outpath = declaredOptions().text(o, "outpath");
+    if (outpath.empty()) return result_failed(std::string(who) + ": the record names no outpath");
     std::cout << who << " sign " << sign << " (the statics are applied with factor 1)" << std::endl;
 
     std::string reason;

@@ -595,7 +595,8 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
          [&] {
              return QDir().rename(q(dataset), q(moved)) && QFile::link(q(moved), q(dataset));
          },
-         "", missing},
+         "", "dataset 1 (\"Line\") is not opened: its folder " + dataset + " is reached through the link " + dataset +
+                 ", which leads out of the data root"},
         {"trace data cut",
          [&] { return resize(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), -1); }, "",
          "dataset 1 (\"Line\") is damaged: its trace data ShotGathers.data is shorter than its lookup says (2 of "

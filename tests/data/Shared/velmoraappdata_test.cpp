@@ -470,6 +470,72 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
     QDir(q(base)).removeRecursively();
 }
 
+// Where a user's output may not go: a relative path, and any place that,
+// with links (a dangling one too) and ".." taken as the system takes them,
+// is a data root of the list, one of its own files or lies in one of its
+// program folders. A folder of the user's own in a root, and a link from
+// there out of it, are the user's.
+TEST(VelmoraAppData, OutputsAmongTheProgramsOwnFilesAreRefused)
+{
+    const std::string base = Tarnwick::Test::testHome() + "/outputs";
+    const std::string root = app().velmoraPath();
+    const std::string other = base + "/Other";
+    const std::string out = base + "/Outside";
+    for (const std::string& d : {other + "/Merges/M", out, root + "/Mine", root + "/JobFiles"})
+        ASSERT_TRUE(QDir().mkpath(q(d)));
+    const auto link = [](const std::string& target, const std::string& at) {
+        ASSERT_TRUE(QFile::link(q(target), q(at))) << at;
+    };
+    link(root + "/JobFiles", out + "/jobfiles");
+    link(root, out + "/root");
+    link(root + "/Merges/New/made", out + "/dangling");
+    link(out, root + "/Mine/away");
+    link(other, base + "/OtherLink");
+    const List saved = app().pathList_get();
+    // The second root as the list names it: through a link.
+    EXPECT_TRUE(app().pathList_set({root, base + "/OtherLink/"}));
+
+    const std::string own = "which holds the program's own files";
+    struct Case {
+        std::string path;
+        bool folder;
+        std::string said;  // part of the refusal; empty: taken
+    };
+    const std::vector<Case> cases = {
+        {"picks.txt", false, "a relative path"},
+        {"./out", true, "a relative path"},
+        {root + "/Merges/Line/DatasetConnections/id_1000.connection", false, "\"Merges\" of the data root " + root},
+        {root + "/Merges/Line", true, own},
+        {root + "/Datasets/x", false, own},
+        {root + "/.claim/x", false, own},
+        {root + "/execution.data", false, "a file of the data root " + root + " itself"},
+        {root, true, "it is the data root " + root},
+        {root + "/", false, "it is the data root " + root},
+        {root + "/Mine/picks.txt", false, ""},
+        {root + "/Mine", true, ""},
+        {root + "/Mine/away/picks.txt", false, ""},
+        {out + "/picks.txt", false, ""},
+        {out + "/../Outside/./picks.txt", false, ""},
+        {out + "/jobfiles/new.txt", false, "\"JobFiles\""},
+        // ".." after a link is taken from where the link leads: the root.
+        {out + "/jobfiles/../picks.txt", false, "itself"},
+        {out + "/root/JobDetails/x", false, "\"JobDetails\""},
+        {out + "/root", true, "it is the data root"},
+        {out + "/dangling", false, "\"Merges\""},
+        {other + "/Merges/M/x", false, "of the data root " + base + "/OtherLink"},
+        {other + "/mine.txt", false, "itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.folder ? " (folder)" : ""));
+        const std::string why = app().output_path_refusal(c.path, c.folder);
+        if (c.said.empty()) EXPECT_EQ(why, "");
+        else EXPECT_NE(why.find(c.said), std::string::npos) << why;
+    }
+    EXPECT_TRUE(app().pathList_set(saved));
+    QDir(q(root + "/Mine")).removeRecursively();
+    QDir(q(base)).removeRecursively();
+}
+
 // A merge or model folder reached through a link that leads out of its data
 // root is not used: no path (one report naming the link), no merge, and a
 // writer makes nothing there. Links that stay inside, and a root that is

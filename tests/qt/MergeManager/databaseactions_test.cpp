@@ -8,6 +8,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -596,7 +598,10 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
     LaunchRecorder launches;
     {
         ModalAnswers answers;
-        answers.then(ModalAnswers::accept([](WidgetDialog* d) { Tarnwick::Test::screenshot(d, "f81_binary_subset"); }));
+        answers.then(ModalAnswers::accept([](WidgetDialog* d) {
+            d->findChild<QLineEdit*>("path")->setText("/out/binary");
+            Tarnwick::Test::screenshot(d, "f81_binary_subset");
+        }));
         answers.then(ModalAnswers::accept([](WidgetDialog* d) { Tarnwick::Test::screenshot(d, "f81_unkill_traces"); }));
         answers.then(ModalAnswers::reject());
         DatabaseActions::export_binary_subset(merge.m_merge, &window);
@@ -620,7 +625,7 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
              {"PickerShotPolygonRequirement", "0"},
              {"PickerStationPolygonRequirement", "0"},
              {"pickName", ""},
-             {"path", ""}})
+             {"path", "/out/binary"}})
         EXPECT_EQ(binary.value_get(key, "?"), value) << key;
 
     auto& unkill = *records[1].record;
@@ -644,7 +649,72 @@ TEST(DatabaseActions, OffsetsTakeTheJobsRanges)
             if (c->findText("Use inside offset range") >= 0) c->setCurrentIndex(1);
     };
     Tarnwick::Test::sweepDialogs({
-        {"binary subset", [&] { DatabaseActions::export_binary_subset(merge.m_merge, &window); }, nullptr},
+        {"binary subset", [&] { DatabaseActions::export_binary_subset(merge.m_merge, &window); },
+         [](QWidget* d) { d->findChild<QLineEdit*>("path")->setText("/out/binary"); }},
         {"unkill traces", [&] { DatabaseActions::unkill_traces(merge.m_merge, &window); }, offsetsUsed},
     });
+}
+
+// The GLI and binary exports refuse, on their output field and before any
+// job starts, a place among the program's own files of the data root (as
+// typed, through a link from outside, or relative), saying why; a place
+// outside starts the job with it.
+TEST(DatabaseActions, AnExportAmongTheProgramsOwnFilesIsRefusedOnItsField)
+{
+    SmallMerge merge(2, 2);
+    QWidget window;
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    QTemporaryDir outside;
+    const std::string away = outside.path().toStdString();
+    ASSERT_TRUE(QFile::link(QString::fromStdString(root + "/Merges"), QString::fromStdString(away + "/merges")));
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        const char* field;  // the output field's object name
+        std::string own;    // a place in a merge of the data root
+        std::string taken;  // a place outside
+    };
+    const std::vector<Case> cases = {
+        {"GLI3D", [&] { DatabaseActions::export_gli(merge.m_merge, &window); }, "file",
+         root + "/Merges/M/DatasetConnections/id_1000.connection", away + "/picks.gli"},
+        {"binary subset", [&] { DatabaseActions::export_binary_subset(merge.m_merge, &window); }, "path",
+         root + "/Merges/M", away + "/binary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tarnwick::Test::ScriptedAskScope scope;
+        LaunchRecorder launches;
+        ModalAnswers answers;
+        answers.then([&](QWidget* w) {
+            auto* d = qobject_cast<WidgetDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            QLineEdit* edit = d->findChild<QLineEdit*>(c.field);
+            ASSERT_NE(edit, nullptr);
+            const std::pair<std::string, const char*> refused[] = {
+                {c.own, "which holds the program's own files"},
+                {away + "/merges/M/x", "which holds the program's own files"},
+                {"picks", "a relative path"},
+            };
+            for (const auto& [text, why] : refused) {
+                SCOPED_TRACE(text);
+                scope.ask->said.clear();
+                edit->setText(QString::fromStdString(text));
+                d->m_button->click();
+                EXPECT_FALSE(d->m_accepted);
+                const auto messages = scope.ask->of("message");
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_NE(messages[0].find(why), std::string::npos) << messages[0];
+            }
+            edit->setText(QString::fromStdString(c.taken));
+            d->m_button->click();
+            EXPECT_TRUE(d->m_accepted);
+        });
+        testing::internal::CaptureStdout();
+        c.open();
+        testing::internal::GetCapturedStdout();
+        const auto records = launches.take(1);
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_TRUE(records[0].record);
+        EXPECT_EQ(records[0].record->value_get(c.field, ""), c.taken);
+    }
 }

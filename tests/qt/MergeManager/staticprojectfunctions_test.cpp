@@ -339,7 +339,9 @@ TEST(PickVersionEdits, EveryFieldThatFeedsAJobTakesItsRange)
          nullptr},
         {"coordinate import", [&] { StaticProjectFunctions::picks_ascii_import_xy(m.m_merge, nullptr); }, nullptr},
         {"SEG-Y header export", [&] { StaticProjectFunctions::picks_export_segy_headers(m.m_merge, nullptr); },
-         nullptr},
+         [](QWidget* d) { d->findChild<QLineEdit*>("fsout")->setText("/out/h.sgy"); }},
+        {"pick text export", [&] { StaticProjectFunctions::picks_ascii_export(m.m_merge, nullptr); },
+         [](QWidget* d) { d->findChild<QLineEdit*>("File")->setText("/out/p.txt"); }},
     });
 }
 

@@ -3,7 +3,9 @@
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -138,8 +140,12 @@ TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
     }
     EXPECT_FALSE(nextRecord(standIn, args, 300)) << "a cancelled dialog starts nothing";
 
-    // Stack volumes: the stack dialog starts its own job.
+    // Stack volumes: the stack dialog starts its own job, into the folder
+    // it offers (the last one used).
     {
+        auto stack = std::make_shared<DataStore>();
+        stack->value_set("outpath", "/out/stacks");
+        VelmoraAppData::instance().defaults_get()->tree_set("stackvolume", stack);
         DialogDriver driver(nullptr);
         window->generate_stack_volumes();
         EXPECT_EQ(driver.dialogs, std::vector<std::string>{"Stack generation options"});
@@ -178,6 +184,7 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
         DialogDriver driver([&](QDialog& d) {
             editor = d.findChild<StreamEditorWidget*>();
             if (c.velocityIndex >= 0) d.findChild<QComboBox*>("Velocity")->setCurrentIndex(c.velocityIndex);
+            d.findChild<QLineEdit*>("fsout")->setText("/out/cmp.sgy");
             // Checks while the dialog is up: the editor works on this merge's stream.
             ASSERT_TRUE(editor);
             EXPECT_EQ(editor->m_sharedData->m_merge.get(), window->merge().get());
@@ -193,7 +200,7 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
         EXPECT_EQ(valuesOf(*record),
                   withMerge("Sorts_Cmp", {{"ClassName", "ExportCmpToSegy"}, {"Velocity", c.velocity},
                                           {"leMinOff", "3000"}, {"leMaxOff", "12000"}, {"leMinTime", "900"},
-                                          {"leMaxTime", "1800"}, {"fsdict", ""}, {"fsout", ""}, {"sort", "Cmp_1"}}));
+                                          {"leMaxTime", "1800"}, {"fsdict", ""}, {"fsout", "/out/cmp.sgy"}, {"sort", "Cmp_1"}}));
         const std::shared_ptr<Buffer> stream = record->buffer_get("Stream");
         ASSERT_TRUE(stream && stream->length() >= 12);
         EXPECT_EQ(bytesToHex(stream->data(), 12), "06 04 33 00 E8 03 00 00 00 00 00 00")
@@ -223,6 +230,7 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
         d.findChild<QCheckBox*>("chk_poly_shot_inside")->setChecked(true);
         d.findChild<QRadioButton*>("rad_station")->setChecked(true);
         d.findChild<QCheckBox*>("chk_noise")->setChecked(true);
+        d.findChild<QLineEdit*>("fsout")->setText("/out/x.sgy");
     });
     window->database_exportSegy();
     EXPECT_EQ(driver->dialogs, std::vector<std::string>{"Output SEGY file"});
@@ -239,11 +247,11 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
                          {"chk_poly_cmp_inside", "0"}, {"chk_convert", "0"}, {"chk_noise", "1"}, {"leNoise", "0.5"},
                          {"leNoisePercent", "10.0"}, {"cmb_shot_col", "ShotID"}, {"cmb_station_col", "StationID"},
                          {"leMinOff", "0"}, {"leMaxOff", "10000"}, {"leMaxSamplesPerTrace", "2000"},
-                         {"leDecimation", "1"}, {"leFileCount", "1"}, {"fsdict", ""}, {"fsout", ""}}));
+                         {"leDecimation", "1"}, {"leFileCount", "1"}, {"fsdict", ""}, {"fsout", "/out/x.sgy"}}));
 
     // Untouched, on a shot table with "FFID": the shot gathers, sorted by FFID.
     window->merge()->shot_table()->column_add(Hdr::FFID, ColumnType::Int32);
-    DialogDriver plain(nullptr);
+    DialogDriver plain([](QDialog& d) { d.findChild<QLineEdit*>("fsout")->setText("/out/x.sgy"); });
     window->database_exportSegy();
     record = nextRecord(standIn, args);
     ASSERT_TRUE(record);
@@ -259,9 +267,10 @@ TEST(TabbedWindowSorts, EveryFieldThatFeedsASortOrExportTakesTheJobsRange)
 {
     auto window = windowOn("Sorts_Sweep");
     VELMORA_SETUP(fs().dir_create(dataRoot() + "/Merges/Sorts_Sweep/SortCMP/Cmp_1"));
+    const auto output = [](QWidget* d) { d->findChild<QLineEdit*>("fsout")->setText("/out/x.sgy"); };
     sweepDialogs({
         {"CMP sort", [&] { window->database_CMPSort(); }, nullptr},
-        {"CMP sort to SEG-Y", [&] { window->database_CMPSort_To_Segy(); }, nullptr},
-        {"SEG-Y export", [&] { window->database_exportSegy(); }, nullptr},
+        {"CMP sort to SEG-Y", [&] { window->database_CMPSort_To_Segy(); }, output},
+        {"SEG-Y export", [&] { window->database_exportSegy(); }, output},
     });
 }

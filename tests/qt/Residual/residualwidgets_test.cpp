@@ -57,6 +57,7 @@ TEST(ResidualJointDialog, StandAloneOpensWithTheDefaultsAndWritesEveryValue)
         screenshot(*d, "residual_statics_standalone", 1100, 900);
         labeledControl<QLineEdit>(d, "NCOR: Bin search radius")->setText("3");
         labeledControl<QLineEdit>(d, "Statics name")->setText("run1");
+        d->findChild<QLineEdit*>("outpath")->setText("/out/runs");
         d->findChild<QCheckBox*>("chk_offset")->setChecked(true);
         d->findChild<MultiSegyFileSelectionWidget*>()->m_files = {"/data/cmp.sgy"};
     }), &printed);
@@ -78,7 +79,7 @@ TEST(ResidualJointDialog, StandAloneOpensWithTheDefaultsAndWritesEveryValue)
     EXPECT_EQ(values["chk_offset"], "1");
     EXPECT_EQ(values["chk_compute_cmp"], "1");
     EXPECT_EQ(values["leiter"], "8");
-    EXPECT_EQ(values["outpath"], "");
+    EXPECT_EQ(values["outpath"], "/out/runs");
     EXPECT_EQ(record->stringList_get("fileWidget"), std::vector<std::string>{"/data/cmp.sgy"});
 }
 
@@ -134,6 +135,7 @@ TEST(ResidualJointDialog, OkRefusesNumbersTheJobCannotTake)
         SCOPED_TRACE(c.name);
         auto record = std::make_shared<DataStore>();
         record->stringList_set("fileWidget", {"/data/cmp.sgy"});
+        record->value_set("outpath", "/out/runs");
         ScriptedAskScope scope;
         OkOutcome ok;
         EXPECT_FALSE(runDialog(record, c.joint, [&](QWidget* w) {
@@ -152,7 +154,7 @@ TEST(ResidualJointDialog, OkRefusesNumbersTheJobCannotTake)
         ASSERT_EQ(said.size(), 1u);
         EXPECT_EQ(said[0].substr(0, c.field.size() + 3), c.field.toStdString() + " / ");
         if (!c.said.isEmpty()) EXPECT_EQ(said[0], c.field.toStdString() + " / " + c.said.toStdString());
-        EXPECT_EQ(valuesOf(record), (std::map<std::string, std::string>{}));
+        EXPECT_EQ(valuesOf(record), (std::map<std::string, std::string>{{"outpath", "/out/runs"}}));
         EXPECT_EQ(record->stringList_get("fileWidget"), std::vector<std::string>{"/data/cmp.sgy"});
     }
 }

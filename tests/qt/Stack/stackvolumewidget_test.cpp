@@ -67,6 +67,7 @@ TEST(StackVolumeWidget, OffersShotStaticsOnceAndStartsTheJobWithTheTickedRows)
         w->m_checks[0]->setChecked(false);
         w->m_minFold->setText("3");
         w->m_segyFile->m_lePath->setText("/data/in.sgy");
+        w->m_outpath->m_lePath->setText("/out/stacks");
     });
     testing::internal::CaptureStdout();
     StackVolumeWidget::execDialog(m.m_merge);
@@ -112,6 +113,7 @@ TEST(StackVolumeWidget, OkRefusesNumbersTheJobCannotTake)
     ProfileMerge m = staticsMerge();
     auto defaults = std::make_shared<DataStore>();
     defaults->value_set("leMinFold", "4");
+    defaults->value_set("outpath", "/out/stacks");
     VelmoraAppData::instance().defaults_get()->tree_set("stackvolume", defaults);
     struct Case {
         QString field, typed, said;

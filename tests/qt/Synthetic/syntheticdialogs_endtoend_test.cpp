@@ -289,7 +289,8 @@ TEST(SyntheticEndToEnd, The2DJobWithoutAFolderWritesNothing)
     const auto ended = runUntilEnded([&record] { Tools_Qt::launchSingleCPU(record); }, "SyntheticExport_2D", out);
     ASSERT_FALSE(ended.empty()) << out.substr(0, 2000);
     // The launcher's output reaches the standard output it inherited.
-    const std::string refusal = "Job_Launch: refused option \"fs\" = \"\": takes an existing file or folder";
+    const std::string refusal =
+        "Job_Launch: refused option \"fs\" = \"\": takes an existing folder to write into, named with its whole path";
     EXPECT_NE(out.find(refusal), std::string::npos) << out.substr(0, 3000);
     EXPECT_NE(joined(ended).find("Comment - " + refusal), std::string::npos) << joined(ended);
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::instance().velmoraPath() + "/GLI3D_Synthetic"));

@@ -250,6 +250,7 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
     QTemporaryDir folder;
     QTemporaryDir gone;
     const QString missing = gone.path() + "/not/there";
+    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath());
     struct Case {
         const char* name;
         std::function<void()> open;
@@ -257,11 +258,15 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
     };
     const std::vector<Case> cases = {
         {"3D layers, no folder", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); }, "Parent output path", "",
-         "\"Parent output path\" is empty: choose an existing folder."},
+         "\"Parent output path\" is empty: it takes an existing folder to write into, named with its whole path."},
         {"3D layers, a folder that is not there", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
-         "Parent output path", missing, "\"Parent output path\": the folder \"" + missing + "\" does not exist."},
+         "Parent output path", missing,
+         "\"Parent output path\": \"" + missing + "\" does not fit: it takes an existing folder to write into, named with its whole path: no such file or folder."},
+        // Nor a folder of the program's own files: the data root itself.
+        {"2D lines, the data root", Tools_Qt::create_synthetic_2D, "Parent output path", root,
+         "\"Parent output path\": \"" + root + "\" does not fit: it takes an existing folder to write into, named with its whole path: it is the data root " + root + "."},
         {"2D lines, no folder", Tools_Qt::create_synthetic_2D, "Parent output path", "",
-         "\"Parent output path\" is empty: choose an existing folder."},
+         "\"Parent output path\" is empty: it takes an existing folder to write into, named with its whole path."},
         {"reflectors, no file", Tools_Qt::create_synthetic_reflection_3D, "File name", "",
          "\"File name\" is empty: choose the file to write."},
         {"reflectors, a file in a folder that is not there", Tools_Qt::create_synthetic_reflection_3D, "File name",
