@@ -334,29 +334,6 @@ TEST(ExportJobsProgram, AnExportKilledWhileItWritesLeavesTheOldFileOrTheWholeNew
     }
 }
 
-namespace {
-
-// The entries below the data root that a run writes whatever its job did:
-// its summary and details, error reports, messages, and the record saved.
-bool writtenByEveryRun(const std::string& name)
-{
-    if (name == "execution.data") return true;
-    for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
-        if (name.rfind(folder, 0) == 0) return true;
-    return false;
-}
-
-std::vector<std::string> changedBelowRoot(const std::map<std::string, std::string>& before,
-                                          const std::map<std::string, std::string>& after)
-{
-    std::vector<std::string> changed;
-    for (const std::string& name : changedFiles(before, after))
-        if (!writtenByEveryRun(name)) changed.push_back(name);
-    return changed;
-}
-
-}  // namespace
-
 // An export told to write among the program's own files of the data root
 // (a merge's dataset connection, a merge's folder, the root's own files),
 // reached as it stands, through "..", through a link from outside (a
@@ -399,7 +376,7 @@ TEST(ExportJobsProgram, AnOutputAmongTheProgramsOwnFilesIsRefusedBeforeAnythingI
         EXPECT_EQ(run.result, "Failed") << run.output;
         const std::string comments = joined(run.comments);
         EXPECT_NE(comments.find(said), std::string::npos) << comments;
-        EXPECT_EQ(changedBelowRoot(before, folderChecksums(root)), std::vector<std::string>());
+        EXPECT_EQ(changedBesidesTheRun(before, folderChecksums(root)), std::vector<std::string>());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -43,25 +43,6 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-// The entries every run writes, refused or not: its summary and details,
-// error reports, messages, and the record the test saved.
-bool writtenByEveryRun(const std::string& name)
-{
-    if (name == "execution.data") return true;
-    for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
-        if (name.rfind(folder, 0) == 0) return true;
-    return false;
-}
-
-std::vector<std::string> changedEntries(const std::map<std::string, std::string>& before,
-                                        const std::map<std::string, std::string>& after)
-{
-    std::vector<std::string> changed;
-    for (const std::string& name : changedFiles(before, after))
-        if (!writtenByEveryRun(name)) changed.push_back(name);
-    return changed;
-}
-
 // The limits as a refusal names them.
 std::string limit(double v) { return format_c("%.12g", v); }
 
@@ -230,7 +211,7 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
             EXPECT_NE(run.comments.back().find("refused merge name"), std::string::npos) << run.comments.back();
         if (!run.comments.empty() && (merge || option->kind == JobOption::Kind::Name))
             EXPECT_NE(run.comments.back().find(": Names may "), std::string::npos) << run.comments.back();
-        EXPECT_EQ(changedEntries(before, folderChecksums(home.root())), std::vector<std::string>());
+        EXPECT_EQ(changedBesidesTheRun(before, folderChecksums(home.root())), std::vector<std::string>());
     }
 }
 
@@ -318,7 +299,7 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
             EXPECT_NE(comments.back().find("which holds the program's own files"), std::string::npos)
                 << comments.back();
         if (!child.empty()) EXPECT_NE(comments.back().find("\"" + child + "\""), std::string::npos);
-        EXPECT_EQ(changedEntries(before, folderChecksums(root)), std::vector<std::string>());
+        EXPECT_EQ(changedBesidesTheRun(before, folderChecksums(root)), std::vector<std::string>());
     };
     int declaring = 0;
     for (const std::string& className : JobClassTable::instance().classNames()) {

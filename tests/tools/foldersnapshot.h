@@ -90,4 +90,22 @@ inline std::vector<std::string> changedFiles(const std::map<std::string, std::st
     return changed;
 }
 
+// The entries of a data root that differ between two snapshots, without
+// those that every job run writes whatever its job did: its summary and
+// details, error reports, messages, and the record the test saved.
+inline std::vector<std::string> changedBesidesTheRun(const std::map<std::string, std::string>& before,
+                                                     const std::map<std::string, std::string>& after)
+{
+    const auto everyRun = [](const std::string& name) {
+        if (name == "execution.data") return true;
+        for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
+            if (name.rfind(folder, 0) == 0) return true;
+        return false;
+    };
+    std::vector<std::string> changed;
+    for (const std::string& name : changedFiles(before, after))
+        if (!everyRun(name)) changed.push_back(name);
+    return changed;
+}
+
 }  // namespace Tarnwick::Test
