@@ -670,9 +670,8 @@ void TableFileManager::damage_report(const std::vector<std::string>& names)
                    "until it is repaired");
 }
 
-std::string TableFileManager::stored_damage()
+std::string TableFileManager::stored_damage(const StoredCount& count)
 {
-    const StoredCount count = stored_count();
     if (count.present && !count.readable) return "its row count (" + m_pathFullTable + ") cannot be read";
     if (!count.readable) return std::string();
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
@@ -799,18 +798,17 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     // Nor is a column put into a stored table that is not whole, whichever
     // manager writes it (one that has not read it knows nothing of it).
     if (!m_inSet) {
-        const std::string damage = stored_damage();
+        const StoredCount count = stored_count();
+        const std::string damage = stored_damage(count);
         if (!damage.empty()) {
             VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " is not saved: " +
                            "the stored table (" + m_folder + ") is damaged, " + damage);
             m_saveFailure = column_file(name);
             return false;
         }
-    }
-    // The rows are stored once: a table that has other rows than the stored
-    // count is saved whole, so that every column holds the new count.
-    if (!m_inSet) {
-        const StoredCount count = stored_count();
+        // The rows are stored once: a table that has other rows than the
+        // stored count is saved whole, so that every column holds the new
+        // count.
         if (count.readable && count.rows != table->row_count()) return rows_save(table, name, count.rows);
     }
 

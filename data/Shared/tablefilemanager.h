@@ -202,10 +202,10 @@ private:
         int64_t rows = -1;
     };
     StoredCount stored_count();
-    // Why the stored table is not whole, judged from the row count and the
-    // head and size of every listed column file; empty when it is (or has
-    // no stored count, as folders of column saves only).
-    std::string stored_damage();
+    // Why the stored table is not whole, judged from its stored `count` and
+    // the head and size of every listed column file; empty when it is (or
+    // has no stored count, as folders of column saves only).
+    std::string stored_damage(const StoredCount& count);
     // Notes what `count` says of the table's damage.
     void count_note(const StoredCount& count);
     // Notes the column as holding `held` rows where the table has `rows`;

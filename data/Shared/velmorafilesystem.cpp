@@ -550,6 +550,11 @@ bool VelmoraFileSystem::within_data_roots(const std::string& path)
 std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
 {
     if (path.empty()) return std::string();
+    {
+        // No roots known: nothing to judge, and no path work on every call.
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        if (m_rootPrefixes.empty()) return std::string();
+    }
     const std::string text = QDir::cleanPath(QFileInfo(qpath(path)).absoluteFilePath()).toStdString();
     std::string root;
     {
