@@ -899,6 +899,18 @@ bool TableFileManager::rows_save(const std::shared_ptr<Table>& table, const std:
     return false;
 }
 
+bool TableFileManager::column_copy_save(const std::shared_ptr<Table>& table, const std::string& name,
+                                        const std::shared_ptr<Table>& source, bool keepUnmatched)
+{
+    if (!table || !source) return false;
+    const std::shared_ptr<Table> before = table->column_exists(name) ? table->buffer() : nullptr;
+    table->column_copy_by_id(name, source, keepUnmatched);
+    if (column_save(table, name, true)) return true;
+    if (before) table->column_copy_by_id(name, before, true);
+    else table->column_drop(name);
+    return false;
+}
+
 std::string TableFileManager::save_failure()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -117,6 +117,12 @@ public:
     // A save whose list files cannot be written leaves the list and the
     // column file as they were (a new column's file is removed).
     [[nodiscard]] bool column_save(const std::shared_ptr<Table>& table, const std::string& name, bool writeLists);
+    // The column of `source`, matched by record ID (`Table::column_copy_by_id`),
+    // copied into `table` and saved as `column_save` does. A save that fails
+    // leaves `table` as it was (a column it lacked is dropped), so that no
+    // later save stores what was told as not saved.
+    [[nodiscard]] bool column_copy_save(const std::shared_ptr<Table>& table, const std::string& name,
+                                        const std::shared_ptr<Table>& source, bool keepUnmatched);
     // The file the last failed column save could not write: the column's
     // file or a list file.
     std::string save_failure();

@@ -26,6 +26,7 @@
 
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -318,13 +319,13 @@ void ModelDatabaseButton::computeSmoothAndHighFrequency()
     if (m_merge && (smoothed == "Datum_Intermediate" || smoothed == "Datum_Final")) {
         const auto mergeShots = m_merge->shot_table();
         const auto mergeStations = m_merge->station_table();
-        if (mergeShots) mergeShots->column_copy_by_id(smoothed, m_model->table_shot());
-        if (mergeStations) mergeStations->column_copy_by_id(smoothed, m_model->table_station());
-        const std::pair<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>> stores[] = {
-            {m_merge->m_shotTableFiles, mergeShots}, {m_merge->m_stationTableFiles, mergeStations}};
-        for (const auto& [files, table] : stores) {
+        // The merge's tables take the datum only once it is stored.
+        const std::tuple<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>, std::shared_ptr<Table>> stores[] = {
+            {m_merge->m_shotTableFiles, mergeShots, m_model->table_shot()},
+            {m_merge->m_stationTableFiles, mergeStations, m_model->table_station()}};
+        for (const auto& [files, table, source] : stores) {
             if (!files || !table) continue;
-            const bool stored = files->column_save(table, smoothed, true);
+            const bool stored = files->column_copy_save(table, smoothed, source, false);
             if (!saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("project datum"),
                             files->save_failure(), stored))
                 break;

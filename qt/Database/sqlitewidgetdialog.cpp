@@ -81,19 +81,11 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
             continue;
         }
         const std::shared_ptr<Table>& given = shot ? shots : stations;
-        // The merge's table holds the edit only once it is stored: a column
-        // told as not saved goes back to what the table held.
-        const bool existed = given->column_exists(column);
-        const std::shared_ptr<Table> before = existed ? given->buffer() : nullptr;
-        // A row deleted in the editor is no edit: it keeps what it holds.
-        given->column_copy_by_id(column, source, true);
-        // The first column that cannot be saved is told and ends the saves.
+        // A row deleted in the editor is no edit: it keeps what it holds. A
+        // column told as not saved goes back to what the table held. The
+        // first column that cannot be saved is told and ends the saves.
         TableFileManager& files = shot ? shotFiles : stationFiles;
-        const bool saved = files.column_save(given, column, true);
-        if (!saved) {
-            if (before) given->column_copy_by_id(column, before, true);
-            else given->column_drop(column);
-        }
+        const bool saved = files.column_copy_save(given, column, source, true);
         if (!saveLanded(parent, QStringLiteral("Column not saved"),
                         QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), files.save_failure(),
                         saved))

@@ -434,6 +434,38 @@ TEST_F(Folder, ColumnsThatDoNotHoldTheStoredRowsAreDamaged)
     }
 }
 
+// A column copied in by ID and saved: where the save fails, the table in
+// memory keeps what it held (an existing column its values, a new column is
+// dropped), so no later save stores the copy told as not saved.
+TEST_F(Folder, AColumnCopiedInThatCannotBeSavedLeavesTheTableAsItWas)
+{
+    for (const char* column : {Hdr::Easting, "Fresh"}) {
+        SCOPED_TRACE(column);
+        const std::string folder = path(column);
+        auto t = shots();
+        TableFileManager manager(folder, "Shot");
+        VELMORA_SETUP(manager.table_save(t, true));
+        auto source = shots();
+        source->column_set_double(column, 7.5);
+        const auto before = t->buffer();
+        {
+            Tarnwick::Test::FileInTheWay inTheWay(folder + "/" + column + "_column.bin", true);
+            Reports reports;
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(manager.column_copy_save(t, column, source, false));
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(t->column_exists(column), before->column_exists(column));
+        if (before->column_exists(column))
+            for (uint64_t r = 0; r < 3; ++r)
+                EXPECT_EQ(t->getDouble(r, t->column_index(column, -1)),
+                          before->getDouble(r, before->column_index(column, -1)));
+        EXPECT_TRUE(manager.column_copy_save(t, column, source, false));
+        const auto stored = TableFileManager(folder, "Shot").table_load();
+        EXPECT_EQ(stored->getDouble(2, stored->column_index(column, -1)), 7.5);
+    }
+}
+
 // A column file that is not a whole array record of its listed type is left
 // out with one report; the other columns load. A missing file is no fault.
 TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
