@@ -30,6 +30,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/flow_testing.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 
@@ -421,27 +422,6 @@ void fileCut(const std::string& path)
     VELMORA_SETUP(file.size() > 8 && file.resize(file.size() / 2));
 }
 
-// A column file of 8-byte cells (its count after the magic) made `extra`
-// rows longer: the last cell repeated, the trailer kept as the program
-// writes it.
-void columnLonger(const std::string& path, int32_t extra)
-{
-    QFile file(QString::fromStdString(path));
-    VELMORA_SETUP(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    int32_t count = 0;
-    VELMORA_SETUP(bytes.size() > 16);
-    std::memcpy(&count, bytes.constData() + 4, 4);
-    const qsizetype end = 8 + 8 * static_cast<qsizetype>(count);
-    VELMORA_SETUP(count > 0 && end <= bytes.size());
-    const QByteArray last = bytes.mid(end - 8, 8);
-    for (int32_t i = 0; i < extra; ++i) bytes.insert(end, last);
-    count += extra;
-    std::memcpy(bytes.data() + 4, &count, 4);
-    VELMORA_SETUP(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
-}
-
 // The table record's int64 row count (after its magic, version and name)
 // raised by 99.
 void rowCountRaised(const std::string& path)
@@ -518,6 +498,19 @@ void fileRemove(const std::string& path)
 std::string sqliteTemplateRoot;
 Made sqliteMade;
 
+// The cases of the dataset's trace table, which read its store's count.
+bool traceTableCase(Case kase)
+{
+    switch (kase) {
+    case Case::TracePickCut:
+    case Case::TracePickLonger:
+    case Case::TraceShotIDCut:
+    case Case::StoreCountRaised:
+    case Case::StoreCountLowered: return true;
+    default: return false;
+    }
+}
+
 bool sqliteCase(Case kase)
 {
     return kase == Case::SqliteWhole || kase == Case::SqliteHeaderZeroed || kase == Case::SqliteCut;
@@ -541,7 +534,7 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     const std::string columns = dataset + "/DiskTable/Columns/";
     // The trace count of the template line.
     int64_t traces = 0;
-    if (kase >= Case::TracePickCut && kase <= Case::DatasetStationCsvCut) {
+    if (traceTableCase(kase)) {
         auto store = fs.dataStore_read(dataset + "/DiskTable/store");
         VELMORA_SETUP(store != nullptr);
         traces = store->value_get_int64("m_totalRows", 0);
@@ -553,7 +546,7 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::ShotListCut: return fileCut(merge + "/ShotTable/columns.bin");
     case Case::ShotListRemoved: return fileRemove(merge + "/ShotTable/columns.bin");
     case Case::ColumnCut: return fileCut(merge + "/StationTable/Easting_column.bin");
-    case Case::ColumnLonger: return columnLonger(merge + "/StationTable/Easting_column.bin", 50);
+    case Case::ColumnLonger: return columnFileLonger(merge + "/StationTable/Easting_column.bin", 50);
     case Case::ColumnZeroed: return fileZeroed(merge + "/StationTable/Elevation_column.bin");
     case Case::RowCountRaised: return rowCountRaised(merge + "/StationTable/fulltable.bin");
     case Case::RowCountZeroed: return fileZeroed(merge + "/StationTable/fulltable.bin");
@@ -570,7 +563,7 @@ void damage(Case kase, const std::string& root, const std::string& outside)
         return;
     case Case::ModelGridCut: return fileCut(model + "/ModelGrid");
     case Case::ModelColumnCut: return fileCut(model + "/StationTable/Elevation_column.bin");
-    case Case::ModelColumnLonger: return columnLonger(model + "/StationTable/Easting_column.bin", 30);
+    case Case::ModelColumnLonger: return columnFileLonger(model + "/StationTable/Easting_column.bin", 30);
     case Case::TracePickCut: return columnCut(columns + kPick, traces / 2);
     // Picks of 50 ms over the padding and 10 rows past it.
     case Case::TracePickLonger: return columnOverwriteFrom(columns + kPick, traces, 10, 50.0f);

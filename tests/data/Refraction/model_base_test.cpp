@@ -14,6 +14,7 @@
 #include "tests/data/Refraction/testmodel.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/foldersnapshot.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -177,20 +178,7 @@ TEST(ModelBase, OpeningNamesEachDamagedPartWithItsCounts)
         VELMORA_SETUP(f.size() > 8 && f.resize(f.size() / 2));
     };
     // 30 cells more in a column of 8-byte cells, its trailer kept.
-    const auto longer = [](const std::string& path) {
-        QFile f(QString::fromStdString(path));
-        VELMORA_SETUP(f.open(QIODevice::ReadOnly));
-        QByteArray bytes = f.readAll();
-        f.close();
-        int32_t count = 0;
-        std::memcpy(&count, bytes.constData() + 4, 4);
-        const qsizetype end = 8 + 8 * static_cast<qsizetype>(count);
-        VELMORA_SETUP(count > 0 && end <= bytes.size());
-        bytes.insert(end, QByteArray(8 * 30, '\0'));
-        count += 30;
-        std::memcpy(bytes.data() + 4, &count, 4);
-        VELMORA_SETUP(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
-    };
+    const auto longer = [](const std::string& path) { Tarnwick::Test::columnFileLonger(path, 30); };
     struct Case {
         const char* what;
         std::function<void(const std::string&)> damage;

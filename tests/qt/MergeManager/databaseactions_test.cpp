@@ -16,6 +16,7 @@
 #include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
@@ -455,19 +456,7 @@ TEST(DatabaseActions, GeometryCorrectionsAndReloadSayWhatTheyDid)
 TEST(DatabaseActions, ActionsOverADamagedTableRefuseAndWriteNothing)
 {
     QWidget window;
-    const auto longer = [](const std::string& file) {
-        QFile f(QString::fromStdString(file));
-        VELMORA_SETUP(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        // The count of cells (int32 after the magic) raised by 50, the cells
-        // added before the trailer.
-        int32_t count = 0;
-        std::memcpy(&count, bytes.constData() + 4, 4);
-        const int32_t raised = count + 50;
-        bytes.replace(4, 4, reinterpret_cast<const char*>(&raised), 4);
-        bytes.insert(8 + 8 * count, QByteArray(8 * 50, '\0'));
-        VELMORA_SETUP(f.resize(0) && f.write(bytes) == bytes.size());
-    };
+    const auto longer = [](const std::string& file) { Tarnwick::Test::columnFileLonger(file, 50); };
     const auto cut = [](const std::string& file) {
         QFile f(QString::fromStdString(file));
         VELMORA_SETUP(f.resize(f.size() / 2));
