@@ -377,6 +377,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         static_cast<void>(saved(files->table_save(table, true), files->m_folder));
     }
     Table& t = *table;
+    (files == m_shotTableFiles ? m_shotFlags : m_stationFlags) = t.columns_keep({Hdr::Killed, Hdr::Polarity});
     const std::set<std::string> unread = damaged ? std::set<std::string>() : unreadColumns(t, *files);
     m_unreadColumns[files->m_folder] = unread;
     // Nor is anything of a table written while one of its listed columns

@@ -22,6 +22,7 @@ class AANS_Model;
 struct AnalysisExtractionJob;
 class Bounds;
 class Branch;
+class ColumnKeeper;
 class CmpSortManager;
 class DataStore;
 class DeltaX_DeltaY_Sort_Map;
@@ -850,6 +851,11 @@ public:
     std::string m_datasetMethod;
     std::shared_ptr<Table> m_shotTempTable;
     std::shared_ptr<Table> m_stationTempTable;
+    // The keepers of the two tables' flag columns (Killed, Polarity): only
+    // flags_change edits them, so that memory never holds a flag the disk
+    // does not.
+    std::shared_ptr<const ColumnKeeper> m_shotFlags;
+    std::shared_ptr<const ColumnKeeper> m_stationFlags;
     std::shared_ptr<TableFileManager> m_shotTableFiles;
     std::shared_ptr<TableFileManager> m_stationTableFiles;
     // The listed columns of each table (by its folder) that its latest load
@@ -994,6 +1000,9 @@ private:
     // The manager that stores the table: the shot one for "Shot", the
     // station one for "Station", else null.
     std::shared_ptr<TableFileManager> table_files(const Table& table) const;
+    // The keeper of the table's flag columns, or null for a table that is
+    // not one of the merge's two as loaded.
+    const ColumnKeeper* flags_keeper(const Table& table) const;
     bool gather_move_point(const std::shared_ptr<Gather>& gather, int64_t id, const std::shared_ptr<Table>& table,
                            const char* side);
     // Answers `written`; a failure keeps the path for `saveFailure`.

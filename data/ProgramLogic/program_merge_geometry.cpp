@@ -76,6 +76,13 @@ std::shared_ptr<TableFileManager> Program_Merge::table_files(const Table& table)
     return nullptr;
 }
 
+const ColumnKeeper* Program_Merge::flags_keeper(const Table& table) const
+{
+    if (&table == m_shotTempTable.get()) return m_shotFlags.get();
+    if (&table == m_stationTempTable.get()) return m_stationFlags.get();
+    return nullptr;
+}
+
 bool Program_Merge::id_column_name(const std::string& name)
 {
     return !name.empty() && name != Hdr::ShotID && name != Hdr::StationID;
@@ -190,10 +197,12 @@ bool Program_Merge::flags_change(const std::shared_ptr<Table>& table, const std:
     if (!table) return true;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto files = table_files(*table);
-    if (!files) {
+    const ColumnKeeper* keeper = flags_keeper(*table);
+    if (!files || !keeper) {
         VELMORA_REPORT("the table " + table->m_name + " is not a geometry table of the merge " + m_mergeName);
         return true;
     }
+    const auto edit = keeper->edit();
     const auto rows = static_cast<uint64_t>(table->row_count());
     for (const auto& cell : cells) {
         if (cell.first >= rows) {
@@ -389,6 +398,13 @@ bool Program_Merge::column_derive(const std::string& destination,
         std::shared_ptr<Table> stored;
     };
     Side sides[2] = {{shot_table(), m_shotTableFiles}, {station_table(), m_stationTableFiles}};
+    // The flags of both tables, and what is put back of them, are this
+    // function's to change.
+    const ColumnKeeper* shotFlags = flags_keeper(*sides[0].table);
+    const ColumnKeeper* stationFlags = flags_keeper(*sides[1].table);
+    if (!shotFlags || !stationFlags) return true;
+    const auto shotEdit = shotFlags->edit();
+    const auto stationEdit = stationFlags->edit();
     // The way back for a side whose change landed (or failed) once a later
     // side failed: memory as it was, and what was stored restored with it.
     const auto restore = [&](Side& side, bool landed) {
@@ -532,6 +548,9 @@ void Program_Merge::geometry_reload()
     shot_table_load();
     // Columns of defaults: one that cannot be stored is made again at the
     // next reload (the file layer reports the failure).
+    if (!m_shotFlags || !m_stationFlags) return;
+    const auto shotEdit = m_shotFlags->edit();
+    const auto stationEdit = m_stationFlags->edit();
     static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Killed, 0));
     static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Killed, 0));
     static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Polarity, 1));

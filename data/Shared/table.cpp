@@ -198,7 +198,7 @@ bool Column_Numeric<T>::reserve(uint64_t n)
 template <typename T>
 void Column_Numeric<T>::adopt(T* cells, uint64_t capacity, uint64_t rows)
 {
-    if (!cells || rows > capacity) {
+    if (!cells || rows > capacity || !writable()) {
         delete[] cells;
         return;
     }
@@ -385,6 +385,7 @@ std::string* Column_Text::cell(uint64_t row)
 
 void Column_Text::setString(uint64_t row, const std::string& value)
 {
+    if (!writable()) return;
     if (std::string* s = cell(row)) *s = value;
 }
 
@@ -665,7 +666,9 @@ int32_t Table::column_add(const std::string& name, int32_t type)
 {
     const int32_t existing = column_index(name, -1);
     if (existing >= 0) return existing;
-    return column_append(name, type);
+    const int32_t added = column_append(name, type);
+    if (m_keeper) column_keep_joined(*m_columns[static_cast<size_t>(added)]);
+    return added;
 }
 
 int32_t Table::column_append(const std::string& name, int32_t type)
@@ -724,7 +727,9 @@ std::shared_ptr<IColumn> Table::column_at(int32_t index) const
 void Table::column_append(const std::shared_ptr<IColumn>& column)
 {
     if (!column) return;
-    column_drop(column->m_name);
+    const int32_t existing = column_index(column->m_name, -1);
+    if (existing >= 0 && !column_drop(column->m_name)) return;
+    column_keep_joined(*column);
     m_columns.push_back(column);
 }
 
@@ -732,6 +737,7 @@ bool Table::column_drop(const std::string& name)
 {
     const int32_t i = column_index(name, -1);
     if (i < 0) return false;
+    if (!m_columns[static_cast<size_t>(i)]->writable()) return false;
     m_columns.erase(m_columns.begin() + i);
     return true;
 }
@@ -740,10 +746,42 @@ bool Table::column_drop_prefix(const std::string& prefix)
 {
     m_columns.erase(std::remove_if(m_columns.begin(), m_columns.end(),
                                    [&](const std::shared_ptr<IColumn>& c) {
-                                       return c->m_name.compare(0, prefix.size(), prefix) == 0;
+                                       return c->m_name.compare(0, prefix.size(), prefix) == 0 &&
+                                              (!c->m_keeper || c->m_keeper->editing());
                                    }),
                     m_columns.end());
     return true;
+}
+
+bool ColumnKeeper::keeps(const std::string& name) const
+{
+    for (const std::string& kept : m_names)
+        if (string_equal_nocase(kept, name)) return true;
+    return false;
+}
+
+bool IColumn::writableKept() const
+{
+    if (m_keeper->editing()) return true;
+    if (!m_refusalTold.exchange(true))
+        VELMORA_REPORT("the column " + m_name + " is changed only by its owner (for a merge's shot and station "
+                       "flags, Program_Merge::flags_change and column_derive): the change is not made");
+    return false;
+}
+
+std::shared_ptr<const ColumnKeeper> Table::columns_keep(const std::vector<std::string>& names)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_keeper) return nullptr;
+    std::shared_ptr<const ColumnKeeper> keeper(new ColumnKeeper(names));
+    m_keeper = keeper;
+    for (const auto& column : m_columns) column_keep_joined(*column);
+    return keeper;
+}
+
+void Table::column_keep_joined(IColumn& column) const
+{
+    if (m_keeper && !column.m_keeper && m_keeper->keeps(column.m_name)) column.m_keeper = m_keeper;
 }
 
 void Table::column_copy(const std::string& from, const std::string& to)
@@ -1856,7 +1894,10 @@ bool Table::column_rename(const std::string& from, const std::string& to)
 {
     const int32_t c = column_index(from, -1);
     if (c < 0) return false;
-    m_columns[static_cast<size_t>(c)]->m_name = to;
+    IColumn& column = *m_columns[static_cast<size_t>(c)];
+    if (!column.writable() || (m_keeper && m_keeper->keeps(to) && !m_keeper->editing())) return false;
+    column.m_name = to;
+    column_keep_joined(column);
     return true;
 }
 
@@ -2115,6 +2156,7 @@ std::shared_ptr<Table> Table::share_columns()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto copy = std::make_shared<Table>(m_name, m_rowCount);
     copy->m_columns = m_columns;
+    copy->m_keeper = m_keeper;
     return copy;
 }
 

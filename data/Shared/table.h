@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +47,8 @@ inline constexpr int32_t Text = 7;
 // like writes. A numeric cell never written reads -999999; a text row made by
 // growth holds "0". Columns check no rows and take no lock: the table decides
 // both.
+class ColumnKeeper;
+
 class IColumn {
 public:
     explicit IColumn(std::string name) : m_name(std::move(name)) {}
@@ -80,8 +83,56 @@ public:
 
     std::string m_name;
 
+    // True when a keeper holds the column (Table::columns_keep).
+    bool kept() const { return m_keeper != nullptr; }
+
 protected:
+    // False, after one report for the column, when a keeper holds it and
+    // none of its edits is open: the write is not made.
+    bool writable() const
+    {
+        return __builtin_expect(m_keeper == nullptr, 1) || writableKept();
+    }
+
     bool m_recordOk = true;
+
+private:
+    friend class Table;
+    bool writableKept() const;
+    std::shared_ptr<const ColumnKeeper> m_keeper;
+    mutable std::atomic<bool> m_refusalTold{false};
+};
+
+// The one owner of some columns of a table. While a keeper holds a column,
+// its cells change, and it is dropped or renamed, only inside one of the
+// keeper's edits; elsewhere the change is refused (one report a column) and
+// nothing changes. Only Table::columns_keep makes a keeper, and it hands it
+// to its caller alone, so no other code can open an edit: the owner's own
+// functions are the only way to change those columns.
+class ColumnKeeper {
+public:
+    // Open while it lives. Only `edit` makes one.
+    class [[nodiscard]] Edit {
+    public:
+        ~Edit() { m_keeper.m_edits.fetch_sub(1); }
+        Edit(const Edit&) = delete;
+        Edit& operator=(const Edit&) = delete;
+
+    private:
+        friend class ColumnKeeper;
+        explicit Edit(const ColumnKeeper& keeper) : m_keeper(keeper) { m_keeper.m_edits.fetch_add(1); }
+        const ColumnKeeper& m_keeper;
+    };
+    Edit edit() const { return Edit(*this); }
+    bool editing() const { return m_edits.load() > 0; }
+    // Whether `name` (letter case ignored) is one of the columns kept.
+    bool keeps(const std::string& name) const;
+
+private:
+    friend class Table;
+    explicit ColumnKeeper(std::vector<std::string> names) : m_names(std::move(names)) {}
+    std::vector<std::string> m_names;
+    mutable std::atomic<int> m_edits{0};
 };
 
 // Storage, growth and records shared by the four numeric kinds. Cells past the
@@ -130,6 +181,7 @@ protected:
     }
     void store(uint64_t row, T value)
     {
+        if (!writable()) return;
         if (T* p = cell(row)) *p = value;
     }
 
@@ -373,9 +425,20 @@ public:
     // Appends a ready column, dropping one of the same name first; neither
     // the row count nor the column is resized.
     void column_append(const std::shared_ptr<IColumn>& column);
+    // Refused (false, reported) for a kept column outside its keeper's edit.
     bool column_drop(const std::string& name);
-    // Case-sensitive prefix; always true.
+    // Case-sensitive prefix; always true. Kept columns stay unless their
+    // keeper's edit is open.
     bool column_drop_prefix(const std::string& prefix);
+    // Puts the named columns (letter case ignored; those the table holds and
+    // any of those names added later, in this table and in the views made
+    // of it afterwards) in the keeping of the keeper returned, which its
+    // caller alone then holds. Null, with nothing changed, when the table
+    // has a keeper already: an owner cannot be taken over.
+    [[nodiscard]] std::shared_ptr<const ColumnKeeper> columns_keep(const std::vector<std::string>& names);
+    // A column that took the place of one of this table's (a load from
+    // disk) joins the keeping when its name is kept.
+    void column_keep_joined(IColumn& column) const;
     // A new table of the same name and row count holding this table's column
     // objects themselves (a change of a cell through either table is seen by
     // both; adding or dropping a column is not). Locks this table.
@@ -820,6 +883,8 @@ public:
     int64_t m_rowCount = 0;
     std::string m_name;
     std::vector<std::shared_ptr<IColumn>> m_columns;
+    // The keeper of some of the columns, or none (`columns_keep`).
+    std::shared_ptr<const ColumnKeeper> m_keeper;
     // Record ID to row, as of the last rebuild. Its rebuilds (fillMapID)
     // also make the flat index of rowOfID; code that changes the map in any
     // other way must change its size (clear, erase) or rebuild it.

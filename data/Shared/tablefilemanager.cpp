@@ -201,6 +201,7 @@ ColumnRead textFromBuffer(Table& table, const std::string& name, const std::shar
         table.m_columns[static_cast<size_t>(col)] = column;
     else
         table.m_columns.push_back(column);
+    table.column_keep_joined(*column);
     if (length > table.m_rowCount) table.m_rowCount = length;
     return {length, true};
 }

@@ -12,6 +12,7 @@
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QTemporaryDir>
 
@@ -84,10 +85,10 @@ protected:
         Program_Merge merge("QC", root(), false, -9999);
         auto shots = merge.shot_table();
         const int32_t point = shots->column_index(Hdr::PointNumber, -1);
-        const int32_t killed = shots->column_add(Hdr::Killed, ColumnType::Int32);
-        for (int64_t r = 0; r < shots->row_count(); ++r)
-            if (shots->getInt32(uint64_t(r), point) == m_line.shotPoint(s)) shots->putInt32(uint64_t(r), killed, 1);
-        VELMORA_SETUP(merge.geometry_save(Hdr::Killed));
+        VELMORA_SETUP(Tarnwick::Test::flagsSet(merge, shots, Hdr::Killed, [&](int64_t r) {
+            return shots->getInt32(uint64_t(r), point) == m_line.shotPoint(s) ? std::optional<int32_t>(1)
+                                                                             : std::nullopt;
+        }));
     }
 
     // The QC columns of a reopened merge table by PointNumber.

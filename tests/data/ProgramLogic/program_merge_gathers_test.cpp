@@ -16,6 +16,7 @@
 #include "tests/data/Seismic/offset_sort_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QTemporaryDir>
 
@@ -227,9 +228,9 @@ TEST_F(MergeGathersTest, CmpGatherIsCompletedFromTheMergeAndOnRequestFromTheTrac
     connect();
     auto merge = open();
     auto shots = merge->shot_table();
-    const int32_t polarity = shots->column_add("Polarity", ColumnType::Int32);
-    shots->putInt32(0, polarity, 1);
-    shots->putInt32(1, polarity, -1);
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, shots, Hdr::Polarity, [](int64_t r) {
+        return r < 2 ? std::optional<int32_t>(r == 0 ? 1 : -1) : std::nullopt;
+    }));
 
     // Two traces as a CMP sort delivers them: rows 5 and 1 of connection 1000.
     auto cmp = [] {

@@ -10,6 +10,7 @@
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,7 +274,9 @@ TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
     auto shots = m->shot_table();
     // Only the columns that the files show.
     for (const std::string& name : shots->column_names())
-        if (name != Hdr::ShotID && name != Hdr::Easting && name != Hdr::Northing) shots->column_drop(name);
+        if (name != Hdr::ShotID && name != Hdr::Easting && name != Hdr::Northing && name != Hdr::Killed &&
+            name != Hdr::Polarity)
+            shots->column_drop(name);
     shots->column_add(Hdr::Easting_Initial, ColumnType::Double);
     shots->column_add(Hdr::Northing_Initial, ColumnType::Double);
     for (int64_t id : {1000, 1001, 1002}) {
@@ -289,8 +292,9 @@ TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
     EXPECT_FALSE(QDir(QString::fromStdString(m.m_folder + "/GeometryModifications")).exists());
 
     shots->putDoubleByID(1001, Hdr::Northing, 5002.5);
-    shots->column_add(Hdr::Killed, ColumnType::Int32);
-    shots->putDoubleByID(1002, Hdr::Killed, 1);
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*m, shots, Hdr::Killed, [&](int64_t r) {
+        return r == shots->rowOfID(1002) ? std::optional<int32_t>(1) : std::nullopt;
+    }));
 
     const std::string folder = m->geometry_modifications_export();
     const std::string name = QDir(QString::fromStdString(folder)).dirName().toStdString();
@@ -418,6 +422,35 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
         EXPECT_EQ(m->save_failure_text().rfind("Could not save " + m.m_folder + c.file + ": ", 0), 0u)
             << m->save_failure_text();
         EXPECT_TRUE(c.change(*m));
+    }
+}
+
+// A flag of the merge's tables written around the merge (a cell, the column
+// object, a whole column, a drop) is refused and told, in the tables as
+// loaded and as loaded again: memory never holds a kill the disk does not.
+TEST(MergeGeometry, FlagsChangeOnlyThroughTheMerge)
+{
+    SmallMerge m(3, 2);
+    for (const auto& table : {m->shot_table(), m->station_table()}) {
+        ASSERT_TRUE(Tarnwick::Test::flagsSet(*m, table, Hdr::Killed, 0));
+        ASSERT_TRUE(Tarnwick::Test::flagsSet(*m, table, Hdr::Polarity, 1));
+    }
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "reopened" : "opened");
+        if (reopened) m.reopen();
+        auto shots = m->shot_table();
+        auto stations = m->station_table();
+        const Reports reports;
+        shots->putInt32(static_cast<uint64_t>(shots->rowOfID(1001)), shots->column_index(Hdr::Killed, -1), 1);
+        shots->column(Hdr::Polarity)->setInt32(0, -1);
+        stations->column_set_int32(Hdr::Killed, 1);
+        EXPECT_FALSE(stations->column_drop(Hdr::Polarity));
+        EXPECT_EQ(cellOf(*shots, 1001, Hdr::Killed), reopened ? 1.0 : 0.0);
+        EXPECT_EQ(cellOf(*shots, 1000, Hdr::Polarity), 1.0);
+        EXPECT_EQ(cellOf(*stations, 2000, Hdr::Killed), 0.0);
+        EXPECT_TRUE(stations->column_exists(Hdr::Polarity));
+        EXPECT_TRUE(reports.any("the column Killed is changed only by its owner"));
+        if (!reopened) EXPECT_TRUE(m->geometry_kill_shot(1001, true));
     }
 }
 

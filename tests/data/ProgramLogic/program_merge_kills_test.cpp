@@ -4,6 +4,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QSignalSpy>
 
@@ -99,8 +100,8 @@ TEST(ProgramMergeKills, KillListMatchesPointNumberThenPointIndexAndSaves)
     SmallMerge merge(4, 2);  // shots 1000..1003, points 100..103, index 1
     auto shots = merge->shot_table();
     for (uint64_t r = 0; r < 4; ++r) shots->putInt32(r, shots->column_index(Hdr::PointIndex, -1), 50 + int32_t(r));
-    shots->column_set_int32(Hdr::Killed, 0);
-    merge->station_table()->column_set_int32(Hdr::Killed, 0);
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, shots, Hdr::Killed, 0));
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, merge->station_table(), Hdr::Killed, 0));
     EXPECT_TRUE(merge->geometry_kill_listed_shots({101, 53}));
     merge.reopen();
     std::vector<double> killed;
@@ -135,7 +136,7 @@ TEST(ProgramMergeKills, InterpolateWithoutCoordinatesChangesNothing)
     for (const auto& t : {merge->shot_table(), merge->station_table()}) {
         t->column_set_double(Hdr::Easting, -9999.0);
         t->column_set_double(Hdr::Northing, -9999.0);
-        t->column_set_int32(Hdr::Killed, 1);  // no live row: no coordinates
+        ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, t, Hdr::Killed, 1));  // no live row: no coordinates
         t->column_set_double("Elev", 5000.0);
     }
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);

@@ -17,6 +17,7 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -247,8 +248,8 @@ TEST_F(SurveyMerge, InterpolatorMarineTestAndPolygonKills)
     EXPECT_EQ(cellOf(*m_merge->station_table(), 2001, Hdr::Killed), 0.0);
 
     // With every point killed there is nothing to interpolate over or test.
-    m_merge->shot_table()->column_set_int32(Hdr::Killed, 1);
-    m_merge->station_table()->column_set_int32(Hdr::Killed, 1);
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*m_merge, m_merge->shot_table(), Hdr::Killed, 1));
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*m_merge, m_merge->station_table(), Hdr::Killed, 1));
     Reports reports;
     EXPECT_EQ(m_merge->interpolator_create("Value", true, true, 0)->num_added(), 0);
     EXPECT_FALSE(m_merge->is_marine());
@@ -376,9 +377,10 @@ TEST_F(PolygonMerge, AValueGridFedByNoPointIsRefusedWithoutChangeSaveOrSignal)
         if (killRow == 0) {
             // Every outside point killed: nothing feeds the inside.
             for (auto t : {m_merge->shot_table(), m_merge->station_table()})
-                for (int64_t r = 0; r < t->row_count(); ++r)
-                    if (!(t->id_column_name() == "ShotID" ? r < 2 : r == 0))
-                        t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+                ASSERT_TRUE(Tarnwick::Test::flagsSet(*m_merge, t, Hdr::Killed, [&](int64_t r) {
+                    return !(t->id_column_name() == "ShotID" ? r < 2 : r == 0) ? std::optional<int32_t>(1)
+                                                                               : std::nullopt;
+                }));
         }
         QSignalSpy modified(m_merge.get(), &Program_Merge::signal_database_modified);
         // Neither source ticked, or no live point on the feeding side.
@@ -426,14 +428,15 @@ TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
     const std::vector<std::pair<double, double>> live = {{0, 0}, {1000, 0}, {0, 500}};
     for (auto t : {m_merge->shot_table(), m_merge->station_table()}) {
         const int32_t e = t->column_index(Hdr::Easting, -1), n = t->column_index(Hdr::Northing, -1);
-        for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
         const size_t first = t->id_column_name() == "ShotID" ? 0 : 2;
-        for (size_t k = first; k < std::min(live.size(), first + 2); ++k) {
+        const size_t lives = std::min(live.size(), first + 2) - first;
+        for (size_t k = first; k < first + lives; ++k) {
             const int64_t r = static_cast<int64_t>(k - first);
             t->putDouble(r, e, live[k].first);
             t->putDouble(r, n, live[k].second);
-            t->putInt32(r, t->column_index(Hdr::Killed, -1), 0);
         }
+        ASSERT_TRUE(Tarnwick::Test::flagsSet(*m_merge, t, Hdr::Killed,
+                                             [&](int64_t r) { return r < int64_t(lives) ? 0 : 1; }));
     }
     QSignalSpy gridModified(m_merge.get(), &Program_Merge::signal_grid_modified);
     EXPECT_EQ(m_merge->grid_define_with_angle(220.0, 0.0), "");
@@ -459,7 +462,7 @@ TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
 
     // Without a live point the grid stays as it is.
     for (auto t : {m_merge->shot_table(), m_merge->station_table()})
-        for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+        ASSERT_TRUE(Tarnwick::Test::flagsSet(*m_merge, t, Hdr::Killed, 1));
     EXPECT_EQ(m_merge->grid_define_autofit(100.0), "No live shots or stations");
     EXPECT_EQ(m_merge->grid_define_with_angle(100.0, 1.0), "No live shots or stations");
     EXPECT_EQ(gridText(*m_merge->model_grid()), "-440.00 -440.00 220.00 0.0000000 9 7");
@@ -474,10 +477,10 @@ TEST_F(PolygonMerge, AutofitFindsTheAngleOfASpreadAlongThirtyDegrees)
         for (int64_t r = 0; r < t->row_count(); ++r) {
             const double along = 1000.0 * r + (t->id_column_name() == "ShotID" ? 0.0 : 4000.0);
             const double across = (r % 2) * 50.0;
-            t->putInt32(r, t->column_index(Hdr::Killed, -1), 0);
             t->putDouble(r, e, along * std::cos(M_PI / 6) - across * std::sin(M_PI / 6));
             t->putDouble(r, n, along * std::sin(M_PI / 6) + across * std::cos(M_PI / 6));
         }
+        ASSERT_TRUE(Tarnwick::Test::flagsSet(*m_merge, t, Hdr::Killed, 0));
     }
     EXPECT_EQ(m_merge->grid_define_autofit(220.0), "");
     EXPECT_NEAR(m_merge->model_grid()->angle(), 0.5235988, 1e-6);

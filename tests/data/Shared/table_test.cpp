@@ -676,6 +676,65 @@ TEST(Table, DroppingAndAppendingColumns)
     EXPECT_EQ(t.getInt32(0, 0), 42);
 }
 
+// Every way of changing a cell or a column is refused for a kept column
+// outside its keeper's edit, and works inside one; other columns, and tables
+// without a keeper, are not touched by the keeping.
+TEST(Table, KeptColumnsChangeOnlyInsideTheirKeepersEdit)
+{
+    using Change = std::function<void(Table&)>;
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"putInt32", [](Table& t) { t.putInt32(1, t.column_index("Killed", -1), 1); }},
+        {"column object", [](Table& t) { t.column("killed")->setInt32(1, 1); }},
+        {"text into the column", [](Table& t) { t.column("Killed")->setString(1, "1"); }},
+        {"whole column", [](Table& t) { t.column_set_int32("Killed", 1); }},
+        {"copy into it", [](Table& t) { t.column_copy_typed("Other", "Killed"); }},
+        {"scale into it", [](Table& t) { t.column_multiply("Other", "Killed", 1.0); }},
+        {"through a view", [](Table& t) { t.share_columns()->putInt32(1, t.column_index("Killed", -1), 1); }},
+        {"dropped and made again", [](Table& t) {
+             t.column_drop("Killed");
+             t.column_set_int32("Killed", 1);
+         }},
+        {"replaced", [](Table& t) {
+             auto other = std::make_shared<Column_Int32>("Killed");
+             for (uint64_t r = 0; r < 3; ++r) other->setInt32(r, 1);
+             t.column_append(other);
+         }},
+        {"dropped by prefix and made again", [](Table& t) {
+             t.column_drop_prefix("Kil");
+             t.column_set_int32("Killed", 1);
+         }},
+        {"renamed over", [](Table& t) {
+             if (t.column_rename("Killed", "Gone")) t.column_rename("Other", "Killed");
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Table t("ShotTable", 3);
+        t.column_set_int32("Killed", 0);
+        t.column_set_int32("Other", 1);
+        const auto keeper = t.columns_keep({"KILLED", "Polarity"});
+        ASSERT_TRUE(keeper);
+        EXPECT_FALSE(t.columns_keep({"Other"})) << "an owner cannot be taken over";
+        const Reports reports;
+        change(t);
+        EXPECT_EQ(t.getInt32(1, t.column_index("Killed", -1)), 0);
+        EXPECT_TRUE(t.column_exists("Other"));
+        EXPECT_TRUE(reports.any("is changed only by its owner")) << "the refusal is told";
+        {
+            const auto edit = keeper->edit();
+            change(t);
+        }
+        EXPECT_EQ(t.getInt32(1, t.column_index("Killed", -1)), 1) << "inside the edit the change is made";
+    }
+    Table t("ShotTable", 2);
+    const auto keeper = t.columns_keep({"Polarity"});
+    const int32_t polarity = t.column_add("Polarity", ColumnType::Int32);  // made later: kept from the start
+    t.putInt32(0, polarity, -1);
+    EXPECT_EQ(t.getInt32(0, polarity), 0);
+    t.column_set_int32("Free", 3);
+    EXPECT_EQ(t.getInt32(1, t.column_index("Free", -1)), 3);
+}
+
 TEST(Table, WholeColumnOperations)
 {
     Table t("T", 3);

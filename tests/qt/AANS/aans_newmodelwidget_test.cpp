@@ -14,6 +14,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -212,7 +213,7 @@ TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)
         MergeFixture g;
         if (c.killAll)
             for (const auto& t : {g.m_merge->shot_table(), g.m_merge->station_table()})
-                for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+                ASSERT_TRUE(Tarnwick::Test::flagsSet(*g.m_merge, t, Hdr::Killed, 1));
         scope.ask->said.clear();
         auto w = form(g);
         w->m_leName->setText(c.name);

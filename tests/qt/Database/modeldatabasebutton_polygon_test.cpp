@@ -23,6 +23,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QAction>
 #include <QDir>
@@ -96,12 +97,14 @@ struct PolygonMerge {
         for (int64_t id : kOutsideStations) setValue(model->table_station(), column, id, outside);
         VELMORA_SETUP(modelMergeColumnSave(*model, merge, column));
     }
-    void kill(const std::shared_ptr<Table>& table, int64_t id)
+    // Kills the point in the merge, whose kills the model's table shares.
+    void kill(const std::shared_ptr<Table>& modelTable, int64_t id)
     {
+        const auto table = modelTable->id_column_name() == Hdr::ShotID ? merge->shot_table() : merge->station_table();
         const int32_t idc = table->column_index(table->id_column_name(), -1);
-        const int32_t k = table->column_index("Killed", -1);
-        for (int64_t r = 0; r < table->row_count(); ++r)
-            if (table->getInt64(static_cast<uint64_t>(r), idc) == id) table->putInt32(static_cast<uint64_t>(r), k, 1);
+        VELMORA_SETUP(flagsSet(*merge, table, Hdr::Killed, [&](int64_t r) {
+            return table->getInt64(static_cast<uint64_t>(r), idc) == id ? std::optional<int32_t>(1) : std::nullopt;
+        }));
     }
 };
 

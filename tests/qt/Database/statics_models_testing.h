@@ -20,6 +20,7 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QDir>
 
@@ -103,6 +104,13 @@ struct ModelKindsMerge {
     // Sets a column of both merge tables (and so of every model sharing it), saved.
     void setMerge(const std::string& column, const std::function<double(Table&, uint64_t)>& value)
     {
+        if (column == Hdr::Killed || column == Hdr::Polarity) {
+            for (const auto& t : {merge->shot_table(), merge->station_table()})
+                VELMORA_SETUP(flagsSet(*merge, t, column, [&](int64_t r) {
+                    return std::optional<int32_t>(static_cast<int32_t>(value(*t, static_cast<uint64_t>(r))));
+                }));
+            return;
+        }
         for (const auto& t : {merge->shot_table(), merge->station_table()}) {
             const int32_t c = t->column_add(column, ColumnType::Double);
             for (int64_t r = 0; r < t->row_count(); ++r)

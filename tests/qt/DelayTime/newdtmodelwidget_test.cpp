@@ -8,6 +8,7 @@
 #include "qt/Graphics/graphics.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QLineEdit>
 
@@ -164,8 +165,7 @@ TEST(NewDTModelWidget, CreatesTheModelWithItsWaterVelocity)
 TEST(NewDTModelWidget, NoLiveGeometryCreatesNothing)
 {
     auto merge = pointMerge("DTNewEmpty", {{1000, 2000}}, {{1100, 2000}}, "Meters", 0);
-    for (const auto& t : {merge->station_table()})
-        t->putInt32(0, t->column_index(Hdr::Killed, -1), 1);
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, merge->station_table(), Hdr::Killed, 1));
     NewDTModelWidget w(merge);
     w.reloadPlot();
     EXPECT_EQ(w.m_leInline->text(), "0");

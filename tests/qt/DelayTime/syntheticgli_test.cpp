@@ -10,6 +10,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +68,8 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
     }
     Table& shots = *merge->order_table();
     ASSERT_EQ(shots.row_count(), 3);
-    shots.putInt32(1, shots.column_add("Killed", ColumnType::Int32), 1);
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, merge->order_table(), Hdr::Killed,
+                   [](int64_t r) { return r == 1 ? std::optional<int32_t>(1) : std::nullopt; }));
     const int32_t cID = shots.column_index("ShotID", -1);
     const int32_t live0 = shots.getInt32(0, cID), killed = shots.getInt32(1, cID), live2 = shots.getInt32(2, cID);
 

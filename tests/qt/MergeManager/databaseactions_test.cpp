@@ -21,6 +21,7 @@
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -136,7 +137,7 @@ TEST(DatabaseActions, EchosKillListKillsByPointNumberOrIndex)
 {
     SmallMerge merge(4, 2);  // points 100..103, point index 1
     auto shots = merge->shot_table();
-    shots->column_set_int32(Hdr::Killed, 0);
+    ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, shots, Hdr::Killed, 0));
     shots->putInt32(3, shots->column_index(Hdr::PointIndex, -1), 5);
     const std::string list = merge.m_root + "/kills.txt";
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(list, {"101, 102", "x12", "-5"}));

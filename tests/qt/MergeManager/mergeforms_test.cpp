@@ -8,6 +8,7 @@
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QSignalSpy>
 #include <QWidget>
@@ -128,8 +129,7 @@ TEST(MergeForms, GridFormsTakeTheBinAsTypedAndKeepTheGridOnRefusal)
     // A rejected corner file and a survey without live points keep the grid.
     const std::string bad = VelmoraAppData::instance().velmoraPath() + "/bad_grid.csv";
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "4,5,6", "7,8,9"}));
-    for (auto t : {merge->shot_table(), merge->station_table()})
-        for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+    for (auto t : {merge->shot_table(), merge->station_table()}) ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, t, Hdr::Killed, 1));
     ModalAnswers answers;
     answers.ok([&bad](QWidget* d) {
         labeledControl<QLineEdit>(d, "CSV grid file name")->setText(QString::fromStdString(bad));

@@ -37,6 +37,7 @@
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -403,8 +404,7 @@ TEST(ShotReceiverStackWidget, KillsAndFlipsOfThePlaneShownKeepTheView)
 TEST(ShotReceiverStackWidget, UnkillMenuUnkillsEveryShotOrStation)
 {
     auto merge = squareMerge("StackUnkill");
-    for (const auto& t : {merge->shot_table(), merge->station_table()})
-        t->column_set_int32("Killed", 1);
+    for (const auto& t : {merge->shot_table(), merge->station_table()}) ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, t, Hdr::Killed, 1));
     ShotReceiverStackWidget w(merge, nullptr, nullptr, nullptr);
     const QList<QAction*> actions = w.m_btnKillStatus->menu()->actions();
     auto killedCount = [](const std::shared_ptr<Table>& t) {

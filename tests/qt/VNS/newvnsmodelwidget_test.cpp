@@ -15,6 +15,7 @@
 #include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/merge_flags_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -167,7 +168,7 @@ TEST(NewVNSModel, RefusalsSayWhyAndMakeNoFolder)
         MergeFixture f;
         if (c.killAll)
             for (const auto& t : {f.m_merge->shot_table(), f.m_merge->station_table()})
-                for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+                ASSERT_TRUE(Tarnwick::Test::flagsSet(*f.m_merge, t, Hdr::Killed, 1));
         scope.ask->said.clear();
         auto w = form(f);
         if (c.killAll) {

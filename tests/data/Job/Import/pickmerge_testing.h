@@ -14,6 +14,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/tools/merge_flags_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
@@ -97,20 +98,17 @@ public:
         // The import renumbers shots and stations from 1000 and carries
         // neither kill flags nor uphole times: set them by point number.
         Program_Merge m(merge, m_root, false, -9999);
-        const auto mark = [](Table& t, const std::vector<PickPoint>& points) {
-            const int32_t killed = t.column_add("Killed", ColumnType::Int32);
-            const int32_t uphole = t.column_add("Uphole", ColumnType::Double);
-            const int32_t point = t.column_index("PointNumber", -1);
-            for (int64_t r = 0; r < t.row_count(); ++r) {
-                const auto row = static_cast<uint64_t>(r);
-                t.putDouble(row, uphole, 0.0);
+        const auto mark = [&m](const std::shared_ptr<Table>& t, const std::vector<PickPoint>& points) {
+            t->column_set_double("Uphole", 0.0);
+            const int32_t point = t->column_index("PointNumber", -1);
+            VELMORA_SETUP(flagsSet(m, t, "Killed", [&](int64_t r) {
                 for (const PickPoint& p : points)
-                    if (p.id == t.getInt32(row, point)) t.putInt32(row, killed, p.killed);
-            }
+                    if (p.id == t->getInt32(static_cast<uint64_t>(r), point)) return std::optional<int32_t>(p.killed);
+                return std::optional<int32_t>();
+            }));
         };
-        mark(*m.shot_table(), shots);
-        mark(*m.station_table(), stations);
-        VELMORA_SETUP(m.geometry_save("Killed"));
+        mark(m.shot_table(), shots);
+        mark(m.station_table(), stations);
         VELMORA_SETUP(m.geometry_save("Uphole"));
         return true;
     }
