@@ -92,6 +92,16 @@ int main(int argc, char* argv[])
 
     // A batch job needs no display: it runs on a core application.
     const bool job = jobRole(argc, argv);
+    // A launch code that names no tool (a typo) is told first, display or
+    // not, with the codes there are. Qt's own options may come before it.
+    if (!job && argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (int i = 1; i < argc && !known; ++i) known = static_cast<bool>(LaunchCodeTable::instance().find(argv[i]));
+        if (!known) {
+            std::cerr << ProgramEntry::unknownLaunchCodeText(argv[1]) << std::endl;
+            return ErrorReporter::kExitCode;
+        }
+    }
     if (!job && !displayAvailable()) {
         std::cerr << "velmora: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset): the launcher and "
                      "tool windows need one; batch jobs (velmora SingleCPU) run without one, or use "

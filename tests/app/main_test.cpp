@@ -135,14 +135,12 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
         std::vector<std::string> printed;
         std::vector<std::string> notPrinted;
     };
-    const std::string exe = VELMORA_EXECUTABLE;
     const std::vector<Case> cases = {
         {{"NoSuchCode"},
          {},
          ErrorReporter::kExitCode,
-         {"CardovanePP  n 0 of 2 arg " + exe + "\n", "CardovanePP  n 1 of 2 arg NoSuchCode\n",
-          "velmora: unknown launch code \"NoSuchCode\"; the known launch codes are: SingleCPU LC"},
-         {}},
+         {"velmora: unknown launch code \"NoSuchCode\"; the known launch codes are: SingleCPU LC"},
+         {"CardovanePP"}},
         {{"SingleCPu"}, {}, ErrorReporter::kExitCode, {"unknown launch code \"SingleCPu\" (did you mean \"SingleCPU\"?)"}, {}},
         {{"SingleCPU"}, {{"ClassName", "NoSuchJob"}}, ErrorReporter::kExitCode, {"unknown job class \"NoSuchJob\" in "}, {}},
         {{"SingleCPU"},
@@ -151,8 +149,8 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
          {"refused merge name", "DETAILS FILE NAME"},
          {}},
         // Codes other windows start that have no tool of their own yet.
-        {{"LCOxlark"}, {}, ErrorReporter::kExitCode, {"arg LCOxlark\n"}, {}},
-        {{"LCVNSProfileWidget"}, {}, ErrorReporter::kExitCode, {"arg LCVNSProfileWidget\n"}, {}},
+        {{"LCOxlark"}, {}, ErrorReporter::kExitCode, {"unknown launch code \"LCOxlark\""}, {}},
+        {{"LCVNSProfileWidget"}, {}, ErrorReporter::kExitCode, {"unknown launch code \"LCVNSProfileWidget\""}, {}},
         // Class names windows send that have no job.
         {{"SingleCPU"}, {{"ClassName", "CMPResidualStatics"}}, ErrorReporter::kExitCode, {"unknown job class \"CMPResidualStatics\" in "}, {}},
         {{"SingleCPU"}, {{"ClassName", "CreateStack"}}, ErrorReporter::kExitCode, {"unknown job class \"CreateStack\" in "}, {}},
@@ -321,6 +319,9 @@ TEST(Program, WindowRolesWithoutADisplayEndWithOneLine)
     home.record_save({{"ClassName", "Job_Test_NoOp"}});
     std::string output;
     EXPECT_EQ(home.run({"SingleCPU"}, output, false), 0) << output;
+    // A mistyped code is told as such, not as a missing display.
+    EXPECT_EQ(home.run({"SingleCPu"}, output, false), ErrorReporter::kExitCode) << output;
+    EXPECT_EQ(output.find("velmora: unknown launch code \"SingleCPu\" (did you mean \"SingleCPU\"?)"), 0u) << output;
 }
 
 // The README's run command, as a newcomer types it.
