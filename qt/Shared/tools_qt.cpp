@@ -834,7 +834,7 @@ void Tools_Qt::tellRunNotAvailable(const QString& reason, QWidget* parent)
     tellNotStarted(parent, QStringLiteral("Job not started"), QStringLiteral("This run is not available: %1.").arg(reason));
 }
 
-bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent)
+bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent, int64_t* startedPid)
 {
     if (!record) return false;
     const QString className = QString::fromStdString(record->value_get(Hdr::ClassName, ""));
@@ -855,6 +855,7 @@ bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget
             std::vector<StartedJob>& jobs = startedJobs();
             if (jobs.size() >= kStartedJobsHeld) jobs.erase(jobs.begin());
             jobs.push_back({pid, className.toStdString()});
+            if (startedPid) *startedPid = pid;
         }
     }
     if (why.isEmpty()) return true;

@@ -193,7 +193,9 @@ bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>&
 // empty when unset) and is saved. A null record starts nothing, silently. A
 // record whose "ClassName" the job class check refuses is neither saved nor
 // started: the user is told that this run is not available.
-bool launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr);
+// `startedPid`, when given, gets the started process's id.
+bool launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr,
+                     int64_t* startedPid = nullptr);
 // A run that this program cannot start: "Job not started", "This run is not
 // available: <reason>.", told as a launch that starts nothing is told.
 void tellRunNotAvailable(const QString& reason, QWidget* parent = nullptr);
