@@ -74,7 +74,8 @@ void JobProgressWindow::ipc_jobupdate(std::shared_ptr<DataStore> record)
     }
     if (m_ended) return;
     const std::string current = record->value_get(JobInfo::Current, "");
-    m_status->setText(current.empty() ? QStringLiteral("Running: %1 %").arg(m_bar->value())
+    // The bar shows the percentage; the line the step the job names.
+    m_status->setText(current.empty() ? QStringLiteral("Running")
                                       : QStringLiteral("Running: %1").arg(QString::fromStdString(current)));
 }
 

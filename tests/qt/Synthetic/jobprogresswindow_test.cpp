@@ -3,6 +3,8 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 
+#include "tests/tools/screenshot_testing.h"
+
 #include <QHostInfo>
 #include <QProgressBar>
 
@@ -40,7 +42,8 @@ TEST(JobProgressWindow, FollowsItsOwnJobOnlyToItsEnd)
     JobProgressWindow window(QStringLiteral("Writing synthetic data \"demo\""), kPid, kClass);
     window.ipc_jobupdate(update("37.5"));
     EXPECT_EQ(window.bar()->value(), 37);
-    EXPECT_EQ(window.status(), QStringLiteral("Running: 37 %"));
+    EXPECT_EQ(window.status(), QStringLiteral("Running"));
+    Tarnwick::Test::screenshot(window, "job_progress_running", 420, 140);
 
     // Updates of other jobs, however alike, and numbers that are none.
     struct Case {
