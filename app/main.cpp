@@ -19,6 +19,7 @@
 #include "qt/ProgramLogic/programentry.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/toolstart.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,6 +85,14 @@ void holdEndingSignalsOfAJob(int argc, char** argv, char**)
 __attribute__((section(".preinit_array"), used)) void (*const kHoldEndingSignals)(int, char**, char**) =
     &holdEndingSignalsOfAJob;
 
+// Why a tool process of an unknown launch code ends, as its launcher tells it.
+std::string unknownCodeReason(const std::string& code)
+{
+    const std::string text = Tarnwick::ProgramEntry::unknownLaunchCodeText(code);
+    const std::string prefix = "velmora: ";
+    return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -115,12 +124,16 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(kAppName);
     QCoreApplication::setOrganizationDomain(kDomain);
     QCoreApplication::setOrganizationName(kOrganisation);
+    // A tool window's process tells the launcher that started it when its
+    // window shows, or why it ends without one.
+    if (!job && argc > 1) ToolStarts::child_begin();
 
     // A batch job never writes the user's defaults file.
     if (job) VelmoraAppData::batchRole_set();
     VelmoraAppData& appData = VelmoraAppData::instance("", false);
     if (!appData.startupFailure().empty()) {
         std::cerr << "velmora: " << appData.startupFailure() << std::endl;
+        ToolStarts::child_failed(appData.startupFailure());
         return ErrorReporter::kExitCode;
     }
     std::shared_ptr<DataStore> startupRecord = appData.executionData_Load();
@@ -168,7 +181,12 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const ToolWindow tool = ProgramEntry::tool_choose(arguments, startupRecord, sender);
-    if (!tool.widget) return ErrorReporter::kExitCode;
+    if (!tool.widget) {
+        const std::string code = arguments.size() > 1 ? arguments[1].toStdString() : std::string();
+        ToolStarts::child_failed(LaunchCodeTable::instance().find(code) ? "the tool refused to open"
+                                                                        : unknownCodeReason(code));
+        return ErrorReporter::kExitCode;
+    }
     MainWindow* window = ProgramEntry::tool_show(tool, suffix);
     // For the start-up tests: with VELMORA_TOOL_CHECK set, the shown tool
     // window names its title and tool on standard output and closes, which

@@ -220,9 +220,8 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
             m_load_damage = m_trace_table->m_damage + (m_load_damage.empty() ? "" : "; " + m_load_damage);
     } else
         m_trace_table = std::make_shared<DiskTable>(m_path + "/TraceTable", false);
-    // A dataset that cannot take the column (reported by the table) is read
-    // without it: nothing is killed.
-    if (!m_trace_table->column_exists("Killed")) static_cast<void>(m_trace_table->column_fill_int("Killed", 0));
+    // Opening writes nothing: a trace table without "Killed" has no killed
+    // trace, and the first kill makes the column.
     m_traceCount = m_trace_table->m_totalRows;
     if (loadRandomLookups) {
         std::cout << who << "::threaded load() load random" << std::endl;

@@ -655,6 +655,12 @@ int32_t DiskArray_Table::column_index(const std::string& name)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const int32_t i = index_of(name);
     if (i >= 0) return i;
+    // A look-up never makes a column: only a column whose file is stored
+    // (one another process added, say) is opened.
+    if (!m_valid || !disk_column_name_valid(name) || !fs().file_exists(m_columns_path + "/" + name)) {
+        VELMORA_REPORT("no column: " + name);
+        return kMissing;
+    }
     return column_buffer(name) ? static_cast<int32_t>(m_columns.size()) - 1 : kMissing;
 }
 
@@ -1181,7 +1187,8 @@ void DiskArray_Table::gather_update(std::shared_ptr<Gather> gather, int64_t conn
         connectionHeader = d.addEntry(Hdr::Trace, Hdr::ConnectionID, 3);
         killedHeader = d.addEntry(Hdr::Trace, Hdr::Killed, 3);
     }
-    const int32_t killed = column_index(Hdr::Killed);
+    // A table without the column has no killed trace.
+    const int32_t killed = column_find(Hdr::Killed);
     std::vector<std::pair<int32_t, int32_t>> picks;  // (disk column, header)
     for (const auto& name : column_names(true)) {
         std::lock_guard<std::recursive_mutex> gatherGuard(gather->m_mutex);
@@ -1194,13 +1201,17 @@ void DiskArray_Table::gather_update(std::shared_ptr<Gather> gather, int64_t conn
         if (trace->getHeaderInt64(connectionHeader) != connectionId) continue;
         const int64_t row = trace->getHeaderInt64(counterHeader);
         for (const auto& [col, header] : picks) trace->setHeader(header, getFloat(row, col));
-        trace->setHeaderInt(killedHeader, getInt32(row, killed));
+        trace->setHeaderInt(killedHeader, killed >= 0 ? getInt32(row, killed) : 0);
     }
 }
 
 void DiskArray_Table::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& list, bool kill, int64_t connectionId)
 {
-    const int32_t killed = column_index(Hdr::Killed);
+    // The kill is the step that writes: a table without the column gets it
+    // here, every trace alive.
+    if (index_of(Hdr::Killed) < 0 && !column_fill_int(Hdr::Killed, 0)) return;
+    const int32_t killed = index_of(Hdr::Killed);
+    if (killed < 0) return;
     for (const auto& p : list) {
         std::cout << "DiskArray_Table::trace_kill "
                   << " connection_id " << connectionId << " p.first " << p.first << " p.second " << p.second

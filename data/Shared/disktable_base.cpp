@@ -239,7 +239,7 @@ void DiskTable_Base::lookups_open()
         shot_lookup()->load(m_shot_lookup_path);
         station_lookup()->load(m_station_lookup_path);
     } else {
-        lookup_generate();
+        lookup_build();
     }
 }
 
@@ -258,6 +258,16 @@ std::shared_ptr<DiskTable_Lookup> DiskTable_Base::station_lookup()
 void DiskTable_Base::lookup_generate()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    lookup_build();
+    if (m_totalRows <= 0 || !column_exists(Hdr::ShotID) || !column_exists(Hdr::StationID)) return;
+    if (m_read_only) return;
+    note_write(m_shot_lookup->save(m_shot_lookup_path));
+    note_write(m_station_lookup->save(m_station_lookup_path));
+}
+
+void DiskTable_Base::lookup_build()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_shot_lookup = std::make_shared<DiskTable_Lookup>();
     m_station_lookup = std::make_shared<DiskTable_Lookup>();
     if (m_totalRows <= 0 || !column_exists(Hdr::ShotID) || !column_exists(Hdr::StationID)) return;
@@ -270,9 +280,6 @@ void DiskTable_Base::lookup_generate()
         m_shot_lookup->add(getInt64(i, shotCol), i);
         m_station_lookup->add(getInt64(i, stationCol), i);
     }
-    if (m_read_only) return;
-    note_write(m_shot_lookup->save(m_shot_lookup_path));
-    note_write(m_station_lookup->save(m_station_lookup_path));
 }
 
 void DiskTable_Base::random_lookup_generate(const char* column, std::map<int32_t, std::pair<int64_t, int64_t>>& map,

@@ -296,9 +296,11 @@ public:
 protected:
     // The folder and the lookup paths below it.
     void paths_set(const std::string& folder);
-    // An existing table loads both lookups, or generates them when either file
-    // is missing.
+    // An existing table loads both lookups, or builds them in memory when
+    // either file is missing: opening a table writes nothing.
     void lookups_open();
+    // Both lookups from "ShotID" and "StationID", in memory only.
+    void lookup_build();
     void note_change() { ++m_changes; }
     void note_write(bool ok)
     {

@@ -504,7 +504,8 @@ TableFileManager::TableFileManager(const std::string& folder, const std::string&
     if (folder.empty()) return;
     // Never an empty folder in the place of one that a save is swapping.
     settleSwap(placeOf(folder));
-    if (!fs().dir_create(folder)) return;
+    // A manager reads: its folder is made by the first save that writes
+    // into it, never by opening it.
     m_valid = true;
     m_pathFullTable = folder + "/fulltable.bin";
     m_pathColumnsCsv = folder + "/columns.csv";
@@ -856,7 +857,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         before = fs().buffer_read_file(file, &read);
         if (!read || before->length() == 0) before.reset();
     }
-    if (!fs().buffer_save_file(file, buffer, true)) {
+    if (!fs().dir_create(m_folder) || !fs().buffer_save_file(file, buffer, true)) {
         VELMORA_REPORT("cannot write " + file);
         m_saveFailure = file;
         return false;

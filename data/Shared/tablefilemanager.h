@@ -68,9 +68,11 @@ class Table;
 // inside F are the same as ever.
 class TableFileManager {
 public:
-    // Creates the folder (with missing parents) when it does not exist; a
-    // folder that cannot be made leaves the manager not valid, and its
-    // operations then report "Path not valid" and do nothing.
+    // Opening writes nothing: a missing folder reads as an empty table, and
+    // the first save that writes a file makes it (with missing parents; a
+    // folder that cannot be made fails that save). Only an empty folder name
+    // leaves the manager not valid: its operations then report "Path not
+    // valid" and do nothing.
     TableFileManager(const std::string& folder, const std::string& tableName, bool excludeGeometry = false);
 
     bool valid() const { return m_valid; }
@@ -134,8 +136,8 @@ public:
     // A new table of every stored column, in list order; an empty table with
     // no rows when nothing is stored.
     std::shared_ptr<Table> table_load();
-    // The table stored in the folder, through a manager made for the call
-    // (so a missing folder is made and gives an empty table with no rows).
+    // The table stored in the folder, through a manager made for the call: a
+    // missing folder gives an empty table with no rows, and is not made.
     static std::shared_ptr<Table> read_table(const std::string& folder, const std::string& tableName);
     // Writes "fulltable.bin", then every column (those beginning with
     // "Statics" only with `keepStatics`), then the list files, as a new set

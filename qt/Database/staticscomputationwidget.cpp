@@ -261,8 +261,10 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
         const double value = acceptedNumber(constant);
         for (const auto& t : {m_shotTable, m_stationTable, mergeShots, mergeStations})
             if (t) t->column_set_double(defaultName, value);
-        if (!m_model->geom_saveColumn(defaultName)) noteFailure(m_model->saveFailure());
-        else if (!m_merge->geometry_save(defaultName)) noteFailure(m_merge->saveFailure());
+        if (landed(m_model->geom_saveColumn(defaultName), "the model's column \"" + defaultName + "\"",
+                   m_model->saveFailure()))
+            landed(m_merge->geometry_save(defaultName), "the merge's column \"" + defaultName + "\"",
+                   m_merge->saveFailure());
         m_model->history_add(format_c(historyFormat, value), false, false, false);
     }
     if (choice->currentText() == columnText && !column->currentText().isEmpty())
@@ -275,11 +277,34 @@ void StaticsComputationWidget::noteFailure(const std::string& path)
     if (m_failedPath.empty()) m_failedPath = path.empty() ? std::string("the model's files") : path;
 }
 
+bool StaticsComputationWidget::landed(bool saved, const std::string& what, const std::string& failedPath)
+{
+    if (saved) m_landed.push_back(what);
+    else noteFailure(failedPath);
+    return saved;
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
+}  // namespace
+
 bool StaticsComputationWidget::do_stuff()
 {
     if (!m_merge || !m_model || !m_shotTable || !m_stationTable) return false;
     AskUser& ask = AskUser::instance();
     m_failedPath.clear();
+    m_landed.clear();
     // 1, 2: the options as the panel shows them.
     // The numbers as OK of the dialog checks them.
     for (QLineEdit* edit : {m_leRepVel, m_leRepVelStatic, m_leTieValue, m_leResidualScalar, m_leIntermediate, m_leFinal})
@@ -316,13 +341,24 @@ bool StaticsComputationWidget::do_stuff()
     const std::string column = "Statics_" + name.toStdString();
     if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("Name"), fromStd(column))) return false;
 
-    // A failed save ends the computation with one message; the history
-    // stays as it was stored.
+    // A failed save ends the computation with one message, which tells what
+    // landed before it and what did not; the history stays as it was
+    // stored.
     const std::vector<std::string> history = m_model->history();
+    const std::string staticsColumn = "the statics column \"" + column + "\"";
+    const std::string timeColumn = std::string("the model's column \"") + kTimeIntermediate + "\"";
+    const std::string historyPart = "the model's history";
     const auto refuse = [&]() {
         m_model->history_set(history);
-        return saveLanded(this, QStringLiteral("Statics not saved"), "statics \"" + fromStd(column) + "\"",
-                          m_failedPath, false);
+        QString text = saveFailureText("statics \"" + fromStd(column) + "\"", m_failedPath);
+        if (!m_landed.empty())
+            text += QStringLiteral("\nSaved before the failure: %1.").arg(fromStd(listed(m_landed)));
+        std::vector<std::string> missing;
+        for (const std::string& part : {staticsColumn, timeColumn, historyPart})
+            if (std::find(m_landed.begin(), m_landed.end(), part) == m_landed.end()) missing.push_back(part);
+        text += QStringLiteral("\nNot saved: %1.").arg(fromStd(listed(missing)));
+        AskUser::instance().critical(this, QStringLiteral("Statics not saved"), text);
+        return false;
     };
 
     // 4 - 6.
@@ -335,10 +371,9 @@ bool StaticsComputationWidget::do_stuff()
             m_model->history_add("Apply residual term, scalar = " + m_leResidualScalar->text().toStdString(), false,
                                  false, false);
     }
-    if (!m_merge->staticsOptions_save(m_options)) {
-        noteFailure(m_merge->m_mergePath + "/StaticsOptions");
+    if (!landed(m_merge->staticsOptions_save(m_options), "the statics options",
+                m_merge->m_mergePath + "/StaticsOptions"))
         return refuse();
-    }
 
     // 7, 8: the datums.
     m_intermediateColumn = settleDatum(m_cmbIntermediate, m_resetIntermediate, m_columnIntermediate, m_leIntermediate,
@@ -409,20 +444,28 @@ bool StaticsComputationWidget::do_stuff()
     if (m_modelAANS) {
         const bool residual = m_chkResidual->isChecked();
         const double scalar = residual ? acceptedNumber(m_leResidualScalar) : 1.0;
-        Tools_AANS::computeStatics(m_modelAANS, m_finalColumn, m_intermediateColumn, column, tie, target, residual,
-                                   scalar, velocity, false);
-        if (mode == 1 && solved(*m_modelAANS))
-            Tools_AANS::computeStatics(m_modelAANS, m_finalColumn, m_intermediateColumn, column, false, 0.0, residual,
-                                       scalar, velocity, false);
+        bool stored = Tools_AANS::computeStatics(m_modelAANS, m_finalColumn, m_intermediateColumn, column, tie,
+                                                 target, residual, scalar, velocity, false);
+        if (stored && mode == 1 && solved(*m_modelAANS))
+            stored = Tools_AANS::computeStatics(m_modelAANS, m_finalColumn, m_intermediateColumn, column, false, 0.0,
+                                                residual, scalar, velocity, false);
+        if (!stored) {
+            noteFailure(m_modelAANS->saveFailure());
+            return refuse();
+        }
     }
     if (m_modelVNS) {
         const bool residual = m_chkResidual->isChecked();
         const double scalar = residual ? acceptedNumber(m_leResidualScalar) : 1.0;
-        Tools_VNS::computeStatics(m_modelVNS, m_finalColumn, m_intermediateColumn, column, tie, target, residual,
-                                  scalar, velocity, false);
-        if (mode == 1 && solved(*m_modelVNS))
-            Tools_VNS::computeStatics(m_modelVNS, m_finalColumn, m_intermediateColumn, column, false, 0.0, residual,
-                                      scalar, velocity, false);
+        bool stored = Tools_VNS::computeStatics(m_modelVNS, m_finalColumn, m_intermediateColumn, column, tie, target,
+                                                residual, scalar, velocity, false);
+        if (stored && mode == 1 && solved(*m_modelVNS))
+            stored = Tools_VNS::computeStatics(m_modelVNS, m_finalColumn, m_intermediateColumn, column, false, 0.0,
+                                               residual, scalar, velocity, false);
+        if (!stored) {
+            noteFailure(m_modelVNS->saveFailure());
+            return refuse();
+        }
     }
     if (m_modelDT) {
         DelayTimeMath math;
@@ -440,11 +483,10 @@ bool StaticsComputationWidget::do_stuff()
     // The statics first: the history tells of them only once they landed.
     m_model->geom_effectiveReplacementVelocity(column);
     m_model->history_add(format_c("Replacement velocity = %f", velocity), false, false, false);
-    if (!m_model->geom_saveColumn(column) || !m_model->geom_saveColumn(kTimeIntermediate) ||
-        !m_model->history_save()) {
-        noteFailure(m_model->saveFailure());
+    if (!landed(m_model->geom_saveColumn(column), staticsColumn, m_model->saveFailure()) ||
+        !landed(m_model->geom_saveColumn(kTimeIntermediate), timeColumn, m_model->saveFailure()) ||
+        !landed(m_model->history_save(), historyPart, m_model->saveFailure()))
         return refuse();
-    }
     if (mode == 1 && computed)
         ask.message(this, QStringLiteral("Replacement velocity"),
                     QStringLiteral("Computed replacement velocity = ") + QString::number(velocity, 'g', 6));
@@ -475,7 +517,8 @@ void StaticsComputationWidget::computeElevationStatics()
     const double velocity = acceptedNumber(m_leRepVel);
     m_model->history_add(format_c("Elevation statics, replacement velocity = %f", velocity), false, false, false);
     writeElevationStatics(m_stationTable, m_shotTable, m_finalColumn, velocity);
-    if (!m_model->geom_saveColumn(kElevationStatics)) noteFailure(m_model->saveFailure());
+    landed(m_model->geom_saveColumn(kElevationStatics), std::string("the model's column \"") + kElevationStatics + "\"",
+           m_model->saveFailure());
 }
 
 }  // namespace Tarnwick

@@ -116,6 +116,10 @@ private:
     // Keeps the first file that could not be written.
     void noteFailure(const std::string& path);
     std::string m_failedPath;
+    // What one computation stored, in order: a refusal tells what landed
+    // before the failure and what did not.
+    bool landed(bool saved, const std::string& what, const std::string& failedPath);
+    std::vector<std::string> m_landed;
     // The column of the datum choice: `defaultName`, or the merge column
     // chosen; with a reset (asked, or the merge lacking the column) the
     // constant is written into both tables of the model and of the merge.

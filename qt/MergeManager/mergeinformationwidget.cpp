@@ -98,22 +98,17 @@ MergeInformationWidget::MergeInformationWidget(const std::shared_ptr<Program_Mer
 {
     setObjectName("MergeInformationWidget");
     // A table whose column list is damaged opens empty and is written to by
-    // nobody; one whose column file cannot be read opens without it, and
-    // the opening writes nothing of the merge. The window says so, naming
-    // the table (and column), above everything else.
+    // nobody; one whose column file cannot be read, or does not hold the
+    // table's rows, opens without it, and the opening writes nothing of the
+    // merge. The window says so above everything else, in the words (and
+    // counts) of the merge's own parts check.
     QString text;
-    for (const std::string& folder : m_merge->tables_damaged())
-        text += QString::fromStdString("The column list of table " + folder + " (columns.bin) is damaged: its "
-                                       "columns are not loaded, and nothing of the table is written; its list "
-                                       "and column files are left as they are.\n");
-    const std::pair<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>> tables[] = {
-        {m_merge->shot_table(), m_merge->m_shotTableFiles}, {m_merge->station_table(), m_merge->m_stationTableFiles}};
-    for (const auto& [table, files] : tables) {
-        if (!table || !files) continue;
-        for (const std::string& column : files->columns_unread(*table))
-            text += QString::fromStdString("The column " + name_printable(column) + " of table " + files->m_folder +
-                                           " is damaged or missing: it is not loaded, and opening the merge "
-                                           "wrote nothing; its files are left as they are.\n");
+    const std::vector<std::string> damaged = m_merge->parts_damaged(Program_Merge::Parts_Tables);
+    if (!damaged.empty()) {
+        text = QStringLiteral("Merge damaged\n");
+        for (const std::string& part : damaged) text += QString::fromStdString(part) + QStringLiteral("\n");
+        text += QStringLiteral("Opening the merge wrote nothing: its files are left as they are, and nothing of a "
+                               "damaged table is written until it is repaired.");
     }
     if (!text.isEmpty()) {
         auto* warning = new QLabel(text.trimmed());

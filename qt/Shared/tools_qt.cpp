@@ -3,6 +3,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/toolstart.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include "data/Shared/datastore.h"
@@ -59,7 +60,10 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 namespace Tarnwick {
@@ -105,7 +109,8 @@ std::vector<StartedJob>& startedJobs()
 // file of its own is told its name through the environment; otherwise the
 // name this process may have inherited is not passed on. Empty when the
 // child started, else why not.
-QString startDetached(const QString& argument, const std::string& recordFile, qint64* pid = nullptr)
+QString startDetached(const QString& argument, const std::string& recordFile, qint64* pid = nullptr,
+                      int startDescriptor = -1)
 {
     QProcess process;
     const QString program =
@@ -117,6 +122,9 @@ QString startDetached(const QString& argument, const std::string& recordFile, qi
     env.remove(QString::fromLatin1(VelmoraAppData::kExecutionFileVariable));
     if (!recordFile.empty())
         env.insert(QString::fromLatin1(VelmoraAppData::kExecutionFileVariable), QString::fromStdString(recordFile));
+    env.remove(QString::fromLatin1(ToolStarts::kVariable));
+    if (startDescriptor >= 0)
+        env.insert(QString::fromLatin1(ToolStarts::kVariable), QString::number(startDescriptor));
     process.setProcessEnvironment(env);
     if (process.startDetached(pid)) return QString();
     // Nobody will read it.
@@ -735,9 +743,62 @@ void Tools_Qt::dumpWidgetSizes(bool print, QWidget* widget, const std::string& p
         dumpWidgetSizes(print, child, childPrefix, largestMinWidth, largestMinHeight);
 }
 
-bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record, QWidget* parent)
+namespace {
+
+// The two ends of a started tool's socket pair: the child inherits its own
+// end across the start (and only that one), this process watches the other.
+struct StartChannel {
+    int watched = -1;
+    int child = -1;
+    StartChannel()
+    {
+#ifdef Q_OS_UNIX
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+        watched = ends[0];
+        child = ends[1];
+#endif
+    }
+    // Lets the child's end cross the start; every other end stays closed on it.
+    void inherit()
+    {
+#ifdef Q_OS_UNIX
+        if (child >= 0) ::fcntl(child, F_SETFD, 0);
+#endif
+    }
+    void closeChildEnd()
+    {
+#ifdef Q_OS_UNIX
+        if (child >= 0) ::close(child);
+#endif
+        child = -1;
+    }
+    ~StartChannel()
+    {
+        closeChildEnd();
+#ifdef Q_OS_UNIX
+        if (watched >= 0) ::close(watched);
+#endif
+    }
+    int takeWatched()
+    {
+        const int fd = watched;
+        watched = -1;
+        return fd;
+    }
+};
+
+}  // namespace
+
+bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record, QWidget* parent,
+                          const QString& what)
 {
     QString why;
+    // A start is shown only where it can be watched: the GUI thread of a
+    // window process.
+    const bool watched = qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+                         QThread::currentThread() == QCoreApplication::instance()->thread();
+    StartChannel channel;
     {
         std::lock_guard<std::mutex> lock(launchMutex());
         std::string recordFile;
@@ -750,10 +811,15 @@ bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<D
             why = unsavedRecord();
         } else {
             qDebug() << QString::fromStdString(launchCode);
-            why = startDetached(QString::fromStdString(launchCode), recordFile);
+            if (watched) channel.inherit();
+            why = startDetached(QString::fromStdString(launchCode), recordFile, nullptr, watched ? channel.child : -1);
+            channel.closeChildEnd();
         }
     }
-    if (why.isEmpty()) return true;
+    if (why.isEmpty()) {
+        if (watched && channel.watched >= 0) ToolStarts::instance().watch(channel.takeWatched(), what, parent);
+        return true;
+    }
     // Told outside the lock: the box's event loop may deliver another launch.
     // The launch code is the program's own word, not the user's: it goes to
     // the console only.
@@ -768,7 +834,7 @@ void Tools_Qt::tellRunNotAvailable(const QString& reason, QWidget* parent)
     tellNotStarted(parent, QStringLiteral("Job not started"), QStringLiteral("This run is not available: %1.").arg(reason));
 }
 
-bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent)
+bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent, int64_t* startedPid)
 {
     if (!record) return false;
     const QString className = QString::fromStdString(record->value_get(Hdr::ClassName, ""));
@@ -789,6 +855,7 @@ bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget
             std::vector<StartedJob>& jobs = startedJobs();
             if (jobs.size() >= kStartedJobsHeld) jobs.erase(jobs.begin());
             jobs.push_back({pid, className.toStdString()});
+            if (startedPid) *startedPid = pid;
         }
     }
     if (why.isEmpty()) return true;

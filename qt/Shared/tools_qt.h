@@ -185,12 +185,17 @@ double axisMajorTick(int maximumTickCount, double range);
 //
 // The tool of a launch code; a given record is printed (passwords hidden) and
 // saved first; without one the child reads "execution.data" as it stands.
-bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr);
+// On the GUI thread the start is shown until the window appears
+// (`ToolStarts`): `what` names it for the user ("Merge manager for Demo").
+bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr,
+                const QString& what = QString());
 // A batch job ("SingleCPU"): the record gets "User" (the environment's USER,
 // empty when unset) and is saved. A null record starts nothing, silently. A
 // record whose "ClassName" the job class check refuses is neither saved nor
 // started: the user is told that this run is not available.
-bool launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr);
+// `startedPid`, when given, gets the started process's id.
+bool launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr,
+                     int64_t* startedPid = nullptr);
 // A run that this program cannot start: "Job not started", "This run is not
 // available: <reason>.", told as a launch that starts nothing is told.
 void tellRunNotAvailable(const QString& reason, QWidget* parent = nullptr);

@@ -21,6 +21,7 @@
 #include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/toolstart.h"
 #include "qt/Shell/shelltools.h"
 
 #include <QCursor>
@@ -160,6 +161,7 @@ BasicVelmoraAppWidget::BasicVelmoraAppWidget() : QSplitter(Qt::Vertical)
 
     m_mergesTableWidget = new SimpleTableWidget;
     panel->addWidget(m_mergesTableWidget, 10);
+    panel->addWidget(ToolStarts::label_make(), 0);
     connect(m_mergesTableWidget, SIGNAL(itemClicked(QTableWidgetItem*)), this,
             SLOT(handleItemClicked(QTableWidgetItem*)));
     m_mergesTableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -380,10 +382,8 @@ void BasicVelmoraAppWidget::handle_merge_menu()
     if (!action) return;
     std::cout << "BasicVelmoraAppWidget::handle_merge_menu()" << "   title   " << action->text().toStdString()
               << "   menu    " << action->m_menuTitle.toStdString() << std::endl;
-    setCursor(Qt::WaitCursor);
     if (action->m_menuTitle.isEmpty() && action->text() == kMergeManagerEntry)
         open_merge_manager(Hdr::LCRefractionProject);
-    setCursor(Qt::ArrowCursor);
 }
 
 void BasicVelmoraAppWidget::open_merge_manager(const std::string& launchCode)
@@ -391,7 +391,10 @@ void BasicVelmoraAppWidget::open_merge_manager(const std::string& launchCode)
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::Merge_Name, m_selectedMerge);
     record->value_set(Hdr::VelmoraPath, m_selectedPath);
-    Tools_Qt::launchTool(launchCode, record, this);
+    // The window takes seconds to show on a loaded machine: the start is
+    // shown until it does.
+    Tools_Qt::launchTool(launchCode, record, this,
+                         QStringLiteral("Merge manager for %1").arg(QString::fromStdString(m_selectedMerge)));
 }
 
 // ---- seismic merges with a trend ---------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "qt/Shared/helptextbrowser.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/toolstart.h"
 #include "qt/Shell/changelog.h"
 #include "qt/Synthetic/syntheticdialogs.h"
 
@@ -292,6 +293,7 @@ CardovanePPWidget::CardovanePPWidget() : QTabWidget(nullptr)
     m_dataRootLabel->setWordWrap(true);
     m_dataRootLabel->hide();
     page->addWidget(m_dataRootLabel, 0);
+    page->addWidget(ToolStarts::label_make(), 0);
 
     m_descriptionTabs = new QTabWidget;
     m_itemDescription = new HelpTextBrowser;
@@ -392,9 +394,9 @@ void CardovanePPWidget::handle_item_entered(QListWidgetItem* item)
 
 void CardovanePPWidget::tool_start(const char* launchCode)
 {
-    // Fire and forget: the launcher keeps no handle of the new process. A
-    // start that fails is told to the user there.
-    Tools_Qt::launchTool(launchCode, std::make_shared<DataStore>(), this);
+    // The launcher keeps no handle of the new process; it shows the start
+    // until the window appears, and a start that fails is told.
+    ShellTools::tool_start(launchCode, this);
 }
 
 // ---- plain tool starts ---------------------------------------------------------

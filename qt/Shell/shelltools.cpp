@@ -522,7 +522,34 @@ bool select_path()
 
 // ---- tools and layouts -----------------------------------------------------------------------------
 
-void tool_start(const std::string& launchCode) { Tools_Qt::launchTool(launchCode, std::make_shared<DataStore>()); }
+QString toolName(const std::string& launchCode)
+{
+    static const std::vector<std::pair<const char*, const char*>> names = {
+        {"LCCardovaneTomoExport", "Cardovane tomography export"},
+        {"LCCardovaneTomography", "Cardovane tomography"},
+        {"LCVelmora", "Velmora"},
+        {"LCDepthBuilder", "Depth model builder"},
+        {"LCUpholeProjectWidget", "Uphole survey manager"},
+        {"LCWellCollectionWidget", "Well collection"},
+        {"LCGlobalBasemap", "Global basemap"},
+        {"LCStackViewer", "Stack viewer"},
+        {"LCSegyMapEditor", "SEG-Y header map editor"},
+        {"LCElastic2D", "Elastic wave equation test"},
+        {"LCCardovaneProject", "Oxlark on Cardovane project"},
+        {"LCSegyPicker", "Oxlark SEG-Y picker"},
+        {"LCVolumeEditorWidget", "Volume editor"},
+        {"LCVelocityCompareWidget", "Velocity volume comparison"},
+        {"LCResidualSolutionWidget", "Residual statics viewer"},
+    };
+    for (const auto& [code, name] : names)
+        if (launchCode == code) return QString::fromLatin1(name);
+    return QString();
+}
+
+void tool_start(const std::string& launchCode, QWidget* parent)
+{
+    Tools_Qt::launchTool(launchCode, std::make_shared<DataStore>(), parent, toolName(launchCode));
+}
 
 void window_layout_set(QWidget* parent, const std::string& layout)
 {

@@ -117,8 +117,12 @@ void check_zombie(QWidget* parent);
 bool select_path();
 
 // ---- tools and layouts -------------------------------------------------------------------
-// Starts the tool with an empty record.
-void tool_start(const std::string& launchCode);
+// The name a launcher gives the tool of a launch code while it starts;
+// empty for a code it does not name.
+QString toolName(const std::string& launchCode);
+// Starts the tool with an empty record, shown as starting until its window
+// appears.
+void tool_start(const std::string& launchCode, QWidget* parent = nullptr);
 void window_layout_set(QWidget* parent, const std::string& layout);
 
 // ---- machine speed test ---------------------------------------------------------------

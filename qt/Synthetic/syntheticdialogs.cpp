@@ -17,6 +17,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Synthetic/jobprogresswindow.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -207,7 +208,9 @@ void fitToScreen(QDialog& dialog, QWidget* scroll, QWidget* form)
 void launch(const std::shared_ptr<DataStore>& record, const char* className)
 {
     record->value_set(Hdr::ClassName, className);
-    Tools_Qt::launchSingleCPU(record);
+    // A generator writes gigabytes for many seconds: its progress is shown.
+    JobProgressWindow::launch(record, QStringLiteral("Writing synthetic data \"%1\"")
+                                          .arg(QString::fromStdString(record->value_get("leName", ""))));
 }
 
 }  // namespace
@@ -422,7 +425,7 @@ void Tools_Qt::create_synthetic_reflection_3D()
     defaults->tree_set("Reflection3D", remembered);
     // The job carries the options; a failed save of them is told once.
     saveDefaults(nullptr);
-    Tools_Qt::launchSingleCPU(remembered);
+    JobProgressWindow::launch(remembered, QStringLiteral("Writing synthetic reflection data"));
 }
 
 }  // namespace Tarnwick

@@ -8,6 +8,7 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/dxdy_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -46,14 +47,18 @@ TEST_F(BinarySeismic, ServesShotGathersThroughTheMerge)
 {
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root() + "/Datasets"));
     writeDatasetFolder(folder());
+    const auto stored = folderChecksums(folder());
     auto d = open(folder());
     ASSERT_TRUE(d->m_loaded);
+    // Opening and reading write nothing into the dataset: a trace table
+    // without "Killed" has no killed trace.
+    EXPECT_EQ(folderChecksums(folder()), stored);
     EXPECT_EQ(d->name(), "Line7");
     EXPECT_EQ(d->storage(), "Datasets");
     EXPECT_EQ(d->trace_count(), 6);
     EXPECT_TRUE(d->has_shot_gathers());
     EXPECT_FALSE(d->has_station_gathers());
-    EXPECT_TRUE(d->trace_column_exists("Killed"));  // added at the first load
+    EXPECT_FALSE(d->trace_column_exists("Killed"));
     // The connection tables are kept in the saved connection record.
     auto saved = VelmoraFileSystem::instance().dataStore_read(root() + "/conn.ds");
     ASSERT_TRUE(saved);
@@ -81,6 +86,13 @@ TEST_F(BinarySeismic, ServesShotGathersThroughTheMerge)
     again->threaded_load();
     EXPECT_TRUE(again->m_loaded);
     EXPECT_EQ(again->gather_using_child_id(10, true, "Shot")->traceCount(), 3);
+    EXPECT_EQ(folderChecksums(folder()), stored) << "the gathers were read, and nothing written";
+
+    // The kill is the step that writes, and it makes the column.
+    d->trace_kill({{7, 4}}, true);
+    ASSERT_TRUE(d->trace_column_exists("Killed"));
+    EXPECT_EQ(headerValues(*d->gather_using_parent_id(1001, true, "Shot"), "Trace", "Killed"),
+              (std::vector<double>{0, 1, 0}));
 }
 
 TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
@@ -324,9 +336,9 @@ TEST_F(BinarySeismic, CounterRangeReadsTheTraceTable)
         std::vector<std::string> expect;  // columns besides Counter and ConnectionID, in any order
     };
     const std::vector<Case> cases = {
-        {false, {"Pick_User"}, {"Killed", "Pick_User", "ShotID", "StationID"}},
+        {false, {"Pick_User"}, {"Pick_User", "ShotID", "StationID"}},
         {false, {"Pick_User", "ShotID"}, {"Pick_User", "ShotID"}},
-        {true, {"Pick_User", "ShotID"}, {"Killed", "Pick_User", "ShotID", "StationID"}},
+        {true, {"Pick_User", "ShotID"}, {"Pick_User", "ShotID", "StationID"}},
     };
     for (const Case& c : cases) {
         d->m_traceAllColumns = c.all;

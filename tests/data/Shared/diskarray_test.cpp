@@ -56,6 +56,38 @@ void buildTraces(const std::string& path)
     t.lookup_generate();
 }
 
+// Looking a column up writes nothing, for a column the table lacks too; a
+// kill is the step that writes, and makes the column it needs.
+TEST(DiskArray, LookUpsWriteNothingAndAKillMakesTheKilledColumn)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    {
+        DiskArray_Table t(path);
+        t.column_add("ShotID", DiskType::Int32);
+        t.column_add("StationID", DiskType::Int32);
+        t.table_append(traceRows());
+        t.header_save();
+    }
+    const auto stored = Tarnwick::Test::folderChecksums(path);
+    {
+        DiskArray_Table t(path);
+        Reports reports;
+        for (const char* name : {"Killed", "Pick_User"}) {
+            EXPECT_LT(t.column_index(name), 0) << name;
+            EXPECT_FALSE(t.column_exists(name)) << name;
+        }
+        EXPECT_GE(t.column_index("ShotID"), 0);
+    }
+    EXPECT_EQ(Tarnwick::Test::folderChecksums(path), stored);
+
+    DiskArray_Table t(path);
+    t.trace_kill({{7, 2}, {8, 3}}, true, 7);
+    const int32_t killed = t.column_find("Killed");
+    ASSERT_GE(killed, 0);
+    for (int64_t row = 0; row < t.m_totalRows; ++row) EXPECT_EQ(t.getInt32(row, killed), row == 2 ? 1 : 0) << row;
+}
+
 TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
 {
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -97,6 +98,29 @@ struct Folder : public ::testing::Test {
 };
 
 }  // namespace
+
+// Reading a table writes nothing: a missing folder is an empty table and is
+// not made, by the static read or by a manager; the first save makes it.
+TEST_F(Folder, ReadsOfAMissingTableMakeNoFolder)
+{
+    const std::string folder = path("Merges/M/ShotTable");
+    const auto before = Tarnwick::Test::folderChecksums(dir.path().toStdString());
+    EXPECT_EQ(TableFileManager::read_table(folder, "Shot")->row_count(), 0);
+    TableFileManager manager(folder, "Shot");
+    EXPECT_TRUE(manager.valid());
+    EXPECT_TRUE(manager.column_names().empty());
+    EXPECT_EQ(manager.row_count(), 0);
+    EXPECT_EQ(manager.table_load()->row_count(), 0);
+    EXPECT_EQ(manager.column_list({Hdr::ShotID})->row_count(), 0);
+    EXPECT_EQ(Tarnwick::Test::folderChecksums(dir.path().toStdString()), before);
+
+    EXPECT_TRUE(manager.table_save(shots(), true));
+    EXPECT_EQ(TableFileManager::read_table(folder, "Shot")->row_count(), 3);
+    // A column saved alone into a folder that is not there makes it too.
+    TableFileManager stations(path("Merges/M/StationTable"), "Station");
+    EXPECT_TRUE(stations.column_save(shots(), Hdr::Easting, true));
+    EXPECT_TRUE(exists(path("Merges/M/StationTable/columns.bin")));
+}
 
 // A table comes back with its own row count, not the array kinds' minimum
 // length (10 for integer columns): three shots stay three shots.

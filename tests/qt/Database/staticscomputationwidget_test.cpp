@@ -11,6 +11,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
@@ -346,4 +347,58 @@ TEST(StaticsComputationWidget, TomographyModelRows)
     EXPECT_EQ(gridLabelAt(&w, 7, 0), "Residual scalar");
     EXPECT_EQ(gridLabelAt(&w, 10, 0), "Intermediate datum options");
     for (QLabel* l : w.findChildren<QLabel*>()) EXPECT_NE(l->text(), "Surface elevation range  ");
+}
+
+// A save that fails part-way (a nearly full disk): the one box tells which
+// parts landed before the failure and which did not, and the files say the
+// same.
+TEST(StaticsComputationWidget, APartialSaveSaysWhatLandedAndWhatDidNot)
+{
+    const std::string before =
+        "Saved before the failure: the statics options, the model's column \"Datum_Intermediate\", the merge's "
+        "column \"Datum_Intermediate\", the model's column \"Datum_Final\", the merge's column \"Datum_Final\"";
+    struct Case {
+        const char* blocked;  // relative to the model's folder
+        std::string landed;
+        const char* missing;
+        bool staticsStored;  // the station half of the statics column
+    };
+    const Case cases[] = {
+        {"/History.txt",
+         before + ", the model's column \"Statics_Elevation\", the statics column \"Statics_KA\" and the model's "
+                  "column \"Time_Intermediate\".",
+         "Not saved: the model's history.", true},
+        {"/StationTable/Statics_KA_column.bin", before + " and the model's column \"Statics_Elevation\".",
+         "Not saved: the statics column \"Statics_KA\", the model's column \"Time_Intermediate\" and the model's "
+         "history.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        StaticsMerge f;
+        std::vector<std::string> history;
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        fs.text_read(f.folder + "/History.txt", history, true);
+        ScriptedAskScope scope;
+        auto w = knownAnswerPanel(f, "KA");
+        bool done = true;
+        {
+            FileInTheWay blocked(f.folder + c.blocked, true);
+            testing::internal::CaptureStdout();
+            done = w->do_stuff();
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_FALSE(done);
+        const auto boxes = scope.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string start = "Statics not saved / The statics \"Statics_KA\" could not be saved: cannot write " +
+                                  f.folder + c.blocked;
+        EXPECT_EQ(boxes[0].rfind(start, 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("\n" + c.landed + "\n" + c.missing), std::string::npos) << boxes[0];
+        EXPECT_EQ(boxes[0].find("Success"), std::string::npos);
+        EXPECT_EQ(fs.file_exists(f.folder + "/StationTable/Statics_KA_column.bin"), c.staticsStored);
+        std::vector<std::string> after;
+        fs.text_read(f.folder + "/History.txt", after, true);
+        EXPECT_EQ(after, history);
+    }
 }

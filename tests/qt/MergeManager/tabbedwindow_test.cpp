@@ -8,8 +8,10 @@
 
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
@@ -202,10 +204,14 @@ TEST(TabbedWindow, OpeningChangesNoByteOfTheMergeAndNamesADamagedColumn)
 {
     struct Case {
         const char* merge;
-        const char* cut;  // a station column file cut in half, or none
+        const char* cut;  // a station column file damaged, or none
+        bool longer;      // two rows longer, else cut in half
+        const char* why;  // what the banner says of the column
     };
-    for (const Case& c : {Case{"OpenWhole", nullptr}, Case{"OpenCutEasting", Hdr::Easting},
-                          Case{"OpenCutValue", "Value"}}) {
+    for (const Case& c :
+         {Case{"OpenWhole", nullptr, false, ""}, Case{"OpenCutEasting", Hdr::Easting, false, ""},
+          Case{"OpenCutValue", "Value", false, ""},
+          Case{"OpenLongerEasting", Hdr::Easting, true, ": it holds 5 rows where the table has 3"}}) {
         SCOPED_TRACE(c.merge);
         const std::string folder = dataRoot() + "/Merges/" + c.merge;
         {
@@ -222,7 +228,9 @@ TEST(TabbedWindow, OpeningChangesNoByteOfTheMergeAndNamesADamagedColumn)
             { Program_Merge(c.merge, dataRoot(), false, -9999); }
             testing::internal::GetCapturedStdout();
         }
-        if (c.cut) {
+        if (c.cut && c.longer) {
+            columnFileLonger(folder + "/StationTable/" + c.cut + "_column.bin", 2);
+        } else if (c.cut) {
             QFile file(QString::fromStdString(folder + "/StationTable/" + c.cut + "_column.bin"));
             ASSERT_TRUE(file.resize(file.size() / 2));
         }
@@ -234,9 +242,10 @@ TEST(TabbedWindow, OpeningChangesNoByteOfTheMergeAndNamesADamagedColumn)
         if (c.cut) {
             ASSERT_TRUE(warning);
             EXPECT_EQ(warning->text().toStdString(),
-                      std::string("The column ") + c.cut + " of table " + folder +
-                          "/StationTable is damaged or missing: it is not loaded, and opening the merge wrote "
-                          "nothing; its files are left as they are.");
+                      std::string("Merge damaged\nStationTable column ") + c.cut + " is damaged" + c.why +
+                          "\nOpening the merge wrote nothing: its files are left as they are, and nothing of a "
+                          "damaged table is written until it is repaired.");
+            if (c.longer) screenshot(*window, "merge_damaged_banner", 1000, 500);
         } else {
             EXPECT_FALSE(warning);
         }

@@ -28,6 +28,7 @@
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Synthetic/jobprogresswindow.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/tools/testsupport.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -35,6 +36,8 @@
 
 #include <QDateTime>
 #include <QAction>
+#include <QApplication>
+#include <QProgressBar>
 #include <QDirIterator>
 #include <QMenu>
 #include <QRadioButton>
@@ -137,6 +140,17 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
     for (const char* f : {"/demo3d/shot.dat", "/demo3d/rec.dat", "/demo3d/pick.dat", "/demo3d_1.gli"})
         EXPECT_TRUE(fs().file_exists(folder + f)) << f << "\n" << joined(ended);
     EXPECT_FALSE(fs().file_exists(folder + "/demo3d/seismic_pp.sgy"));
+    // The generator's progress window followed the job to its end.
+    JobProgressWindow* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<JobProgressWindow*>(w);
+            p && p->windowTitle() == QStringLiteral("Writing synthetic data \"demo3d\""))
+            progress = p;
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(waitUntil([&] { return progress->ended(); }, waitMs())) << progress->status().toStdString();
+    EXPECT_EQ(progress->status(), QStringLiteral("Finished: Success"));
+    EXPECT_EQ(progress->bar()->value(), 100);
+    progress->close();
 
     // The picks of the exchange files.
     const auto shots = positions(folder + "/demo3d/shot.dat");
