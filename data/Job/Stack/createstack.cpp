@@ -581,7 +581,13 @@ void CreateGeometryStacks::run()
         bodies.emplace_back([p] { p->run_thread(); });
     }
     flow_workers_run(bodies, kStartPauseMs);
+    std::vector<StreamStepCount> counts;
+    for (const auto& w : workers)
+        if (w->stream) stream_step_counts_add(counts, w->stream->stepCounts());
     workers.clear();
+    // A step that refused every gather it was given did none of its work:
+    // no stack of it is stored.
+    if (flow_refusals_told(*this, counts, std::string(kWhoGeometry) + " ")) return;
     if (shared.unknownRows > 0)
         VELMORA_REPORT(std::string(kWhoGeometry) + ": " + std::to_string(shared.unknownRows.load()) +
                        " traces whose shot or station the merge tables do not hold were left out");
@@ -779,7 +785,11 @@ void CreateShotStationStack::run()
         bodies.emplace_back([p] { p->run_thread(); });
     }
     flow_workers_run(bodies, kStartPauseMs);
+    std::vector<StreamStepCount> counts;
+    for (const auto& w : workers)
+        if (w->stream) stream_step_counts_add(counts, w->stream->stepCounts());
     workers.clear();
+    if (flow_refusals_told(*this, counts, std::string(kWho) + " ")) return;
 
     setCurrent("Merge stacks");
     for (const auto& store : stores) g_lockWaitNs += store->m_lockWaitNs;
