@@ -2,6 +2,7 @@
 
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/mergepickjournal.h"
+#include "data/Shared/buildclaim.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
@@ -16,6 +17,7 @@
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -370,6 +372,11 @@ TEST_F(ExecuteFlowShotTest, AKilledFlowChangesNoPickAndEntersNothing)
         const std::vector<double> after = picks(reopened);
         auto history = reopened.pickModHistory_load();
         testing::internal::GetCapturedStdout();
+        // What the killed run gathered went with the opening's sweep.
+        const QString merge = QString::fromStdString(root() + "/Merges/Long");
+        for (const QString& name : QDir(merge).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(BuildClaim::claim_entry(name.toStdString()) || name == MergePickJournal::kFolder)
+                << name.toStdString();
         const int64_t entries = history ? history->row_count() : 0;
         if (at != 0) {
             EXPECT_EQ(after, before) << "picks changed by a killed flow";
