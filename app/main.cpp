@@ -153,6 +153,9 @@ int main(int argc, char* argv[])
     }
 
     Tools_Qt::jobClassCheck_set(&jobClassKnown);
+    // A job this window starts that is stopped before it can record its
+    // result gets its failed run from here.
+    Tools_Qt::startedJobs_watch();
     QIcon icon(kMakerLogo);
     ColorScaleManager::instance().defaultScales();
     // A window's reloads report a damaged file once, not at every reload,

@@ -120,6 +120,9 @@ void DxDyFlow::run()
         workers.push_back(std::move(w));
     }
 
+    // Every worker's picks land together at the end: a flow stopped part way
+    // has changed no pick.
+    m_pickMerge->picks_gather_begin();
     std::vector<std::function<void()>> bodies;
     for (const auto& w : workers) bodies.emplace_back([worker = w.get()] { worker->work(); });
     flow_workers_run(bodies, 0);
@@ -135,7 +138,12 @@ void DxDyFlow::run()
     workers.clear();
     std::cout << "DxDyFlow::run() " << " num_valid_gathers " << m_validGathers << " total_traces " << m_totalTraces
               << " strips " << m_stripsProcessed << std::endl;
-    if (!failure.empty()) return result_failed("DxDyFlow::run() " + failure);
+    if (!failure.empty()) {
+        m_pickMerge->picks_gather_drop();
+        return result_failed("DxDyFlow::run() " + failure + "; none of the flow's picks is stored");
+    }
+    if (!m_pickMerge->picks_gather_commit({}))
+        return result_failed("DxDyFlow::run() " + m_pickMerge->picks_failure_text());
     // No strip of two traces or more: the stream picked nothing. Shots
     // along one line (a 2-D survey) leave no width across the guide lines,
     // so none is laid.

@@ -23,8 +23,9 @@ class StreamSharedData;
 // radius apart; a strip holds the traces whose midpoint lies within the
 // radius of its line and projects onto it, ordered along the line, and is
 // processed when it holds more than one trace. The X columns of bins are
-// dealt out to the workers in turn; each writes its collected picks into a
-// second object of the merge after each column and at the end.
+// dealt out to the workers in turn; each hands its collected picks to a
+// second object of the merge after each column and at the end, which
+// stores them all in one write once every worker has ended.
 //
 // Options: "Merge_Name" and "VelmoraPath" (required), "DX_DY_Name" (the
 // sort), "m_leGuideLineRadius" (400, limited to 25 .. 2000),

@@ -349,6 +349,9 @@ void ExecuteFlow::run_offset_2d()
 
     const int64_t rows = bins->row_count();
     std::string failure;
+    // The picks of every bin land together at the end: a flow stopped part
+    // way has changed no pick.
+    m_merge->picks_gather_begin();
     for (int64_t i = 0; i < rows; ++i) {
         const auto r = static_cast<uint64_t>(i);
         const double offset = 0.5 * (bins->getDouble(r, 0) + bins->getDouble(r, 1));
@@ -362,10 +365,14 @@ void ExecuteFlow::run_offset_2d()
             std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "
                       << sortName << " g " << gather->traceCount() << " g2 "
                       << (processed ? processed->traceCount() : 0) << std::endl;
-        if (i % kPickFlushBins == 0 && !flow_picks_flush(*m_stream, m_merge, failure))
-            return result_failed("ExecuteFlow::run_offset_2d() " + failure);
+        if (i % kPickFlushBins == 0 && !flow_picks_flush(*m_stream, m_merge, failure)) break;
     }
-    if (!flow_picks_flush(*m_stream, m_merge, failure)) return result_failed("ExecuteFlow::run_offset_2d() " + failure);
+    if (!failure.empty() || !flow_picks_flush(*m_stream, m_merge, failure)) {
+        m_merge->picks_gather_drop();
+        return result_failed("ExecuteFlow::run_offset_2d() " + failure + "; none of the flow's picks is stored");
+    }
+    if (!m_merge->picks_gather_commit({}))
+        return result_failed("ExecuteFlow::run_offset_2d() " + m_merge->picks_failure_text());
     flow_result_from_counts(*this, m_stream->stepCounts(), "ExecuteFlow::run_offset_2d() ");
 }
 

@@ -137,8 +137,9 @@ void flow_thread_starter_set(FlowThreadStarter starter);
 // that the stream's pickers pick first breaks on the offset gathers; the
 // offset picking window starts it. Options: "Merge_Name", "VelmoraPath",
 // "BinType" (only "2D" is processed), "BinName" (the offset sort) and
-// "Stream" (the stream record). The collected picks are written into the
-// merge after bins 0, 10, 20, ... and once more at the end.
+// "Stream" (the stream record). The collected picks are handed to the
+// merge after bins 0, 10, 20, ... and once more at the end, and stored in
+// one write after the last bin.
 //
 // "Result" is "Success" after the last bin; "Failed" (one comment line
 // saying why) for a missing or refused merge name, a data root or merge that

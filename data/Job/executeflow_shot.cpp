@@ -142,6 +142,9 @@ void ExecuteFlow_Shot::run()
     if (!m_pickMerge || !m_pickMerge->valid())
         return result_failed("ExecuteFlow_Shot::run() the merge could not be opened");
     m_pickMerge->geometry_release();
+    // Every worker's picks land together at the end, with their history
+    // entries: a flow stopped part way has changed no pick.
+    m_pickMerge->picks_gather_begin();
 
     std::vector<std::string> optionLines;
     o.printContents_lines("Flow options - ", true, optionLines);
@@ -235,34 +238,18 @@ void ExecuteFlow_Shot::run()
     workers.clear();
     std::cout << kPrefix << "done " << " gathers " << m_gathersDone << " read_ms " << m_readMs << " grouping_ms "
               << m_groupingMs << " process_ms " << m_processMs << std::endl;
-    // Only picks that landed enter the history (and become the version last
-    // picked): a refused column name or a failed write leaves both alone.
-    // Picks are stored a hundred gathers at a time, each write whole in
-    // every dataset; when a later one fails, those stored before it stay
-    // and are entered, and the failure says so.
-    const int64_t landed = m_pickMerge->picks_landed();
-    if (!failure.empty() && landed == 0) return result_failed("ExecuteFlow_Shot::run() " + failure);
+    if (!failure.empty()) {
+        m_pickMerge->picks_gather_drop();
+        return result_failed("ExecuteFlow_Shot::run() " + failure + "; none of the flow's picks is stored");
+    }
+    // The picks of every worker and their history entries, in one write.
     const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
-    std::string unrecorded;
-    for (size_t k = 0; k < pickColumns.size() && unrecorded.empty(); ++k) {
-        const std::string description = k < pickDescriptions.size() ? pickDescriptions[k] : "";
-        if (!m_merge->pickModHistory_append(
-                pickColumns[k], failure.empty() ? description : description + " (stopped part way)", fileName))
-            unrecorded = m_merge->saveFailure();
-    }
-    if (failure.empty()) {
-        if (save_check(unrecorded.empty(), unrecorded)) flow_result_from_counts(*this, counts, "ExecuteFlow_Shot::run() ");
-        return;
-    }
-    bool everyGather = false;
-    const std::string refusals = stream_refusals_text(counts, everyGather);
-    if (!refusals.empty()) comment_add("ExecuteFlow_Shot::run() " + refusals);
-    std::string told = "ExecuteFlow_Shot::run() " + failure + "; " + std::to_string(landed) +
-                       " picks written before it are stored in the merge";
-    told += unrecorded.empty() ? std::string(" and entered in its pick history")
-                               : "; its pick history could not be written: " +
-                                     VelmoraFileSystem::instance().failure_reason(unrecorded);
-    result_failed(told);
+    std::vector<Program_Merge::PickHistoryEntry> entries;
+    for (size_t k = 0; k < pickColumns.size(); ++k)
+        entries.push_back({pickColumns[k], k < pickDescriptions.size() ? pickDescriptions[k] : "", fileName});
+    if (!m_pickMerge->picks_gather_commit(entries))
+        return result_failed("ExecuteFlow_Shot::run() " + m_pickMerge->picks_failure_text());
+    flow_result_from_counts(*this, counts, "ExecuteFlow_Shot::run() ");
 }
 
 void ExecuteFlow_Shot::work()

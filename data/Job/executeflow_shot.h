@@ -21,7 +21,8 @@ class StreamSharedData;
 // parallel: N workers take gather IDs from one shared feeder (`FeedID`), each
 // assembles its gather from one of M merge objects and runs its own copy of
 // the stream; pending picks go into one further merge object every 100
-// gathers of a worker and when its feeder runs dry. M is bounded by a fifth
+// gathers of a worker and when its feeder runs dry, gathered there
+// (`Program_Merge::picks_gather_begin`) and stored in one write at the end. M is bounded by a fifth
 // of the physical memory (and by 5) so that memory use stays predictable;
 // several workers share a merge object when M < N.
 //
@@ -34,9 +35,11 @@ class StreamSharedData;
 // "get_minoff", "get_maxoff", "get_elev_vel", "get_elev_residuals".
 //
 // Before any worker starts, the options are written once as the flow options
-// file "Flows/<%B_%d_%Y_%H_%M_%S>.txt" of the merge; once every worker's
-// picks landed, every pick column the stream writes gets an entry in the
-// merge's pick-modification history naming that file. The same class is the job and the context of each worker; the
+// file "Flows/<%B_%d_%Y_%H_%M_%S>.txt" of the merge; every pick column the
+// stream writes gets an entry in the merge's pick-modification history
+// naming that file, landing with the picks: a flow stopped at any moment
+// leaves every pick as it was and no entry, or all of them and their
+// entries. The same class is the job and the context of each worker; the
 // workers send no status messages of their own, and only worker 0 reports
 // the percentage, through the job.
 //

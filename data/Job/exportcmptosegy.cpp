@@ -239,6 +239,12 @@ void ExportCmpToSegy::run()
     }
     writer.reset();
     std::cout << "ExportCmpToSegy::run() gathers " << m_gathersWritten << " traces " << m_tracesWritten << std::endl;
+    // A step that refused every gather it was given did none of its work:
+    // the file of gathers it did not process goes.
+    if (flow_refusals_told(*this, stream->stepCounts(), "ExportCmpToSegy::run() ")) {
+        if (m_gathersWritten > 0) VelmoraFileSystem::instance().file_remove(fsout);
+        return;
+    }
     if (m_gathersWritten == 0) {
         result_nothing_to_do("no bin of the CMP sort \"" + sortName + "\" kept 2 traces");
         return;

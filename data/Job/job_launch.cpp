@@ -8,6 +8,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/processcheck.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -87,6 +89,31 @@ public:
     void run() override {}
     std::string title() override { return "Unknown job"; }
 };
+
+// Names the run's files after `runName` and tells the job where they are:
+// the summary's name is taken first, exclusively, so that jobs of one class
+// that start in the same second get "_1", "_2", ..., and the log and
+// details files follow it. The name of the run's files, without folder.
+std::string runFilesName(Job_Base& job, const std::string& className, const std::string& runName,
+                         const std::string& jobFiles, const std::string& jobDetails)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
+    std::string name = runName + "_" + stamp;
+    const std::string summaryPath = fs.file_create_unique(jobFiles + "/" + name, ".txt");
+    if (!summaryPath.empty())
+        name = summaryPath.substr(jobFiles.size() + 1, summaryPath.size() - jobFiles.size() - 1 - 4);
+    job.info_set(JobInfo::ClassName, className);
+    // A job that gives itself no name is listed under its title, not under
+    // the monitor's filler for a missing name.
+    if (job.info_get(JobInfo::JobName).empty()) job.info_set(JobInfo::JobName, job.title());
+    // Where the job monitor finds the job's files.
+    if (!summaryPath.empty()) job.info_set(JobInfo::SummaryFile, summaryPath);
+    job.info_set(JobInfo::DetailsFile, jobDetails + "/" + name + ".txt");
+    job.m_logPath = jobFiles + "/" + name + ".log";
+    job.m_detailsPath = jobDetails + "/" + name + ".txt";
+    return name;
+}
 
 // Why no job can be built from the record taken from `path`: no file there,
 // a file that holds no record, no class named, or a class the table does
@@ -425,6 +452,67 @@ std::atomic<int64_t> Job_Launch::SignalWatch::s_graceMs{Job_Launch::kTermination
 
 void Job_Launch::holdEndingSignals() { endingSignalsMask(SIG_BLOCK); }
 
+namespace {
+
+// Whether process `pid` has ended: no process of that id runs here, or what
+// is left of it waits to be reaped.
+bool processEnded(int64_t pid)
+{
+    if (process_check(pid).state == ProcessState::Gone) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // "<pid> (<command>) <state> ...": the command may hold spaces and
+    // parentheses, the state follows the last ")".
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return false;
+    const char state = text[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
+}  // namespace
+
+bool Job_Launch::unlaunched_end(const std::string& recordFile, int64_t pid, std::string* summaryPath)
+{
+    if (pid <= 0 || !VelmoraAppData::executionData_launchName_valid(recordFile) || !processEnded(pid)) return false;
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string root = appData.velmoraPath();
+    const std::string path = root + "/" + recordFile;
+    // A launch that read its record removed it: that run tells its own end.
+    if (root.empty() || !fs.file_exists(path)) return false;
+    const std::string jobFiles = appData.jobFiles_path_get();
+    const std::string jobDetails = appData.jobDetails_path_get();
+    if (jobFiles.empty() || jobDetails.empty()) return false;
+    bool readable = false;
+    std::shared_ptr<DataStore> record = fs.dataStore_read(path, &readable);
+    if (!record) record = std::make_shared<DataStore>();
+    const bool named = record->value_exists(JobInfo::ClassName);
+    const std::string className = named ? record->value_get(JobInfo::ClassName, "") : std::string(kNoClass);
+    // The starter checked the class before it saved the record; a name that
+    // cannot name a file is no class.
+    const std::string runName = named && path_name_valid(className) ? className : "UnknownJob";
+
+    // The run as the launch would have ended it had it refused the record:
+    // its summary, the finished message and its last status, under the
+    // process's id, so that the window that started it hears of it.
+    UnbuiltJob job;
+    job.m_finishOnDestroy = false;
+    job.info_set(JobInfo::PID, std::to_string(pid));
+    const std::string name = runFilesName(job, className, runName, jobFiles, jobDetails);
+    Run run(job, record, runName, jobFiles, name, true);
+    job.result_failed("the job's process " + std::to_string(pid) +
+                      " ended before it started the job (it was stopped while the program was loading); nothing "
+                      "was done");
+    run.claim();
+    run.end("0 s");
+    job.sendFailedStatus();
+    if (summaryPath) *summaryPath = job.info_get(JobInfo::SummaryFile);
+    // Told once: the record goes with the run it was for.
+    fs.file_remove(path);
+    return true;
+}
+
 void Job_Launch::setTerminationGrace(int64_t milliseconds) { SignalWatch::s_graceMs.store(milliseconds); }
 
 Job_Launch::Job_Launch()
@@ -464,28 +552,9 @@ Job_Launch::Job_Launch()
         runName = "UnknownJob";
     }
 
-    // The summary's name is taken first, exclusively: jobs of one class that
-    // start in the same second get "_1", "_2", ... and their log and details
-    // files follow the summary's name.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
-    std::string name = runName + "_" + stamp;
-    const std::string summaryPath = fs.file_create_unique(jobFiles + "/" + name, ".txt");
-    if (!summaryPath.empty())
-        name = summaryPath.substr(jobFiles.size() + 1, summaryPath.size() - jobFiles.size() - 1 - 4);
-    const std::string logPath = jobFiles + "/" + name + ".log";
-    const std::string detailsPath = jobDetails + "/" + name + ".txt";
-    std::cout << "=========== DETAILS FILE NAME ============== " << detailsPath << std::endl;
-
-    job->info_set(JobInfo::ClassName, className);
-    // A job that gives itself no name is listed under its title, not under
-    // the monitor's filler for a missing name.
-    if (job->info_get(JobInfo::JobName).empty()) job->info_set(JobInfo::JobName, job->title());
-    // Where the job monitor finds the job's files.
-    if (!summaryPath.empty()) job->info_set(JobInfo::SummaryFile, summaryPath);
-    job->info_set(JobInfo::DetailsFile, detailsPath);
-    job->m_logPath = logPath;
-    job->m_detailsPath = detailsPath;
+    const std::string name = runFilesName(*job, className, runName, jobFiles, jobDetails);
+    std::cout << "=========== DETAILS FILE NAME ============== " << job->m_detailsPath << std::endl;
 
     Stopwatch clock;
     Run run(*job, record, runName, jobFiles, name, !refusal.empty());

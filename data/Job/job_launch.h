@@ -58,6 +58,19 @@ public:
     // lets them through once its handling is in place. Async-signal-safe.
     static void holdEndingSignals();
 
+    // For the process that started a job with the launch record
+    // `recordFile` (a name `VelmoraAppData::executionData_SaveForLaunch`
+    // gave, in the data root) as process `pid`: once that process has ended
+    // with its record still there, it ended before its launch read the
+    // record (stopped while the program was loading, before it held its
+    // ending signals), and no run recorded a result. This ends that run as
+    // a launch ends a record it refuses: its summary ("Result" "Failed",
+    // with the reason), the finished message and its last status under the
+    // process's id; the record goes, and the answer is true (`summaryPath`
+    // then names the summary). False while the process runs and once its
+    // launch has read the record (that launch tells its own end).
+    static bool unlaunched_end(const std::string& recordFile, int64_t pid, std::string* summaryPath = nullptr);
+
     // The pieces of a launch (job_launch.cpp).
     class Run;
     class SignalWatch;

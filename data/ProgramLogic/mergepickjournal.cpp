@@ -106,7 +106,7 @@ void MergePickJournal::add(size_t k, const std::string& datasetPath, const std::
                            float pick)
 {
     if (m_storeFailed) return;
-    if (m_pendingIndex != static_cast<int64_t>(k) || m_pendingColumn != column) {
+    if (m_pendingIndex != static_cast<int64_t>(k) || m_pendingColumn != column || m_pendingCount >= kPartPicks) {
         if (m_pendingIndex >= 0 && !store_pending(m_storeFailure)) {
             m_storeFailed = true;
             return;
@@ -128,6 +128,18 @@ void MergePickJournal::add(size_t k, const std::string& datasetPath, const std::
     ++m_pendingCount;
 }
 
+bool MergePickJournal::intact(std::string& refusal) const
+{
+    if (!m_storeFailed) return true;
+    refusal = m_storeFailure;
+    return false;
+}
+
+void MergePickJournal::note(const std::string& column, const std::string& action, const std::string& file)
+{
+    m_notes.push_back({column, action, file});
+}
+
 bool MergePickJournal::store_pending(std::string& refusal)
 {
     if (m_pendingIndex < 0 || !m_pending) return true;
@@ -142,8 +154,10 @@ bool MergePickJournal::store_pending(std::string& refusal)
         // What an earlier write left was settled by `begin`. The journal is
         // written in a claim of the merge folder and put in its place, whole
         // and marked, in one rename: what a killed write left is the claim's
-        // and goes with the next sweep.
-        if (fs().dir_exists(m_folder)) remove_folder();
+        // and goes with the next sweep. Picks added before `begin` leave a
+        // journal at its place alone: it is another write's, or one that
+        // `begin` finishes.
+        if (m_lock >= 0 && fs().dir_exists(m_folder)) remove_folder();
         BuildClaim::sweep(m_merge);
         m_claim = std::make_unique<BuildClaim>(m_merge, BuildClaim::unique_key());
         if (!m_claim->claim(refusal)) {
@@ -170,6 +184,17 @@ bool MergePickJournal::commit(std::string& refusal)
     bool ok = !m_storeFailed && store_pending(refusal);
     if (m_storeFailed) refusal = m_storeFailure;
     if (ok && !m_any) return true;
+    if (ok && !m_notes.empty()) {
+        auto b = std::make_shared<Buffer>(1024);
+        b->putInt32(kMagic);
+        b->putInt32(kVersion);
+        b->putInt32(static_cast<int32_t>(m_notes.size()));
+        for (const auto& entry : m_notes)
+            for (const std::string& text : entry) b->putStdString(text);
+        const std::string file = m_claim->path() + "/" + kHistory;
+        ok = fs().buffer_save_file(file, b, true);
+        if (!ok) refusal = "cannot write the pick journal " + file + ": " + fs().failure_reason(file);
+    }
     if (ok) {
         // The mark stays inside: a journal at its place without it is one of
         // an earlier version's writes that ended before its commit.
@@ -212,6 +237,15 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
     std::vector<Part> parts;
     std::vector<std::string> names;
     fs().dir_entries(m_folder, names);
+    // A dataset's parts land in the order they were added: its first file
+    // ("<index>"), then the others by their number.
+    const auto order = [](const std::string& name) {
+        const size_t cut = name.find('_');
+        return std::make_pair(datasetIndex(name),
+                              cut == std::string::npos ? -1LL : std::strtoll(name.c_str() + cut + 1, nullptr, 10));
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& a, const std::string& b) { return order(a) < order(b); });
     for (const std::string& name : names) {
         const int64_t k = datasetIndex(name);
         if (k < 0) continue;
@@ -252,6 +286,33 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
             return bad("holds picks for the dataset " + part.datasetPath + ", which takes none: " + why);
         parts.push_back(std::move(part));
     }
+    // The history entries the write carries, checked with its picks.
+    std::vector<std::vector<std::string>> notes;
+    const std::string historyPath = m_folder + "/" + kHistory;
+    if (fs().file_exists(historyPath)) {
+        bool read = false;
+        const std::shared_ptr<Buffer> h = fs().buffer_read_file(historyPath, &read);
+        if (!read || !h) {
+            refusal = "the pick journal " + historyPath + " cannot be read: " + fs().failure_reason(historyPath);
+            return false;
+        }
+        const auto bad = [&](const std::string& why) {
+            const std::string text = "the pick journal " + historyPath + " " + why;
+            const bool aside = set_aside(text, refusal);
+            if (datasets) return aside;
+            if (aside) refusal = text + "; it is set aside";
+            return false;
+        };
+        if (h->remaining() < 12 || h->getInt32() != kMagic || h->getInt32() != kVersion)
+            return bad("is no pick history");
+        const int32_t n = h->getInt32();
+        std::vector<std::string> texts;
+        // Each entry holds three string records of at least 8 bytes.
+        if (n < 0 || static_cast<uint64_t>(n) * 3 * 8 > h->remaining() ||
+            !h->getStdStrings(static_cast<uint64_t>(n) * 3, texts) || h->remaining() != 0)
+            return bad("is cut short");
+        for (size_t i = 0; i + 2 < texts.size(); i += 3) notes.push_back({texts[i], texts[i + 1], texts[i + 2]});
+    }
     for (Part& part : parts) {
         Buffer& b = *part.b;
         for (int64_t first = 0; first < part.n; first += kChunkPicks) {
@@ -268,8 +329,17 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
         }
         part.b.reset();
     }
+    // The picks have landed; their entries go in with them. One that cannot
+    // be entered is told, and the picks stay landed.
+    bool entered = true;
+    for (const auto& entry : notes) {
+        if (!m_noter || m_noter(entry[0], entry[1], entry[2])) continue;
+        if (entered) refusal = "the pick history entry of column \"" + name_printable(entry[0]) + "\" could not be written";
+        entered = false;
+    }
+    if (!entered) VELMORA_REPORT(refusal + " for the picks of " + m_folder);
     remove_folder();
-    return true;
+    return entered;
 }
 
 bool MergePickJournal::set_aside(const std::string& why, std::string& refusal)
@@ -286,10 +356,11 @@ bool MergePickJournal::set_aside(const std::string& why, std::string& refusal)
 
 bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<std::string>& datasets,
                               const Writer& write, std::string& refusal, const Unwritable& unwritable,
-                              std::string* setAside)
+                              std::string* setAside, const Noter& noter)
 {
     MergePickJournal journal(mergeFolder);
     journal.m_unwritable = unwritable;
+    journal.m_noter = noter;
     if (setAside) setAside->clear();
     if (journal.linked(refusal)) return false;
     // What killed writes left before their commit changed no dataset.

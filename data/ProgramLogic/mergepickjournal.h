@@ -28,7 +28,11 @@ class StreamBatchPickData_File;
 // one rename: until then no dataset has been changed, and what a killed
 // write left is swept by the next write or opening (as is a journal without
 // the mark, of an earlier version); once it is in place, the picks are
-// written into the datasets, and the journal goes when all landed. A committed journal left behind (a process killed or a
+// written into the datasets, and the journal goes when all landed. A write
+// may also carry the pick history entries it makes (the file "history":
+// int32 magic, int32 version, int32 n, then n x (column, action, file) as
+// string records), entered when its picks have landed, by whichever process
+// finishes it, so that the picks and their entry land together. A committed journal left behind (a process killed or a
 // write failed half way) is written again, whole, before the merge's next
 // pick write and at the merge's next opening: writing a pick twice gives
 // what writing it once gives. One for a dataset that the opening found
@@ -43,6 +47,11 @@ public:
     // merge's connections) into it; false when they did not land.
     using Writer = std::function<bool(size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk)>;
 
+    // Enters one pick history entry of a write whose picks have all landed;
+    // an entry already there (the same column and file) is not entered
+    // again. False when it could not be entered.
+    using Noter = std::function<bool(const std::string& column, const std::string& action, const std::string& file)>;
+
     explicit MergePickJournal(const std::string& mergeFolder);
     ~MergePickJournal();
     MergePickJournal(const MergePickJournal&) = delete;
@@ -53,9 +62,18 @@ public:
     // merge's connection paths, by index); false with the reason when the
     // lock cannot be had or what was left could not be written.
     bool begin(const std::vector<std::string>& datasets, const Writer& write, std::string& refusal);
-    // The picks of dataset `k` into column `column`, in order; the picks of
-    // one dataset and column come together.
+    // The picks of dataset `k` into column `column`, in order; they land in
+    // the order added (a pick given twice lands as given last). Picks may be
+    // added before `begin`, over a long run: they are kept in the claim and
+    // change nothing until the commit.
     void add(size_t k, const std::string& datasetPath, const std::string& column, int64_t counter, float pick);
+    // False with the reason once picks added could not be kept: the journal
+    // will not commit.
+    bool intact(std::string& refusal) const;
+    // A pick history entry that lands with the picks (see `Noter`).
+    void note(const std::string& column, const std::string& action, const std::string& file);
+    // What enters the history entries of this write and of one left behind.
+    void set_noter(const Noter& noter) { m_noter = noter; }
     // Stores the journal and marks it committed; false (with the reason,
     // nothing of it left and no dataset changed) when it did not land. An
     // empty journal commits nothing and is true.
@@ -74,13 +92,15 @@ public:
     // committed journal could not be written; true otherwise (also when
     // another process holds the journal).
     static bool settle(const std::string& mergeFolder, const std::vector<std::string>& datasets, const Writer& write,
-                       std::string& refusal, const Unwritable& unwritable = {}, std::string* setAside = nullptr);
+                       std::string& refusal, const Unwritable& unwritable = {}, std::string* setAside = nullptr,
+                       const Noter& noter = {});
 
     static constexpr int32_t kMagic = 61729301;
     static constexpr int32_t kVersion = 1000;
     static constexpr const char* kFolder = ".pick_journal";
     static constexpr const char* kLock = ".pick_journal_lock";
     static constexpr const char* kCommitted = "committed";
+    static constexpr const char* kHistory = "history";
     // A journal that can never be applied (damaged, or naming a dataset that
     // is not the merge's or a column no dataset can have) is moved to a
     // hidden folder of this prefix, kept for a look, and no longer stops the
@@ -88,6 +108,9 @@ public:
     static constexpr const char* kSetAsidePrefix = ".pick_journal_set_aside_";
     // Picks handed to the writer at once.
     static constexpr int64_t kChunkPicks = 65536;
+    // Picks of one file at most: a long write keeps no more than this in
+    // memory.
+    static constexpr int64_t kPartPicks = 1 << 20;
 
 private:
     // Stores the picks of the dataset being added; false when they did not land.
@@ -128,6 +151,10 @@ private:
     // the journal was set aside (empty while it was not).
     Unwritable m_unwritable;
     std::string m_setAside;
+    // The history entries of this write (column, action, file) and what
+    // enters them.
+    std::vector<std::vector<std::string>> m_notes;
+    Noter m_noter;
 };
 
 }  // namespace Tarnwick

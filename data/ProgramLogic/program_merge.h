@@ -29,6 +29,7 @@ class DeltaX_DeltaY_Sort_Map;
 class Dataset_Base;
 class DiskTable_Base;
 class Gather;
+class MergePickJournal;
 class Grid3D;
 class GridExtents;
 class IColumn;
@@ -732,6 +733,29 @@ public:
     int64_t picks_landed();
     // The connection of that failure (`m_picks_save_failure`, read locked).
     std::string picks_failure_path();
+    // A pick history entry: the column, what wrote it, the flow options file.
+    struct PickHistoryEntry {
+        std::string column;
+        std::string action;
+        std::string file;
+    };
+    // From `picks_gather_begin` to `picks_gather_commit` (or `_drop`), the
+    // pick writes of this opening are gathered into one journal and change
+    // nothing: the commit lands them all with their history entries, in
+    // every connection, or none of them, whatever ends the process. A write
+    // refused meanwhile (a column no connection can take, a journal that
+    // cannot be kept) fails the gathering: the commit then stores nothing.
+    // The lock of the merge's pick writes is held only during the commit.
+    void picks_gather_begin();
+    // False when nothing was stored (`picks_failure_text` says why; no
+    // entry made) or when the picks were committed but not all written (the
+    // next opening finishes them and their entries). Without any pick
+    // gathered, the entries are made at once.
+    [[nodiscard]] bool picks_gather_commit(const std::vector<PickHistoryEntry>& entries);
+    // Lets the gathered picks go: none is stored.
+    void picks_gather_drop();
+    // Picks gathered since `picks_gather_begin`.
+    int64_t picks_gathered();
     // Each of these three is done on every connection's trace table. False
     // when a connection's column did not land; `failed` (when given) is then
     // the path of the first such dataset.
@@ -754,6 +778,11 @@ public:
     // (true). False when the file could not be written (`saveFailure`).
     [[nodiscard]] bool pickModHistory_append(const std::string& name, const std::string& action,
                                              const std::string& file);
+    // `pickModHistory_append` (the history loaded first when it was not)
+    // unless an entry of the same column and file is there: what finishing
+    // an unfinished pick write enters, however often it is finished.
+    [[nodiscard]] bool pickModHistory_enter(const std::string& name, const std::string& action,
+                                            const std::string& file);
 
     // ---- the pick version dialogs start with (program_merge_picks.cpp) ---------------------------
     // True when some trace of some connection holds a pick of the column: a
@@ -896,6 +925,10 @@ public:
     std::string m_picks_set_aside;
     // Picks of the pick writes that were committed (`picks_landed`).
     int64_t m_picks_landed = 0;
+    // The gathering of `picks_gather_begin`, its picks, and why it failed.
+    std::shared_ptr<MergePickJournal> m_picks_gathering;
+    int64_t m_picks_gathered = 0;
+    std::string m_picks_gathering_failure;
     bool m_gather_postprocess = true;
     // ---- digital-array-forming gathers (locked; program_merge_daf.cpp) ----
     // The shot or station gather `id` of `plane` ("Shot", "Station") with

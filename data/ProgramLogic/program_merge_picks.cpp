@@ -134,7 +134,11 @@ void Program_Merge::picks_journal_settle()
     const auto unwritable = [this](size_t k) {
         return k < m_connections.size() && m_connections[k] ? m_connections[k]->picks_refusal() : std::string();
     };
-    if (!MergePickJournal::settle(m_mergePath, connection_paths(), write, why, unwritable, &m_picks_set_aside)) {
+    const auto noter = [this](const std::string& column, const std::string& action, const std::string& file) {
+        return pickModHistory_enter(column, action, file);
+    };
+    if (!MergePickJournal::settle(m_mergePath, connection_paths(), write, why, unwritable, &m_picks_set_aside,
+                                  noter)) {
         m_picks_apply_failure = why;
         VELMORA_REPORT("the unfinished pick write of " + m_mergePath + " could not be finished: " + why);
     }
@@ -156,9 +160,17 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
         if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path();
         return false;
     };
-    MergePickJournal journal(m_mergePath);
+    // While picks are gathered, they go into the gathering's journal, and
+    // its commit writes them.
+    const std::shared_ptr<MergePickJournal> gathering = m_picks_gathering;
+    if (gathering && !m_picks_gathering_failure.empty()) return fail(m_picks_gathering_failure, m_mergePath);
+    MergePickJournal own(m_mergePath);
+    MergePickJournal& journal = gathering ? *gathering : own;
     std::string why;
-    if (!journal.begin(connection_paths(), writeTold, why))
+    journal.set_noter([this](const std::string& column, const std::string& action, const std::string& file) {
+        return pickModHistory_enter(column, action, file);
+    });
+    if (!gathering && !journal.begin(connection_paths(), writeTold, why))
         return fail(why, unwritten.empty() ? m_mergePath : unwritten);
     // Every connection's picks go into the journal before any dataset
     // changes; a column a connection cannot take (a refused name, a column
@@ -195,16 +207,95 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
             journal.add(k, path, column, counter, pick);
             ++added;
         };
-        if (!produce(k, *dataset, add)) return fail("the picks were not made for " + path + "; none stored", path);
+        if (!produce(k, *dataset, add)) {
+            if (gathering) m_picks_gathering_failure = "the picks were not made for " + path + "; none stored";
+            return fail("the picks were not made for " + path + "; none stored", path);
+        }
     }
-    if (refused)
-        return fail("the picks of column \"" + name_printable(refusedColumn) + "\" could not be stored in " +
-                        refusedPath + ": " + refusedReason + "; none stored in the merge",
-                    refusedPath);
+    if (refused) {
+        const std::string text = "the picks of column \"" + name_printable(refusedColumn) +
+                                 "\" could not be stored in " + refusedPath + ": " + refusedReason +
+                                 "; none stored in the merge";
+        if (gathering) m_picks_gathering_failure = text;
+        return fail(text, refusedPath);
+    }
+    if (gathering) {
+        m_picks_gathered += added;
+        if (journal.intact(why)) return true;
+        m_picks_gathering_failure = why + "; none stored in the merge";
+        return fail(m_picks_gathering_failure, m_mergePath);
+    }
     if (!journal.commit(why)) return fail(why + "; none stored in the merge", m_mergePath);
     m_picks_landed += added;
     if (!journal.apply(writeTold, why)) {
         // Committed: the next pick write or opening of the merge finishes it.
+        const std::string path = unwritten.empty() ? m_mergePath : unwritten;
+        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(path) +
+                        "; the merge finishes the write when it is next opened",
+                    path);
+    }
+    return true;
+}
+
+void Program_Merge::picks_gather_begin()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_picks_gathering = std::make_shared<MergePickJournal>(m_mergePath);
+    m_picks_gathered = 0;
+    m_picks_gathering_failure.clear();
+}
+
+void Program_Merge::picks_gather_drop()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_picks_gathering.reset();
+    m_picks_gathered = 0;
+    m_picks_gathering_failure.clear();
+}
+
+int64_t Program_Merge::picks_gathered()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_picks_gathered;
+}
+
+bool Program_Merge::picks_gather_commit(const std::vector<PickHistoryEntry>& entries)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::shared_ptr<MergePickJournal> journal = m_picks_gathering;
+    const std::string refused = m_picks_gathering_failure;
+    const int64_t gathered = m_picks_gathered;
+    picks_gather_drop();
+    const auto fail = [this](const std::string& why, const std::string& path) {
+        m_picks_apply_failure = why;
+        m_picks_save_failure = path;
+        return false;
+    };
+    if (!journal) return fail("no picks were gathered", m_mergePath);
+    if (!refused.empty()) return fail(refused, m_mergePath);
+    if (!valid()) return fail("the merge is not open", std::string());
+    if (gathered == 0) {
+        for (const PickHistoryEntry& e : entries)
+            if (!pickModHistory_append(e.column, e.action, e.file))
+                return fail("the pick history could not be written: " +
+                                VelmoraFileSystem::instance().failure_reason(saveFailure()),
+                            saveFailure());
+        return true;
+    }
+    std::string unwritten;
+    const auto writeTold = [&](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
+        if (journal_chunk_write(k, chunk)) return true;
+        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path();
+        return false;
+    };
+    std::string why;
+    if (!journal->begin(connection_paths(), writeTold, why))
+        return fail(why + "; none of these picks stored in the merge", unwritten.empty() ? m_mergePath : unwritten);
+    for (const PickHistoryEntry& e : entries) journal->note(e.column, e.action, e.file);
+    if (!journal->commit(why)) return fail(why + "; none stored in the merge", m_mergePath);
+    m_picks_landed += gathered;
+    for (const PickHistoryEntry& e : entries) pick_version_touched(e.column);
+    if (!journal->apply(writeTold, why)) {
         const std::string path = unwritten.empty() ? m_mergePath : unwritten;
         return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(path) +
                         "; the merge finishes the write when it is next opened",
@@ -353,6 +444,21 @@ bool Program_Merge::pickModHistory_append(const std::string& name, const std::st
     if (!saved(VelmoraFileSystem::instance().table_save(path, m_pickModHistory), path)) return false;
     pick_version_touched(name);
     return true;
+}
+
+bool Program_Merge::pickModHistory_enter(const std::string& name, const std::string& action,
+                                         const std::string& file)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return true;
+    if (!m_pickModHistory) pickModHistory_load();
+    Table& t = *m_pickModHistory;
+    const int32_t nameColumn = t.column_index("Name", -1), fileColumn = t.column_index("File", -1);
+    for (int64_t r = 0; r < t.row_count(); ++r)
+        if (t.getString(static_cast<uint64_t>(r), nameColumn) == name &&
+            t.getString(static_cast<uint64_t>(r), fileColumn) == file)
+            return true;
+    return pickModHistory_append(name, action, file);
 }
 
 // ---- the pick version dialogs start with ---------------------------------------------------

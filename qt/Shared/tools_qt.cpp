@@ -6,6 +6,7 @@
 #include "qt/Shared/toolstart.h"
 #include "qt/Shared/widgetdialog.h"
 
+#include "data/Job/job_launch.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -38,6 +39,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -97,6 +99,9 @@ std::atomic<Tools_Qt::JobClassCheck>& jobClassCheck()
 struct StartedJob {
     int64_t pid;
     std::string className;
+    // Its launch record in the data root, until the check of its end has
+    // seen that its process read it or ended before it did.
+    std::string recordFile;
 };
 constexpr size_t kStartedJobsHeld = 256;
 std::vector<StartedJob>& startedJobs()
@@ -854,7 +859,7 @@ bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget
         if (why.isEmpty() && pid > 0) {
             std::vector<StartedJob>& jobs = startedJobs();
             if (jobs.size() >= kStartedJobsHeld) jobs.erase(jobs.begin());
-            jobs.push_back({pid, className.toStdString()});
+            jobs.push_back({pid, className.toStdString(), recordFile});
             if (startedPid) *startedPid = pid;
         }
     }
@@ -870,6 +875,41 @@ bool Tools_Qt::startedJob_held(int64_t pid, const std::string& className)
     for (const StartedJob& job : startedJobs())
         if (job.pid == pid && job.className == className) return true;
     return false;
+}
+
+void Tools_Qt::startedJobs_check()
+{
+    std::vector<StartedJob> waiting;
+    {
+        std::lock_guard<std::mutex> lock(launchMutex());
+        for (const StartedJob& job : startedJobs())
+            if (!job.recordFile.empty()) waiting.push_back(job);
+    }
+    for (const StartedJob& job : waiting) {
+        const std::string path = VelmoraAppData::instance().velmoraPath() + "/" + job.recordFile;
+        // Read by its launch: the run tells its own end.
+        bool done = !VelmoraFileSystem::instance().file_exists(path);
+        if (!done && Job_Launch::unlaunched_end(job.recordFile, job.pid)) {
+            std::cout << "Tools_Qt: the job " << job.className << " " << job.pid
+                      << " ended before it started; its failed run is recorded" << std::endl;
+            done = true;
+        }
+        if (!done) continue;
+        std::lock_guard<std::mutex> lock(launchMutex());
+        for (StartedJob& held : startedJobs())
+            if (held.pid == job.pid && held.recordFile == job.recordFile) held.recordFile.clear();
+    }
+}
+
+void Tools_Qt::startedJobs_watch()
+{
+    // One watch for the process, on the thread of its application object.
+    static QTimer* timer = nullptr;
+    if (timer || !QCoreApplication::instance()) return;
+    timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(kStartedJobsCheckMs);
+    QObject::connect(timer, &QTimer::timeout, [] { startedJobs_check(); });
+    timer->start();
 }
 
 void Tools_Qt::startedJob_forget(int64_t pid)

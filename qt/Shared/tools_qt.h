@@ -206,6 +206,15 @@ void tellRunNotAvailable(const QString& reason, QWidget* parent = nullptr);
 // forgotten.
 bool startedJob_held(int64_t pid, const std::string& className);
 void startedJob_forget(int64_t pid);
+// A started job whose process ended before it read its launch record (it
+// was stopped while the program was loading) records no result of its own:
+// this ends its run as failed for it (`Job_Launch::unlaunched_end`), so that
+// its summary, its last status and the window's "Job failed" box tell it.
+void startedJobs_check();
+// Checks so every kStartedJobsCheckMs from now on, on the application's
+// thread (the program's windows do; a second call does nothing).
+void startedJobs_watch();
+constexpr int kStartedJobsCheckMs = 2000;
 
 // The program that launches start; empty (the default) means the running
 // executable. Tests start a stand-in.

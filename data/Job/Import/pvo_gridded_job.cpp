@@ -179,15 +179,24 @@ void PVO_Gridded_Job::run()
             return;
         }
     }
+    // The centres near a shot or station, counted before any histogram is
+    // made.
+    std::vector<std::pair<int32_t, int32_t>> centres;
     for (int64_t ix = x0; ix <= x1; ++ix)
         for (int64_t iy = y0; iy <= y1; ++iy) {
             const double cx = static_cast<double>(ix) * d, cy = static_cast<double>(iy) * d;
             double shotDistance = 0.0, stationDistance = 0.0;
             const bool nearShot = nearest(shots.get(), cx, cy, shotDistance) && r * 0.5 > shotDistance;
             const bool nearStation = nearest(stations.get(), cx, cy, stationDistance) && r * 0.5 > stationDistance;
-            if (nearShot || nearStation)
-                m_centres[{static_cast<int32_t>(ix), static_cast<int32_t>(iy)}] = bins.histogram();
+            if (nearShot || nearStation) centres.emplace_back(static_cast<int32_t>(ix), static_cast<int32_t>(iy));
         }
+    if (const std::string refusal = estimate_refusal(
+            bins.estimate(kClassName, static_cast<double>(std::max<size_t>(centres.size(), 1)), merge->path("PVO")));
+        !refusal.empty()) {
+        result_failed(refusal + "; nothing made");
+        return;
+    }
+    for (const auto& key : centres) m_centres[key] = bins.histogram();
     std::cout << "PVO_Gridded_Job::run() " << " pt_map " << m_centres.size() << " bin_radius " << r << " bin_center "
               << d << std::endl;
 

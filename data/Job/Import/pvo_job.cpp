@@ -63,6 +63,23 @@ std::shared_ptr<Array_Double_2D> PVO_Bins::histogram() const
     return h;
 }
 
+JobEstimate PVO_Bins::estimate(const std::string& who, double histograms, const std::string& folder) const
+{
+    const double bins = static_cast<double>(offsetCount) * static_cast<double>(timeCount);
+    JobEstimate e;
+    e.what = who + ": " + (histograms == 1.0 ? std::string("a histogram") : format_c("%.0f histograms", histograms)) +
+             " of " + int_to_text_grouped(offsetCount) + " x " + int_to_text_grouped(timeCount) + " bins";
+    // Each bin a double, and its record's copy in a buffer that grows by
+    // doubling.
+    e.memoryBytes = histograms * bins * 8.0 * 3.0;
+    e.diskBytes = histograms * bins * 8.0;
+    e.diskFolder = folder;
+    e.units = bins;
+    e.unitsMax = kMaxBins;
+    e.unitName = "bins in a histogram";
+    return e;
+}
+
 void PVO_Bins::store(DataStore& r) const
 {
     r.value_set_double("OffsetMax", maxOffset);
@@ -176,6 +193,11 @@ void PVO_Job::run()
         return;
     PVO_Bins bins;
     bins.read(o);
+    if (const std::string refusal = estimate_refusal(bins.estimate(kClassName, 1.0, merge->path("PVO")));
+        !refusal.empty()) {
+        result_failed(refusal + "; nothing made");
+        return;
+    }
     auto histogram = bins.histogram();
 
     int32_t shotRequirement = declaredOptions().count(o, "PickerShotPolygonRequirement");

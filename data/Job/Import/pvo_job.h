@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Job/jobestimate.h"
 
 #include <cmath>
 #include <cstdint>
@@ -47,6 +48,13 @@ struct PVO_Bins {
     double offsetCentre(int32_t i) const { return (i + 0.5) * offsetBin; }
     double timeCentre(int32_t j) const { return (j + 0.5) * timeBin; }
     std::shared_ptr<Array_Double_2D> histogram() const;
+    // What `histograms` histograms of these bins take, for `who`: each held
+    // in memory with its copy in the record saved, and written into
+    // `folder`; a histogram of more than `kMaxBins` bins is more than a run
+    // may do.
+    JobEstimate estimate(const std::string& who, double histograms, const std::string& folder) const;
+    // 2,000 x 10,000 bins.
+    static constexpr double kMaxBins = 20000000.0;
     // The statistics' keys: "OffsetMax", "OffsetBin", "OffsetCount",
     // "TimeMax", "TimeBin", "TimeCount".
     void store(DataStore& record) const;

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Job/Import/exportbinary_tc.h"
+#include "data/Job/jobestimate.h"
 #include "data/Job/joboptions.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
@@ -466,14 +467,35 @@ void SyntheticExport::run()
     const double gathers = segy == 2 ? 2.0 : segy > 0 ? 1.0 : 0.0;
     const double tracesPerShot = (m_activeLines + 1.0) * m_activeChannels;
     const double picksHeld = std::min(static_cast<double>(kPicksHeldBytes), 12.0 * shots * tracesPerShot);
-    const double bytes = 3.0 * 8.0 * nx * ny + kPointBytes * (stations + shots) + picksHeld +
-                         gathers * tracesPerShot * Trace::memoryBytes(m_samples);
-    const std::string tooLarge =
-        memory_refusal(format_c("%s: a survey of %.1f x %.1f km (%.0f shots, %.0f stations)", kClassName,
-                                m_width / 1000.0, m_height / 1000.0, shots, stations),
-                       bytes);
-    if (!tooLarge.empty()) {
-        result_failed(tooLarge);
+    // The traces the loops below make: the receivers of a shot line's
+    // spread along x times the receiver lines within reach of each shot.
+    double alongX = 0.0, acrossY = 0.0;
+    for (int32_t line = 0; line < shotLines; ++line) {
+        const int32_t x = line * m_lineSpacing;
+        const int32_t lo = std::max(0, x - m_activeChannels), hi = std::min(m_numBinX - 1, x + m_activeChannels - 2);
+        if (hi >= lo) alongX += (hi - lo) / 2 + 1;
+    }
+    for (int32_t y = 0; y < m_numBinY; y += 2) {
+        const int32_t lo = std::max(0, y / m_lineSpacing - m_activeLines / 2);
+        const int32_t hi = std::min(recLines - 1, y / m_lineSpacing + m_activeLines / 2);
+        if (hi >= lo) acrossY += hi - lo + 1;
+    }
+    const double traces = alongX * acrossY;
+    JobEstimate estimate;
+    estimate.what = format_c("%s: a survey of %.1f x %.1f km (%.0f shots, %.0f stations)", kClassName,
+                             m_width / 1000.0, m_height / 1000.0, shots, stations);
+    estimate.memoryBytes = 3.0 * 8.0 * nx * ny + kPointBytes * (stations + shots) + picksHeld +
+                           gathers * tracesPerShot * Trace::memoryBytes(m_samples);
+    // A pick of 12 bytes, a GLI line and a SEG-Y trace per output for each
+    // trace, and the shot and station records.
+    estimate.diskBytes = traces * (12.0 + (gli ? kGliTraceBytes : 0.0) + gathers * (240.0 + 4.0 * m_samples)) +
+                         kPointBytes * (stations + shots) + gathers * 3600.0 * m_chunks;
+    estimate.diskFolder = parent;
+    estimate.units = traces;
+    estimate.unitsMax = kMaxTraces;
+    estimate.unitName = "traces";
+    if (const std::string refusal = estimate_refusal(estimate); !refusal.empty()) {
+        result_failed(refusal + "; nothing written");
         return;
     }
     if (!save_check(fs.dir_create(output), output)) return;

@@ -72,6 +72,10 @@ public:
     // About the memory of one shot or station point while the survey is
     // made: its table row, look-up entry and memos.
     static constexpr double kPointBytes = 320.0;
+    // About the bytes of a GLI trace line, and the most traces one run may
+    // make (some minutes of work).
+    static constexpr double kGliTraceBytes = 64.0;
+    static constexpr double kMaxTraces = 2000000000.0;
 
     // The number of pairs and of traces synthesised in the last run.
     int64_t m_totalPicks = 0;

@@ -1,6 +1,7 @@
 #include "data/Job/Import/syntheticexport_2d.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/jobestimate.h"
 #include "data/Job/joboptions.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
@@ -206,18 +207,25 @@ void SyntheticExport_2D::run()
     m_height = std::max(m_height, 1.5 * lineLength);
     const int32_t shots = static_cast<int32_t>(lineLength / shotSpacing);
     const int32_t receivers = static_cast<int32_t>(lineLength / recSpacing);
-    // A line's traces wait in the gather until more than kFlushTraces are
-    // there: asked before any is made.
-    if (segy) {
-        const double reach = std::min<double>(receivers, 2.0 * maxOffset / recSpacing + 2.0);
-        const double held = std::min(kFlushTraces + 1.0, static_cast<double>(shots) * reach);
-        const std::string tooLarge =
-            memory_refusal(format_c("%s: lines of %d shots and %d receivers", kClassName, shots, receivers),
-                           held * Trace::memoryBytes(kSamples));
-        if (!tooLarge.empty()) {
-            result_failed(tooLarge);
-            return;
-        }
+    // Asked before any line is made: a line's traces wait in the gather
+    // until more than kFlushTraces are there; every shot is tried with every
+    // receiver of its line, and those within the offset are written, a GLI
+    // line each and a SEG-Y trace with SEG-Y.
+    const double reach = std::min<double>(receivers, 2.0 * maxOffset / recSpacing + 2.0);
+    const double traces = static_cast<double>(lineCount) * shots * reach;
+    JobEstimate estimate;
+    estimate.what = format_c("%s: lines of %d shots and %d receivers", kClassName, shots, receivers);
+    estimate.memoryBytes =
+        segy ? std::min(kFlushTraces + 1.0, static_cast<double>(shots) * reach) * Trace::memoryBytes(kSamples) : 0.0;
+    estimate.diskBytes = traces * (kGliTraceBytes + (segy ? 240.0 + 4.0 * kSamples : 0.0)) +
+                         static_cast<double>(lineCount) * shots * kGliTraceBytes;
+    estimate.diskFolder = parent;
+    estimate.units = static_cast<double>(lineCount) * shots * receivers;
+    estimate.unitsMax = kMaxPairs;
+    estimate.unitName = "shot-receiver pairs";
+    if (const std::string refusal = estimate_refusal(estimate); !refusal.empty()) {
+        result_failed(refusal + "; nothing written");
+        return;
     }
     if (!save_check(fs.dir_create(output), output)) return;
     std::cout << "SyntheticExport_2D::run() orientation = " << orientation << std::endl;

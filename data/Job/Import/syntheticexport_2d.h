@@ -62,6 +62,10 @@ public:
     static constexpr int32_t kSamples = 800;
     // The traces a line's gather holds before they are written.
     static constexpr int32_t kFlushTraces = 100000;
+    // About the bytes of a GLI line, and the most shot-receiver pairs one run
+    // may try (some minutes of work).
+    static constexpr double kGliTraceBytes = 64.0;
+    static constexpr double kMaxPairs = 2000000000.0;
 
 private:
     double surface(double x, double y) const;

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
+#include "data/Job/executeflow.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/SWI/swi_jobtools.h"
 #include "data/Job/joboptions.h"
@@ -71,15 +72,19 @@ void SWI_BatchPicker::run()
     double percent = 10.0;
     for (const double sx : {-0.8, 0.0, 0.8}) {
         for (const double sy : {-0.8, 0.0, 0.8}) {
+            if (m_refused) break;
             ok = execute_shift(false, sx, sy) && ok;
             percent += 10.0;
             setPercent(percent);
         }
     }
-    if (ok)
-        result_success();
-    else
+    if (m_refused) {
+        if (!flow_refusals_told(*this, m_step_counts, "SWI_BatchPicker::run() ")) result_failed("SWI_BatchPicker::run()");
+    } else if (ok) {
+        flow_result_from_counts(*this, m_step_counts, "SWI_BatchPicker::run() ");
+    } else {
         result_failed("SWI_BatchPicker::run() the batch picks could not be saved");
+    }
 }
 
 bool SWI_BatchPicker::execute_shift(bool first, double shiftX, double shiftY)
@@ -150,6 +155,15 @@ bool SWI_BatchPicker::execute_shift(bool first, double shiftX, double shiftY)
                                    kStartDelayMs, "SWI_BatchPicker::execute_shift",
                                    [&](size_t t) { running[t]->run_chunk(); });
 
+    for (const SWI_BatchPicker* chunk : running)
+        if (chunk->m_stream) stream_step_counts_add(m_step_counts, chunk->m_stream->stepCounts());
+    bool everyGather = false;
+    static_cast<void>(stream_refusals_text(m_step_counts, everyGather));
+    // A step that did none of its work leaves the stored picks as they are.
+    if (everyGather || m_refused) {
+        m_refused = true;
+        return false;
+    }
     int64_t total = 0;
     for (const auto& [key, chunk] : chunks) {
         total += chunk->m_new_curves;

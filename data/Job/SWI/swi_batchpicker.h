@@ -16,6 +16,7 @@ class DataStore;
 class Program_Merge;
 class StreamItemSequence;
 class StreamSharedData;
+struct StreamStepCount;
 class SWI_DispersionCurveComputer;
 class SWI_Model;
 class SWI_PickList;
@@ -80,6 +81,11 @@ public:
     std::shared_ptr<SWI_PickList_Interpolation> m_guide;
     // Threads the last pass ran its chunks on.
     int32_t m_pass_threads = 0;
+    // The stream steps' counts of every chunk of the passes so far; a pass
+    // after which some step has refused every gather it was given saves
+    // nothing and fails the job.
+    std::vector<StreamStepCount> m_step_counts;
+    bool m_refused = false;
 
 private:
     int32_t m_seed_count = 0;

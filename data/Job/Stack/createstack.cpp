@@ -581,7 +581,13 @@ void CreateGeometryStacks::run()
         bodies.emplace_back([p] { p->run_thread(); });
     }
     flow_workers_run(bodies, kStartPauseMs);
+    std::vector<StreamStepCount> counts;
+    for (const auto& w : workers)
+        if (w->stream) stream_step_counts_add(counts, w->stream->stepCounts());
     workers.clear();
+    // A step that refused every gather it was given did none of its work:
+    // no stack of it is stored.
+    if (flow_refusals_told(*this, counts, std::string(kWhoGeometry) + " ")) return;
     if (shared.unknownRows > 0)
         VELMORA_REPORT(std::string(kWhoGeometry) + ": " + std::to_string(shared.unknownRows.load()) +
                        " traces whose shot or station the merge tables do not hold were left out");
@@ -693,9 +699,15 @@ void CreateShotStationStack::run()
     const auto minTime = static_cast<float>(declaredOptions().number(o, "leMinTime"));
     const auto maxTime = static_cast<float>(declaredOptions().number(o, "leMaxTime"));
     const auto digi = static_cast<float>(declaredOptions().number(o, "leDigi"));
-    auto mainStore = std::make_shared<ShotStationStackManagerV2>(
-        maxBranch, model->table_shot(), model->table_station(), model->path_ShotStationStacks(), stackName, minTime,
-        maxTime, digi);
+    // The folders the main store makes, and which of them this run made.
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    const bool stacksMade = !files.dir_exists(model->folder() + "/ShotStationStacks");
+    const std::string stacksFolder = model->path_ShotStationStacks();
+    const std::string stackFolder = stacksFolder + "/" + stackName;
+    const bool stackMade = stacksMade || !files.dir_exists(stackFolder);
+    auto mainStore = std::make_shared<ShotStationStackManagerV2>(maxBranch, model->table_shot(),
+                                                                 model->table_station(), stacksFolder, stackName,
+                                                                 minTime, maxTime, digi);
     const int32_t wanted = declaredOptions().count(o, "leThreads");
     int64_t modelBytes = 0;
     if (dt)
@@ -779,7 +791,16 @@ void CreateShotStationStack::run()
         bodies.emplace_back([p] { p->run_thread(); });
     }
     flow_workers_run(bodies, kStartPauseMs);
+    std::vector<StreamStepCount> counts;
+    for (const auto& w : workers)
+        if (w->stream) stream_step_counts_add(counts, w->stream->stepCounts());
     workers.clear();
+    if (flow_refusals_told(*this, counts, std::string(kWho) + " ")) {
+        // No stack of it is stored: the folders this run made for it go.
+        if (stackMade) static_cast<void>(files.dir_remove_within(stacksFolder, stackFolder));
+        if (stacksMade) static_cast<void>(files.dir_remove_within(model->folder(), stacksFolder));
+        return;
+    }
 
     setCurrent("Merge stacks");
     for (const auto& store : stores) g_lockWaitNs += store->m_lockWaitNs;

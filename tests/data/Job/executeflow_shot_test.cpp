@@ -2,6 +2,7 @@
 
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/mergepickjournal.h"
+#include "data/Shared/buildclaim.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
@@ -16,6 +17,7 @@
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
 #include <set>
 #include <thread>
 #include <string>
@@ -274,34 +279,23 @@ TEST_F(ExecuteFlowShotTest, TheSegyExportItemOfEveryWorkerWritesOneFile)
         << "every trace once, in one file";
 }
 
-// Picks are stored a hundred gathers at a time, each write whole in every
-// dataset. When a later write cannot be stored, what the earlier ones
-// stored stays: the failure says how many picks those were and the history
-// names the column, marked as stopped part way; with no write stored, the
-// history is left alone.
-TEST_F(ExecuteFlowShotTest, PicksStoredBeforeAFailedWriteAreToldAndEnteredInTheHistory)
+// Picks are handed on a hundred gathers at a time and stored in one write at
+// the end. A journal that cannot be written, from the start or after two
+// hand-overs, stores none of the flow's picks and makes no history entry.
+TEST_F(ExecuteFlowShotTest, AFlowWhosePicksCannotBeStoredStoresNoneAndEntersNothing)
 {
     SyntheticLine line;
     line.stations = 3;
     line.shots = 150;
     ASSERT_TRUE(buildLineMerge(root(), "Long", line));
     const std::string journal = root() + "/Merges/Long/" + MergePickJournal::kFolder;
-    struct Case {
-        const char* what;
-        size_t blockedAfter;  // gathers seen before the journal is blocked
-        int64_t stored;       // picks the merge then holds
-    };
-    const Case cases[] = {
-        {"blocked before the first write", 0, 0},
-        {"blocked after two writes", 120, (1 + 100) * 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const size_t blockedAfter : {size_t(0), size_t(120)}) {
+        SCOPED_TRACE("blocked after " + std::to_string(blockedAfter) + " gathers");
         std::unique_ptr<FileInTheWay> blocked;
-        if (c.blockedAfter == 0) blocked = std::make_unique<FileInTheWay>(journal);
+        if (blockedAfter == 0) blocked = std::make_unique<FileInTheWay>(journal);
         RecordedFlow<ExecuteFlow_Shot> flow;
         flow.m_log->afterGather = [&](size_t seen) {
-            if (seen == c.blockedAfter) blocked = std::make_unique<FileInTheWay>(journal);
+            if (seen == blockedAfter) blocked = std::make_unique<FileInTheWay>(journal);
         };
         auto o = options();
         o->value_set(Hdr::Merge_Name, "Long");
@@ -312,26 +306,85 @@ TEST_F(ExecuteFlowShotTest, PicksStoredBeforeAFailedWriteAreToldAndEnteredInTheH
         const auto comments = flow.comments();
         const std::string told = comments.empty() ? std::string() : comments.back();
         EXPECT_NE(told.find("pick journal"), std::string::npos) << told;
+        EXPECT_NE(told.find("none stored"), std::string::npos) << told;
 
         Program_Merge reopened("Long", root(), false, -9999);
-        const auto shots = tableIDs(*reopened.shot_table());
         int64_t picked = 0;
-        for (const int64_t id : shots)
+        for (const int64_t id : tableIDs(*reopened.shot_table()))
             for (const double v : gatherValues(reopened, id, "Shot", "Pick_User")) picked += v == 321.0 ? 1 : 0;
-        EXPECT_EQ(picked, c.stored);
+        EXPECT_EQ(picked, 0);
         auto history = reopened.pickModHistory_load();
-        if (c.stored == 0) {
-            EXPECT_EQ(told.find("stored in the merge and entered"), std::string::npos) << told;
-            EXPECT_TRUE(!history || history->row_count() == 0);
+        EXPECT_TRUE(!history || history->row_count() == 0);
+    }
+}
+
+// The child of the test below: runs the shot flow on FLOW_ROOT's merge
+// "Long" on one worker and kills itself after FLOW_KILL_AT gathers (0: not
+// at all).
+TEST(ExecuteFlowShotChild, IsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const size_t at = std::strtoul(std::getenv("FLOW_KILL_AT"), nullptr, 10);
+    RecordedFlow<ExecuteFlow_Shot> flow;
+    flow.m_hardwareThreads = 1;
+    flow.m_memoryMb = 100000;
+    flow.m_log->afterGather = [at](size_t seen) {
+        if (seen == at) ::raise(SIGKILL);
+    };
+    auto o = std::make_shared<DataStore>();
+    o->value_set(Hdr::Merge_Name, "Long");
+    o->value_set(Hdr::VelmoraPath, std::getenv("FLOW_ROOT"));
+    o->value_set_int(Hdr::ThreadCount, 1);
+    o->buffer_set(Hdr::Stream, streamRecord({"Stream_AGC"}));
+    flow.launch(o);
+    std::cout << "Result " << flow.info_get("Result") << std::endl;
+}
+
+// Killed after its first hand-over of picks (the first gather's went on at
+// once), in the middle or at its last gather, the flow leaves every pick as
+// it was and no history entry; run to its end, all of them and one entry.
+TEST_F(ExecuteFlowShotTest, AKilledFlowChangesNoPickAndEntersNothing)
+{
+    SyntheticLine line;
+    line.stations = 3;
+    line.shots = 150;
+    ASSERT_TRUE(buildLineMerge(root(), "Long", line));
+    const auto picks = [&](Program_Merge& merge) {
+        std::vector<double> values;
+        for (const int64_t id : tableIDs(*merge.shot_table()))
+            for (const double v : gatherValues(merge, id, "Shot", "Pick_User")) values.push_back(v);
+        return values;
+    };
+    std::vector<double> before;
+    {
+        Program_Merge merge("Long", root(), false, -9999);
+        before = picks(merge);
+    }
+    ASSERT_EQ(before.size(), 450u);
+    for (const size_t at : {size_t(2), size_t(102), size_t(150), size_t(0)}) {
+        SCOPED_TRACE("killed after " + std::to_string(at) + " gathers");
+        const auto child = runSelf("ExecuteFlowShotChild.IsKilled",
+                                   {"FLOW_ROOT=" + root(), "FLOW_KILL_AT=" + std::to_string(at),
+                                    "VELMORA_TEST_HOME=" + testHome()});
+        ASSERT_EQ(child.crashed, at != 0) << child.output;
+        testing::internal::CaptureStdout();
+        Program_Merge reopened("Long", root(), false, -9999);
+        const std::vector<double> after = picks(reopened);
+        auto history = reopened.pickModHistory_load();
+        testing::internal::GetCapturedStdout();
+        // What the killed run gathered went with the opening's sweep.
+        const QString merge = QString::fromStdString(root() + "/Merges/Long");
+        for (const QString& name : QDir(merge).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(BuildClaim::claim_entry(name.toStdString()) || name == MergePickJournal::kFolder)
+                << name.toStdString();
+        const int64_t entries = history ? history->row_count() : 0;
+        if (at != 0) {
+            EXPECT_EQ(after, before) << "picks changed by a killed flow";
+            EXPECT_EQ(entries, 0);
             continue;
         }
-        EXPECT_NE(told.find(std::to_string(c.stored) +
-                            " picks written before it are stored in the merge and entered in its pick history"),
-                  std::string::npos)
-            << told;
-        ASSERT_TRUE(history);
-        ASSERT_EQ(history->row_count(), 1);
-        EXPECT_EQ(history->getString(0, history->column_index("Name", -1)), "Pick_User");
-        EXPECT_EQ(history->getString(0, history->column_index("Action", -1)), "Recording picker (stopped part way)");
+        EXPECT_NE(child.output.find("Result Success"), std::string::npos) << child.output;
+        EXPECT_EQ(after, std::vector<double>(before.size(), 321.0));
+        EXPECT_EQ(entries, 1);
     }
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <QTemporaryDir>
 
@@ -24,6 +25,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <thread>
+
+#include <signal.h>
 #include <stdexcept>
 
 using namespace Tarnwick;
@@ -606,6 +609,72 @@ TEST_F(Job_LaunchTest, ARunWhoseSummaryCannotBeWrittenIsFailedInEveryMessage)
             EXPECT_EQ(comments[0].compare(comments[0].size() - ends.size(), ends.size(), ends), 0) << comments[0];
         }
     }
+}
+
+// A job process stopped while the program loads, before it could hold its
+// ending signals, records nothing: its starter, seeing the process gone with
+// its launch record unread, ends the run as failed for it, once, under the
+// process's id, and the record goes. A process that runs, or one whose
+// launch read its record, is left to tell its own end.
+TEST_F(Job_LaunchTest, ARunKilledBeforeItsLaunchReadItsRecordIsEndedFailedByItsStarter)
+{
+    MessageLog log;
+    ASSERT_TRUE(log.bound());
+    auto record = std::make_shared<DataStore>();
+    record->value_set("ClassName", kJob);
+    const std::string recordFile = app().executionData_SaveForLaunch(record);
+    ASSERT_FALSE(recordFile.empty());
+    const std::string recordPath = m_root + "/" + recordFile;
+
+    // The stand-in of a job process killed at once.
+    QProcess child;
+    child.start("/bin/sleep", {"600"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const int64_t pid = child.processId();
+    EXPECT_FALSE(Job_Launch::unlaunched_end(recordFile, pid)) << "its process still runs";
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_FALSE(Job_Launch::unlaunched_end("../" + recordFile, pid)) << "no launch record name";
+
+    std::string summary;
+    testing::internal::CaptureStdout();
+    const bool ended = Job_Launch::unlaunched_end(recordFile, pid, &summary);
+    const bool again = Job_Launch::unlaunched_end(recordFile, pid);
+    m_out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended) << m_out;
+    EXPECT_FALSE(again) << "told once";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(recordPath)));
+
+    const auto names = filesIn(jobFiles());
+    ASSERT_EQ(names.size(), 1u) << joined(names);
+    EXPECT_EQ(jobFiles() + "/" + names[0], summary);
+    EXPECT_EQ(names[0].rfind(std::string(kJob) + "_", 0), 0u) << names[0];
+    std::string result;
+    std::vector<std::string> comments;
+    ASSERT_TRUE(job_summary_outcome(linesOf(summary), result, comments));
+    EXPECT_EQ(result, "Failed");
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_NE(comments[0].find("ended before it started the job"), std::string::npos) << comments[0];
+
+    // The starter sends the finished message and the last status, which
+    // names the job's process, as the job's own would.
+    const auto messages = log.fromPid(QCoreApplication::applicationPid(), 2);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(eventOf(*messages[0]), "Event_JobFinished");
+    EXPECT_EQ(messages[0]->tree_get("JobData")->value_get("Result", ""), "Failed");
+    EXPECT_EQ(eventOf(*messages[1]), "Event_JobUpdate");
+    const auto last = messages[1]->tree_get("JobData");
+    EXPECT_EQ(last->value_get("PID", ""), std::to_string(pid));
+    EXPECT_EQ(last->value_get("ClassName", ""), kJob);
+    EXPECT_EQ(last->value_get("Status", ""), "Finished");
+    EXPECT_EQ(last->value_get("Result", ""), "Failed");
+    EXPECT_EQ(last->value_get("SummaryFile", ""), summary);
+
+    // A record its launch read (and removed) is that launch's to tell.
+    const std::string read = app().executionData_SaveForLaunch(record);
+    VelmoraFileSystem::instance().file_remove(m_root + "/" + read);
+    EXPECT_FALSE(Job_Launch::unlaunched_end(read, pid));
+    EXPECT_EQ(filesIn(jobFiles()).size(), 1u);
 }
 
 TEST(Job_LaunchChild, Run)

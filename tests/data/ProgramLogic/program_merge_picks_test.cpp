@@ -246,6 +246,74 @@ TEST_F(MergePickWrite, AnOpeningFinishesACommittedWriteAndDropsAnUncommittedOne)
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
 }
 
+// Writes gathered from `picks_gather_begin` change nothing until the commit,
+// which lands them all in the order given with their history entries; a
+// refused one among them stores none. A committed write that a kill left
+// lands with its entry at the next opening, entered once however often the
+// write is finished.
+TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
+{
+    const auto before = picks();
+    testing::internal::CaptureStdout();
+    const auto entries = [&]() {
+        Program_Merge merge("J", m_root, false, -9999);
+        auto history = merge.pickModHistory_load();
+        return history ? history->row_count() : 0;
+    };
+    const auto same = [](float a, float b, float c) {
+        return std::vector<std::vector<float>>{std::vector<float>(12, a), std::vector<float>(12, b),
+                                               std::vector<float>(12, c)};
+    };
+    {
+        Program_Merge merge("J", m_root, false, -9999);
+        merge.picks_gather_begin();
+        EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 10.0f, Hdr::Pick_User)));
+        auto refused = everywhere(merge, 20.0f, Hdr::Pick_User);
+        refused->m_entries[merge.connection(1)->m_connection_id]->PickName = "Pick_Missing";
+        EXPECT_FALSE(merge.trace_modifications_apply(refused));
+        EXPECT_FALSE(merge.trace_modifications_apply(everywhere(merge, 30.0f, Hdr::Pick_User)));
+        EXPECT_FALSE(merge.picks_gather_commit({{Hdr::Pick_User, "Refused", "f.txt"}}));
+        EXPECT_NE(merge.picks_failure_text().find("no such column"), std::string::npos) << merge.picks_failure_text();
+    }
+    EXPECT_EQ(picks(), before);
+    EXPECT_EQ(entries(), 0);
+    {
+        Program_Merge merge("J", m_root, false, -9999);
+        merge.picks_gather_begin();
+        EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 10.0f, Hdr::Pick_User)));
+        EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 50.0f, Hdr::Pick_User)));
+        EXPECT_EQ(picks(), before) << "gathered picks landed before the commit";
+        EXPECT_EQ(merge.picks_gathered(), 72);
+        EXPECT_TRUE(merge.picks_gather_commit({{Hdr::Pick_User, "Gathered", "g.txt"}})) << merge.picks_failure_text();
+    }
+    EXPECT_EQ(picks(), same(50.0f, 51.0f, 52.0f)) << "the later write wins";
+    EXPECT_EQ(entries(), 1);
+
+    std::vector<std::string> paths;
+    {
+        Program_Merge merge("J", m_root, false, -9999);
+        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+    }
+    // Committed and dropped unwritten, twice with the same entry: as when the
+    // process is killed before its picks are written, and again after they
+    // and their entry were but before the journal went.
+    for (int twice = 0; twice < 2; ++twice) {
+        {
+            MergePickJournal written(m_root + "/Merges/J");
+            std::string why;
+            ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
+            for (size_t k = 0; k < paths.size(); ++k)
+                for (int64_t r = 0; r < 12; ++r) written.add(k, paths[k], Hdr::Pick_User, r, 60.0f + k);
+            written.note(Hdr::Pick_User, "Left", "h.txt");
+            ASSERT_TRUE(written.commit(why)) << why;
+        }
+        EXPECT_EQ(picks(), same(60.0f, 61.0f, 62.0f));
+        EXPECT_EQ(entries(), 2);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+}
+
 // A committed journal that no write can ever apply (a column no dataset can
 // have, a file cut short, a dataset that is not the merge's) is set aside
 // with a report at the next opening: the picks stay as they were, and the

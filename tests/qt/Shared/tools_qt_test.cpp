@@ -10,6 +10,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include "data/Job/job_launch.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -157,6 +158,58 @@ TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
     // A null record neither writes a file nor starts a process.
     EXPECT_FALSE(Tools_Qt::launchSingleCPU(nullptr));
     EXPECT_TRUE(standIn.none());
+}
+
+// A job started from a window and stopped at once, before its program could
+// read its record (a stand-in that ends itself by SIGTERM), records no
+// result: the window's check of its started jobs ends the run as failed for
+// it, once, its record gone and the job still held for the "Job failed" box.
+TEST(Tools_Qt, AJobKilledBeforeItStartedGetsItsFailedRunFromTheWindow)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath("killed.sh");
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nkill -TERM $$\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const std::string jobFiles = VelmoraAppData::instance().jobFiles_path_get();
+    const auto summaries = [&] {
+        std::vector<std::string> names, kept;
+        VelmoraFileSystem::instance().file_list(jobFiles, ".txt", names);
+        for (const std::string& name : names)
+            if (name.rfind("GeometrySort_", 0) == 0) kept.push_back(jobFiles + "/" + name);
+        return kept;
+    };
+    const size_t before = summaries().size();
+    Tools_Qt::launchProgram_set(script);
+    ASSERT_TRUE(Tools_Qt::launchSingleCPU(recordOf({{"ClassName", "GeometrySort"}})));
+    Tools_Qt::launchProgram_set(QString());
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 6000 && summaries().size() == before; ++i) {
+        Tools_Qt::startedJobs_check();
+        if (summaries().size() == before) QThread::msleep(10);
+    }
+    Tools_Qt::startedJobs_check();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> now = summaries();
+    ASSERT_EQ(now.size(), before + 1) << out;
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(now.back(), lines, false);
+    std::string result;
+    std::vector<std::string> comments;
+    ASSERT_TRUE(job_summary_outcome(lines, result, comments));
+    EXPECT_EQ(result, "Failed");
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_NE(comments[0].find("ended before it started the job"), std::string::npos) << comments[0];
+    EXPECT_EQ(Tarnwick::Test::launchRecordsLeft(), std::vector<std::string>{});
+    // The process id the comment names is a job this window started.
+    const size_t at = comments[0].find("process ") + 8;
+    const int64_t pid = std::stoll(comments[0].substr(at));
+    EXPECT_TRUE(Tools_Qt::startedJob_held(pid, "GeometrySort"));
+    Tools_Qt::startedJob_forget(pid);
 }
 
 namespace {

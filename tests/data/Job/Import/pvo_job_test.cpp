@@ -169,6 +169,30 @@ TEST_F(PvoTest, RefusedNamesWriteNothingAndFail)
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.mergeFolder("V") + "/PVO/.pvo"));
 }
 
+// Bins of the top of their ranges, or of half the largest offset, are
+// refused before any is made, with their count; nothing is written.
+TEST_F(PvoTest, AHistogramLargerThanARunMayMakeIsRefusedWithItsFigures)
+{
+    const struct {
+        const char* maxOffset;
+        const char* told;
+    } cases[] = {
+        {"200000", "PVO_Job: a histogram of 40,001 x 10,001 bins: 400,050,001 bins in a histogram, more than the "
+                   "20,000,000 one run may do"},
+        {"100000", "PVO_Job: a histogram of 20,001 x 10,001 bins: 200,030,001 bins in a histogram"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxOffset);
+        PVO_Job job;
+        run({{"le_max_off", c.maxOffset}, {"le_bin_off", "5"}, {"le_max_time", "20000"}, {"le_bin_time", "2"}}, job);
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        const auto comments = job.comments();
+        ASSERT_FALSE(comments.empty());
+        EXPECT_NE(comments.back().find(c.told), std::string::npos) << comments.back();
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.mergeFolder("V") + "/PVO/b.pvo"));
+    }
+}
+
 TEST(PvoBins, CountsAndCellsFollowTheLimits)
 {
     struct Case {

@@ -346,6 +346,39 @@ std::vector<MemoryCase> memoryCases()
 
 }  // namespace
 
+// Surveys of options in their ranges that would make more traces (or try
+// more shot-receiver pairs) than a run may in some minutes are refused
+// before anything is made, with the count and the bound.
+TEST_F(SyntheticExportTest, SurveysBeyondWhatARunMayDoAreRefusedWithTheirCounts)
+{
+    const auto make3D = [] { return std::unique_ptr<Job_Base>(new SyntheticExport()); };
+    const auto make2D = [] { return std::unique_ptr<Job_Base>(new SyntheticExport_2D()); };
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<Job_Base>()> make;
+        std::map<std::string, std::string> options;
+        const char* told;
+    } cases[] = {
+        {"3-D of 100 x 100 km, 500 channels on 48 lines", make3D,
+         {{"leWidth", "100"}, {"leHeight", "100"}, {"leActiveChannelsPerLine", "500"}, {"leActiveLines", "48"}},
+         " traces, more than the 2,000,000,000 one run may do"},
+        {"2-D of 500 km at 1 m", make2D,
+         {{"leLineLength", "500"}, {"leShotSpacing", "1"}, {"leRecSpacing", "1"}, {"leCountGLI", "1"}},
+         "SyntheticExport_2D: lines of 500000 shots and 500000 receivers: 250,000,000,000 shot-receiver pairs, more "
+         "than the 2,000,000,000 one run may do"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Job_Base> job = c.make();
+        runJob(*job, options(c.options));
+        EXPECT_EQ(job->info_get("Result"), "Failed");
+        const auto comments = job->comments();
+        ASSERT_FALSE(comments.empty());
+        EXPECT_NE(comments.back().find(c.told), std::string::npos) << comments.back();
+        EXPECT_FALSE(fs().dir_exists(m_fs + "/syn")) << "a refused run makes no folder";
+    }
+}
+
 // One case of memoryCases (MEMORY_CASE) under an address-space limit of
 // 256 MiB above what the process holds: prints the run's result and comments.
 TEST(SyntheticMemoryChild, Run)

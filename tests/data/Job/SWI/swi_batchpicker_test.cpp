@@ -3,6 +3,10 @@
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_model.h"
 #include "data/SWI/swi_settings.h"
+#include "data/Gather/stream.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/SWI/swi_model_testing.h"
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 using namespace Tarnwick;
@@ -83,6 +88,37 @@ TEST(SWI_BatchPickerJob, GrowsTheHandPicksToTheNeighbours)
         }
     }
     EXPECT_FALSE(model.MapShotPicks.count(9)) << "the far supergather meets no offset requirement";
+}
+
+// A stream step that every supergather refuses did none of its work: the
+// job fails with the counts after its first pass, and no batch file is
+// written.
+TEST(SWI_BatchPickerJob, AStreamStepRefusedOnEveryGatherFailsTheJobAndSavesNothing)
+{
+    QTemporaryDir dir;
+    const std::string folder = gridModel(dir, true);
+    ASSERT_FALSE(folder.empty());
+    auto options = std::make_shared<DataStore>();
+    options->value_set(Hdr::Merge_Name, "M");
+    options->value_set(Hdr::VelmoraPath, root(dir));
+    for (const auto& [k, v] : gridPickerOptions("G")) options->value_set(k, v);
+    auto sql = std::make_shared<DataStore>();
+    sql->value_set("SQL", "update trace set Pick_Nope = 77");
+    auto stream = std::make_shared<Buffer>(1000);
+    StreamItemSequence::writeRecord(stream, {{"Stream_TraceSQL", sql}});
+    options->buffer_set("Stream", stream);
+    SWI_BatchPicker job;
+    job.m_hardware_threads = 2;
+    testing::internal::CaptureStdout();
+    job.launch(options);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(job.info_get("Result"), "Failed") << out;
+    const auto comments = job.comments();
+    ASSERT_FALSE(comments.empty()) << out;
+    EXPECT_TRUE(std::regex_search(comments.back(),
+                                  std::regex("step 1 \\(Stream_TraceSQL\\) refused on (\\d+) of \\1 gathers: no such column")))
+        << comments.back();
+    EXPECT_FALSE(fs().file_exists(folder + "/pick_shot_batch"));
 }
 
 // Without hand picks no chunk runs and the batch file holds no list.
