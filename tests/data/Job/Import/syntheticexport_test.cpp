@@ -267,6 +267,17 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
             EXPECT_TRUE(textOf(folder + f) == reference[f]) << f << " is not the whole file";
         }
         wholeRuns += present == 5;
+        // A run killed before any file took its name left no survey: its
+        // folder is known as the stopped run's, and the sweep of the folder
+        // after the kill (the job monitor's) takes it.
+        if (present == 0) {
+            EXPECT_TRUE(!fs().entry_at(folder + "/syn") ||
+                        PendingFiles::left_by_stopped_run(folder, "syn", folder + "/syn"));
+            PendingFiles::sweep(folder);
+            std::vector<std::string> left;
+            fs().dir_entries(folder, left);
+            EXPECT_TRUE(left.empty()) << joined(left);
+        }
 
         // The next run of the name removes what the killed one left and
         // writes the whole survey.
