@@ -53,6 +53,28 @@ bool beneath(const std::string& folder, const std::string& relative, std::string
     return !parts.empty() && joined == relative;
 }
 
+// The file layer's hidden temporaries of whole-file saves of `path`
+// (".<name>.tmp<pid>") that a kill left beside it: removed while the
+// target's claim is held, so that no running save of the temporary is
+// among them.
+void savesOfRemove(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash);
+    const std::string prefix = "." + path.substr(slash + 1) + ".tmp";
+    std::vector<std::string> entries;
+    fs.dir_entries(folder, entries);
+    for (const std::string& name : entries) {
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const std::string save = folder + "/" + name;
+        if (!fs.link_at(save) && fs.plain_file_at(save)) fs.file_remove(save);
+    }
+}
+
 // A list, read through its held lock, a bounded number of bytes.
 std::string listRead(int lock)
 {
@@ -239,6 +261,7 @@ int removeListed(const std::string& folder, int lock)
             fs.file_remove(path);
             if (!fs.entry_at(path)) ++removed;
         }
+        savesOfRemove(path);
         build_lock_drop(lock, lockPath);
     }
     removeMade(made);
@@ -365,8 +388,10 @@ bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std
     std::vector<std::string> entries;
     fs.dir_entries(folder, entries);
     for (const std::string& name : entries) {
+        const size_t save = name.rfind(std::string(PendingFile::kSuffix) + ".tmp");
         const bool temporary = string_ends_with(name, PendingFile::kSuffix) ||
-                               string_ends_with(name, std::string(PendingFile::kSuffix) + "_lock");
+                               string_ends_with(name, std::string(PendingFile::kSuffix) + "_lock") ||
+                               (name[0] == '.' && save != std::string::npos && save > 1);
         const bool lock = name.size() > 1 && name[0] == '.' && string_ends_with(name, PendingFile::kWritingSuffix);
         if (!temporary && !lock) return false;
     }

@@ -229,6 +229,8 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
         const ChildResult child = runSelf("PendingFilesChild.MakesFoldersAndIsKilled", {"PF_FOLDER=" + folder});
         ASSERT_TRUE(child.crashed) << child.output;
         ASSERT_EQ(textOf(folder + "/Survey/a.dat" + PendingFile::kSuffix), "killed run\n");
+        // The file layer's save of the temporary, killed half way.
+        VELMORA_SETUP(fs().text_save(folder + "/Survey/.a.dat" + PendingFile::kSuffix + ".tmp4194000", {"half"}));
         for (const char* made : {"/Survey", "/Survey_2"})
             EXPECT_TRUE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + made)) << made;
         EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Other", folder + "/Survey"));
