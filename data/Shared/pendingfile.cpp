@@ -6,6 +6,8 @@
 #include "data/Shared/velmorafilesystem.h"
 
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -25,6 +27,80 @@ std::string writingLock(const std::string& target)
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     return folder + "." + name + PendingFile::kWritingSuffix;
+}
+
+// A list's line for a folder the group made: its path below the claim
+// folder, this tag, and the folder's identity.
+constexpr char kMadeTag = '\t';
+
+// The path of `relative` below `folder` when it is names joined by single
+// slashes (no "." or "..", no absolute path) reached through real folders:
+// nothing else is a list's to name.
+bool beneath(const std::string& folder, const std::string& relative, std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::vector<std::string> parts;
+    string_split_nonempty(relative, parts, '/');
+    // "a//b" and an absolute path split alike: the text must be the names
+    // joined.
+    std::string joined;
+    path = folder;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        joined += (i ? "/" : "") + parts[i];
+        path += "/" + parts[i];
+        if (!path_name_valid(parts[i]) || fs.link_at(path)) return false;
+    }
+    return !parts.empty() && joined == relative;
+}
+
+// The file layer's hidden temporaries of whole-file saves of `path`
+// (".<name>.tmp<pid>") that a kill left beside it: removed while the
+// target's claim is held, so that no running save of the temporary is
+// among them.
+void savesOfRemove(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash);
+    const std::string prefix = "." + path.substr(slash + 1) + ".tmp";
+    std::vector<std::string> entries;
+    fs.dir_entries(folder, entries);
+    for (const std::string& name : entries) {
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const std::string save = folder + "/" + name;
+        if (!fs.link_at(save) && fs.plain_file_at(save)) fs.file_remove(save);
+    }
+}
+
+// A list, read through its held lock, a bounded number of bytes.
+std::string listRead(int lock)
+{
+    std::string text;
+    char block[65536];
+    ssize_t got = 0;
+    off_t at = 0;
+    while (text.size() < PendingFiles::kMaxListBytes && (got = ::pread(lock, block, sizeof block, at)) > 0) {
+        text.append(block, static_cast<size_t>(got));
+        at += got;
+    }
+    return text;
+}
+
+// Removes the folders a group made (path and identity), the last made first,
+// each only while it is still the one made and holds nothing.
+void removeMade(const std::vector<std::pair<std::string, std::string>>& made)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        if (it->second.empty() || fs.entry_identity(it->first) != it->second) continue;
+        // The system removes a folder only while it is empty, and never
+        // through a link.
+        if (::rmdir(it->first.c_str()) == 0)
+            std::cout << "PendingFiles: removed the empty folder " << it->first << std::endl;
+    }
 }
 
 }  // namespace
@@ -140,7 +216,13 @@ PendingFiles::~PendingFiles()
     release();
 }
 
-void PendingFiles::release() { build_lock_drop(m_claim, m_claimPath); }
+void PendingFiles::release()
+{
+    // Folders made for members that did not land go with the claim.
+    removeMade(m_made);
+    m_made.clear();
+    build_lock_drop(m_claim, m_claimPath);
+}
 
 namespace {
 
@@ -150,40 +232,39 @@ namespace {
 int removeListed(const std::string& folder, int lock)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    // The list is read through the held lock, a bounded number of bytes.
-    std::string text;
-    char block[65536];
-    ssize_t got = 0;
-    off_t at = 0;
-    while (text.size() < PendingFiles::kMaxListBytes && (got = ::pread(lock, block, sizeof block, at)) > 0) {
-        text.append(block, static_cast<size_t>(got));
-        at += got;
-    }
+    const std::string text = listRead(lock);
     std::vector<std::string> listed;
     string_split_nonempty(text, listed, '\n');
     int removed = 0;
     const std::string prefix = folder + "/";
+    std::vector<std::pair<std::string, std::string>> made;
     for (std::string relative : listed) {
         // Earlier versions listed the whole path.
         if (relative.compare(0, prefix.size(), prefix) == 0) relative.erase(0, prefix.size());
-        if (!string_ends_with(relative, PendingFile::kSuffix)) continue;
-        std::vector<std::string> parts;
-        string_split_nonempty(relative, parts, '/');
-        // "a//b" and an absolute path split alike: the text must be the
-        // names joined.
-        std::string joined;
-        bool beneath = !parts.empty();
-        std::string path = folder;
-        for (size_t i = 0; beneath && i < parts.size(); ++i) {
-            joined += (i ? "/" : "") + parts[i];
-            path += "/" + parts[i];
-            beneath = path_name_valid(parts[i]) && !fs.link_at(path);
+        std::string path;
+        if (const size_t tab = relative.find(kMadeTag); tab != std::string::npos) {
+            if (beneath(folder, relative.substr(0, tab), path)) made.emplace_back(path, relative.substr(tab + 1));
+            continue;
         }
-        if (!beneath || joined != relative || !fs.plain_file_at(path)) continue;
-        std::cout << "PendingFiles: removing what a stopped run left: " << path << std::endl;
-        fs.file_remove(path);
-        if (!fs.entry_at(path)) ++removed;
+        if (!string_ends_with(relative, PendingFile::kSuffix) || !beneath(folder, relative, path)) continue;
+        // A temporary is the stopped run's only while no running process
+        // writes its target: one that started since holds the target's lock.
+        // The lock of a target killed before its first write goes as well.
+        const std::string lockPath = writingLock(path.substr(0, path.size() - strlen(PendingFile::kSuffix)));
+        const bool temporary = fs.plain_file_at(path);
+        if (!temporary && (fs.link_at(lockPath) || !fs.plain_file_at(lockPath))) continue;
+        bool busy = false;
+        int lock = build_lock_take(lockPath, temporary, busy);
+        if (lock < 0) continue;
+        if (temporary) {
+            std::cout << "PendingFiles: removing what a stopped run left: " << path << std::endl;
+            fs.file_remove(path);
+            if (!fs.entry_at(path)) ++removed;
+        }
+        savesOfRemove(path);
+        build_lock_drop(lock, lockPath);
     }
+    removeMade(made);
     return removed;
 }
 
@@ -226,30 +307,95 @@ bool PendingFiles::being_written(const std::string& claimFolder, const std::stri
     return busy;
 }
 
-bool PendingFiles::list(const std::string& temporary)
+bool PendingFiles::list(const std::string& path, const std::string& identity)
 {
     if (m_claimFolder.empty()) {
-        const size_t slash = temporary.rfind('/');
-        m_claimFolder = slash == std::string::npos ? std::string(".") : temporary.substr(0, slash);
+        const size_t slash = path.rfind('/');
+        m_claimFolder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     }
     std::string ignored;
     if (m_claim < 0 && !claim(ignored)) return false;
     // Listed by its path below the claim folder, the only place a sweep
     // looks.
     const std::string prefix = m_claimFolder + "/";
-    if (temporary.compare(0, prefix.size(), prefix) != 0) return false;
-    const std::string line = temporary.substr(prefix.size()) + "\n";
+    if (path.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string line = path.substr(prefix.size()) + (identity.empty() ? "" : kMadeTag + identity) + "\n";
     return ::write(m_claim, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+bool PendingFiles::folder(const std::string& path, std::string& refusal)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (fs.link_at(path) || (fs.entry_at(path) && !fs.dir_exists(path))) {
+        refusal = path + " is no folder to write in";
+        return false;
+    }
+    if (fs.dir_exists(path)) return true;
+    // Each missing folder is made, and listed, in turn.
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+        refusal = "cannot make the folder " + path;
+        return false;
+    }
+    if (!folder(path.substr(0, slash), refusal)) return false;
+    if (!fs.dir_create_new(path)) {
+        refusal = "cannot make the folder " + path + ": " + fs.failure_reason(path);
+        return false;
+    }
+    // Listed once it is there, with what it is: the sweep of a killed run
+    // removes only that folder, and only while it is empty.
+    const std::string identity = fs.entry_identity(path);
+    m_made.emplace_back(path, identity);
+    if (identity.empty() || !list(path, identity)) {
+        refusal = "cannot list the folder " + path + " in the claim of " + m_claimFolder;
+        return false;
+    }
+    return true;
 }
 
 PendingFile& PendingFiles::add(const std::string& target)
 {
+    // Listed before its target is claimed, so that what a kill leaves at
+    // any moment is named (a sweep passes a temporary whose target a
+    // running process claims).
+    const bool listed = list(target + PendingFile::kSuffix);
     m_files.push_back(std::make_unique<PendingFile>(target));
     PendingFile& file = *m_files.back();
     // A member whose temporary cannot be listed could be left behind
     // unfound: it fails, and so does the group's commit.
-    if (file.ok() && !list(file.path())) file.fail();
+    if (file.ok() && !listed) file.fail();
     return file;
+}
+
+bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std::string& name,
+                                       const std::string& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (claimFolder.empty() || !path_name_valid(name) || !fs.dir_exists(folder) || fs.link_at(folder)) return false;
+    const std::string prefix = claimFolder + "/";
+    if (folder.compare(0, prefix.size(), prefix) != 0) return false;
+    // The list of a run of the name that no running process holds, read as
+    // it stands (nothing removed).
+    bool busy = false;
+    const int lock = build_lock_take(claimFolder + "/." + name + kClaimSuffix, false, busy);
+    if (lock < 0) return false;
+    const std::string text = listRead(lock);
+    ::close(lock);
+    std::vector<std::string> listed;
+    string_split_nonempty(text, listed, '\n');
+    const std::string line = folder.substr(prefix.size()) + kMadeTag + fs.entry_identity(folder);
+    if (std::find(listed.begin(), listed.end(), line) == listed.end()) return false;
+    std::vector<std::string> entries;
+    fs.dir_entries(folder, entries);
+    for (const std::string& name : entries) {
+        const size_t save = name.rfind(std::string(PendingFile::kSuffix) + ".tmp");
+        const bool temporary = string_ends_with(name, PendingFile::kSuffix) ||
+                               string_ends_with(name, std::string(PendingFile::kSuffix) + "_lock") ||
+                               (name[0] == '.' && save != std::string::npos && save > 1);
+        const bool lock = name.size() > 1 && name[0] == '.' && string_ends_with(name, PendingFile::kWritingSuffix);
+        if (!temporary && !lock) return false;
+    }
+    return true;
 }
 
 int PendingFiles::sweep(const std::string& folder)
@@ -276,6 +422,8 @@ bool PendingFiles::commit(std::string& failed)
         return false;
     }
     m_files.clear();
+    // The folders hold the files now.
+    m_made.clear();
     release();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -93,7 +94,12 @@ private:
 // process, and listing each member's temporary, by its path below the claim
 // folder, before it is written: the temporaries a killed run left are found
 // by `sweep` of that folder, as the next run does, and removed with the
-// list. The list goes once the group is committed or discarded. A group of
+// list; a temporary whose target a running process claims again (its
+// ".<name>.writing" held) is that run's and stays. The folders a group
+// makes for its members (`folder`) are listed too, and go with the group
+// when it does not land, or with the sweep once empty: a killed run leaves
+// no empty survey folder behind. The list goes once the group is committed
+// or discarded. A group of
 // a `name` (a survey) is claimed as ".<name>.pending": while a running
 // process holds it, another group of the name is refused (`claim`), and
 // `being_written` tells a window so; otherwise the claim file's name is
@@ -118,11 +124,27 @@ public:
     // A new member, the group's until the group goes. A target outside the
     // claim folder cannot be listed: its member fails.
     PendingFile& add(const std::string& target);
+    // Makes the folder `path` below the claim folder for members, with its
+    // missing parents, where no folder is there (one that is there is
+    // used as it is): listed, so that the group's going without its commit,
+    // or the sweep of a killed run's list, removes it again while it is the
+    // folder made and holds nothing. False with the reason when it cannot be
+    // made or listed, or something other than a folder is at the path.
+    [[nodiscard]] bool folder(const std::string& path, std::string& refusal);
+    // Whether `folder` is one that a stopped run of the group `name` in
+    // `claimFolder` made (`folder`, still the folder made) and that holds
+    // nothing but what pending files leave while they are written
+    // (temporaries, the locks of their targets): no result, and the next
+    // run's sweep removes it. Only reads.
+    static bool left_by_stopped_run(const std::string& claimFolder, const std::string& name,
+                                    const std::string& folder);
     // Removes the temporaries of the groups claimed in `folder` whose process
-    // is gone, with their lists; answers how many temporaries went. Only
-    // plain files that a list names by a path below `folder` (names of
-    // folders that are no links, no "." or "..", no absolute path) and that
-    // end in PendingFile::kSuffix go.
+    // is gone, with their lists, and the folders they made that are empty
+    // now; answers how many temporaries went. Only plain files that a list
+    // names by a path below `folder` (names of folders that are no links, no
+    // "." or "..", no absolute path), that end in PendingFile::kSuffix and
+    // whose target no running process claims go, and only folders still of
+    // the identity listed.
     static int sweep(const std::string& folder);
     static constexpr const char* kClaimSuffix = ".pending";
     // A list longer than this is read no further.
@@ -135,8 +157,11 @@ public:
     [[nodiscard]] bool commit(std::string& failed);
 
 private:
-    // Takes the claim and lists the temporary in it; false when it cannot.
-    bool list(const std::string& temporary);
+    // Takes the claim and lists the temporary, or a folder made (with its
+    // identity), in it; false when it cannot.
+    bool list(const std::string& path, const std::string& identity = std::string());
+    // Lets the claim go; the folders made go first unless the group was
+    // committed.
     void release();
 
     std::string m_claimFolder;
@@ -144,6 +169,8 @@ private:
     std::string m_claimPath;
     int m_claim = -1;
     std::vector<std::unique_ptr<PendingFile>> m_files;
+    // The folders `folder` made, with their identities, in order.
+    std::vector<std::pair<std::string, std::string>> m_made;
 };
 
 }  // namespace Tarnwick

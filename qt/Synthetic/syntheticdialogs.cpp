@@ -141,8 +141,8 @@ public:
     // Asked on OK once every field passed (the check is made last, as a
     // child of `owner`, the dialog's form): where the survey of the root name
     // exists already in the output folder (its folder, or with `chunksKey`
-    // the folder of any of its chunks), Yes overwrites it and No goes back to
-    // the dialog. A survey of the name that a run writes now is not
+    // the folder of any of its chunks, other than a folder that a stopped run
+    // made and left with its temporaries only), Yes overwrites it and No goes back to the dialog. A survey of the name that a run writes now is not
     // overwritten: the dialog says so and stays.
     void askBeforeOverwrite(QObject* owner, const std::string& chunksKey = std::string())
     {
@@ -164,8 +164,13 @@ public:
             for (int k = 1; chunks > 1 && k <= chunks; ++k) folders << output + QStringLiteral("_%1").arg(k);
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             QStringList taken;
+            // A folder that holds only what a stopped run left is no survey:
+            // the run's sweep takes it.
             for (const QString& f : folders)
-                if (fs.dir_exists(f.toStdString()) || fs.file_exists(f.toStdString())) taken << f;
+                if (fs.file_exists(f.toStdString()) &&
+                    !PendingFiles::left_by_stopped_run(m_folder->text().toStdString(), name.toStdString(),
+                                                       f.toStdString()))
+                    taken << f;
             if (taken.isEmpty()) return true;
             const int shown = 4;
             QString list = QStringList(taken.mid(0, shown)).join(QStringLiteral("\n"));

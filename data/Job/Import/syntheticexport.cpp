@@ -498,7 +498,12 @@ void SyntheticExport::run()
         result_failed(refusal + "; nothing written");
         return;
     }
-    if (!save_check(fs.dir_create(output), output)) return;
+    // The folders the run makes go again with its temporaries when it does
+    // not land, now or by the sweep after a kill.
+    if (std::string why; !files.folder(output, why)) {
+        result_failed(std::string(kClassName) + ": " + why);
+        return;
+    }
     m_v0Grid = std::make_shared<Array_Double_2D>(nx, ny);
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j)
@@ -530,9 +535,11 @@ void SyntheticExport::run()
     Stopwatch clock;
     for (int32_t L = 1; L <= m_chunks; ++L) {
         const std::string chunk = m_chunks == 1 ? output : output + "_" + std::to_string(L);
-        if (!save_check(fs.dir_create(chunk), chunk)) return;
-        for (const char* f : {"/shot.dat", "/rec.dat", "/pick.dat"})
-            if (fs.file_exists(chunk + f)) fs.file_remove(chunk + f);
+        // An earlier survey's files stay until the new ones take their names.
+        if (std::string why; !files.folder(chunk, why)) {
+            result_failed(std::string(kClassName) + ": " + why);
+            return;
+        }
         auto picks = std::make_shared<Buffer>(1000000);
         ExportBinary_TC shotTable("Shot");
         ExportBinary_TC stationTable("Station");

@@ -227,7 +227,11 @@ void SyntheticExport_2D::run()
         result_failed(refusal + "; nothing written");
         return;
     }
-    if (!save_check(fs.dir_create(output), output)) return;
+    // The folder goes again with the temporaries when the run does not land.
+    if (std::string why; !files.folder(output, why)) {
+        result_failed(std::string(kClassName) + ": " + why);
+        return;
+    }
     std::cout << "SyntheticExport_2D::run() orientation = " << orientation << std::endl;
     if (orientation > 360.0 || orientation < 0.0) orientation = std::fmod(orientation, 360.0);
     while (orientation < 0.0) orientation += 360.0;

@@ -3,18 +3,23 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
 
@@ -192,4 +197,106 @@ TEST(PendingFiles, ANameBeingWrittenIsRefusedToASecondRun)
     ASSERT_TRUE(next.claim(refusal)) << refusal;
     EXPECT_FALSE(fs().entry_at(target + PendingFile::kSuffix));
     EXPECT_EQ(textOf(target), "first run\n");
+}
+
+// A run of the group "Survey" in PF_FOLDER that makes the folders Survey and
+// Survey_2, half writes Survey/a.dat and is killed.
+TEST(PendingFilesChild, MakesFoldersAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string folder = std::getenv("PF_FOLDER");
+    PendingFiles files(folder, "Survey");
+    std::string refusal;
+    ASSERT_TRUE(files.folder(folder + "/Survey", refusal)) << refusal;
+    ASSERT_TRUE(files.folder(folder + "/Survey_2", refusal)) << refusal;
+    PendingFile& file = files.add(folder + "/Survey/a.dat");
+    ASSERT_TRUE(file.append("killed run\n") && file.finish());
+    ::raise(SIGKILL);
+}
+
+// What a killed run left goes with the sweep: its temporaries, the locks of
+// their targets and the folders it made, once they are empty. A temporary
+// whose target a running process writes now is that run's and stays, and so
+// does a folder that holds anything else (a user's file) or is another
+// folder now. Until the sweep, the folders are known as the stopped run's.
+TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
+{
+    QTemporaryDir dir;
+    for (const bool others : {false, true}) {
+        SCOPED_TRACE(others ? "a live run and a user's file" : "nothing else");
+        const std::string folder = dir.path().toStdString() + (others ? "/Busy" : "/Plain");
+        VELMORA_SETUP(fs().dir_create(folder));
+        const ChildResult child = runSelf("PendingFilesChild.MakesFoldersAndIsKilled", {"PF_FOLDER=" + folder});
+        ASSERT_TRUE(child.crashed) << child.output;
+        ASSERT_EQ(textOf(folder + "/Survey/a.dat" + PendingFile::kSuffix), "killed run\n");
+        // The file layer's save of the temporary, killed half way.
+        VELMORA_SETUP(fs().text_save(folder + "/Survey/.a.dat" + PendingFile::kSuffix + ".tmp4194000", {"half"}));
+        for (const char* made : {"/Survey", "/Survey_2"})
+            EXPECT_TRUE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + made)) << made;
+        EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Other", folder + "/Survey"));
+
+        std::unique_ptr<PendingFiles> live;
+        if (others) {
+            VELMORA_SETUP(fs().text_save(folder + "/Survey_2/notes.txt", {"mine"}));
+            EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Survey_2"));
+            live = std::make_unique<PendingFiles>(folder, "Live");
+            PendingFile& file = live->add(folder + "/Survey/a.dat");
+            ASSERT_TRUE(file.append("live run\n") && file.finish());
+        }
+        EXPECT_EQ(PendingFiles::sweep(folder), others ? 0 : 1);
+        std::vector<std::string> entries;
+        fs().dir_entries(folder, entries);
+        if (!others) {
+            EXPECT_TRUE(entries.empty()) << entries.front();
+            continue;
+        }
+        EXPECT_EQ(textOf(folder + "/Survey/a.dat" + PendingFile::kSuffix), "live run\n");
+        EXPECT_EQ(textOf(folder + "/Survey_2/notes.txt"), "mine\n");
+        std::string failed;
+        ASSERT_TRUE(live->commit(failed)) << failed;
+        EXPECT_EQ(textOf(folder + "/Survey/a.dat"), "live run\n");
+    }
+
+    // A folder of the name made anew since the kill is not the one listed.
+    const std::string folder = dir.path().toStdString() + "/Again";
+    VELMORA_SETUP(fs().dir_create(folder));
+    ASSERT_TRUE(runSelf("PendingFilesChild.MakesFoldersAndIsKilled", {"PF_FOLDER=" + folder}).crashed);
+    VELMORA_SETUP(fs().dir_remove(folder + "/Survey_2"));
+    VELMORA_SETUP(fs().dir_create(folder + "/Survey_2"));
+    EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Survey_2"));
+    PendingFiles::sweep(folder);
+    EXPECT_TRUE(fs().dir_exists(folder + "/Survey_2"));
+    EXPECT_FALSE(fs().entry_at(folder + "/Survey"));
+}
+
+// A group that goes without its commit removes the folders it made (an
+// existing folder it wrote in stays); a committed group keeps them.
+TEST(PendingFiles, AGroupThatDoesNotLandTakesItsFoldersBack)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    VELMORA_SETUP(fs().dir_create(folder + "/Existing"));
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "dropped");
+        {
+            PendingFiles files(folder, "Survey");
+            std::string refusal;
+            ASSERT_TRUE(files.folder(folder + "/Made/Deeper", refusal)) << refusal;
+            ASSERT_TRUE(files.folder(folder + "/Existing", refusal)) << refusal;
+            for (const char* f : {"/Made/Deeper/a.dat", "/Existing/b.dat"}) {
+                PendingFile& file = files.add(folder + f);
+                ASSERT_TRUE(file.append("data\n") && file.finish());
+            }
+            std::string failed;
+            if (commit) ASSERT_TRUE(files.commit(failed)) << failed;
+        }
+        EXPECT_EQ(fs().file_exists(folder + "/Made/Deeper/a.dat"), commit);
+        EXPECT_EQ(fs().dir_exists(folder + "/Made/Deeper"), commit);
+        EXPECT_TRUE(fs().dir_exists(folder + "/Existing"));
+    }
+    VELMORA_SETUP(fs().text_save(folder + "/File", {"x"}));
+    PendingFiles files(folder, "Other");
+    std::string refusal;
+    EXPECT_FALSE(files.folder(folder + "/File", refusal));
+    EXPECT_NE(refusal.find("is no folder to write in"), std::string::npos) << refusal;
 }

@@ -15,6 +15,8 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -23,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -454,4 +458,60 @@ TEST(SyntheticDialogs, OkRefusesASurveyThatARunWritesNow)
                                        " now. Wait for it to end, or choose another name."});
     EXPECT_EQ(scope.ask->of("question").size(), 1u) << "asked once the run had ended";
     EXPECT_EQ(launches.take(1).size(), 1u);
+}
+
+// A 3-D run of "Block" in DIALOG_FOLDER, in two chunks, killed while it
+// writes its first chunk: its folders hold its temporaries only.
+TEST(SyntheticDialogsChild, WritesAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string folder = std::getenv("DIALOG_FOLDER");
+    PendingFiles files(folder, "Block");
+    std::string refusal;
+    for (const char* made : {"/Block", "/Block_1", "/Block_2"})
+        ASSERT_TRUE(files.folder(folder + made, refusal)) << refusal;
+    PendingFile& picks = files.add(folder + "/Block_1/pick.dat");
+    ASSERT_TRUE(picks.append("half\n") && picks.finish());
+    ::raise(SIGKILL);
+}
+
+// The folders a killed run left with nothing but its temporaries are no
+// survey: OK starts the run without asking to overwrite. Once a result is
+// there, it asks.
+TEST(SyntheticDialogs, OkAsksNothingOverWhatAKilledRunLeft)
+{
+    QTemporaryDir folder;
+    const std::string parent = folder.path().toStdString();
+    ASSERT_TRUE(runSelf("SyntheticDialogsChild.WritesAndIsKilled", {"DIALOG_FOLDER=" + parent}).crashed);
+    ASSERT_TRUE(QDir(folder.path()).exists("Block_1"));
+    for (const bool result : {false, true}) {
+        SCOPED_TRACE(result ? "a result in the folder" : "the killed run's temporaries only");
+        if (result) VELMORA_SETUP(VelmoraFileSystem::instance().text_save(parent + "/Block_2/shot.dat", {"x"}));
+        ScriptedAskScope scope;
+        scope.ask->yesNo = {true};
+        LaunchRecorder launches;
+        {
+            ModalAnswers answers;
+            answers.then([&](QWidget* dialog) {
+                auto* d = qobject_cast<WidgetDialog*>(dialog);
+                ASSERT_TRUE(d);
+                setLabeledText(d, "Parent output path", folder.path());
+                setLabeledText(d, "Root name", "Block");
+                setLabeledText(d, "Output chunk count", "2");
+                d->handleAccept();
+                if (!d->m_accepted) d->handleCancel();
+            });
+            testing::internal::CaptureStdout();
+            Tools_Qt::create_synthetic_3D(nullptr, 0);
+            testing::internal::GetCapturedStdout();
+        }
+        const auto questions = scope.ask->of("question");
+        if (result) {
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_NE(questions[0].find(parent + "/Block_2\nOverwrite it?"), std::string::npos) << questions[0];
+        } else {
+            EXPECT_TRUE(questions.empty()) << questions.front();
+        }
+        EXPECT_EQ(launches.take(1).size(), 1u);
+    }
 }

@@ -267,6 +267,19 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
             EXPECT_TRUE(textOf(folder + f) == reference[f]) << f << " is not the whole file";
         }
         wholeRuns += present == 5;
+        // A run killed before any file took its name left no survey: its
+        // folder is known as the stopped run's, and the sweep of the folder
+        // after the kill (the job monitor's) takes it.
+        if (present == 0) {
+            std::vector<std::string> left;
+            fs().dir_entries(folder + "/syn", left);
+            EXPECT_TRUE(!fs().entry_at(folder + "/syn") ||
+                        PendingFiles::left_by_stopped_run(folder, "syn", folder + "/syn"))
+                << joined(left);
+            PendingFiles::sweep(folder);
+            fs().dir_entries(folder, left);
+            EXPECT_TRUE(left.empty()) << joined(left);
+        }
 
         // The next run of the name removes what the killed one left and
         // writes the whole survey.
@@ -276,7 +289,7 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
         o->value_set("leName", "syn");
         SyntheticExport again;
         runJob(again, o);
-        EXPECT_EQ(again.info_get("Result"), "Success");
+        EXPECT_EQ(again.info_get("Result"), "Success") << joined(again.comments());
         for (const char* f : kSurveyFiles) EXPECT_TRUE(textOf(folder + f) == reference[f]) << f;
         QDirIterator left(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (left.hasNext()) {
@@ -285,6 +298,10 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
                          path.endsWith(QLatin1String(PendingFiles::kClaimSuffix)))
                 << path.toStdString() << " is left";
         }
+        // Each round's survey goes once checked: copies of this test run
+        // side by side would otherwise fill a small temporary volume, and
+        // their runs would end "Failed" for the full disk.
+        fs().dir_remove_within(m_fs, folder);
     }
     EXPECT_GE(wholeRuns, 1) << "the run killed after its end left every file";
 }
