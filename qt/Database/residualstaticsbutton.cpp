@@ -1,6 +1,8 @@
 #include "qt/Database/residualstaticsbutton.h"
 
 #include "data/Gather/stream.h"
+#include "data/Job/Residual/residualstatics_segy.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
 #include "data/Shared/buffer.h"
@@ -83,15 +85,19 @@ void ResidualStaticsButton::compute_residual_statics()
         grid->addLabeledLineEdit(QStringLiteral("Grid smoother (bins)"), text("leGridSmooth", "2"), 5);
     QLineEdit* leiter = grid->addLabeledLineEdit(QStringLiteral("Update iterations"), QStringLiteral("20"), 6);
     QLineEdit* leMaxSep = grid->addLabeledLineEdit(QStringLiteral("Maximum separation"), text("leMaxSep", "500"), 7);
-    // The numbers as the residual statics job reads these keys: OK refuses
-    // a text or a number it would replace.
-    checkNumberOnAccept(leMinOff, QStringLiteral("Minimum offset"), 0.0, 100000.0);
-    checkNumberOnAccept(leMaxOff, QStringLiteral("Maximum offset"), 0.0, 100000.0);
-    checkNumberOnAccept(leMinTime, QStringLiteral("Minimum time"), 0.0, 100000.0);
-    checkNumberOnAccept(leMaxTime, QStringLiteral("Maximum time"), 0.0, 100000.0);
-    checkCountOnAccept(leGridSmooth, QStringLiteral("Grid smoother (bins)"), 0, 20);
-    checkCountOnAccept(leiter, QStringLiteral("Update iterations"), 5, 50);
-    checkNumberOnAccept(leMaxSep, QStringLiteral("Maximum separation"), 10.0, 20000.0);
+    // No job of the launcher computes residual statics from a CMP sort yet:
+    // the class the record names is refused as unknown. Its keys are the
+    // ones the residual statics job on SEG-Y files declares, with the same
+    // meaning, so the fields take what that job takes for them.
+    const JobOptions& declared = ResidualStatics_Segy::declaredOptions();
+    checkOptionOnAccept(leName, QStringLiteral("Statics name"), declared, "leName");
+    checkOptionOnAccept(leMinOff, QStringLiteral("Minimum offset"), declared, "leMinOff");
+    checkOptionOnAccept(leMaxOff, QStringLiteral("Maximum offset"), declared, "leMaxOff");
+    checkOptionOnAccept(leMinTime, QStringLiteral("Minimum time"), declared, "leMinTime");
+    checkOptionOnAccept(leMaxTime, QStringLiteral("Maximum time"), declared, "leMaxTime");
+    checkOptionOnAccept(leGridSmooth, QStringLiteral("Grid smoother (bins)"), declared, "leGridSmooth");
+    checkOptionOnAccept(leiter, QStringLiteral("Update iterations"), declared, "leiter");
+    checkOptionOnAccept(leMaxSep, QStringLiteral("Maximum separation"), declared, "leMaxSep");
     ComboStringList* cmbVelocity =
         grid->addLabeledComboStringListFrom(QStringLiteral("Velocity field"), 8, strings(velocities));
     comboChoice_load(cmbVelocity, *options, "Velocity");

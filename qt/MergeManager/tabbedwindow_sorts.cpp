@@ -64,9 +64,9 @@ void TabbedWindow::database_CMPSort()
     QLineEdit* name = named(grid->addLabeledLineEdit("Name of new sort", "EDITTHIS", 0), "lename");
     QLineEdit* minOffset = named(grid->addLabeledLineEdit("Minimum offset", "0", 1), "leminoff");
     QLineEdit* maxOffset = named(grid->addLabeledLineEdit("Maximum offset", "20000", 2), "lemaxoff");
-    QLineEdit* minTime = named(grid->addLabeledLineEdit("Minimum time", "0", 3), "lemint");
-    QLineEdit* maxTime = named(grid->addLabeledLineEdit("Maximum time", "20000", 4), "lemaxt");
-    // The offsets as the sort job takes them.
+    // The name and the offsets as the sort job takes them; the sort keeps
+    // every sample of a trace, so it has no time window to ask for.
+    checkOptionOnAccept(name, "Name of new sort", CMPSort::declaredOptions(), "lename");
     checkOptionOnAccept(minOffset, "Minimum offset", CMPSort::declaredOptions(), "leminoff");
     checkOptionOnAccept(maxOffset, "Maximum offset", CMPSort::declaredOptions(), "lemaxoff");
     WidgetDialog dialog(this, "Generate CMP sort", grid);
@@ -76,8 +76,6 @@ void TabbedWindow::database_CMPSort()
     record->value_set("lename", text(name));
     record->value_set("leminoff", text(minOffset));
     record->value_set("lemaxoff", text(maxOffset));
-    record->value_set("lemint", text(minTime));
-    record->value_set("lemaxt", text(maxTime));
     Tools_Qt::launchSingleCPU(record);
 }
 

@@ -1,6 +1,7 @@
 #include "qt/SWI/swi_inversionwidget.h"
 
 #include "data/Job/SWI/swi_inversionbatch.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
@@ -92,15 +93,16 @@ QWidget* SWI_InversionWidget::create_options_tab()
     m_le_density = g->addLabeledLineEdit("Density (g/cm^3)", "2", 5);
     m_le_min_freq = g->addLabeledLineEdit("Minimum frequency", "7", 6);
     m_le_max_freq = g->addLabeledLineEdit("Maximum frequency", "20", 7);
-    // The numbers the interactive inversion uses are refused under their
-    // labels while they do not read or lie outside their ranges.
-    checkNumberOnAccept(m_le_total_thickness, feet ? "Total initial thickness (ft)" : "Total initial thickness (m)",
-                        20.0, 1000.0);
-    // Poisson's ratio as the batch job takes it.
-    checkOptionOnAccept(m_le_poisson, "Poissons ratio", SWI_InversionBatch::declaredOptions(), "m_le_poisson");
-    checkNumberOnAccept(m_le_density, "Density (g/cm^3)", 1.0, 5.0);
-    checkNumberOnAccept(m_le_min_freq, "Minimum frequency", 0.0, 100.0);
-    checkNumberOnAccept(m_le_max_freq, "Maximum frequency", 0.0, 100.0);
+    // The numbers take what the batch job takes for them: the interactive
+    // inversion of one gather runs the same inversion with them, so both
+    // buttons refuse one text under its label and use one number.
+    const JobOptions& batch = SWI_InversionBatch::declaredOptions();
+    checkOptionOnAccept(m_le_total_thickness, feet ? "Total initial thickness (ft)" : "Total initial thickness (m)",
+                        batch, "m_le_total_thickness");
+    checkOptionOnAccept(m_le_poisson, "Poissons ratio", batch, "m_le_poisson");
+    checkOptionOnAccept(m_le_density, "Density (g/cm^3)", batch, "m_le_density");
+    checkOptionOnAccept(m_le_min_freq, "Minimum frequency", batch, "m_le_min_freq");
+    checkOptionOnAccept(m_le_max_freq, "Maximum frequency", batch, "m_le_max_freq");
     m_pb_inversion = g->addPushButton("Perform inversion on current gather", 8, 1, this, SLOT(inversion()));
     g->addLabel(QString(), 9, 0);
     m_note = new ColorLabel;

@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -41,6 +42,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -176,6 +178,27 @@ QString doubleText(double v)
     return QString::number(v, 'g', 6);
 }
 
+// A clamped read that cannot use what the field holds: the field shows the
+// value used instead, whole (the shortest text that reads back as it,
+// without an exponent where it is of a size a field shows), and says why in
+// a tip beside it. A text that reads and lies in range is never written: the
+// field keeps what was typed, digit for digit.
+void usedInstead(QLineEdit* edit, double typed, bool readable, double used, double minimum, double maximum)
+{
+    const auto text = [](double v) {
+        const double a = std::fabs(v);
+        return QString::number(v, a == 0.0 || (a >= 1e-5 && a < 1e16) ? 'f' : 'g', QLocale::FloatingPointShortest);
+    };
+    const QString was = edit->text().trimmed();
+    const QString why = !readable        ? QStringLiteral("\"%1\" is not a number").arg(was)
+                        : typed < minimum ? QStringLiteral("%1 is below the least value, %2").arg(was, text(minimum))
+                                          : QStringLiteral("%1 is above the largest value, %2").arg(was, text(maximum));
+    edit->setText(text(used));
+    if (edit->isVisible())
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                           QStringLiteral("%1: %2 is used").arg(why, text(used)), edit);
+}
+
 }  // namespace
 
 // ---- numbers typed into line edits ---------------------------------------------
@@ -216,11 +239,9 @@ double Tools_Qt::readDoubleClamped(QLineEdit* edit, double defaultValue, double 
     // A field that OK checks keeps what was typed, read as its check reads it.
     if (numberCheckOf(edit)) return previewNumber(edit, defaultValue);
     bool ok = false;
-    double v = edit->text().toDouble(&ok);
-    if (!ok) v = defaultValue;
-    v = std::max(minimum, v);
-    v = std::min(v, maximum);
-    edit->setText(doubleText(v));
+    const double typed = edit->text().toDouble(&ok);
+    const double v = std::min(std::max(minimum, ok && std::isfinite(typed) ? typed : defaultValue), maximum);
+    if (!ok || !std::isfinite(typed) || v != typed) usedInstead(edit, typed, ok && std::isfinite(typed), v, minimum, maximum);
     return v;
 }
 
@@ -232,14 +253,9 @@ int Tools_Qt::readIntClamped(QLineEdit* edit, int defaultValue, int minimum, int
         return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
     bool ok = false;
-    int v = edit->text().toInt(&ok, 10);
-    if (!ok) v = defaultValue;
-    v = std::max(minimum, v);
-    v = std::min(v, maximum);
-    // Written back only when it differs: the same text set again still
-    // resets the edit's cursor and costs a relayout.
-    const QString text = QString::number(v);
-    if (edit->text() != text) edit->setText(text);
+    const int typed = edit->text().toInt(&ok, 10);
+    const int v = std::min(std::max(minimum, ok ? typed : defaultValue), maximum);
+    if (!ok || v != typed) usedInstead(edit, typed, ok, v, minimum, maximum);
     return v;
 }
 

@@ -40,8 +40,12 @@ double readDouble(QLineEdit* edit, double defaultValue);
 int readInt(QLineEdit* edit, int defaultValue);
 int64_t readLongLong(QLineEdit* edit, int64_t defaultValue);
 // The value (or the default) limited to minimum..maximum (the maximum wins
-// when they cross), always written back ('g', 6 digits for doubles); the
-// returned double is the clamped value itself. A null edit gives the default
+// when they cross); the returned double is the clamped value itself. A text
+// that reads as a finite number within the range is used as typed and left
+// as it is in the field. Only a value the read changes (a text that is not a
+// number, one outside the range) is written back, whole, and said in a tip
+// beside the shown field: "5 is above the largest value, 1: 1 is used". A
+// null edit gives the default
 // unclamped. For live panels, whose field then shows the value used; a
 // dialog reads a typed field at OK with checkNumberOnAccept and
 // acceptedNumber (qt/Shared/widgetdialog.h), which refuse it on the field.

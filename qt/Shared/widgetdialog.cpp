@@ -348,8 +348,12 @@ void checkOptionOnAccept(QLineEdit* edit, const QString& field, const JobOptions
                               : option->kind == JobOption::Kind::Count ? readCount(text, count)
                                                                         : false;
         if (readable) return refuseField(parent, field, QStringLiteral("\"%1\" takes %2.").arg(field, takes));
+        // A name says why the project's name check refuses it.
+        const std::string why = JobOptions::reason(*option, text.toStdString());
         return refuseField(parent, field,
-                           QStringLiteral("\"%1\": \"%2\" does not fit: it takes %3.").arg(field, text.trimmed(), takes));
+                           QStringLiteral("\"%1\": \"%2\" does not fit: it takes %3%4.")
+                               .arg(field, option->kind == JobOption::Kind::Name ? text : text.trimmed(), takes,
+                                    why.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(why)));
     };
     new OptionAcceptCheck(edit, check, *option, field);
 }

@@ -405,6 +405,7 @@ void Tools_Qt::create_synthetic_reflection_3D()
     constexpr int kReflectors = 10;
     const char* prefixes[] = {"list_t0", "list_v", "list_eta", "list_a0", "list_a1"};
     std::vector<std::pair<std::string, QLineEdit*>> reflectorEdits;
+    const JobOptions& declared = SyntheticReflectors::declaredOptions();
     for (int i = 0; i < kReflectors; ++i) {
         const QString initials[] = {QString::number(300 + 300 * i), QString::number(3000 + 100 * i),
                                     QString::asprintf("%f", 0.0), QString::asprintf("%f", 10.0),
@@ -413,6 +414,9 @@ void Tools_Qt::create_synthetic_reflection_3D()
             const std::string key = prefixes[c] + std::to_string(i);
             QLineEdit* e = table->addLineEdit(text(key, initials[c]), i + 1, c);
             e->setObjectName(QString::fromStdString(key));
+            // Each event's field takes what the job takes for its key.
+            checkOptionOnAccept(e, QStringLiteral("%1 of event %2").arg(QString::fromLatin1(headings[c])).arg(i + 1),
+                                declared, key.c_str());
             reflectorEdits.emplace_back(key, e);
         }
     }

@@ -111,14 +111,10 @@ set(rules
   "an entry of a merge folder is reached through VelmoraAppData::merge_file_path or Program_Merge::file"
 )
 
-# The windows whose fields still carry ranges of their own for keys that a
-# job declares, each to be moved to its jobs' declarations in turn: the
-# residual statics button starts "CMPResidualStatics", which declares
-# nothing; the interactive surface-wave inversion computes in the window
-# with narrower thickness, density and frequency ranges than its batch job
-# declares (its Poisson's ratio is bound); the stream items' keys are the
-# stream records', which match job keys by name only.
-set(ownRangesLeft "^qt/(Database/residualstaticsbutton|SWI/swi_inversionwidget|Stream/streamitem_ui_[a-z_]+)\\.cpp$")
+# The windows whose fields carry ranges of their own for keys that a job
+# also declares: the stream items' keys are the stream records', which match
+# job keys by name only.
+set(ownRangesLeft "^qt/Stream/streamitem_ui_[a-z_]+\\.cpp$")
 
 list(LENGTH rules count)
 math(EXPR last "${count} - 1")

@@ -35,12 +35,13 @@ const JobOptions& SyntheticReflectors::declaredOptions()
         JobOption::number("leWidth", 1.0, 1.0, 500.0),
         JobOption::number("leHeight", 1.0, 1.0, 500.0),
         JobOption::count("num_events", 10, 0, std::numeric_limits<int32_t>::max()),
-        // Each event N below "num_events": its zero-offset time, velocity,
-        // anisotropy and amplitudes at zero and maximum offset (an event
-        // of velocity 0 is left out).
-        JobOption::number("list_t0", 0.0).indexed("num_events"),
-        JobOption::number("list_v", 0.0).indexed("num_events"),
-        JobOption::number("list_eta", 0.0).indexed("num_events"),
+        // Each event N below "num_events": its zero-offset time (ms, within
+        // the longest trace), velocity (m/s), anellipticity (isotropic at 0)
+        // and amplitudes at zero and maximum offset. An event the record
+        // does not hold has no amplitude and is left out.
+        JobOption::number("list_t0", 0.0, 0.0, 8000.0).indexed("num_events"),
+        JobOption::number("list_v", 2000.0, 100.0, 20000.0).indexed("num_events"),
+        JobOption::number("list_eta", 0.0, 0.0, 1.0).indexed("num_events"),
         JobOption::number("list_a0", 0.0).indexed("num_events"),
         JobOption::number("list_a1", 0.0).indexed("num_events"),
         // The SEG-Y file written.
@@ -86,8 +87,8 @@ void SyntheticReflectors::run()
         Event e{declared.number(o, "list_t0" + n), declared.number(o, "list_v" + n),
                 declared.number(o, "list_eta" + n), declared.number(o, "list_a0" + n),
                 declared.number(o, "list_a1" + n)};
-        if (e.v == 0.0) {
-            std::cout << "SyntheticReflectors::run() event " << i << " left out: velocity 0" << std::endl;
+        if (e.a0 == 0.0 && e.a1 == 0.0) {
+            std::cout << "SyntheticReflectors::run() event " << i << " left out: no amplitude" << std::endl;
             continue;
         }
         reference = std::max({reference, e.a0, e.a1});

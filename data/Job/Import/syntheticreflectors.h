@@ -20,8 +20,9 @@ class JobOptions;
 // Options: "fs" (the SEG-Y file), "leDigi", "leTraceTime", "leTraceCount",
 // "leMaxOffset", "leNoiseWest", "leNoiseEast", "leNoiseNumFilt", "leWidth",
 // "leHeight" (km), "num_events" and per event i "list_t0<i>", "list_v<i>",
-// "list_eta<i>", "list_a0<i>", "list_a1<i>". An event of velocity 0 (or of
-// values that are not numbers) is left out with one line. An unwritable file,
+// "list_eta<i>", "list_a0<i>", "list_a1<i>", each within its declared range.
+// An event of no amplitude at either offset (one the record does not hold) is
+// left out with one line. An unwritable file,
 // or inlines that would need more memory than the process can be given
 // (memory_refusal, asked before any is made), record "Result" "Failed", a
 // whole file "Success". The file is written

@@ -17,6 +17,7 @@
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
@@ -382,14 +383,19 @@ TEST(ResidualStaticsButton, OkRefusesNumbersTheJobWouldReplace)
         QString field, typed, said;
     };
     const std::vector<Case> cases = {
-        {"offset not a number", "Minimum offset", "abc", "\"Minimum offset\": \"abc\" is not a number."},
+        {"offset not a number", "Minimum offset", "abc",
+         "\"Minimum offset\": \"abc\" does not fit: it takes a number from 0 to 100000."},
         {"time beyond the job's end", "Maximum time", "200000",
          "\"Maximum time\" takes a number from 0 to 100000."},
         {"iterations below the job's end", "Update iterations", "2",
          "\"Update iterations\" takes a whole number from 5 to 50."},
         {"smoother not whole", "Grid smoother (bins)", "1.5",
-         "\"Grid smoother (bins)\": \"1.5\" is not a whole number."},
-        {"separation empty", "Maximum separation", "", "\"Maximum separation\" is empty: enter a number."},
+         "\"Grid smoother (bins)\": \"1.5\" does not fit: it takes a whole number from 0 to 20."},
+        {"separation empty", "Maximum separation", "",
+         "\"Maximum separation\" is empty: it takes a number from 10 to 20000."},
+        {"a name that cannot be a folder", "Statics name", "a/b",
+         "\"Statics name\": \"a/b\" does not fit: it takes a name for a file or folder: Names may not contain / \\ : "
+         "or control characters."},
     };
     const std::string stream = merge->path("Streams") + "/ResidualStatics.stream";
     for (const Case& c : cases) {
@@ -406,4 +412,15 @@ TEST(ResidualStaticsButton, OkRefusesNumbersTheJobWouldReplace)
         EXPECT_TRUE(merge->dataStore()->tree_get("ResidualStaticsOptions")->value_keys().empty());
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(stream));
     }
+}
+
+// Every field of the dialog takes what the residual statics job declares
+// for its key, swept with texts that job cannot take.
+TEST(ResidualStaticsButton, EveryFieldTakesTheDeclaredRange)
+{
+    auto merge = squareMerge("ResidualCmpSweep", false);
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel1"));
+    QDir().mkpath(QString::fromStdString(merge->path("SortCMP") + "/Cmp1"));
+    ResidualStaticsButton button("Residual statics", merge, nullptr);
+    sweepDialogs({{"residual statics", [&] { button.compute_residual_statics(); }, nullptr}});
 }

@@ -120,8 +120,7 @@ TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
 
     // The CMP sort with its defaults, then with a typed name.
     const std::map<std::string, std::string> defaults = {{"ClassName", "CMPSort"}, {"lename", "EDITTHIS"},
-                                                         {"leminoff", "0"},       {"lemaxoff", "20000"},
-                                                         {"lemint", "0"},         {"lemaxt", "20000"}};
+                                                         {"leminoff", "0"},       {"lemaxoff", "20000"}};
     for (const char* typed : {"", "Sort_A"}) {
         DialogDriver driver([typed](QDialog& d) {
             if (*typed) d.findChild<QLineEdit*>("lename")->setText(typed);

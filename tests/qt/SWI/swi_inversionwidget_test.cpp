@@ -285,7 +285,7 @@ TEST(SwiInversionWidget, TypedNumbersAreRefusedOnTheirField)
                           Case{p.m_le_total_thickness, "5", "Total initial thickness (m)"},
                           Case{p.m_le_density, "", "Density (g/cm^3)"},
                           Case{p.m_le_min_freq, "abc", "Minimum frequency"},
-                          Case{p.m_le_max_freq, "200", "Maximum frequency"}}) {
+                          Case{p.m_le_max_freq, "2000", "Maximum frequency"}}) {
         SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
         const QString kept = c.edit->text();
         c.edit->setText(c.text);

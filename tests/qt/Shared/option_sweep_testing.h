@@ -34,9 +34,12 @@ namespace Tarnwick::Test {
 
 // What a bound field is swept with: texts that are not numbers, an empty
 // one, and, for a number or count, one just below and one just above the
-// declared range (where the range has an end).
+// declared range (where the range has an end); for a name, texts that
+// cannot be one path component.
 inline std::vector<QString> sweptTexts(const JobOption& option)
 {
+    if (option.kind == JobOption::Kind::Name)
+        return {QStringLiteral("a/b"), QString(), QStringLiteral(".."), QStringLiteral("a\\b"), QStringLiteral(" a")};
     std::vector<QString> texts = {QStringLiteral("abc"), QString(), QStringLiteral("nan"), QStringLiteral("inf")};
     if (option.kind != JobOption::Kind::Number && option.kind != JobOption::Kind::Count) return texts;
     const double big = std::numeric_limits<double>::max() / 4;
@@ -80,6 +83,10 @@ inline void sweepField(const OptionAcceptCheck* check, QLineEdit* edit, Scripted
         if (messages.empty()) continue;
         EXPECT_EQ(messages[0].rfind(check->m_field.toStdString() + " / ", 0), 0u) << messages[0];
         EXPECT_NE(messages[0].find(takes), std::string::npos) << messages[0];
+        // And why, where the declaration says more (the name check's reason).
+        const std::string why = text.trimmed().isEmpty() ? std::string()
+                                                         : JobOptions::reason(check->m_option, text.toStdString());
+        if (!why.empty()) EXPECT_NE(messages[0].find(why), std::string::npos) << messages[0];
     }
     edit->setText(initial);
 }

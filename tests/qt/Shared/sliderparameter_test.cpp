@@ -40,7 +40,7 @@ TEST(SliderParameter, DragAndReturnKeepTheRangeAroundTheValue)
     a.m_value->setText("20");
     a.handleValue();
     EXPECT_EQ(a.m_max->text(), "21");
-    EXPECT_EQ(a.m_min->text(), "0");
+    EXPECT_EQ(a.m_min->text(), "0.000000") << "an end that still holds keeps its text";
 
     SliderParameter_Double b("Gain", 5, 0, 10);
     b.m_max->setText("0");

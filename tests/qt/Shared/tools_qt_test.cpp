@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -412,27 +413,47 @@ TEST(Tools_Qt, ReadsWriteTheDefaultBackOnlyWhenTheTextIsNoNumber)
     EXPECT_EQ(Tools_Qt::readInt(nullptr, 4), 4);
 }
 
-TEST(Tools_Qt, ClampedReadsAlwaysWriteTheValueUsed)
+// A clamped read leaves a number it uses as typed, every digit of it; only
+// a value it changes is written back, whole, and said.
+TEST(Tools_Qt, ClampedReadsWriteOnlyAValueTheyChange)
 {
     QLineEdit edit;
+    edit.show();
     struct Case {
         const char* text;
         double minimum, maximum, expected;
-        const char* left;
+        const char* left;  // the field afterwards
+        const char* said;  // in the tip beside the field; empty: none is shown
     };
-    for (const Case& c : {Case{"5", 0, 1, 1, "1"}, Case{"2.718281828", -100, 100, 2.718281828, "2.71828"},
-                          Case{"0.5", 3, 2, 2, "2"}, Case{"x", 0, 1, 0.25, "0.25"}, Case{"-7", 0, 1, 0, "0"}}) {
+    for (const Case& c : {
+             Case{"2.718281828", -100, 100, 2.718281828, "2.718281828", ""},
+             Case{"1e3", 0, 2000, 1000, "1e3", ""},
+             Case{"1800.0001234", 0, 5000, 1800.0001234, "1800.0001234", ""},
+             Case{"5", 0, 1, 1, "1", "5 is above the largest value, 1: 1 is used"},
+             Case{"-7", 0.125, 1, 0.125, "0.125", "-7 is below the least value, 0.125: 0.125 is used"},
+             Case{"x", 0, 1, 0.25, "0.25", "\"x\" is not a number: 0.25 is used"},
+             Case{"nan", 0, 1, 0.25, "0.25", "\"nan\" is not a number: 0.25 is used"},
+             Case{"0.5", 3, 2, 2, "2", "0.5 is below the least value, 3: 2 is used"},
+             // The limit written is the limit used, not six digits of it.
+             Case{"9", 0, 1.23456789, 1.23456789, "1.23456789",
+                  "9 is above the largest value, 1.23456789: 1.23456789 is used"},
+             Case{"1e9", 0, 100000, 100000, "100000", "1e9 is above the largest value, 100000: 100000 is used"},
+         }) {
         SCOPED_TRACE(c.text);
         edit.setText(c.text);
         EXPECT_EQ(Tools_Qt::readDoubleClamped(&edit, 0.25, c.minimum, c.maximum), c.expected);
         EXPECT_EQ(edit.text(), c.left);
+        if (*c.said) EXPECT_EQ(QToolTip::text().toStdString(), c.said);
     }
-    edit.setText("12.5");
-    EXPECT_EQ(Tools_Qt::readIntClamped(&edit, 7, 0, 10), 7);
-    EXPECT_EQ(edit.text(), "7");
-    edit.setText("40");
-    EXPECT_EQ(Tools_Qt::readIntClamped(&edit, 7, 0, 10), 10);
-    EXPECT_EQ(edit.text(), "10");
+    for (const Case& c : {Case{"12.5", 0, 10, 7, "7", "\"12.5\" is not a number: 7 is used"},
+                          Case{"40", 0, 10, 10, "10", "40 is above the largest value, 10: 10 is used"},
+                          Case{" 8", 0, 10, 8, " 8", ""}}) {
+        SCOPED_TRACE(c.text);
+        edit.setText(c.text);
+        EXPECT_EQ(Tools_Qt::readIntClamped(&edit, 7, int(c.minimum), int(c.maximum)), int(c.expected));
+        EXPECT_EQ(edit.text(), c.left);
+        if (*c.said) EXPECT_EQ(QToolTip::text().toStdString(), c.said);
+    }
     EXPECT_EQ(Tools_Qt::readDoubleClamped(nullptr, 50, 0, 1), 50) << "a null edit gives the default unclamped";
 }
 

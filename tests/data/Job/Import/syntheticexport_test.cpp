@@ -339,12 +339,13 @@ std::vector<MemoryCase> memoryCases()
     const std::map<std::string, std::string> twoD = {{"chkSegy", "1"},      {"leLineLength", "4"},
                                                      {"leShotSpacing", "1"}, {"leRecSpacing", "1"},
                                                      {"leMaxOffset", "200"}, {"leCountGLI", "1"}};
-    auto reflectors = everyNumber({"list_t00", "list_v0", "list_eta0", "list_a00", "list_a10"}, "1e308");
+    auto reflectors = everyNumber({"list_a00", "list_a10"}, "1e308");
     for (const auto& [key, value] :
          std::map<std::string, std::string>{{"leDigi", "2"},        {"leTraceTime", "8000"}, {"leTraceCount", "200"},
                                             {"leMaxOffset", "30000"}, {"leNoiseWest", "300"}, {"leNoiseEast", "300"},
                                             {"leNoiseNumFilt", "5"},  {"leWidth", "500"},    {"leHeight", "500"},
-                                            {"num_events", "1"}})
+                                            {"num_events", "1"},      {"list_t00", "8000"},    {"list_v0", "20000"},
+                                            {"list_eta0", "1"}})
         reflectors[key] = value;
     return {
         {"3-D at its clamp maximum", make3D, {{"leWidth", "500"}, {"leHeight", "500"}},
