@@ -47,7 +47,9 @@ std::string withoutTrailingSlash(std::string path)
 // is accepted for it.
 bool siblingWorkArea(DataStore& record, const std::string& root)
 {
-    if (!record.value_get_bool("is_cardovane", false) || !record.tree_exists("cardovane")) return false;
+    if (!record.value_exists("is_cardovane") || record.value_get("is_cardovane", "") != "1" ||
+        !record.tree_exists("cardovane"))
+        return false;
     const std::string home = record.tree_get("cardovane")->value_get("brellinhome", "");
     if (home.size() < 2) return false;
     const std::string area = withoutTrailingSlash(home) + "/TemporaryVelmora";
