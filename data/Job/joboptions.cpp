@@ -26,28 +26,10 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
 }
 
-// The whole text, blanks around it aside, in the C locale: a finite number.
-bool readNumber(const std::string& text, double& v)
-{
-    const std::string t = trimmed(text);
-    if (t.empty()) return false;
-    const char* end = nullptr;
-    bool rangeError = false;
-    v = strtod_c(t.c_str(), &end, &rangeError);
-    // An overflow reads as infinite; an underflow as the nearest value.
-    return end == t.c_str() + t.size() && std::isfinite(v);
-}
-
-// The whole text, blanks around it aside: a base-10 integer.
-bool readCount(const std::string& text, int64_t& v)
-{
-    const std::string t = trimmed(text);
-    if (t.empty()) return false;
-    const char* end = nullptr;
-    bool rangeError = false;
-    v = strtoll_c(t.c_str(), &end, &rangeError);
-    return end == t.c_str() + t.size() && !rangeError;
-}
+// The program's one reading of a typed number, as the windows read their
+// fields.
+bool readNumber(const std::string& text, double& v) { return number_text_read(text, v); }
+bool readCount(const std::string& text, int64_t& v) { return count_text_read(text, v); }
 
 JobOption made(const std::string& key, JobOption::Kind kind, bool required)
 {
@@ -129,6 +111,15 @@ JobOption JobOption::childRecord(const std::string& key, const JobOptions& optio
 {
     JobOption o = made(key, Kind::Child, false);
     o.child = &options;
+    return o;
+}
+
+JobOption JobOption::requiredWithout() const
+{
+    JobOption o = *this;
+    o.required = true;
+    o.hasDefault = false;
+    o.defaultText.clear();
     return o;
 }
 

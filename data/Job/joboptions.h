@@ -102,6 +102,9 @@ struct JobOption {
     // This option, used only while the flag `flagKey` is on (`flagDefault`
     // when the record does not hold the flag, as the job reads it).
     JobOption when(const std::string& flagKey, bool flagDefault = false) const;
+    // This option without a default: a record that does not hold it is
+    // refused.
+    JobOption requiredWithout() const;
     // This path, refused unless it names an existing file or folder.
     JobOption existing() const;
     // This path as the file (or, with `folder`, the folder of files) that

@@ -100,6 +100,13 @@ JobOption::Window below(const JobOptions& declared, DataStore& record, const cha
     return declared.windowFrom(record, above, -20.0, -depth, -10.0);
 }
 
+// The fastest weathering velocity as the job uses it: one equal to the
+// slowest (the window's preset) just above it.
+double fastestWeathering(const JobOptions& declared, DataStore& record)
+{
+    return std::max(declared.placed(record, "leV0_Max"), declared.number(record, "leV0_Min") + 0.0001);
+}
+
 }  // namespace
 
 const JobOptions& SyntheticExport::declaredOptions()
@@ -136,12 +143,15 @@ const JobOptions& SyntheticExport::declaredOptions()
         // to 400 and 4000 below the one above it (the first below the lowest
         // surface point): the whole spans here, and a value outside its own
         // window is refused naming the option it hangs on.
-        JobOption::derivedNumber("leV0_Max", 200.0001, 5000.0).placedBy([](const JobOptions& d, DataStore& o) {
+        // One equal to the slowest, as the window presets it, is taken just
+        // above it.
+        JobOption::derivedNumber("leV0_Max", 200.0, 5000.0).placedBy([](const JobOptions& d, DataStore& o) {
             const double min = d.number(o, "leV0_Min");
-            return JobOption::Window{min + 0.0001, min + 0.0001, 5000.0, "\"leV0_Min\"", min};
+            return JobOption::Window{min + 0.0001, min, 5000.0, "\"leV0_Min\"", min};
         }),
         JobOption::derivedNumber("leV1", 300.0001, 7000.0).placedBy([](const JobOptions& d, DataStore& o) {
-            return faster(d, o, "leV0_Max");
+            const double above = fastestWeathering(d, o);
+            return JobOption::Window{above + 500.0, above + 100.0, above + 2000.0, "\"leV0_Max\"", above};
         }),
         JobOption::derivedNumber("leV2", 400.0001, 9000.0).placedBy([](const JobOptions& d, DataStore& o) {
             return faster(d, o, "leV1");
@@ -452,7 +462,7 @@ void SyntheticExport::run()
     m_v0kz = declaredOptions().flag(o, "v0kz");
     m_v0 = declared.number(o, "leV0");
     m_k = declared.number(o, "leK");
-    m_v0Max = declared.placed(o, "leV0_Max");
+    m_v0Max = fastestWeathering(declared, o);
     m_v1 = declared.placed(o, "leV1");
     m_v2 = declared.placed(o, "leV2");
     m_v3 = declared.placed(o, "leV3");

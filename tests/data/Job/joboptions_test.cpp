@@ -234,7 +234,7 @@ TEST_F(JobOptionsLaunchTest, ANumberOutsideTheWindowAnotherOptionGivesItIsRefuse
     };
     const std::vector<Case> cases = {
         {"SyntheticExport", {{"leV0_Min", "2000"}, {"leV0_Max", "1000"}},
-         "option \"leV0_Max\" = \"1000\": takes a number from 2000.0001 to 5000 while \"leV0_Min\" is 2000"},
+         "option \"leV0_Max\" = \"1000\": takes a number from 2000 to 5000 while \"leV0_Min\" is 2000"},
         {"SyntheticExport_2D", {{"leV0", "4000"}, {"leV1", "1800"}},
          "option \"leV1\" = \"1800\": takes a number from 4100 to 6000 while \"leV0\" is 4000"},
         // The layer above is the job's own (absent: 500 above the one
@@ -270,4 +270,79 @@ TEST_F(JobOptionsLaunchTest, ANumberOutsideTheWindowAnotherOptionGivesItIsRefuse
     Reports reports;
     EXPECT_EQ(declared.placed(unchecked, "leV1"), 4100.0);
     EXPECT_TRUE(reports.any("\"leV1\" = 1800 placed at 4100")) << joined(reports.messages());
+}
+
+// A value that holds a NUL byte is never run cut short at it: the launcher
+// refuses it naming the key, in the record itself, in a string list, or in
+// a child record, before the declaration is asked.
+TEST_F(JobOptionsLaunchTest, AValueHoldingANulByteIsRefusedNamingTheKeyNotCut)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DataStore&)> change;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a declared number", [](DataStore& r) { r.value_set("le_window", std::string("10\0" "0", 4)); },
+         "option \"le_window\": its value holds a NUL byte"},
+        {"a key no job reads", [](DataStore& r) { r.value_set("Comment", std::string("a\0b", 3)); },
+         "option \"Comment\": its value holds a NUL byte"},
+        {"a list entry", [](DataStore& r) { r.stringList_set("Files", {"x", std::string("/a\0/b", 5)}); },
+         "option \"Files\": its value holds a NUL byte"},
+        {"a child record",
+         [](DataStore& r) {
+             auto child = std::make_shared<DataStore>();
+             child->value_set("Pick_From", std::string("Pick_User\0x", 11));
+             r.tree_set("PickCopy", child);
+         },
+         "in \"PickCopy\", option \"Pick_From\": its value holds a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<DataStore> r = record("Flow_QC", {});
+        c.change(*r);
+        const Launched l = launch(r);
+        EXPECT_EQ(l.result, "Failed") << l.output;
+        EXPECT_EQ(l.lastComment(), "Job_Launch: refused " + c.refusal) << l.output;
+    }
+    // Zero bytes that only pad a text out are no part of it.
+    const std::shared_ptr<DataStore> padded = record("Flow_QC", {{"le_window", std::string("100\0\0", 5)}});
+    const Launched l = launch(padded);
+    EXPECT_EQ(l.lastComment().find("NUL"), std::string::npos) << l.lastComment();
+}
+
+// A record's number reads as the windows read a typed one: decimal digits,
+// a sign, a point and an exponent, blanks around it aside; no hexadecimal,
+// no infinity, nothing after it.
+TEST(JobOptionsNumbers, ANumberReadsAsAWindowReadsATypedOne)
+{
+    const JobOptions declared{
+        JobOption::number("size", 1.0, -1000.0, 1000.0),
+        JobOption::count("count", 1, -1000, 1000),
+    };
+    struct Case {
+        const char* key;
+        std::string text;
+        bool fits;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {"size", "12.5", true, 12.5},   {"size", " -3\t", true, -3.0}, {"size", "+5", true, 5.0},
+        {"size", ".5", true, 0.5},      {"size", "5.", true, 5.0},     {"size", "1e2", true, 100.0},
+        {"size", "0x10", false, 0},     {"size", "0x1p3", false, 0},   {"size", "1e", false, 0},
+        {"size", "--1", false, 0},      {"size", "infinity", false, 0}, {"size", "nan", false, 0},
+        {"size", ".", false, 0},        {"size", "1 2", false, 0},     {"count", "16", true, 16},
+        {"count", "0x10", false, 0},    {"count", "1e2", false, 0},    {"count", "+7", true, 7},
+        {"count", "4.0", false, 0},     {"count", std::string("7\0", 2), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " \"" + c.text + "\"");
+        DataStore r;
+        r.value_set(c.key, c.text);
+        EXPECT_EQ(declared.refusal(r).empty(), c.fits) << declared.refusal(r);
+        if (c.fits)
+            EXPECT_EQ(std::string(c.key) == "size" ? declared.number(r, c.key)
+                                                   : static_cast<double>(declared.count(r, c.key)),
+                      c.value);
+    }
 }
