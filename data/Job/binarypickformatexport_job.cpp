@@ -81,6 +81,8 @@ const JobOptions& BinaryPickFormatExport_Job::declaredOptions()
         JobOption::count("PickerStationPolygonRequirement", 0, 0, 2),
         JobOption::number("leMinOff", 0.0, 0.0, 100000.0),
         JobOption::number("leMaxOff", 0.0, 0.0, 100000.0),
+        JobOption::flag("chk_valid", false),
+        JobOption::flag("chkOff", false),
     };
     return options;
 }
@@ -123,7 +125,7 @@ void BinaryPickFormatExport_Job::run()
     const std::shared_ptr<DataStore> description = m_merge->dataStore();
     const int64_t traceCount = description ? description->value_get_int64(Hdr::TraceCount, 0) : 0;
 
-    const bool onlyValid = o.value_get_bool("chk_valid", false);
+    const bool onlyValid = declaredOptions().flag(o, "chk_valid");
     int32_t shotRequirement = declaredOptions().count(o, "PickerShotPolygonRequirement");
     int32_t stationRequirement = declaredOptions().count(o, "PickerStationPolygonRequirement");
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
@@ -166,7 +168,7 @@ void BinaryPickFormatExport_Job::run()
         return false;
     };
 
-    const bool useOffsets = o.value_get_bool("chkOff", false);
+    const bool useOffsets = declaredOptions().flag(o, "chkOff");
     const double minOffset = declaredOptions().number(o, "leMinOff");
     const double maxOffset = declaredOptions().number(o, "leMaxOff");
     const std::string pickFile = path + "/pick.dat";

@@ -61,8 +61,14 @@ const JobOptions& DelayTimeJob_BigData::declaredOptions()
 {
     static const JobOptions options{
         sharedOptions(0.3),
-        {JobOption::number("leSmoothDtRadius", 300.0, 10.0, 5000.0).when("chk_smooth_dt")},
-    };
+        {
+            JobOption::number("leSmoothDtRadius", 300.0, 10.0, 5000.0).when("chk_smooth_dt"),
+            JobOption::flag("chkIgnoreFarBranch", false),
+            JobOption::flag("chkTaperZoneMitigation", false),
+            JobOption::flag("chkCompressAfterGrad", true),
+            JobOption::flag("chk_memory", true),
+            JobOption::flag("chk_smooth_dt", false),
+        }};
     return options;
 }
 
@@ -100,18 +106,18 @@ void DelayTimeJob_BigData::readOptions()
     m_pickName = declared.text(o, Hdr::Pick_Name);
     m_decimation = declared.count(o, "leDecimation");
     m_minFold = declared.count(o, "leMinFold");
-    m_ignoreFarBranch = o.value_get_bool("chkIgnoreFarBranch", false);
+    m_ignoreFarBranch = declaredOptions().flag(o, "chkIgnoreFarBranch");
     if (m_ignoreFarBranch) m_branchDistance = declared.number(o, "leBranchDist");
-    m_polygonExtrapolation = o.value_get_bool("chkTaperZoneMitigation", false);
+    m_polygonExtrapolation = declaredOptions().flag(o, "chkTaperZoneMitigation");
     m_compressionMethod = declared.count(o, "comboCompression");
-    m_compressAfterGrad = o.value_get_bool("chkCompressAfterGrad", true);
+    m_compressAfterGrad = declaredOptions().flag(o, "chkCompressAfterGrad");
     m_linearCompression = declared.number(o, "leLinearCompression");
     m_nonlinearCompression = declared.number(o, "leNonlinearCompression");
     m_smoothMethod = declared.count(o, "combo_smooth_method");
     m_smoothPercent = declared.number(o, "leSmoothPercent");
     m_smoothRadius = declared.number(o, "leSmoothRadius");
-    m_memoryMode = o.value_get_bool("chk_memory", true);
-    m_smoothDT = o.value_get_bool("chk_smooth_dt", false);
+    m_memoryMode = declaredOptions().flag(o, "chk_memory");
+    m_smoothDT = declaredOptions().flag(o, "chk_smooth_dt");
     m_smoothDTRadius = declared.number(o, "leSmoothDtRadius");
 
     m_limits = limits_read(o);

@@ -69,8 +69,11 @@ const JobOptions& DelayTimeJob_Grid::declaredOptions()
         {
             JobOption::number("leRaypathFold", 20.0, 1.0, 90.0),
             JobOption::number("leMaxAnis", 4.0, 0.1, 15.0),
-        },
-    };
+            JobOption::flag("chkUseAnis", false),
+            JobOption::flag("chkIgnoreFarBranch", false),
+            JobOption::flag("chkTaperZoneMitigation", false),
+            JobOption::flag("chkCompressAfterGrad", true),
+        }};
     return options;
 }
 
@@ -86,15 +89,15 @@ void DelayTimeJob_Grid::readOptions()
     m_mergeName = o.value_get(Hdr::Merge_Name, "");
     m_dataRoot = o.value_get(Hdr::VelmoraPath, "");
     m_modelName = declared.text(o, Hdr::ModelName_DelayTime);
-    m_useAnisotropy = o.value_get_bool("chkUseAnis", false);
+    m_useAnisotropy = declaredOptions().flag(o, "chkUseAnis");
     m_pickName = declared.text(o, Hdr::Pick_Name);
     m_decimation = declared.count(o, "leDecimation");
     m_minFold = declared.count(o, "leMinFold");
-    m_ignoreFarBranch = o.value_get_bool("chkIgnoreFarBranch", false);
+    m_ignoreFarBranch = declaredOptions().flag(o, "chkIgnoreFarBranch");
     if (m_ignoreFarBranch) m_branchDistance = declared.number(o, "leBranchDist");
-    m_polygonExtrapolation = o.value_get_bool("chkTaperZoneMitigation", false);
+    m_polygonExtrapolation = declaredOptions().flag(o, "chkTaperZoneMitigation");
     m_compressionMethod = declared.count(o, "comboCompression");
-    m_compressAfterGrad = o.value_get_bool("chkCompressAfterGrad", true);
+    m_compressAfterGrad = declaredOptions().flag(o, "chkCompressAfterGrad");
     m_linearCompression = declared.number(o, "leLinearCompression");
     m_nonlinearCompression = declared.number(o, "leNonlinearCompression");
     m_raypathFold = declared.number(o, "leRaypathFold");

@@ -31,7 +31,8 @@ const JobOptions& ExecuteFlow_Cardovane::declaredOptions()
 {
     static const JobOptions options{
         JobOption::count(kDecimation, 1, 1, 100),
-        JobOption::count(Hdr::GatherGrouping_Method, 0),
+        // Off, by a header value, by a trace count.
+        JobOption::choice(Hdr::GatherGrouping_Method, "0", {"0", "1", "2"}),
     };
     return options;
 }

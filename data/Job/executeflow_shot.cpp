@@ -50,15 +50,21 @@ const JobOptions& ExecuteFlow_Shot::declaredOptions()
         JobOption::count(Hdr::ThreadCount, 2, 1, kMaxThreads),
         JobOption::count(kDecimation, 1, 1, 100),
         JobOption::choice(kPolygon, "0", {"0", "1", "2"}),
-        JobOption::count(Hdr::GatherGrouping_Method, 0),
-        JobOption::count("get_num_primary", 6).when(kDafOn),
-        JobOption::count("get_num_secondary", 6).when(kDafOn),
-        JobOption::count("get_moveout", 0).when(kDafOn),
-        JobOption::number("get_lmo", 2000.0).when(kDafOn),
-        JobOption::number("get_max_dist", 2000.0).when(kDafOn),
-        JobOption::number("get_minoff", 2000.0).when(kDafOn),
-        JobOption::number("get_maxoff", 2000.0).when(kDafOn),
-        JobOption::number("get_elev_vel", 2000.0).when(kDafOn),
+        // Off, by a header value, by a trace count.
+        JobOption::choice(Hdr::GatherGrouping_Method, "0", {"0", "1", "2"}),
+        // The array forming, as its window takes it.
+        JobOption::count("get_num_primary", 6, 2, 50).when(kDafOn),
+        JobOption::count("get_num_secondary", 6, 2, 50).when(kDafOn),
+        // The moveout trend, or a linear moveout at "get_lmo".
+        JobOption::choice("get_moveout", "0", {"0", "1"}).when(kDafOn),
+        JobOption::number("get_lmo", 2000.0, 100.0, 100000.0).when(kDafOn),
+        JobOption::number("get_max_dist", 2000.0, 5.0, 2000.0).when(kDafOn),
+        JobOption::number("get_minoff", 2000.0, 0.0, 200000.0).when(kDafOn),
+        JobOption::number("get_maxoff", 2000.0, 0.0, 200000.0).when(kDafOn),
+        JobOption::number("get_elev_vel", 2000.0, 10.0, 200000.0).when(kDafOn),
+        JobOption::flag(kDafOn, false),
+        JobOption::flag("get_rms", false),
+        JobOption::flag("get_elev_residuals", false),
     };
     return options;
 }
@@ -258,8 +264,8 @@ void ExecuteFlow_Shot::work()
     const int32_t method = declaredOptions().count(o, Hdr::GatherGrouping_Method);
     const std::string groupTable = o.value_get(Hdr::GatherGrouping_Table, "");
     const std::string groupColumn = o.value_get(Hdr::GatherGrouping_Column, "");
-    const bool daf = o.value_get_bool(kDafOn, false);
-    const bool dafRms = o.value_get_bool("get_rms", false);
+    const bool daf = declaredOptions().flag(o, kDafOn);
+    const bool dafRms = declaredOptions().flag(o, "get_rms");
     const int32_t dafPrimary = declaredOptions().count(o, "get_num_primary");
     const int32_t dafSecondary = declaredOptions().count(o, "get_num_secondary");
     const int32_t dafMoveout = declaredOptions().count(o, "get_moveout");
@@ -268,7 +274,7 @@ void ExecuteFlow_Shot::work()
     const double dafMinOff = declaredOptions().number(o, "get_minoff");
     const double dafMaxOff = declaredOptions().number(o, "get_maxoff");
     const double dafElevVel = declaredOptions().number(o, "get_elev_vel");
-    const bool dafElevation = o.value_get_bool("get_elev_residuals", false);
+    const bool dafElevation = declaredOptions().flag(o, "get_elev_residuals");
 
     std::vector<std::string> wanted{Hdr::StationID, Hdr::ShotID, Hdr::Counter, Hdr::MarineDX, Hdr::MarineDY};
     for (const std::string& column : m_stream->requiredColumns()) wanted.push_back(column);

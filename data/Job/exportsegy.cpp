@@ -53,10 +53,20 @@ const JobOptions& ExportSegy::declaredOptions()
         JobOption::number("leMinOff", 0.0, 0.0, 10000000.0),
         JobOption::number("leMaxOff", 20000.0, 0.0, 10000000.0),
         JobOption::count("leDecimation", 1, 1, 100),
-        JobOption::count("leMaxSamplesPerTrace", 1000, 0, 10000),
+        // A trace of no samples is no trace the import can read.
+        JobOption::count("leMaxSamplesPerTrace", 1000, 1, 10000),
         JobOption::count("leFileCount", 1, 1, 100),
         JobOption::number("leNoise", 0.5, 0.01, 10.0).when("chk_noise"),
         JobOption::number("leNoisePercent", 10.0, 0.0, 100.0).when("chk_noise"),
+        JobOption::flag("rad_shot", true),
+        JobOption::flag("chk_maxgathers", false),
+        JobOption::flag("chk_poly_shot_inside", false),
+        JobOption::flag("chk_poly_station_inside", false),
+        JobOption::flag("chk_poly_cmp_inside", false),
+        JobOption::flag("chk_sort_channel", false),
+        JobOption::flag("chk_convert", false),
+        JobOption::flag("chk_obfuscate", false),
+        JobOption::flag("chk_noise", false),
     };
     return options;
 }
@@ -109,17 +119,17 @@ void ExportSegy::run()
 
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
     const bool polygonUsable = polygon && polygon->pointCount() >= 3;
-    const bool shotOrder = o.value_get_bool("rad_shot", true);
+    const bool shotOrder = declaredOptions().flag(o, "rad_shot");
     const std::string shotColumn = o.value_get_or_error("cmb_shot_col");
     const std::string stationColumn = o.value_get_or_error("cmb_station_col");
-    const bool limitGathers = o.value_get_bool("chk_maxgathers", false);
+    const bool limitGathers = declaredOptions().flag(o, "chk_maxgathers");
     const int32_t maxGathers = declaredOptions().count(o, "leMaxGathers");
-    const bool polyShot = polygonUsable && o.value_get_bool("chk_poly_shot_inside", false);
-    const bool polyStation = polygonUsable && o.value_get_bool("chk_poly_station_inside", false);
-    const bool polyCmp = polygonUsable && o.value_get_bool("chk_poly_cmp_inside", false);
+    const bool polyShot = polygonUsable && declaredOptions().flag(o, "chk_poly_shot_inside");
+    const bool polyStation = polygonUsable && declaredOptions().flag(o, "chk_poly_station_inside");
+    const bool polyCmp = polygonUsable && declaredOptions().flag(o, "chk_poly_cmp_inside");
     const double minOffset = declaredOptions().number(o, "leMinOff");
     const double maxOffset = declaredOptions().number(o, "leMaxOff");
-    const bool sortChannel = o.value_get_bool("chk_sort_channel", false);
+    const bool sortChannel = declaredOptions().flag(o, "chk_sort_channel");
     const int32_t decimation = declaredOptions().count(o, "leDecimation");
     const int32_t maxSamples = declaredOptions().count(o, "leMaxSamplesPerTrace");
     const int32_t fileCount = declaredOptions().count(o, "leFileCount");
@@ -128,9 +138,9 @@ void ExportSegy::run()
     if (!option_required("fsout", fsout, "ExportSegy::run()") ||
         !option_required("fsdict", fsdict, "ExportSegy::run()"))
         return;
-    const bool convert = o.value_get_bool("chk_convert", false);
-    const bool obfuscate = o.value_get_bool("chk_obfuscate", false);
-    const bool noise = o.value_get_bool("chk_noise", false);
+    const bool convert = declaredOptions().flag(o, "chk_convert");
+    const bool obfuscate = declaredOptions().flag(o, "chk_obfuscate");
+    const bool noise = declaredOptions().flag(o, "chk_noise");
     const double noiseLevel = declaredOptions().number(o, "leNoise");
     const double noisePercent = declaredOptions().number(o, "leNoisePercent");
     const double noiseFraction = noisePercent / 100.0;

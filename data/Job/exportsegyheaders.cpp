@@ -100,6 +100,9 @@ const JobOptions& ExportSegyHeaders::declaredOptions()
         JobOption::path("fsout", true).writtenAt(),
         JobOption::number("leMinOff", 0.0, 0.0, 10000000.0),
         JobOption::number("leMaxOff", 20000.0, 0.0, 10000000.0),
+        JobOption::flag("chk_poly_shot_inside", false),
+        JobOption::flag("chk_poly_station_inside", false),
+        JobOption::flag("chk_poly_cmp_inside", false),
     };
     return options;
 }
@@ -158,9 +161,9 @@ void ExportSegyHeaders::run()
 
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
     const bool polygonUsable = polygon && polygon->pointCount() >= 3;
-    const bool polyShot = polygonUsable && o.value_get_bool("chk_poly_shot_inside", false);
-    const bool polyStation = polygonUsable && o.value_get_bool("chk_poly_station_inside", false);
-    const bool polyCmp = polygonUsable && o.value_get_bool("chk_poly_cmp_inside", false);
+    const bool polyShot = polygonUsable && declaredOptions().flag(o, "chk_poly_shot_inside");
+    const bool polyStation = polygonUsable && declaredOptions().flag(o, "chk_poly_station_inside");
+    const bool polyCmp = polygonUsable && declaredOptions().flag(o, "chk_poly_cmp_inside");
     // The output is named by the record, never made up.
     std::string fsout;
     if (!option_required("fsout", fsout, "ExportSegyHeaders::run()")) return;

@@ -69,7 +69,11 @@ void Flow_QC_Entry::update(double amplitude, double peak, double noise)
 const JobOptions& Flow_QC::declaredOptions()
 {
     static const JobOptions options{
-        JobOption::number(kWindow, 200.0),
+        // The noise window (ms) before the first break.
+        JobOption::number(kWindow, 200.0, 1.0, 20000.0),
+        JobOption::flag(kTraces, false),
+        JobOption::flag(kShots, false),
+        JobOption::flag(kStations, false),
     };
     return options;
 }
@@ -92,9 +96,9 @@ void Flow_QC::run()
     m_flowOptions = m_options;
     DataStore& o = *m_options;
     m_window = declaredOptions().number(o, kWindow);
-    m_includeKilledTraces = o.value_get_bool(kTraces, false);
-    m_includeKilledShots = o.value_get_bool(kShots, false);
-    m_includeKilledStations = o.value_get_bool(kStations, false);
+    m_includeKilledTraces = declaredOptions().flag(o, kTraces);
+    m_includeKilledShots = declaredOptions().flag(o, kShots);
+    m_includeKilledStations = declaredOptions().flag(o, kStations);
 
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");

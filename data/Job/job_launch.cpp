@@ -49,20 +49,39 @@ std::string withoutTrailingSlash(std::string path)
 // is accepted for it.
 bool siblingWorkArea(DataStore& record, const std::string& root)
 {
-    if (!record.value_get_bool("is_cardovane", false) || !record.tree_exists("cardovane")) return false;
+    if (!record.value_exists("is_cardovane") || record.value_get("is_cardovane", "") != "1" ||
+        !record.tree_exists("cardovane"))
+        return false;
     const std::string home = record.tree_get("cardovane")->value_get("brellinhome", "");
     if (home.size() < 2) return false;
     const std::string area = withoutTrailingSlash(home) + "/TemporaryVelmora";
     return withoutTrailingSlash(root) == area;
 }
 
-// Why the record cannot be run: a merge name that cannot be used as it
-// stands, a data root that is not one of the known ones, or an option that
-// does not fit the class's declaration (reported once); empty when it can.
+// The first text of the record or its child records that held a NUL byte
+// with more after it, which reading cut there: "option "key"" or
+// "in "child", option "key""; empty when none did. The depth of child
+// records is bounded where the record is read.
+std::string cutText(DataStore& record)
+{
+    if (!record.texts_cut().empty()) return "option \"" + name_printable(record.texts_cut().front()) + "\"";
+    for (const std::string& key : record.tree_keys()) {
+        const std::string inner = cutText(*record.tree_get(key));
+        if (!inner.empty()) return "in \"" + name_printable(key) + "\", " + inner;
+    }
+    return std::string();
+}
+
+// Why the record cannot be run: a value that holds a NUL byte (never run
+// cut short), a merge name that cannot be used as it stands, a data root
+// that is not one of the known ones, or an option that does not fit the
+// class's declaration (reported once); empty when it can.
 std::string recordRefusal(DataStore& record, const std::string& className)
 {
     std::string refusal;
-    if (record.value_exists(Hdr::Merge_Name)) {
+    const std::string cut = cutText(record);
+    if (!cut.empty()) refusal = "Job_Launch: refused " + cut + ": its value holds a NUL byte";
+    if (refusal.empty() && record.value_exists(Hdr::Merge_Name)) {
         const std::string merge = record.value_get(Hdr::Merge_Name, "");
         if (!VelmoraAppData::merge_name_accepted(record.value_get(Hdr::VelmoraPath, ""), merge))
             refusal = "Job_Launch: refused merge name \"" + name_printable(merge) + "\": " + path_name_refusal(merge);

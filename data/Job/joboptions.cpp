@@ -26,28 +26,10 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
 }
 
-// The whole text, blanks around it aside, in the C locale: a finite number.
-bool readNumber(const std::string& text, double& v)
-{
-    const std::string t = trimmed(text);
-    if (t.empty()) return false;
-    const char* end = nullptr;
-    bool rangeError = false;
-    v = strtod_c(t.c_str(), &end, &rangeError);
-    // An overflow reads as infinite; an underflow as the nearest value.
-    return end == t.c_str() + t.size() && std::isfinite(v);
-}
-
-// The whole text, blanks around it aside: a base-10 integer.
-bool readCount(const std::string& text, int64_t& v)
-{
-    const std::string t = trimmed(text);
-    if (t.empty()) return false;
-    const char* end = nullptr;
-    bool rangeError = false;
-    v = strtoll_c(t.c_str(), &end, &rangeError);
-    return end == t.c_str() + t.size() && !rangeError;
-}
+// The program's one reading of a typed number, as the windows read their
+// fields.
+bool readNumber(const std::string& text, double& v) { return number_text_read(text, v); }
+bool readCount(const std::string& text, int64_t& v) { return count_text_read(text, v); }
 
 JobOption made(const std::string& key, JobOption::Kind kind, bool required)
 {
@@ -105,6 +87,14 @@ JobOption JobOption::choice(const std::string& key, const std::string& defaultVa
     return o;
 }
 
+JobOption JobOption::flag(const std::string& key, bool defaultValue)
+{
+    JobOption o = made(key, Kind::Flag, false);
+    o.defaultText = defaultValue ? "1" : "0";
+    o.hasDefault = true;
+    return o;
+}
+
 JobOption JobOption::name(const std::string& key, bool required) { return made(key, Kind::Name, required); }
 
 JobOption JobOption::name(const std::string& key, const char* defaultValue)
@@ -121,6 +111,15 @@ JobOption JobOption::childRecord(const std::string& key, const JobOptions& optio
 {
     JobOption o = made(key, Kind::Child, false);
     o.child = &options;
+    return o;
+}
+
+JobOption JobOption::requiredWithout() const
+{
+    JobOption o = *this;
+    o.required = true;
+    o.hasDefault = false;
+    o.defaultText.clear();
     return o;
 }
 
@@ -145,6 +144,13 @@ JobOption JobOption::indexed(const std::string& countKey) const
     return o;
 }
 
+JobOption JobOption::placedBy(WindowOf of) const
+{
+    JobOption o = *this;
+    o.window = of;
+    return o;
+}
+
 bool JobOption::holdsIndexed(const std::string& k) const
 {
     if (indexedBy.empty() || k.size() <= key.size() || k.compare(0, key.size(), key) != 0) return false;
@@ -164,7 +170,10 @@ JobOption JobOption::when(const std::string& flagKey, bool flagDefault) const
 
 bool JobOption::used(DataStore& record) const
 {
-    return onlyWith.empty() || record.value_get_bool(onlyWith, onlyWithDefault);
+    // The flag (or choice, off at "0") is declared itself: a text it does
+    // not take is refused on its own key.
+    if (onlyWith.empty()) return true;
+    return record.value_exists(onlyWith) ? record.value_get(onlyWith, "") != "0" : onlyWithDefault;
 }
 
 std::string JobOption::takes() const
@@ -192,6 +201,7 @@ std::string JobOption::takes() const
         return mustExist ? "an existing file or folder" : "a file or folder";
     case Kind::List: return required ? "a list of one entry or more" : "a list";
     case Kind::Child: return "a record of its options";
+    case Kind::Flag: return "\"1\" (on) or \"0\" (off)";
     }
     return std::string();
 }
@@ -231,6 +241,7 @@ bool textFits(const JobOption& option, const std::string& text, std::string& why
                static_cast<double>(v) <= option.maximum;
         break;
     }
+    case JobOption::Kind::Flag: fits = text == "0" || text == "1"; break;
     case JobOption::Kind::Choice:
         fits = std::find(option.choices.begin(), option.choices.end(), text) != option.choices.end();
         break;
@@ -317,15 +328,55 @@ std::string JobOptions::refusal(DataStore& record) const
         }
         const std::string why = refusal(o, record.value_get(o.key, ""));
         if (!why.empty()) return why;
+        if (o.window) {
+            const std::string outside = windowRefusal(o, record);
+            if (!outside.empty()) return outside;
+        }
     }
     return std::string();
+}
+
+std::string JobOptions::windowRefusal(const JobOption& option, DataStore& record) const
+{
+    const std::string text = record.value_get(option.key, "");
+    double v = 0.0;
+    if (!readNumber(text, v)) return std::string();
+    const JobOption::Window w = option.window(*this, record);
+    if (v >= w.minimum && v <= w.maximum) return std::string();
+    return "option \"" + option.key + "\" = \"" + name_printable(text.substr(0, 80)) + "\": takes a number from " +
+           limitText(w.minimum) + " to " + limitText(w.maximum) + " while " + w.basis + " is " +
+           limitText(w.basisValue);
 }
 
 double JobOptions::placed(DataStore& record, const std::string& key, double derived, double minimum,
                           double maximum) const
 {
     const double value = record.value_exists(key) ? number(record, key) : derived;
-    return std::min(std::max(value, minimum), maximum);
+    const double inside = std::min(std::max(value, minimum), maximum);
+    // A typed value is never replaced without a word.
+    if (inside != value)
+        VELMORA_REPORT("JobOptions: unchecked record, option \"" + key + "\" = " + limitText(value) +
+                       " placed at " + limitText(inside));
+    return inside;
+}
+
+double JobOptions::placed(DataStore& record, const std::string& key) const
+{
+    const JobOption* o = find(key);
+    if (!o || !o->window) {
+        VELMORA_REPORT("JobOptions: the option \"" + key + "\" is not declared with its window");
+        return 0.0;
+    }
+    const JobOption::Window w = o->window(*this, record);
+    return placed(record, key, w.derived, w.minimum, w.maximum);
+}
+
+JobOption::Window JobOptions::windowFrom(DataStore& record, const std::string& key, double derived, double minimum,
+                                         double maximum) const
+{
+    const JobOption* o = find(key);
+    const double base = o && o->window ? placed(record, key) : number(record, key);
+    return JobOption::Window{base + derived, base + minimum, base + maximum, "\"" + key + "\"", base};
 }
 
 const JobOption* JobOptions::checked(DataStore& record, const std::string& key, std::string& text) const
@@ -388,6 +439,14 @@ int64_t JobOptions::count(DataStore& record, const std::string& key) const
     checked(record, key, text);
     int64_t v = 0;
     return readCount(text, v) ? v : 0;
+}
+
+bool JobOptions::flag(DataStore& record, const std::string& key) const
+{
+    std::string text;
+    const JobOption* o = checked(record, key, text);
+    if (o && o->kind != JobOption::Kind::Flag) VELMORA_REPORT("JobOptions: the option \"" + key + "\" is no flag");
+    return text == "1";
 }
 
 std::string JobOptions::text(DataStore& record, const std::string& key) const

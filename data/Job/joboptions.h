@@ -20,6 +20,7 @@ struct JobOption {
         Path,    // a file or folder
         List,    // a string list of the record
         Child,   // a child record (an operation) with options of its own (`child`)
+        Flag,    // a check box or radio button: "1" on, "0" off, as the windows write them
     };
 
     std::string key;
@@ -35,7 +36,7 @@ struct JobOption {
     std::string defaultText;
     bool hasDefault = false;
     bool required = false;
-    // The flag option (a whole number, 0 for off) without which the job does
+    // The flag option (declared as a flag) without which the job does
     // not use this one; empty when it always does. While the flag is off the
     // value is neither checked nor used, as the windows leave such a field
     // unchecked.
@@ -56,6 +57,21 @@ struct JobOption {
     // for one key.
     std::string indexedBy;
 
+    // The window of a number that hangs on other options of the record (a
+    // layer's velocity above the one before it): the value an absent key
+    // stands for, the window a present one must lie in, and what it hangs
+    // on, for a refusal (the keys, and their value in the window's terms).
+    struct Window {
+        double derived = 0.0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        std::string basis;
+        double basisValue = 0.0;
+    };
+    using WindowOf = Window (*)(const JobOptions& declared, DataStore& record);
+    // Null for a number whose range is all of it.
+    WindowOf window = nullptr;
+
     static JobOption number(const std::string& key, double defaultValue, double minimum, double maximum);
     static JobOption count(const std::string& key, int64_t defaultValue, int64_t minimum, int64_t maximum);
     // Any finite number; any whole number a 32-bit integer holds (a job
@@ -66,6 +82,9 @@ struct JobOption {
     static JobOption derivedNumber(const std::string& key, double minimum, double maximum);
     static JobOption choice(const std::string& key, const std::string& defaultValue,
                             std::vector<std::string> choices);
+    // A check box: "1" (on) or "0" (off), nothing else; `defaultValue` for
+    // an absent key.
+    static JobOption flag(const std::string& key, bool defaultValue);
     // A name that becomes a file or folder name (the project's one name
     // check, `path_name_refusal`); refused with the check's reason.
     static JobOption name(const std::string& key, bool required);
@@ -83,6 +102,9 @@ struct JobOption {
     // This option, used only while the flag `flagKey` is on (`flagDefault`
     // when the record does not hold the flag, as the job reads it).
     JobOption when(const std::string& flagKey, bool flagDefault = false) const;
+    // This option without a default: a record that does not hold it is
+    // refused.
+    JobOption requiredWithout() const;
     // This path, refused unless it names an existing file or folder.
     JobOption existing() const;
     // This path as the file (or, with `folder`, the folder of files) that
@@ -94,6 +116,10 @@ struct JobOption {
     // This option as the family "key0" .. "key<N-1>", N the value of the
     // count option `countKey` (declared before it).
     JobOption indexed(const std::string& countKey) const;
+    // This number, whose window `of` gives from the other options of the
+    // record (declared before it): a value outside it is refused naming
+    // both keys, and an absent key stands for the window's derived value.
+    JobOption placedBy(WindowOf of) const;
     // Whether `key` is one of this family's keys (a family only).
     bool holdsIndexed(const std::string& key) const;
 
@@ -140,6 +166,8 @@ public:
     // one).
     double number(DataStore& record, const std::string& key) const;
     int64_t count(DataStore& record, const std::string& key) const;
+    // The declared flag: on for "1", off for "0" (the default when absent).
+    bool flag(DataStore& record, const std::string& key) const;
     // The choice, name or path, as the record holds it (empty for an
     // absent one without a default). A name or path is not replaced where
     // the record was not checked: the folder functions that join it check
@@ -154,9 +182,19 @@ public:
     // program leave such a value to this placing (a fastest weathering
     // velocity equal to the slowest is taken just above it).
     double placed(DataStore& record, const std::string& key, double derived, double minimum, double maximum) const;
+    // The same for an option declared with its window (placedBy): the
+    // record's value, which the launcher checked against the window, or
+    // the derived value when the record does not hold the key.
+    double placed(DataStore& record, const std::string& key) const;
+    // The window `derived`, `minimum` .. `maximum` beyond the value of the
+    // option `key` (placed, where it has a window of its own), for a
+    // window function (JobOption::placedBy).
+    JobOption::Window windowFrom(DataStore& record, const std::string& key, double derived, double minimum,
+                                 double maximum) const;
 
 private:
     const JobOption* checked(DataStore& record, const std::string& key, std::string& text) const;
+    std::string windowRefusal(const JobOption& option, DataStore& record) const;
 
     std::vector<JobOption> m_options;
 };

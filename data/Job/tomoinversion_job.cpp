@@ -46,7 +46,7 @@ TomoInversion_Offsets TomoInversion_Offsets::read(const JobOptions& declared, Da
     w.decimation = declared.count(o, "leDecimation");
     w.excludeMin = declared.number(o, "leExcludeMinOff");
     w.excludeMax = declared.number(o, "leExcludeMaxOff");
-    w.exclude = o.value_get_bool("chkExcludeOffset", false);
+    w.exclude = declared.flag(o, "chkExcludeOffset");
     return w;
 }
 
@@ -112,6 +112,11 @@ JobOptions TomoInversion_Job::sharedOptions(double pickShiftLimit)
         JobOption::number("leMaxVel", 20000.0, 100.0, 25000.0),
         JobOption::number("leIncreaseFactor", 1.0, 0.95, 1.5),
         JobOption::count("comboIncreaseLayer", 1, 1, 100),
+        JobOption::flag("chkExcludeOffset", false),
+        JobOption::flag("JustComputeError", false),
+        JobOption::flag("chkSmoothV", true),
+        JobOption::flag("chkSmooth", true),
+        JobOption::flag("ForceIncrease", true),
     };
 }
 
@@ -130,7 +135,7 @@ bool TomoInversion_Job::prep_merge(DataStore& o, const std::string& modelName, s
     const std::string prep = m_words.prep;
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     std::string root = o.value_get(Hdr::VelmoraPath, "");
-    m_justComputeError = o.value_get_bool("JustComputeError", false);
+    m_justComputeError = m_words.options->flag(o, "JustComputeError");
     newName = m_words.options->text(o, "leName");
 
     // Every name below becomes a path component; the data root must be one
@@ -198,7 +203,7 @@ void TomoInversion_Job::prep_begin(Model_Base& tomo)
 
 void TomoInversion_Job::prep_smoothV(DataStore& o, Model_Base& tomo)
 {
-    m_smoothV = o.value_get_bool("chkSmoothV", true);
+    m_smoothV = m_words.options->flag(o, "chkSmoothV");
     m_smoothVRad = m_words.options->count(o, "leSmoothVRad");
     m_smoothVStrength = static_cast<float>(m_words.options->number(o, "leSmoothVStrength"));
     history_line(tomo, m_smoothV ? format_c("Vertical smoothing turned on, radius %d", m_smoothVRad)
@@ -207,7 +212,7 @@ void TomoInversion_Job::prep_smoothV(DataStore& o, Model_Base& tomo)
 
 void TomoInversion_Job::prep_smoothH(DataStore& o, Model_Base& tomo)
 {
-    m_smoothH = o.value_get_bool("chkSmooth", true);
+    m_smoothH = m_words.options->flag(o, "chkSmooth");
     m_smoothRadTop = m_words.options->count(o, "leSmoothRadTop");
     m_smoothRadBottom = m_words.options->count(o, "leSmoothRadBottom");
     if (m_smoothH) {
@@ -229,7 +234,7 @@ void TomoInversion_Job::prep_velocities(DataStore& o, Model_Base& tomo)
 
 void TomoInversion_Job::prep_increase(DataStore& o, Model_Base& tomo)
 {
-    m_forceIncrease = o.value_get_bool("ForceIncrease", true);
+    m_forceIncrease = m_words.options->flag(o, "ForceIncrease");
     m_increaseFactor = static_cast<float>(m_words.options->number(o, "leIncreaseFactor"));
     m_increaseLayer = m_words.options->count(o, "comboIncreaseLayer");
     if (!m_forceIncrease || m_justComputeError) {

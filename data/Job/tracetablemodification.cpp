@@ -51,19 +51,23 @@ bool foldColumnAllowed(const std::string& name)
 const JobOptions& TraceTableModification::declaredOptions()
 {
     static const JobOptions options{
-        JobOption::count(Hdr::Offset_Method, 0),
+        // Off, keep inside the offset range, keep outside it.
+        JobOption::choice(Hdr::Offset_Method, "0", {"0", "1", "2"}),
         // The offset window, used while a method is chosen, as the trace
         // iterator reads it.
         JobOption::number(Hdr::MinOffset, 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit)
             .when(Hdr::Offset_Method),
         JobOption::number(Hdr::MaxOffset, 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit)
             .when(Hdr::Offset_Method),
-        JobOption::count(Hdr::Polygon_ShotMethod, 0),
-        JobOption::count(Hdr::Polygon_StationMethod, 0),
-        JobOption::count(Hdr::Polygon_CdpMethod, 0),
+        // Off, require inside the polygon, require outside it.
+        JobOption::choice(Hdr::Polygon_ShotMethod, "0", {"0", "1", "2"}),
+        JobOption::choice(Hdr::Polygon_StationMethod, "0", {"0", "1", "2"}),
+        JobOption::choice(Hdr::Polygon_CdpMethod, "0", {"0", "1", "2"}),
         JobOption::childRecord("PickShift", TraceTableModJob::operationOptions()),
         JobOption::childRecord("PickKillUsingTrend", TraceTableModJob::operationOptions()),
         JobOption::childRecord("PickKillDelayTimeError", TraceTableModJob::operationOptions()),
+        JobOption::flag("chkOnlyFromValid", false),
+        JobOption::flag("chkOnlyToInvalid", false),
     };
     return options;
 }
@@ -355,8 +359,8 @@ void TraceTableModification::pick_copy()
     const auto c = m_options->tree_get("PickCopy");
     const std::string from = c->value_get("Pick_From", "");
     const std::string to = c->value_get("Pick_To", "");
-    const bool onlyFromValid = m_options->value_get_bool("chkOnlyFromValid", false);
-    const bool onlyToInvalid = m_options->value_get_bool("chkOnlyToInvalid", false);
+    const bool onlyFromValid = declaredOptions().flag(*m_options, "chkOnlyFromValid");
+    const bool onlyToInvalid = declaredOptions().flag(*m_options, "chkOnlyToInvalid");
     const bool useBranch = m_iterator->m_branch != nullptr;
     if (selection_off() && !useBranch && !onlyFromValid && !onlyToInvalid) {
         if (m_dataset->trace_column_exists(from) && m_dataset->trace_column_exists(to)) {

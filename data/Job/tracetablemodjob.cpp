@@ -15,6 +15,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/iterator_tracetable.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
@@ -113,9 +114,11 @@ const JobOptions& TraceTableModJob::operationOptions()
     static const JobOptions options{
         JobOption::number("le_shift", 0.0, -100000000.0, 100000000.0),
         JobOption::number("le_sht", 0.0, -100000000.0, 100000000.0),
-        JobOption::count("cmb_shot_oper", -1),
+        // Less than, greater than the shot constraint.
+        JobOption::choice("cmb_shot_oper", "0", {"0", "1"}).when("chk_sht"),
         JobOption::number("MaxError", 100.0, 5.0, 5000.0),
         JobOption::number("leError", 20.0, 4.0, 100000.0),
+        JobOption::flag("chk_sht", false),
     };
     return options;
 }
@@ -123,15 +126,19 @@ const JobOptions& TraceTableModJob::operationOptions()
 const JobOptions& TraceTableModJob::declaredOptions()
 {
     static const JobOptions options{
-        JobOption::count("Offset_Method", 0),
-        JobOption::number("MinOffset", 0.0),
-        JobOption::number("MaxOffset", 1000000.0),
-        JobOption::count("Polygon_ShotMethod", 0),
-        JobOption::count("Polygon_StationMethod", 0),
-        JobOption::count("Polygon_CdpMethod", 0),
+        // Off, keep inside the offset range, keep outside it.
+        JobOption::choice("Offset_Method", "0", {"0", "1", "2"}),
+        JobOption::number("MinOffset", 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit),
+        JobOption::number("MaxOffset", 1000000.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit),
+        // Off, require inside the polygon, require outside it.
+        JobOption::choice("Polygon_ShotMethod", "0", {"0", "1", "2"}),
+        JobOption::choice("Polygon_StationMethod", "0", {"0", "1", "2"}),
+        JobOption::choice("Polygon_CdpMethod", "0", {"0", "1", "2"}),
         JobOption::childRecord("PickShift", operationOptions()),
         JobOption::childRecord("PickKillUsingTrend", operationOptions()),
         JobOption::childRecord("PickKillDelayTimeError", operationOptions()),
+        JobOption::flag("chkOnlyFromValid", false),
+        JobOption::flag("chkOnlyToInvalid", false),
     };
     return options;
 }
@@ -245,8 +252,8 @@ void TraceTableModJob::run_thread()
         }
     }
     const bool useBranch = branch && branch->refractor_count() > 0;
-    const bool onlyFromValid = o.value_get_bool("chkOnlyFromValid", false);
-    const bool onlyToInvalid = o.value_get_bool("chkOnlyToInvalid", false);
+    const bool onlyFromValid = declaredOptions().flag(o, "chkOnlyFromValid");
+    const bool onlyToInvalid = declaredOptions().flag(o, "chkOnlyToInvalid");
     std::cout << "TraceTableModJob::run_thread() use_branch " << useBranch << std::endl;
 
     // The operations, each with the column it changes.
@@ -264,7 +271,7 @@ void TraceTableModJob::run_thread()
         shiftBy = operationOptions().number(*c, "le_shift");
         shotThreshold = operationOptions().number(*c, "le_sht");
         shotColumn = c->value_get("cmb_sht_col", "junk");
-        shotCondition = c->value_get_bool("chk_sht", false);
+        shotCondition = operationOptions().flag(*c, "chk_sht");
         shotOperator = operationOptions().count(*c, "cmb_shot_oper");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         modified = shiftTo;

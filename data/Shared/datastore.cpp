@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -74,7 +75,9 @@ struct DataStore::ReadState {
         return true;
     }
 
-    bool text(Buffer& buffer, std::string& out)
+    // `cut` (optional) is set when the text holds a NUL byte with more
+    // than zero bytes after it: read, the text ends at its first NUL byte.
+    bool text(Buffer& buffer, std::string& out, bool* cut = nullptr)
     {
         const uint64_t left = buffer.remaining();
         const uint64_t at = buffer.position();
@@ -86,6 +89,12 @@ struct DataStore::ReadState {
         if (n < 0 || static_cast<uint64_t>(n) > left - 8) {
             corrupt(buffer, "string length " + std::to_string(n));
             return false;
+        }
+        if (cut) {
+            const uint8_t* p = buffer.data() + at + 8;
+            const uint8_t* end = p + n;
+            const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(n)));
+            *cut = zero && std::find_if(zero, end, [](uint8_t b) { return b != 0; }) != end;
         }
         out = buffer.getStdString();
         return true;
@@ -153,6 +162,7 @@ bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
     m_buffers.clear();
     m_values.clear();
     m_stringLists.clear();
+    m_textsCut.clear();
 
     const int32_t magic = buffer.getInt32();
     const int32_t version = buffer.getInt32();
@@ -171,7 +181,9 @@ bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
     if (!state.count(buffer, "value", kMinValueEntry, n)) return false;
     for (int32_t i = 0; i < n; ++i) {
         std::string value;
-        if (!state.key(buffer, key, usable) || !state.text(buffer, value)) return false;
+        bool cut = false;
+        if (!state.key(buffer, key, usable) || !state.text(buffer, value, &cut)) return false;
+        if (usable && cut) m_textsCut.push_back(key);
         if (usable) m_values[key] = std::move(value);
     }
 
@@ -184,11 +196,13 @@ bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
         list.reserve(static_cast<size_t>(items));
         for (int32_t k = 0; k < items; ++k) {
             std::string item;
-            if (!state.text(buffer, item)) {
+            bool cut = false;
+            if (!state.text(buffer, item, &cut)) {
                 if (usable) m_stringLists[key] = std::move(list);
                 return false;
             }
             list.push_back(std::move(item));
+            if (usable && cut && (m_textsCut.empty() || m_textsCut.back() != key)) m_textsCut.push_back(key);
         }
         if (usable) m_stringLists[key] = std::move(list);
     }

@@ -85,6 +85,11 @@ public:
     bool value_exists(const std::string& key) const;
     // The keys of each section, in key order.
     std::vector<std::string> value_keys() const;
+    // The keys of this record's values and string lists (not its child
+    // records') whose stored text held a NUL byte with more text after it:
+    // read, such a text ends at its first NUL byte, so that a reader that
+    // must not take a cut text (the job launcher) can refuse it by this.
+    const std::vector<std::string>& texts_cut() const { return m_textsCut; }
 
     // ---- string lists ----------------------------------------------------------
     void stringList_set(const std::string& key, const std::vector<std::string>& list);
@@ -175,6 +180,7 @@ private:
     std::map<std::string, std::shared_ptr<Buffer>> m_buffers;
     std::map<std::string, std::string> m_values;
     std::map<std::string, std::vector<std::string>> m_stringLists;
+    std::vector<std::string> m_textsCut;
 };
 
 }  // namespace Tarnwick

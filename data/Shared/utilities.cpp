@@ -117,6 +117,70 @@ int64_t strtoll_c(const char* text, const char** end, bool* rangeError)
 
 namespace {
 
+// The text between the blanks around it; false when `text` holds nothing else.
+bool unblanked(const std::string& text, std::string& inner)
+{
+    const size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string::npos) return false;
+    inner = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+    return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `t` is [+-] digits [. digits] or [+-] [digits] . digits, then an
+// optional exponent; `whole`: digits only after the sign.
+bool decimalForm(const std::string& t, bool whole)
+{
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+    if (whole) return digits > 0 && i == t.size();
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < t.size() && isDigit(t[i])) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == t.size();
+}
+
+}  // namespace
+
+bool number_text_read(const std::string& text, double& value)
+{
+    std::string t;
+    if (!unblanked(text, t) || !decimalForm(t, false)) return false;
+    const char* end = nullptr;
+    bool rangeError = false;
+    const double v = strtod_c(t.c_str(), &end, &rangeError);
+    // An overflow reads as infinite; an underflow as the nearest value.
+    if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+bool count_text_read(const std::string& text, int64_t& value)
+{
+    std::string t;
+    if (!unblanked(text, t) || !decimalForm(t, true)) return false;
+    const char* end = nullptr;
+    bool rangeError = false;
+    const int64_t v = strtoll_c(t.c_str(), &end, &rangeError);
+    if (end != t.c_str() + t.size() || rangeError) return false;
+    value = v;
+    return true;
+}
+
+namespace {
+
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

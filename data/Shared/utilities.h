@@ -30,6 +30,16 @@ double strtod_c(const char* text, const char** end = nullptr, bool* rangeError =
 // strtoll in base 10 (locale plays no part); same conventions as strtod_c.
 int64_t strtoll_c(const char* text, const char** end = nullptr, bool* rangeError = nullptr);
 
+// The one reading of a number that a user types or a record holds, for the
+// windows' fields and the job launcher alike: the whole text, blanks around
+// it aside, as decimal digits with an optional sign, point and exponent
+// ("-12.5", "1e3", ".5"), in the C locale, and finite. Hexadecimal ("0x10"),
+// "inf", "nan", group separators and a NUL byte are no number.
+bool number_text_read(const std::string& text, double& value);
+// A whole number the same way: base 10 with an optional sign, within a
+// 64-bit integer ("4.0" and "1e3" are none).
+bool count_text_read(const std::string& text, int64_t& value);
+
 // ---- Names and texts ------------------------------------------------------
 // The operations below keep no state, report nothing and may be called from
 // any thread. Letter case means the ASCII letters only; other bytes stay as

@@ -184,20 +184,17 @@ bool refuseRange(QWidget* parent, const QString& field, const QString& kind, dou
     return refuseField(parent, field, why);
 }
 
-// The readings the checks and the accepted values share: the whole text,
-// blanks around it aside, in the C locale.
-bool readNumber(const QString& text, double& v)
-{
-    bool ok = false;
-    v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v);
-}
+// The readings the checks and the accepted values share, the job
+// launcher's own (number_text_read): the whole text, blanks around it
+// aside, decimal in the C locale.
+bool readNumber(const QString& text, double& v) { return number_text_read(text.trimmed().toStdString(), v); }
 
 bool readCount(const QString& text, qlonglong& v)
 {
-    bool ok = false;
-    v = text.trimmed().toLongLong(&ok, 10);
-    return ok;
+    int64_t count = 0;
+    if (!count_text_read(text.trimmed().toStdString(), count)) return false;
+    v = static_cast<qlonglong>(count);
+    return true;
 }
 
 // The check of a line edit on OK: empty, not `kind` (`parse` is false) or

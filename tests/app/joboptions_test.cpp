@@ -58,6 +58,11 @@ void expectNamed(const std::string& comment, const JobOption& option)
     else if (option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count) {
         EXPECT_NE(comment.find(limit(option.minimum)), std::string::npos) << comment;
         EXPECT_NE(comment.find(limit(option.maximum)), std::string::npos) << comment;
+    } else if (option.kind == JobOption::Kind::Flag) {
+        EXPECT_NE(comment.find("takes \"1\" (on) or \"0\" (off)"), std::string::npos) << comment;
+    } else if (option.kind == JobOption::Kind::Choice) {
+        for (const std::string& choice : option.choices)
+            EXPECT_NE(comment.find("\"" + choice + "\""), std::string::npos) << comment;
     }
 }
 
@@ -82,7 +87,10 @@ std::vector<Hostile> hostileValues(const JobOption& option)
     case JobOption::Kind::Choice: {
         for (const char* text : {"abc", "", "nan", "inf"}) values.push_back({text});
         const bool count = option.kind == JobOption::Kind::Count;
-        if (option.kind == JobOption::Kind::Choice) values.push_back({std::to_string(option.choices.size())});
+        if (option.kind == JobOption::Kind::Choice) {
+            values.push_back({std::to_string(option.choices.size())});
+            values.push_back({"-1"});
+        }
         else {
             if (option.minimum > -std::numeric_limits<double>::max())
                 values.push_back({format_shortest_c(option.minimum - (count ? 1.0 : 0.5))});
@@ -91,6 +99,11 @@ std::vector<Hostile> hostileValues(const JobOption& option)
         }
         break;
     }
+    case JobOption::Kind::Flag:
+        // What a check box never writes, the spellings of other programs
+        // included.
+        for (const char* text : {"abc", "", "yes", "true", "5abc", "2", "-1", " 1", "01"}) values.push_back({text});
+        break;
     case JobOption::Kind::Name:
         for (const std::string& text : {std::string(), std::string(" "), std::string("."), std::string(".."),
                                         std::string("a/b"), std::string("a\\b"), std::string("a:b"),

@@ -107,6 +107,7 @@ const JobOptions& BinaryImportJob::declaredOptions()
         JobOption::path("fsbin", true).existing(),
         JobOption::name("leMergeName", true),
         JobOption::path("cmbVelmoraData", true),
+        JobOption::flag("chkObfuscate", false),
     };
     return options;
 }
@@ -156,7 +157,7 @@ void BinaryImportJob::run()
     const std::string folder = declaredOptions().text(o, "fsbin");
     const double cellSize = declaredOptions().number(o, "leSize");
     const int32_t decimation = declaredOptions().count(o, "leDec");
-    const bool obfuscate = o.value_get_bool("chkObfuscate", false);
+    const bool obfuscate = declaredOptions().flag(o, "chkObfuscate");
     const std::string mergeName = declaredOptions().text(o, "leMergeName");
     const std::string root = declaredOptions().text(o, "cmbVelmoraData");
     const std::string units = cellSize < 66.0 ? "Meters" : "Feet";

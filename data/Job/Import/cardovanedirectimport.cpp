@@ -127,6 +127,8 @@ const JobOptions& CardovaneDirectImport::declaredOptions()
         JobOption::name("version", true),
         JobOption::name("velmora_project", true),
         JobOption::path("m_cmbVelmoraData", true),
+        JobOption::flag("m_chk_obfuscate", false),
+        JobOption::flag("m_chk_sqlite", false),
     };
     return options;
 }
@@ -149,8 +151,8 @@ void CardovaneDirectImport::run()
     const std::string mergeName = declared.text(o, "velmora_project");
     const double maxOffset = declared.number(o, "m_maxoff_edit_list");
     const double binSize = declared.number(o, "binsize");
-    const bool obfuscate = o.value_get_bool("m_chk_obfuscate", false);
-    const bool sqlite = m_seismic && o.value_get_bool("m_chk_sqlite", false);
+    const bool obfuscate = declaredOptions().flag(o, "m_chk_obfuscate");
+    const bool sqlite = m_seismic && declaredOptions().flag(o, "m_chk_sqlite");
 
     const auto refused = [&](const char* key, const std::string& value, const std::string& why) {
         VELMORA_REPORT(name + ": refused " + key + " \"" + name_printable(value) + "\": " + why);

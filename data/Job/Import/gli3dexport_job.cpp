@@ -53,6 +53,7 @@ const JobOptions& Gli3DExport_Job::declaredOptions()
     static const JobOptions options{
         // The file written; the job itself refuses an empty one.
         JobOption::path("file", false).writtenAt(),
+        JobOption::flag("poly", false),
     };
     return options;
 }
@@ -71,7 +72,7 @@ void Gli3DExport_Job::run()
     auto polygon = std::make_shared<Polygon>();
     const std::string polygonFile = merge->m_mergePath + "/polygon.csv";
     if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
-    const bool limit = polygon->pointCount() >= 3 && o.value_get_bool("poly", false);
+    const bool limit = polygon->pointCount() >= 3 && declaredOptions().flag(o, "poly");
 
     // A merge without datasets and a pick column that no dataset has would
     // both give a file of shots without picks told as done.

@@ -291,7 +291,8 @@ const JobOptions& GliImportJob::declaredOptions()
     // units (below 66 meters, else feet).
     static const JobOptions options{
         JobOption::number("leSize", 100.0, 10.0, 1000.0),
-        JobOption::count("cmbDatasetMethod", 0),
+        // A merge for each file, or one for all.
+        JobOption::choice("cmbDatasetMethod", "0", {"0", "1"}),
         // The line numbers of the n-th file grow by n times this: limited as
         // the import window limits it, so that the sum stays in range.
         JobOption::count("leIncrement", 0, 0, 1000000000000),

@@ -56,7 +56,8 @@ std::string noPick(const std::string& pickName, const Program_Merge& merge, cons
 const JobOptions& PickExport_XYP_Job::declaredOptions()
 {
     static const JobOptions options{
-        JobOption::count("combShotOrRec", 0),
+        // The receiver first, or the shot first.
+        JobOption::choice("combShotOrRec", "0", {"0", "1"}),
         // The pick column exported, and the file written.
         JobOption::name("pickName", true),
         JobOption::path("File", true).writtenAt(),

@@ -43,10 +43,12 @@ const JobOptions& PickImport_XYP_Job::declaredOptions()
 {
     static const JobOptions options{
         JobOption::number("leBin", 20.0, 1.0, 2000.0),
-        JobOption::count("combShotOrRec", 0),
+        // Rx,Ry,Sx,Sy,Pick or Sx,Sy,Rx,Ry,Pick.
+        JobOption::choice("combShotOrRec", "0", {"0", "1"}),
         // The pick column the file's picks go into, and the file.
         JobOption::name("pickName", true),
         JobOption::path("File", true).existing(),
+        JobOption::flag("Kill", false),
     };
     return options;
 }
@@ -64,7 +66,7 @@ void PickImport_XYP_Job::run()
     const std::string pickName = declaredOptions().text(o, "pickName");
     const std::string file = declaredOptions().text(o, "File");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Space"));
-    o.value_get_bool("Kill", false);
+    declaredOptions().flag(o, "Kill");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (file.empty() || !fs.file_exists(file)) {
         result_failed(std::string(kClassName) + ": no file \"" + file + "\"");
@@ -296,7 +298,7 @@ void PickImport_LinePointPick_Job::run()
     PickImport_XYP_Job::declaredOptions().text(o, "pickName");
     PickImport_XYP_Job::declaredOptions().text(o, "File");
     o.value_get("Delimit", "Space");
-    o.value_get_bool("Kill", false);
+    PickImport_XYP_Job::declaredOptions().flag(o, "Kill");
     result_failed(std::string(kClassName) + ": line/point pick import is not available");
 }
 

@@ -53,6 +53,14 @@ const JobOptions& SegyImportHDF5::declaredOptions()
         JobOption::path("Dictionary", true).existing(),
         JobOption::name("leMergeName", true),
         JobOption::path("cmbVelmoraData", true),
+        JobOption::flag("radUserSort", false),
+        JobOption::flag("chkSensor", false),
+        JobOption::flag("chkMarine_Station", false),
+        JobOption::flag("chkBoundingRectangle", false),
+        JobOption::flag("radMethodSqlite", false),
+        JobOption::flag("radMethodPSQL", false),
+        JobOption::flag("radDataset_MultiD_OneM", false),
+        JobOption::flag("radDataset_MultiD_MultiM", false),
     };
     return options;
 }
@@ -82,7 +90,7 @@ bool SegyImportHDF5::options_refused(bool planName, bool workerNames)
     const std::string root = declaredOptions().text(o, "cmbVelmoraData");
     if (!refusal.empty()) {
         // Said below.
-    } else if (o.value_get_bool("radMethodPSQL", false) && !o.value_get_bool("radMethodSqlite", false)) {
+    } else if (declaredOptions().flag(o, "radMethodPSQL") && !declaredOptions().flag(o, "radMethodSqlite")) {
         refusal = "PostgreSQL storage is not available";
     } else if (!IPC::isKnownDataRoot(root)) {
         refusal = "SegyImportHDF5: refused data root \"" + root + "\", not one of the known data roots";
@@ -111,12 +119,12 @@ void SegyImportHDF5::run()
     m_buildMethod = 0;
     m_buildMergeInThread = true;
     m_sharedMergeBuilder.reset();
-    if (o.value_get_bool("radDataset_MultiD_OneM", false)) {
+    if (declaredOptions().flag(o, "radDataset_MultiD_OneM")) {
         m_buildMethod = 1;
         m_buildMergeInThread = false;
         m_sharedMergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
     }
-    if (o.value_get_bool("radDataset_MultiD_MultiM", false)) {
+    if (declaredOptions().flag(o, "radDataset_MultiD_MultiM")) {
         m_buildMethod = 2;
         m_buildMergeInThread = true;
         m_sharedMergeBuilder.reset();
@@ -326,7 +334,7 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     // pre-stack sort needs: the shot and station keys (stations binned from
     // positions need none) and the positions.
     const std::string dictionary = declaredOptions().text(o, "Dictionary");
-    const bool marine = o.value_get_bool("chkMarine_Station", false);
+    const bool marine = declaredOptions().flag(o, "chkMarine_Station");
     std::string refusal;
     bool reported = false;
     SegyDictionary d;

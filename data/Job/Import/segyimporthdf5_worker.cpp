@@ -130,7 +130,7 @@ void SegyImportHDF5::run_thread_new()
     }
     if (options_refused(false, true)) return;
 
-    const bool userSort = o.value_get_bool("radUserSort", false);
+    const bool userSort = declaredOptions().flag(o, "radUserSort");
     const std::string userOrder = o.value_get("comboUserSort", Hdr::Shot);
     const std::vector<std::string> files = declared.list(o, "Files");
     std::vector<std::unique_ptr<Segy>> segys;
@@ -170,14 +170,14 @@ void SegyImportHDF5::run_thread_new()
     const int32_t outputInterval = declared.count(o, "leDigi");
     const double maxTime = std::min(longest, static_cast<double>(maxTimeOption)) + outputInterval;
     GatherFilter filter;
-    filter.sensor = o.value_get_bool("chkSensor", false);
+    filter.sensor = declaredOptions().flag(o, "chkSensor");
     filter.minSensor = declared.count(o, "leMinSensor");
     filter.maxSensor = declared.count(o, "leMaxSensor");
     filter.maxOffset = declared.number(o, "leMaxOffset");
-    filter.marine = o.value_get_bool("chkMarine_Station", false);
+    filter.marine = declaredOptions().flag(o, "chkMarine_Station");
     const int32_t marineShift = declared.count(o, "leMarineShift_Station");
     const double marineBinSize = declared.number(o, "leMarineBinSize_Station");
-    const bool rectangle = o.value_get_bool("chkBoundingRectangle", false);
+    const bool rectangle = declaredOptions().flag(o, "chkBoundingRectangle");
     const auto limit = [&](const char* key) { return static_cast<double>(declared.count(o, key)); };
     const double minX = limit("leBoundingRectangleMinX"), maxX = limit("leBoundingRectangleMaxX");
     const double minY = limit("leBoundingRectangleMinY"), maxY = limit("leBoundingRectangleMaxY");
@@ -245,7 +245,7 @@ void SegyImportHDF5::run_thread_new()
     const std::string root = declared.text(o, "cmbVelmoraData");
     const std::string mergeName = o.value_get("MergeName", "");
     const std::string datasetName = o.value_get("DatasetName", "");
-    const bool sqlite = o.value_get_bool("radMethodSqlite", false);
+    const bool sqlite = declaredOptions().flag(o, "radMethodSqlite");
     std::string path;
     const std::string folder = VelmoraAppData::datasets_kind_path(root, sqlite ? "Sqlite" : "Velmora_Seismic");
     if (!save_check(!folder.empty() && fs.dir_create(folder), folder)) {

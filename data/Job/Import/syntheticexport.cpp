@@ -90,6 +90,24 @@ struct SyntheticGather {
     int32_t slots[kSlotCount];
 };
 
+// The window of a layer's velocity, 100 to 2000 faster than the layer
+// above it, and of a refractor, 10 to `depth` below the one above it.
+JobOption::Window faster(const JobOptions& declared, DataStore& record, const char* above)
+{
+    return declared.windowFrom(record, above, 500.0, 100.0, 2000.0);
+}
+JobOption::Window below(const JobOptions& declared, DataStore& record, const char* above, double depth)
+{
+    return declared.windowFrom(record, above, -20.0, -depth, -10.0);
+}
+
+// The fastest weathering velocity as the job uses it: one equal to the
+// slowest (the window's preset) just above it.
+double fastestWeathering(const JobOptions& declared, DataStore& record)
+{
+    return std::max(declared.placed(record, "leV0_Max"), declared.number(record, "leV0_Min") + 0.0001);
+}
+
 }  // namespace
 
 const JobOptions& SyntheticExport::declaredOptions()
@@ -117,24 +135,47 @@ const JobOptions& SyntheticExport::declaredOptions()
         JobOption::number("leSurfaceSineLength", 1500.0, 100.0, 10000.0),
         JobOption::number("leSurfaceSineAzimuth", 0.0, -400.0, 400.0),
         JobOption::number("leSurfaceElevChange", 0.0, 0.0, 200.0),
-        JobOption::number("leCliffEasting", 0.0),
+        // Where the cliff stands (km east).
+        JobOption::number("leCliffEasting", 0.0, -100000.0, 100000.0),
         JobOption::number("leV0", 1000.0, 20.0, 10000.0),
         JobOption::number("leK", 2.0, 0.0001, 100.0),
         // The fastest weathering velocity lies above the slowest, each layer
         // is 100 to 2000 faster than the one above it, and each refractor 10
         // to 400 and 4000 below the one above it (the first below the lowest
-        // surface point): the whole spans here, and the job places a
-        // value in its own window (JobOptions::placed).
-        JobOption::derivedNumber("leV0_Max", 200.0001, 5000.0),
-        JobOption::derivedNumber("leV1", 300.0001, 7000.0),
-        JobOption::derivedNumber("leV2", 400.0001, 9000.0),
-        JobOption::derivedNumber("leV3", 500.0001, 11000.0),
-        JobOption::derivedNumber("leZ1", -900.0, 9990.0),
-        JobOption::derivedNumber("leZ2", -4900.0, 9980.0),
-        JobOption::derivedNumber("leZ3", -8900.0, 9970.0),
+        // surface point): the whole spans here, and a value outside its own
+        // window is refused naming the option it hangs on.
+        // One equal to the slowest, as the window presets it, is taken just
+        // above it.
+        JobOption::derivedNumber("leV0_Max", 200.0, 5000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            const double min = d.number(o, "leV0_Min");
+            return JobOption::Window{min + 0.0001, min, 5000.0, "\"leV0_Min\"", min};
+        }),
+        JobOption::derivedNumber("leV1", 300.0001, 7000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            const double above = fastestWeathering(d, o);
+            return JobOption::Window{above + 500.0, above + 100.0, above + 2000.0, "\"leV0_Max\"", above};
+        }),
+        JobOption::derivedNumber("leV2", 400.0001, 9000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return faster(d, o, "leV1");
+        }),
+        JobOption::derivedNumber("leV3", 500.0001, 11000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return faster(d, o, "leV2");
+        }),
+        JobOption::derivedNumber("leZ1", -900.0, 9990.0).placedBy([](const JobOptions& d, DataStore& o) {
+            const double top = d.number(o, "leSurfaceElev") - d.number(o, "leSurfaceSineAmp");
+            return JobOption::Window{top - 20.0, top - 400.0, top - 10.0,
+                                     "\"leSurfaceElev\" less \"leSurfaceSineAmp\"", top};
+        }),
+        JobOption::derivedNumber("leZ2", -4900.0, 9980.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return below(d, o, "leZ1", 4000.0);
+        }),
+        JobOption::derivedNumber("leZ3", -8900.0, 9970.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return below(d, o, "leZ2", 4000.0);
+        }),
         // The folder the survey is written in, and the survey's name in it.
         JobOption::path("fs", true).existing().writtenAt(true),
         JobOption::name("leName", true),
+        JobOption::flag("chkGLI", false),
+        JobOption::flag("v0kz", false),
     };
     return options;
 }
@@ -394,7 +435,7 @@ void SyntheticExport::run()
     PendingFiles::sweep(parent);
 
     const JobOptions& declared = declaredOptions();
-    const bool gli = o.value_get_bool("chkGLI", false);
+    const bool gli = declaredOptions().flag(o, "chkGLI");
     const int32_t segy = declared.count(o, "segy");
     m_digi = declared.number(o, "leDigi");
     m_chunks = declared.count(o, "leChunks");
@@ -419,17 +460,16 @@ void SyntheticExport::run()
     const double azimuth = declared.number(o, "leSurfaceSineAzimuth");
     const double change = declared.number(o, "leSurfaceElevChange");
     m_cliffEasting = declared.number(o, "leCliffEasting");
-    m_v0kz = o.value_get_bool("v0kz", false);
+    m_v0kz = declaredOptions().flag(o, "v0kz");
     m_v0 = declared.number(o, "leV0");
     m_k = declared.number(o, "leK");
-    const double top = m_surfaceElev - m_sineAmp;
-    m_v0Max = declared.placed(o, "leV0_Max", m_v0Min + 0.0001, m_v0Min + 0.0001, 5000.0);
-    m_v1 = declared.placed(o, "leV1", m_v0Max + 500.0, m_v0Max + 100.0, m_v0Max + 2000.0);
-    m_v2 = declared.placed(o, "leV2", m_v1 + 500.0, m_v1 + 100.0, m_v1 + 2000.0);
-    m_v3 = declared.placed(o, "leV3", m_v2 + 500.0, m_v2 + 100.0, m_v2 + 2000.0);
-    m_z1 = declared.placed(o, "leZ1", top - 20.0, top - 400.0, top - 10.0);
-    m_z2 = declared.placed(o, "leZ2", m_z1 - 20.0, m_z1 - 4000.0, m_z1 - 10.0);
-    m_z3 = declared.placed(o, "leZ3", m_z2 - 20.0, m_z2 - 4000.0, m_z2 - 10.0);
+    m_v0Max = fastestWeathering(declared, o);
+    m_v1 = declared.placed(o, "leV1");
+    m_v2 = declared.placed(o, "leV2");
+    m_v3 = declared.placed(o, "leV3");
+    m_z1 = declared.placed(o, "leZ1");
+    m_z2 = declared.placed(o, "leZ2");
+    m_z3 = declared.placed(o, "leZ3");
     std::cout << "SyntheticExport::run() " << " digi " << m_digi << " chunks " << m_chunks << " noise " << m_noise
               << " channels " << m_activeChannels << " lines " << m_activeLines << " spacing " << m_lineSpacing
               << " azimuth " << azimuth << " change " << change << " V1 " << m_v1 << " V2 " << m_v2 << " V3 "

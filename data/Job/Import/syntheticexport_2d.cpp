@@ -57,6 +57,17 @@ uint32_t deviceSeed()
     }
 }
 
+// The window of a layer's velocity, 100 to 2000 faster than the layer
+// above it, and of a refractor, 10 to `depth` below the one above it.
+JobOption::Window faster(const JobOptions& declared, DataStore& record, const char* above)
+{
+    return declared.windowFrom(record, above, 500.0, 100.0, 2000.0);
+}
+JobOption::Window below(const JobOptions& declared, DataStore& record, const char* above, double depth)
+{
+    return declared.windowFrom(record, above, -20.0, -depth, -10.0);
+}
+
 }  // namespace
 
 const JobOptions& SyntheticExport_2D::declaredOptions()
@@ -75,18 +86,35 @@ const JobOptions& SyntheticExport_2D::declaredOptions()
         // Each layer is 100 to 2000 faster than the one above it, and each
         // refractor 10 to 400, 800 and 2000 below the one above it (the
         // first below the lowest surface point): the whole spans here, and
-        // the job places a value in its own window (JobOptions::placed).
-        JobOption::derivedNumber("leV1", 300.0, 6000.0),
-        JobOption::derivedNumber("leV2", 400.0, 8000.0),
-        JobOption::derivedNumber("leV3", 500.0, 10000.0),
-        JobOption::derivedNumber("leZ1", -900.0, 9990.0),
-        JobOption::derivedNumber("leZ2", -1700.0, 9980.0),
-        JobOption::derivedNumber("leZ3", -3700.0, 9970.0),
-        JobOption::number("leLineOrientation", 90.0),
+        // a value outside its own window is refused naming the option it
+        // hangs on.
+        JobOption::derivedNumber("leV1", 300.0, 6000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return faster(d, o, "leV0");
+        }),
+        JobOption::derivedNumber("leV2", 400.0, 8000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return faster(d, o, "leV1");
+        }),
+        JobOption::derivedNumber("leV3", 500.0, 10000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return faster(d, o, "leV2");
+        }),
+        JobOption::derivedNumber("leZ1", -900.0, 9990.0).placedBy([](const JobOptions& d, DataStore& o) {
+            const double top = d.number(o, "leSurfaceElev") - d.number(o, "leSurfaceSineAmp");
+            return JobOption::Window{top - 20.0, top - 400.0, top - 10.0,
+                                     "\"leSurfaceElev\" less \"leSurfaceSineAmp\"", top};
+        }),
+        JobOption::derivedNumber("leZ2", -1700.0, 9980.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return below(d, o, "leZ1", 800.0);
+        }),
+        JobOption::derivedNumber("leZ3", -3700.0, 9970.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return below(d, o, "leZ2", 2000.0);
+        }),
+        JobOption::number("leLineOrientation", 90.0, -360.0, 360.0),
         JobOption::count("leCountGLI", 20, 1, 2000),
         // The folder the survey is written in, and the survey's name in it.
         JobOption::path("fs", true).existing().writtenAt(true),
         JobOption::name("leName", true),
+        JobOption::flag("chkSegy", false),
+        JobOption::flag("chk_orthogonal", false),
     };
     return options;
 }
@@ -181,7 +209,7 @@ void SyntheticExport_2D::run()
     PendingFiles::sweep(parent);
 
     const JobOptions& declared = declaredOptions();
-    const bool segy = o.value_get_bool("chkSegy", false);
+    const bool segy = declaredOptions().flag(o, "chkSegy");
     const double lineLength = declared.count(o, "leLineLength") * 1000.0;
     const double maxOffset = declared.number(o, "leMaxOffset");
     const double shotSpacing = declared.number(o, "leShotSpacing");
@@ -192,15 +220,14 @@ void SyntheticExport_2D::run()
     m_a = declared.number(o, "leSurfaceSineAmp");
     m_l = declared.number(o, "leSurfaceSineLength");
     const double v0 = declared.number(o, "leV0");
-    const double top = m_e - m_a;
-    const double v1 = declared.placed(o, "leV1", v0 + 500.0, v0 + 100.0, v0 + 2000.0);
-    const double v2 = declared.placed(o, "leV2", v1 + 500.0, v1 + 100.0, v1 + 2000.0);
-    const double v3 = declared.placed(o, "leV3", v2 + 500.0, v2 + 100.0, v2 + 2000.0);
-    const double z1 = declared.placed(o, "leZ1", top - 20.0, top - 400.0, top - 10.0);
-    const double z2 = declared.placed(o, "leZ2", z1 - 20.0, z1 - 800.0, z1 - 10.0);
-    const double z3 = declared.placed(o, "leZ3", z2 - 20.0, z2 - 2000.0, z2 - 10.0);
+    const double v1 = declared.placed(o, "leV1");
+    const double v2 = declared.placed(o, "leV2");
+    const double v3 = declared.placed(o, "leV3");
+    const double z1 = declared.placed(o, "leZ1");
+    const double z2 = declared.placed(o, "leZ2");
+    const double z3 = declared.placed(o, "leZ3");
     double orientation = declared.number(o, "leLineOrientation");
-    const bool orthogonal = o.value_get_bool("chk_orthogonal", false);
+    const bool orthogonal = declaredOptions().flag(o, "chk_orthogonal");
     const int32_t lineCount = declared.count(o, "leCountGLI");
 
     m_width = std::max(m_width, 1.5 * lineLength);

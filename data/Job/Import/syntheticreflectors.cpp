@@ -34,16 +34,17 @@ const JobOptions& SyntheticReflectors::declaredOptions()
         JobOption::count("leNoiseNumFilt", 1, 0, 5),
         JobOption::number("leWidth", 1.0, 1.0, 500.0),
         JobOption::number("leHeight", 1.0, 1.0, 500.0),
-        JobOption::count("num_events", 10, 0, std::numeric_limits<int32_t>::max()),
-        // Each event N below "num_events": its zero-offset time (ms, within
-        // the longest trace), velocity (m/s), anellipticity (isotropic at 0)
-        // and amplitudes at zero and maximum offset. An event the record
-        // does not hold has no amplitude and is left out.
-        JobOption::number("list_t0", 0.0, 0.0, 8000.0).indexed("num_events"),
-        JobOption::number("list_v", 2000.0, 100.0, 20000.0).indexed("num_events"),
-        JobOption::number("list_eta", 0.0, 0.0, 1.0).indexed("num_events"),
-        JobOption::number("list_a0", 0.0).indexed("num_events"),
-        JobOption::number("list_a1", 0.0).indexed("num_events"),
+        JobOption::count("num_events", 10, 0, SyntheticReflectors::kMaxEvents),
+        // Each event N below "num_events": its zero-offset time (ms),
+        // velocity (m/s), anisotropy and amplitudes at zero and maximum
+        // offset. An event the record gives no velocity or no amplitude is
+        // left out.
+        JobOption::number("list_t0", 0.0, 0.0, 20000.0).indexed("num_events"),
+        JobOption::derivedNumber("list_v", 100.0, 30000.0).indexed("num_events"),
+        // Above -0.5, where the moveout's denominator vanishes.
+        JobOption::number("list_eta", 0.0, -0.25, 1.0).indexed("num_events"),
+        JobOption::number("list_a0", 0.0, -1000000.0, 1000000.0).indexed("num_events"),
+        JobOption::number("list_a1", 0.0, -1000000.0, 1000000.0).indexed("num_events"),
         // The SEG-Y file written.
         JobOption::path("fs", true).writtenAt(),
     };
@@ -82,18 +83,28 @@ void SyntheticReflectors::run()
     const int32_t numEvents = declared.count(o, "num_events");
     m_events.clear();
     double reference = 0.001;
+    int32_t leftOut = 0;
     for (int32_t i = 0; i < numEvents; ++i) {
         const std::string n = std::to_string(i);
+        if (!o.value_exists("list_v" + n)) {
+            ++leftOut;
+            continue;
+        }
         Event e{declared.number(o, "list_t0" + n), declared.number(o, "list_v" + n),
                 declared.number(o, "list_eta" + n), declared.number(o, "list_a0" + n),
                 declared.number(o, "list_a1" + n)};
-        if (e.a0 == 0.0 && e.a1 == 0.0) {
-            std::cout << "SyntheticReflectors::run() event " << i << " left out: no amplitude" << std::endl;
+        // A velocity the launcher refuses (a record run without its check),
+        // or an event of no amplitude, adds nothing to the traces.
+        if (!(e.v > 0.0) || (e.a0 == 0.0 && e.a1 == 0.0)) {
+            ++leftOut;
             continue;
         }
         reference = std::max({reference, e.a0, e.a1});
         m_events.push_back(e);
     }
+    if (leftOut > 0)
+        std::cout << "SyntheticReflectors::run() " << leftOut << " of " << numEvents
+                  << " events left out: the record gives them no velocity above 0 or no amplitude" << std::endl;
     const int32_t numBinX = static_cast<int32_t>(width * 1000.0 / 25.0 + 0.01);
     const int32_t numBinY = static_cast<int32_t>(height * 1000.0 / 25.0 + 0.01);
     const int32_t samples = static_cast<int32_t>(traceTime / digi + 0.5);

@@ -33,6 +33,9 @@ public:
     void run() override;
     std::string title() override { return "Synthetic export"; }
 
+    // The most events a record may ask for (the window gives ten).
+    static constexpr int32_t kMaxEvents = 100;
+
     // The moveout time (ms) of an event at offset x:
     // T^2 = (X^2 - 2 eta X^4 / ((1 + 2 eta) X^2 + V^2 T0^2 + 1e-20)) / V^2 + T0^2
     // in 32-bit arithmetic, T0 in seconds; 0 when T^2 is not above 0.

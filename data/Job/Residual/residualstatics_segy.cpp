@@ -338,7 +338,12 @@ const JobOptions& ResidualStatics_Segy::declaredOptions()
         JobOption::number("leMinCorrNCOR", 0.4, 0.1, 0.9),
         JobOption::number("leMinCorrPilot", 0.4, 0.1, 0.9),
         JobOption::count("leiter", 10, 5, 50),
-        JobOption::count("comboInput", 0),
+        // Random statics, alternate statics, an XY sine wave.
+        JobOption::choice("comboInput", "0", {"0", "1", "2"}),
+        JobOption::flag("chkSynthetic", false),
+        JobOption::flag("chk_compute_ncorr", true),
+        JobOption::flag("chk_compute_cmp", true),
+        JobOption::flag("chk_offset", false),
     };
     return options;
 }
@@ -446,7 +451,7 @@ bool ResidualStatics_Segy::setup()
 
     if (alone) {
         SyntheticMethod = declaredOptions().count(o, "comboInput");
-        Synthetic = o.value_get_bool("chkSynthetic", false);
+        Synthetic = declaredOptions().flag(o, "chkSynthetic");
         SyntheticAmplitude = declaredOptions().number(o, "leRandom_Amp");
         SyntheticWavelength = declaredOptions().number(o, "leSine");
         std::cout << "ResidualStatics_Segy::setup() "
@@ -463,13 +468,13 @@ bool ResidualStatics_Segy::setup()
     }
 
     ComputePilot = true;
-    ComputeNcorr = o.value_get_bool("chk_compute_ncorr", true);
+    ComputeNcorr = declaredOptions().flag(o, "chk_compute_ncorr");
     if (JointInversion) ComputeNcorr = false;
     GridSmooth = declaredOptions().count(o, "leGridSmooth");
-    ComputeCmp = o.value_get_bool("chk_compute_cmp", true);
+    ComputeCmp = declaredOptions().flag(o, "chk_compute_cmp");
     MaxShiftPilot = declaredOptions().number(o, "leMaxShiftPilot");
     MaxShiftNCOR = declaredOptions().number(o, "leMaxShiftNCOR");
-    UseOffsetSquaredTerm = o.value_get_bool("chk_offset", false);
+    UseOffsetSquaredTerm = declaredOptions().flag(o, "chk_offset");
     OffsetSquaredMaxTime = declaredOptions().number(o, "lemaxofftime");
     MaxSep = declaredOptions().number(o, "leMaxSep");
     MinCrossCorr_NCOR = declaredOptions().number(o, "leMinCorrNCOR");

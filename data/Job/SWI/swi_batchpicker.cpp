@@ -49,6 +49,7 @@ const JobOptions& SWI_BatchPicker::declaredOptions()
         JobOption::number("m_le_azimuth_fan", 45.0, 5.0, 180.0).when("m_chk_azimuth_limit"),
         JobOption::number("m_le_pick_percentmax", 50.0, 5.0, 95.0),
         JobOption::number("m_le_batch_max_freq", 18.0, 6.0, 2000.0),
+        JobOption::flag("m_chk_azimuth_limit", false),
     };
     return options;
 }
@@ -197,7 +198,7 @@ void SWI_BatchPicker::run_chunk()
     const double maxF = declaredOptions().number(o, "m_le_dc_max_freq");
     const double diag = declaredOptions().number(o, "m_le_dc_diag_weight");
     const double maxErr = declaredOptions().number(o, "m_le_batch_max_v_err");
-    const bool azLimit = o.value_get_bool("m_chk_azimuth_limit", false);
+    const bool azLimit = declaredOptions().flag(o, "m_chk_azimuth_limit");
     const double azAngle = declaredOptions().number(o, "m_le_azimuth_angle") * kDegrees;
     const double azFan = declaredOptions().number(o, "m_le_azimuth_fan") * kDegrees;
     m_computer->tracking_percent = declaredOptions().number(o, "m_le_pick_percentmax");

@@ -44,6 +44,7 @@ const JobOptions& SWI_InversionBatch::declaredOptions()
         JobOption::number("m_le_edgedist", 1.0, 0.1, 20.0),
         JobOption::number("m_le_edgeweight", 1.0, 0.0, 1000.0),
         JobOption::number("m_le_total_thickness", 100.0, 10.0, 2000.0),
+        JobOption::flag("m_chk_allow_thickness_update", true),
     };
     return options;
 }
@@ -87,7 +88,7 @@ void SWI_InversionBatch::run()
     EdgeRange = declaredOptions().number(o, "m_le_edgedist");
     EdgeWeight = declaredOptions().number(o, "m_le_edgeweight");
     m_total_thickness = declaredOptions().number(o, "m_le_total_thickness");
-    m_allow_thickness_update = o.value_get_bool("m_chk_allow_thickness_update", true);
+    m_allow_thickness_update = declaredOptions().flag(o, "m_chk_allow_thickness_update");
     AnalysisDF = 0.25;
     const char* who = "SWI_InversionBatch::run() ";
     std::cout << who << " N " << N << std::endl;

@@ -30,6 +30,8 @@ const JobOptions& SWI_ModelCreation::declaredOptions()
         JobOption::number("le_max_off", 3500.0, 0.0, 30000.0),
         JobOption::number("le_cmp_spacing", 2000.0, 10.0, 30000.0),
         JobOption::number("le_cmp_radius", 100.0, 1.0, 30000.0),
+        JobOption::flag("chk_2d", false),
+        JobOption::flag("chk_polygon", false),
     };
     return options;
 }
@@ -47,7 +49,7 @@ void SWI_ModelCreation::run()
     if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath))
         return result_failed("SWI_ModelCreation::run() needs Merge_Name and VelmoraPath; no model made");
     m_cmp = o.value_get(Hdr::Method, "Shot") == "CMP";
-    m_2d = o.value_get_bool("chk_2d", false);
+    m_2d = declaredOptions().flag(o, "chk_2d");
     if (extract(m_cmp && !m_2d)) result_success();
 }
 
@@ -61,7 +63,7 @@ bool SWI_ModelCreation::extract(bool cmp)
     m_max_offset = declaredOptions().number(o, "le_max_off");
     m_bin_spacing = declaredOptions().number(o, "le_cmp_spacing");
     m_bin_radius = declaredOptions().number(o, "le_cmp_radius");
-    m_polygon_limit = o.value_get_bool("chk_polygon", false);
+    m_polygon_limit = declaredOptions().flag(o, "chk_polygon");
     info_set(JobInfo::Merge_Name, mergeName);
 
     if (!path_name_valid(name)) {

@@ -675,10 +675,10 @@ const JobOptions& VolumeStacker::declaredOptions()
         // record without one.
         JobOption::path("outpath", false).writtenAt(true),
         JobOption::count("leMinFold", 1, 1, 1000000),
-        JobOption::number("leSign", 1.0),
-        JobOption::number("leMinOff", 0.0),
-        JobOption::number("leMaxOff", 20000.0),
-        JobOption::number("leMaxTime", 1500.0),
+        JobOption::number("leSign", 1.0, -1.0, 1.0),
+        JobOption::number("leMinOff", 0.0, 0.0, 10000000.0),
+        JobOption::number("leMaxOff", 20000.0, 0.0, 10000000.0),
+        JobOption::number("leMaxTime", 1500.0, 4.0, 131000.0),
     };
     return options;
 }

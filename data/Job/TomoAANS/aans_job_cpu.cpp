@@ -61,6 +61,20 @@ const JobOptions& AANS_Job_Base::declaredOptions()
             JobOption::number("leVTIMinEpsilon0", 0.0, 0.0, 0.5),
             JobOption::number("leVTIMinEpsilon1", 0.0, 0.0, 0.5),
             JobOption::number("leVTIMinEpsilonDepth1", 0.0, 0.0, 20000.0),
+            JobOption::flag("chkExperiment", true),
+            JobOption::flag("chk_shallow_constrain", false),
+            JobOption::flag("rad_outside_polygon", false),
+            JobOption::flag("rad_inside_polygon", false),
+            JobOption::flag(Hdr::UseBlendFunction, false),
+            JobOption::flag("chk_inner_offset_tune", false),
+            JobOption::flag("chkInnerZoom", false),
+            JobOption::flag("chk_save_pick_tomovns", false),
+            JobOption::flag("chkEdgeStabilization", false),
+            JobOption::flag("radWeightVelSq", false),
+            JobOption::flag("radWeightDepth", false),
+            JobOption::flag("radWeightDepthSq", true),
+            JobOption::flag("chkShallowModel", false),
+            JobOption::flag("chkComputeVTI", false),
         }};
     return options;
 }
@@ -99,7 +113,7 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     prep_iterations(o);
     prep_begin(tomo);
 
-    m_use_gradient_code = o.value_get_bool("chkExperiment", true);
+    m_use_gradient_code = declaredOptions().flag(o, "chkExperiment");
     if (m_use_gradient_code) tomo.history_add("Gradient velocity update turned on!", false, false, false);
 
     prep_smoothV(o, tomo);
@@ -108,12 +122,12 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     m_shallowMaxDepth = declaredOptions().number(o, "le_shallow_max_depth");
     tomo.history_add(format_c("Shallow constraint max offset: %d", nearest(m_shallowMaxOffset)), false, false, false);
     tomo.history_add(format_c("Shallow constraint max depth: %d", nearest(m_shallowMaxDepth)), false, false, false);
-    m_shallowConstrain = o.value_get_bool("chk_shallow_constrain", false);
+    m_shallowConstrain = declaredOptions().flag(o, "chk_shallow_constrain");
     tomo.history_add(m_shallowConstrain ? "Shallow constraint applied" : "Shallow constraint not applied", false, false,
                      false);
 
-    m_outsidePolygon = o.value_get_bool("rad_outside_polygon", false);
-    m_insidePolygon = o.value_get_bool("rad_inside_polygon", false);
+    m_outsidePolygon = declaredOptions().flag(o, "rad_outside_polygon");
+    m_insidePolygon = declaredOptions().flag(o, "rad_inside_polygon");
     const bool polygonValid = m_merge->polygon_valid();
     m_outsidePolygon = m_outsidePolygon && polygonValid;
     m_insidePolygon = m_insidePolygon && polygonValid;
@@ -125,7 +139,7 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     m_blending = false;
     m_blendSlowness.reset();
     m_blendFunction.reset();
-    if (o.value_get_bool(Hdr::UseBlendFunction, false) && tomo.threeD_exists(Hdr::BlendFunction)) {
+    if (declaredOptions().flag(o, Hdr::UseBlendFunction) && tomo.threeD_exists(Hdr::BlendFunction)) {
         m_blending = true;
         m_blendSlowness = tomo.threeD_Get(Hdr::Slowness)->clone();
         m_blendFunction = tomo.threeD_Get(Hdr::BlendFunction)->clone();
@@ -184,7 +198,7 @@ bool AANS_Job_CPU::prepModels()
               << " stations " << tomo.table_station()->row_count() << std::endl;
 
     const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(declaredOptions(), o);
-    const bool tune = o.value_get_bool("chk_inner_offset_tune", false);
+    const bool tune = declaredOptions().flag(o, "chk_inner_offset_tune");
     const double tuneMultiplier = declaredOptions().number(o, "le_inner_offset_tune_multiplier");
     const double tuneOffset = declaredOptions().number(o, "le_inner_offset_tune_offset");
     if (tune) {
@@ -192,7 +206,7 @@ bool AANS_Job_CPU::prepModels()
         tomo.history_add("Shallow layer tuning depth " + format_c("%f", tuneMultiplier), false, false, false);
         tomo.history_add("Shallow layer tuning offset " + format_c("%f", tuneOffset), false, false, false);
     }
-    const bool innerZoom = o.value_get_bool("chkInnerZoom", false);
+    const bool innerZoom = declaredOptions().flag(o, "chkInnerZoom");
     if (innerZoom) tomo.history_add("Inner offset enhancement", false, false, false);
     tomo.history_add("Fast propagation NOT used", false, false, false);
     offsets.history(tomo);
@@ -200,7 +214,7 @@ bool AANS_Job_CPU::prepModels()
     m_models.clear();
     for (int32_t m = 0; m < modelCount; ++m) m_models.push_back(tomo.clone(true, false));
 
-    if (o.value_get_bool("chk_save_pick_tomovns", false)) {
+    if (declaredOptions().flag(o, "chk_save_pick_tomovns")) {
         // The job goes on and ends "Failed", naming the dataset.
         std::string failed;
         if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed)) save_failed(failed);
@@ -399,20 +413,20 @@ void AANS_Job_CPU::run()
     AANS_Model& tomo = *m_tomo;
     const auto tomoPtr = m_tomo;
 
-    const bool edgeStabilization = o.value_get_bool("chkEdgeStabilization", false);
+    const bool edgeStabilization = declaredOptions().flag(o, "chkEdgeStabilization");
     if (edgeStabilization) tomo.history_add("Edge stabilization selected", false, false, false);
-    const bool weightVelSq = o.value_get_bool("radWeightVelSq", false);
-    const bool weightDepth = o.value_get_bool("radWeightDepth", false);
-    const bool weightDepthSq = o.value_get_bool("radWeightDepthSq", true);
+    const bool weightVelSq = declaredOptions().flag(o, "radWeightVelSq");
+    const bool weightDepth = declaredOptions().flag(o, "radWeightDepth");
+    const bool weightDepthSq = declaredOptions().flag(o, "radWeightDepthSq");
     tomo.history_add(weightDepthSq   ? "Depth-index weighting - squared"
                      : weightDepth   ? "Depth-index weighting - linear"
                      : weightVelSq   ? "Node velocity weighting - inverse square"
                                      : "Offset weighting (no depth)",
                      false, false, false);
-    const bool shallowModel = o.value_get_bool("chkShallowModel", false);
+    const bool shallowModel = declaredOptions().flag(o, "chkShallowModel");
     if (shallowModel) tomo.history_add("Shallow model mitigation applied", false, false, false);
 
-    const bool vti = o.value_get_bool("chkComputeVTI", false);
+    const bool vti = declaredOptions().flag(o, "chkComputeVTI");
     tomo.m_vti = vti;
     for (auto& m : m_models) m->m_vti = vti;
     tomo.dataStore()->value_set_bool("VTI", vti);

@@ -105,6 +105,23 @@ const JobOptions& TomoJob_Base::declaredOptions()
             JobOption::count("le_near_spray", 2, 0, 1000),
             JobOption::count("le_near_off", 4000, 0, 1000000),
             JobOption::count("le_near_scalar", 0, -1000000, 1000000),
+            JobOption::flag("chkComputeAnis", false),
+            JobOption::flag("GaussSeidel", false),
+            JobOption::flag("chk_new_update", false),
+            JobOption::flag("chk_apply_constant_vti", false),
+            JobOption::flag("chkNewProfile", false),
+            JobOption::flag("chk_save_pick_tomovns", false),
+            JobOption::flag("chkExperiment", false),
+            JobOption::flag(Hdr::UseBlendFunction, false),
+            JobOption::flag("chk_apply_residual", false),
+            JobOption::flag("is_cardovane", false),
+            JobOption::flag("joint_inversion", false),
+            JobOption::flag("chk_taper_mitigation", false),
+            JobOption::flag("chkShallowModel", false),
+            JobOption::flag("radWeightDepth", false),
+            JobOption::flag("radWeightDepthSq", true),
+            JobOption::flag("chkEdgeStabilization", false),
+            JobOption::flag("chk_near_apply", false),
         }};
     return options;
 }
@@ -189,7 +206,7 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
 {
     DataStore& o = *options;
     const std::string modelName = declaredOptions().text(o, Hdr::ModelName_VNS);
-    m_computeAnis = o.value_get_bool("chkComputeAnis", false);
+    m_computeAnis = declaredOptions().flag(o, "chkComputeAnis");
     m_maxAnis = declaredOptions().number(o, "leMaxAnis");
     m_anisSmoothH = declaredOptions().count(o, "leAnisSmoothH");
     m_anisSmoothV = declaredOptions().count(o, "leAnisSmoothV");
@@ -204,7 +221,7 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 
     prep_iterations(o);
-    m_gaussSeidel = o.value_get_bool("GaussSeidel", false);
+    m_gaussSeidel = declaredOptions().flag(o, "GaussSeidel");
     m_loopEnds.clear();
     m_loopNumber = 1;
     if (m_gaussSeidel) {
@@ -215,10 +232,10 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     prep_begin(tomo);
     if (!m_justComputeError && m_gaussSeidel) history(tomo, "Gauss-Seidel velocity-residual update");
 
-    history(tomo, o.value_get_bool("chk_new_update", false) ? "New weight update scheme ON"
+    history(tomo, declaredOptions().flag(o, "chk_new_update") ? "New weight update scheme ON"
                                                             : "New weight update scheme OFF");
 
-    const bool constantVti = o.value_get_bool("chk_apply_constant_vti", false);
+    const bool constantVti = declaredOptions().flag(o, "chk_apply_constant_vti");
     const double vtiDelta = declaredOptions().number(o, "le_constant_vti_delta");
     const double vtiEpsilon = declaredOptions().number(o, "le_constant_vti_eps");
     if (constantVti) {
@@ -233,11 +250,11 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
         history(tomo, "Constant VTI NOT applied");
     }
 
-    m_linearSpacing = !o.value_get_bool("chkNewProfile", false);
+    m_linearSpacing = !declaredOptions().flag(o, "chkNewProfile");
     history(tomo, m_linearSpacing ? "Linear horizontal node spacing" : "Nonlinear horizontal node spacing");
 
-    m_savePicks = o.value_get_bool("chk_save_pick_tomovns", false);
-    m_useExperiment = o.value_get_bool("chkExperiment", false);
+    m_savePicks = declaredOptions().flag(o, "chk_save_pick_tomovns");
+    m_useExperiment = declaredOptions().flag(o, "chkExperiment");
     if (m_useExperiment) history(tomo, "Experimental slope code turned on!");
 
     prep_smoothV(o, tomo);
@@ -248,7 +265,7 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     prep_residual(options);
 
     m_blending = false;
-    if (!m_applyResidual && o.value_get_bool(Hdr::UseBlendFunction, false) && tomo.threeD_exists(Hdr::BlendFunction)) {
+    if (!m_applyResidual && declaredOptions().flag(o, Hdr::UseBlendFunction) && tomo.threeD_exists(Hdr::BlendFunction)) {
         m_blending = true;
         m_blendSlowness = tomo.threeD_Get(Hdr::Slowness)->clone();
         m_blendWeights = tomo.threeD_Get(Hdr::BlendFunction)->clone();
@@ -270,7 +287,7 @@ void TomoJob_Base::prep_residual(const std::shared_ptr<DataStore>& options)
 {
     DataStore& o = *options;
     TomoVNS& tomo = *m_tomo;
-    m_applyResidual = o.value_get_bool("chk_apply_residual", false);
+    m_applyResidual = declaredOptions().flag(o, "chk_apply_residual");
     m_residualColumn = o.value_get("residualCombo", "");
     m_residualDeepest = 0;
     const auto shots = tomo.table_shot();
@@ -428,7 +445,7 @@ TomoVNSJob_Cardovane::TomoVNSJob_Cardovane(const std::shared_ptr<DataStore>& opt
     : m_options(options), m_merge(merge), m_model(model)
 {
     if (!m_options) return;
-    is_cardovane = m_options->value_get_bool("is_cardovane", false);
+    is_cardovane = TomoJob_Base::declaredOptions().flag(*m_options, "is_cardovane");
     if (is_cardovane && m_options->tree_exists("cardovane"))
         m_cardovane = m_options->tree_get("cardovane");
     else
@@ -536,7 +553,7 @@ bool TomoVNSJob_CPU::prepModels()
         m_models.push_back(copy);
     }
 
-    if (o.value_get_bool("chk_save_pick_tomovns", false)) {
+    if (declaredOptions().flag(o, "chk_save_pick_tomovns")) {
         // The job goes on and ends "Failed", naming the dataset.
         std::string failed;
         if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed)) save_failed(failed);
@@ -1196,7 +1213,7 @@ void TomoVNSJob_CPU::run()
 
     // The residual-statics set-up runs beside the first iterations; it is
     // joined at the first iteration that needs it, or when the run ends.
-    const bool joint = o.value_get_bool("joint_inversion", false);
+    const bool joint = declaredOptions().flag(o, "joint_inversion");
     std::thread setupThread;
     JoinOnExit joinSetup{&setupThread};
     if (joint) {
@@ -1236,25 +1253,25 @@ void TomoVNSJob_CPU::run()
             save_failed(failed);
     }
 
-    const bool taper = o.value_get_bool("chk_taper_mitigation", false) && m_merge->polygon_valid();
+    const bool taper = declaredOptions().flag(o, "chk_taper_mitigation") && m_merge->polygon_valid();
     const int32_t taperTop = declaredOptions().count(o, "combo_taper_top");
     const int32_t taperBottom = declaredOptions().count(o, "combo_taper_bottom");
     if (taper) history(tomo, format_c("Taper zone applied, layers %d through %d", taperTop + 1, taperBottom + 1));
-    const bool shallowModel = o.value_get_bool("chkShallowModel", false);
+    const bool shallowModel = declaredOptions().flag(o, "chkShallowModel");
     if (shallowModel) history(tomo, "Shallow model mitigation applied");
-    const bool weightDepth = o.value_get_bool("radWeightDepth", false);
-    const bool weightDepthSq = o.value_get_bool("radWeightDepthSq", true);
+    const bool weightDepth = declaredOptions().flag(o, "radWeightDepth");
+    const bool weightDepthSq = declaredOptions().flag(o, "radWeightDepthSq");
     history(tomo, weightDepthSq ? "Depth-index weighting - squared"
                   : weightDepth ? "Depth-index weighting - linear"
                                 : "Offset weighting (no depth)");
-    const bool edgeStabilization = o.value_get_bool("chkEdgeStabilization", false);
+    const bool edgeStabilization = declaredOptions().flag(o, "chkEdgeStabilization");
     if (edgeStabilization) history(tomo, "Edge stabilization selected");
     if (m_computeAnis)
         history(tomo, format_c("HTI anisotropy, max = %f, smooth %d, %d", m_maxAnis, m_anisSmoothH, m_anisSmoothV));
 
     TomoVNSJob_Cardovane cardovane(m_options, m_merge, m_tomo);
 
-    const bool nearApply = o.value_get_bool("chk_near_apply", false);
+    const bool nearApply = declaredOptions().flag(o, "chk_near_apply");
     const int32_t nearSpray = declaredOptions().count(o, "le_near_spray");
     const double nearOffset = declaredOptions().count(o, "le_near_off");
     const double nearScalar = declaredOptions().count(o, "le_near_scalar");

@@ -146,6 +146,8 @@ TEST(WidgetDialog, TypedNumbersAreUsedAsTypedOrRefusedOnTheirField)
         {"12,5", false, "\"Velocity\": \"12,5\" is not a number.", 0, 50},
         {"5x", false, "\"Velocity\": \"5x\" is not a number.", 0, 50},
         {"inf", false, "\"Velocity\": \"inf\" is not a number.", 0, 50},
+        // As the job launcher reads a record's number.
+        {"0x10", false, "\"Velocity\": \"0x10\" is not a number.", 0, 50},
         {"-4", false, "\"Velocity\" takes a number from -3 to 100.", 0, -3},
         {"100.01", false, "\"Velocity\" takes a number from -3 to 100.", 0, 100},
         {"7", true, "", 7.0, 7.0},

@@ -56,9 +56,8 @@ TEST_F(ReflectorsTest, DefaultsWriteNoiseGathersWithTheirHeaders)
     const std::string out = run({}, job);
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_TRUE(job.m_events.empty());
-    size_t lines = 0;
-    for (size_t at = out.find("left out"); at != std::string::npos; at = out.find("left out", at + 1)) ++lines;
-    EXPECT_EQ(lines, 10u);
+    // Said once, not once per event.
+    EXPECT_NE(out.find("10 of 10 events left out"), std::string::npos) << out;
     EXPECT_EQ(job.m_totalTraces, 80000);
     const std::string b = textOf(m_file);
     ASSERT_EQ(b.size(), 99203600u);
