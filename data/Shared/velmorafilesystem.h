@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+class QFile;
 
 namespace Tarnwick {
 
@@ -335,6 +338,25 @@ public:
     // a path with such a link (reported once a path), so nothing outside a
     // root is reached through one; `failure_reason` then names the link.
     std::string link_out(const std::string& path, bool entryToo = true);
+    // A descriptor of the entry at `path`, opened with open(2)'s `flags`
+    // and `mode`. Below a data root (by the path's text) it is opened
+    // relative to the root's folder and resolved by the kernel beneath it
+    // (openat2 with RESOLVE_BENEATH and RESOLVE_NO_MAGICLINKS): no link met
+    // on the way, placed before the call or while it runs, leads out. A
+    // link inside a root that names its target by an absolute path (or
+    // leads into another root) is followed when its target, resolved, lies
+    // below a root, and is opened beneath that root. The root's folder is
+    // kept open: a root moved while in use is still reached by the paths
+    // of its old name, until another folder takes that name. Elsewhere, and
+    // where the kernel has no openat2, as open(2) does (below a root the
+    // callers have checked `link_out` first). -1 with errno then (EXDEV for
+    // a link that leads out). Every open of the file layer goes through it.
+    int descriptor_open(const std::string& path, int flags, unsigned mode = 0);
+    // The folder holding the entry at `path`, opened as `descriptor_open`
+    // opens (O_PATH), and the entry's name, for the *at() calls that make,
+    // rename and remove it; -1 when it cannot be opened or the path ends in
+    // no name.
+    int parent_open(const std::string& path, std::string& name);
 
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
@@ -402,6 +424,30 @@ private:
     std::set<std::string> m_linkReports;
 
     bool removeTree(const std::string& path);
+    // The names in a folder (opened as `descriptor_open` opens), unsorted:
+    // folders, plain files, or every kind; links only with `withLinks`
+    // (judged by what they lead to), hidden names only with `hidden`.
+    enum class Kind { Folders, Files, All };
+    std::vector<std::string> namesIn(const std::string& folder, Kind kind, bool withLinks, bool hidden);
+    // Not hidden folders or plain files, no links, sorted: what copies and
+    // sweeps walk.
+    std::vector<std::string> sortedNamesIn(const std::string& folder, Kind kind)
+    {
+        auto names = namesIn(folder, kind, false, false);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The root (its kept descriptor) whose folder holds the absolute, clean
+    // path `text`, and the path relative to it; null below no root.
+    struct RootHandle;
+    std::shared_ptr<RootHandle> rootOf(const std::string& text, std::string& relative);
+    std::map<std::string, std::shared_ptr<RootHandle>> m_rootHandles;
+    // Writes a new file through `write` beside the target (a hidden
+    // temporary in the same folder, both reached through one descriptor of
+    // the folder) and renames it over the target; a link at the target's
+    // name is replaced where it leads.
+    [[nodiscard]] bool replaceFile(const std::string& path, const std::function<bool(QFile&)>& write, bool report,
+                                   uint64_t* size = nullptr);
     [[nodiscard]] bool copyTree(const std::string& source, const std::string& target, bool recursive);
 
     // True (and this thread's last write error ECANCELED) while writes are
