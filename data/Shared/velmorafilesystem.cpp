@@ -760,6 +760,14 @@ int VelmoraFileSystem::parent_open(const std::string& path, std::string& name)
     return descriptor_open(slash == 0 ? std::string("/") : text.substr(0, slash), O_PATH | O_DIRECTORY);
 }
 
+std::string VelmoraFileSystem::by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes)
+{
+    if (!beneath(path, "opened")) return failure_reason(path);
+    for (const std::string& suffix : suffixes)
+        if (!beneath(path + suffix, "opened")) return failure_reason(path + suffix);
+    return std::string();
+}
+
 std::vector<std::string> VelmoraFileSystem::namesIn(const std::string& folder, Kind kind, bool withLinks, bool hidden)
 {
     std::vector<std::string> names;

@@ -357,6 +357,12 @@ public:
     // rename and remove it; -1 when it cannot be opened or the path ends in
     // no name.
     int parent_open(const std::string& path, std::string& name);
+    // For a library that opens a file by its name (SQLite), just before it
+    // does: empty when neither the path nor a sibling it makes (the path
+    // with each of `suffixes` appended) is reached through a link that
+    // leads out of the data roots, at the entry or any folder above; else
+    // why, as `failure_reason` says it (and reported once a path).
+    std::string by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes);
 
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
