@@ -840,6 +840,34 @@ std::string VelmoraAppData::path_within_root(const std::string& root, const std:
     return insideRoot(root, path, what);
 }
 
+RootPath VelmoraAppData::root_path(const std::string& root)
+{
+    if (root.empty()) return RootPath();
+    std::string text = root;
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const std::string known = fs().data_root_of(text);
+    const bool noneKnown = known.empty() && fs().within_data_roots("/");  // no roots known yet
+    if (known != text && !noneKnown) {
+        VELMORA_REPORT("not a data root: " + name_printable(root));
+        return RootPath();
+    }
+    return RootPath(text, true);
+}
+
+RootPath VelmoraAppData::root_path_of(const std::string& path)
+{
+    if (path.empty()) return RootPath();
+    std::string text = path;
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const std::string root = fs().data_root_of(text);
+    if (root.empty()) return RootPath(text, true);
+    RootPath made(root, true);
+    std::vector<std::string> parts;
+    string_split_nonempty(text.substr(root.size()), parts, '/');
+    for (const std::string& part : parts) made = made.child(part);
+    return made;
+}
+
 std::string VelmoraAppData::link_refusal(const std::string& root, const std::string& path, const char* what)
 {
     return linkRefusal(root, path, what);

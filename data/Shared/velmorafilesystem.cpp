@@ -760,6 +760,36 @@ int VelmoraFileSystem::parent_open(const std::string& path, std::string& name)
     return descriptor_open(slash == 0 ? std::string("/") : text.substr(0, slash), O_PATH | O_DIRECTORY);
 }
 
+std::string VelmoraFileSystem::data_root_of(const std::string& path)
+{
+    if (path.empty()) return std::string();
+    const std::string text = cleanAbsolute(path);
+    std::string root;
+    std::lock_guard<std::mutex> guard(m_rootsMutex);
+    for (const std::string& prefix : m_rootPrefixes)
+        if (prefix.size() > root.size() && string_starts_with(text + "/", prefix)) root = prefix;
+    return root.size() > 1 ? root.substr(0, root.size() - 1) : root;
+}
+
+std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_file(const RootPath& path, bool* ok)
+{
+    if (path.valid()) return buffer_read_file(path.text(), ok);
+    if (ok) *ok = false;
+    return std::make_shared<Buffer>(0);
+}
+
+std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const RootPath& path, bool* ok)
+{
+    if (path.valid()) return dataStore_read(path.text(), ok);
+    if (ok) *ok = false;
+    return std::make_shared<DataStore>();
+}
+
+std::shared_ptr<Table> VelmoraFileSystem::table_read(const RootPath& path)
+{
+    return table_read(path.valid() ? path.text() : std::string());
+}
+
 std::string VelmoraFileSystem::by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes)
 {
     if (!beneath(path, "opened")) return failure_reason(path);

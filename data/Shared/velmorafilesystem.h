@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -357,12 +359,77 @@ public:
     // rename and remove it; -1 when it cannot be opened or the path ends in
     // no name.
     int parent_open(const std::string& path, std::string& name);
+    // The data root whose folder holds `path` by its text (the longest
+    // one, as given or resolved); empty below none.
+    std::string data_root_of(const std::string& path);
     // For a library that opens a file by its name (SQLite), just before it
     // does: empty when neither the path nor a sibling it makes (the path
     // with each of `suffixes` appended) is reached through a link that
     // leads out of the data roots, at the entry or any folder above; else
     // why, as `failure_reason` says it (and reported once a path).
     std::string by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes);
+
+    // ---- the same by a path below a data root ---------------------------------------
+    // A RootPath that names nothing (a name refused on its way) is refused:
+    // reads fail, saves fail, questions answer false.
+    bool buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
+                                 const std::shared_ptr<Buffer>& buffer)
+    {
+        return path.valid() && buffer_read_fill_buffer(path.text(), position, count, buffer);
+    }
+    std::shared_ptr<Buffer> buffer_read_file(const RootPath& path, bool* ok = nullptr);
+    [[nodiscard]] bool buffer_save(const RootPath& path, uint64_t position, uint64_t count,
+                                   const std::shared_ptr<Buffer>& buffer, bool truncate)
+    {
+        return path.valid() && buffer_save(path.text(), position, count, buffer, truncate);
+    }
+    [[nodiscard]] bool buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
+    {
+        return path.valid() && buffer_save_file(path.text(), buffer, usedOnly);
+    }
+    [[nodiscard]] bool buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
+    {
+        return path.valid() && buffer_append(path.text(), buffer, count);
+    }
+    std::shared_ptr<DataStore> dataStore_read(const RootPath& path, bool* ok = nullptr);
+    [[nodiscard]] bool dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store)
+    {
+        return path.valid() && dataStore_save(path.text(), store);
+    }
+    std::shared_ptr<Table> table_read(const RootPath& path);
+    [[nodiscard]] bool table_save(const RootPath& path, const std::shared_ptr<Table>& table)
+    {
+        return path.valid() && table_save(path.text(), table);
+    }
+    bool text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty)
+    {
+        return path.valid() && text_read(path.text(), lines, keepEmpty);
+    }
+    [[nodiscard]] bool text_save(const RootPath& path, const std::vector<std::string>& lines)
+    {
+        return path.valid() && text_save(path.text(), lines);
+    }
+    bool file_exists(const RootPath& path) { return path.valid() && file_exists(path.text()); }
+    bool link_at(const RootPath& path) { return path.valid() && link_at(path.text()); }
+    bool file_writable(const RootPath& path) { return path.valid() && file_writable(path.text()); }
+    int64_t file_size(const RootPath& path) { return path.valid() ? file_size(path.text()) : 0; }
+    void file_remove(const RootPath& path)
+    {
+        if (path.valid()) file_remove(path.text());
+    }
+    void file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names)
+    {
+        names.clear();
+        if (folder.valid()) file_list(folder.text(), suffix, names);
+    }
+    bool dir_exists(const RootPath& path) { return path.valid() && dir_exists(path.text()); }
+    [[nodiscard]] bool dir_create(const RootPath& path) { return path.valid() && dir_create(path.text()); }
+    void dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden = false)
+    {
+        names.clear();
+        if (folder.valid()) dir_list(folder.text(), names, hidden);
+    }
+    bool volume_is_local(const RootPath& path) { return path.valid() && volume_is_local(path.text()); }
 
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
@@ -493,6 +560,8 @@ private:
 class FileReader {
 public:
     explicit FileReader(std::string path = {}) : m_path(std::move(path)) {}
+    // A path that names nothing gives a reader whose reads fail.
+    explicit FileReader(const RootPath& path) : m_path(path.valid() ? path.text() : std::string()) {}
     ~FileReader() { close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;

@@ -3,6 +3,7 @@
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Shared/disktable_testing.h"
@@ -79,7 +80,7 @@ TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
     EXPECT_EQ(t.getInt32(0, t.column_find("Ids")), -9999);
     t.flush();
 
-    DiskArray_Buffer b(path + "/Columns", "Pick", DiskType::Float);
+    DiskArray_Buffer b(VelmoraAppData::root_path_of(path + "/Columns"), "Pick", DiskType::Float);
     EXPECT_FLOAT_EQ(b.get_float(0), -9999.0f);
     EXPECT_EQ(fs().file_size(file), 32 + 40000);
     EXPECT_EQ(fileHex(file, 40).substr(96), "00 3C 1C C6 00 3C 1C C6");
@@ -104,8 +105,8 @@ TEST(DiskArray, CellConversions)
     QTemporaryDir dir;
     const std::string folder = tempPath(dir, "c");
     QDir().mkpath(QString::fromStdString(folder));
-    DiskArray_Buffer f(folder, "F", DiskType::Float);
-    DiskArray_Buffer i(folder, "I", DiskType::Int32);
+    DiskArray_Buffer f(VelmoraAppData::root_path_of(folder), "F", DiskType::Float);
+    DiskArray_Buffer i(VelmoraAppData::root_path_of(folder), "I", DiskType::Int32);
     struct Case {
         float stored;
         int32_t asInt;
@@ -312,7 +313,7 @@ TEST(DiskArray, ColumnsThatDisagreeWithTheStoreMakeTheTableDamagedAndReadOnly)
          "the column file DiskTable/Columns/Pick_User holds 10001 rows, the store DiskTable/store says 10"},
         {"a block of padding more",
          [&](const std::string& p) {
-             DiskArray_Buffer b(p + "/Columns", "Pick_User", DiskType::Float);
+             DiskArray_Buffer b(VelmoraAppData::root_path_of(p + "/Columns"), "Pick_User", DiskType::Float);
              b.put_float(10009, -9999.0f);
          },
          "the column file DiskTable/Columns/Pick_User holds 20000 rows, more than a block of padding past the 10 "
@@ -470,7 +471,7 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     ASSERT_GE(added, 0);
     EXPECT_EQ(t.m_columns[static_cast<size_t>(added)]->file_rows(), DiskArray_Buffer::kWindowRows);
     {
-        DiskArray_Buffer other(path + "/Columns", "Short", DiskType::Float);
+        DiskArray_Buffer other(VelmoraAppData::root_path_of(path + "/Columns"), "Short", DiskType::Float);
         ASSERT_EQ(other.file_rows(), 0);
     }
     QThread::msleep(150);
