@@ -419,6 +419,28 @@ std::vector<std::string> Program_Merge::tables_damaged()
     return folders;
 }
 
+namespace {
+
+// Why the folder `path`, or one of its entries, is not used when a link
+// there leads out of the data root (the file layer's words); empty when
+// none does.
+std::string linkLeadingOut(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (path.empty()) return std::string();
+    if (!fs.link_out(path).empty()) return fs.failure_reason(path);
+    std::vector<std::string> names;
+    fs.dir_entries(path, names);
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    for (const std::string& name : names) {
+        const RootPath entry = folder.child(name);
+        if (entry.valid() && !fs.link_out(entry.text()).empty()) return fs.failure_reason(entry.text());
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -471,8 +493,11 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
                 damaged.push_back(name + " is not opened: " + dataset->m_refusal);
             else if (dataset && !dataset->m_damage.empty())
                 damaged.push_back(name + " is damaged: " + dataset->m_damage);
-            else if (!dataset || !dataset->m_loaded)
-                damaged.push_back(name + " is missing or could not be opened");
+            else if (!dataset || !dataset->m_loaded) {
+                // One refused for a link says the link.
+                const std::string link = linkLeadingOut(path);
+                damaged.push_back(name + (link.empty() ? " is missing or could not be opened" : " is not opened: " + link));
+            }
         }
     if ((parts & (Parts_Datasets | Parts_StoredDatasets)) && !damaged.empty() && !m_picks_set_aside.empty())
         damaged.push_back("the pick write left unfinished for it is kept aside as " + m_picks_set_aside);
