@@ -1736,7 +1736,13 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
         std::string name;
         const Descriptor parent(parent_open(level, name));
         if (parent.fd < 0) return noteFailure();
-        if (::mkdirat(parent.fd, name.c_str(), 0777) != 0 && errno != EEXIST) return noteFailure();
+        if (::mkdirat(parent.fd, name.c_str(), 0777) != 0) {
+            if (errno != EEXIST) return noteFailure();
+            // Something else of the name is in the way.
+            struct stat there {};
+            if (::fstatat(parent.fd, name.c_str(), &there, 0) != 0 || !S_ISDIR(there.st_mode))
+                return noteFailure(ENOTDIR);
+        }
         if (end == std::string::npos) break;
     }
     return dir_exists(path);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -497,4 +498,53 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     EXPECT_EQ(shorts, std::vector<float>(8, -9999.0f));
     // Reading it grew nothing.
     EXPECT_EQ(fs().file_size(path + "/Columns/Short"), 32);
+}
+
+// A trace table below a data root whose folder, column folder or pick
+// column is a link to a copy outside: opening it, merging picks into it
+// and saving a column change nothing outside, and the merge says it failed.
+// The table as it is, inside, takes the picks.
+TEST(DiskArray, ATraceTableReachedThroughALinkOutOfItsRootChangesNothingThere)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string root = home.path().toStdString();
+    const std::string table = root + "/Datasets/Line/DiskTable";
+    fs().data_roots_set({root});
+    buildTraces(table);
+    const auto q = [](const std::string& p) { return QString::fromStdString(p); };
+    const auto merge = [&] {
+        DiskArray_Table t(table);
+        auto picks = StreamBatchPickData_File::create();
+        picks->PickName = "Pick_User";
+        picks->add(3, 44.0f);
+        return t.merge_picks(picks, false, "");
+    };
+    for (const std::string level : {"", "/Columns", "/Columns/Pick_User"}) {
+        SCOPED_TRACE("a link at DiskTable" + level);
+        const std::string at = table + level;
+        const std::string copy = outside.path().toStdString() + "/copy";
+        QDir(q(copy)).removeRecursively();
+        if (QFileInfo(q(at)).isDir())
+            ASSERT_TRUE(fs().copy_recursive(at, copy, true));
+        else
+            ASSERT_TRUE(QFile::copy(q(at), q(copy)));
+        ASSERT_TRUE(QFile::rename(q(at), q(at + ".aside")));
+        ASSERT_TRUE(QFile::link(q(copy), q(at)));
+        const auto before = Tarnwick::Test::folderBytes(outside.path().toStdString());
+        {
+            Reports reports;
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(merge());
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(Tarnwick::Test::folderBytes(outside.path().toStdString()), before);
+        ASSERT_TRUE(QFile::remove(q(at)));
+        ASSERT_TRUE(QFile::rename(q(at + ".aside"), q(at)));
+    }
+    Reports reports;
+    EXPECT_TRUE(merge());
+    DiskArray_Table t(table);
+    EXPECT_FLOAT_EQ(t.getFloat(3, t.column_find("Pick_User")), 44.0f);
+    fs().data_roots_set({});
 }
