@@ -580,8 +580,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         return unstored("shot and station tables");
     merge->m_shotTempTable = shots;
     merge->m_stationTempTable = stations;
-    if (!fs().copy_recursive(merge->path_ShotTable(), merge->m_mergePath + "/ShotTable_BACKUP", true) ||
-        !fs().copy_recursive(merge->path_StationTable(), merge->m_mergePath + "/StationTable_BACKUP", true))
+    const RootPath mergeFolder = VelmoraAppData::root_path_of(merge->m_mergePath);
+    if (!fs().copy_recursive(merge->path_ShotTable(), mergeFolder.child("ShotTable_BACKUP").text(), true) ||
+        !fs().copy_recursive(merge->path_StationTable(), mergeFolder.child("StationTable_BACKUP").text(), true))
         return unstored("table backups");
 
     std::cout << "MergeBuilder_SeismicDataset::build grid, " << std::endl;

@@ -137,7 +137,8 @@ void Program_Merge::line_set()
 std::string Program_Merge::file(const char* name) const
 {
     // Never written through a link that leads out of the data root.
-    return valid() ? VelmoraAppData::path_within_root(m_projectPath, m_mergePath + "/" + name, "File") : std::string();
+    const RootPath path = VelmoraAppData::root_path_of(m_mergePath).child(name);
+    return valid() && path.valid() ? VelmoraAppData::path_within_root(m_projectPath, path.text(), "File") : std::string();
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath, bool standalone,
@@ -304,7 +305,9 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
         std::cout << "Program_Merge::path refused folder name \"" << name_printable(name) << "\"" << std::endl;
         return std::string();
     }
-    const std::string folder = VelmoraAppData::path_within_root(m_projectPath, m_mergePath + "/" + name, "Folder");
+    const RootPath entry = VelmoraAppData::root_path_of(m_mergePath).child(name);
+    const std::string folder =
+        entry.valid() ? VelmoraAppData::path_within_root(m_projectPath, entry.text(), "Folder") : std::string();
     // A folder that cannot be made shows in the first save into it.
     if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
     return folder;
@@ -454,7 +457,8 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
             // not read: the link is why the table is not there.
             if (files && files->m_folder.empty()) {
                 const std::string link =
-                    VelmoraAppData::link_refusal(m_projectPath, m_mergePath + "/" + folder, "Folder");
+                    VelmoraAppData::link_refusal(m_projectPath,
+                                                 VelmoraAppData::root_path_of(m_mergePath).child(folder).text(), "Folder");
                 if (!link.empty()) {
                     damaged.push_back(std::string(folder) + " is not read: " + link);
                     continue;

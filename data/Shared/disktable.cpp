@@ -204,7 +204,7 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
 
     m_info = std::make_shared<DataStore>();
     paths_set(path);
-    m_fileName_Data = path + "/data";
+    m_fileName_Data = VelmoraAppData::root_path_of(path).child("data").text();
     m_info_path = VelmoraAppData::root_path_of(path).child("info");
 
     if (fs().file_exists(m_info_path)) {
