@@ -188,7 +188,7 @@ bool AANS_Model::isUnsavedArray(const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string AANS_Model::arrayFile() const { return m_folder + "/" + kArrayFile; }
+std::string AANS_Model::arrayFile() const { return path_of(kArrayFile).text(); }
 
 bool AANS_Model::threeD_save()
 {

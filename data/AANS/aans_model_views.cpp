@@ -90,7 +90,7 @@ std::shared_ptr<Partial3D_Float> AANS_Model::threeD_Get(const std::string& name)
         VELMORA_REPORT("AANS_Model::threeD_Get array \"" + name_printable(name) + "\" made in memory only");
     } else if (m_folderExists) {
         auto& fs = VelmoraFileSystem::instance();
-        const std::string path = m_folder + "/" + kArrayFolder + "/" + name;
+        const RootPath path = path_of(kArrayFolder).child(name);
         if (fs.file_exists(path)) {
             bool ok = false;
             const auto buffer = fs.buffer_read_file(path, &ok);
@@ -98,7 +98,7 @@ std::shared_ptr<Partial3D_Float> AANS_Model::threeD_Get(const std::string& name)
                 auto read = std::make_shared<Partial3D_Float>(buffer);
                 if (read->record_ok()) array = read;
             } else {
-                VELMORA_REPORT("AANS_Model::threeD_Get could not read " + path);
+                VELMORA_REPORT("AANS_Model::threeD_Get could not read " + path.text());
             }
         }
     }
@@ -114,7 +114,7 @@ bool AANS_Model::threeD_exists(const std::string& name)
     const auto found = m_arrays.find(name);
     if (found != m_arrays.end() && found->second) return true;
     if (!m_folderExists || !path_name_valid(name)) return false;
-    return VelmoraFileSystem::instance().file_exists(m_folder + "/" + kArrayFolder + "/" + name);
+    return VelmoraFileSystem::instance().file_exists(path_of(kArrayFolder).child(name));
 }
 
 std::vector<std::string> AANS_Model::threeD_names()
@@ -125,7 +125,7 @@ std::vector<std::string> AANS_Model::threeD_names()
         if (kv.second) names.push_back(kv.first);
     if (!m_folderExists) return names;
     std::vector<std::string> files;
-    VelmoraFileSystem::instance().file_list(m_folder + "/" + kArrayFolder, "", files);
+    VelmoraFileSystem::instance().file_list(path_of(kArrayFolder), "", files);
     for (const auto& f : files)
         if (std::find(names.begin(), names.end(), f) == names.end()) names.push_back(f);
     return names;

@@ -207,7 +207,7 @@ public:
 
 private:
     void initialMembers();
-    std::string path_branchCsv() const { return m_folder + "/Branch.csv"; }
+    std::string path_branchCsv() const { return path_of("Branch.csv").text(); }
 };
 
 }  // namespace Tarnwick

@@ -145,8 +145,15 @@ bool flow_merge_parts_usable(Program_Merge& merge, unsigned parts, std::string& 
     for (const auto& [table, name] : {std::make_pair(merge.shot_table(), "shot"),
                                       std::make_pair(merge.station_table(), "station")})
         if (!table || table->row_count() <= 0) {
+            // A table folder refused for a link says the link.
+            const RootPath folder = VelmoraAppData::root_path_of(merge.m_mergePath)
+                                        .child(std::string(name) == "shot" ? "ShotTable" : "StationTable");
+            const std::string link = folder.valid() ? VelmoraFileSystem::instance().link_out(folder.text()) : "";
             reason = std::string("the merge's datasets hold ") + std::to_string(traces) + " traces but its " + name +
-                     " table has no rows (its list is missing); nothing done";
+                     " table has no rows (" +
+                     (link.empty() ? std::string("its list is missing")
+                                   : VelmoraFileSystem::instance().failure_reason(folder.text())) +
+                     "); nothing done";
             return false;
         }
     return true;

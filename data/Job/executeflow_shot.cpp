@@ -216,7 +216,8 @@ void ExecuteFlow_Shot::run()
         if (i == 0) {
             const std::string flows = m_merge->path("Flows");
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-            m_flowOptionsFile = flows.empty() ? "" : fs.file_create_unique(flows + "/" + timestamp_string(), ".txt");
+            const RootPath stem = VelmoraAppData::root_path_of(flows).child(timestamp_string());
+            m_flowOptionsFile = flows.empty() || !stem.valid() ? "" : fs.file_create_unique(stem.text(), ".txt");
             if (m_flowOptionsFile.empty() || !fs.text_save(m_flowOptionsFile, optionLines))
                 return result_failed("ExecuteFlow_Shot::run() the flow options file could not be written");
             w->m_stream->picksWritten(pickColumns, pickDescriptions);

@@ -9,6 +9,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/tools_math.h"
 
 #include <algorithm>
@@ -189,9 +190,11 @@ void Flow_QC::run()
 
     bool saved = columns_save(true);
     saved = columns_save(false) && saved;
-    const std::string folder = m_merge->m_mergePath;
-    saved = m_noiseHistogram->save_csv(folder + "/NoiseHistogram.csv") && saved;
-    saved = m_amplitudeHistogram->save_csv(folder + "/RmsHistogram.csv") && saved;
+    const RootPath folder = VelmoraAppData::root_path_of(m_merge->m_mergePath);
+    const RootPath noise = folder.child("NoiseHistogram.csv");
+    const RootPath amplitude = folder.child("RmsHistogram.csv");
+    saved = noise.valid() && m_noiseHistogram->save_csv(noise.text()) && saved;
+    saved = amplitude.valid() && m_amplitudeHistogram->save_csv(amplitude.text()) && saved;
     if (!saved) return result_failed("Flow_QC::run() the columns or histograms could not all be saved");
     result_success();
 }

@@ -11,6 +11,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -367,12 +368,12 @@ std::vector<std::string> Dataset_Binary_Seismic::dxdy_check_map()
     std::vector<std::string> out;
     if (m_path.empty()) return out;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = m_path + "/DX_DY_Sorts";
+    const RootPath folder = VelmoraAppData::root_path_of(m_path).child("DX_DY_Sorts");
     if (!fs.dir_exists(folder)) return out;
     std::vector<std::string> names;
     fs.dir_list(folder, names);
     for (const auto& n : names)
-        if (fs.file_exists(folder + "/" + n + "/lookup")) out.push_back(n);
+        if (fs.file_exists(folder.child(n, "lookup"))) out.push_back(n);
     return out;
 }
 
@@ -380,11 +381,11 @@ std::string Dataset_Binary_Seismic::dxdy_sort_path(int32_t binSize, int32_t maxO
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_path.empty()) return {};
-    const std::string folder = m_path + "/DX_DY_Sorts";
+    const RootPath folder = VelmoraAppData::root_path_of(m_path).child("DX_DY_Sorts");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // A folder that cannot be made shows in the first save of the sort.
     if (!fs.dir_exists(folder)) static_cast<void>(fs.dir_create(folder));
-    return folder + "/" + DXDY_Sort::sort_name(binSize, maxOffset);
+    return folder.child(DXDY_Sort::sort_name(binSize, maxOffset)).text();
 }
 
 bool Dataset_Binary_Seismic::dxdy_sort_open(const std::string& sortName)
@@ -392,7 +393,8 @@ bool Dataset_Binary_Seismic::dxdy_sort_open(const std::string& sortName)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_dxdy_sorts.count(sortName)) return true;
     if (m_path.empty()) return false;
-    auto sort = DXDY_Sort::open_listed(m_path + "/DX_DY_Sorts", sortName, dxdy_check_map());
+    auto sort = DXDY_Sort::open_listed(VelmoraAppData::root_path_of(m_path).child("DX_DY_Sorts").text(), sortName,
+                                       dxdy_check_map());
     if (!sort) return false;  // a later open tries again
     m_dxdy_sorts[sortName] = sort;
     return true;

@@ -13,6 +13,7 @@
 #include "data/Shared/geometryextraction.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
@@ -83,8 +84,8 @@ void Dataset_Builder_Binary::write_failed(const std::string& message)
 void Dataset_Builder_Binary::save_source_files(const std::vector<std::string>& names)
 {
     if (m_refused || names.empty()) return;
-    if (!fs().text_save(m_datasetPath + "/SourceFiles.txt", names))
-        report_once("Dataset_Builder_Binary: cannot write " + m_datasetPath + "/SourceFiles.txt");
+    const RootPath sources = VelmoraAppData::root_path_of(m_datasetPath).child("SourceFiles.txt");
+    if (!fs().text_save(sources, names)) report_once("Dataset_Builder_Binary: cannot write " + sources.text());
 }
 
 void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gather>& gather)
@@ -155,7 +156,8 @@ void Dataset_Builder_Binary::save_coverage()
     if (m_refused) return;
     auto b = std::make_shared<Buffer>(1000);
     m_coverage->save(b);
-    if (!fs().buffer_save_file(m_datasetPath + "/" + SeismicDatasetBuilder::kCoverage, b, true))
+    if (!fs().buffer_save_file(VelmoraAppData::root_path_of(m_datasetPath).child(SeismicDatasetBuilder::kCoverage), b,
+                               true))
         write_failed("Dataset_Builder_Binary: cannot write the coverage of " + m_datasetPath);
 }
 

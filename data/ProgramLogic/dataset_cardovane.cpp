@@ -14,6 +14,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -408,8 +409,9 @@ std::vector<std::string> Dataset_Cardovane::dxdy_check_map()
     if (folder.empty() || !fs.dir_exists(folder)) return out;
     std::vector<std::string> names;
     fs.dir_list(folder, names);
+    const RootPath sorts = VelmoraAppData::root_path_of(folder);
     for (const auto& n : names)
-        if (fs.file_exists(folder + "/" + n + "/lookup")) out.push_back(n);
+        if (fs.file_exists(sorts.child(n, "lookup"))) out.push_back(n);
     return out;
 }
 
@@ -451,7 +453,7 @@ bool Dataset_Cardovane::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Man
     const std::string folder = dxdy_sorts_folder();
     const bool folderOk = !folder.empty() && (fs.dir_exists(folder) || fs.dir_create(folder));
     const std::string name = DXDY_Sort::sort_name(sort->BinSize, sort->MaxOffset);
-    const std::string path = folderOk ? folder + "/" + name : std::string();
+    const std::string path = folderOk ? VelmoraAppData::root_path_of(folder).child(name).text() : std::string();
     std::cout << "Dataset_Cardovane::dxdy_create  " << " pathdxdy " << path << std::endl;
     if (path.empty() || sort->BinSize < 1) {
         std::cout << "Dataset_Cardovane::dxdy_create ERROR " << " pathdxdy " << path << std::endl;

@@ -72,15 +72,17 @@ std::string Dataset_DiskTraceTable_Base::geometry_files_damage(const std::string
         const std::string bin = std::string(kind) + ".bin";
         const std::string csv = std::string(kind) + ".csv";
         std::shared_ptr<Table> table;
-        if (fs.file_exists(folder + "/" + bin)) table = fs.table_read(folder + "/" + bin);
+        const RootPath binary = VelmoraAppData::root_path_of(folder).child(bin);
+        if (fs.file_exists(binary)) table = fs.table_read(binary);
         if (!table || !table->record_ok()) {
             add("its geometry file " + bin + (table ? " is not a whole table record" : " is missing"));
             continue;
         }
         // The text form is optional; where it is kept it holds the same rows.
-        if (!fs.file_exists(folder + "/" + csv)) continue;
+        const RootPath text = VelmoraAppData::root_path_of(folder).child(csv);
+        if (!fs.file_exists(text)) continue;
         std::string problem;
-        const int64_t rows = csvRows(folder + "/" + csv, problem);
+        const int64_t rows = csvRows(text.text(), problem);
         if (rows < 0)
             add("its geometry file " + csv + " " + problem);
         else if (rows != static_cast<int64_t>(table->row_count()))
@@ -155,8 +157,8 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
         m_path.clear();
         return false;
     }
-    if (fs.file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation))
-        m_information = fs.dataStore_read(m_path + "/" + SeismicDatasetBuilder::kInformation);
+    const RootPath information = VelmoraAppData::root_path_of(m_path).child(SeismicDatasetBuilder::kInformation);
+    if (fs.file_exists(information)) m_information = fs.dataStore_read(information);
     return true;
 }
 

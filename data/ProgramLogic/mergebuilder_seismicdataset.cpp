@@ -493,7 +493,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // records and tables would be mixed with these).
     const std::string merges = VelmoraAppData::merges_path_get(dataRoot);
     if (merges.empty()) {
-        refuse("no merges folder in " + name_printable(dataRoot));
+        const std::string link = VelmoraAppData::merge_place_refusal(dataRoot, mergeName);
+        refuse("no merges folder in " + name_printable(dataRoot) + (link.empty() ? std::string() : ": " + link));
         return false;
     }
     // A merge is built in a hidden folder of "Merges" that no list shows and
@@ -502,7 +503,10 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     BuildClaim::sweep(merges);
     const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     if (merge_taken(mergeName, dataRoot)) {
-        refuse("merge \"" + name_printable(mergeName) + "\" exists already");
+        // A place refused for a link says the link.
+        const std::string link = VelmoraAppData::merge_place_refusal(dataRoot, mergeName);
+        refuse(link.empty() ? "merge \"" + name_printable(mergeName) + "\" exists already"
+                            : "merge \"" + name_printable(mergeName) + "\" cannot be made: " + link);
         return false;
     }
     BuildClaim claim(merges, BuildClaim::unique_key());
@@ -576,8 +580,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         return unstored("shot and station tables");
     merge->m_shotTempTable = shots;
     merge->m_stationTempTable = stations;
-    if (!fs().copy_recursive(merge->path_ShotTable(), merge->m_mergePath + "/ShotTable_BACKUP", true) ||
-        !fs().copy_recursive(merge->path_StationTable(), merge->m_mergePath + "/StationTable_BACKUP", true))
+    const RootPath mergeFolder = VelmoraAppData::root_path_of(merge->m_mergePath);
+    if (!fs().copy_recursive(merge->path_ShotTable(), mergeFolder.child("ShotTable_BACKUP").text(), true) ||
+        !fs().copy_recursive(merge->path_StationTable(), mergeFolder.child("StationTable_BACKUP").text(), true))
         return unstored("table backups");
 
     std::cout << "MergeBuilder_SeismicDataset::build grid, " << std::endl;

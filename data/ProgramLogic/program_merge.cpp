@@ -137,7 +137,8 @@ void Program_Merge::line_set()
 std::string Program_Merge::file(const char* name) const
 {
     // Never written through a link that leads out of the data root.
-    return valid() ? VelmoraAppData::path_within_root(m_projectPath, m_mergePath + "/" + name, "File") : std::string();
+    const RootPath path = VelmoraAppData::root_path_of(m_mergePath).child(name);
+    return valid() && path.valid() ? VelmoraAppData::path_within_root(m_projectPath, path.text(), "File") : std::string();
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath, bool standalone,
@@ -304,7 +305,9 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
         std::cout << "Program_Merge::path refused folder name \"" << name_printable(name) << "\"" << std::endl;
         return std::string();
     }
-    const std::string folder = VelmoraAppData::path_within_root(m_projectPath, m_mergePath + "/" + name, "Folder");
+    const RootPath entry = VelmoraAppData::root_path_of(m_mergePath).child(name);
+    const std::string folder =
+        entry.valid() ? VelmoraAppData::path_within_root(m_projectPath, entry.text(), "Folder") : std::string();
     // A folder that cannot be made shows in the first save into it.
     if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
     return folder;
@@ -420,6 +423,28 @@ std::vector<std::string> Program_Merge::tables_damaged()
     return folders;
 }
 
+namespace {
+
+// Why the folder `path`, or one of its entries, is not used when a link
+// there leads out of the data root (the file layer's words); empty when
+// none does.
+std::string linkLeadingOut(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (path.empty()) return std::string();
+    if (!fs.link_out(path).empty()) return fs.failure_reason(path);
+    std::vector<std::string> names;
+    fs.dir_entries(path, names);
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    for (const std::string& name : names) {
+        const RootPath entry = folder.child(name);
+        if (entry.valid() && !fs.link_out(entry.text()).empty()) return fs.failure_reason(entry.text());
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -433,7 +458,8 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
             // not read: the link is why the table is not there.
             if (files && files->m_folder.empty()) {
                 const std::string link =
-                    VelmoraAppData::link_refusal(m_projectPath, m_mergePath + "/" + folder, "Folder");
+                    VelmoraAppData::link_refusal(m_projectPath,
+                                                 VelmoraAppData::root_path_of(m_mergePath).child(folder).text(), "Folder");
                 if (!link.empty()) {
                     damaged.push_back(std::string(folder) + " is not read: " + link);
                     continue;
@@ -472,8 +498,11 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
                 damaged.push_back(name + " is not opened: " + dataset->m_refusal);
             else if (dataset && !dataset->m_damage.empty())
                 damaged.push_back(name + " is damaged: " + dataset->m_damage);
-            else if (!dataset || !dataset->m_loaded)
-                damaged.push_back(name + " is missing or could not be opened");
+            else if (!dataset || !dataset->m_loaded) {
+                // One refused for a link says the link.
+                const std::string link = linkLeadingOut(path);
+                damaged.push_back(name + (link.empty() ? " is missing or could not be opened" : " is not opened: " + link));
+            }
         }
     if ((parts & (Parts_Datasets | Parts_StoredDatasets)) && !damaged.empty() && !m_picks_set_aside.empty())
         damaged.push_back("the pick write left unfinished for it is kept aside as " + m_picks_set_aside);

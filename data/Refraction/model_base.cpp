@@ -12,6 +12,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -132,9 +133,9 @@ Model_Base::Model_Base(const std::string& folder, const std::string& name, const
     // the creator, who must not take the model for made; the station table
     // is not tried after a failed shot table.
     if (m_folderExists) {
-        if (m_shotTable) saved(m_shotStore->table_save(m_shotTable, false), m_folder + "/ShotTable");
+        if (m_shotTable) saved(m_shotStore->table_save(m_shotTable, false), path_of("ShotTable").text());
         if (m_stationTable && m_saveFailure.empty())
-            saved(m_stationStore->table_save(m_stationTable, false), m_folder + "/StationTable");
+            saved(m_stationStore->table_save(m_stationTable, false), path_of("StationTable").text());
     }
     if (m_shotTable) m_shotTable->replace_model_columns("Model_Base::Model_Base C", mergeShots);
     if (m_stationTable) m_stationTable->replace_model_columns("Model_Base::Model_Base C", mergeStations);
@@ -185,8 +186,8 @@ void Model_Base::reload()
     m_partsDamaged.clear();
     const auto damaged = [this](const std::string& part) { m_partsDamaged.push_back(part + " is damaged"); };
     bool described = true;
-    m_description = fs.dataStore_read(path_description(), &described);
-    if (!described && fs.file_exists(path_description())) damaged(Hdr::DescriptionFile);
+    m_description = fs.dataStore_read(path_of(Hdr::DescriptionFile), &described);
+    if (!described && fs.file_exists(path_of(Hdr::DescriptionFile))) damaged(Hdr::DescriptionFile);
     m_name = m_description->value_get("Name", "ERROR");
     tables_load();
     tables_check();
@@ -195,7 +196,7 @@ void Model_Base::reload()
     if (!grids_load()) damaged("grids.data");
     history_load();
     if (!m_grid) m_grid = std::make_shared<ModelGrid>();
-    if (!m_grid->load_file(m_folder + "/ModelGrid")) damaged("ModelGrid");
+    if (!m_grid->load_file(path_of("ModelGrid").text())) damaged("ModelGrid");
     histogram_load();
     if (!errorOffset_load()) damaged("error_offset.bin");
 }
@@ -248,14 +249,15 @@ bool Model_Base::save()
     // The first part that cannot be written ends the save: the others would
     // fail alike.
     return description_save() && history_save() && grids_save() &&
-           (!m_grid || saved(m_grid->save(m_folder + "/ModelGrid"), m_folder + "/ModelGrid")) && histogram_save() &&
+           (!m_grid || saved(m_grid->save(path_of("ModelGrid").text()), path_of("ModelGrid").text())) && histogram_save() &&
            errorOffset_save();
 }
 
 bool Model_Base::description_save()
 {
     if (!m_folderExists || !m_description) return true;
-    return saved(VelmoraFileSystem::instance().dataStore_save(path_description(), m_description), path_description());
+    return saved(VelmoraFileSystem::instance().dataStore_save(path_of(Hdr::DescriptionFile), m_description),
+                 path_description());
 }
 
 void Model_Base::data_store_stamp(const std::string& information, const std::string& pick, double error)
@@ -300,21 +302,23 @@ std::string Model_Base::path_sub(const std::string& name)
         VELMORA_REPORT("Model_Base::path_sub bad name " + name);
         return std::string();
     }
-    const std::string path = m_folder + "/" + name;
+    const RootPath path = path_of(name);
     auto& fs = VelmoraFileSystem::instance();
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     if (m_folderExists && !fs.dir_exists(path)) static_cast<void>(fs.dir_create(path));
-    return path;
+    return path.valid() ? path.text() : std::string();
 }
+
+RootPath Model_Base::path_of(const std::string& name) const { return VelmoraAppData::root_path_of(m_folder).child(name); }
 
 bool Model_Base::path_subExists(const std::string& name)
 {
     if (!path_name_valid(name)) return false;
-    return VelmoraFileSystem::instance().dir_exists(m_folder + "/" + name);
+    return VelmoraFileSystem::instance().dir_exists(path_of(name));
 }
 
-std::string Model_Base::path_description() const { return m_folder + "/Description.file"; }
+std::string Model_Base::path_description() const { return path_of("Description.file").text(); }
 std::string Model_Base::path_shotTable() { return path_sub("ShotTable"); }
 std::string Model_Base::path_stationTable() { return path_sub("StationTable"); }
 std::string Model_Base::path_ShotStationStacks() { return path_sub("ShotStationStacks"); }
@@ -379,15 +383,15 @@ bool Model_Base::history_add(const std::string& line, bool dated, bool blankFirs
 std::vector<std::string> Model_Base::history_load()
 {
     m_history.clear();
-    if (m_folderExists) VelmoraFileSystem::instance().text_read(m_folder + "/History.txt", m_history, true);
+    if (m_folderExists) VelmoraFileSystem::instance().text_read(path_of("History.txt"), m_history, true);
     return m_history;
 }
 
 bool Model_Base::history_save()
 {
     if (!m_folderExists) return true;
-    const std::string path = m_folder + "/History.txt";
-    return saved(VelmoraFileSystem::instance().text_save(path, m_history), path);
+    const RootPath path = path_of("History.txt");
+    return saved(VelmoraFileSystem::instance().text_save(path, m_history), path.text());
 }
 
 // ============================================================================
@@ -430,7 +434,7 @@ void Model_Base::histogram_load()
     m_histogram->fill(0);
     if (!m_folderExists) return;
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(m_folder + "/error_histogram.csv", lines, false);
+    VelmoraFileSystem::instance().text_read(path_of("error_histogram.csv"), lines, false);
     for (const auto& line : lines) {
         std::vector<std::string> fields;
         string_split(line, fields);
@@ -451,8 +455,8 @@ bool Model_Base::histogram_save()
     std::vector<std::string> lines;
     for (int32_t k = 0; k < kHistogramBins; ++k)
         lines.push_back(std::to_string(k) + "," + std::to_string(m_histogram->get(k)));
-    return saved(VelmoraFileSystem::instance().text_save(m_folder + "/error_histogram.csv", lines),
-                 m_folder + "/error_histogram.csv");
+    const RootPath path = path_of("error_histogram.csv");
+    return saved(VelmoraFileSystem::instance().text_save(path, lines), path.text());
 }
 
 // ============================================================================
@@ -583,7 +587,7 @@ bool Model_Base::errorOffset_load()
 {
     if (!m_folderExists) return true;
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = m_folder + "/error_offset.bin";
+    const RootPath path = path_of("error_offset.bin");
     if (!fs.file_exists(path)) return true;
     bool ok = false;
     auto buffer = fs.buffer_read_file(path, &ok);
@@ -596,8 +600,8 @@ bool Model_Base::errorOffset_save()
     auto& fs = VelmoraFileSystem::instance();
     auto buffer = std::make_shared<Buffer>(1000);
     errorOffset_serialize(buffer);
-    if (!saved(fs.buffer_save_file(m_folder + "/error_offset.bin", buffer, true), m_folder + "/error_offset.bin"))
-        return false;
+    const RootPath binary = path_of("error_offset.bin");
+    if (!saved(fs.buffer_save_file(binary, buffer, true), binary.text())) return false;
     std::vector<std::string> lines;
     lines.push_back(format_c("%d,%f,%f", m_errorBinCount, m_errorMaxOffset, m_errorBinWidth));
     for (size_t k = 0; k < static_cast<size_t>(m_errorBinCount); ++k) {
@@ -607,7 +611,8 @@ bool Model_Base::errorOffset_save()
         lines.push_back(format_c("%5d%10lld%12.4f%12.4f%12.4f", static_cast<int>(k), static_cast<long long>(c),
                                  static_cast<double>(k + 1) * m_errorBinWidth, meanAbs, mean));
     }
-    return saved(fs.text_save(m_folder + "/error_offset.csv", lines), m_folder + "/error_offset.csv");
+    const RootPath text = path_of("error_offset.csv");
+    return saved(fs.text_save(text, lines), text.text());
 }
 
 }  // namespace Tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -166,6 +168,9 @@ public:
     // a single path component (`path_name_valid`) is refused with a report:
     // the result is then empty and nothing is created.
     std::string path_sub(const std::string& name);
+    // The entry `name` of the model's folder as the file layer's path type
+    // (names nothing, after a report, when `name` is not one component).
+    RootPath path_of(const std::string& name) const;
     bool path_subExists(const std::string& name);
     std::string path_description() const;
     std::string path_shotTable();

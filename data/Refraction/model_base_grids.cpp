@@ -146,7 +146,7 @@ bool Model_Base::grids_load()
     m_grids.clear();
     if (!m_folderExists) return true;
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = m_folder + "/grids.data";
+    const RootPath path = path_of("grids.data");
     if (!fs.file_exists(path)) return true;
     bool ok = false;
     const std::shared_ptr<Buffer> bytes = fs.buffer_read_file(path, &ok);
@@ -158,8 +158,8 @@ bool Model_Base::grids_save()
     if (!m_folderExists) return true;
     auto buffer = std::make_shared<Buffer>(20000);
     grids_serialize(buffer);
-    return saved(VelmoraFileSystem::instance().buffer_save_file(m_folder + "/grids.data", buffer, true),
-                 m_folder + "/grids.data");
+    const RootPath path = path_of("grids.data");
+    return saved(VelmoraFileSystem::instance().buffer_save_file(path, buffer, true), path.text());
 }
 
 float Model_Base::grid_value(const std::string& name, double x, double y)

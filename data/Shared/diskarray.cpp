@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/table_reserve.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QFileInfo>
@@ -67,27 +68,27 @@ bool disk_column_name_valid(const std::string& name)
 // DiskArray_Buffer
 // ============================================================================
 
-DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type,
+DiskArray_Buffer::DiskArray_Buffer(const RootPath& folder, const std::string& name, int32_t type,
                                    bool readOnly)
-    : m_folder(folder),
+    : m_folder(folder.text()),
       m_name(name),
-      m_file(folder + "/" + name),
+      m_file(folder.child(name)),
       m_header(std::make_shared<Buffer>(kHeaderBytes)),
       m_reader(m_file),
       m_read_only(readOnly)
 {
     // A column file is the table's own: one that is a link (leading out of
     // the dataset, or nowhere) is neither read nor written through.
-    if (QFileInfo(QString::fromStdString(m_file)).isSymLink()) {
-        VELMORA_REPORT("column file is a symbolic link, column left out: " + m_file);
+    if (!m_file.valid() || fs().link_at(m_file)) {
+        VELMORA_REPORT("column file is a symbolic link, column left out: " + m_file.text());
         m_ok = false;
         return;
     }
     if (fs().file_exists(m_file)) {
         if (!fs().buffer_read_fill_buffer(m_file, 0, kHeaderBytes, m_header)) {
             std::cout << "DiskArray_Buffer READ ERROR  "
-                      << "name " << name << " path " << folder << std::endl;
-            VELMORA_REPORT("unreadable column file, column left out: " + m_file);
+                      << "name " << name << " path " << m_folder << std::endl;
+            VELMORA_REPORT("unreadable column file, column left out: " + m_file.text());
             m_ok = false;
             return;
         }
@@ -95,7 +96,7 @@ DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string&
         if (magic != kMagic) {
             auto line = [&]() {
                 std::cout << "DiskArray_Buffer "
-                          << "name " << name << " path " << folder << " dt " << type << " magic " << magic
+                          << "name " << name << " path " << m_folder << " dt " << type << " magic " << magic
                           << " m_header_bytes " << kHeaderBytes << std::endl;
             };
             line();
@@ -105,7 +106,7 @@ DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string&
         }
         m_element = m_header->getInt32At(4);
         if (magic != kMagic || (m_element != kElementInt && m_element != kElementFloat)) {
-            VELMORA_REPORT("not a column file, column left out: " + m_file);
+            VELMORA_REPORT("not a column file, column left out: " + m_file.text());
             m_ok = false;
             return;
         }
@@ -168,7 +169,7 @@ bool DiskArray_Buffer::write_refused()
 {
     if (!m_refusal_reported) {
         m_refusal_reported = true;
-        VELMORA_REPORT("write refused: the column file " + m_file + " is open for reading only");
+        VELMORA_REPORT("write refused: the column file " + m_file.text() + " is open for reading only");
     }
     note_failure();
     return false;
@@ -220,7 +221,7 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row, bool forWrite)
             m_end_row = -9999;
             if (!m_read_reported) {
                 m_read_reported = true;
-                VELMORA_REPORT("read error " + m_file);
+                VELMORA_REPORT("read error " + m_file.text());
             }
             return false;
         }
@@ -387,31 +388,32 @@ bool DiskArray_Buffer::save_buffer_if_dirty()
 DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
 {
     paths_set(folder);
-    m_columns_path = folder + "/Columns";
+    m_columns_path = VelmoraAppData::root_path_of(folder).child("Columns");
     m_totalRows = 0;
     m_valid = false;
     m_constructing = true;
     m_read_only = readOnly;
-    if (readOnly ? !fs().dir_exists(m_columns_path) : !fs().dir_create(folder) || !fs().dir_create(m_columns_path)) {
+    const RootPath table = VelmoraAppData::root_path_of(folder);
+    if (readOnly ? !fs().dir_exists(m_columns_path) : !fs().dir_create(table) || !fs().dir_create(m_columns_path)) {
         VELMORA_REPORT("Bad path");
         return;
     }
     m_info = std::make_shared<DataStore>();
-    m_info_path = folder + "/store";
+    m_info_path = table.child("store");
     if (fs().file_exists(m_info_path)) {
         m_constructing = false;
         bool ok = false;
         auto info = fs().dataStore_read(m_info_path, &ok);
         if (!ok || !info) {
             // Nothing is written into a table whose header cannot be read.
-            VELMORA_REPORT("unreadable header " + m_info_path);
+            VELMORA_REPORT("unreadable header " + m_info_path.text());
             m_info.reset();
             return;
         }
         m_info = info;
         m_totalRows = m_info->value_get_int64("m_totalRows", 0);
     } else if (readOnly) {
-        VELMORA_REPORT("the header " + m_info_path + " of the trace table is missing: the table is not opened");
+        VELMORA_REPORT("the header " + m_info_path.text() + " of the trace table is missing: the table is not opened");
         m_info.reset();
         return;
     }
@@ -421,7 +423,7 @@ DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
         // Column files without the header that counts their rows: a table
         // whose header is lost, not a new one. Nothing is written into it
         // (a new header would count no rows).
-        VELMORA_REPORT("the header " + m_info_path + " of the trace table is missing beside its " +
+        VELMORA_REPORT("the header " + m_info_path.text() + " of the trace table is missing beside its " +
                        std::to_string(names.size()) + " column files: the table is not opened");
         m_info.reset();
         return;
@@ -543,8 +545,8 @@ std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_open(const std::string
         return nullptr;
     }
     if (std::find(m_refused.begin(), m_refused.end(), name) != m_refused.end()) return nullptr;
-    const std::string file = m_columns_path + "/" + name;
-    const bool made = !fs().file_exists(file) && !QFileInfo(QString::fromStdString(file)).isSymLink();
+    const RootPath file = m_columns_path.child(name);
+    const bool made = !fs().file_exists(file) && !fs().link_at(file);
     if (made && m_read_only) {
         write_refused("the new column " + name);
         return nullptr;
@@ -557,7 +559,7 @@ std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_open(const std::string
     // A column added to a table with rows holds them all from the start
     // (missing values), as the columns written with the rows do.
     if (made && m_totalRows > 0 && !b->prep_row(m_totalRows - 1, true)) {
-        VELMORA_REPORT("the new column file " + file + " could not be grown to the table's " +
+        VELMORA_REPORT("the new column file " + file.text() + " could not be grown to the table's " +
                        std::to_string(m_totalRows) + " rows: left out");
         note_write(false);
         b.reset();
@@ -587,7 +589,7 @@ bool DiskArray_Table::columns_listed()
     constexpr int64_t kSecond = 1000000000;
     constexpr int64_t kRelistNs = 2 * kSecond;
     struct stat info {};
-    if (::stat(m_columns_path.c_str(), &info) != 0) {
+    if (::stat(m_columns_path.text().c_str(), &info) != 0) {
         m_listed = false;
         return false;
     }

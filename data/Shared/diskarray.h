@@ -34,7 +34,8 @@ public:
     // column file, and a missing one opened read-only, leave the buffer
     // unusable (`ok` false; a report for the former); the file is not
     // touched.
-    DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type, bool readOnly = false);
+    // The column `name` in the table's column folder.
+    DiskArray_Buffer(const RootPath& folder, const std::string& name, int32_t type, bool readOnly = false);
     virtual ~DiskArray_Buffer();
     DiskArray_Buffer(const DiskArray_Buffer&) = delete;
     DiskArray_Buffer& operator=(const DiskArray_Buffer&) = delete;
@@ -108,7 +109,7 @@ public:
     bool m_stale = false;
     std::string m_folder;
     std::string m_name;
-    std::string m_file;
+    RootPath m_file;
     int64_t m_write_count = 0;
     int32_t* m_int = nullptr;
     float* m_float = nullptr;
@@ -235,7 +236,7 @@ public:
     // when the name is refused or its file is not a column file.
     std::shared_ptr<DiskArray_Buffer> column_buffer(const std::string& name);
 
-    std::string m_columns_path;
+    RootPath m_columns_path;
     std::vector<std::shared_ptr<DiskArray_Buffer>> m_columns;
     int32_t m_append_count = 0;
 

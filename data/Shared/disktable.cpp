@@ -204,8 +204,8 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
 
     m_info = std::make_shared<DataStore>();
     paths_set(path);
-    m_fileName_Data = path + "/data";
-    m_info_path = path + "/info";
+    m_fileName_Data = VelmoraAppData::root_path_of(path).child("data").text();
+    m_info_path = VelmoraAppData::root_path_of(path).child("info");
 
     if (fs().file_exists(m_info_path)) {
         m_constructing = false;
@@ -253,7 +253,7 @@ bool DiskTable::header_read()
     bool ok = false;
     auto info = fs().dataStore_read(m_info_path, &ok);
     if (!ok || !info) {
-        VELMORA_REPORT("unreadable header " + m_info_path);
+        VELMORA_REPORT("unreadable header " + m_info_path.text());
         return false;
     }
     m_info = info;

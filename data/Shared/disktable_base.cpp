@@ -225,12 +225,13 @@ bool DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& 
 void DiskTable_Base::paths_set(const std::string& folder)
 {
     m_path = folder;
-    m_shot_lookup_path = folder + "/lookup_shot_newformat";
-    m_station_lookup_path = folder + "/lookup_station_newformat";
-    m_random_station_f1_path = folder + "/lookup_random_station_f1";
-    m_random_station_f2_path = folder + "/lookup_random_station_f2";
-    m_random_shot_f1_path = folder + "/lookup_random_shot_f1";
-    m_random_shot_f2_path = folder + "/lookup_random_shot_f2";
+    const RootPath table = VelmoraAppData::root_path_of(folder);
+    m_shot_lookup_path = table.child("lookup_shot_newformat").text();
+    m_station_lookup_path = table.child("lookup_station_newformat").text();
+    m_random_station_f1_path = table.child("lookup_random_station_f1").text();
+    m_random_station_f2_path = table.child("lookup_random_station_f2").text();
+    m_random_shot_f1_path = table.child("lookup_random_shot_f1").text();
+    m_random_shot_f2_path = table.child("lookup_random_shot_f2").text();
 }
 
 void DiskTable_Base::lookups_open()

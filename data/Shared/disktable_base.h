@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -275,7 +277,7 @@ public:
     // and both counts; empty while whole. A damaged table is read-only.
     std::string m_damage;
     std::shared_ptr<DataStore> m_info;
-    std::string m_info_path;
+    RootPath m_info_path;
     bool m_reload = false;
     std::string m_shot_lookup_path;
     std::shared_ptr<DiskTable_Lookup> m_shot_lookup;

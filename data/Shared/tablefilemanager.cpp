@@ -7,6 +7,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -507,9 +508,10 @@ TableFileManager::TableFileManager(const std::string& folder, const std::string&
     // A manager reads: its folder is made by the first save that writes
     // into it, never by opening it.
     m_valid = true;
-    m_pathFullTable = folder + "/fulltable.bin";
-    m_pathColumnsCsv = folder + "/columns.csv";
-    m_pathColumnsBin = folder + "/columns.bin";
+    const RootPath base = VelmoraAppData::root_path_of(folder);
+    m_pathFullTable = base.child("fulltable.bin").text();
+    m_pathColumnsCsv = base.child("columns.csv").text();
+    m_pathColumnsBin = base.child("columns.bin").text();
     list_reload();
 }
 
@@ -766,11 +768,17 @@ std::vector<std::string> TableFileManager::column_names_of(const std::string& fo
     return TableFileManager(folder, tableName, false).column_names();
 }
 
+std::string TableFileManager::column_file(const std::string& name) const
+{
+    return VelmoraAppData::root_path_of(m_folder).child(name + kColumnSuffix).text();
+}
+
 std::vector<std::string> TableFileManager::geometry_column_list(const std::string& mergeFolder, bool shots,
                                                                 bool stations)
 {
-    const std::string shotFolder = mergeFolder + "/ShotTable";
-    const std::string stationFolder = mergeFolder + "/StationTable";
+    const RootPath merge = VelmoraAppData::root_path_of(mergeFolder);
+    const std::string shotFolder = merge.child("ShotTable").text();
+    const std::string stationFolder = merge.child("StationTable").text();
     if (!shots) return column_names_of(stationFolder, Hdr::Station);
     if (!stations) return column_names_of(shotFolder, Hdr::Shot);
     std::vector<std::string> names = column_names_of(shotFolder, Hdr::Shot);
@@ -1182,9 +1190,10 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     const std::string columnsCsv = m_pathColumnsCsv;
     const std::string columnsBin = m_pathColumnsBin;
     m_folder = set;
-    m_pathFullTable = set + "/fulltable.bin";
-    m_pathColumnsCsv = set + "/columns.csv";
-    m_pathColumnsBin = set + "/columns.bin";
+    const RootPath base = VelmoraAppData::root_path_of(set);
+    m_pathFullTable = base.child("fulltable.bin").text();
+    m_pathColumnsCsv = base.child("columns.csv").text();
+    m_pathColumnsBin = base.child("columns.bin").text();
     m_columns = m_columns->buffer();
     m_columns->m_name = "Columns";
     m_columns->set_row_count(0);

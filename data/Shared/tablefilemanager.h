@@ -201,7 +201,9 @@ private:
     [[nodiscard]] bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);
     std::shared_ptr<Table> load_all();
     std::shared_ptr<Table> load_named(const std::vector<std::string>& names);
-    std::string column_file(const std::string& name) const { return m_folder + "/" + name + "_column.bin"; }
+    // "<folder>/<name>_column.bin"; empty (after a report) for a name that
+    // cannot be one component of a path.
+    std::string column_file(const std::string& name) const;
     // The row count of the table record in "fulltable.bin": whether the file
     // is there and its count could be read (`rows` -1 when not).
     struct StoredCount {

@@ -27,6 +27,7 @@
 #include <initializer_list>
 #include <iostream>
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -608,6 +609,41 @@ bool VelmoraAppData::program_folder(const std::string& name)
     return false;
 }
 
+namespace {
+
+// The walk of `linkedProgramFile` (nftw takes a plain function).
+thread_local struct stat t_linkedFile {};
+thread_local std::string t_linkedFound;
+
+int linkedProgramEntry(const char* path, const struct stat* info, int type, struct FTW* walk)
+{
+    // Below the root only the program's folders, and the files of the root
+    // itself.
+    if (walk->level == 1 && type == FTW_D && !VelmoraAppData::program_folder(path + walk->base))
+        return FTW_SKIP_SUBTREE;
+    if (type == FTW_F && info->st_dev == t_linkedFile.st_dev && info->st_ino == t_linkedFile.st_ino) {
+        t_linkedFound = path;
+        return FTW_STOP;
+    }
+    return FTW_CONTINUE;
+}
+
+// The program's own file below the data root `base` (resolved) that is the
+// same file as `info` (a hard link of it), found by device and inode; empty
+// when none is. Links met are not followed, other volumes not entered.
+std::string linkedProgramFile(const std::string& base, const struct stat& info)
+{
+    struct stat root {};
+    if (::stat(base.c_str(), &root) != 0 || root.st_dev != info.st_dev) return std::string();
+    t_linkedFile = info;
+    t_linkedFound.clear();
+    constexpr int kDescriptors = 32;
+    ::nftw(base.c_str(), &linkedProgramEntry, kDescriptors, FTW_PHYS | FTW_MOUNT | FTW_ACTIONRETVAL);
+    return t_linkedFound;
+}
+
+}  // namespace
+
 std::string VelmoraAppData::output_path_refusal(const std::string& path, bool folder)
 {
     if (path.empty()) return std::string();
@@ -644,6 +680,19 @@ std::string VelmoraAppData::output_path_refusal(const std::string& path, bool fo
         if (slash == std::string::npos && !folder)
             return "it would be a file of the data root " + shown +
                    " itself, where the program keeps its own files (such as execution.data)";
+    }
+    // A file with another name (a hard link) below a root is the program's
+    // file as well: writing it in place would change that file.
+    struct stat info {};
+    if (folder || ::stat(reached.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink < 2)
+        return std::string();
+    for (const std::string& root : roots) {
+        const std::string base = reachedPath(root);
+        if (base.empty() || base == "/") continue;
+        const std::string linked = linkedProgramFile(base, info);
+        if (!linked.empty())
+            return "it is a hard link of the program's file " + name_printable(linked) +
+                   ": writing it would change that file";
     }
     return std::string();
 }
@@ -838,6 +887,34 @@ std::string VelmoraAppData::merge_path_get(const std::string& root, const std::s
 std::string VelmoraAppData::path_within_root(const std::string& root, const std::string& path, const char* what)
 {
     return insideRoot(root, path, what);
+}
+
+RootPath VelmoraAppData::root_path(const std::string& root)
+{
+    if (root.empty()) return RootPath();
+    std::string text = root;
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const std::string known = fs().data_root_of(text);
+    const bool noneKnown = known.empty() && fs().within_data_roots("/");  // no roots known yet
+    if (known != text && !noneKnown) {
+        VELMORA_REPORT("not a data root: " + name_printable(root));
+        return RootPath();
+    }
+    return RootPath(text, true);
+}
+
+RootPath VelmoraAppData::root_path_of(const std::string& path)
+{
+    if (path.empty()) return RootPath();
+    std::string text = path;
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const std::string root = fs().data_root_of(text);
+    if (root.empty()) return RootPath(text, true);
+    RootPath made(root, true);
+    std::vector<std::string> parts;
+    string_split_nonempty(text.substr(root.size()), parts, '/');
+    for (const std::string& part : parts) made = made.child(part);
+    return made;
 }
 
 std::string VelmoraAppData::link_refusal(const std::string& root, const std::string& path, const char* what)

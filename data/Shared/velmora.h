@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -202,6 +204,16 @@ public:
     // the folder in it) when it is reached through a symbolic link that
     // leads out of the data root `root`.
     static std::string path_within_root(const std::string& root, const std::string& path, const char* what);
+    // Paths below a data root as the file layer's path type (RootPath).
+    // `root_path`: the data root itself, when it is one of the known data
+    // roots (or none are known yet); names nothing otherwise. `root_path_of`:
+    // a path the program holds as text (a folder these functions gave, a
+    // table's folder handed down): below a known data root each component
+    // after the root passes the stored-name rule, or the path names nothing
+    // (after a report); a path below no data root (a user's folder) is taken
+    // as it stands, as the file layer takes such files.
+    static RootPath root_path(const std::string& root);
+    static RootPath root_path_of(const std::string& path);
     // The words of that refusal, for a result to say, without a report:
     // "<what> <path> is reached through the link <link>, which leads out of
     // the data root <root>"; empty where no link on the way leads out.

@@ -41,6 +41,10 @@
 #include <sys/vfs.h>
 #endif
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 namespace Tarnwick {
@@ -70,6 +74,8 @@ bool noteFailure(int error = errno)
     if (error != 0) t_lastWriteError = error;
     return false;
 }
+
+int openRetrying(const std::string& path, int flags, mode_t mode = 0);
 
 bool syncToDisk(QFile& file)
 {
@@ -123,8 +129,12 @@ int64_t temporaryProcess(const std::string& name)
 void removeStaleTemporaries(const QFileInfo& target)
 {
     const std::string folder = target.absolutePath().toStdString();
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
     std::vector<std::string> stale;
     const int64_t own = QCoreApplication::applicationPid();
     while (const dirent* entry = ::readdir(dir)) {
@@ -133,12 +143,12 @@ void removeStaleTemporaries(const QFileInfo& target)
         const int64_t pid = temporaryProcess(name);
         if (pid > 0 && pid != own && process_check(pid).state == ProcessState::Gone) stale.push_back(name);
     }
-    ::closedir(dir);
     for (const std::string& name : stale) {
-        const std::string path = folder + "/" + name;
         struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+        if (::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
     }
+    ::closedir(dir);
 }
 
 std::vector<std::string> pointLines(const std::vector<std::pair<double, double>>& points)
@@ -184,24 +194,6 @@ private:
     Stopwatch m_watch;
     int64_t m_bytes = 0;
 };
-
-std::vector<std::string> sortedNames(const QStringList& list)
-{
-    std::vector<std::string> names;
-    names.reserve(static_cast<size_t>(list.size()));
-    for (const QString& name : list) names.push_back(name.toStdString());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Plain files and subfolders as the listings give them; `withLinks` false
-// leaves out symbolic links (the walks that copy or remove never follow one).
-std::vector<std::string> entryNames(const std::string& folder, QDir::Filters kind, bool withLinks)
-{
-    QDir::Filters filters = kind | QDir::NoDotAndDotDot;
-    if (!withLinks) filters |= QDir::NoSymLinks;
-    return sortedNames(QDir(qpath(folder)).entryList(filters, QDir::Unsorted));
-}
 
 // The path as it will be once made: the canonical form of the nearest
 // existing folder above it followed by the missing parts.
@@ -285,13 +277,23 @@ private:
     int m_fd = -1;
 };
 
-int openRetrying(const std::string& path, int flags, mode_t mode = 0)
+// Every open of a path: beneath its data root (VelmoraFileSystem::descriptor_open).
+int openRetrying(const std::string& path, int flags, mode_t mode)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return VelmoraFileSystem::instance().descriptor_open(path, flags, mode);
+}
+
+// Removes the entry (not a folder) at `path` through its folder's descriptor.
+bool unlinkBeneath(const std::string& path)
+{
+    std::string name;
+    const int folder = VelmoraFileSystem::instance().parent_open(path, name);
+    if (folder < 0) return false;
+    const bool removed = ::unlinkat(folder, name.c_str(), 0) == 0;
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return removed;
 }
 
 // A file descriptor closed when it goes out of scope.
@@ -409,8 +411,8 @@ bool namesDescriptor(const std::string& path, int fd)
 // Removes the lock file at `path` when nobody holds it.
 void lockFileRemove(const std::string& path)
 {
-    const Descriptor lock(openRetrying(path, O_RDONLY));
-    if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(lock.fd)) ::unlink(path.c_str());
+    const Descriptor lock(openRetrying(path, O_RDONLY | O_NOFOLLOW));
+    if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(lock.fd)) unlinkBeneath(path);
 }
 
 // Linux moves at most this much in one read or write.
@@ -519,6 +521,7 @@ void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
     std::lock_guard<std::mutex> guard(m_rootsMutex);
     m_rootPrefixes = std::move(prefixes);
     m_rootFolders.clear();
+    m_rootHandles.clear();
     ++m_rootsGeneration;
 }
 
@@ -605,6 +608,233 @@ bool VelmoraFileSystem::beneath(const std::string& path, const char* what, bool 
         VELMORA_REPORT(name_printable(path) + " is reached through the link " + name_printable(link) +
                        ", which leads out of the data root: not " + what);
     return false;
+}
+
+// ---- opening beneath a root --------------------------------------------------------
+
+namespace {
+
+// Whether the kernel offers openat2; cleared at its first ENOSYS.
+std::atomic<bool> t_beneathOffered{true};
+
+int openPlain(const std::string& path, int flags, mode_t mode)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// `relative` (empty: the folder itself) opened relative to `folder` with
+// the kernel's beneath resolution; -1 with errno (ENOSYS without openat2).
+int openBeneath(int folder, const std::string& relative, int flags, mode_t mode)
+{
+#if defined(__linux__) && defined(SYS_openat2)
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) == O_CREAT || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const char* name = relative.empty() ? "." : relative.c_str();
+    // EAGAIN: a rename elsewhere raced with the resolution of "..".
+    for (int tries = 0;; ++tries) {
+        const long fd = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno == EINTR || (errno == EAGAIN && tries < 100)) continue;
+        return -1;
+    }
+#else
+    (void)folder;
+    (void)relative;
+    (void)flags;
+    (void)mode;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// The path as an absolute, clean text; most paths the program makes are so
+// already and are passed as they are.
+std::string cleanAbsolute(const std::string& path)
+{
+    const bool clean = !path.empty() && path[0] == '/' && path.find("//") == std::string::npos &&
+                       path.find("/./") == std::string::npos && path.find("/../") == std::string::npos &&
+                       !string_ends_with(path, "/.") && !string_ends_with(path, "/..") &&
+                       (path.size() == 1 || path.back() != '/');
+    if (clean) return path;
+    return QDir::cleanPath(QFileInfo(qpath(path)).absoluteFilePath()).toStdString();
+}
+
+}  // namespace
+
+struct VelmoraFileSystem::RootHandle {
+    explicit RootHandle(int descriptor) : fd(descriptor) {}
+    ~RootHandle()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    RootHandle(const RootHandle&) = delete;
+    RootHandle& operator=(const RootHandle&) = delete;
+    int fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const std::string& text,
+                                                                         std::string& relative)
+{
+    std::string prefix;
+    {
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        for (const std::string& p : m_rootPrefixes)
+            if (p.size() > prefix.size() && string_starts_with(text + "/", p)) prefix = p;
+    }
+    if (prefix.empty()) return nullptr;
+    relative = text.size() >= prefix.size() ? text.substr(prefix.size()) : std::string();
+    const std::string folder = prefix.size() > 1 ? prefix.substr(0, prefix.size() - 1) : prefix;
+    struct stat now {};
+    const bool named = ::stat(folder.c_str(), &now) == 0 && S_ISDIR(now.st_mode);
+    std::lock_guard<std::mutex> guard(m_rootsMutex);
+    const auto kept = m_rootHandles.find(prefix);
+    // The kept folder while its name names it, or names nothing (the root
+    // was moved away while in use).
+    if (kept != m_rootHandles.end() &&
+        (!named || (kept->second->device == now.st_dev && kept->second->inode == now.st_ino)))
+        return kept->second;
+    if (!named) return nullptr;
+    auto handle = std::make_shared<RootHandle>(openPlain(folder, O_PATH | O_DIRECTORY, 0));
+    struct stat opened {};
+    if (handle->fd < 0 || ::fstat(handle->fd, &opened) != 0) return nullptr;
+    handle->device = opened.st_dev;
+    handle->inode = opened.st_ino;
+    m_rootHandles[prefix] = handle;
+    return handle;
+}
+
+int VelmoraFileSystem::descriptor_open(const std::string& path, int flags, unsigned mode)
+{
+    const auto plain = [&] { return openPlain(path, flags, static_cast<mode_t>(mode)); };
+    if (path.empty() || !t_beneathOffered.load(std::memory_order_relaxed)) return plain();
+    {
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        if (m_rootPrefixes.empty()) return plain();
+    }
+    const std::string text = cleanAbsolute(path);
+    std::string relative;
+    const auto root = rootOf(text, relative);
+    if (!root) return plain();
+    int fd = openBeneath(root->fd, relative, flags, static_cast<mode_t>(mode));
+    if (fd >= 0) return fd;
+    if (errno == ENOSYS) {
+        t_beneathOffered.store(false);
+        return plain();
+    }
+    if (errno != EXDEV) return -1;
+    // A link that leaves the folder it was met in by an absolute target or
+    // by "..": followed when where it leads lies below a root, and opened
+    // beneath that one, so that a link swapped in meanwhile still cannot
+    // lead out. An entry not followed (O_NOFOLLOW) is not resolved.
+    const size_t slash = text.rfind('/');
+    const bool entryFollowed = (flags & O_NOFOLLOW) == 0;
+    const std::string resolved =
+        entryFollowed || slash == 0
+            ? resolvedPath(qpath(text)).toStdString()
+            : folderPrefix(resolvedPath(qpath(text.substr(0, slash)))) + text.substr(slash + 1);
+    std::string within;
+    const auto target = rootOf(cleanAbsolute(resolved), within);
+    if (!target || (target == root && within == relative)) {
+        errno = EXDEV;
+        return -1;
+    }
+    fd = openBeneath(target->fd, within, flags, static_cast<mode_t>(mode));
+    return fd;
+}
+
+int VelmoraFileSystem::parent_open(const std::string& path, std::string& name)
+{
+    const std::string text = cleanAbsolute(path);
+    const size_t slash = text.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= text.size()) return -1;
+    name = text.substr(slash + 1);
+    if (name == "." || name == "..") return -1;
+    return descriptor_open(slash == 0 ? std::string("/") : text.substr(0, slash), O_PATH | O_DIRECTORY);
+}
+
+std::string VelmoraFileSystem::data_root_of(const std::string& path)
+{
+    if (path.empty()) return std::string();
+    const std::string text = cleanAbsolute(path);
+    std::string root;
+    std::lock_guard<std::mutex> guard(m_rootsMutex);
+    for (const std::string& prefix : m_rootPrefixes)
+        if (prefix.size() > root.size() && string_starts_with(text + "/", prefix)) root = prefix;
+    return root.size() > 1 ? root.substr(0, root.size() - 1) : root;
+}
+
+std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_file(const RootPath& path, bool* ok)
+{
+    if (path.valid()) return buffer_read_file(path.text(), ok);
+    if (ok) *ok = false;
+    return std::make_shared<Buffer>(0);
+}
+
+std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const RootPath& path, bool* ok)
+{
+    if (path.valid()) return dataStore_read(path.text(), ok);
+    if (ok) *ok = false;
+    return std::make_shared<DataStore>();
+}
+
+std::shared_ptr<Table> VelmoraFileSystem::table_read(const RootPath& path)
+{
+    return table_read(path.valid() ? path.text() : std::string());
+}
+
+std::string VelmoraFileSystem::by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes)
+{
+    if (!beneath(path, "opened")) return failure_reason(path);
+    for (const std::string& suffix : suffixes)
+        if (!beneath(path + suffix, "opened")) return failure_reason(path + suffix);
+    return std::string();
+}
+
+std::vector<std::string> VelmoraFileSystem::namesIn(const std::string& folder, Kind kind, bool withLinks, bool hidden)
+{
+    std::vector<std::string> names;
+    const int fd = descriptor_open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (name[0] == '.' && !hidden) continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_LNK && !withLinks) continue;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(info.st_mode)) {
+                if (!withLinks) continue;
+                // What a link leads to, and only beneath the root.
+                const int target = descriptor_open(folder + "/" + name, O_PATH);
+                if (target < 0 || ::fstat(target, &info) != 0) {
+                    if (target >= 0) ::close(target);
+                    if (kind == Kind::All) names.emplace_back(name);
+                    continue;
+                }
+                ::close(target);
+            }
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (kind == Kind::All || (kind == Kind::Folders && type == DT_DIR) || (kind == Kind::Files && type == DT_REG))
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 // ---- reads ------------------------------------------------------------------------
@@ -879,8 +1109,12 @@ void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<u
         return;
     }
     if (positions.empty() || !beneath(path, "read")) return;
-    QFile file(qpath(path));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
+    QFile file;
+    const int fd = openRetrying(path, O_RDONLY);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
     const uint64_t fileLength = static_cast<uint64_t>(file.size());
     if (fileLength == 0) return;
     uint64_t moved = 0;
@@ -961,9 +1195,13 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
     const bool beside = within_data_roots(path);
     FileLock lock(path, FileLock::Mode::Exclusive);
     if (beside && !lockForSave(lock, path)) return false;
-    QFile file(qpath(path));
-    bool ok = file.open(QIODevice::ReadWrite);
-    if (!ok) VELMORA_REPORT("Failed to open file " + path);
+    QFile file;
+    const int fd = openRetrying(path, O_RDWR);
+    bool ok = fd >= 0 && file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    if (!ok) {
+        if (fd >= 0) ::close(fd);
+        VELMORA_REPORT("Failed to open file " + path);
+    }
     // Outside the data roots the file is locked on itself once open.
     FileLock own(FileLock::Mode::Exclusive, ok && !beside ? file.handle() : -1);
     if (ok && !beside && !lockForSave(own, path)) return false;
@@ -1063,9 +1301,9 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
 
     if (mode == SaveMode::InPlace && !exists) {
         if (position != 0) VELMORA_REPORT("Non-zero position on empty file");
-        QFile file(qpath(path));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.close();
+        const int made = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (made >= 0) {
+            ::close(made);
             return writeAt(path, position, count, buffer, false, true);
         }
         if (!QFileInfo::exists(qpath(path))) {
@@ -1125,7 +1363,7 @@ bool VelmoraFileSystem::writeAt(const std::string& path, uint64_t position, uint
     if (file.fd < 0) {
         noteFailure();
         VELMORA_REPORT("Failed to open file " + path);
-        if (created) QFile::remove(qpath(path));
+        if (created) unlinkBeneath(path);
         return false;
     }
     return writeOpened(file.fd, path, position, count, buffer, append);
@@ -1152,40 +1390,66 @@ bool VelmoraFileSystem::writeOpened(int fd, const std::string& path, uint64_t po
 
 bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report)
 {
-    // Replace the file a symbolic link points to, not the link.
-    const QFileInfo given(qpath(path));
-    const QFileInfo target(given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath());
-    // A hidden sibling, so that folder listings and watchers pass it by.
-    const QString temporary = target.absolutePath() + "/." + target.fileName() + ".tmp" +
-                              QString::number(QCoreApplication::applicationPid());
+    return replaceFile(
+        path,
+        [&](QFile& file) {
+            const bool written = writeAll(file, buffer.data(), count);
+            errno = 0;
+            const bool flushed = (file.flush() || noteFailure()) && syncToDisk(file);
+            if ((!written || !flushed) && report) VELMORA_REPORT("num_written != (qint64)count");
+            return written && flushed;
+        },
+        report);
+}
 
-    QFile file(temporary);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        noteFailure();
+bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function<bool(QFile&)>& write, bool report,
+                                    uint64_t* size)
+{
+    // Replace the file a symbolic link points to, not the link; below a
+    // root, only a file below a root.
+    const QFileInfo given(qpath(path));
+    const std::string target =
+        (given.isSymLink() ? QFileInfo(given.symLinkTarget()).absoluteFilePath() : given.absoluteFilePath())
+            .toStdString();
+    std::string within;
+    const bool refused = rootOf(cleanAbsolute(path), within) && !rootOf(cleanAbsolute(target), within);
+    std::string name;
+    const Descriptor folder(refused ? -1 : parent_open(target, name));
+    if (folder.fd < 0) {
+        noteFailure(refused ? EXDEV : errno);
         if (report) VELMORA_REPORT("Failed to open file " + path);
         return false;
     }
-    const bool written = writeAll(file, buffer.data(), count);
+    // A hidden sibling, so that folder listings and watchers pass it by.
+    const std::string temporary = "." + name + ".tmp" + std::to_string(QCoreApplication::applicationPid());
     errno = 0;
-    const bool flushed = (file.flush() || noteFailure()) && syncToDisk(file);
+    const int fd = ::openat(folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        noteFailure();
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0) ::unlinkat(folder.fd, temporary.c_str(), 0);
+        if (report) VELMORA_REPORT("Failed to open file " + path);
+        return false;
+    }
+    const bool written = write(file);
+    if (size) *size = static_cast<uint64_t>(file.size());
+    // The new file takes the permissions of the one it replaces.
+    struct stat old {};
+    if (written && ::fstatat(folder.fd, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(file.handle(), old.st_mode & 07777);
     file.close();
-    if (!written || !flushed) {
-        if (report) VELMORA_REPORT("num_written != (qint64)count");
-        QFile::remove(temporary);
+    if (!written) {
+        ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
-    if (target.exists()) QFile::setPermissions(temporary, target.permissions());
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(temporary.toStdString()),
-                            std::filesystem::u8path(target.absoluteFilePath().toStdString()), error);
-    if (error) {
-        noteFailure(error.value());
-        if (report) VELMORA_REPORT("Failed to replace file " + path + ": " + error.message());
-        QFile::remove(temporary);
+    if (::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) {
+        noteFailure();
+        if (report) VELMORA_REPORT("Failed to replace file " + path + ": " + std::strerror(errno));
+        ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
-    removeStaleTemporaries(target);
+    removeStaleTemporaries(QFileInfo(qpath(target)));
     return true;
 }
 
@@ -1260,8 +1524,13 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
     StatScope stat(*this, "text_read");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "read")) return false;
-    QFile file(qpath(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QFile file;
+    const int fd = openRetrying(path, O_RDONLY);
+    if (fd < 0) return false;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     uint64_t moved = 0;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
@@ -1285,25 +1554,8 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
     // reader sees the old or the new file whole and a failed write (a full
     // disk) leaves the old one as it was.
     if (!beneath(path, "written")) return false;
-    const QFileInfo given(qpath(path));
-    const QFileInfo target(given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath());
-    const QString temporary = target.absolutePath() + "/." + target.fileName() + ".tmp" +
-                              QString::number(QCoreApplication::applicationPid());
-    QFile file(temporary);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return noteFailure();
-    bool ok = writeLines(file, lines);
-    const uint64_t size = static_cast<uint64_t>(file.size());
-    file.close();
-    if (ok && target.exists()) QFile::setPermissions(temporary, target.permissions());
-    if (ok) {
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::u8path(temporary.toStdString()),
-                                std::filesystem::u8path(target.absoluteFilePath().toStdString()), error);
-        ok = !error || noteFailure(error.value());
-    }
-    if (!ok) QFile::remove(temporary);
-    if (ok) removeStaleTemporaries(target);
+    uint64_t size = 0;
+    const bool ok = replaceFile(path, [&](QFile& file) { return writeLines(file, lines); }, false, &size);
     return stat.succeeded(ok, size);
 }
 
@@ -1313,16 +1565,20 @@ int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<
     StatScope stat(*this, "text_save_new");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "written")) return -1;
-    QFile file(qpath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        const QFileInfo info(qpath(path));
+    errno = 0;
+    const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const bool taken = fd < 0 && errno == EEXIST;
+        if (fd >= 0) ::close(fd);
+        noteFailure();
         stat.succeeded(false, 0);
-        return info.exists() || info.isSymLink() ? 0 : -1;
+        return taken ? 0 : -1;
     }
     const bool ok = writeLines(file, lines);
     const uint64_t size = static_cast<uint64_t>(file.size());
     file.close();
-    if (!ok) QFile::remove(qpath(path));
+    if (!ok) unlinkBeneath(path);
     stat.succeeded(ok, size);
     return ok ? 1 : -1;
 }
@@ -1421,9 +1677,8 @@ void VelmoraFileSystem::file_remove(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.empty() || !beneath(path, "removed", false)) return;
-    const QFileInfo info(qpath(path));
-    if (info.isDir() && !info.isSymLink()) return;
-    QFile::remove(qpath(path));
+    // unlinkat leaves a folder alone.
+    unlinkBeneath(path);
     // Its lock file goes with it, unless someone holds that lock right now.
     if (!isLockName(path)) lockFileRemove(path + kLockSuffix);
 }
@@ -1435,10 +1690,13 @@ std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const
     if (stem.empty() || !beneath(stem + extension, "made")) return std::string();
     for (int n = 0; n < kTries; ++n) {
         const std::string path = n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
-        QFile file(qpath(path));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
+        const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
         // Taken (by a file, a folder or a link); anything else will not get better.
-        if (!QFileInfo(qpath(path)).exists() && !QFileInfo(qpath(path)).isSymLink()) break;
+        if (errno != EEXIST) break;
     }
     VELMORA_REPORT("Cannot create a new file " + stem + extension);
     return std::string();
@@ -1452,20 +1710,8 @@ void VelmoraFileSystem::file_list(const std::string& folder, const std::string& 
     if (!dir_exists(folder) || !beneath(folder, "listed")) return;
     // Read from the folder directly: folders are listed often (a disk table
     // looks for new columns on every gather it serves).
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.') continue;  // hidden
-        // Plain files, and links to plain files.
-        bool plain = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
-            plain = ::fstatat(::dirfd(dir), name, &info, 0) == 0 && S_ISREG(info.st_mode);
-        }
-        if (plain && string_ends_with(name, suffix) && !isLockName(name)) names.emplace_back(name);
-    }
-    ::closedir(dir);
+    for (std::string& name : namesIn(folder, Kind::Files, true, false))
+        if (string_ends_with(name, suffix) && !isLockName(name)) names.push_back(std::move(name));
     std::sort(names.begin(), names.end());
 }
 
@@ -1483,9 +1729,22 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
     if (!beneath(path, "made")) return false;
     if (dir_exists(path)) return true;
     if (path.size() < 2) return false;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::u8path(path), error);
-    if (error) noteFailure(error.value());
+    // One level at a time, each in its parent opened beneath the root.
+    const std::string text = cleanAbsolute(path);
+    for (size_t end = text.find('/', 1);; end = text.find('/', end + 1)) {
+        const std::string level = end == std::string::npos ? text : text.substr(0, end);
+        std::string name;
+        const Descriptor parent(parent_open(level, name));
+        if (parent.fd < 0) return noteFailure();
+        if (::mkdirat(parent.fd, name.c_str(), 0777) != 0) {
+            if (errno != EEXIST) return noteFailure();
+            // Something else of the name is in the way.
+            struct stat there {};
+            if (::fstatat(parent.fd, name.c_str(), &there, 0) != 0 || !S_ISDIR(there.st_mode))
+                return noteFailure(ENOTDIR);
+        }
+        if (end == std::string::npos) break;
+    }
     return dir_exists(path);
 }
 
@@ -1494,8 +1753,10 @@ bool VelmoraFileSystem::dir_create_new(const std::string& path)
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.size() < 2 || !beneath(path, "made")) return false;
-    // QDir::mkdir makes one level and fails on an existing name.
-    return QDir().mkdir(qpath(path));
+    // One level, failing on an existing name.
+    std::string name;
+    const Descriptor parent(parent_open(path, name));
+    return parent.fd >= 0 && (::mkdirat(parent.fd, name.c_str(), 0777) == 0 || noteFailure());
 }
 
 void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::string>& names, bool hidden)
@@ -1503,20 +1764,47 @@ void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::str
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
     if (!dir_exists(folder) || !beneath(folder, "listed")) return;
-    names = entryNames(folder, hidden ? QDir::Dirs | QDir::Hidden : QDir::Dirs, true);
+    names = namesIn(folder, Kind::Folders, true, hidden);
+    std::sort(names.begin(), names.end());
 }
+
+namespace {
+
+// Removes the entry `name` of the open folder `parent` and, for a folder,
+// everything in it: each folder opened through its parent's descriptor,
+// never through a link (a link goes as a link).
+bool removeEntry(int parent, const char* name, int depth)
+{
+    constexpr int kMaxDepth = 256;
+    if (::unlinkat(parent, name, 0) == 0) return true;
+    if (errno != EISDIR && errno != EPERM) return errno == ENOENT;
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || depth > kMaxDepth) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    for (const std::string& entry : names) ok = removeEntry(::dirfd(dir), entry.c_str(), depth + 1) && ok;
+    ::closedir(dir);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
+}
+
+}  // namespace
 
 bool VelmoraFileSystem::removeTree(const std::string& path)
 {
-    const QString folder = qpath(path);
-    const QFileInfo info(folder);
-    // A link goes as a link: its target is not ours to remove.
-    if (info.isSymLink() || !info.isDir()) return QFile::remove(folder);
-    bool ok = true;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) ok = removeTree(entry.filePath().toStdString()) && ok;
-    return QDir().rmdir(folder) && ok;
+    std::string name;
+    const Descriptor parent(parent_open(path, name));
+    return parent.fd >= 0 && removeEntry(parent.fd, name.c_str(), 0);
 }
 
 bool VelmoraFileSystem::dir_remove(const std::string& path)
@@ -1524,7 +1812,7 @@ bool VelmoraFileSystem::dir_remove(const std::string& path)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.size() < 2 || !beneath(path, "removed", false)) return false;
     const QFileInfo info(qpath(path));
-    if (info.isSymLink()) return QFile::remove(qpath(path));
+    if (info.isSymLink()) return unlinkBeneath(path);
     if (!info.isDir()) return false;
     removeTree(path);
     return !QFileInfo::exists(qpath(path));
@@ -1547,8 +1835,8 @@ void VelmoraFileSystem::dir_entries(const std::string& folder, std::vector<std::
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
     if (!dir_exists(folder) || !beneath(folder, "listed")) return;
-    names = sortedNames(QDir(qpath(folder)).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted));
+    names = namesIn(folder, Kind::All, true, true);
+    std::sort(names.begin(), names.end());
 }
 
 #ifndef _WIN32
@@ -1675,7 +1963,12 @@ bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
     if (!realFolder(a) || !realFolder(b) || !beneath(a, "renamed", false) || !beneath(b, "renamed", false))
         return false;
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
-    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    std::string nameA;
+    std::string nameB;
+    const Descriptor parentA(parent_open(a, nameA));
+    const Descriptor parentB(parent_open(b, nameB));
+    return parentA.fd >= 0 && parentB.fd >= 0 &&
+           ::renameat2(parentA.fd, nameA.c_str(), parentB.fd, nameB.c_str(), RENAME_EXCHANGE) == 0;
 #else
     return false;
 #endif
@@ -1690,13 +1983,17 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
     if (!beneath(from, "renamed", false) || !beneath(to, "renamed", false)) return false;
     const QFileInfo in(qpath(to));
     if (in.exists() || in.isSymLink()) return false;
+    std::string fromName;
+    std::string toName;
+    const Descriptor fromParent(parent_open(from, fromName));
+    const Descriptor toParent(parent_open(to, toName));
+    if (fromParent.fd < 0 || toParent.fd < 0) return noteFailure();
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL) return false;
+    if (::renameat2(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return noteFailure();
 #endif
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
-    return !error;
+    // Nothing was at the target a moment ago.
+    return ::renameat(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str()) == 0 || noteFailure();
 }
 
 bool VelmoraFileSystem::entries_link(const std::string& source, const std::string& target)
@@ -1758,7 +2055,7 @@ int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
     std::filesystem::remove(to, error);
     return EIO;
 #else
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = openRetrying(from.u8string(), O_RDONLY | O_NOFOLLOW);
     if (in < 0) return errno != 0 ? errno : EIO;
     struct stat info {};
     if (::fstat(in, &info) != 0) {
@@ -1766,7 +2063,7 @@ int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
         ::close(in);
         return error;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    const int out = openRetrying(to.u8string(), O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -1794,7 +2091,7 @@ int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
     // What the failed copy left of the file is ours: nothing was there.
-    if (error != 0) ::unlink(to.c_str());
+    if (error != 0) unlinkBeneath(to.u8string());
     return error;
 #endif
 }
@@ -1809,12 +2106,12 @@ bool VelmoraFileSystem::copyTree(const std::string& source, const std::string& t
         return false;
     }
     if (recursive) {
-        for (const auto& name : entryNames(source, QDir::Dirs, false))
+        for (const auto& name : sortedNamesIn(source, Kind::Folders))
             if (!copyTree(source + "/" + name, target + "/" + name, true)) return false;
     }
     // An existing target file keeps its contents. Lock files belong to the
     // source's files and stay behind.
-    for (const auto& name : entryNames(source, QDir::Files, false)) {
+    for (const auto& name : sortedNamesIn(source, Kind::Files)) {
         if (isLockName(name)) continue;
         const std::filesystem::path from = std::filesystem::u8path(source + "/" + name);
         const std::filesystem::path to = std::filesystem::u8path(target + "/" + name);
@@ -1871,7 +2168,7 @@ void VelmoraFileSystem::dead_delete_recursive(const std::string& folder)
     std::vector<std::string> subfolders;
     {
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
-        subfolders = entryNames(folder, QDir::Dirs, false);
+        subfolders = sortedNamesIn(folder, Kind::Folders);
     }
     for (const auto& name : subfolders) dead_delete_recursive(folder + "/" + name);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,6 +14,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+class QFile;
 
 namespace Tarnwick {
 
@@ -335,6 +340,96 @@ public:
     // a path with such a link (reported once a path), so nothing outside a
     // root is reached through one; `failure_reason` then names the link.
     std::string link_out(const std::string& path, bool entryToo = true);
+    // A descriptor of the entry at `path`, opened with open(2)'s `flags`
+    // and `mode`. Below a data root (by the path's text) it is opened
+    // relative to the root's folder and resolved by the kernel beneath it
+    // (openat2 with RESOLVE_BENEATH and RESOLVE_NO_MAGICLINKS): no link met
+    // on the way, placed before the call or while it runs, leads out. A
+    // link inside a root that names its target by an absolute path (or
+    // leads into another root) is followed when its target, resolved, lies
+    // below a root, and is opened beneath that root. The root's folder is
+    // kept open: a root moved while in use is still reached by the paths
+    // of its old name, until another folder takes that name. Elsewhere, and
+    // where the kernel has no openat2, as open(2) does (below a root the
+    // callers have checked `link_out` first). -1 with errno then (EXDEV for
+    // a link that leads out). Every open of the file layer goes through it.
+    int descriptor_open(const std::string& path, int flags, unsigned mode = 0);
+    // The folder holding the entry at `path`, opened as `descriptor_open`
+    // opens (O_PATH), and the entry's name, for the *at() calls that make,
+    // rename and remove it; -1 when it cannot be opened or the path ends in
+    // no name.
+    int parent_open(const std::string& path, std::string& name);
+    // The data root whose folder holds `path` by its text (the longest
+    // one, as given or resolved); empty below none.
+    std::string data_root_of(const std::string& path);
+    // For a library that opens a file by its name (SQLite), just before it
+    // does: empty when neither the path nor a sibling it makes (the path
+    // with each of `suffixes` appended) is reached through a link that
+    // leads out of the data roots, at the entry or any folder above; else
+    // why, as `failure_reason` says it (and reported once a path).
+    std::string by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes);
+
+    // ---- the same by a path below a data root ---------------------------------------
+    // A RootPath that names nothing (a name refused on its way) is refused:
+    // reads fail, saves fail, questions answer false.
+    bool buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
+                                 const std::shared_ptr<Buffer>& buffer)
+    {
+        return path.valid() && buffer_read_fill_buffer(path.text(), position, count, buffer);
+    }
+    std::shared_ptr<Buffer> buffer_read_file(const RootPath& path, bool* ok = nullptr);
+    [[nodiscard]] bool buffer_save(const RootPath& path, uint64_t position, uint64_t count,
+                                   const std::shared_ptr<Buffer>& buffer, bool truncate)
+    {
+        return path.valid() && buffer_save(path.text(), position, count, buffer, truncate);
+    }
+    [[nodiscard]] bool buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
+    {
+        return path.valid() && buffer_save_file(path.text(), buffer, usedOnly);
+    }
+    [[nodiscard]] bool buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
+    {
+        return path.valid() && buffer_append(path.text(), buffer, count);
+    }
+    std::shared_ptr<DataStore> dataStore_read(const RootPath& path, bool* ok = nullptr);
+    [[nodiscard]] bool dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store)
+    {
+        return path.valid() && dataStore_save(path.text(), store);
+    }
+    std::shared_ptr<Table> table_read(const RootPath& path);
+    [[nodiscard]] bool table_save(const RootPath& path, const std::shared_ptr<Table>& table)
+    {
+        return path.valid() && table_save(path.text(), table);
+    }
+    bool text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty)
+    {
+        return path.valid() && text_read(path.text(), lines, keepEmpty);
+    }
+    [[nodiscard]] bool text_save(const RootPath& path, const std::vector<std::string>& lines)
+    {
+        return path.valid() && text_save(path.text(), lines);
+    }
+    bool file_exists(const RootPath& path) { return path.valid() && file_exists(path.text()); }
+    bool link_at(const RootPath& path) { return path.valid() && link_at(path.text()); }
+    bool file_writable(const RootPath& path) { return path.valid() && file_writable(path.text()); }
+    int64_t file_size(const RootPath& path) { return path.valid() ? file_size(path.text()) : 0; }
+    void file_remove(const RootPath& path)
+    {
+        if (path.valid()) file_remove(path.text());
+    }
+    void file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names)
+    {
+        names.clear();
+        if (folder.valid()) file_list(folder.text(), suffix, names);
+    }
+    bool dir_exists(const RootPath& path) { return path.valid() && dir_exists(path.text()); }
+    [[nodiscard]] bool dir_create(const RootPath& path) { return path.valid() && dir_create(path.text()); }
+    void dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden = false)
+    {
+        names.clear();
+        if (folder.valid()) dir_list(folder.text(), names, hidden);
+    }
+    bool volume_is_local(const RootPath& path) { return path.valid() && volume_is_local(path.text()); }
 
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
@@ -402,6 +497,30 @@ private:
     std::set<std::string> m_linkReports;
 
     bool removeTree(const std::string& path);
+    // The names in a folder (opened as `descriptor_open` opens), unsorted:
+    // folders, plain files, or every kind; links only with `withLinks`
+    // (judged by what they lead to), hidden names only with `hidden`.
+    enum class Kind { Folders, Files, All };
+    std::vector<std::string> namesIn(const std::string& folder, Kind kind, bool withLinks, bool hidden);
+    // Not hidden folders or plain files, no links, sorted: what copies and
+    // sweeps walk.
+    std::vector<std::string> sortedNamesIn(const std::string& folder, Kind kind)
+    {
+        auto names = namesIn(folder, kind, false, false);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The root (its kept descriptor) whose folder holds the absolute, clean
+    // path `text`, and the path relative to it; null below no root.
+    struct RootHandle;
+    std::shared_ptr<RootHandle> rootOf(const std::string& text, std::string& relative);
+    std::map<std::string, std::shared_ptr<RootHandle>> m_rootHandles;
+    // Writes a new file through `write` beside the target (a hidden
+    // temporary in the same folder, both reached through one descriptor of
+    // the folder) and renames it over the target; a link at the target's
+    // name is replaced where it leads.
+    [[nodiscard]] bool replaceFile(const std::string& path, const std::function<bool(QFile&)>& write, bool report,
+                                   uint64_t* size = nullptr);
     [[nodiscard]] bool copyTree(const std::string& source, const std::string& target, bool recursive);
 
     // True (and this thread's last write error ECANCELED) while writes are
@@ -441,6 +560,8 @@ private:
 class FileReader {
 public:
     explicit FileReader(std::string path = {}) : m_path(std::move(path)) {}
+    // A path that names nothing gives a reader whose reads fail.
+    explicit FileReader(const RootPath& path) : m_path(path.valid() ? path.text() : std::string()) {}
     ~FileReader() { close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;

@@ -209,9 +209,23 @@ int SqliteShared::busy_handler(void*, int count)
     return 1;
 }
 
+const std::vector<std::string>& SqliteShared::journalSuffixes()
+{
+    static const std::vector<std::string> suffixes = {"-journal", "-wal", "-shm"};
+    return suffixes;
+}
+
 sqlite3* SqliteShared::open(const std::string& fileName, const std::string& failureLine)
 {
     sqlite3* db = nullptr;
+    // SQLite opens by name: the file and its journals are not reached
+    // through a link that leads out of the data root.
+    const std::string refused = VelmoraFileSystem::instance().by_name_refusal(fileName, journalSuffixes());
+    if (!refused.empty()) {
+        if (!failureLine.empty()) std::cout << failureLine << std::endl;
+        VELMORA_REPORT("Cannot open database: " + refused);
+        return nullptr;
+    }
     // Each connection is used by one thread under the mutex, so SQLite's own
     // per-call locking is left out.
     const int rc =
@@ -795,6 +809,8 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
         db = open(fileName);
         if (!db) return "SQLite cannot open " + fileName;
     } else {
+        const std::string refused = VelmoraFileSystem::instance().by_name_refusal(fileName, journalSuffixes());
+        if (!refused.empty()) return "SQLite cannot open " + fileName + ": " + refused;
         // Not SQLITE_OPEN_CREATE: the file was there a moment ago, and a
         // check makes nothing.
         const int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -4,6 +4,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include <sqlite3.h>
@@ -167,6 +168,11 @@ bool onlySeparatorsAfter(const char* tail, const char* end)
 SqliteWrapper::SqliteWrapper(const std::string& fileName) : m_fileName(fileName)
 {
     sqlite3* db = nullptr;
+    const std::string refused = VelmoraFileSystem::instance().by_name_refusal(fileName, SqliteShared::journalSuffixes());
+    if (!refused.empty()) {
+        VELMORA_REPORT("Cannot open database: " + refused);
+        return;
+    }
     // The connection is used under the object's mutex only.
     int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);

@@ -156,7 +156,7 @@ void TomoVNS::threeD_read()
 {
     m_memoryOnly = false;
     if (!m_folderExists || path_subExists(kSparseFolder)) return;
-    const std::string file = m_folder + "/" + kArrayFile;
+    const RootPath file = path_of(kArrayFile);
     std::shared_ptr<Buffer> buffer;
     if (fs().file_exists(file)) {
         const auto start = std::chrono::steady_clock::now();
@@ -165,7 +165,7 @@ void TomoVNS::threeD_read()
         std::cout << "TomoVNS::threeD_read  buffer read " << millisecondsSince(start) << std::endl;
         if (!ok) {
             // Without "Sparse" the next opening tries again.
-            VELMORA_REPORT("TomoVNS::threeD_read could not read " + file);
+            VELMORA_REPORT("TomoVNS::threeD_read could not read " + file.text());
             return;
         }
         const auto unpack = std::chrono::steady_clock::now();
@@ -182,7 +182,7 @@ void TomoVNS::threeD_read()
             }
         }
         if (!dropped.empty())
-            VELMORA_REPORT("TomoVNS::threeD_read " + file + ": arrays larger than the model grid: " + dropped);
+            VELMORA_REPORT("TomoVNS::threeD_read " + file.text() + ": arrays larger than the model grid: " + dropped);
     }
     path_Sparse();
     if (!buffer) buffer = std::make_shared<Buffer>(100000);

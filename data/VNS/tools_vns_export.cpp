@@ -154,17 +154,19 @@ bool writeCollection(const std::shared_ptr<TomoVNS>& model, const std::string& n
         VELMORA_REPORT(std::string(who) + ": the model has no folder");
         return false;
     }
-    const std::string folder = model->folder() + "/" + Hdr::VerticalProfiles;
+    const RootPath folder = model->path_of(Hdr::VerticalProfiles);
     auto& fs = VelmoraFileSystem::instance();
     if (!fs.dir_exists(folder) && !fs.dir_create(folder)) {
-        VELMORA_REPORT("Could not save file " + folder);
+        VELMORA_REPORT("Could not save file " + folder.text());
         return false;
     }
     const int32_t nz = std::max(1, model->m_nodeCountZ);
     const int32_t samples = marine ? nz + 2 : nz;
     const int32_t first = marine ? 2 : 0;
     const double water = waterVelocity(*model);
-    const auto collection = Tools_VNS::make_profile_collection(name, folder + "/" + name, samples, spacing);
+    const RootPath file = folder.child(name);
+    if (!file.valid()) return false;
+    const auto collection = Tools_VNS::make_profile_collection(name, file.text(), samples, spacing);
     const bool ok = forLocations(*model, spacing, who, [&](ProfileColumns& p) {
         const float elevation = model->grid_value(Hdr::Elevation, p.x, p.y);
         const auto location = collection->location_add(p.x, p.y, elevation);

@@ -365,7 +365,7 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
 void VNSAnalysisWidget::menu_Modify_AsciiTest()
 {
     if (!m_model || !m_model->grid()) return;
-    std::ofstream out(m_model->folder() + "/ASCII_TEST.csv", std::ios::trunc);
+    std::ofstream out(m_model->path_of("ASCII_TEST.csv").text(), std::ios::trunc);
     if (!out) return;
     std::random_device device;
     std::mt19937 gi(device()), gj(device()), gk(device()), gjitter(device());

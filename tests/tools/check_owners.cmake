@@ -105,6 +105,14 @@ set(rules
   "(^|[^A-Za-z0-9_.>:])(std)?(::)?(exit|abort|quick_exit|_Exit)[ \t]*\\("
   "^app/main\\.cpp$|^data/Shared/errorreporter\\.cpp$|^data/Job/job_launch\\.cpp$|^qt/MergeManager/tabbedwindow\\.cpp$"
   "only the program's main and the job launcher end the process (library code returns or reports its failure, or throws InternalError)"
+  # Entries of a model's folder: through the model's checked path
+  # (Model_Base::path_of, path_sub), never a join of its folder's text.
+  "(path_sub[ \t]*\\([^()]*\\)|(->|\\.)folder[ \t]*\\([ \t]*\\))[ \t]*\\+[ \t]*\"/"
+  "^$"
+  "an entry of a model's folder is reached through Model_Base::path_of (one checked name at a time)"
+  "m_folder[ \t]*\\+[ \t]*\"/"
+  "^(qt|app)/|^data/(Shared|ProgramLogic|Sqlite|Seismic|Gather|PyTorch|Stack|SWI|Elastic|Velocity|Gravity|Uphole|WellLog|Job)/"
+  "an entry of a model's folder is reached through Model_Base::path_of (one checked name at a time)"
   # Entries of a merge folder: through the checked merge-entry path.
   "\"/(KRV_|Seismic_)?DatasetConnections|\"/\"[ \t]*\\+[ \t]*Hdr::[A-Za-z_]*DatasetConnections|merge_path_(get|existing)[ \t]*\\([^()]*\\)[ \t]*\\+"
   "^data/Shared/velmora\\.cpp$"

@@ -10,6 +10,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -70,8 +71,8 @@ void Gli3DExport_Job::run()
 
     const std::string pickName = o.value_get("pickName", "Pick_User");
     auto polygon = std::make_shared<Polygon>();
-    const std::string polygonFile = merge->m_mergePath + "/polygon.csv";
-    if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
+    const RootPath polygonFile = VelmoraAppData::root_path_of(merge->m_mergePath).child("polygon.csv");
+    if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile.text());
     const bool limit = polygon->pointCount() >= 3 && declaredOptions().flag(o, "poly");
 
     // A merge without datasets and a pick column that no dataset has would

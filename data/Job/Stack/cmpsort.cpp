@@ -10,6 +10,7 @@
 #include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <chrono>
@@ -47,7 +48,7 @@ void CMPSort::run()
                              "; nothing sorted");
     const std::string parent = m_merge->path("SortCMP");
     if (parent.empty()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
-    m_sortFolder = parent + "/" + m_sortName;
+    m_sortFolder = VelmoraAppData::root_path_of(parent).child(m_sortName).text();
     // The sort is written in a claim of the folder of sorts and takes the
     // place of the one of its name in one rename once whole: a run that
     // fails or is killed leaves the old sort (or none) at the name.

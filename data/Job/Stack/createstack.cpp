@@ -594,8 +594,8 @@ void CreateGeometryStacks::run()
 
     // ---- the store ----
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = model->path_sub("GeometryStacks") + "/" + stackName;
-    if (!fs.dir_create(folder)) return result_failed(std::string(kWhoGeometry) + " cannot create " + folder);
+    const RootPath folder = model->path_of("GeometryStacks").child(stackName);
+    if (!fs.dir_create(folder)) return result_failed(std::string(kWhoGeometry) + " cannot create " + folder.text());
     auto description = std::make_shared<DataStore>();
     description->value_set("Version", "2000");
     description->value_set("Name", stackName);
@@ -605,11 +605,12 @@ void CreateGeometryStacks::run()
     description->value_set("SampleCount", std::to_string(sampleCount));
     description->value_set("MaxBranch", std::to_string(maxBranch));
     description->value_set("BranchCount", std::to_string(branchCount));
-    if (!save_check(fs.dataStore_save(folder + "/description", description), folder + "/description")) return;
+    if (!save_check(fs.dataStore_save(folder.child("description"), description), folder.child("description").text()))
+        return;
     // The first branch whose folder or stack files cannot be written ends
     // the job.
     for (int32_t b = 1; b <= branchCount; ++b) {
-        const std::string branchFolder = folder + "/Branch_" + std::to_string(b);
+        const std::string branchFolder = folder.child("Branch_" + std::to_string(b)).text();
         const bool written =
             fs.dir_create(branchFolder) &&
             write_side(branchFolder, "Station", stations, model->table_station(), model->table_shot(), dt, false, b,

@@ -613,7 +613,7 @@ void AANS_Job_CPU::run()
             if (saved && tomo.geom_hasColumn(column)) saved = tomo.geom_saveColumn(column);
         const std::string profiles = format_c("H_2000_Iter_%d", N);
         if (saved && !Tools_AANS::verticalProfiles_save(tomoPtr, profiles, 120, 2000.0)) {
-            save_failed(tomo.path_sub("VerticalProfiles") + "/" + profiles);
+            save_failed(tomo.path_of("VerticalProfiles").child(profiles).text());
             return;
         }
 

@@ -1427,7 +1427,7 @@ void TomoVNSJob_CPU::run()
         }
         const std::string profiles = format_c("H_2000_Iter_%d", i);
         if (!Tools_VNS::export_profileCollection(tomoPtr, profiles, 2000.0)) {
-            save_failed(tomo.path_sub("VerticalProfiles") + "/" + profiles);
+            save_failed(tomo.path_of("VerticalProfiles").child(profiles).text());
             return;
         }
 

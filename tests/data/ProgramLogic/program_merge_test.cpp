@@ -597,6 +597,20 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
          },
          "", "dataset 1 (\"Line\") is not opened: its folder " + dataset + " is reached through the link " + dataset +
                  ", which leads out of the data root"},
+        {"shot table linked out of the data root",
+         [&] {
+             return QDir().rename(q(merge + "/ShotTable"), q(moved)) && QFile::link(q(moved), q(merge + "/ShotTable"));
+         },
+         "ShotTable is not read: Folder " + merge + "/ShotTable is reached through the link " + merge +
+             "/ShotTable, which leads out of the data root " + root(),
+         ""},
+        {"trace table linked out of the data root",
+         [&] {
+             return QDir().rename(q(dataset + "/DiskTable"), q(moved)) &&
+                    QFile::link(q(moved), q(dataset + "/DiskTable"));
+         },
+         "", "dataset 1 (\"Line\") is not opened: " + dataset + "/DiskTable is reached through the link " + dataset +
+                 "/DiskTable, which leads out of the data root"},
         {"trace data cut",
          [&] { return resize(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), -1); }, "",
          "dataset 1 (\"Line\") is damaged: its trace data ShotGathers.data is shorter than its lookup says (2 of "

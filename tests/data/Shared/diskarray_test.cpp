@@ -3,6 +3,7 @@
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Shared/disktable_testing.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -111,7 +113,7 @@ TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
     EXPECT_EQ(t.getInt32(0, t.column_find("Ids")), -9999);
     t.flush();
 
-    DiskArray_Buffer b(path + "/Columns", "Pick", DiskType::Float);
+    DiskArray_Buffer b(VelmoraAppData::root_path_of(path + "/Columns"), "Pick", DiskType::Float);
     EXPECT_FLOAT_EQ(b.get_float(0), -9999.0f);
     EXPECT_EQ(fs().file_size(file), 32 + 40000);
     EXPECT_EQ(fileHex(file, 40).substr(96), "00 3C 1C C6 00 3C 1C C6");
@@ -136,8 +138,8 @@ TEST(DiskArray, CellConversions)
     QTemporaryDir dir;
     const std::string folder = tempPath(dir, "c");
     QDir().mkpath(QString::fromStdString(folder));
-    DiskArray_Buffer f(folder, "F", DiskType::Float);
-    DiskArray_Buffer i(folder, "I", DiskType::Int32);
+    DiskArray_Buffer f(VelmoraAppData::root_path_of(folder), "F", DiskType::Float);
+    DiskArray_Buffer i(VelmoraAppData::root_path_of(folder), "I", DiskType::Int32);
     struct Case {
         float stored;
         int32_t asInt;
@@ -344,7 +346,7 @@ TEST(DiskArray, ColumnsThatDisagreeWithTheStoreMakeTheTableDamagedAndReadOnly)
          "the column file DiskTable/Columns/Pick_User holds 10001 rows, the store DiskTable/store says 10"},
         {"a block of padding more",
          [&](const std::string& p) {
-             DiskArray_Buffer b(p + "/Columns", "Pick_User", DiskType::Float);
+             DiskArray_Buffer b(VelmoraAppData::root_path_of(p + "/Columns"), "Pick_User", DiskType::Float);
              b.put_float(10009, -9999.0f);
          },
          "the column file DiskTable/Columns/Pick_User holds 20000 rows, more than a block of padding past the 10 "
@@ -502,7 +504,7 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     ASSERT_GE(added, 0);
     EXPECT_EQ(t.m_columns[static_cast<size_t>(added)]->file_rows(), DiskArray_Buffer::kWindowRows);
     {
-        DiskArray_Buffer other(path + "/Columns", "Short", DiskType::Float);
+        DiskArray_Buffer other(VelmoraAppData::root_path_of(path + "/Columns"), "Short", DiskType::Float);
         ASSERT_EQ(other.file_rows(), 0);
     }
     QThread::msleep(150);
@@ -528,4 +530,53 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     EXPECT_EQ(shorts, std::vector<float>(8, -9999.0f));
     // Reading it grew nothing.
     EXPECT_EQ(fs().file_size(path + "/Columns/Short"), 32);
+}
+
+// A trace table below a data root whose folder, column folder or pick
+// column is a link to a copy outside: opening it, merging picks into it
+// and saving a column change nothing outside, and the merge says it failed.
+// The table as it is, inside, takes the picks.
+TEST(DiskArray, ATraceTableReachedThroughALinkOutOfItsRootChangesNothingThere)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string root = home.path().toStdString();
+    const std::string table = root + "/Datasets/Line/DiskTable";
+    fs().data_roots_set({root});
+    buildTraces(table);
+    const auto q = [](const std::string& p) { return QString::fromStdString(p); };
+    const auto merge = [&] {
+        DiskArray_Table t(table);
+        auto picks = StreamBatchPickData_File::create();
+        picks->PickName = "Pick_User";
+        picks->add(3, 44.0f);
+        return t.merge_picks(picks, false, "");
+    };
+    for (const std::string level : {"", "/Columns", "/Columns/Pick_User"}) {
+        SCOPED_TRACE("a link at DiskTable" + level);
+        const std::string at = table + level;
+        const std::string copy = outside.path().toStdString() + "/copy";
+        QDir(q(copy)).removeRecursively();
+        if (QFileInfo(q(at)).isDir())
+            ASSERT_TRUE(fs().copy_recursive(at, copy, true));
+        else
+            ASSERT_TRUE(QFile::copy(q(at), q(copy)));
+        ASSERT_TRUE(QFile::rename(q(at), q(at + ".aside")));
+        ASSERT_TRUE(QFile::link(q(copy), q(at)));
+        const auto before = Tarnwick::Test::folderBytes(outside.path().toStdString());
+        {
+            Reports reports;
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(merge());
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(Tarnwick::Test::folderBytes(outside.path().toStdString()), before);
+        ASSERT_TRUE(QFile::remove(q(at)));
+        ASSERT_TRUE(QFile::rename(q(at + ".aside"), q(at)));
+    }
+    Reports reports;
+    EXPECT_TRUE(merge());
+    DiskArray_Table t(table);
+    EXPECT_FLOAT_EQ(t.getFloat(3, t.column_find("Pick_User")), 44.0f);
+    fs().data_roots_set({});
 }

@@ -223,7 +223,9 @@ TEST(DiskTable, TemporaryTableRemovesOnlyAScratchFolderItMade)
             t.table_append(traceRows(2));
             t.header_save();
         }
-        EXPECT_EQ(!fs().dir_exists(c.path), c.removed) << c.path;
+        // The folder the path names once its ".." are taken as written.
+        const std::string named = QDir::cleanPath(QString::fromStdString(c.path)).toStdString();
+        EXPECT_EQ(!fs().dir_exists(named), c.removed) << c.path;
     }
     EXPECT_TRUE(fs().file_exists(existing + "/data"));
     EXPECT_TRUE(fs().dir_exists(VelmoraAppData::instance().velmoraPath()));

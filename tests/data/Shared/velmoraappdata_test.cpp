@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -491,6 +493,13 @@ TEST(VelmoraAppData, OutputsAmongTheProgramsOwnFilesAreRefused)
     link(root + "/Merges/New/made", out + "/dangling");
     link(out, root + "/Mine/away");
     link(other, base + "/OtherLink");
+    // A hard link outside of a merge's file, and one of a file of the user's.
+    ASSERT_TRUE(QDir().mkpath(q(root + "/Merges/Line/DatasetConnections")));
+    const std::string connection = root + "/Merges/Line/DatasetConnections/id_1000.connection";
+    ASSERT_TRUE(fs().text_save(connection, {"1000"}));
+    ASSERT_EQ(::link(connection.c_str(), (out + "/hard.connection").c_str()), 0);
+    ASSERT_TRUE(fs().text_save(root + "/Mine/own.txt", {"x"}));
+    ASSERT_EQ(::link((root + "/Mine/own.txt").c_str(), (out + "/hard.txt").c_str()), 0);
     const List saved = app().pathList_get();
     // The second root as the list names it: through a link.
     EXPECT_TRUE(app().pathList_set({root, base + "/OtherLink/"}));
@@ -524,6 +533,8 @@ TEST(VelmoraAppData, OutputsAmongTheProgramsOwnFilesAreRefused)
         {out + "/dangling", false, "\"Merges\""},
         {other + "/Merges/M/x", false, "of the data root " + base + "/OtherLink"},
         {other + "/mine.txt", false, "itself"},
+        {out + "/hard.connection", false, "/Merges/Line/DatasetConnections/id_1000.connection: writing it would change"},
+        {out + "/hard.txt", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.folder ? " (folder)" : ""));
@@ -533,6 +544,7 @@ TEST(VelmoraAppData, OutputsAmongTheProgramsOwnFilesAreRefused)
     }
     EXPECT_TRUE(app().pathList_set(saved));
     QDir(q(root + "/Mine")).removeRecursively();
+    QDir(q(root + "/Merges/Line")).removeRecursively();
     QDir(q(base)).removeRecursively();
 }
 

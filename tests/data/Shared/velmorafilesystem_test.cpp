@@ -1091,6 +1091,121 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     EXPECT_TRUE(fs().link_out(o + "/f").empty()) << "below no root: not judged";
 }
 
+// The kernel resolves every open below a root beneath it: a link to a copy
+// outside, placed at any level of a dataset's table or a model (the link
+// placed while a call runs is modelled by the opener asked directly, no
+// check before it), is not followed by any read, save, creation, listing or
+// removal, and nothing outside changes. Links that stay inside, by an
+// absolute or a relative target, are followed; a root moved while in use is
+// still reached by the old paths until another folder takes its name.
+TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string r = home.path().toStdString() + "/root";
+    const std::string o = outside.path().toStdString();
+    const std::string table = "Datasets/D/DiskTable";
+    for (const std::string folder : {table + "/Columns", std::string("Models/M/ShotTable")})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/" + folder)));
+    writeBytes(r + "/" + table + "/information", "01");
+    writeBytes(r + "/" + table + "/Columns/Pick_User", "02 03");
+    writeBytes(r + "/" + table + "/Columns/Pick_User_lock", "");
+    writeBytes(r + "/Models/M/ShotTable/Elevation", "04");
+    const DataRoots roots({r});
+    const struct {
+        std::string level;  // where the link is placed
+        std::string file;   // a file at or below it
+    } cases[] = {
+        {table, table + "/Columns/Pick_User"},
+        {table + "/Columns", table + "/Columns/Pick_User"},
+        {"Models/M/ShotTable", "Models/M/ShotTable/Elevation"},
+        {table + "/Columns/Pick_User", table + "/Columns/Pick_User"},
+        {table + "/Columns/Pick_User_lock", table + "/Columns/Pick_User"},
+    };
+    const auto q = [](const std::string& p) { return QString::fromStdString(p); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        // A copy of the level outside, and the link to it in its place.
+        const std::string copy = o + "/copy";
+        QDir(q(copy)).removeRecursively();
+        QFile::remove(q(copy));
+        const QFileInfo real(q(r + "/" + c.level));
+        if (real.isDir())
+            ASSERT_TRUE(fs().copy_recursive(r + "/" + c.level, copy, true));
+        else
+            ASSERT_TRUE(QFile::copy(real.filePath(), q(copy)));
+        ASSERT_TRUE(QFile::rename(real.filePath(), q(r + "/aside")));
+        ASSERT_TRUE(QFile::link(q(copy), q(r + "/" + c.level)));
+        const auto before = Tarnwick::Test::folderBytes(o);
+        const std::string file = r + "/" + c.file;
+        const bool lockLevel = Tarnwick::string_ends_with(c.level, "_lock");
+
+        errno = 0;
+        const int fd = fs().descriptor_open(lockLevel ? r + "/" + c.level : file, O_RDONLY | (lockLevel ? O_NOFOLLOW : 0));
+        EXPECT_LT(fd, 0) << "opened through the link";
+        if (fd >= 0) ::close(fd);
+        EXPECT_TRUE(errno == EXDEV || errno == ELOOP) << std::strerror(errno);
+        testing::internal::CaptureStdout();
+        Reports reports;
+        bool ok = true;
+        if (!lockLevel) {
+            fs().buffer_read_file(file, &ok);
+            EXPECT_FALSE(ok);
+            std::vector<std::string> names;
+            fs().file_list(r + "/" + c.level, "", names);
+            EXPECT_TRUE(names.empty());
+            EXPECT_FALSE(fs().dir_create(file + "_dir/x"));
+            EXPECT_FALSE(fs().text_save(file + ".txt", {"x"}));
+        }
+        EXPECT_FALSE(fs().buffer_save_file(file, bufferOf("AA"), true));
+        EXPECT_FALSE(fs().buffer_save(file, 0, 1, bufferOf("AA"), false));
+        EXPECT_FALSE(fs().buffer_append(file, bufferOf("AA"), 1));
+        fs().file_remove(file);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Tarnwick::Test::folderBytes(o), before) << "a file outside the root changed";
+        EXPECT_TRUE(QFileInfo::exists(q(copy)));
+
+        ASSERT_TRUE(QFile::remove(q(r + "/" + c.level)));
+        ASSERT_TRUE(QFile::rename(q(r + "/aside"), real.filePath()));
+    }
+
+    // Links that stay inside: an absolute and a relative target.
+    ASSERT_TRUE(QFile::link(q(r + "/" + table), q(r + "/Absolute")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("Datasets/D/DiskTable"), q(r + "/Relative")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../Models/M"), q(r + "/Datasets/D/Model")));
+    for (const std::string via : {"/Absolute", "/Relative"}) {
+        SCOPED_TRACE(via);
+        bool ok = false;
+        EXPECT_EQ(fileBytes(r + via + "/Columns/Pick_User"), "02 03");
+        EXPECT_EQ(fs().buffer_read_file(r + via + "/Columns/Pick_User", &ok)->data()[1], 0x03);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(fs().buffer_save_file(r + via + "/Columns/New", bufferOf("05"), true));
+        EXPECT_TRUE(fs().dir_create(r + via + "/Columns/Sub/Deeper"));
+        std::vector<std::string> names;
+        fs().file_list(r + via + "/Columns", "", names);
+        EXPECT_EQ(names, (std::vector<std::string>{"New", "Pick_User"}));
+        fs().file_remove(r + via + "/Columns/New");
+        EXPECT_TRUE(fs().dir_remove(r + via + "/Columns/Sub"));
+    }
+    EXPECT_TRUE(fs().buffer_save_file(r + "/Datasets/D/Model/ShotTable/Elevation", bufferOf("06"), true));
+    EXPECT_EQ(fileBytes(r + "/Models/M/ShotTable/Elevation"), "06");
+    EXPECT_EQ(Tarnwick::Test::folderBytes(o).size(), 1u) << "only the last copy is outside";
+
+    // A root moved while in use: its old paths reach it until another folder
+    // takes its name.
+    const std::string moved = home.path().toStdString() + "/moved";
+    ASSERT_TRUE(QFile::rename(q(r), q(moved)));
+    bool ok = false;
+    EXPECT_EQ(fs().buffer_read_file(r + "/" + table + "/information", &ok)->data()[0], 0x01);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(fs().buffer_save_file(r + "/" + table + "/information", bufferOf("07"), true));
+    EXPECT_EQ(fileBytes(moved + "/" + table + "/information"), "07");
+    ASSERT_TRUE(QDir().mkpath(q(r)));
+    EXPECT_TRUE(fs().buffer_save_file(r + "/information", bufferOf("08"), true));
+    EXPECT_EQ(fileBytes(r + "/information"), "08");
+    EXPECT_FALSE(QFileInfo::exists(q(moved + "/information")));
+}
+
 // Every guarded read and save of an existing file: outside the data roots it
 // leaves the folder as it was, inside one it makes the lock file as always.
 TEST(VelmoraFileSystemRoots, FilesOutsideTheDataRootsGetNothingBesideThem)

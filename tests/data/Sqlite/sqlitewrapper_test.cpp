@@ -2,11 +2,13 @@
 
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include "tests/data/Sqlite/sqlite_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -466,3 +468,35 @@ TEST(SqliteWrapper, MissingOrDamagedDatabaseIsReportedWithoutHarm)
 }
 
 }  // namespace
+
+// SQLite opens by name: a database below a data root whose folder, file or
+// journal is a link leading out of the root is not opened, and nothing
+// outside is made or changed; a database inside opens as ever.
+TEST(SqliteWrapper, ADatabaseReachedThroughALinkOutOfItsRootIsNotOpened)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string r = home.path().toStdString();
+    const std::string o = outside.path().toStdString();
+    const auto q = [](const std::string& p) { return QString::fromStdString(p); };
+    ASSERT_TRUE(QDir().mkpath(q(r + "/Merges/M")));
+    ASSERT_TRUE(QFile::link(q(o), q(r + "/Merges/Out")));
+    ASSERT_TRUE(QFile::link(q(o + "/db.sqlite"), q(r + "/Merges/M/file.sqlite")));
+    ASSERT_TRUE(QFile::link(q(o + "/j"), q(r + "/Merges/M/journal.sqlite-journal")));
+    VelmoraFileSystem::instance().data_roots_set({r});
+    Reports reports;
+    for (const std::string name : {"/Merges/Out/db.sqlite", "/Merges/M/file.sqlite", "/Merges/M/journal.sqlite"}) {
+        SCOPED_TRACE(name);
+        SqliteWrapper db(r + name);
+        EXPECT_FALSE(db.isOpen());
+        ASSERT_FALSE(reports.messages().empty());
+        EXPECT_NE(reports.messages().back().find("leads out of the data root"), std::string::npos)
+            << reports.messages().back();
+    }
+    EXPECT_TRUE(QDir(q(o)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    {
+        SqliteWrapper db(r + "/Merges/M/inside.sqlite");
+        EXPECT_TRUE(db.isOpen());
+    }
+    VelmoraFileSystem::instance().data_roots_set({});
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+namespace Tarnwick {
+
+// A path as the file layer takes it below a data root. Only the data
+// root's path functions make one (VelmoraAppData::root_path and
+// root_path_of, which check every component of a path below a known root),
+// and `child` appends one component, checked by the one name rule: a name
+// that is empty, "." or "..", or holds "/", "\", ":", NUL or a control
+// character makes a path that names nothing, after a report, and every
+// access of the file layer refuses it. So a path below a root is never a
+// join of texts: no name reaches the file system unchecked, and the opener
+// resolves it beneath its root (VelmoraFileSystem::descriptor_open).
+class RootPath {
+public:
+    // Names nothing; every access refuses it.
+    RootPath() = default;
+
+    bool valid() const { return m_valid; }
+    // The path's text, for messages and for functions that take a text.
+    const std::string& text() const { return m_text; }
+    // The last component.
+    std::string name() const;
+
+    // The path one component below; `name` checked as said above.
+    RootPath child(const std::string& name) const;
+    // `child` of each name in turn.
+    RootPath child(const std::string& first, const std::string& second) const { return child(first).child(second); }
+    // The path with `suffix` appended to its last component (a lock, a
+    // temporary, a sibling by extension), checked as a whole name.
+    RootPath suffixed(const std::string& suffix) const;
+
+    bool operator==(const RootPath& other) const { return m_valid == other.m_valid && m_text == other.m_text; }
+    bool operator!=(const RootPath& other) const { return !(*this == other); }
+
+private:
+    friend class VelmoraAppData;
+    RootPath(std::string text, bool valid) : m_text(std::move(text)), m_valid(valid) {}
+
+    std::string m_text;
+    bool m_valid = false;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,70 @@
+#include "data/Shared/rootpath.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+
+// A path below a data root is made by the root's functions and grows one
+// checked name at a time: a name that is not one component makes a path
+// that names nothing, after a report, and no access of the file layer
+// reaches anything through it.
+TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
+{
+    QTemporaryDir home;
+    const std::string r = home.path().toStdString();
+    auto& fs = VelmoraFileSystem::instance();
+    fs.data_roots_set({r});
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Merges/M")));
+    const RootPath root = VelmoraAppData::root_path(r);
+    ASSERT_TRUE(root.valid());
+    EXPECT_EQ(root.child("Merges", "M").text(), r + "/Merges/M");
+    EXPECT_EQ(root.child("Merges").child("M").child("ShotTable").name(), "ShotTable");
+    EXPECT_EQ(root.child("a.csv").suffixed("_lock").text(), r + "/a.csv_lock");
+
+    Reports reports;
+    const std::vector<std::string> refused = {"", ".", "..", "a/b", "a\\b", "a:b", std::string("a\0b", 3), "a\nb",
+                                              "\x7f"};
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name_printable(name));
+        const RootPath bad = root.child("Merges").child(name);
+        EXPECT_FALSE(bad.valid());
+        EXPECT_FALSE(bad.child("x").valid()) << "nothing grows from a path that names nothing";
+        EXPECT_FALSE(fs.buffer_save_file(bad.child("f"), std::make_shared<Buffer>(4), true));
+        EXPECT_FALSE(fs.dir_create(bad));
+        EXPECT_FALSE(fs.file_exists(bad));
+    }
+    EXPECT_FALSE(root.child("a.csv").suffixed("/../x").valid());
+    EXPECT_GE(reports.messages().size(), refused.size());
+
+    // A path held as text: below a root each part is checked; below none
+    // it is a user's path, taken as it stands.
+    EXPECT_TRUE(VelmoraAppData::root_path_of(r + "/Merges/M/").valid());
+    EXPECT_EQ(VelmoraAppData::root_path_of(r + "/Merges/M/").text(), r + "/Merges/M");
+    EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/Merges/../M").valid());
+    EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/Merges/a:b/x").valid());
+    EXPECT_TRUE(VelmoraAppData::root_path_of("/user/exports/a:b/x.sgy").valid());
+    EXPECT_FALSE(VelmoraAppData::root_path(r + "/Merges").valid()) << "not a data root";
+    EXPECT_FALSE(RootPath().valid());
+
+    // Through a valid path the file layer works as by its text.
+    const RootPath file = root.child("Merges", "M").child("f.bin");
+    EXPECT_TRUE(fs.buffer_save_file(file, std::make_shared<Buffer>(4), false));
+    EXPECT_TRUE(fs.file_exists(file));
+    EXPECT_EQ(fs.file_size(file), 4);
+    fs.data_roots_set({});
+}
