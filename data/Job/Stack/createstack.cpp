@@ -702,9 +702,10 @@ void CreateShotStationStack::run()
     const auto digi = static_cast<float>(declaredOptions().number(o, "leDigi"));
     // The folders the main store makes, and which of them this run made.
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const bool stacksMade = !files.dir_exists(model->folder() + "/ShotStationStacks");
+    const RootPath stacksPath = model->path_of("ShotStationStacks");
+    const bool stacksMade = !files.dir_exists(stacksPath);
     const std::string stacksFolder = model->path_ShotStationStacks();
-    const std::string stackFolder = stacksFolder + "/" + stackName;
+    const std::string stackFolder = stacksPath.child(stackName).text();
     const bool stackMade = stacksMade || !files.dir_exists(stackFolder);
     auto mainStore = std::make_shared<ShotStationStackManagerV2>(maxBranch, model->table_shot(),
                                                                  model->table_station(), stacksFolder, stackName,
