@@ -112,6 +112,11 @@ JobOptions TomoInversion_Job::sharedOptions(double pickShiftLimit)
         JobOption::number("leMaxVel", 20000.0, 100.0, 25000.0),
         JobOption::number("leIncreaseFactor", 1.0, 0.95, 1.5),
         JobOption::count("comboIncreaseLayer", 1, 1, 100),
+        // The velocity interpolation limits, each used with its box ticked
+        // (gridInterp_fromOptions).
+        JobOption::number("leInterpRayMin", 0.0, 0.0, 100000.0).when("chkInterpRayMin"),
+        JobOption::number("leInterpRayMax", 0.0, 0.0, 100000.0).when("chkInterpRayMax"),
+        JobOption::count("leInterpLowFold", 10, 1, 20000).when("chkInterpLowFold"),
     };
 }
 
