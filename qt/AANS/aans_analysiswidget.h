@@ -239,11 +239,13 @@ struct InterpolationRows {
     QLineEdit* leInterpLowFold = nullptr;
     void write(DataStore& job) const;
 };
-InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings);
+// Each limit takes what `declared` takes for its key.
+InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings,
+                                    const JobOptions& declared);
 // The "Velocity interpolation options" page: those rows over the help, whose
 // second paragraph is `viewingNote`.
 InterpolationRows addInterpolationPage(QWizard* wizard, ParameterConnector_List& bindings,
-                                       const QString& viewingNote);
+                                       const JobOptions& declared, const QString& viewingNote);
 
 // The "Computation method" page: thread count (bound to `declared`), then
 // single machine (checked), MPI and Slurm, the last enabled only with

@@ -111,24 +111,6 @@ QLineEdit* optionField(GridLayoutWidget* grid, ParameterConnector_List& bindings
     return edit;
 }
 
-// The same for a key the jobs do not declare: refused on Next unless a
-// number from minimum to maximum (a whole one for a count).
-QLineEdit* numberField(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* label, const char* key,
-                       int row, const char* initial, double minimum, double maximum)
-{
-    QLineEdit* edit = boundField(grid, bindings, label, key, row, initial);
-    checkNumberOnAccept(edit, QString::fromLatin1(label), minimum, maximum);
-    return edit;
-}
-
-QLineEdit* countField(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* label, const char* key,
-                      int row, const char* initial, int64_t minimum, int64_t maximum)
-{
-    QLineEdit* edit = boundField(grid, bindings, label, key, row, initial);
-    checkCountOnAccept(edit, QString::fromLatin1(label), minimum, maximum);
-    return edit;
-}
-
 // The checks of `edit` are asked only while `box` is ticked.
 void askWhileTicked(QLineEdit* edit, QCheckBox* box)
 {
@@ -142,21 +124,22 @@ void writeText(DataStore& job, const char* key, const QLineEdit* edit)
 
 }  // namespace
 
-InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings)
+InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings,
+                                    const JobOptions& declared)
 {
     InterpolationRows r;
     r.chkInterpRayMin =
         boundBox(grid, bindings, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0, true);
     r.leInterpRayMin =
-        numberField(grid, bindings, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1, "2000", 0.0, 100000.0);
+        optionField(grid, bindings, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1, "2000", declared);
     emptyRow(grid, 2);
     r.chkInterpRayMax =
         boundBox(grid, bindings, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3, false);
     r.leInterpRayMax =
-        numberField(grid, bindings, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4, "20000", 0.0, 100000.0);
+        optionField(grid, bindings, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4, "20000", declared);
     emptyRow(grid, 5);
     r.chkInterpLowFold = boundBox(grid, bindings, "Interpolate low-fold areas", "chkInterpLowFold", 6, false);
-    r.leInterpLowFold = countField(grid, bindings, "Minimum allowed fold", "leInterpLowFold", 7, "10", 1, 20000);
+    r.leInterpLowFold = optionField(grid, bindings, "Minimum allowed fold", "leInterpLowFold", 7, "10", declared);
     emptyRow(grid, 8);
     // The job reads each value only with its box ticked.
     askWhileTicked(r.leInterpRayMin, r.chkInterpRayMin);
@@ -176,10 +159,10 @@ void InterpolationRows::write(DataStore& job) const
 }
 
 InterpolationRows addInterpolationPage(QWizard* wizard, ParameterConnector_List& bindings,
-                                       const QString& viewingNote)
+                                       const JobOptions& declared, const QString& viewingNote)
 {
     auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    const InterpolationRows rows = interpolationRows(page->addGridLayoutWidget(0, 3, 3), bindings);
+    const InterpolationRows rows = interpolationRows(page->addGridLayoutWidget(0, 3, 3), bindings, declared);
     helpText(page, QStringLiteral("Interpolation method"),
              {QStringLiteral("Interpolating the velocity field may significantly increase final quality. ") +
                   QStringLiteral("The interpolation is applied at the end of each iteration"),
@@ -432,6 +415,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     leName->setText(QString::fromStdString(m_model->modelName() + "_update"));
     int row = 1;
     const JobOptions& declared = AANS_Job_Base::declaredOptions();
+    checkOptionOnAccept(leName, QStringLiteral("New model name"), declared, "leName");
     const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row, declared);
     QLineEdit* leShallowMaxOffset = field(options, "Direct arrival max offset", "le_shallow_max_offset", 6);
     bindings->addLineEdit(leShallowMaxOffset, "le_shallow_max_offset", "2000");
@@ -496,7 +480,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
 
     // 8. Velocity interpolation options.
     const TomoWizard::InterpolationRows interp = TomoWizard::addInterpolationPage(
-        &wizard, *bindings,
+        &wizard, *bindings, declared,
         QStringLiteral("RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" option ") +
             QStringLiteral(" in the Map display window"));
 

@@ -181,6 +181,8 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     // Stored into the model and the merge as typed.
     QLineEdit* waterVelocity =
         rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6), 800.0, 6900.0);
+    feedsNoOption(waterVelocity, QStringLiteral("the model's and the merge's water velocity, saved before the job "
+                                                "starts; the job reads the model's"));
     QLineEdit* raypathFold =
         gridded ? rows.option(QStringLiteral("Raypath fold cutoff (percent of average)"), QStringLiteral("25"),
                               declared, "leRaypathFold", &o)
@@ -271,6 +273,8 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         const auto applied = [apply] { return apply->isChecked(); };
         askChecksWhile(row.minimum, applied);
         askChecksWhile(row.maximum, applied);
+        for (QLineEdit* limit : {row.minimum, row.maximum})
+            feedsNoOption(limit, QStringLiteral("the refractor's velocity limits, in the record's limits buffer"));
         limitRows.push_back(row);
     }
     if (!limitRows.empty()) {

@@ -552,19 +552,12 @@ void PVO_WindowBase::addMergePolygon()
     }
 }
 
-bool PVO_WindowBase::binningNameRefused(const QLineEdit* name)
+void PVO_WindowBase::checkBinNumbers(QLineEdit* name, QLineEdit* maxOffset, QLineEdit* offsetBin,
+                                     QLineEdit* maxTime, QLineEdit* timeBin)
 {
-    const QString why = Tools_Qt::nameRefusal(QStringLiteral("Binning name"), name->text().toStdString());
-    if (why.isEmpty()) return false;
-    AskUser::instance().critical(this, QStringLiteral("Cannot create binning"), why);
-    return true;
-}
-
-void PVO_WindowBase::checkBinNumbers(QLineEdit* maxOffset, QLineEdit* offsetBin, QLineEdit* maxTime,
-                                     QLineEdit* timeBin)
-{
-    // The bins both binning jobs read.
+    // The binning's name and the bins both binning jobs read.
     const JobOptions& bins = PVO_Bins::declaredOptions();
+    checkOptionOnAccept(name, QStringLiteral("Binning name"), bins, "le_name");
     checkOptionOnAccept(maxOffset, QStringLiteral("Maximum offset"), bins, "le_max_off");
     checkOptionOnAccept(offsetBin, QStringLiteral("Offset bin size"), bins, "le_bin_off");
     checkOptionOnAccept(maxTime, QStringLiteral("Maximum time"), bins, "le_max_time");
@@ -734,7 +727,7 @@ void PickTimeVsOffsetWidget::newBinning()
     QLineEdit* binOffset = grid->addLabeledLineEdit(QStringLiteral("Offset bin size"), QStringLiteral("25"), 3);
     QLineEdit* maxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QStringLiteral("3000"), 4);
     QLineEdit* binTime = grid->addLabeledLineEdit(QStringLiteral("Time bin size"), QStringLiteral("5"), 5);
-    checkBinNumbers(maxOffset, binOffset, maxTime, binTime);
+    checkBinNumbers(name, maxOffset, binOffset, maxTime, binTime);
     form->addWidget(grid, 0);
     PolygonPickerLimitWidget* limits = nullptr;
     if (m_merge->polygon_valid()) {
@@ -746,8 +739,6 @@ void PickTimeVsOffsetWidget::newBinning()
     WidgetDialog dialog(this, QStringLiteral("New pick-offset binning"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    // The binning name becomes the file name.
-    if (binningNameRefused(name)) return;
     if (limits) limits->save(record);
     record->value_set("Merge_Name", m_merge->mergeName());
     record->value_set("VelmoraPath", m_merge->projectPath());

@@ -288,12 +288,10 @@ protected:
     // The merge polygon, when it has three points or more, on the basemap in
     // translucent grey.
     void addMergePolygon();
-    // A binning name that cannot name a file or folder is refused, with a
-    // message; true when it is.
-    bool binningNameRefused(const QLineEdit* name);
-    // The bin numbers of a new binning's dialog, checked on its OK with the
-    // ranges the binning jobs read them with.
-    static void checkBinNumbers(QLineEdit* maxOffset, QLineEdit* offsetBin, QLineEdit* maxTime, QLineEdit* timeBin);
+    // The name and the bin numbers of a new binning's dialog, checked on its
+    // OK as the binning jobs read them (the name with the name check).
+    static void checkBinNumbers(QLineEdit* name, QLineEdit* maxOffset, QLineEdit* offsetBin, QLineEdit* maxTime,
+                                QLineEdit* timeBin);
     // The binning job launched, and the user told it runs.
     void launchBinningJob(const std::shared_ptr<DataStore>& record);
 };

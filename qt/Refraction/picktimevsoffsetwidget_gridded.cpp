@@ -602,7 +602,7 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
         edits.push_back({r.key, form->addLabeledLineEdit(QString::fromUtf8(r.label),
                                                          QString::fromUtf8(feet ? r.feet : r.metres), r.row)});
     form->addWidget(new QLabel(QStringLiteral(" ")), 6, 0);
-    checkBinNumbers(edits[0].second, edits[1].second, edits[2].second, edits[3].second);
+    checkBinNumbers(name, edits[0].second, edits[1].second, edits[2].second, edits[3].second);
     // The centres' spacing and radius as `PVO_Gridded_Job` reads them. The
     // texts start in the merge's units.
     for (size_t i : {4, 5})
@@ -611,8 +611,6 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
     WidgetDialog dialog(this, QStringLiteral("New pick-offset binning"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    // The binning name becomes a folder name.
-    if (binningNameRefused(name)) return;
     auto record = std::make_shared<DataStore>();
     record->value_set("Merge_Name", m_merge->mergeName());
     record->value_set("VelmoraPath", m_merge->projectPath());

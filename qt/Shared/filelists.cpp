@@ -1,3 +1,4 @@
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Shared/filelists.h"
 
 #include "data/Seismic/segy.h"
@@ -111,6 +112,7 @@ MultiSegyFileSelectionWidget::MultiSegyFileSelectionWidget(const QString& title)
     m_status->setWordWrap(true);
     row->addLabel(QStringLiteral("Scan #:"), 0, Qt::AlignCenter);
     m_leScanCount = row->addLineEdit(QStringLiteral("10000"), 0, this, SLOT(reloadWidget()));
+    feedsNoOption(m_leScanCount, QStringLiteral("how many traces of each file the list scans"));
     layout()->addWidget(row);
     m_tableWidget = new SimpleTableWidget;
     static_cast<QVBoxLayout*>(layout())->addWidget(m_tableWidget, 10);

@@ -291,6 +291,16 @@ const OptionAcceptCheck* optionCheckOf(const QObject* field)
     return field ? field->findChild<const OptionAcceptCheck*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+void feedsNoOption(QLineEdit* edit, const QString& why)
+{
+    if (edit) new NoOptionField(edit, why);
+}
+
+const NoOptionField* noOptionFieldOf(const QObject* field)
+{
+    return field ? field->findChild<const NoOptionField*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 namespace {
 
 const JobOption* declaredOption(const JobOptions& options, const char* key)

@@ -109,6 +109,22 @@ public:
 
 // The option check `field` carries; null when it carries none.
 const OptionAcceptCheck* optionCheckOf(const QObject* field);
+
+// What a field of a dialog that starts a job says of itself when its text
+// goes into no option of the job's record (a value only the window uses, one
+// the record carries that no job reads, one stored in a model or in a part
+// of the record that holds no options): made by feedsNoOption as a child of
+// the field. Every other field of such a dialog is bound to an option its
+// job declares (checkOptionOnAccept).
+class NoOptionField : public QObject {
+    Q_OBJECT
+public:
+    NoOptionField(QObject* field, const QString& why) : QObject(field), m_why(why) {}
+    const QString m_why;  // where the text goes instead
+};
+void feedsNoOption(QLineEdit* edit, const QString& why);
+// The mark `field` carries; null when it carries none.
+const NoOptionField* noOptionFieldOf(const QObject* field);
 // The text a field bound to `key` of `options` starts with: what `record`
 // holds under the key (when given and it holds it), else the window's
 // `preset` (when not empty), else the declared default; empty when there is

@@ -107,7 +107,9 @@ void DataImportFunctions::new_import_binary_picks()
 {
     auto* grid = new GridLayoutWidget(3, 3);
     const NewProjectRows project = newProjectRows(grid);
-    // The name of the merge, and of its dataset with a prefix.
+    // The name of the merge as the job takes it, and short enough for its
+    // dataset's name with a prefix.
+    checkOptionOnAccept(project.name, "Project name", BinaryImportJob::declaredOptions(), "leMergeName");
     checkPathNameOnAccept(project.name, "Project name", kMaxNameBytes - DatasetBuildFolder::kNameRoom);
     FileSelectorWidget_Grid* folder = fileRow(grid, 3, "Binary data path", false);
     // The job reads its picks from there.
@@ -133,7 +135,9 @@ void DataImportFunctions::new_import_gli3d()
 {
     auto* grid = new GridLayoutWidget(3, 3);
     const NewProjectRows project = newProjectRows(grid);
-    // The name of the merge, and of its dataset with a prefix.
+    // The name of the merge as the job takes it, and short enough for its
+    // dataset's name with a prefix.
+    checkOptionOnAccept(project.name, "Project name", GliImportJob::declaredOptions(), "leMergeName");
     checkPathNameOnAccept(project.name, "Project name", GliImportJob::name_limit(1, false));
     FileSelectorWidget_Grid* file = fileRow(grid, 3, "GLI3D file name", true);
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "100", 4);
@@ -156,6 +160,7 @@ void DataImportFunctions::new_import_multiple_gli3d()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     ComboStringList* root = dataRootCombo(grid, 0);
     QLineEdit* name = grid->addLabeledLineEdit("Root project name", "", 1);
+    checkOptionOnAccept(name, "Root project name", GliImportJob::declaredOptions(), "leMergeName");
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "50", 2);
     grid->addLabel("Increment used if combining data", 3, 1);
     // A suggestion: the job's default adds nothing to the line numbers.
@@ -224,6 +229,9 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     left->addSpacing(10);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 0, 0);
     const NewProjectRows project = newProjectRows(grid);
+    // The merge's name as the job takes it; its length is asked once the
+    // files are known, below.
+    checkOptionOnAccept(project.name, "Project name", SegyImportHDF5::declaredOptions(), "leMergeName");
     QLineEdit* maxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "50000", 3);
     QLineEdit* maxTime = grid->addLabeledLineEdit("Maximum time (ms)", "2000", 4);
     QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
@@ -264,10 +272,6 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     const std::vector<std::string> listed = files->selectedFiles();
     if (listed.empty()) {
         critical(parent, "Cannot import SEGY", "Must select at least one SEGY file");
-        return;
-    }
-    if (project.name->text().isEmpty()) {
-        critical(parent, "Cannot import SEGY", "Project name cannot be empty");
         return;
     }
     if (!Tools_Qt::pathNameAccepted(parent, "Project name", project.name->text(),

@@ -66,11 +66,11 @@ public:
         return e;
     }
     // The root of the names of the files the job writes: OK takes only a
-    // name of two bytes or more that can be one path component, as the job
-    // does.
-    QLineEdit* rootName(int row, const QString& label, const QString& text, const std::string& key)
+    // name the job takes, of two bytes or more.
+    QLineEdit* rootName(int row, const QString& label, const QString& text, const char* key)
     {
         QLineEdit* e = edit(row, label, text, key);
+        checkOptionOnAccept(e, label, m_declared, key);
         checkNewNameOnAccept(e, label, [](const QString& typed) { return typed.toUtf8().size() >= 2; });
         return e;
     }
@@ -80,6 +80,7 @@ public:
     {
         QLineEdit* e = edit(row, label, text, key);
         checkNumberOnAccept(e, label);
+        feedsNoOption(e, QStringLiteral("carried in the record for the user; the job does not read it"));
         return e;
     }
     // An option the job declares: it shows what `remembered` holds (when

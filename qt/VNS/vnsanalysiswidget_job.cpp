@@ -66,6 +66,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
         leName = field(options, "New model name", "leName", row++,
                        QString::fromStdString(model->modelName() + "_update"));
     const JobOptions& declared = TomoJob_Base::declaredOptions();
+    if (leName) checkOptionOnAccept(leName, QStringLiteral("New model name"), declared, "leName");
     const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row, declared);
     options->addLabel(QStringLiteral("  "), row++, 1);
     QCheckBox* chkVTI = box(options, "Apply constant VTI", "chk_apply_constant_vti", row++);
@@ -176,7 +177,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
 
     // Velocity interpolation options.
     const TomoWizard::InterpolationRows interp = TomoWizard::addInterpolationPage(
-        &wizard, *bindings,
+        &wizard, *bindings, declared,
         QStringLiteral("RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" option") +
             QStringLiteral(" in the Map display window"));
 
@@ -304,6 +305,7 @@ void VNSAnalysisWidget::menu_Analysis_TestHTI()
     QLineEdit* leMinOff = field(grid, "Minimum offset", "leMinOff", 1, QStringLiteral("0"));
     QLineEdit* leMaxOff = field(grid, "Maximum offset", "leMaxOff", 2, QStringLiteral("8000"));
     QLineEdit* leDecimation = field(grid, "Pick decimation", "leDecimation", 3, QStringLiteral("6"));
+    checkOptionOnAccept(leName, QStringLiteral("New model name"), TomoJob_Base::declaredOptions(), "leName");
     TomoWizard::checkPickSelection(leMinOff, leMaxOff, leDecimation, TomoJob_Base::declaredOptions());
     // The job writes a model under this name; a refused one is mended in the dialog.
     const std::shared_ptr<Program_Merge> merge = m_merge;

@@ -371,7 +371,8 @@ TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
         w->findChild<QLineEdit*>("leMinOff")->setText("999");
     });
     EXPECT_EQ(scope.ask->boxes(),
-              std::vector<std::string>{"New model name / Names may not contain / \\ : or control characters"});
+              std::vector<std::string>{"New model name / \"New model name\": \"../../x\" does not fit: it takes a name "
+                                       "for a file or folder: Names may not contain / \\ : or control characters."});
     EXPECT_TRUE(launches.none());
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile()));
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(description));
@@ -384,16 +385,22 @@ TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
 // that page. Once the name is fixed, the job gets every typed value.
 TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
 {
-    const std::string refusal = "New model name / Names may not contain / \\ : or control characters";
+    // Refused as the job's declaration refuses the name, with the name check's reason.
+    const auto refused = [](const std::string& name, const std::string& why) {
+        return "New model name / \"New model name\": \"" + name +
+               "\" does not fit: it takes a name for a file or folder: " + why + ".";
+    };
+    const std::string slash = "Names may not contain / \\ : or control characters";
+    const std::string hidden = "Names may not start with a dot";
     const RecordKeys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
-    const std::string tooLong = "New model name / Names may be at most 200 bytes long (this one has 300)";
     const std::string longName(300, 'm');
-    const std::string empty = "New model name / Names may not be empty";
-    const std::string hidden = "New model name / Names may not start with a dot";
-    for (const RefusedModelName& c : {RefusedModelName{"", false, empty}, RefusedModelName{".", false, hidden},
-                                      RefusedModelName{"..", false, hidden}, RefusedModelName{"a/b", false, refusal},
-                                      RefusedModelName{"a/b", true, refusal},
-                                      RefusedModelName{longName.c_str(), false, tooLong}}) {
+    const std::string empty = "New model name / \"New model name\" is empty: it takes a name for a file or folder.";
+    for (const RefusedModelName& c :
+         {RefusedModelName{"", false, empty}, RefusedModelName{".", false, refused(".", hidden)},
+          RefusedModelName{"..", false, refused("..", hidden)}, RefusedModelName{"a/b", false, refused("a/b", slash)},
+          RefusedModelName{"a/b", true, refused("a/b", slash)},
+          RefusedModelName{longName.c_str(), false,
+                           refused(longName, "Names may be at most 200 bytes long (this one has 300)")}}) {
         Panel p;
         const RecordKeys job = runWithRefusedModelName([&] { p.w->menu_Analysis_Default(); }, c, "M1_fixed", typed);
         EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "M1_fixed") << c.name;

@@ -246,17 +246,6 @@ TEST(PickTimeVsOffsetWidget, NewBinningLaunchesTheJob)
     ASSERT_EQ(second.size(), 1u);
     ASSERT_TRUE(second[0].record);
     EXPECT_FALSE(second[0].record->value_exists("PickerShotPolygonRequirement"));
-
-    // A binning name that cannot be a file name launches nothing.
-    answers.ok([](QWidget* dialog) {
-        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-            if (e->text() == "EDIT") e->setText("a/b");
-    });
-    testing::internal::CaptureStdout();
-    w->newBinning();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ask.ask->of("critical").back(), "Cannot create binning / Binning name not valid: Names may not contain / \\ : or control characters");
-    EXPECT_TRUE(recorder.take(1, 300).empty());
 }
 
 // OK of "New pick-offset binning" refuses a bin number that the job would
@@ -275,6 +264,8 @@ TEST(PickTimeVsOffsetWidget, NewBinningRefusesBinNumbersTheJobWouldNotTake)
         {"Maximum offset", "abc"}, {"Maximum offset", "4"},   {"Offset bin size", "2001"},
         {"Maximum time", "abc"},   {"Maximum time", "1e9"},   {"Time bin size", "1"},
         {"Time bin size", ""},
+        // The name becomes the binning's file: refused before the dialog closes.
+        {"Binning name", "a/b"},
     };
     answers.ok([&](QWidget* dialog) {
         expectRefusedOnOk(dialog, ask.ask->said, refused);

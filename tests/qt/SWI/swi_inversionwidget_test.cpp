@@ -21,6 +21,7 @@
 #include "qt/Shared/sliderparameter.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -265,11 +266,13 @@ TEST(SwiInversionWidget, StopsBeforeInverting)
 
 // A number of the options that does not read or lies outside its range is
 // refused under its label, as typed: nothing is inverted, announced or
-// cleared.
+// cleared. Every field takes what the batch job declares for its key, which
+// both buttons read.
 TEST(SwiInversionWidget, TypedNumbersAreRefusedOnTheirField)
 {
     auto w = open_at("IW6");
     SWI_InversionWidget& p = *w->m_inversion;
+    EXPECT_EQ(unboundFields(&p), std::vector<std::string>());
     pickGrid(*w->m_model, 6, 14, 400.0);
     quietly([&] { p.inversion(); });
     ASSERT_TRUE(p.m_result_valid);

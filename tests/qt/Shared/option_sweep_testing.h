@@ -6,7 +6,9 @@
 // then Return, then the dialog's OK button; each must be refused under its
 // field, naming what the job's declaration takes, with the dialog left open
 // and nothing started. The fields are found through their bindings, so a
-// field bound later is swept without a word here.
+// field bound later is swept without a word here; a field of such a dialog
+// that is neither bound nor marked as feeding no option (feedsNoOption)
+// fails it.
 
 #include "data/Job/joboptions.h"
 #include "qt/Shared/widgetdialog.h"
@@ -15,6 +17,8 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -161,6 +165,38 @@ inline void expectPresetsAccepted(QWidget* d, ScriptedAsk& said, const char* sta
     said.said.clear();
 }
 
+// The fields of `w` a user types into that are neither bound to a key their
+// job declares (checkOptionOnAccept) nor marked as feeding no option
+// (feedsNoOption), each named for a failure. The line edits of spin and combo
+// boxes are theirs, a read-only field takes no typing, and the fields of a
+// stream editor fill the stream's own items, which check them.
+inline std::vector<std::string> unboundFields(QWidget* w)
+{
+    std::vector<std::string> unbound;
+    for (QLineEdit* edit : w->findChildren<QLineEdit*>()) {
+        if (edit->isReadOnly() || optionCheckOf(edit) || noOptionFieldOf(edit)) continue;
+        bool owned = false;
+        for (QObject* p = edit->parent(); p && p != w && !owned; p = p->parent())
+            owned = p->inherits("QAbstractSpinBox") || p->inherits("QComboBox") ||
+                    p->inherits("Tarnwick::StreamEditorWidget");
+        if (owned) continue;
+        std::string name = edit->objectName().toStdString();
+        // Else the label of its row, as the windows lay fields out.
+        if (name.empty())
+            if (auto* grid = edit->parentWidget() ? qobject_cast<QGridLayout*>(edit->parentWidget()->layout()) : nullptr)
+                if (const int at = grid->indexOf(edit); at >= 0) {
+                    int row = 0, column = 0, rows = 0, columns = 0;
+                    grid->getItemPosition(at, &row, &column, &rows, &columns);
+                    for (int c = column - 1; c >= 0 && name.empty(); --c)
+                        if (QLayoutItem* item = grid->itemAtPosition(row, c))
+                            if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                                name = "\"" + label->text().toStdString() + "\"";
+                }
+        unbound.push_back(name.empty() ? "a field holding \"" + edit->text().toStdString() + "\"" : name);
+    }
+    return unbound;
+}
+
 // Opens each dialog (or wizard) once, checks that it starts with texts OK takes (as
 // opened after `prepare`, and again with every check box ticked, so that
 // the options a flag switches on are asked too), and sweeps it; afterwards
@@ -178,6 +214,8 @@ inline void sweepDialogs(const std::vector<SweptDialog>& dialogs)
             auto* wizard = qobject_cast<QWizard*>(w);
             if (!d && !wizard) return;
             if (dialog.prepare) dialog.prepare(w);
+            EXPECT_EQ(unboundFields(w), std::vector<std::string>())
+                << "fields that are neither bound to a key the job declares nor marked as feeding no option";
             expectPresetsAccepted(w, *scope.ask, "as opened");
             for (QCheckBox* box : w->findChildren<QCheckBox*>()) box->setChecked(true);
             expectPresetsAccepted(w, *scope.ask, "every check box ticked");

@@ -2,6 +2,7 @@
 #include "qt/Shared/tools_qt.h"
 
 #include "qt/Shared/boxlayoutwidget.h"
+#include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include "data/Job/joboptions.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -233,6 +235,23 @@ TEST(WidgetDialog, ABoundFieldStartsWithTheRecordThenThePresetThenTheDefault)
         EXPECT_EQ(dialog.m_accepted, !*c.refusal);
         if (*c.refusal) EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{std::string("Bin size / ") + c.refusal});
     }
+}
+
+// The dialog sweep names each field a user types into that is neither bound
+// to a declared option nor marked as feeding none, by its label or its
+// name; a spin box's own edit and a read-only field are no such fields.
+TEST(WidgetDialog, TheSweepNamesEveryFieldNeitherBoundNorMarked)
+{
+    static const JobOptions declared{JobOption::number("leSize", 100.0, 10.0, 1000.0)};
+    GridLayoutWidget grid(3, 3);
+    checkOptionOnAccept(grid.addLabeledLineEdit("Bin size", "100", 0), "Bin size", declared, "leSize");
+    feedsNoOption(grid.addLabeledLineEdit("Scan count", "10", 1), "how much the list scans");
+    grid.addLabeledLineEdit("Shown", "x", 2)->setReadOnly(true);
+    grid.addWidget(new QSpinBox, 3, 1);
+    // Checked, but with a range of its own rather than the job's.
+    checkNumberOnAccept(grid.addLabeledLineEdit("Typed", "5", 4), "Typed", 0, 10);
+    grid.addLineEdit("7", 5, 1)->setObjectName("leOther");
+    EXPECT_EQ(Tarnwick::Test::unboundFields(&grid), (std::vector<std::string>{"\"Typed\"", "leOther"}));
 }
 
 TEST(WidgetDialog, GridsKeepTheirHeightOtherWidgetsGrow)

@@ -77,7 +77,9 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
          {"Binary data path", "\"Binary data path\": the folder \"" + missing + "\" does not exist."}},
         // The name of the merge, and with a prefix of its dataset.
         {"binary picks, a name like a merge build's folder", DataImportFunctions::new_import_binary_picks,
-         "Project name", ".building_4000000_1", {"Project name", "Names may not start with a dot"}},
+         "Project name", ".building_4000000_1",
+         {"Project name", "\"Project name\": \".building_4000000_1\" does not fit: it takes a name for a file or "
+                          "folder: Names may not start with a dot."}},
         {"binary picks, no room for the dataset's prefix", DataImportFunctions::new_import_binary_picks,
          "Project name", QString(195, 'n'),
          {"Project name", "Names may be at most 180 bytes long (this one has 195)"}},
@@ -287,14 +289,13 @@ TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
         QString text;
     };
     const std::vector<Case> cases = {
-        {"", false, "", "No header map chosen: choose the header map of these files"},
-        {dir.filePath("none.segy_csv").toStdString(), false, "",
+        {"", false, "P", "No header map chosen: choose the header map of these files"},
+        {dir.filePath("none.segy_csv").toStdString(), false, "P",
          "The header map " + dir.filePath("none.segy_csv") + " does not exist: choose the header map of these files"},
         {shotsOnly, true, "P",
          "The header map " + QString::fromStdString(shotsOnly) +
              " lacks what a pre-stack sort needs: Missing entries: Station PointNumber"},
         {full, false, "P", "Must select at least one SEGY file"},
-        {full, true, "", "Project name cannot be empty"},
     };
     QWidget window;
     LaunchRecorder launches;

@@ -290,11 +290,12 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
          "\"Approximate survey height (km)\" takes a whole number from 2 to 1000."},
         // The root of the files' names, as the jobs take it.
         {"3D layers, an empty root name", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); }, "Root name", "",
-         "\"Root name\" needs at least two characters."},
+         "\"Root name\" is empty: it takes a name for a file or folder."},
         {"2D lines, a one-letter root name", Tools_Qt::create_synthetic_2D, "Root name", "r",
          "\"Root name\" needs at least two characters."},
         {"2D lines, a root name with a slash", Tools_Qt::create_synthetic_2D, "Root name", "a/b",
-         "Names may not contain / \\ : or control characters"},
+         "\"Root name\": \"a/b\" does not fit: it takes a name for a file or folder: Names may not contain / \\ : "
+         "or control characters."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -222,12 +222,19 @@ TEST(VNSUpdateWizard, AnAansAcceptedValueOpensTheVnsWizardAndRefusedNamesStartNo
 // typed value.
 TEST(VNSUpdateWizard, RefusedNameKeepsEverythingTyped)
 {
-    const std::string invalid = "Cannot create new model / Model name not valid: ";
+    // A name the job's declaration refuses is said with the name check's
+    // reason; one the merge holds already, by the merge.
+    const auto refused = [](const std::string& name, const std::string& why) {
+        return "New model name / \"New model name\": \"" + name +
+               "\" does not fit: it takes a name for a file or folder: " + why + ".";
+    };
+    const std::string hidden = "Names may not start with a dot";
     const std::string exists = "Cannot create new model / Model already exists";
     const RecordKeys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
     for (const RefusedModelName& c :
-         {RefusedModelName{"", false, invalid + "Names may not be empty"}, RefusedModelName{".", false, invalid + "Names may not start with a dot"},
-          RefusedModelName{"..", false, invalid + "Names may not start with a dot"}, RefusedModelName{"a/b", false, invalid + "Names may not contain / \\ : or control characters"},
+         {RefusedModelName{"", false, "New model name / \"New model name\" is empty: it takes a name for a file or folder."},
+          RefusedModelName{".", false, refused(".", hidden)}, RefusedModelName{"..", false, refused("..", hidden)},
+          RefusedModelName{"a/b", false, refused("a/b", "Names may not contain / \\ : or control characters")},
           RefusedModelName{"V1", false, exists}, RefusedModelName{"V1", true, exists}}) {
         Panel p;
         const RecordKeys job = runWithRefusedModelName(
