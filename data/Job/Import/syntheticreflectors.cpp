@@ -1,6 +1,7 @@
 #include "data/Job/Import/syntheticreflectors.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/jobestimate.h"
 #include "data/Job/joboptions.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
@@ -81,6 +82,28 @@ void SyntheticReflectors::run()
     const double width = declared.number(o, "leWidth");
     const double height = declared.number(o, "leHeight");
     const int32_t numEvents = declared.count(o, "num_events");
+    const int32_t numBinX = static_cast<int32_t>(width * 1000.0 / 25.0 + 0.01);
+    const int32_t numBinY = static_cast<int32_t>(height * 1000.0 / 25.0 + 0.01);
+    const int32_t samples = static_cast<int32_t>(traceTime / digi + 0.5);
+    // Asked before any event is read or trace made: one inline's gather is
+    // held at a time, every trace of every bin is written, and each trace
+    // sums every event.
+    const double traces = static_cast<double>(numBinX) * numBinY * traceCount;
+    JobEstimate estimate;
+    estimate.what =
+        format_c("%s: inlines of %d bins of %d traces of %d samples", kClassName, numBinY, traceCount, samples);
+    estimate.memoryBytes = static_cast<double>(numBinY) * traceCount * Trace::memoryBytes(samples) +
+                           static_cast<double>(numEvents) * sizeof(Event);
+    estimate.diskBytes = 3600.0 + traces * (240.0 + 4.0 * samples);
+    const size_t slash = file.rfind('/');
+    estimate.diskFolder = slash == std::string::npos ? std::string(".") : file.substr(0, std::max<size_t>(slash, 1));
+    estimate.units = traces * std::max(numEvents, 1);
+    estimate.unitsMax = kMaxTraceEvents;
+    estimate.unitName = "trace events";
+    if (const std::string refusal = estimate_refusal(estimate); !refusal.empty()) {
+        result_failed(refusal);
+        return;
+    }
     m_events.clear();
     double reference = 0.001;
     int32_t leftOut = 0;
@@ -105,17 +128,6 @@ void SyntheticReflectors::run()
     if (leftOut > 0)
         std::cout << "SyntheticReflectors::run() " << leftOut << " of " << numEvents
                   << " events left out: the record gives them no velocity above 0 or no amplitude" << std::endl;
-    const int32_t numBinX = static_cast<int32_t>(width * 1000.0 / 25.0 + 0.01);
-    const int32_t numBinY = static_cast<int32_t>(height * 1000.0 / 25.0 + 0.01);
-    const int32_t samples = static_cast<int32_t>(traceTime / digi + 0.5);
-    // One inline's gather is held at a time: asked before any is made.
-    const std::string tooLarge = memory_refusal(
-        format_c("%s: inlines of %d bins of %d traces of %d samples", kClassName, numBinY, traceCount, samples),
-        static_cast<double>(numBinY) * traceCount * Trace::memoryBytes(samples));
-    if (!tooLarge.empty()) {
-        result_failed(tooLarge);
-        return;
-    }
 
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->addEntry("Trace", "Inline", 188, SegyType::Int32, SegyType::Int32, 1, 0);

@@ -49,6 +49,8 @@ public:
     int64_t m_totalTraces = 0;
 
     static constexpr const char* kClassName = "SyntheticReflectors";
+    // The most traces times events one run may sum (some minutes of work).
+    static constexpr double kMaxTraceEvents = 10000000000.0;
     // The options the job reads, with their ranges and defaults.
     static const JobOptions& declaredOptions();
 };

@@ -12,6 +12,7 @@
 #include "tests/data/Job/Import/pickmerge_testing.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,23 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
         EXPECT_TRUE(merge.picks_gather_commit({{Hdr::Pick_User, "Gathered", "g.txt"}})) << merge.picks_failure_text();
     }
     EXPECT_EQ(picks(), same(50.0f, 51.0f, 52.0f)) << "the later write wins";
+    EXPECT_EQ(entries(), 1);
+    {
+        // A disk that takes no more bytes while the picks are gathered: the
+        // write that cannot be kept fails the gathering, and none lands.
+        Program_Merge merge("J", m_root, false, -9999);
+        merge.picks_gather_begin();
+        bool kept = true;
+        {
+            FullDisk full;
+            kept = merge.trace_modifications_apply(everywhere(merge, 70.0f, Hdr::Pick_User));
+        }
+        EXPECT_FALSE(kept);
+        EXPECT_FALSE(merge.trace_modifications_apply(everywhere(merge, 80.0f, Hdr::Pick_User)));
+        EXPECT_FALSE(merge.picks_gather_commit({{Hdr::Pick_User, "Full", "full.txt"}}));
+        EXPECT_NE(merge.picks_failure_text().find("none stored"), std::string::npos) << merge.picks_failure_text();
+    }
+    EXPECT_EQ(picks(), same(50.0f, 51.0f, 52.0f));
     EXPECT_EQ(entries(), 1);
 
     std::vector<std::string> paths;
