@@ -6,9 +6,11 @@
 #include "tests/qt/Shell/shell_testing.h"
 
 #include "qt/Shared/simpletable.h"
+#include "qt/Shared/toolstart.h"
 
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -116,9 +118,11 @@ TEST(ShellEndToEnd, TheLauncherStartsTheMainWindowOverTheDataRoots)
     CardovanePPWidget launcher;
     QListWidgetItem* item = launcher.m_lists[0]->findItems("Launch Velmora application window", Qt::MatchExactly).value(0);
     ASSERT_TRUE(item);
+    QSignalSpy ended(&ToolStarts::instance(), &ToolStarts::ended);
     testing::internal::CaptureStdout();
     Q_EMIT launcher.m_lists[0]->itemClicked(item);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ToolStarts::instance().text(), QStringLiteral("Starting Velmora \u2026"));
 
     // The child is the main window: it scans both roots and lists the three
     // described merges.
@@ -128,6 +132,10 @@ TEST(ShellEndToEnd, TheLauncherStartsTheMainWindowOverTheDataRoots)
     EXPECT_NE(out.find("BasicVelmoraAppWidget::reload()  velmoraDataPath " + r2.root()), std::string::npos) << out;
     EXPECT_NE(out.find("BasicVelmoraAppWidget::reload() merges 3\n"), std::string::npos) << out;
     EXPECT_EQ(program.children().size(), 1u);
+    // The launcher showed the start until the child's window appeared.
+    if (ended.isEmpty()) ASSERT_TRUE(ended.wait(120000));
+    EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("Velmora"));
+    EXPECT_TRUE(ended.at(0).at(1).toBool());
 }
 
 TEST(ShellEndToEnd, TheMergeManagerEntryStartsTheMergeWindowThatTakesItsLock)
@@ -143,6 +151,7 @@ TEST(ShellEndToEnd, TheMergeManagerEntryStartsTheMergeWindowThatTakesItsLock)
     window.resize(1300, 900);
     window.show();
     QApplication::processEvents();
+    QSignalSpy ended(&ToolStarts::instance(), &ToolStarts::ended);
     QTimer::singleShot(0, [&] {
         QAction* first = window.m_contextMenu->actions().value(0);
         window.m_contextMenu->close();
@@ -159,4 +168,7 @@ TEST(ShellEndToEnd, TheMergeManagerEntryStartsTheMergeWindowThatTakesItsLock)
     std::vector<std::string> codes;
     for (const auto& [pid, code] : program.children()) codes.push_back(code);
     EXPECT_EQ(codes, (std::vector<std::string>{"LCRefractionProject"}));
+    if (ended.isEmpty()) ASSERT_TRUE(ended.wait(120000));
+    EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("Merge manager for South"));
+    EXPECT_TRUE(ended.at(0).at(1).toBool());
 }
