@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
@@ -327,9 +328,10 @@ void ExecuteFlow::run()
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("ExecuteFlow::run() " + reason);
     if (!o.value_exists(kBinType) || !o.value_exists(kBinName))
         return result_failed("ExecuteFlow::run() \"BinType\" or \"BinName\" missing; nothing processed");
-    const std::string binType = o.value_get(kBinType, "Error");
-    if (binType != kBinType2D)
-        return result_failed("ExecuteFlow::run() bin type \"" + binType + "\" is not processed; only \"2D\" is");
+    // A record run without the launcher's check is told what it held.
+    if (declaredOptions().text(o, kBinType) != kBinType2D)
+        return result_failed("ExecuteFlow::run() bin type \"" + name_printable(o.value_get(kBinType, "")) +
+                             "\" is not processed; only \"2D\" is");
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow::run() the merge could not be opened");
@@ -339,10 +341,19 @@ void ExecuteFlow::run()
     run_offset_2d();
 }
 
+const JobOptions& ExecuteFlow::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::choice(kBinType, kBinType2D, {kBinType2D}).requiredWithout(),
+        JobOption::name(kBinName, true),
+    };
+    return options;
+}
+
 void ExecuteFlow::run_offset_2d()
 {
     DataStore& o = *m_options;
-    const std::string sortName = o.value_get(kBinName, "");
+    const std::string sortName = declaredOptions().text(o, kBinName);
     m_shared = std::make_shared<StreamSharedData>();
     m_shared->m_merge = m_merge;
     m_stream = stream_make(m_shared, o.buffer_get(Hdr::Stream));

@@ -12,6 +12,8 @@
 
 namespace Tarnwick {
 
+class JobOptions;
+
 class Buffer;
 class DataStore;
 class Gather;
@@ -156,6 +158,9 @@ public:
     std::string title() override { return "Execute flow"; }
 
     static constexpr const char* kClassName = "ExecuteFlow";
+    // The options of the record: the kind of bins and the offset sort
+    // processed (the stream is a buffer of the record).
+    static const JobOptions& declaredOptions();
 
     std::shared_ptr<StreamSharedData> m_shared;
     std::shared_ptr<StreamItemSequence> m_stream;

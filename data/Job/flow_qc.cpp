@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Job/executeflow.h"
 #include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
@@ -95,14 +96,15 @@ void Flow_QC::run()
     if (!m_options) m_options = std::make_shared<DataStore>();
     setJobName("Process gathers");
     m_flowOptions = m_options;
-    DataStore& o = *m_options;
-    m_window = declaredOptions().number(o, kWindow);
-    m_includeKilledTraces = declaredOptions().flag(o, kTraces);
-    m_includeKilledShots = declaredOptions().flag(o, kShots);
-    m_includeKilledStations = declaredOptions().flag(o, kStations);
+    // The options as the class declares them, and nothing else of the record.
+    const JobRecord o(*m_options, declaredOptions());
+    m_window = o.number(kWindow);
+    m_includeKilledTraces = o.flag(kTraces);
+    m_includeKilledShots = o.flag(kShots);
+    m_includeKilledStations = o.flag(kStations);
 
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("Flow_QC::run() " + reason);
     m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);

@@ -185,6 +185,12 @@ const JobOptions& GravityInversion_GaussSeidel::declaredOptions()
         JobOption::count("leInversionRadius", 20, 5, 100),
         JobOption::count("leInversionSmoothRadius", 0, 0, 10),
         JobOption::count("comboInversionMaxLayer", 0, 0, 1000),
+        // The project and model inverted, and the density columns read and
+        // written.
+        JobOption::name("GravityProject", true),
+        JobOption::name("GravityModel", true),
+        JobOption::name("comboInversionDensityIn", true),
+        JobOption::name("comboInversionDensityOut", true),
     };
     return options;
 }

@@ -13,6 +13,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -153,6 +154,41 @@ std::string unbuiltRefusal(const std::string& className, bool named)
     return "Job_Launch: unknown job class \"" + name_printable(className) + "\" in " + where;
 }
 
+// The keys of the record (values and string lists) as it is given to the
+// job, but those the launcher and the program's windows add to every record.
+std::vector<std::string> givenKeys(const DataStore& record)
+{
+    static const char* const kAdded[] = {JobInfo::ClassName, JobInfo::HostName, Hdr::VelmoraPath, Hdr::Merge_Name,
+                                         "User", "is_cardovane"};
+    std::vector<std::string> keys = record.value_keys();
+    for (const std::string& key : record.stringList_keys()) keys.push_back(key);
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [](const std::string& key) {
+                                  return std::find(std::begin(kAdded), std::end(kAdded), key) != std::end(kAdded);
+                              }),
+               keys.end());
+    return keys;
+}
+
+// The word on the keys of `given` that the class neither declares nor its
+// job read (a misspelt key, a key of another job): empty when there are
+// none. Not a refusal: the run was the job's.
+std::string unreadKeys(const std::vector<std::string>& given, const DataStore& record, const JobOptions* declared)
+{
+    const std::vector<std::string> read = record.reads();
+    std::string named;
+    size_t count = 0;
+    for (const std::string& key : given) {
+        if (declared && declared->find(key)) continue;
+        if (std::binary_search(read.begin(), read.end(), key)) continue;
+        if (++count <= 10) named += (named.empty() ? "\"" : ", \"") + name_printable(key) + "\"";
+    }
+    if (count == 0) return std::string();
+    if (count > 10) named += format_c(" and %zu more", count - 10);
+    return "the record holds " + std::string(count == 1 ? "a key" : "keys") +
+           " this job neither declares nor reads: " + named;
+}
+
 constexpr const char* kResultLine = "Result = ";
 constexpr const char* kCommentLine = "Comment - ";
 
@@ -237,6 +273,10 @@ public:
     {
     }
 
+    // The word on keys of the record its job neither declares nor reads,
+    // for the summary.
+    void unreadKeys_set(const std::string& word) { m_unreadKeys = word; }
+
     // Claims the end; false when another thread has it already.
     bool claim()
     {
@@ -284,6 +324,8 @@ public:
         const std::string saveFailure = m_job.saveFailure();
         if (!saveFailure.empty()) summary.insert(summary.begin() + 3, "Save failed: " + saveFailure);
         m_record->printContents_lines("", true, summary);
+        // A word below the record, not a refusal: the run was the job's.
+        if (!m_unreadKeys.empty()) summary.push_back("Note: " + m_unreadKeys);
         // The outcome and the job's comments (reasons, warnings) close the
         // summary.
         summary.emplace_back(" ");
@@ -346,6 +388,7 @@ private:
     std::string m_jobFiles;
     std::string m_name;
     bool m_refused = false;
+    std::string m_unreadKeys;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_claimed = false;
@@ -588,6 +631,8 @@ Job_Launch::Job_Launch()
         SignalWatch watch(*job, run, clock);
         // A link refusal a result may name is one the job met.
         VelmoraAppData::link_refusal_clear();
+        const std::vector<std::string> given = givenKeys(*record);
+        record->reads_track();
         try {
             job->launch(record);
         } catch (const std::exception& e) {
@@ -606,6 +651,11 @@ Job_Launch::Job_Launch()
         // stopped its writes, with the ending signals still caught, so that
         // one that comes now does not end the process before its summary.
         fs.writes_resume();
+        const std::string unread = unreadKeys(given, *record, JobClassTable::instance().options(className));
+        if (!unread.empty()) {
+            std::cout << "Job_Launch: " << unread << std::endl;
+            run.unreadKeys_set(unread);
+        }
         if (run.end(clock.elapsed_text())) m_exitCode = ErrorReporter::kExitCode;
     }
     ErrorReporter::instance().setBeforeExit(nullptr, nullptr);

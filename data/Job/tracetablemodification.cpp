@@ -66,6 +66,10 @@ const JobOptions& TraceTableModification::declaredOptions()
         JobOption::childRecord("PickShift", TraceTableModJob::operationOptions()),
         JobOption::childRecord("PickKillUsingTrend", TraceTableModJob::operationOptions()),
         JobOption::childRecord("PickKillDelayTimeError", TraceTableModJob::operationOptions()),
+        JobOption::childRecord("PickCopy", TraceTableModJob::operationOptions()),
+        JobOption::childRecord("PickKill", TraceTableModJob::operationOptions()),
+        JobOption::childRecord("PickFold", TraceTableModJob::operationOptions()),
+        JobOption::childRecord("TraceUnkill", TraceTableModJob::operationOptions()),
         JobOption::flag("chkOnlyFromValid", false),
         JobOption::flag("chkOnlyToInvalid", false),
     };
@@ -333,7 +337,7 @@ void TraceTableModification::trace_unkill()
 
 void TraceTableModification::pick_kill()
 {
-    const std::string name = m_options->tree_get("PickKill")->value_get("Pick", "");
+    const std::string name = TraceTableModJob::operationOptions().text(*m_options->tree_get("PickKill"), "Pick");
     if (selection_off()) {
         if (m_dataset->trace_column_exists(name))
             for (int64_t counter = 0, n = m_dataset->trace_count(); counter < n; ++counter)
@@ -357,8 +361,8 @@ void TraceTableModification::pick_kill()
 void TraceTableModification::pick_copy()
 {
     const auto c = m_options->tree_get("PickCopy");
-    const std::string from = c->value_get("Pick_From", "");
-    const std::string to = c->value_get("Pick_To", "");
+    const std::string from = TraceTableModJob::operationOptions().text(*c, "Pick_From");
+    const std::string to = TraceTableModJob::operationOptions().text(*c, "Pick_To");
     const bool onlyFromValid = declaredOptions().flag(*m_options, "chkOnlyFromValid");
     const bool onlyToInvalid = declaredOptions().flag(*m_options, "chkOnlyToInvalid");
     const bool useBranch = m_iterator->m_branch != nullptr;
@@ -407,7 +411,7 @@ void TraceTableModification::pick_copy()
 void TraceTableModification::pick_kill_trend()
 {
     const auto c = m_options->tree_get("PickKillUsingTrend");
-    const std::string name = c->value_get("Pick", "");
+    const std::string name = TraceTableModJob::operationOptions().text(*c, "Pick");
     const double maxError = TraceTableModJob::operationOptions().number(*c, "MaxError");
     int32_t col = -1;
     bool reported = false;
@@ -433,11 +437,11 @@ void TraceTableModification::pick_kill_trend()
 void TraceTableModification::pick_shift()
 {
     const auto c = m_options->tree_get("PickShift");
-    const std::string from = c->value_get("Pick_From", "");
-    const std::string to = c->value_get("Pick_To", "");
+    const std::string from = TraceTableModJob::operationOptions().text(*c, "Pick_From");
+    const std::string to = TraceTableModJob::operationOptions().text(*c, "Pick_To");
     const double shift = TraceTableModJob::operationOptions().number(*c, "le_shift");
     const double shotThreshold = TraceTableModJob::operationOptions().number(*c, "le_sht");
-    c->value_get("cmb_sht_col", "junk");
+    TraceTableModJob::operationOptions().text(*c, "cmb_sht_col");
     std::cout << "TraceTableModification::pick_shift() le_sht " << shotThreshold << std::endl;
     int32_t colFrom = -1, colTo = -1;
     bool reportedFrom = false, reportedTo = false;
@@ -457,7 +461,7 @@ void TraceTableModification::pick_shift()
 void TraceTableModification::pick_kill_dt()
 {
     const auto c = m_options->tree_get("PickKillDelayTimeError");
-    const std::string name = c->value_get("Pick", "");
+    const std::string name = TraceTableModJob::operationOptions().text(*c, "Pick");
     const double maxError = TraceTableModJob::operationOptions().number(*c, "leError");
     int32_t col = -1;
     bool reported = false;
@@ -490,8 +494,8 @@ void TraceTableModification::pick_kill_dt()
 bool TraceTableModification::pick_fold()
 {
     const auto c = m_options->tree_get("PickFold");
-    const std::string pick = c->value_get("Pick", "");
-    const std::string name = c->value_get("Name", "");
+    const std::string pick = TraceTableModJob::operationOptions().text(*c, "Pick");
+    const std::string name = TraceTableModJob::operationOptions().text(*c, "Name");
     if (!foldColumnAllowed(name)) {
         result_failed("TraceTableModification::pick_fold() refused column name \"" + name + "\"; nothing changed");
         return false;

@@ -119,6 +119,13 @@ const JobOptions& TraceTableModJob::operationOptions()
         JobOption::number("MaxError", 100.0, 5.0, 5000.0),
         JobOption::number("leError", 20.0, 4.0, 100000.0),
         JobOption::flag("chk_sht", false),
+        // The pick columns an operation reads and writes, the shot column of
+        // a shift's constraint, and the name of a fold column made.
+        JobOption::name("Pick_From", false),
+        JobOption::name("Pick_To", false),
+        JobOption::name("Pick", false),
+        JobOption::name("cmb_sht_col", false).when("chk_sht"),
+        JobOption::name("Name", false),
     };
     return options;
 }
@@ -137,8 +144,14 @@ const JobOptions& TraceTableModJob::declaredOptions()
         JobOption::childRecord("PickShift", operationOptions()),
         JobOption::childRecord("PickKillUsingTrend", operationOptions()),
         JobOption::childRecord("PickKillDelayTimeError", operationOptions()),
+        JobOption::childRecord("PickCopy", operationOptions()),
+        JobOption::childRecord("PickKill", operationOptions()),
+        JobOption::childRecord("PickFold", operationOptions()),
+        JobOption::childRecord("TraceUnkill", operationOptions()),
         JobOption::flag("chkOnlyFromValid", false),
         JobOption::flag("chkOnlyToInvalid", false),
+        // The delay-time model whose branch limits the picks changed.
+        JobOption::name(Hdr::ModelName_DelayTime, false),
     };
     return options;
 }
@@ -242,7 +255,7 @@ void TraceTableModJob::run_thread()
 
     std::shared_ptr<Branch> branch;
     if (o.value_exists(Hdr::ModelName_DelayTime)) {
-        const std::string name = o.value_get(Hdr::ModelName_DelayTime, "");
+        const std::string name = declaredOptions().text(o, Hdr::ModelName_DelayTime);
         std::cout << "TraceTableModJob::run_thread() dt " << name << std::endl;
         if (m_merge && m_merge->delayTime_exists(name)) {
             if (const auto model = m_merge->delayTime_get(name, false)) {
@@ -266,11 +279,11 @@ void TraceTableModJob::run_thread()
     if (o.tree_exists("PickShift")) {
         const auto c = o.tree_get("PickShift");
         shift = true;
-        shiftFrom = c->value_get("Pick_From", "");
-        shiftTo = c->value_get("Pick_To", "");
+        shiftFrom = operationOptions().text(*c, "Pick_From");
+        shiftTo = operationOptions().text(*c, "Pick_To");
         shiftBy = operationOptions().number(*c, "le_shift");
         shotThreshold = operationOptions().number(*c, "le_sht");
-        shotColumn = c->value_get("cmb_sht_col", "junk");
+        shotColumn = operationOptions().text(*c, "cmb_sht_col");
         shotCondition = operationOptions().flag(*c, "chk_sht");
         shotOperator = operationOptions().count(*c, "cmb_shot_oper");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -285,21 +298,21 @@ void TraceTableModJob::run_thread()
     if (o.tree_exists("PickCopy")) {
         const auto c = o.tree_get("PickCopy");
         copy = true;
-        copyFrom = c->value_get("Pick_From", "");
-        copyTo = c->value_get("Pick_To", "");
+        copyFrom = operationOptions().text(*c, "Pick_From");
+        copyTo = operationOptions().text(*c, "Pick_To");
         modified = copyTo;
         action = "Copy";
     }
     if (o.tree_exists("PickKill")) {
         kill = true;
-        killName = o.tree_get("PickKill")->value_get("Pick", "");
+        killName = operationOptions().text(*o.tree_get("PickKill"), "Pick");
         modified = killName;
         action = "Kill";
     }
     if (o.tree_exists("PickKillUsingTrend") && trend) {
         const auto c = o.tree_get("PickKillUsingTrend");
         killTrend = true;
-        trendName = c->value_get("Pick", "");
+        trendName = operationOptions().text(*c, "Pick");
         trendError = operationOptions().number(*c, "MaxError");
         modified = trendName;
         action = "Kill - trend";

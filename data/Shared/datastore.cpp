@@ -282,7 +282,19 @@ std::shared_ptr<DataStore> DataStore::clone() const
     auto buffer = std::make_shared<Buffer>(10);
     serialize(buffer);
     buffer->m_position = 0;
-    return std::make_shared<DataStore>(buffer, true);
+    auto copy = std::make_shared<DataStore>(buffer, true);
+    copy->m_reads = m_reads;
+    return copy;
+}
+
+void DataStore::reads_track()
+{
+    if (!m_reads) m_reads = std::make_shared<std::set<std::string>>();
+}
+
+std::vector<std::string> DataStore::reads() const
+{
+    return m_reads ? std::vector<std::string>(m_reads->begin(), m_reads->end()) : std::vector<std::string>();
 }
 
 std::shared_ptr<DataStore> DataStore::clone_without_passwords() const
@@ -375,6 +387,7 @@ std::string DataStore::value_get(const std::string& key, const std::string& defa
         VELMORA_REPORT("bad key");
         return defaultValue;
     }
+    read_note(key);
     auto it = m_values.find(key);
     if (it == m_values.end()) it = m_values.emplace(key, defaultValue).first;
     return it->second;
@@ -383,6 +396,7 @@ std::string DataStore::value_get(const std::string& key, const std::string& defa
 template <typename MakeDefault>
 std::string DataStore::textOrDefault(const std::string& key, MakeDefault makeDefault)
 {
+    read_note(key);
     const auto it = m_values.find(key);
     if (it != m_values.end() && !key.empty()) return it->second;
     return value_get(key, makeDefault());
@@ -392,6 +406,7 @@ std::string DataStore::value_get_or_error(const std::string& key) { return value
 
 bool DataStore::value_get_required(const std::string& key, std::string& value) const
 {
+    read_note(key);
     const auto it = key.empty() ? m_values.end() : m_values.find(key);
     value = it == m_values.end() ? std::string() : it->second;
     return it != m_values.end();
@@ -450,7 +465,11 @@ double DataStore::value_get_double_clamped(const std::string& key, double defaul
     return std::min(std::max(v, minimum), maximum);
 }
 
-bool DataStore::value_exists(const std::string& key) const { return m_values.count(key) != 0; }
+bool DataStore::value_exists(const std::string& key) const
+{
+    read_note(key);
+    return m_values.count(key) != 0;
+}
 
 // ---- string lists -------------------------------------------------------------------
 
@@ -469,10 +488,15 @@ std::vector<std::string> DataStore::stringList_get(const std::string& key)
         VELMORA_REPORT("bad key");
         return {};
     }
+    read_note(key);
     return m_stringLists[key];
 }
 
-bool DataStore::stringList_exists(const std::string& key) const { return m_stringLists.count(key) != 0; }
+bool DataStore::stringList_exists(const std::string& key) const
+{
+    read_note(key);
+    return m_stringLists.count(key) != 0;
+}
 
 // ---- child records ------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,12 @@ public:
     // read, such a text ends at its first NUL byte, so that a reader that
     // must not take a cut text (the job launcher) can refuse it by this.
     const std::vector<std::string>& texts_cut() const { return m_textsCut; }
+    // From now on, each key of a value or string list asked of this record
+    // or of a clone of it (read or tested) is noted: the job launcher names
+    // the keys of a record that its job neither declares nor reads.
+    void reads_track();
+    // The keys noted since reads_track (none without it).
+    std::vector<std::string> reads() const;
 
     // ---- string lists ----------------------------------------------------------
     void stringList_set(const std::string& key, const std::vector<std::string>& list);
@@ -181,6 +188,12 @@ private:
     std::map<std::string, std::string> m_values;
     std::map<std::string, std::vector<std::string>> m_stringLists;
     std::vector<std::string> m_textsCut;
+    // Shared with clones; null while reads are not tracked.
+    std::shared_ptr<std::set<std::string>> m_reads;
+    void read_note(const std::string& key) const
+    {
+        if (m_reads) m_reads->insert(key);
+    }
 };
 
 }  // namespace Tarnwick

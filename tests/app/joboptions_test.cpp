@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -258,6 +259,7 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
             if (o.kind == JobOption::Kind::Name) holder.value_set(o.key, "Sweep");
             if (o.kind == JobOption::Kind::Path) holder.value_set(o.key, existing);
             if (o.kind == JobOption::Kind::List) holder.stringList_set(o.key, {existing});
+            if (o.kind == JobOption::Kind::Choice) holder.value_set(o.key, o.choices.front());
         }
     };
     // One hostile value of `option` (absent: the key left out), in the record
@@ -446,4 +448,32 @@ TEST(JobOptions, NamesPathsListsAndFamiliesAreRefusedWithTheirReasons)
     }
     DataStore missing;
     EXPECT_EQ(declared.refusal(missing), "option \"pickName\" is missing: takes a name for a file or folder");
+}
+
+// Every option used only while a flag is on hangs on a flag (or a choice
+// off at "0") that its class declares, with the state the option assumes
+// when the record does not hold it: a text the flag does not take is then
+// refused on the flag itself, never read as on or off.
+TEST(JobOptionsProgram, EveryOptionUsedWhileAFlagIsOnHangsOnADeclaredFlag)
+{
+    jobClasses_register();
+    const auto check = [](const std::string& where, const JobOptions& level) {
+        for (const JobOption& o : level.options()) {
+            if (o.onlyWith.empty()) continue;
+            SCOPED_TRACE(where + " " + o.key + " while " + o.onlyWith);
+            const JobOption* flag = level.find(o.onlyWith);
+            ASSERT_NE(flag, nullptr);
+            EXPECT_TRUE(flag->kind == JobOption::Kind::Flag ||
+                        (flag->kind == JobOption::Kind::Choice &&
+                         std::find(flag->choices.begin(), flag->choices.end(), "0") != flag->choices.end()));
+            if (flag->hasDefault) EXPECT_EQ(flag->defaultText != "0", o.onlyWithDefault);
+        }
+    };
+    for (const std::string& className : JobClassTable::instance().classNames()) {
+        const JobOptions* declared = JobClassTable::instance().options(className);
+        if (!declared) continue;
+        check(className, *declared);
+        for (const JobOption& o : declared->options())
+            if (o.kind == JobOption::Kind::Child) check(className + "/" + o.key, *o.child);
+    }
 }

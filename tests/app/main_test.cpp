@@ -158,7 +158,7 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
         {{"SingleCPU"},
          {{"ClassName", "GravityInversion_GaussSeidel"}},
          ErrorReporter::kExitCode,
-         {"GravityInversion_GaussSeidel::run() the record names no GravityProject"},
+         {"refused option \"GravityProject\" is missing: takes a name for a file or folder"},
          {"unknown job class"}},
         // A job that does no work says so, and does not end as a success.
         {{"SingleCPU"},

@@ -55,6 +55,8 @@ const JobOptions& Gli3DExport_Job::declaredOptions()
         // The file written; the job itself refuses an empty one.
         JobOption::path("file", false).writtenAt(),
         JobOption::flag("poly", false),
+        // The pick column exported.
+        JobOption::name("pickName", "Pick_User"),
     };
     return options;
 }
@@ -69,7 +71,7 @@ void Gli3DExport_Job::run()
     if (!merge) return;
     setJobName("GLI3D pick export");
 
-    const std::string pickName = o.value_get("pickName", "Pick_User");
+    const std::string pickName = declaredOptions().text(o, "pickName");
     auto polygon = std::make_shared<Polygon>();
     const RootPath polygonFile = VelmoraAppData::root_path_of(merge->m_mergePath).child("polygon.csv");
     if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile.text());

@@ -58,6 +58,7 @@ const JobOptions& PickExport_XYP_Job::declaredOptions()
     static const JobOptions options{
         // The receiver first, or the shot first.
         JobOption::choice("combShotOrRec", "0", {"0", "1"}),
+        JobOption::choice("Delimit", "Comma", {"Comma", "Space"}),
         // The pick column exported, and the file written.
         JobOption::name("pickName", true),
         JobOption::path("File", true).writtenAt(),
@@ -70,7 +71,7 @@ void PickExport_XYP_Job::run()
     DataStore& o = *m_options;
     o.printContents("", true);
     setJobName("Pick export");
-    const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
+    const bool blank = PickText::blankForm(declaredOptions().text(o, "Delimit"));
     const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
     const std::string pickName = declaredOptions().text(o, "pickName");
     auto merge = openExport(*this, kClassName, o, pickName);
@@ -119,7 +120,7 @@ void PickExport_LinePointPick_Job::run()
     DataStore& o = *m_options;
     o.printContents("", true);
     setJobName("Pick export");
-    const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
+    const bool blank = PickText::blankForm(declaredOptions().text(o, "Delimit"));
     const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
     const std::string pickName = declaredOptions().text(o, "pickName");
     auto merge = openExport(*this, kClassName, o, pickName);

@@ -45,6 +45,7 @@ const JobOptions& PickImport_XYP_Job::declaredOptions()
         JobOption::number("leBin", 20.0, 1.0, 2000.0),
         // Rx,Ry,Sx,Sy,Pick or Sx,Sy,Rx,Ry,Pick.
         JobOption::choice("combShotOrRec", "0", {"0", "1"}),
+        JobOption::choice("Delimit", "Space", {"Comma", "Space"}),
         // The pick column the file's picks go into, and the file.
         JobOption::name("pickName", true),
         JobOption::path("File", true).existing(),
@@ -65,7 +66,7 @@ void PickImport_XYP_Job::run()
     const double bin = declaredOptions().number(o, "leBin");
     const std::string pickName = declaredOptions().text(o, "pickName");
     const std::string file = declaredOptions().text(o, "File");
-    const bool blank = PickText::blankForm(o.value_get("Delimit", "Space"));
+    const bool blank = PickText::blankForm(declaredOptions().text(o, "Delimit"));
     declaredOptions().flag(o, "Kill");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (file.empty() || !fs.file_exists(file)) {
@@ -297,7 +298,7 @@ void PickImport_LinePointPick_Job::run()
     if (!merge) return;
     PickImport_XYP_Job::declaredOptions().text(o, "pickName");
     PickImport_XYP_Job::declaredOptions().text(o, "File");
-    o.value_get("Delimit", "Space");
+    PickImport_XYP_Job::declaredOptions().text(o, "Delimit");
     PickImport_XYP_Job::declaredOptions().flag(o, "Kill");
     result_failed(std::string(kClassName) + ": line/point pick import is not available");
 }

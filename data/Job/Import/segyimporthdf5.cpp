@@ -53,6 +53,7 @@ const JobOptions& SegyImportHDF5::declaredOptions()
         JobOption::path("Dictionary", true).existing(),
         JobOption::name("leMergeName", true),
         JobOption::path("cmbVelmoraData", true),
+        JobOption::choice("cmbUnits", "Feet", {"Feet", "Meters"}),
         JobOption::flag("radUserSort", false),
         JobOption::flag("chkSensor", false),
         JobOption::flag("chkMarine_Station", false),

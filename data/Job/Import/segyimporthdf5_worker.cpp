@@ -153,7 +153,7 @@ void SegyImportHDF5::run_thread_new()
         return;
     }
 
-    const std::string units = o.value_get("cmbUnits", "Feet");
+    const std::string units = declared.text(o, "cmbUnits");
     const std::string dictionaryPath = declared.text(o, "Dictionary");
     std::vector<std::shared_ptr<SegyDictionary>> dictionaries;
     double longest = 200.0;

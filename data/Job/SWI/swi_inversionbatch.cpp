@@ -45,6 +45,8 @@ const JobOptions& SWI_InversionBatch::declaredOptions()
         JobOption::number("m_le_edgeweight", 1.0, 0.0, 1000.0),
         JobOption::number("m_le_total_thickness", 100.0, 10.0, 2000.0),
         JobOption::flag("m_chk_allow_thickness_update", true),
+        // The analysis the inversion is stored under.
+        JobOption::name("analysis_name", "Inversion"),
     };
     return options;
 }
@@ -67,7 +69,7 @@ void SWI_InversionBatch::run()
     std::string modelName;
     if (!swi_job_open(*this, "SWI_InversionBatch::run()", m_merge, m_model, modelName)) return;
     DataStore& o = *m_options;
-    const std::string analysis = o.value_get("analysis_name", "Inversion");
+    const std::string analysis = declaredOptions().text(o, "analysis_name");
     if (!path_name_valid(analysis)) {
         return result_failed("SWI_InversionBatch::run() refused analysis name \"" + name_printable(analysis) +
                              "\": " + path_name_refusal(analysis) + "; nothing inverted");

@@ -265,6 +265,8 @@ const JobOptions& stackOptions()
         JobOption::number("leMaxTime", 0.0, 0.0, 4000.0),
         JobOption::number("leDigi", 4.0, 2.0, 8.0),
         JobOption::count("leDecimation", 1, 1, 100),
+        // The kind of the model "ModelName" names.
+        JobOption::choice("ModelType", "DelayTime", {"DelayTime", "VNS", "AANS"}).requiredWithout(),
     };
     return options;
 }
@@ -451,7 +453,7 @@ void CreateGeometryStacks::run()
     info_set("JobName", "Shot/Station Stacks");
     setCurrent("Scanning files");
     const std::string modelName = declaredOptions().text(o, "ModelName");
-    const std::string modelType = o.value_get("ModelType", "");
+    const std::string modelType = declaredOptions().text(o, "ModelType");
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
     info_set("ModelName", modelName);
@@ -657,7 +659,7 @@ void CreateShotStationStack::run()
     info_set("JobName", "Shot/Station Stacks");
     setCurrent("Scanning files");
     const std::string modelName = declaredOptions().text(o, "ModelName");
-    const std::string modelType = o.value_get("ModelType", "");
+    const std::string modelType = declaredOptions().text(o, "ModelType");
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
     info_set("ModelName", modelName);

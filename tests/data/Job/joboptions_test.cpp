@@ -2,18 +2,23 @@
 // options the job class declares: flags, choices and ranges the job can do,
 // and values that other options of the record limit.
 #include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
 #include "data/Job/Import/pickexport_xyp_job.h"
+#include "data/Job/Import/segyimporthdf5.h"
+#include "data/Job/Stack/createstack.h"
 #include "data/Job/Import/syntheticexport.h"
 #include "data/Job/Import/syntheticexport_2d.h"
 #include "data/Job/Import/syntheticreflectors.h"
+#include "data/Job/executeflow.h"
 #include "data/Job/executeflow_shot.h"
 #include "data/Job/exportsegy.h"
 #include "data/Job/flow_qc.h"
+#include "data/Job/job_base.h"
 #include "data/Job/job_launch.h"
 #include "data/Job/jobclasstable.h"
 #include "data/Job/tracetablemodjob.h"
@@ -38,6 +43,40 @@ using namespace Tarnwick::Test;
 
 namespace {
 
+// A job that declares one flag and reads one key it does not declare.
+class WordJob : public Job_Base {
+public:
+    static const JobOptions& declaredOptions()
+    {
+        static const JobOptions options{JobOption::flag("chkDeclared", false)};
+        return options;
+    }
+    void run() override
+    {
+        m_options->value_get("Read", "");
+        result_success();
+    }
+    std::string title() override { return "Word test"; }
+};
+
+// A job that reads, through its record's view, a key its class does not
+// declare.
+class UndeclaredReadJob : public Job_Base {
+public:
+    static const JobOptions& declaredOptions()
+    {
+        static const JobOptions options{JobOption::count("leCount", 1, 1, 10)};
+        return options;
+    }
+    void run() override
+    {
+        const JobRecord o(*m_options, declaredOptions());
+        if (o.count("leCount") > 0 && o.number("leCuont") > 0) result_success();
+        else result_success();
+    }
+    std::string title() override { return "Undeclared read test"; }
+};
+
 template <class T>
 void registered(const char* className)
 {
@@ -54,6 +93,11 @@ void registerJobs()
     registered<TraceTableModJob>("TraceTableModJob");
     registered<SyntheticExport>("SyntheticExport");
     registered<SyntheticExport_2D>("SyntheticExport_2D");
+    registered<WordJob>("Test_WordJob");
+    registered<UndeclaredReadJob>("Test_UndeclaredReadJob");
+    registered<ExecuteFlow>("ExecuteFlow");
+    registered<SegyImportHDF5>("SegyImportHDF5");
+    registered<CreateGeometryStacks>("CreateGeometryStacks");
 }
 
 // The outcome of one launch: its result and its comments, from its summary.
@@ -62,6 +106,7 @@ struct Launched {
     std::string result;
     std::vector<std::string> comments;
     std::string output;
+    std::vector<std::string> summary;
     std::string lastComment() const { return comments.empty() ? std::string() : comments.back(); }
 };
 
@@ -92,6 +137,7 @@ protected:
                     r->value_set(o.key, o.output == JobOption::Output::File ? m_outside.path().toStdString() + "/out"
                                                                              : m_existing);
                 if (o.kind == JobOption::Kind::List) r->stringList_set(o.key, {m_existing});
+                if (o.kind == JobOption::Kind::Choice) r->value_set(o.key, o.choices.front());
             }
         for (const auto& [k, v] : values) r->value_set(k, v);
         return r;
@@ -108,9 +154,10 @@ protected:
         l.exitCode = Job_Launch().exitCode();
         l.output = testing::internal::GetCapturedStdout();
         const std::vector<std::string> names = filesIn(app.jobFiles_path_get());
-        if (names.size() == 1)
-            static_cast<void>(job_summary_outcome(linesOf(app.jobFiles_path_get() + "/" + names[0]), l.result,
-                                                  l.comments));
+        if (names.size() == 1) {
+            l.summary = linesOf(app.jobFiles_path_get() + "/" + names[0]);
+            static_cast<void>(job_summary_outcome(l.summary, l.result, l.comments));
+        }
         return l;
     }
 
@@ -163,6 +210,12 @@ TEST_F(JobOptionsLaunchTest, AFlagChoiceOrNumberTheJobCannotDoIsRefusedNamingThe
          "option \"list_t02\" = \"1e9\": takes a number from 0 to 20000"},
         {"ExportSegy", {{"leMaxSamplesPerTrace", "0"}},
          "option \"leMaxSamplesPerTrace\" = \"0\": takes a whole number from 1 to 10000"},
+        // Keys the jobs read that were once read past their declaration.
+        {"ExecuteFlow", {{"BinType", "3D"}, {"BinName", "Offsets"}},
+         "option \"BinType\" = \"3D\": takes one of \"2D\""},
+        {"SegyImportHDF5", {{"cmbUnits", "Yards"}}, "option \"cmbUnits\" = \"Yards\": takes one of \"Feet\", \"Meters\""},
+        {"CreateGeometryStacks", {{"ModelType", "Other"}},
+         "option \"ModelType\" = \"Other\": takes one of \"DelayTime\", \"VNS\", \"AANS\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className + std::string(" ") + c.refusal);
@@ -340,9 +393,101 @@ TEST(JobOptionsNumbers, ANumberReadsAsAWindowReadsATypedOne)
         DataStore r;
         r.value_set(c.key, c.text);
         EXPECT_EQ(declared.refusal(r).empty(), c.fits) << declared.refusal(r);
-        if (c.fits)
+        if (c.fits) {
             EXPECT_EQ(std::string(c.key) == "size" ? declared.number(r, c.key)
                                                    : static_cast<double>(declared.count(r, c.key)),
                       c.value);
+        }
     }
+}
+
+// A key the class neither declares nor its job reads (misspelt, or another
+// job's) is named in the run's summary, once, without changing its result
+// or its comments; declared keys, keys the job read and those every record
+// carries are not.
+TEST_F(JobOptionsLaunchTest, AKeyTheJobNeitherDeclaresNorReadsIsNamedInTheSummary)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> values;
+        std::vector<std::string> lists;
+        std::string word;  // empty: no word
+    };
+    const std::vector<Case> cases = {
+        {"declared and read keys", {{"chkDeclared", "1"}, {"Read", "x"}, {"User", "u"}}, {}, ""},
+        {"a misspelt flag", {{"chkDeclared", "1"}, {"chkDeclaerd", "1"}}, {},
+         "the record holds a key this job neither declares nor reads: \"chkDeclaerd\""},
+        {"a value and a list", {{"Reed", "x"}}, {"Filez"},
+         "the record holds keys this job neither declares nor reads: \"Reed\", \"Filez\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<DataStore> r = record("Test_WordJob", c.values);
+        for (const std::string& list : c.lists) r->stringList_set(list, {"a"});
+        const Launched l = launch(r);
+        EXPECT_EQ(l.result, "Success") << l.output;
+        EXPECT_EQ(l.comments, std::vector<std::string>());
+        std::vector<std::string> words;
+        for (const std::string& line : l.summary)
+            if (line.find("neither declares nor reads") != std::string::npos) words.push_back(line);
+        EXPECT_EQ(words, c.word.empty() ? std::vector<std::string>() : std::vector<std::string>{"Note: " + c.word});
+    }
+}
+
+// A trace-table operation's child record is checked as the job's own
+// options are, whichever operation it is.
+TEST_F(JobOptionsLaunchTest, EveryTraceTableOperationIsCheckedByItsDeclaration)
+{
+    struct Case {
+        const char* child;
+        const char* key;
+        const char* value;
+        std::string takes;
+    };
+    const std::string name = "takes a name for a file or folder: Names may not contain / \\ : or control characters";
+    const std::vector<Case> cases = {
+        {"PickCopy", "Pick_To", "a/b", name},
+        {"PickKill", "Pick", "a:b", name},
+        {"PickFold", "Name", "x\\y", name},
+        {"PickShift", "chk_sht", "yes", "takes \"1\" (on) or \"0\" (off)"},
+    };
+    for (const char* className : {"TraceTableModJob"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.child) + "/" + c.key);
+            const std::shared_ptr<DataStore> r = record(className, {});
+            auto child = std::make_shared<DataStore>();
+            child->value_set(c.key, c.value);
+            r->tree_set(c.child, child);
+            const Launched l = launch(r);
+            EXPECT_EQ(l.result, "Failed") << l.output;
+            EXPECT_EQ(l.lastComment(), "Job_Launch: refused in \"" + std::string(c.child) + "\", option \"" + c.key +
+                                           "\" = \"" + c.value + "\": " + c.takes)
+                << l.output;
+        }
+}
+
+// Read through its record's view, a key the class does not declare ends the
+// run failed naming the key, whatever the record holds: a job cannot read
+// past its declaration and pass.
+TEST_F(JobOptionsLaunchTest, AJobReadingAnUndeclaredKeyThroughItsViewEndsFailedNamingIt)
+{
+    for (const char* held : {"", "5"}) {
+        SCOPED_TRACE(held);
+        std::map<std::string, std::string> values;
+        if (*held) values["leCuont"] = held;
+        Reports reports;
+        const Launched l = launch(record("Test_UndeclaredReadJob", values));
+        EXPECT_EQ(l.result, "Failed") << l.output;
+        ASSERT_FALSE(l.comments.empty()) << l.output;
+        EXPECT_NE(l.comments.front().find("the job read the option \"leCuont\", which its class does not declare"),
+                  std::string::npos)
+            << l.comments.front();
+    }
+    // A declared child record that the record does not hold reads as empty.
+    DataStore record;
+    const JobRecord view(record, TraceTableModJob::declaredOptions());
+    EXPECT_FALSE(view.child("PickCopy").holds("Pick_To"));
+    EXPECT_EQ(view.child("PickShift").number("le_shift"), 0.0);
+    Reports reports;
+    EXPECT_THROW(view.child("Offset_Method"), std::logic_error);
 }

@@ -1,0 +1,88 @@
+#include "data/Job/jobrecord.h"
+
+#include "data/Job/joboptions.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+
+#include <stdexcept>
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "data/Job/jobrecord";
+}  // namespace
+
+JobRecord::JobRecord(DataStore& record, const JobOptions& declared) : m_record(&record), m_declared(&declared) {}
+
+void JobRecord::declaredOnly(const std::string& key) const
+{
+    if (m_declared->find(key)) return;
+    const std::string why = "the job read the option \"" + key + "\", which its class does not declare";
+    VELMORA_REPORT(why);
+    throw std::logic_error(why);
+}
+
+double JobRecord::number(const std::string& key) const
+{
+    declaredOnly(key);
+    return m_declared->number(*m_record, key);
+}
+
+int64_t JobRecord::count(const std::string& key) const
+{
+    declaredOnly(key);
+    return m_declared->count(*m_record, key);
+}
+
+bool JobRecord::flag(const std::string& key) const
+{
+    declaredOnly(key);
+    return m_declared->flag(*m_record, key);
+}
+
+std::string JobRecord::text(const std::string& key) const
+{
+    declaredOnly(key);
+    return m_declared->text(*m_record, key);
+}
+
+std::vector<std::string> JobRecord::list(const std::string& key) const
+{
+    declaredOnly(key);
+    return m_declared->list(*m_record, key);
+}
+
+double JobRecord::placed(const std::string& key) const
+{
+    declaredOnly(key);
+    return m_declared->placed(*m_record, key);
+}
+
+bool JobRecord::holds(const std::string& key) const
+{
+    declaredOnly(key);
+    return m_record->value_exists(key) || m_record->stringList_exists(key) || m_record->tree_exists(key);
+}
+
+JobRecord JobRecord::child(const std::string& key) const
+{
+    declaredOnly(key);
+    const JobOption* o = m_declared->find(key);
+    if (o->kind != JobOption::Kind::Child) {
+        const std::string why = "the job read the option \"" + key + "\" as a child record, which it is not";
+        VELMORA_REPORT(why);
+        throw std::logic_error(why);
+    }
+    if (m_record->tree_exists(key)) return JobRecord(*m_record->tree_get(key), *o->child);
+    auto empty = std::make_shared<DataStore>();
+    JobRecord view(*empty, *o->child);
+    view.m_empty = empty;
+    return view;
+}
+
+std::string JobRecord::merge() const { return m_record->value_get(Hdr::Merge_Name, ""); }
+
+std::string JobRecord::root() const { return m_record->value_get(Hdr::VelmoraPath, ""); }
+
+}  // namespace Tarnwick

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class DataStore;
+class JobOptions;
+
+// A job's record as its class declares it (JobOptions): each value is had by
+// a declared key only, checked and read as the declaration reads it, and the
+// record itself is out of reach. A key the class does not declare is a fault
+// of the job, not of the record: asking for one throws, so that the run ends
+// failed naming the key (the launcher catches it) and no test of the job
+// passes over it. The merge and the data root, which the launcher checks for
+// every class, are had by their own names.
+class JobRecord {
+public:
+    JobRecord(DataStore& record, const JobOptions& declared);
+
+    double number(const std::string& key) const;
+    int64_t count(const std::string& key) const;
+    bool flag(const std::string& key) const;
+    // A choice, name or path.
+    std::string text(const std::string& key) const;
+    std::vector<std::string> list(const std::string& key) const;
+    // A number with a window of its own (JobOption::placedBy).
+    double placed(const std::string& key) const;
+    // Whether the record holds the declared key.
+    bool holds(const std::string& key) const;
+    // The view of a declared child record (an operation's options): an
+    // empty one when the record does not hold it.
+    JobRecord child(const std::string& key) const;
+
+    std::string merge() const;
+    std::string root() const;
+
+    const JobOptions& declared() const { return *m_declared; }
+
+private:
+    // Throws for a key the class does not declare.
+    void declaredOnly(const std::string& key) const;
+
+    DataStore* m_record;
+    const JobOptions* m_declared;
+    // A child view's own record when the parent holds none.
+    std::shared_ptr<DataStore> m_empty;
+};
+
+}  // namespace Tarnwick
