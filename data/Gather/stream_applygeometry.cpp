@@ -89,11 +89,11 @@ bool StreamGeometryTables::update(const StreamMergeAccess& merge, int32_t type, 
     const std::string folder = type == 0 ? m_mergeFolder : m_mergeFolder + "/" + kKinds[type] + "/" + model;
     const std::vector<std::string> columns = {Hdr::Easting, Hdr::Northing, column, Hdr::ShotID, Hdr::StationID};
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.dir_exists(folder + "/ShotTable")) {
+    if (fs.dir_exists(VelmoraAppData::root_path_of(folder).child("ShotTable"))) {
         m_shotTable = m_loader(folder + "/ShotTable", Hdr::Shot, columns);
         ++m_loads;
     }
-    if (fs.dir_exists(folder + "/StationTable")) {
+    if (fs.dir_exists(VelmoraAppData::root_path_of(folder).child("StationTable"))) {
         m_stationTable = m_loader(folder + "/StationTable", Hdr::Station, columns);
         ++m_loads;
     }

@@ -216,7 +216,8 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
     // job that has nothing to solve.
     const std::string mergePath = VelmoraAppData::merge_path_existing(root, mergeName);
     if (mergePath.empty()) return "no merge \"" + mergeName + "\" in " + root;
-    if (!VelmoraFileSystem::instance().file_exists(mergePath + "/DelayTime/" + modelName + "/" + Hdr::DescriptionFile))
+    if (!VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(mergePath).child("DelayTime").child(modelName, Hdr::DescriptionFile)))
         return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
     auto opened = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!opened->valid()) return "cannot open merge \"" + mergeName + "\"";

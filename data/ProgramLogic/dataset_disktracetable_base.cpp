@@ -182,8 +182,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         StationConn = station;
     } else {
         std::shared_ptr<Table> shots, stations;
-        if (fs.file_exists(m_path + "/shot.bin")) shots = fs.table_read(m_path + "/shot.bin");
-        if (fs.file_exists(m_path + "/station.bin")) stations = fs.table_read(m_path + "/station.bin");
+        const RootPath folder = VelmoraAppData::root_path_of(m_path);
+        if (fs.file_exists(folder.child("shot.bin"))) shots = fs.table_read(folder.child("shot.bin"));
+        if (fs.file_exists(folder.child("station.bin"))) stations = fs.table_read(folder.child("station.bin"));
         if (!shots || !stations || !m_mergeShotTable || !m_mergeStationTable) {
             VELMORA_REPORT("no shot or station tables");
             return false;
@@ -210,7 +211,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     // lengths and the dataset's own geometry files. Every job that checks
     // the merge's parts refuses such a dataset.
     m_load_damage = geometry_files_damage(m_path);
-    if (fs.dir_exists(m_path + "/DiskTable")) {
+    if (fs.dir_exists(VelmoraAppData::root_path_of(m_path).child("DiskTable"))) {
         m_trace_table = std::make_shared<DiskArray_Table>(m_path + "/DiskTable");
         // A trace table whose header cannot be read (reported by the table)
         // is not loaded: the dataset holds no traces it could count.
@@ -232,8 +233,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     }
 
     m_coverage.reset();
-    if (fs.file_exists(m_path + "/coverage.buffer")) {
-        auto b = fs.buffer_read_file(m_path + "/coverage.buffer");
+    const RootPath coverage = VelmoraAppData::root_path_of(m_path).child("coverage.buffer");
+    if (fs.file_exists(coverage)) {
+        auto b = fs.buffer_read_file(coverage);
         if (b) {
             b->m_position = 0;
             m_coverage = std::make_shared<CrudeRayCoverage>(b);

@@ -77,7 +77,7 @@ std::string modelFolderRefusal(const std::string& folder, const std::string& kin
     if (folder.empty()) return "no folder for the " + model + " in the merge";
     if (!fs().dir_exists(folder))
         return fs().file_exists(folder) ? model + ": " + folder + " is not a folder" : "no " + model + " in the merge";
-    if (!fs().file_exists(folder + "/" + Hdr::DescriptionFile))
+    if (!fs().file_exists(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)))
         return model + ": its " + Hdr::DescriptionFile + " is missing";
     return std::string();
 }
@@ -141,7 +141,7 @@ std::vector<std::string> Program_Merge::models_valid(const char* word, const cha
         if (!path_name_valid(name)) continue;
         const std::string folder = kind + "/" + name;
         if (!endsWith(name, "ShotTable") && !endsWith(name, "StationTable") &&
-            fs().file_exists(folder + "/" + Hdr::DescriptionFile)) {
+            fs().file_exists(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile))) {
             result.push_back(name);
             continue;
         }
@@ -372,7 +372,7 @@ std::vector<std::string> Program_Merge::swi_list()
     std::vector<std::string> result;
     const std::string kind = kind_path(kSWI);
     for (const std::string& name : kind_list(kSWI))
-        if (fs().file_exists(kind + "/" + name + "/" + Hdr::DescriptionFile)) result.push_back(name);
+        if (fs().file_exists(VelmoraAppData::root_path_of(kind).child(name, Hdr::DescriptionFile))) result.push_back(name);
     return result;
 }
 

@@ -158,7 +158,7 @@ bool DatasetBuildFolder::claim(std::string& refusal)
         refusal = "the dataset path is no folder: " + m_path;
         return false;
     }
-    if (fs().file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation)) {
+    if (fs().file_exists(VelmoraAppData::root_path_of(m_path).child(SeismicDatasetBuilder::kInformation))) {
         refusal = "the dataset exists already: " + m_path;
         return false;
     }
@@ -204,7 +204,8 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         const bool ours = std::all_of(entries.begin(), entries.end(), [](const std::string& e) { return build_entry(e); });
         // Finished but for its lock: a build killed once its merge was in
         // place keeps it, and loses the lock file now.
-        const bool kept = inUse && fs().file_exists(path + "/" + SeismicDatasetBuilder::kInformation) && inUse(path);
+        const bool kept =
+            inUse && fs().file_exists(VelmoraAppData::root_path_of(path).child(SeismicDatasetBuilder::kInformation)) && inUse(path);
         if (kept) {
             build_lock_drop(lock, lockPath);
             continue;
@@ -907,7 +908,7 @@ bool SeismicDatasetBuilder::finish()
     }
 
     const auto coverage = coverage_record();
-    if (m_isBinary && !fs().buffer_save_file(build_path() + "/" + kCoverage, coverage, true)) {
+    if (m_isBinary && !fs().buffer_save_file(VelmoraAppData::root_path_of(build_path()).child(kCoverage), coverage, true)) {
         fail("cannot write " + m_path + "/" + kCoverage);
         return false;
     }

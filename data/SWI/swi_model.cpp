@@ -14,6 +14,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QFile>
@@ -660,7 +661,7 @@ bool SWI_Model::taper_save()
         b->putDouble(z.velocity2);
         b->putDouble(z.time2);
     }
-    return VelmoraFileSystem::instance().buffer_save_file(m_path + "/taper_zone", b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m_path).child("taper_zone"), b, true);
 }
 
 bool SWI_Model::nuke_all_taper()
@@ -789,7 +790,7 @@ bool SWI_Model::picks_save(const std::string& fileName)
     b->putInt32(kFileVersion);
     b->putInt32(static_cast<int32_t>(kept.size()));
     for (const auto& list : kept) list->serialize(b);
-    return VelmoraFileSystem::instance().buffer_save_file(m_path + "/" + fileName, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m_path).child(fileName), b, true);
 }
 
 // ============================================================================

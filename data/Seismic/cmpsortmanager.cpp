@@ -9,6 +9,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -430,7 +431,7 @@ void CmpSortManager::column_files_remove(const std::string& folder, const std::s
         for (const auto& name : names) {
             if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
             if (!allDigits(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()))) continue;
-            fs.file_remove(folder + "/" + name);
+            fs.file_remove(VelmoraAppData::root_path_of(folder).child(name));
         }
     }
 }

@@ -906,7 +906,11 @@ RootPath VelmoraAppData::root_path(const std::string& root)
 RootPath VelmoraAppData::root_path_of(const std::string& path)
 {
     if (path.empty()) return RootPath();
+    // The path as the file layer takes it: absolute, its "." and ".." taken
+    // as written.
     std::string text = path;
+    if (text[0] != '/' || text.find("/.") != std::string::npos || text.find("//") != std::string::npos)
+        text = QDir::cleanPath(QFileInfo(qtext(path)).absoluteFilePath()).toStdString();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     const std::string root = fs().data_root_of(text);
     if (root.empty()) return RootPath(text, true);

@@ -55,7 +55,8 @@ TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
     // it is a user's path, taken as it stands.
     EXPECT_TRUE(VelmoraAppData::root_path_of(r + "/Merges/M/").valid());
     EXPECT_EQ(VelmoraAppData::root_path_of(r + "/Merges/M/").text(), r + "/Merges/M");
-    EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/Merges/../M").valid());
+    // Its "." and ".." are taken as written, as the file layer takes them.
+    EXPECT_EQ(VelmoraAppData::root_path_of(r + "/Merges/../M/./x").text(), r + "/M/x");
     EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/Merges/a:b/x").valid());
     EXPECT_TRUE(VelmoraAppData::root_path_of("/user/exports/a:b/x.sgy").valid());
     EXPECT_FALSE(VelmoraAppData::root_path(r + "/Merges").valid()) << "not a data root";
