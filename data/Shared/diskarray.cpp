@@ -659,7 +659,7 @@ int32_t DiskArray_Table::column_index(const std::string& name)
     if (i >= 0) return i;
     // A look-up never makes a column: only a column whose file is stored
     // (one another process added, say) is opened.
-    if (!m_valid || !disk_column_name_valid(name) || !fs().file_exists(m_columns_path + "/" + name)) {
+    if (!m_valid || !disk_column_name_valid(name) || !fs().file_exists(m_columns_path.child(name))) {
         VELMORA_REPORT("no column: " + name);
         return kMissing;
     }
