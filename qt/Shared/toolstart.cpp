@@ -28,6 +28,11 @@ namespace Tarnwick {
 
 namespace {
 
+#if defined(Q_OS_UNIX) && !defined(MSG_NOSIGNAL)
+// Systems without the flag send without it (Linux, where the program runs, has it).
+#define MSG_NOSIGNAL 0
+#endif
+
 // The bytes of the child's messages.
 constexpr char kBegun = 'S';
 constexpr char kShown = 'W';

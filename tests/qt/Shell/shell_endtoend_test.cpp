@@ -94,6 +94,16 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Lets the starts that earlier tests left end first, so that the one a
+// test makes is the only one.
+void noStartsPending()
+{
+    QDeadlineTimer deadline(120000);
+    while (ToolStarts::instance().pending() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ToolStarts::instance().pending(), 0);
+}
+
 bool waitForFile(const std::string& path, int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -118,6 +128,7 @@ TEST(ShellEndToEnd, TheLauncherStartsTheMainWindowOverTheDataRoots)
     CardovanePPWidget launcher;
     QListWidgetItem* item = launcher.m_lists[0]->findItems("Launch Velmora application window", Qt::MatchExactly).value(0);
     ASSERT_TRUE(item);
+    noStartsPending();
     QSignalSpy ended(&ToolStarts::instance(), &ToolStarts::ended);
     testing::internal::CaptureStdout();
     Q_EMIT launcher.m_lists[0]->itemClicked(item);
@@ -151,6 +162,7 @@ TEST(ShellEndToEnd, TheMergeManagerEntryStartsTheMergeWindowThatTakesItsLock)
     window.resize(1300, 900);
     window.show();
     QApplication::processEvents();
+    noStartsPending();
     QSignalSpy ended(&ToolStarts::instance(), &ToolStarts::ended);
     QTimer::singleShot(0, [&] {
         QAction* first = window.m_contextMenu->actions().value(0);
