@@ -329,8 +329,9 @@ void ExecuteFlow::run()
     if (!o.value_exists(kBinType) || !o.value_exists(kBinName))
         return result_failed("ExecuteFlow::run() \"BinType\" or \"BinName\" missing; nothing processed");
     // A record run without the launcher's check is told what it held.
-    if (declaredOptions().text(o, kBinType) != kBinType2D)
-        return result_failed("ExecuteFlow::run() bin type \"" + name_printable(o.value_get(kBinType, "")) +
+    const std::string binType = declaredOptions().text(o, kBinType);
+    if (binType != kBinType2D)
+        return result_failed("ExecuteFlow::run() bin type \"" + name_printable(binType) +
                              "\" is not processed; only \"2D\" is");
 
     m_merge = merge_open(mergeName, root);

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Job/jobestimate.h"
 #include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
@@ -65,23 +66,23 @@ double SyntheticReflectors::moveout_ms(double t0, double v, double eta, double x
 
 void SyntheticReflectors::run()
 {
-    DataStore& o = *m_options;
+    // The options as the class declares them, and nothing else of the record.
+    const JobRecord o(*m_options, declaredOptions());
     setJobName("Synthetic 3D");
     update_elapsed();
     sendStatus();
 
-    const std::string file = declaredOptions().text(o, "fs");
-    const JobOptions& declared = declaredOptions();
-    const float digi = static_cast<float>(declared.number(o, "leDigi"));
-    const double traceTime = declared.number(o, "leTraceTime");
-    const int32_t traceCount = declared.count(o, "leTraceCount");
-    const double maxOffset = declared.number(o, "leMaxOffset");
-    const double west = declared.number(o, "leNoiseWest");
-    const double east = declared.number(o, "leNoiseEast");
-    const int32_t filters = declared.count(o, "leNoiseNumFilt");
-    const double width = declared.number(o, "leWidth");
-    const double height = declared.number(o, "leHeight");
-    const int32_t numEvents = declared.count(o, "num_events");
+    const std::string file = o.text("fs");
+    const float digi = static_cast<float>(o.number("leDigi"));
+    const double traceTime = o.number("leTraceTime");
+    const int32_t traceCount = o.count("leTraceCount");
+    const double maxOffset = o.number("leMaxOffset");
+    const double west = o.number("leNoiseWest");
+    const double east = o.number("leNoiseEast");
+    const int32_t filters = o.count("leNoiseNumFilt");
+    const double width = o.number("leWidth");
+    const double height = o.number("leHeight");
+    const int32_t numEvents = o.count("num_events");
     const int32_t numBinX = static_cast<int32_t>(width * 1000.0 / 25.0 + 0.01);
     const int32_t numBinY = static_cast<int32_t>(height * 1000.0 / 25.0 + 0.01);
     const int32_t samples = static_cast<int32_t>(traceTime / digi + 0.5);
@@ -109,13 +110,12 @@ void SyntheticReflectors::run()
     int32_t leftOut = 0;
     for (int32_t i = 0; i < numEvents; ++i) {
         const std::string n = std::to_string(i);
-        if (!o.value_exists("list_v" + n)) {
+        if (!o.holds("list_v" + n)) {
             ++leftOut;
             continue;
         }
-        Event e{declared.number(o, "list_t0" + n), declared.number(o, "list_v" + n),
-                declared.number(o, "list_eta" + n), declared.number(o, "list_a0" + n),
-                declared.number(o, "list_a1" + n)};
+        Event e{o.number("list_t0" + n), o.number("list_v" + n), o.number("list_eta" + n), o.number("list_a0" + n),
+                o.number("list_a1" + n)};
         // A velocity the launcher refuses (a record run without its check),
         // or an event of no amplitude, adds nothing to the traces.
         if (!(e.v > 0.0) || (e.a0 == 0.0 && e.a1 == 0.0)) {

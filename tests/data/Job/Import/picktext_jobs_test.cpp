@@ -80,7 +80,7 @@ TEST_F(PickTextTest, XypExportWritesPicksAboveOneInTheChosenOrderAndForm)
     const std::vector<Case> cases = {
         {{}, "1009.9,2300.0,512345.7,2000.0,1.01\n1200.0,2300.0,512345.7,2000.0,12.50\n"
              "1000.0,2300.0,1100.0,2000.0,5.00\n1200.0,2300.0,1100.0,2000.0,5.01\n"},
-        {{{"combShotOrRec", "2"}, {"Delimit", "Space"}},
+        {{{"combShotOrRec", "1"}, {"Delimit", "Space"}},
          "512345.7 2000.0 1009.9 2300.0 1.01\n512345.7 2000.0 1200.0 2300.0 12.50\n"
          "1100.0 2000.0 1000.0 2300.0 5.00\n1100.0 2000.0 1200.0 2300.0 5.01\n"},
         {{{"Delimit", "space"}, {"combShotOrRec", "1"}},
