@@ -108,6 +108,9 @@ int main(int argc, char* argv[])
         for (int i = 1; i < argc && !known; ++i) known = static_cast<bool>(LaunchCodeTable::instance().find(argv[i]));
         if (!known) {
             std::cerr << ProgramEntry::unknownLaunchCodeText(argv[1]) << std::endl;
+            // The launcher that started it is told why no window comes.
+            ToolStarts::child_begin();
+            ToolStarts::child_failed(unknownCodeReason(argv[1]));
             return ErrorReporter::kExitCode;
         }
     }

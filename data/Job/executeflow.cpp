@@ -329,10 +329,9 @@ void ExecuteFlow::run()
     if (!o.value_exists(kBinType) || !o.value_exists(kBinName))
         return result_failed("ExecuteFlow::run() \"BinType\" or \"BinName\" missing; nothing processed");
     // A record run without the launcher's check is told what it held.
-    const std::string binType = declaredOptions().text(o, kBinType);
-    if (binType != kBinType2D)
-        return result_failed("ExecuteFlow::run() bin type \"" + name_printable(binType) +
-                             "\" is not processed; only \"2D\" is");
+    if (declaredOptions().text(o, kBinType) != kBinType2D)
+        return result_failed("ExecuteFlow::run() " + declaredOptions().refusal(o) +
+                             ": only \"2D\" bins are processed");
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow::run() the merge could not be opened");

@@ -119,6 +119,9 @@ JobOptions TomoInversion_Job::sharedOptions(double pickShiftLimit)
         JobOption::flag("ForceIncrease", true),
         // The velocity interpolation limits, each used with its box ticked
         // (gridInterp_fromOptions).
+        JobOption::flag("chkInterpRayMin", false),
+        JobOption::flag("chkInterpRayMax", false),
+        JobOption::flag("chkInterpLowFold", false),
         JobOption::number("leInterpRayMin", 0.0, 0.0, 100000.0).when("chkInterpRayMin"),
         JobOption::number("leInterpRayMax", 0.0, 0.0, 100000.0).when("chkInterpRayMax"),
         JobOption::count("leInterpLowFold", 10, 1, 20000).when("chkInterpLowFold"),

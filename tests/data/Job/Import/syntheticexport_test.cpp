@@ -384,10 +384,9 @@ TEST_F(SyntheticExportTest, SurveysBeyondWhatARunMayDoAreRefusedWithTheirCounts)
          {{"leLineLength", "500"}, {"leShotSpacing", "1"}, {"leRecSpacing", "1"}, {"leCountGLI", "1"}},
          "SyntheticExport_2D: lines of 500000 shots and 500000 receivers: 250,000,000,000 shot-receiver pairs, more "
          "than the 2,000,000,000 one run may do"},
-        {"reflectors of every event the count allows", [] { return std::unique_ptr<Job_Base>(new SyntheticReflectors()); },
-         {{"num_events", "2147483647"}, {"fs", ""}},
-         "SyntheticReflectors: inlines of 40 bins of 50 traces of 250 samples: 171,798,691,760,000 trace events, more "
-         "than the 10,000,000,000 one run may do"},
+        {"reflectors of every event over the widest survey", [] { return std::unique_ptr<Job_Base>(new SyntheticReflectors()); },
+         {{"num_events", "100"}, {"leWidth", "500"}, {"leHeight", "500"}, {"leTraceCount", "200"}, {"fs", ""}},
+         "8,000,000,000,000 trace events, more than the 10,000,000,000 one run may do"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
