@@ -1912,44 +1912,87 @@ bool passingFile(const std::string& name)
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool linkTree(const std::filesystem::path& source, const std::filesystem::path& target, int depth)
+// Copies the plain file `name` of the folder `from` to a new entry of the
+// folder `to`, with its permissions; 0 when it landed, else the error
+// (what was written removed again).
+int copyEntry(int from, int to, const char* name, mode_t mode)
 {
-    namespace sf = std::filesystem;
+    const int in = ::openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = ::write(out, block.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) error = put < 0 ? errno : EIO;
+            else done += put;
+        }
+        if (error != 0) break;
+    }
+    if (::close(out) != 0 && error == 0) error = errno;
+    ::close(in);
+    if (error != 0) ::unlinkat(to, name, 0);
+    return error;
+}
+
+// The entries of the open folder `source` that `target` lacks, linked (or
+// made) there; every folder is opened through its parent's descriptor and
+// never through a link, so a link swapped in meanwhile leads nowhere.
+bool linkTree(int source, int target, int depth)
+{
     constexpr int kMaxDepth = 64;
     if (depth > kMaxDepth) return false;
-    std::error_code error;
-    sf::directory_iterator it(source, error);
-    if (error) return false;
+    const int listed = ::dup(source);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
     bool ok = true;
-    for (; it != sf::directory_iterator(); it.increment(error)) {
-        if (error) return false;
-        const sf::path name = it->path().filename();
-        if (passingFile(name.u8string())) continue;
-        const sf::path to = target / name;
-        std::error_code q;
-        const sf::file_status status = sf::symlink_status(it->path(), q);
-        const sf::file_type type = status.type();
-        if (q || type == sf::file_type::not_found) continue;
-        const sf::file_type there = sf::symlink_status(to, q).type();
-        if (there != sf::file_type::not_found) {
+    for (const std::string& entry : names) {
+        const char* name = entry.c_str();
+        if (passingFile(entry)) continue;
+        struct stat info {};
+        if (::fstatat(source, name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        struct stat there {};
+        if (::fstatat(target, name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
             // A file written anew keeps the permissions of the one it replaces.
-            if (there == sf::file_type::regular && type == sf::file_type::regular)
-                sf::permissions(to, status.permissions(), q);
+            if (S_ISREG(there.st_mode) && S_ISREG(info.st_mode)) ::fchmodat(target, name, info.st_mode & 07777, 0);
             continue;
         }
-        if (type == sf::file_type::directory) {
-            ok = sf::create_directory(to, q) && linkTree(it->path(), to, depth + 1) && ok;
-            if (ok) sf::permissions(to, status.permissions(), q);
+        if (S_ISDIR(info.st_mode)) {
+            bool made = ::mkdirat(target, name, 0777) == 0;
+            const Descriptor from(made ? ::openat(source, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+            const Descriptor to(made ? ::openat(target, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+            made = from.fd >= 0 && to.fd >= 0 && linkTree(from.fd, to.fd, depth + 1);
+            if (made) ::fchmod(to.fd, info.st_mode & 07777);
+            ok = made && ok;
             continue;
         }
-        // link() names the link itself, not what it points to.
-        sf::create_hard_link(it->path(), to, q);
-        if (q && type == sf::file_type::regular) {
-            q.clear();
-            sf::copy_file(it->path(), to, q);
-        }
-        if (q && sf::symlink_status(it->path(), error).type() != sf::file_type::not_found) ok = false;
-        error.clear();
+        // linkat names the link itself, not what it points to.
+        if (::linkat(source, name, target, name, 0) == 0) continue;
+        int error = errno;
+        if (S_ISREG(info.st_mode)) error = copyEntry(source, target, name, info.st_mode);
+        struct stat still {};
+        if (error != 0 && ::fstatat(source, name, &still, AT_SYMLINK_NOFOLLOW) == 0) ok = false;
     }
     return ok;
 }
@@ -2002,12 +2045,12 @@ bool VelmoraFileSystem::entries_link(const std::string& source, const std::strin
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(source) || !realFolder(target) || !beneath(source, "read") || !beneath(target, "written"))
         return false;
-    const std::filesystem::path from = std::filesystem::u8path(source);
-    const std::filesystem::path to = std::filesystem::u8path(target);
-    std::error_code error;
-    const auto permissions = std::filesystem::status(from, error).permissions();
-    if (!error) std::filesystem::permissions(to, permissions, error);
-    return linkTree(from, to, 0);
+    const Descriptor from(descriptor_open(source, O_RDONLY | O_DIRECTORY));
+    const Descriptor to(descriptor_open(target, O_RDONLY | O_DIRECTORY));
+    if (from.fd < 0 || to.fd < 0) return noteFailure();
+    struct stat info {};
+    if (::fstat(from.fd, &info) == 0) ::fchmod(to.fd, info.st_mode & 07777);
+    return linkTree(from.fd, to.fd, 0);
 }
 
 namespace {

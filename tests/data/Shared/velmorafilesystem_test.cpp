@@ -1206,6 +1206,58 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
     EXPECT_FALSE(QFileInfo::exists(q(moved + "/information")));
 }
 
+// A link swapped in while the calls run (a folder below the root replaced by
+// a link out of it and back, again and again, beside saves, creations and
+// removals into it) is never followed out: nothing appears outside.
+TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string r = home.path().toStdString();
+    const std::string o = outside.path().toStdString();
+    const std::string sub = r + "/Sub";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sub)));
+    const DataRoots roots({r});
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const std::string aside = r + "/Sub.real";
+        while (!done.load()) {
+            if (::rename(sub.c_str(), aside.c_str()) != 0) continue;
+            if (::symlink(o.c_str(), sub.c_str()) == 0) {
+                std::this_thread::yield();
+                ::unlink(sub.c_str());
+            }
+            ::rename(aside.c_str(), sub.c_str());
+            ++swaps;
+        }
+    });
+    // Each refusal reports: more than the limit that would end the process.
+    Tarnwick::ErrorReporter::instance().setEndsAtLimit(false);
+    testing::internal::CaptureStdout();
+    {
+        Reports reports;
+        constexpr int kRounds = 300;
+        for (int i = 0; i < kRounds || swaps.load() < 10; ++i) {
+            const std::string name = sub + "/f" + std::to_string(i % 7);
+            static_cast<void>(fs().buffer_save_file(name, bufferOf("01 02"), true));
+            static_cast<void>(fs().buffer_save(name + "_in_place", 0, 1, bufferOf("03"), false));
+            static_cast<void>(fs().text_save(name + ".txt", {"x"}));
+            static_cast<void>(fs().dir_create_new(name + "_dir"));
+            fs().file_remove(name);
+            if (i > 100 * kRounds) break;
+        }
+    }
+    done = true;
+    swapper.join();
+    testing::internal::GetCapturedStdout();
+    Tarnwick::ErrorReporter::instance().setEndsAtLimit(true);
+    Tarnwick::ErrorReporter::instance().resetCount();
+    EXPECT_GT(swaps.load(), 0);
+    const QStringList left = QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
 // Every guarded read and save of an existing file: outside the data roots it
 // leaves the folder as it was, inside one it makes the lock file as always.
 TEST(VelmoraFileSystemRoots, FilesOutsideTheDataRootsGetNothingBesideThem)
