@@ -450,15 +450,27 @@ private:
     bool m_switching = false;
 };
 
-// Never destroyed: managers save while the process ends.
-FolderGuard& folderGuard(const std::string& folder)
+// The guard of a folder while a load or a save of this process holds it: a
+// folder's entry goes with its last holder, so that the guards of folders
+// that are saved once (a build's hidden folder, of a new name each time) do
+// not pile up while the process runs. The map is never destroyed: managers
+// save while the process ends.
+std::shared_ptr<FolderGuard> folderGuard(const std::string& folder)
 {
     static auto* guardsMutex = new std::mutex;
-    static auto* guards = new std::map<std::string, std::unique_ptr<FolderGuard>>;
+    static auto* guards = new std::map<std::string, std::weak_ptr<FolderGuard>>;
     std::lock_guard<std::mutex> lock(*guardsMutex);
-    auto& guard = (*guards)[folder];
-    if (!guard) guard = std::make_unique<FolderGuard>();
-    return *guard;
+    std::weak_ptr<FolderGuard>& entry = (*guards)[folder];
+    if (std::shared_ptr<FolderGuard> held = entry.lock()) return held;
+    std::shared_ptr<FolderGuard> made(new FolderGuard, [folder](FolderGuard* guard) {
+        delete guard;
+        std::lock_guard<std::mutex> lock(*guardsMutex);
+        // Unless a newer guard of the folder took the entry meanwhile.
+        const auto it = guards->find(folder);
+        if (it != guards->end() && it->second.expired()) guards->erase(it);
+    });
+    entry = made;
+    return made;
 }
 
 bool saveStep(const char* step)
@@ -955,7 +967,8 @@ std::shared_ptr<Table> TableFileManager::column_list(const std::vector<std::stri
         VELMORA_REPORT("Path not valid");
         return std::make_shared<Table>(m_tableName, 0);
     }
-    std::shared_lock<FolderGuard> guard(folderGuard(placeOf(m_folder).folder));
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder);
+    std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
         const std::string before = fs().dir_identity(m_folder);
@@ -996,7 +1009,8 @@ std::shared_ptr<Table> TableFileManager::table_load()
     }
     // A save that replaced the folder while the files were read: the list
     // may be of one set and the columns of the other, so read again.
-    std::shared_lock<FolderGuard> guard(folderGuard(placeOf(m_folder).folder));
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder);
+    std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
         const std::string before = fs().dir_identity(m_folder);
@@ -1130,7 +1144,8 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     ok = ok && saveStep("carried");
 
     // The switch: one exchange, or two renames.
-    std::unique_lock<FolderGuard> guard(folderGuard(place.folder), std::defer_lock);
+    const std::shared_ptr<FolderGuard> held = folderGuard(place.folder);
+    std::unique_lock<FolderGuard> guard(*held, std::defer_lock);
     if (ok) guard.lock();
     std::string old;
     // The old folder put back after a failed switch. Should that fail too,
