@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tarnwick {
@@ -89,13 +90,30 @@ std::string listRead(int lock)
     return text;
 }
 
+// What a folder is (device, inode and creation time), asked of the system
+// itself: between the making of a folder and its listing nothing waits for
+// the file layer, so that a kill seldom falls between them. Empty when no
+// folder (or a link) is there.
+std::string folderIdentity(const std::string& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_TYPE, &info) != 0 ||
+        !S_ISDIR(info.stx_mode))
+        return std::string();
+    std::string identity = std::to_string(info.stx_dev_major) + ":" + std::to_string(info.stx_dev_minor) + ":" +
+                           std::to_string(info.stx_ino);
+    if (info.stx_mask & STATX_BTIME)
+        identity += ":" + std::to_string(info.stx_btime.tv_sec) + "." + std::to_string(info.stx_btime.tv_nsec);
+    return identity;
+}
+
 // Removes the folders a group made (path and identity), the last made first,
 // each only while it is still the one made and holds nothing.
 void removeMade(const std::vector<std::pair<std::string, std::string>>& made)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
-        if (it->second.empty() || fs.entry_identity(it->first) != it->second) continue;
+        if (it->second.empty() || folderIdentity(it->first) != it->second) continue;
         // The system removes a folder only while it is empty, and never
         // through a link.
         if (::rmdir(it->first.c_str()) == 0)
@@ -344,7 +362,7 @@ bool PendingFiles::folder(const std::string& path, std::string& refusal)
     }
     // Listed once it is there, with what it is: the sweep of a killed run
     // removes only that folder, and only while it is empty.
-    const std::string identity = fs.entry_identity(path);
+    const std::string identity = folderIdentity(path);
     m_made.emplace_back(path, identity);
     if (identity.empty() || !list(path, identity)) {
         refusal = "cannot list the folder " + path + " in the claim of " + m_claimFolder;
@@ -383,7 +401,7 @@ bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std
     ::close(lock);
     std::vector<std::string> listed;
     string_split_nonempty(text, listed, '\n');
-    const std::string line = folder.substr(prefix.size()) + kMadeTag + fs.entry_identity(folder);
+    const std::string line = folder.substr(prefix.size()) + kMadeTag + folderIdentity(folder);
     if (std::find(listed.begin(), listed.end(), line) == listed.end()) return false;
     std::vector<std::string> entries;
     fs.dir_entries(folder, entries);
