@@ -98,6 +98,13 @@ void exchangeFile(int which, const uint8_t* data, size_t size)
     writeFile(folder + "/" + kFiles[which], data, size);
 
     const std::string root = VelmoraAppData::instance().velmoraPath();
+    // The file layer keeps what it learnt of each folder below the roots.
+    // Every import builds in folders of new names, so that knowledge grows
+    // with each input until it is dropped at its bound: libFuzzer then sees
+    // more allocations than frees in nearly every run and runs the input
+    // again for a leak check, doubling the target's time. Told the roots
+    // anew, the file layer starts each input with what it knew at the start.
+    VelmoraFileSystem::instance().data_roots_set({root});
     auto options = std::make_shared<DataStore>();
     options->value_set("fsbin", folder);
     options->value_set("leSize", "50");

@@ -7,13 +7,16 @@
 
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tarnwick {
@@ -89,13 +92,77 @@ std::string listRead(int lock)
     return text;
 }
 
+// What a folder is (device, inode and creation time), asked of the system
+// itself: between the making of a folder and its listing nothing waits for
+// the file layer, so that a kill seldom falls between them. Empty when no
+// folder (or a link) is there.
+std::string folderIdentity(const std::string& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_TYPE, &info) != 0 ||
+        !S_ISDIR(info.stx_mode))
+        return std::string();
+    std::string identity = std::to_string(info.stx_dev_major) + ":" + std::to_string(info.stx_dev_minor) + ":" +
+                           std::to_string(info.stx_ino);
+    if (info.stx_mask & STATX_BTIME)
+        identity += ":" + std::to_string(info.stx_btime.tv_sec) + "." + std::to_string(info.stx_btime.tv_nsec);
+    return identity;
+}
+
+// The folder's creation time in nanoseconds of the real-time clock; -1 when
+// the system does not tell it.
+long long folderBirth(const std::string& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_TYPE, &info) != 0 ||
+        !S_ISDIR(info.stx_mode) || !(info.stx_mask & STATX_BTIME))
+        return -1;
+    return static_cast<long long>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec;
+}
+
+// A list's word that a folder is about to be made: kMadeTag, this mark and
+// the time (coarse, as the file system dates a new folder).
+constexpr char kIntentMark = '@';
+
+long long intentNow()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Whether the list names the folder at `path` (by `relative`) as one its run
+// made: by the identity listed once it was made, or, for a run killed
+// between its word and the listing, by the word and a folder born since.
+bool listedAsMade(const std::vector<std::string>& listed, const std::string& relative, const std::string& path)
+{
+    const std::string identity = folderIdentity(path);
+    if (identity.empty()) return false;
+    bool identified = false;
+    long long intent = -1;
+    const std::string head = relative + kMadeTag;
+    for (const std::string& line : listed) {
+        if (line.compare(0, head.size(), head) != 0) continue;
+        const std::string rest = line.substr(head.size());
+        if (!rest.empty() && rest[0] == kIntentMark) {
+            char* end = nullptr;
+            const long long at = std::strtoll(rest.c_str() + 1, &end, 10);
+            if (end && *end == '\0' && at > 0) intent = at;
+        } else {
+            if (rest == identity) return true;
+            identified = true;
+        }
+    }
+    const long long born = folderBirth(path);
+    return !identified && intent > 0 && born >= intent;
+}
+
 // Removes the folders a group made (path and identity), the last made first,
 // each only while it is still the one made and holds nothing.
 void removeMade(const std::vector<std::pair<std::string, std::string>>& made)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
-        if (it->second.empty() || fs.entry_identity(it->first) != it->second) continue;
+        if (it->second.empty() || folderIdentity(it->first) != it->second) continue;
         // The system removes a folder only while it is empty, and never
         // through a link.
         if (::rmdir(it->first.c_str()) == 0)
@@ -243,7 +310,10 @@ int removeListed(const std::string& folder, int lock)
         if (relative.compare(0, prefix.size(), prefix) == 0) relative.erase(0, prefix.size());
         std::string path;
         if (const size_t tab = relative.find(kMadeTag); tab != std::string::npos) {
-            if (beneath(folder, relative.substr(0, tab), path)) made.emplace_back(path, relative.substr(tab + 1));
+            const std::string name = relative.substr(0, tab);
+            if (beneath(folder, name, path) && listedAsMade(listed, name, path) &&
+                std::none_of(made.begin(), made.end(), [&](const auto& m) { return m.first == path; }))
+                made.emplace_back(path, folderIdentity(path));
             continue;
         }
         if (!string_ends_with(relative, PendingFile::kSuffix) || !beneath(folder, relative, path)) continue;
@@ -338,13 +408,19 @@ bool PendingFiles::folder(const std::string& path, std::string& refusal)
         return false;
     }
     if (!folder(path.substr(0, slash), refusal)) return false;
+    // The word comes first, so that a kill at any moment leaves the folder
+    // known as this run's.
+    if (!list(path, std::string(1, kIntentMark) + std::to_string(intentNow()))) {
+        refusal = "cannot list the folder " + path + " in the claim of " + m_claimFolder;
+        return false;
+    }
     if (!fs.dir_create_new(path)) {
         refusal = "cannot make the folder " + path + ": " + fs.failure_reason(path);
         return false;
     }
     // Listed once it is there, with what it is: the sweep of a killed run
     // removes only that folder, and only while it is empty.
-    const std::string identity = fs.entry_identity(path);
+    const std::string identity = folderIdentity(path);
     m_made.emplace_back(path, identity);
     if (identity.empty() || !list(path, identity)) {
         refusal = "cannot list the folder " + path + " in the claim of " + m_claimFolder;
@@ -383,8 +459,7 @@ bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std
     ::close(lock);
     std::vector<std::string> listed;
     string_split_nonempty(text, listed, '\n');
-    const std::string line = folder.substr(prefix.size()) + kMadeTag + fs.entry_identity(folder);
-    if (std::find(listed.begin(), listed.end(), line) == listed.end()) return false;
+    if (!listedAsMade(listed, folder.substr(prefix.size()), folder)) return false;
     std::vector<std::string> entries;
     fs.dir_entries(folder, entries);
     for (const std::string& name : entries) {

@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -25,6 +27,8 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+
+#include <unistd.h>
 
 namespace Tarnwick {
 
@@ -291,8 +295,15 @@ int64_t unpaddedLength(int32_t type, int64_t length)
 
 constexpr const char* kSavingSet = ".saving-";
 constexpr const char* kReplacedSet = ".replaced-";
-// A set older than this (by its tag) and, while it is being written, left
-// alone as long is a leftover of a killed save.
+// The claim of one save: the lock file "<parent>/.<name>.save-<tag>" +
+// kSaveLockSuffix, held (build_lock_take) from before its sets exist until
+// they are gone or in place. Sets whose claim is free are a killed save's
+// and go at once.
+constexpr const char* kSaveClaim = ".save-";
+constexpr const char* kSaveLockSuffix = ".save_lock";
+// Sets without a claim (of earlier versions): one older than this (by its
+// tag) and, while it is being written, left alone as long is a leftover of
+// a killed save.
 constexpr int64_t kLeftoverSeconds = 3600;
 // How long a manager that finds the folder missing waits for a save between
 // its two renames: kSwapWaits times kSwapWaitMs.
@@ -393,22 +404,56 @@ void settleSwap(const FolderPlace& place)
         std::cout << "TableFileManager: finished an interrupted save of " << place.folder << std::endl;
 }
 
-// Removes the sets that killed saves left beside the folder.
+// The lock file of the claim of the save `tag`.
+std::string saveLock(const FolderPlace& place, const std::string& tag)
+{
+    return place.sibling(kSaveClaim, tag) + kSaveLockSuffix;
+}
+
+// Removes the sets that killed saves left beside the folder: those of a
+// claim that no running process holds at once, with the claim; those of no
+// claim once they are old and settled.
 void leftoversRemove(const FolderPlace& place)
 {
     std::vector<std::string> names;
     fs().dir_entries(place.parent, names);
     const int64_t limit = nowMs() - kLeftoverSeconds * 1000;
+    const std::string claimPrefix = "." + place.name + kSaveClaim;
+    std::set<std::string> claims;
+    for (const std::string& entry : names)
+        if (tagTime(entry, claimPrefix) >= 0 && string_ends_with(entry, kSaveLockSuffix))
+            claims.insert(entry.substr(claimPrefix.size(), entry.size() - claimPrefix.size() - strlen(kSaveLockSuffix)));
+    std::map<std::string, int> taken;  // tag -> the held lock of a dead save's claim
+    const auto claimFree = [&](const std::string& tag) {
+        if (taken.count(tag)) return taken[tag] >= 0;
+        bool busy = false;
+        const std::string lock = saveLock(place, tag);
+        taken[tag] = fs().link_at(lock) ? -1 : build_lock_take(lock, false, busy);
+        return taken[tag] >= 0;
+    };
     for (const std::string& entry : names) {
         for (const char* kind : {kSavingSet, kReplacedSet}) {
-            const int64_t ms = tagTime(entry, "." + place.name + kind);
-            if (ms < 0 || ms > limit) continue;
+            const std::string prefix = "." + place.name + kind;
+            const int64_t ms = tagTime(entry, prefix);
+            if (ms < 0) continue;
+            const std::string tag = entry.substr(prefix.size());
             const std::string path = place.parent + "/" + entry;
-            if (kind == kSavingSet && !fs().dir_settled(path, kLeftoverSeconds)) continue;
+            if (claims.count(tag)) {
+                if (!claimFree(tag)) continue;
+            } else if (ms > limit || (kind == kSavingSet && !fs().dir_settled(path, kLeftoverSeconds))) {
+                continue;
+            }
             if (fs().dir_remove_within(place.parent, path))
                 std::cout << "TableFileManager: removed the leftover " << path << std::endl;
         }
     }
+    // A dead save's claim goes once its sets have.
+    for (const std::string& tag : claims)
+        if (claimFree(tag) && !fs().entry_at(place.sibling(kSavingSet, tag)) &&
+            !fs().entry_at(place.sibling(kReplacedSet, tag)))
+            build_lock_drop(taken[tag], saveLock(place, tag));
+    for (auto& [tag, fd] : taken)
+        if (fd >= 0) ::close(fd);
 }
 
 // The guard of one folder in this process: loads hold it shared while they
@@ -452,15 +497,27 @@ private:
     bool m_switching = false;
 };
 
-// Never destroyed: managers save while the process ends.
-FolderGuard& folderGuard(const std::string& folder)
+// The guard of a folder while a load or a save of this process holds it: a
+// folder's entry goes with its last holder, so that the guards of folders
+// that are saved once (a build's hidden folder, of a new name each time) do
+// not pile up while the process runs. The map is never destroyed: managers
+// save while the process ends.
+std::shared_ptr<FolderGuard> folderGuard(const std::string& folder)
 {
     static auto* guardsMutex = new std::mutex;
-    static auto* guards = new std::map<std::string, std::unique_ptr<FolderGuard>>;
+    static auto* guards = new std::map<std::string, std::weak_ptr<FolderGuard>>;
     std::lock_guard<std::mutex> lock(*guardsMutex);
-    auto& guard = (*guards)[folder];
-    if (!guard) guard = std::make_unique<FolderGuard>();
-    return *guard;
+    std::weak_ptr<FolderGuard>& entry = (*guards)[folder];
+    if (std::shared_ptr<FolderGuard> held = entry.lock()) return held;
+    std::shared_ptr<FolderGuard> made(new FolderGuard, [folder](FolderGuard* guard) {
+        delete guard;
+        std::lock_guard<std::mutex> lock(*guardsMutex);
+        // Unless a newer guard of the folder took the entry meanwhile.
+        const auto it = guards->find(folder);
+        if (it != guards->end() && it->second.expired()) guards->erase(it);
+    });
+    entry = made;
+    return made;
 }
 
 bool saveStep(const char* step)
@@ -965,7 +1022,8 @@ std::shared_ptr<Table> TableFileManager::column_list(const std::vector<std::stri
         VELMORA_REPORT("Path not valid");
         return std::make_shared<Table>(m_tableName, 0);
     }
-    std::shared_lock<FolderGuard> guard(folderGuard(placeOf(m_folder).folder));
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder);
+    std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
         const std::string before = fs().dir_identity(m_folder);
@@ -1006,7 +1064,8 @@ std::shared_ptr<Table> TableFileManager::table_load()
     }
     // A save that replaced the folder while the files were read: the list
     // may be of one set and the columns of the other, so read again.
-    std::shared_lock<FolderGuard> guard(folderGuard(placeOf(m_folder).folder));
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder);
+    std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
         const std::string before = fs().dir_identity(m_folder);
@@ -1127,7 +1186,16 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     const std::string tag = saveTag();
     const std::string saving = place.sibling(kSavingSet, tag);
     const std::string replaced = place.sibling(kReplacedSet, tag);
-    if (!fs().dir_create_new(saving)) {
+    // The save's claim, held until its sets are gone or in place: what a
+    // kill leaves is known as no running save's by the next save.
+    struct Claim {
+        std::string path;
+        int fd = -1;
+        ~Claim() { build_lock_drop(fd, path); }
+    } claim{saveLock(place, tag)};
+    bool busy = false;
+    claim.fd = build_lock_take(claim.path, true, busy);
+    if (claim.fd < 0 || !fs().dir_create_new(saving)) {
         VELMORA_REPORT("cannot make a folder beside " + m_folder + ": the table is not stored");
         return false;
     }
@@ -1140,7 +1208,8 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     ok = ok && saveStep("carried");
 
     // The switch: one exchange, or two renames.
-    std::unique_lock<FolderGuard> guard(folderGuard(place.folder), std::defer_lock);
+    const std::shared_ptr<FolderGuard> held = folderGuard(place.folder);
+    std::unique_lock<FolderGuard> guard(*held, std::defer_lock);
     if (ok) guard.lock();
     std::string old;
     // The old folder put back after a failed switch. Should that fail too,

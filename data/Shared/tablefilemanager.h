@@ -58,9 +58,13 @@ class Table;
 //      missing beside a ".replaced-<T>" and a ".saving-<T>" of one tag waits
 //      up to 2 s for F to return and then renames that ".saving" set (which
 //      is complete) to F itself; it never makes an empty F meanwhile.
-// A ".replaced" sibling beside an existing F, and a ".saving" one that nobody
-// has written for an hour, are leftovers of a killed save: the next save
-// removes those older than an hour. Within a process a load never reads
+// Each save is claimed by the lock file D/".<F>.save-<T>.save_lock", held
+// (build_lock_take, let go by the system with its process) from before its
+// sets exist until they are gone or in place: the next save removes at once
+// the sets of a claim that no running process holds, and the claim. Sets
+// without a claim (left by earlier versions) go as before: a ".replaced"
+// sibling beside an existing F, and a ".saving" one that nobody has written
+// for an hour, once older than an hour. Within a process a load never reads
 // across a switch (a guard per folder, shared by loads, held alone by the
 // switch); loads compare the folder's identity before and after reading and
 // read again when a save of another process replaced it meanwhile.

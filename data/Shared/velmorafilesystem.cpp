@@ -2114,7 +2114,9 @@ int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
         return error == EEXIST ? 0 : error;
     }
     int error = 0;
-    std::vector<char> block(1 << 20);
+    // A block the size of the file, up to 1 MiB: tables are copied column
+    // file by column file, most of them small.
+    std::vector<char> block(static_cast<size_t>(std::clamp<off_t>(info.st_size + 1, 4096, off_t(1) << 20)));
     for (;;) {
         const ssize_t got = ::read(in, block.data(), block.size());
         if (got < 0 && errno == EINTR) continue;

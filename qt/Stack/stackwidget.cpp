@@ -8,6 +8,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/bigstack.h"
 #include "qt/Graphics/gatherwidgets.h"
@@ -42,7 +43,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <utility>
@@ -545,35 +545,34 @@ ImportPanel makeImportPanel(const QString& nameLabel)
 }
 
 // The volume of the SEG-Y file at `volumePath`; null (with the user told)
-// when no trace was stored. The volume is built beside its place, under a
-// hidden name the volume lists leave out, and takes the place in one rename
-// only when it holds traces: a file that gives none leaves the volume that
-// was there as it was.
+// when no trace was stored. The volume is written aside (PendingFile, its
+// target claimed while it is written, so that a second import of the volume
+// is refused and says why) and takes the place in one rename only when it
+// holds traces: a file that gives none, or an import killed half way, leaves
+// the volume that was there as it was.
 std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const std::string& volumePath, const ImportPanel& p,
                                              const QString& title)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const size_t slash = volumePath.rfind('/') + 1;
-    const std::string building = volumePath.substr(0, slash) + "." + volumePath.substr(slash) + ".import";
-    fs.file_remove(building);
-    auto volume = Partial3D_Disk::create_from_segy(building, p.map->text().toStdString(), p.segy->text().toStdString());
+    PendingFile pending(volumePath);
+    if (!pending.ok()) {
+        AskUser::instance().critical(parent, title, QString::fromStdString("Cannot import: " + pending.refusal()));
+        return nullptr;
+    }
+    auto volume =
+        Partial3D_Disk::create_from_segy(pending.path(), p.map->text().toStdString(), p.segy->text().toStdString());
     if (volume && volume->write_failed()) {
         // Asked before the unfinished volume goes and frees its space.
-        const QString text = saveFailureText(QStringLiteral("stack volume"), building);
-        fs.file_remove(building);
+        const QString text = saveFailureText(QStringLiteral("stack volume"), pending.path());
+        pending.discard();
         AskUser::instance().critical(parent, title, text);
         return nullptr;
     }
-    const bool stored = volume && !volume->m_valid_pairs.empty();
-    std::error_code error;
-    if (stored)
-        std::filesystem::rename(std::filesystem::u8path(building), std::filesystem::u8path(volumePath), error);
-    fs.file_remove(building);
-    if (!stored) {
+    if (!volume || volume->m_valid_pairs.empty()) {
+        pending.discard();
         AskUser::instance().message(parent, title, "No traces were imported");
         return nullptr;
     }
-    if (error) {
+    if (!pending.commit()) {
         AskUser::instance().critical(parent, title, QString::fromStdString("Cannot write " + volumePath));
         return nullptr;
     }

@@ -40,12 +40,12 @@ set(rules
   "put(Int32|Int64|Double)[ \t]*\\(.*([Kk]illed|[Pp]olarity)|column_set_int32[ \t]*\\((Hdr::Killed|Hdr::Polarity|\"Killed\"|\"Polarity\")"
   "^(data|app)/|^qt/Graphics/gatherwidgets\\.cpp$|^qt/Shell/dataimportfunctions\\.cpp$"
   "a window changes shot or station flags through Program_Merge::flags_change (the kill and polarity edits), which rolls memory back when the save fails"
-  # A build is claimed, committed and swept by BuildClaim (PendingFiles and
-  # the pick journal hold their locks through the same lock): a lock of a
-  # claim of its own would leave what a kill left unswept. The dataset
-  # builder only sweeps what builds of earlier versions left.
+  # A build is claimed, committed and swept by BuildClaim (PendingFiles, the
+  # table save and the pick journal hold their locks through the same lock):
+  # a lock of a claim of its own would leave what a kill left unswept. The
+  # dataset builder only sweeps what builds of earlier versions left.
   "[^_A-Za-z0-9](build_lock_take|claims_sweep)[ \t]*\\("
-  "^data/Shared/(buildclaim|pendingfile)\\.(cpp|h)$|^data/ProgramLogic/(mergepickjournal|seismicdatasetbuilder)\\.cpp$"
+  "^data/Shared/(buildclaim|pendingfile|tablefilemanager)\\.(cpp|h)$|^data/ProgramLogic/(mergepickjournal|seismicdatasetbuilder)\\.cpp$"
   "a build is claimed through BuildClaim, whose lock and sweep are the only ones"
   # A failed column save is named by the file it could not write
   # (TableFileManager::save_failure: a column's file or a list file), never

@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -269,6 +272,29 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
     EXPECT_FALSE(fs().entry_at(folder + "/Survey"));
 }
 
+// A run killed after its word that it makes a folder and before the folder
+// was listed: the folder born since is the run's (and goes, empty); one born
+// before the word is not.
+TEST(PendingFiles, AFolderBornAfterAStoppedRunsWordIsThatRunsOnly)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    VELMORA_SETUP(fs().dir_create(folder + "/Before"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const std::string word = std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    VELMORA_SETUP(fs().dir_create(folder + "/After"));
+    VELMORA_SETUP(fs().text_save(folder + "/.Survey" + PendingFiles::kClaimSuffix,
+                                 {"Before\t@" + word, "After\t@" + word}));
+    EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Before"));
+    EXPECT_TRUE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/After"));
+    PendingFiles::sweep(folder);
+    EXPECT_TRUE(fs().dir_exists(folder + "/Before"));
+    EXPECT_FALSE(fs().entry_at(folder + "/After"));
+}
+
 // A group that goes without its commit removes the folders it made (an
 // existing folder it wrote in stays); a committed group keeps them.
 TEST(PendingFiles, AGroupThatDoesNotLandTakesItsFoldersBack)
@@ -288,7 +314,9 @@ TEST(PendingFiles, AGroupThatDoesNotLandTakesItsFoldersBack)
                 ASSERT_TRUE(file.append("data\n") && file.finish());
             }
             std::string failed;
-            if (commit) ASSERT_TRUE(files.commit(failed)) << failed;
+            if (commit) {
+                ASSERT_TRUE(files.commit(failed)) << failed;
+            }
         }
         EXPECT_EQ(fs().file_exists(folder + "/Made/Deeper/a.dat"), commit);
         EXPECT_EQ(fs().dir_exists(folder + "/Made/Deeper"), commit);

@@ -786,6 +786,9 @@ TEST_F(Folder, SaveKilledAtAnyStepLeavesTheOldOrTheNewTable)
             EXPECT_EQ(read(folder + "/notes.txt"), "kept");
             EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true)) << "the next save goes on";
             EXPECT_EQ(loadedVersion(folder), 1);
+            // What the killed save left beside the folder went with the
+            // next save, young as it is: its claim was no running save's.
+            EXPECT_EQ(besides(folder.substr(0, folder.rfind('/'))), std::vector<std::string>{"ShotTable"});
         }
         EXPECT_TRUE(completed) << "the save ends";
         EXPECT_TRUE(sawNew);
@@ -897,9 +900,10 @@ TEST_F(Folder, LoadsDuringSavesSeeOneVersion)
 }
 
 // A table folder that is a link stays one: the table is stored where it
-// points. Sets that killed saves left beside the folder go with the next
-// save once an hour old; a young one (a save under way) and a link of that
-// name stay, and what the link points to is never touched.
+// points. Sets without a claim (of earlier versions) that killed saves left
+// beside the folder go with the next save once an hour old; a young one (a
+// save under way) and a link of that name stay, and what the link points to
+// is never touched.
 TEST_F(Folder, LinkedFoldersAndLeftovers)
 {
     const std::string real = path("Elsewhere/ShotTable");

@@ -13,6 +13,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 
 #include "tests/data/Seismic/volume_testing.h"
+#include "data/Shared/pendingfile.h"
 #include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -271,6 +272,28 @@ TEST_F(StackFixture, ReplacingImportsThatGiveNoTracesKeepTheStack)
     runImport(&StackWidget::import_supplemental, "Volume name", "attr");
     EXPECT_EQ(TT::changedFiles(before, TT::storedBytes(folder("Line 7/Volumes"))),
               std::vector<std::string>{"attr.db"});
+}
+
+// A volume that another import writes now (its place claimed, its file half
+// written aside) is not imported again: the import says why, and touches
+// neither the volume there nor the other import's file.
+TEST_F(StackFixture, AVolumeBeingImportedIsRefusedToASecondImport)
+{
+    runImport(&StackWidget::create_new_stack, "Stack name", "Line 7");
+    runImport(&StackWidget::import_supplemental, "Volume name", "attr");
+    const std::string volume = folder("Line 7/Volumes/attr.db");
+    PendingFile other(volume);
+    ASSERT_TRUE(other.append("half a volume\n") && other.finish());
+    const auto before = TT::storedBytes(folder("Line 7"));
+    ask.ask->said.clear();
+    ask.ask->yesNo = {true};
+    runImport(&StackWidget::import_supplemental, "Volume name", "attr");
+    const std::vector<std::string> boxes = ask.ask->boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Import volume / Cannot import: another run is writing " + volume + " now");
+    EXPECT_EQ(TT::changedFiles(before, TT::storedBytes(folder("Line 7"))), std::vector<std::string>{});
+    ASSERT_TRUE(other.commit());
+    EXPECT_EQ(TT::storedBytes(folder("Line 7/Volumes")).at("attr.db"), "half a volume\n");
 }
 
 TEST_F(StackFixture, BadNamesAreRefusedAndWriteNothing)

@@ -275,7 +275,7 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
             fs().dir_entries(folder + "/syn", left);
             EXPECT_TRUE(!fs().entry_at(folder + "/syn") ||
                         PendingFiles::left_by_stopped_run(folder, "syn", folder + "/syn"))
-                << joined(left);
+                << joined(left) << "; the list: " << textOf(folder + "/.syn" + PendingFiles::kClaimSuffix);
             PendingFiles::sweep(folder);
             fs().dir_entries(folder, left);
             EXPECT_TRUE(left.empty()) << joined(left);
