@@ -16,6 +16,8 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <mutex>
+#include <set>
 
 namespace Tarnwick {
 
@@ -287,14 +289,28 @@ std::shared_ptr<DataStore> DataStore::clone() const
     return copy;
 }
 
+struct DataStore::Reads {
+    std::mutex mutex;
+    std::set<std::string> keys;
+};
+
 void DataStore::reads_track()
 {
-    if (!m_reads) m_reads = std::make_shared<std::set<std::string>>();
+    if (!m_reads) m_reads = std::make_shared<Reads>();
 }
 
 std::vector<std::string> DataStore::reads() const
 {
-    return m_reads ? std::vector<std::string>(m_reads->begin(), m_reads->end()) : std::vector<std::string>();
+    if (!m_reads) return {};
+    std::lock_guard<std::mutex> lock(m_reads->mutex);
+    return std::vector<std::string>(m_reads->keys.begin(), m_reads->keys.end());
+}
+
+void DataStore::read_note(const std::string& key) const
+{
+    if (!m_reads) return;
+    std::lock_guard<std::mutex> lock(m_reads->mutex);
+    m_reads->keys.insert(key);
 }
 
 std::shared_ptr<DataStore> DataStore::clone_without_passwords() const

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -188,12 +187,11 @@ private:
     std::map<std::string, std::string> m_values;
     std::map<std::string, std::vector<std::string>> m_stringLists;
     std::vector<std::string> m_textsCut;
-    // Shared with clones; null while reads are not tracked.
-    std::shared_ptr<std::set<std::string>> m_reads;
-    void read_note(const std::string& key) const
-    {
-        if (m_reads) m_reads->insert(key);
-    }
+    // Shared with clones, which a job's worker threads may read at once;
+    // null while reads are not tracked.
+    struct Reads;
+    std::shared_ptr<Reads> m_reads;
+    void read_note(const std::string& key) const;
 };
 
 }  // namespace Tarnwick
