@@ -263,14 +263,16 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     bool nameOk = false;
     const std::string root = m_cmbVelmoraData ? m_cmbVelmoraData->currentText().toStdString() : std::string();
     const std::string name = m_velmora_name_list[r]->text().toStdString();
+    m_nameok_list[r]->setToolTip(QString());
     if (!fs.dir_exists(root)) {
         label_setText_red(m_nameok_list[r], "Bad Velmora path");
+        m_nameok_list[r]->setToolTip(QString::fromStdString("The data root \"" + name_printable(root) +
+                                                            "\" is not a folder: choose another above"));
     } else if (name.empty()) {
         label_setText_red(m_nameok_list[r], "Name too short");
     } else if (const std::string why = path_name_refusal(name); !why.empty()) {
-        // Too long a name is told with its limit.
-        label_setText_red(m_nameok_list[r],
-                          name.size() > kMaxNameBytes ? QString::fromStdString(why) : QString("Name not valid"));
+        // The name check's own words: what the name holds that it may not.
+        label_setText_red(m_nameok_list[r], QString::fromStdString(why));
     } else if (VelmoraAppData::merge_name_taken(root, name)) {
         label_setText_red(m_nameok_list[r], "Already exists");
     } else {

@@ -103,7 +103,8 @@ TEST(CardovaneImportWidget, ListsDottedProjectsAndChecksEachRow)
 
     // Names typed into a row: each edit re-checks that row.
     const std::vector<std::pair<QString, QString>> names = {
-        {"", red("Name too short")}, {"a/b", red("Name not valid")}, {"..", red("Name not valid")},
+        {"", red("Name too short")}, {"a/b", red("Names may not contain / \\ : or control characters")},
+        {"..", red("Names may not start with a dot")},
         {"Dune", red("Already exists")}, {QString(201, 'n'), red("Names may be at most 200 bytes long (this one has 201)")},
         {QString(200, 'n'), green("Name OK")}, {"Fresh", green("Name OK")}};
     for (const auto& [name, shown] : names) {
@@ -118,6 +119,8 @@ TEST(CardovaneImportWidget, ListsDottedProjectsAndChecksEachRow)
     picks.handle_velmora_path();
     for (size_t r = 0; r < picks.m_projects.size(); ++r) {
         EXPECT_EQ(picks.m_nameok_list[r]->text(), red("Bad Velmora path"));
+        EXPECT_EQ(picks.m_nameok_list[r]->toolTip().toStdString(),
+                  "The data root \"" + root + "/missing\" is not a folder: choose another above");
         EXPECT_FALSE(picks.m_row_ok[static_cast<int>(r)]);
     }
     VelmoraFileSystem::instance().dir_remove(root + "/Merges/Dune");
