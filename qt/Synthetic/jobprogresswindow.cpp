@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/processcheck.h"
+#include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/mergejobs.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -55,21 +56,10 @@ void JobProgressWindow::ipc_jobupdate(std::shared_ptr<DataStore> record)
     bool ok = false;
     const double percent = QString::fromStdString(record->value_get(JobInfo::Percent, "")).toDouble(&ok);
     if (ok && std::isfinite(percent)) m_bar->setValue(static_cast<int>(std::clamp(percent, 0.0, 100.0)));
+    const std::string summary = record->value_get(JobInfo::SummaryFile, "");
+    if (!summary.empty()) m_summaryPath = summary;
     if (record->value_get(JobInfo::Status, "") == JobInfo::Finished) {
-        m_ended = true;
-        m_timer.stop();
-        const std::string result = record->value_get(JobInfo::Result, "");
-        if (result == JobInfo::Success) {
-            m_bar->setValue(100);
-            m_status->setText(QStringLiteral("Finished: Success"));
-        } else {
-            // A job that did not end well keeps the bar where it stopped.
-            const std::vector<std::string> comments = job_comments(*record);
-            QString text = QStringLiteral("Finished: %1")
-                               .arg(result.empty() ? QStringLiteral("no result given") : QString::fromStdString(result));
-            if (!comments.empty()) text += QStringLiteral("\n") + QString::fromStdString(comments.front());
-            m_status->setText(text);
-        }
+        finish(record->value_get(JobInfo::Result, ""), job_comments(*record));
         return;
     }
     if (m_ended) return;
@@ -79,9 +69,33 @@ void JobProgressWindow::ipc_jobupdate(std::shared_ptr<DataStore> record)
                                       : QStringLiteral("Running: %1").arg(QString::fromStdString(current)));
 }
 
+void JobProgressWindow::finish(const std::string& result, const std::vector<std::string>& comments)
+{
+    m_ended = true;
+    m_timer.stop();
+    if (result == JobInfo::Success) {
+        m_bar->setValue(100);
+        m_status->setText(QStringLiteral("Finished: Success"));
+        return;
+    }
+    // A job that did not end well keeps the bar where it stopped.
+    QString text = QStringLiteral("Finished: %1")
+                       .arg(result.empty() ? QStringLiteral("no result given") : QString::fromStdString(result));
+    if (!comments.empty()) text += QStringLiteral("\n") + QString::fromStdString(comments.front());
+    m_status->setText(text);
+}
+
 void JobProgressWindow::handleTimer()
 {
     if (m_ended || process_check(m_pid).state != ProcessState::Gone) return;
+    // The job's final update may have been lost: its summary, which the
+    // launcher writes before that update, records the end.
+    std::string result;
+    std::vector<std::string> comments;
+    if (!m_summaryPath.empty() && FinishedJobs::summary_outcome(m_summaryPath, m_className, result, comments)) {
+        finish(result, comments);
+        return;
+    }
     // Its last update may still be on its way; one that comes is shown.
     m_timer.stop();
     m_status->setText(QStringLiteral("The job's process has ended without telling its result; see the job monitor "

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -20,7 +21,9 @@ class DataStore;
 // broadcast, the step they name, and the job's end ("Finished: Success", or
 // "Failed" with the job's first reason). Updates of any other process, class
 // or host are not its job's. A job whose process is gone without a final
-// update is told so. It closes with its Close button.
+// update ends as its summary in the data root records it (an update may be
+// lost on a busy machine), or is told so when there is none. It closes with
+// its Close button.
 class JobProgressWindow : public QWidget {
     Q_OBJECT
 public:
@@ -40,8 +43,13 @@ public Q_SLOTS:
     void handleTimer();
 
 private:
+    // The end as told: the bar, the line, no more updates.
+    void finish(const std::string& result, const std::vector<std::string>& comments);
+
     int64_t m_pid;
     std::string m_className;
+    // The job's summary file, as its updates name it.
+    std::string m_summaryPath;
     QProgressBar* m_bar = nullptr;
     QLabel* m_status = nullptr;
     bool m_ended = false;

@@ -1,11 +1,15 @@
 #include "qt/Synthetic/jobprogresswindow.h"
 
+#include "data/Job/job_base.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/screenshot_testing.h"
 
 #include <QHostInfo>
+#include <QProcess>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -88,4 +92,44 @@ TEST(JobProgressWindow, AFailedJobKeepsItsBarAndSaysSo)
     EXPECT_TRUE(window.ended());
     EXPECT_EQ(window.bar()->value(), 40);
     EXPECT_TRUE(window.status().startsWith(QStringLiteral("Finished: Failed"))) << window.status().toStdString();
+}
+
+// The final update of a job may be lost on a busy machine: once its process
+// is gone, the end is the one its summary in the data root records; without
+// a summary the window says the process ended without telling.
+TEST(JobProgressWindow, AJobWhoseLastUpdateIsLostEndsAsItsSummarySays)
+{
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(gone.waitForFinished(60000));
+    const int64_t pid = gone.processId() > 0 ? gone.processId() : 0;
+    const std::string month = VelmoraAppData::instance().velmoraPath() + "/JobFiles/January_2027";
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(month));
+    struct Case {
+        const char* what;
+        std::vector<std::string> summary;  // empty: none written
+        QString told;
+    };
+    const Case cases[] = {
+        {"a summary of success", {kClass, "Result = Success"}, QStringLiteral("Finished: Success")},
+        {"a summary of failure", {kClass, "Result = Failed", "Comment - the disk is full"},
+         QStringLiteral("Finished: Failed\nthe disk is full")},
+        {"no summary", {}, QStringLiteral("The job's process has ended without telling its result; see the job monitor "
+                                          "and the job's summary.")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = month + "/" + kClass + "_03_13_00_0" + std::to_string(n++) + ".txt";
+        if (!c.summary.empty()) {
+            ASSERT_TRUE(VelmoraFileSystem::instance().text_save(path, c.summary));
+        }
+        JobProgressWindow window(QStringLiteral("Writing synthetic data \"demo\""), pid, kClass);
+        auto running = update("40", JobInfo::Running, "", pid);
+        running->value_set(JobInfo::SummaryFile, path);
+        window.ipc_jobupdate(running);
+        window.handleTimer();
+        EXPECT_EQ(window.status(), c.told);
+        EXPECT_EQ(window.ended(), !c.summary.empty());
+    }
 }
