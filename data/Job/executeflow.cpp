@@ -323,8 +323,7 @@ void ExecuteFlow::run()
         return result_failed("ExecuteFlow::run() \"BinType\" or \"BinName\" missing; nothing processed");
     // A record run without the launcher's check is told what it held.
     if (declaredOptions().text(o, kBinType) != kBinType2D)
-        return result_failed("ExecuteFlow::run() bin type \"" + name_printable(o.value_get(kBinType, "")) +
-                             "\" is not processed; only \"2D\" is");
+        return result_failed("ExecuteFlow::run() " + declaredOptions().refusal(o) + "; only \"2D\" bins are processed");
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow::run() the merge could not be opened");

@@ -70,7 +70,7 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
 std::string tracetable_model_refusal(Program_Merge& merge, DataStore& options)
 {
     if (!options.value_exists(Hdr::ModelName_DelayTime)) return std::string();
-    const std::string name = options.value_get(Hdr::ModelName_DelayTime, "");
+    const std::string name = TraceTableModJob::declaredOptions().text(options, Hdr::ModelName_DelayTime);
     // A file in the place of the model's folder is a damaged model, not a
     // missing one.
     const std::string folder = merge.path_delayTime(name);
@@ -453,7 +453,7 @@ bool TraceTableModJob::run_merge_kill_dt()
     m_dtKilled = 0;
     m_dtExamined = 0;
     DataStore& o = *m_options;
-    const std::string name = o.value_get(Hdr::ModelName_DelayTime, "");
+    const std::string name = declaredOptions().text(o, Hdr::ModelName_DelayTime);
     std::shared_ptr<Model_DT> model;
     if (o.value_exists(Hdr::ModelName_DelayTime) && m_merge->delayTime_exists(name))
         model = m_merge->delayTime_get(name, false);
@@ -510,7 +510,7 @@ void TraceTableModJob::run_thread_kill_dt()
     m_killed = 0;
     m_examined = 0;
     const auto c = m_options->tree_get("PickKillDelayTimeError");
-    m_dtPickName = c->value_get("Pick", "");
+    m_dtPickName = operationOptions().text(*c, "Pick");
     m_dtError = operationOptions().number(*c, "leError");
     m_dtPicks = StreamBatchPickData::create(m_dtPickName);
     const std::string order = m_merge->m_order;

@@ -281,7 +281,7 @@ TEST_F(ExecuteFlowTest, EndsWithoutDoingItsWorkAsAFailure)
         {"refused merge name", [](DataStore& o) { o.value_set(Hdr::Merge_Name, "../Line1"); }, "refused merge name"},
         {"no data root", [](DataStore& o) { o.value_set(Hdr::VelmoraPath, "/nonexistent/root"); }, "does not exist"},
         {"no merge", [](DataStore& o) { o.value_set(Hdr::Merge_Name, "Other"); }, "no merge \"Other\""},
-        {"3D bins", [](DataStore& o) { o.value_set("BinType", "3D"); }, "bin type \"3D\" is not processed"},
+        {"3D bins", [](DataStore& o) { o.value_set("BinType", "3D"); }, "option \"BinType\" = \"3D\": takes one of \"2D\"; only \"2D\" bins are processed"},
         {"no bin name", nullptr, "\"BinName\" missing"},
         {"no such sort", [](DataStore& o) { o.value_set("BinName", "far"); }, "no offset sort \"far\""},
         {"unknown item", [](DataStore& o) { o.buffer_set(Hdr::Stream, streamRecord({"Stream_Nothing"})); },
