@@ -146,15 +146,8 @@ bool flow_merge_parts_usable(Program_Merge& merge, unsigned parts, std::string& 
     for (const auto& [table, name] : {std::make_pair(merge.shot_table(), "shot"),
                                       std::make_pair(merge.station_table(), "station")})
         if (!table || table->row_count() <= 0) {
-            // A table folder refused for a link says the link.
-            const RootPath folder = VelmoraAppData::root_path_of(merge.m_mergePath)
-                                        .child(std::string(name) == "shot" ? "ShotTable" : "StationTable");
-            const std::string link = folder.valid() ? VelmoraFileSystem::instance().link_out(folder.text()) : "";
             reason = std::string("the merge's datasets hold ") + std::to_string(traces) + " traces but its " + name +
-                     " table has no rows (" +
-                     (link.empty() ? std::string("its list is missing")
-                                   : VelmoraFileSystem::instance().failure_reason(folder.text())) +
-                     "); nothing done";
+                     " table has no rows (its list is missing); nothing done";
             return false;
         }
     return true;
@@ -330,8 +323,7 @@ void ExecuteFlow::run()
         return result_failed("ExecuteFlow::run() \"BinType\" or \"BinName\" missing; nothing processed");
     // A record run without the launcher's check is told what it held.
     if (declaredOptions().text(o, kBinType) != kBinType2D)
-        return result_failed("ExecuteFlow::run() " + declaredOptions().refusal(o) +
-                             ": only \"2D\" bins are processed");
+        return result_failed("ExecuteFlow::run() " + declaredOptions().refusal(o) + "; only \"2D\" bins are processed");
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow::run() the merge could not be opened");
@@ -367,9 +359,6 @@ void ExecuteFlow::run_offset_2d()
 
     const int64_t rows = bins->row_count();
     std::string failure;
-    // The picks of every bin land together at the end: a flow stopped part
-    // way has changed no pick.
-    m_merge->picks_gather_begin();
     for (int64_t i = 0; i < rows; ++i) {
         const auto r = static_cast<uint64_t>(i);
         const double offset = 0.5 * (bins->getDouble(r, 0) + bins->getDouble(r, 1));
@@ -383,14 +372,10 @@ void ExecuteFlow::run_offset_2d()
             std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "
                       << sortName << " g " << gather->traceCount() << " g2 "
                       << (processed ? processed->traceCount() : 0) << std::endl;
-        if (i % kPickFlushBins == 0 && !flow_picks_flush(*m_stream, m_merge, failure)) break;
+        if (i % kPickFlushBins == 0 && !flow_picks_flush(*m_stream, m_merge, failure))
+            return result_failed("ExecuteFlow::run_offset_2d() " + failure);
     }
-    if (!failure.empty() || !flow_picks_flush(*m_stream, m_merge, failure)) {
-        m_merge->picks_gather_drop();
-        return result_failed("ExecuteFlow::run_offset_2d() " + failure + "; none of the flow's picks is stored");
-    }
-    if (!m_merge->picks_gather_commit({}))
-        return result_failed("ExecuteFlow::run_offset_2d() " + m_merge->picks_failure_text());
+    if (!flow_picks_flush(*m_stream, m_merge, failure)) return result_failed("ExecuteFlow::run_offset_2d() " + failure);
     flow_result_from_counts(*this, m_stream->stepCounts(), "ExecuteFlow::run_offset_2d() ");
 }
 

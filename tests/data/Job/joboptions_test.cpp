@@ -364,10 +364,12 @@ TEST_F(JobOptionsLaunchTest, AValueHoldingANulByteIsRefusedNamingTheKeyNotCut)
     EXPECT_EQ(l.lastComment().find("NUL"), std::string::npos) << l.lastComment();
 }
 
+namespace {
+
 // A record's number reads as the windows read a typed one: decimal digits,
 // a sign, a point and an exponent, blanks around it aside; no hexadecimal,
 // no infinity, nothing after it.
-TEST(JobOptionsNumbers, ANumberReadsAsAWindowReadsATypedOne)
+void expectNumbersReadAsTyped()
 {
     const JobOptions declared{
         JobOption::number("size", 1.0, -1000.0, 1000.0),
@@ -399,6 +401,26 @@ TEST(JobOptionsNumbers, ANumberReadsAsAWindowReadsATypedOne)
                       c.value);
         }
     }
+}
+
+}  // namespace
+
+TEST(JobOptionsNumbers, ANumberReadsAsAWindowReadsATypedOne) { expectNumbersReadAsTyped(); }
+
+// The same in a process whose numbers are written with a decimal comma.
+TEST(JobOptionsNumbers, ANumberReadsTheSameUnderAGermanLocale)
+{
+    expectPassesUnderGermanLocale("JobOptionsNumbersChild.UnderAGermanLocale");
+}
+
+TEST(JobOptionsNumbersChild, UnderAGermanLocale)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    ASSERT_TRUE(germanNumbersInForce());
+    expectNumbersReadAsTyped();
+    DataStore r;
+    r.value_set("size", "12,5");
+    EXPECT_NE(JobOptions{JobOption::number("size", 1.0, 0.0, 100.0)}.refusal(r), "");
 }
 
 // A key the class neither declares nor its job reads (misspelt, or another

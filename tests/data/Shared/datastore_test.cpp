@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Tarnwick::Buffer;
@@ -100,6 +101,36 @@ TEST(DataStore, GettersStoreTheirDefaultOnAMissingKey)
 
 // A key that names what the reader makes has no stand-in: a missing one is
 // told and left missing, an empty one is the empty name.
+// Once tracked, every key asked of a record is noted, through its clones
+// and from several threads at once (a job's workers); a dump is no read,
+// and nothing is noted before tracking starts.
+TEST(DataStore, TrackedReadsAreNotedThroughClonesAndThreads)
+{
+    DataStore record;
+    record.value_set("a", "1");
+    record.value_set("b", "2");
+    record.stringList_set("list", {"x"});
+    record.value_exists("before");
+    record.reads_track();
+    std::vector<std::string> lines;
+    record.printContents_lines("", true, lines);
+    EXPECT_EQ(record.reads(), std::vector<std::string>());
+
+    record.value_get("a", "");
+    const std::shared_ptr<DataStore> copy = record.clone();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([copy, t] {
+            for (int i = 0; i < 2000; ++i) {
+                copy->value_exists("b");
+                copy->stringList_exists("list");
+                copy->value_exists("t" + std::to_string(t));
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(record.reads(), (std::vector<std::string>{"a", "b", "list", "t0", "t1", "t2", "t3"}));
+}
+
 TEST(DataStore, ARequiredValueIsTheStoredOneOrMissing)
 {
     DataStore s;
