@@ -128,7 +128,8 @@ bool Cardovane_Project::locationAllowed()
 {
     // The names hold no separators, so only a symbolic link can lead the
     // folder out of the projects folder; the resolved paths tell.
-    const QString root = QFileInfo(QString::fromStdString(m_home + "/RefractionProjects")).canonicalFilePath();
+    const std::string projects = VelmoraAppData::root_path_of(m_home).child("RefractionProjects").text();
+    const QString root = QFileInfo(QString::fromStdString(projects)).canonicalFilePath();
     const QString folder = QFileInfo(QString::fromStdString(m_projectFolder)).canonicalFilePath();
     if (root.isEmpty() || folder.isEmpty() || !folder.startsWith(root + "/")) {
         VELMORA_REPORT("Cardovane project folder " + m_projectFolder + " does not lie within " + m_home +
