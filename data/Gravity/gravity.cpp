@@ -165,7 +165,7 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, co
     }
     m_valid = fs().dir_create(path);
     if (!m_valid) return;
-    m_descriptionPath = m_path + "/" + kDescription;
+    m_descriptionPath = VelmoraAppData::root_path_of(m_path).child(kDescription).text();
     m_originX = originX;
     m_originY = originY;
     m_binSize = binSize;
@@ -187,7 +187,7 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
 {
     m_valid = fs().dir_create(path);
     if (!m_valid) return;
-    m_descriptionPath = m_path + "/" + kDescription;
+    m_descriptionPath = VelmoraAppData::root_path_of(m_path).child(kDescription).text();
     m_description = fs().dataStore_read(m_descriptionPath);
     m_name = m_description->value_get("m_name", "err");
     m_originX = m_description->value_get_double("m_originX", 0.0);
@@ -199,7 +199,7 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
 
 std::string GravityProject_BinnedData::subfolder_path(const std::string& name)
 {
-    const std::string folder = m_path + "/" + name;
+    const std::string folder = VelmoraAppData::root_path_of(m_path).child(name).text();
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     static_cast<void>(fs().dir_create(folder));
@@ -219,7 +219,7 @@ std::shared_ptr<GravityGrid> GravityProject_BinnedData::grid_open(const std::str
         VELMORA_REPORT("Refused grid name \"" + name_printable(gridName) + "\"");
         return std::make_shared<GravityGrid>(std::string());
     }
-    const std::string file = subfolder_path(kGrids) + "/" + gridName;
+    const std::string file = VelmoraAppData::root_path_of(subfolder_path(kGrids)).child(gridName).text();
     if (!fs().file_exists(file)) std::cout << "GravityProject_BinnedData::grid_open ERROR " << file << std::endl;
     return std::make_shared<GravityGrid>(file);
 }
@@ -236,7 +236,7 @@ bool GravityProject_BinnedData::grid_add(const std::string& importedName, const 
                        " by " + std::to_string(m_binCountY) + " nodes of " + std::to_string(m_binSize));
         return true;
     }
-    const std::string file = subfolder_path(kGrids) + "/" + importedName;
+    const std::string file = VelmoraAppData::root_path_of(subfolder_path(kGrids)).child(importedName).text();
     return GravityGrid(m_originX, m_originY, m_binSize, m_binCountX, m_binCountY, points, file, importedName).save();
 }
 
@@ -267,7 +267,7 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
         return;
     }
     m_path = path;
-    m_descriptionPath = m_path + "/" + kDescription;
+    m_descriptionPath = VelmoraAppData::root_path_of(m_path).child(kDescription).text();
     if (fs().file_exists(m_descriptionPath)) {
         if (auto stored = fs().dataStore_read(m_descriptionPath)) m_description = stored;
     } else {
@@ -282,7 +282,8 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
     std::vector<std::string> bins;
     fs().dir_list(subfolder_path(kBinnedData), bins);
     for (const std::string& bin : bins) {
-        auto binning = std::make_shared<GravityProject_BinnedData>(subfolder_path(kBinnedData) + "/" + bin);
+        const std::string folder = VelmoraAppData::root_path_of(subfolder_path(kBinnedData)).child(bin).text();
+        auto binning = std::make_shared<GravityProject_BinnedData>(folder);
         if (binning->m_valid) m_binnedData.push_back(binning);
     }
     if (m_description->value_exists(kMergeRoot)) {
@@ -345,7 +346,7 @@ std::string GravityProject::units()
 std::string GravityProject::subfolder_path(const std::string& name)
 {
     if (!valid() || !nameAccepted("folder", name)) return std::string();
-    const std::string folder = m_path + "/" + name;
+    const std::string folder = VelmoraAppData::root_path_of(m_path).child(name).text();
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     static_cast<void>(fs().dir_create(folder));
@@ -375,7 +376,7 @@ std::vector<std::string> GravityProject::imported_list()
 std::shared_ptr<Table> GravityProject::imported_get(const std::string& importedName)
 {
     if (valid() && nameAccepted("imported table", importedName)) {
-        const std::string file = subfolder_path(kImported) + "/" + importedName;
+        const std::string file = VelmoraAppData::root_path_of(subfolder_path(kImported)).child(importedName).text();
         if (fs().file_exists(file)) {
             if (auto t = fs().table_read(file); t && t->record_ok()) return t;
         }
@@ -411,7 +412,7 @@ std::shared_ptr<GravityProject_BinnedData> GravityProject::binnedData_Add(const 
                        " over the imported ranges; a binning holds at most " + std::to_string(kMaxNodes));
         return nullptr;
     }
-    const std::string folder = subfolder_path(kBinnedData) + "/" + binName;
+    const std::string folder = VelmoraAppData::root_path_of(subfolder_path(kBinnedData)).child(binName).text();
     auto binning = std::make_shared<GravityProject_BinnedData>(
         folder, binName, binSize * static_cast<double>(cellX), binSize * static_cast<double>(cellY), binSize,
         static_cast<int32_t>(countX + 1), static_cast<int32_t>(countY + 1));
@@ -456,7 +457,7 @@ std::vector<std::string> GravityProject::model_list()
 std::string GravityProject::model_path(const std::string& modelName)
 {
     if (!valid() || !nameAccepted("model", modelName)) return std::string();
-    const std::string folder = subfolder_path(kModels) + "/" + modelName;
+    const std::string folder = VelmoraAppData::root_path_of(subfolder_path(kModels)).child(modelName).text();
     // A folder that cannot be made leaves a model that is not valid: it has
     // no option record.
     static_cast<void>(fs().dir_create(folder));
@@ -471,7 +472,10 @@ std::shared_ptr<GravityModel> GravityProject::model_open(const std::string& mode
     return std::make_shared<GravityModel>(modelName, model_path(modelName));
 }
 
-std::string GravityProject::polygon_path() const { return m_path + "/" + kPolygonFile; }
+std::string GravityProject::polygon_path() const
+{
+    return VelmoraAppData::root_path_of(m_path).child(kPolygonFile).text();
+}
 
 std::shared_ptr<Polygon> GravityProject::polygon_get()
 {
@@ -566,7 +570,8 @@ bool GravityProject::loadSingleXYZ(const std::string& path, const std::string& p
 
 bool GravityProject::imported_store(const std::string& tableName, const std::shared_ptr<Table>& table)
 {
-    if (!fs().table_save(subfolder_path(kImported) + "/" + tableName, table) || !description_save()) return false;
+    const RootPath file = VelmoraAppData::root_path_of(subfolder_path(kImported)).child(tableName);
+    if (!fs().table_save(file, table) || !description_save()) return false;
     for (const auto& binning : m_binnedData)
         if (!binning->grid_add(tableName, table)) return false;
     return true;

@@ -9,6 +9,7 @@
 #include "data/Shared/math.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tools_vns.h"
 
@@ -417,7 +418,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
         return;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string optionsFile = path + "/" + kOptionsFile;
+    const std::string optionsFile = VelmoraAppData::root_path_of(path).child(kOptionsFile).text();
     if (!fs.file_exists(optionsFile)) {
         std::cout << "GravityModel::GravityModel no options.data " << optionsFile << std::endl;
         m_valid = false;
@@ -446,7 +447,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
     std::cout << "GravityModel::GravityModel m_numY " << m_numY << std::endl;
     std::cout << "GravityModel::GravityModel m_numBuffer " << m_numBuffer << std::endl;
 
-    const std::string gridsFile = path + "/" + kGridsFile;
+    const std::string gridsFile = VelmoraAppData::root_path_of(path).child(kGridsFile).text();
     if (fs.file_exists(gridsFile)) {
         bool ok = false;
         auto buffer = fs.buffer_read_file(gridsFile, &ok);
@@ -545,7 +546,8 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
 bool GravityModel::options_save()
 {
     if (!m_valid) return true;
-    return VelmoraFileSystem::instance().dataStore_save(path + "/" + kOptionsFile, options);
+    return VelmoraFileSystem::instance().dataStore_save(
+        VelmoraAppData::root_path_of(path).child(kOptionsFile), options);
 }
 
 bool GravityModel::is_metric() const
@@ -598,7 +600,8 @@ bool GravityModel::grids_save()
         b->putStdString(entry.first);
         entry.second->serialize(b);
     }
-    return VelmoraFileSystem::instance().buffer_save_file(path + "/" + kGridsFile, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(
+        VelmoraAppData::root_path_of(path).child(kGridsFile), b, true);
 }
 
 void GravityModel::grids_load(const std::shared_ptr<Buffer>& buffer)
@@ -744,8 +747,8 @@ void GravityModel::volumes_load()
     m_unreadable.clear();
     if (!m_valid) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.dir_exists(path + "/" + kVolumesFolder)) return;
-    const std::string file = path + "/" + kVolumesFile;
+    if (fs.dir_exists(VelmoraAppData::root_path_of(path).child(kVolumesFolder))) return;
+    const std::string file = VelmoraAppData::root_path_of(path).child(kVolumesFile).text();
     if (!fs.file_exists(file)) {
         std::cout << "GravityModel::volumes_load no volumes " << path << std::endl;
         return;
@@ -799,7 +802,7 @@ void GravityModel::volumes_load()
     // folder away again, so that nothing of the older file is lost.
     for (const auto& entry : volumes)
         if (!m_unreadable.count(entry.first) && !volume_save(entry.first)) {
-            fs.dir_remove_within(path, path + "/" + kVolumesFolder);
+            fs.dir_remove_within(path, VelmoraAppData::root_path_of(path).child(kVolumesFolder).text());
             return;
         }
 }
@@ -808,7 +811,8 @@ bool GravityModel::volume_exists(const std::string& volumeName)
 {
     if (volumeName.empty() || !path_name_valid(volumeName)) return false;
     if (volumes.count(volumeName)) return true;
-    return VelmoraFileSystem::instance().file_exists(path + "/" + kVolumesFolder + "/" + volumeName);
+    return VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(path).child(kVolumesFolder, volumeName));
 }
 
 std::vector<std::string> GravityModel::volume_list()
@@ -820,7 +824,7 @@ std::vector<std::string> GravityModel::volume_list()
 
 std::string GravityModel::volumes_folder()
 {
-    const std::string folder = path + "/" + kVolumesFolder;
+    const std::string folder = VelmoraAppData::root_path_of(path).child(kVolumesFolder).text();
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     if (m_valid) static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
@@ -830,7 +834,7 @@ std::string GravityModel::volumes_folder()
 std::string GravityModel::volume_path(const std::string& volumeName)
 {
     if (!nameAccepted(volumeName)) return "";
-    return volumes_folder() + "/" + volumeName;
+    return VelmoraAppData::root_path_of(volumes_folder()).child(volumeName).text();
 }
 
 // ---- history, layers, profile ------------------------------------------------------------
@@ -845,14 +849,15 @@ void GravityModel::history_add(const std::string& line, bool stamp, bool blank)
 std::vector<std::string> GravityModel::history_read()
 {
     history.clear();
-    if (!path.empty()) VelmoraFileSystem::instance().text_read(path + "/" + kHistoryFile, history, false);
+    if (!path.empty())
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path).child(kHistoryFile), history, false);
     return history;
 }
 
 bool GravityModel::history_save()
 {
     if (!m_valid) return true;
-    return VelmoraFileSystem::instance().text_save(path + "/" + kHistoryFile, history);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path).child(kHistoryFile), history);
 }
 
 void GravityModel::layer_summaries_update()

@@ -120,18 +120,21 @@ std::string runFilesName(Job_Base& job, const std::string& className, const std:
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
     std::string name = runName + "_" + stamp;
-    const std::string summaryPath = fs.file_create_unique(jobFiles + "/" + name, ".txt");
-    if (!summaryPath.empty())
-        name = summaryPath.substr(jobFiles.size() + 1, summaryPath.size() - jobFiles.size() - 1 - 4);
+    const RootPath files = VelmoraAppData::root_path_of(jobFiles);
+    const RootPath details = VelmoraAppData::root_path_of(jobDetails);
+    const RootPath stem = files.child(name);
+    const std::string summaryPath = stem.valid() ? fs.file_create_unique(stem.text(), ".txt") : std::string();
+    const size_t folderSize = files.text().size();
+    if (!summaryPath.empty()) name = summaryPath.substr(folderSize + 1, summaryPath.size() - folderSize - 1 - 4);
     job.info_set(JobInfo::ClassName, className);
     // A job that gives itself no name is listed under its title, not under
     // the monitor's filler for a missing name.
     if (job.info_get(JobInfo::JobName).empty()) job.info_set(JobInfo::JobName, job.title());
     // Where the job monitor finds the job's files.
     if (!summaryPath.empty()) job.info_set(JobInfo::SummaryFile, summaryPath);
-    job.info_set(JobInfo::DetailsFile, jobDetails + "/" + name + ".txt");
-    job.m_logPath = jobFiles + "/" + name + ".log";
-    job.m_detailsPath = jobDetails + "/" + name + ".txt";
+    job.info_set(JobInfo::DetailsFile, details.child(name + ".txt").text());
+    job.m_logPath = files.child(name + ".log").text();
+    job.m_detailsPath = details.child(name + ".txt").text();
     return name;
 }
 
@@ -338,11 +341,12 @@ public:
         // missing summary among its comments, so that nobody runs it twice.
         // The empty file made for its name goes, so that no empty summary
         // stands for the run.
-        const std::string summaryFile = m_jobFiles + "/" + m_name + ".txt";
-        if (!fs.text_save(summaryFile, summary)) {
+        const RootPath summaryAt = VelmoraAppData::root_path_of(m_jobFiles).child(m_name + ".txt");
+        const std::string summaryFile = summaryAt.text();
+        if (!fs.text_save(summaryAt, summary)) {
             const std::string reason =
                 "the job summary " + summaryFile + " could not be written: " + fs.failure_reason(summaryFile);
-            if (fs.file_exists(summaryFile) && fs.file_size(summaryFile) == 0) fs.file_remove(summaryFile);
+            if (fs.file_exists(summaryAt) && fs.file_size(summaryAt) == 0) fs.file_remove(summaryAt);
             if (m_job.workWhole() && m_job.info_get(JobInfo::Result) == JobInfo::Success)
                 m_job.comment_add(reason + "; the job's work is saved in the data root");
             else
@@ -378,7 +382,8 @@ private:
         if (!VelmoraAppData::folder_make(root, flows)) return;
         std::vector<std::string> lines{"Run time = " + runTime};
         m_record->printContents_lines("Job options - ", true, lines);
-        const std::string flow = fs.file_create_unique(flows + "/" + m_className + "_" + timestamp_string(), ".txt");
+        const RootPath stem = VelmoraAppData::root_path_of(flows).child(m_className + "_" + timestamp_string());
+        const std::string flow = stem.valid() ? fs.file_create_unique(stem.text(), ".txt") : std::string();
         if (!flow.empty()) static_cast<void>(fs.text_save(flow, lines));
     }
 
@@ -540,7 +545,7 @@ bool Job_Launch::unlaunched_end(const std::string& recordFile, int64_t pid, std:
     VelmoraAppData& appData = VelmoraAppData::instance();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string root = appData.velmoraPath();
-    const std::string path = root + "/" + recordFile;
+    const RootPath path = VelmoraAppData::root_path_of(root).child(recordFile);
     // A launch that read its record removed it: that run tells its own end.
     if (root.empty() || !fs.file_exists(path)) return false;
     const std::string jobFiles = appData.jobFiles_path_get();

@@ -33,7 +33,7 @@ namespace {
 
 const char* kSource = "data/ProgramLogic/cardovane_project";
 
-constexpr const char* kSideFolder = "/Velmora";
+constexpr const char* kSideFolder = "Velmora";
 constexpr int64_t kSampleBytes = 4000000;
 
 // A whole decimal token (C locale) as int64; false for anything else.
@@ -128,7 +128,8 @@ bool Cardovane_Project::locationAllowed()
 {
     // The names hold no separators, so only a symbolic link can lead the
     // folder out of the projects folder; the resolved paths tell.
-    const QString root = QFileInfo(QString::fromStdString(m_home + "/RefractionProjects")).canonicalFilePath();
+    const std::string projects = VelmoraAppData::root_path_of(m_home).child("RefractionProjects").text();
+    const QString root = QFileInfo(QString::fromStdString(projects)).canonicalFilePath();
     const QString folder = QFileInfo(QString::fromStdString(m_projectFolder)).canonicalFilePath();
     if (root.isEmpty() || folder.isEmpty() || !folder.startsWith(root + "/")) {
         VELMORA_REPORT("Cardovane project folder " + m_projectFolder + " does not lie within " + m_home +
@@ -146,12 +147,14 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
                        m_version + "\"");
         return;
     }
-    m_projectFolder = m_home + "/RefractionProjects/" + m_project;
+    const RootPath project = VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project);
+    m_projectFolder = project.text();
     if (!files.dir_exists(m_projectFolder)) {
         std::cout << "Cardovane_Project::Cardovane_Project PROJECT ERROR " << m_projectFolder << std::endl;
         return;
     }
-    m_versionFolder = m_projectFolder + "/Versions/" + m_version;
+    const RootPath version = project.child("Versions", m_version);
+    m_versionFolder = version.text();
     if (!files.dir_exists(m_versionFolder)) {
         std::cout << "Cardovane_Project::Cardovane_Project VERSION ERROR " << m_versionFolder << std::endl;
         return;
@@ -159,14 +162,15 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     if (!locationAllowed()) return;
 
     // ---- side folder and its record ----
-    m_sideFolder = m_projectFolder + kSideFolder;
-    if (!files.dir_exists(m_sideFolder) && !files.dir_create(m_sideFolder))
+    const RootPath side = project.child(kSideFolder);
+    m_sideFolder = side.text();
+    if (!files.dir_exists(side) && !files.dir_create(side))
         VELMORA_REPORT("Cannot create the folder " + m_sideFolder);
-    m_storePath = m_sideFolder + "/data.store";
-    m_shotTablePath = m_sideFolder + "/shot.table";
-    m_stationTablePath = m_sideFolder + "/station.table";
-    m_shotLookupPath = m_sideFolder + "/shot.lookup";
-    m_stationLookupPath = m_sideFolder + "/station.lookup";
+    m_storePath = side.child("data.store").text();
+    m_shotTablePath = side.child("shot.table").text();
+    m_stationTablePath = side.child("station.table").text();
+    m_shotLookupPath = side.child("shot.lookup").text();
+    m_stationLookupPath = side.child("station.lookup").text();
     if (files.file_exists(m_storePath)) {
         bool ok = false;
         auto store = files.dataStore_read(m_storePath, &ok);
@@ -177,16 +181,16 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
 
     // ---- trend, polygon, seismic ----
     m_trend = std::make_shared<MoveoutTrendData>();
-    const std::string trendPath = m_projectFolder + "/MoveoutTrend.data";
-    if (files.file_exists(trendPath)) m_trend->read_cardovane(trendPath);
+    const RootPath trendPath = project.child("MoveoutTrend.data");
+    if (files.file_exists(trendPath)) m_trend->read_cardovane(trendPath.text());
     m_polygon = std::make_shared<Polygon>();
-    m_polygon->readPT(m_projectFolder + "/polygon.pt");
-    const std::string dataFolder = m_projectFolder + "/Data";
+    m_polygon->readPT(project.child("polygon.pt").text());
+    const RootPath dataFolder = project.child("Data");
     std::vector<std::string> names;
     files.file_list(dataFolder, "sgy_wcf", names);
     for (const auto& name : names) {
-        const std::string path = dataFolder + "/" + name;
-        if (files.file_exists(path)) m_seismicPath = path;
+        const RootPath path = dataFolder.child(name);
+        if (files.file_exists(path)) m_seismicPath = path.text();
     }
     if (!m_seismicPath.empty() && files.file_exists(m_seismicPath))
         m_seismic = std::make_shared<CardovaneCompressed>(m_seismicPath);
@@ -195,8 +199,8 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     readDescription();
 
     // ---- geometry ----
-    m_shotCsvPath = m_versionFolder + "/CSV/SHOT.csv";
-    m_receiverCsvPath = m_versionFolder + "/CSV/RECEIVER.csv";
+    m_shotCsvPath = version.child("CSV", "SHOT.csv").text();
+    m_receiverCsvPath = version.child("CSV", "RECEIVER.csv").text();
     m_shotTable = std::make_shared<Table>(Hdr::Shot, 0);
     m_stationTable = std::make_shared<Table>(Hdr::Station, 0);
     if (!forceRescan && files.file_exists(m_shotTablePath) && currentVersion == m_version) {
@@ -240,8 +244,9 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
 void Cardovane_Project::readDescription()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    m_traceCsvPath = m_projectFolder + "/TraceTable/Trace.csv";
-    m_traceDataPath = m_projectFolder + "/TraceTable/Trace.data";
+    const RootPath traces = VelmoraAppData::root_path_of(m_projectFolder).child("TraceTable");
+    m_traceCsvPath = traces.child("Trace.csv").text();
+    m_traceDataPath = traces.child("Trace.data").text();
     m_description.clear();
     files.text_read(m_traceCsvPath, m_description, true);
     for (const auto& line : m_description) {
@@ -340,19 +345,20 @@ void Cardovane_Project::writeSample()
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     // The sample files are written again at every open, for reading by eye;
     // the file layer reports a failure.
-    static_cast<void>(files.text_save(m_sideFolder + "/TraceSample.csv", m_description));
+    const RootPath side = VelmoraAppData::root_path_of(m_sideFolder);
+    static_cast<void>(files.text_save(side.child("TraceSample.csv"), m_description));
     // Tables of fewer than 11 rows give an empty sample.
     const int64_t rows = std::max<int64_t>(0, std::min(m_num_traces - 10, kSampleBytes / m_rowSize));
     const auto bytes = static_cast<uint64_t>(rows * m_rowSize);
     std::shared_ptr<Buffer> sample = std::make_shared<Buffer>(bytes);
     const bool read = bytes > 0 && files.buffer_read_fill_buffer(m_traceDataPath, 0, bytes, sample);
     sample->m_position = read ? bytes : 0;
-    static_cast<void>(files.buffer_save_file(m_sideFolder + "/TraceSample.data", sample, true));
+    static_cast<void>(files.buffer_save_file(side.child("TraceSample.data"), sample, true));
     // The store is the side folder's cache: without it the next open works
     // it out again.
     static_cast<void>(files.dataStore_save(m_storePath, m_store));
-    sample_dump(m_sideFolder + "/TraceSample.csv", m_sideFolder + "/TraceSample.data",
-                m_sideFolder + "/TraceSample.txt");
+    sample_dump(side.child("TraceSample.csv").text(), side.child("TraceSample.data").text(),
+                side.child("TraceSample.txt").text());
 }
 
 std::string Cardovane_Project::order()
@@ -761,7 +767,7 @@ bool Cardovane_Project::has_seismic(const std::string& projectFolder)
         std::cout << "Cardovane_Project::has_seismic bad project_path: " << projectFolder << std::endl;
         return false;
     }
-    const std::string dataFolder = projectFolder + "/Data";
+    const RootPath dataFolder = VelmoraAppData::root_path_of(projectFolder).child("Data");
     if (!files.dir_exists(dataFolder)) {
         std::cout << "Cardovane_Project::has_seismic bad data_path: " << projectFolder << std::endl;
         return false;
@@ -770,10 +776,10 @@ bool Cardovane_Project::has_seismic(const std::string& projectFolder)
     files.file_list(dataFolder, "sgy_wcf", names);
     std::string candidate;
     for (const auto& name : names) {
-        const std::string path = dataFolder + "/" + name;
+        const RootPath path = dataFolder.child(name);
         std::cout << "CardovaneProjectSelectWidget::has_seismic() "
-                  << "  s " << name << "  tmp_file " << path << std::endl;
-        if (files.file_exists(path)) candidate = path;
+                  << "  s " << name << "  tmp_file " << path.text() << std::endl;
+        if (files.file_exists(path)) candidate = path.text();
     }
     const bool ok = !candidate.empty() && files.file_exists(candidate);
     std::cout << "CardovaneProjectSelectWidget::has_seismic() "
@@ -784,10 +790,10 @@ bool Cardovane_Project::has_seismic(const std::string& projectFolder)
 bool Cardovane_Project::has_trend(const std::string& projectFolder)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const std::string path = projectFolder + "/MoveoutTrend.data";
+    const RootPath path = VelmoraAppData::root_path_of(projectFolder).child("MoveoutTrend.data");
     if (!files.dir_exists(projectFolder) || !files.file_exists(path)) return false;
     MoveoutTrendData trend;
-    trend.read_cardovane(path);
+    trend.read_cardovane(path.text());
     trend.clear_empty();
     return !trend.m_list.empty();
 }
@@ -796,7 +802,7 @@ std::vector<std::string> Cardovane_Project::pick_column_names(const std::string&
 {
     std::vector<std::string> names;
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(projectFolder + "/TraceTable/Trace.csv", lines, false)) return names;
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(projectFolder).child("TraceTable", "Trace.csv"), lines, false)) return names;
     for (const auto& line : lines) {
         const auto f = fields(line);
         if (f.size() == 4 && f[0] == "header" && startsWith(f[1], "FBP"))
@@ -809,7 +815,7 @@ int64_t Cardovane_Project::trace_count(const std::string& projectFolder)
 {
     // The first line that is not empty.
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(projectFolder + "/TraceTable/Trace.csv", lines, false) ||
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(projectFolder).child("TraceTable", "Trace.csv"), lines, false) ||
         lines.empty())
         return 0;
     const auto f = fields(lines[0]);

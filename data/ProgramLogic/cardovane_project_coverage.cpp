@@ -10,6 +10,7 @@
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -143,10 +144,11 @@ std::string Cardovane_Project::ray_file_close()
     if (m_sideFolder.empty()) return "";
     std::vector<std::string> names;
     VelmoraFileSystem::instance().file_list(m_sideFolder, "", names);
-    std::string path = m_sideFolder + "/raycover.bin";
+    const RootPath side = VelmoraAppData::root_path_of(m_sideFolder);
+    std::string path = side.child("raycover.bin").text();
     for (const auto& name : names)
         if (name.rfind("raycover", 0) == 0) {
-            path = m_sideFolder + "/" + name;
+            path = side.child(name).text();
             break;
         }
     std::cout << "Cardovane_Project::ray_file_close( ) " << path << std::endl;
@@ -245,7 +247,7 @@ std::shared_ptr<CrudeRayCoverage> Cardovane_Project::ray_coverage_compute(double
         auto buffer = std::make_shared<Buffer>(1000);
         result->save(buffer);
         // A cache: without the file the coverage is computed again.
-        static_cast<void>(VelmoraFileSystem::instance().buffer_save_file(m_sideFolder + "/raycover.bin", buffer, true));
+        static_cast<void>(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m_sideFolder).child("raycover.bin"), buffer, true));
     }
     m_coverageInteractive = false;
     return result;

@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <iostream>
@@ -14,11 +15,11 @@ namespace Tarnwick {
 
 BigStack::BigStack(const std::string& folder)
     : m_folder(folder),
-      m_volumesPath(folder + "/Volumes"),
-      m_horizonsPath(folder + "/Horizons"),
-      m_gridCsvPath(folder + "/stack_grid.csv"),
-      m_gridBinaryPath(folder + "/stack_grid.binary"),
-      m_descriptionPath(folder + "/description"),
+      m_volumesPath(VelmoraAppData::root_path_of(folder).child("Volumes").text()),
+      m_horizonsPath(VelmoraAppData::root_path_of(folder).child("Horizons").text()),
+      m_gridCsvPath(VelmoraAppData::root_path_of(folder).child("stack_grid.csv").text()),
+      m_gridBinaryPath(VelmoraAppData::root_path_of(folder).child("stack_grid.binary").text()),
+      m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description").text()),
       m_grid(std::make_shared<Grid3D>()),
       m_description(std::make_shared<DataStore>())
 {
@@ -38,8 +39,9 @@ BigStack::BigStack(const std::string& folder)
     m_description->printContents("BigStack::BigStack", true);
     std::vector<std::string> names;
     fs.file_list(m_volumesPath, "", names);
+    const RootPath volumes = VelmoraAppData::root_path_of(m_volumesPath);
     for (const std::string& name : names)
-        m_volumes[name] = std::make_shared<Partial3D_Disk>(m_volumesPath + "/" + name);
+        m_volumes[name] = std::make_shared<Partial3D_Disk>(volumes.child(name).text());
 }
 
 BigStack::~BigStack() { std::cout << "BigStack::~BigStack" << std::endl; }

@@ -9,6 +9,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -45,7 +46,8 @@ GeometryStackManager::GeometryStackManager(const std::string& folder, const std:
     if (!m_mergeShotTable) m_mergeShotTable = std::make_shared<Table>("Shot", 0);
     if (!m_mergeStationTable) m_mergeStationTable = std::make_shared<Table>("Station", 0);
 
-    m_description = VelmoraFileSystem::instance().dataStore_read(m_folder + "/description");
+    m_description = VelmoraFileSystem::instance().dataStore_read(
+        VelmoraAppData::root_path_of(m_folder).child("description"));
     if (!m_description) m_description = std::make_shared<DataStore>();
     const int32_t version = m_description->value_get_int("Version", 0);
     if (version != kVersion) {
@@ -71,13 +73,13 @@ GeometryStackManager::GeometryStackManager(const std::string& folder, const std:
                   << " outside 1 .. " << Gather::kMaxSamplesPerTrace << ": the stacks read no traces" << std::endl;
 
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const std::string path = m_folder + "/" + branch_folder_name(b);
+        const RootPath path = VelmoraAppData::root_path_of(m_folder).child(branch_folder_name(b));
         m_branchFolderName[b] = branch_folder_name(b);
-        m_branchPath[b] = path;
-        m_shotStacksPath[b] = path + "/shot.stacks";
-        m_stationStacksPath[b] = path + "/station.stacks";
-        m_shotTablePath[b] = path + "/ShotTable";
-        m_stationTablePath[b] = path + "/StationTable";
+        m_branchPath[b] = path.text();
+        m_shotStacksPath[b] = path.child("shot.stacks").text();
+        m_stationStacksPath[b] = path.child("station.stacks").text();
+        m_shotTablePath[b] = path.child("ShotTable").text();
+        m_stationTablePath[b] = path.child("StationTable").text();
         m_shotTableManager[b] = std::make_shared<TableFileManager>(m_shotTablePath[b], "Shot");
         m_stationTableManager[b] = std::make_shared<TableFileManager>(m_stationTablePath[b], "Station");
     }

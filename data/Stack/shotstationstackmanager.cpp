@@ -12,6 +12,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     // Folders that cannot be made show as the failures of the saves into
     // them, which report on their own.
     if (parent.size() > 2) {
-        m_folder = parent + "/" + name;
+        m_folder = VelmoraAppData::root_path_of(parent).child(name).text();
         static_cast<void>(fs.dir_create(m_folder));
     }
     m_description = std::make_shared<DataStore>();
@@ -93,7 +94,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     m_branchCount = std::clamp(branchCount, 0, kMaxBranches);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
-        m_branchFolders[b] = m_folder + "/" + m_branchNames[b];
+        m_branchFolders[b] = VelmoraAppData::root_path_of(m_folder).child(m_branchNames[b]).text();
         if (!m_folder.empty()) static_cast<void>(fs.dir_create(m_branchFolders[b]));
         m_shotTables[b] = side_table("Shot", m_geomShots);
         m_stationTables[b] = side_table("Station", m_geomStations);
@@ -117,7 +118,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
         m_geomShots = m_merge->shot_table();
         m_geomStations = m_merge->station_table();
     }
-    m_description = fs.dataStore_read(folder + "/description");
+    m_description = fs.dataStore_read(VelmoraAppData::root_path_of(folder).child("description"));
     if (!m_description) m_description = std::make_shared<DataStore>();
     if (m_description->value_get_int("Version", 0) < kVersion) return;
     const int32_t branches = m_description->value_get_int("BranchCount", 1);
@@ -136,10 +137,11 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
     std::vector<std::pair<std::string, std::string>> made;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
-        const std::string bf = m_folder + "/" + m_branchNames[b];
+        const RootPath branch = VelmoraAppData::root_path_of(m_folder).child(m_branchNames[b]);
+        const std::string bf = branch.text();
         m_branchFolders[b] = bf;
         const auto loadSide = [&](bool shots) -> std::shared_ptr<Table> {
-            const std::string tableFolder = bf + (shots ? "/ShotTable" : "/StationTable");
+            const std::string tableFolder = branch.child(shots ? "ShotTable" : "StationTable").text();
             const char* name = shots ? "Shot" : "Station";
             if (fs.dir_exists(tableFolder)) {
                 auto m = std::make_shared<TableFileManager>(tableFolder, name);
@@ -151,7 +153,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
             }
             foldersMissing = true;
             made.emplace_back(bf, tableFolder);
-            const std::string single = bf + (shots ? "/shot.table" : "/station.table");
+            const RootPath single = branch.child(shots ? "shot.table" : "station.table");
             if (!fs.file_exists(single)) return nullptr;
             auto buffer = fs.buffer_read_file(single);
             return buffer ? std::make_shared<Table>(buffer) : nullptr;
@@ -168,7 +170,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
         if (stationTable && repeatsIDs(*stationTable)) stationTable.reset();
         if (shotTable) m_shotTables[b] = shotTable;
         if (stationTable) m_stationTables[b] = stationTable;
-        auto buffer = fs.buffer_read_file(bf + "/stacks.data");
+        auto buffer = fs.buffer_read_file(branch.child("stacks.data"));
         std::shared_ptr<Array_Float_2D> shotStacks, stationStacks;
         if (buffer) {
             bool ok = false;
@@ -360,8 +362,8 @@ std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, 
     if (found || m_folder.size() <= 1) return found;
     const auto bf = m_branchFolders.find(b);
     if (bf == m_branchFolders.end()) return nullptr;
-    found = std::make_shared<TableFileManager>(bf->second + (shots ? "/ShotTable" : "/StationTable"),
-                                               shots ? "Shot" : "Station");
+    const RootPath folder = VelmoraAppData::root_path_of(bf->second).child(shots ? "ShotTable" : "StationTable");
+    found = std::make_shared<TableFileManager>(folder.text(), shots ? "Shot" : "Station");
     m[b] = found;
     return found;
 }
@@ -396,10 +398,11 @@ bool ShotStationStackManagerV2::save()
         if (!shots || !stations) continue;
         shots->serialize(buffer);
         stations->serialize(buffer);
-        if (!fs.buffer_save_file(m_branchFolders[b] + "/stacks.data", buffer, true)) return false;
+        const RootPath file = VelmoraAppData::root_path_of(m_branchFolders[b]).child("stacks.data");
+        if (!fs.buffer_save_file(file, buffer, true)) return false;
     }
     m_description->value_set("Version", std::to_string(kVersion));
-    return fs.dataStore_save(m_folder + "/description", m_description);
+    return fs.dataStore_save(VelmoraAppData::root_path_of(m_folder).child("description"), m_description);
 }
 
 bool ShotStationStackManagerV2::column_save(int32_t branch, const std::string& name)

@@ -34,7 +34,7 @@ Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<Table>& me
         m_time0 = static_cast<float>(m_description->value_get_double("m_time0", 4.0));
         m_sampleCount = m_description->value_get_int("m_sampleCount", 200);
     }
-    auto buffer = VelmoraFileSystem::instance().buffer_read_file(folder + "/threed.data");
+    auto buffer = VelmoraFileSystem::instance().buffer_read_file(path_of("threed.data"));
     if (buffer) {
         m_volumes.clear();
         Buffer& b = *buffer;
@@ -58,7 +58,7 @@ Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<Table>& me
         }
     }
     validMask_build();
-    horizons_load(folder + "/horizons.data");
+    horizons_load(path_of("horizons.data").text());
 }
 
 Horizon_Old::Horizon_Old(Buffer& b, bool report)

@@ -3,6 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -87,7 +88,7 @@ std::string Database_ColumnWidget::typeFolder() const
 {
     const int i = m_cmbModelType->currentIndex();
     if (i <= 0 || i > 3 || m_mergePath.empty()) return std::string();
-    return m_mergePath + "/" + kTypeFolders[i];
+    return VelmoraAppData::root_path_of(m_mergePath).child(kTypeFolders[i]).text();
 }
 
 void Database_ColumnWidget::setColumnPrefix(const QString& prefix)
@@ -158,8 +159,8 @@ void Database_ColumnWidget::handleModelList()
     m_modelPath.clear();
     m_modelShotTablePath.clear();
     m_modelStationTablePath.clear();
-    m_mergeShotTablePath = m_mergePath + "/ShotTable";
-    m_mergeStationTablePath = m_mergePath + "/StationTable";
+    m_mergeShotTablePath = VelmoraAppData::root_path_of(m_mergePath).child("ShotTable").text();
+    m_mergeStationTablePath = VelmoraAppData::root_path_of(m_mergePath).child("StationTable").text();
     if (m_mergePath.empty() || !VelmoraFileSystem::instance().dir_exists(m_mergePath)) return;
     if (m_cmbModelType->currentIndex() == 0) {
         handleCombo(m_cmbTables->currentIndex());
@@ -172,10 +173,11 @@ void Database_ColumnWidget::handleModelList()
         handleCombo(m_cmbTables->currentIndex());
         return;
     }
-    m_modelPath = typeFolder() + "/" + m_modelName;
-    m_modelShotTablePath = m_modelPath + "/ShotTable";
-    m_modelStationTablePath = m_modelPath + "/StationTable";
-    if (!m_modelName.empty()) handleCombo(m_cmbTables->currentIndex());
+    const RootPath model = VelmoraAppData::root_path_of(typeFolder()).child(m_modelName);
+    m_modelPath = model.text();
+    m_modelShotTablePath = model.child("ShotTable").text();
+    m_modelStationTablePath = model.child("StationTable").text();
+    handleCombo(m_cmbTables->currentIndex());
 }
 
 void Database_ColumnWidget::handleComboType(int) { reloadModels(); }

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
@@ -43,7 +44,7 @@ std::string MergeModel_ColumnWidget::typeFolder() const
 {
     const int i = m_cmbModelType->currentIndex();
     if (!m_merge || !m_merge->valid() || i < 0 || i > 2) return std::string();
-    return m_merge->m_mergePath + "/" + kTypeFolders[i];
+    return VelmoraAppData::root_path_of(m_merge->m_mergePath).child(kTypeFolders[i]).text();
 }
 
 void MergeModel_ColumnWidget::reloadModels()
@@ -59,9 +60,9 @@ void MergeModel_ColumnWidget::handleModelList()
     const std::string name = m_listModel->currentText().toStdString();
     const std::string folder = typeFolder();
     if (name.empty() || folder.empty()) return;
-    const std::string model = folder + "/" + name;
-    m_shotTable = TableFileManager(model + "/ShotTable", Hdr::Shot).table_load();
-    m_stationTable = TableFileManager(model + "/StationTable", Hdr::Station).table_load();
+    const RootPath model = VelmoraAppData::root_path_of(folder).child(name);
+    m_shotTable = TableFileManager(model.child("ShotTable").text(), Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(model.child("StationTable").text(), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/database_columnwidget.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
@@ -102,8 +103,8 @@ void Model_ColumnWidget::handleProjectName()
     if (m_listX) m_listX->setStrings({});
     if (m_listY) m_listY->setStrings({});
     if (m_mergeName.empty()) return;
-    m_mergeShotTablePath = m_mergePath + "/ShotTable";
-    m_mergeStationTablePath = m_mergePath + "/StationTable";
+    m_mergeShotTablePath = VelmoraAppData::root_path_of(m_mergePath).child("ShotTable").text();
+    m_mergeStationTablePath = VelmoraAppData::root_path_of(m_mergePath).child("StationTable").text();
     reloadModels();
 }
 
@@ -112,7 +113,7 @@ void Model_ColumnWidget::reloadModels()
     if (!m_listModel) return;
     const std::string type = modelTypeFolder();
     std::vector<std::string> names;
-    if (!m_mergePath.empty() && !type.empty()) names = ModelGeometry_ColumnWidget::modelNames(m_mergePath + "/" + type);
+    if (!m_mergePath.empty() && !type.empty()) names = ModelGeometry_ColumnWidget::modelNames(VelmoraAppData::root_path_of(m_mergePath).child(type).text());
     m_listModel->setStrings(Tools_Qt::toStringList(names));
     handleModelList();
 }
@@ -130,10 +131,12 @@ void Model_ColumnWidget::handleModelList()
         return;
     }
     m_modelName = m_listModel->currentText().toStdString();
-    m_modelPath = m_mergePath + "/" + modelTypeFolder() + "/" + m_modelName;
-    m_modelShotTablePath = m_modelPath + "/ShotTable";
-    m_modelStationTablePath = m_modelPath + "/StationTable";
-    if (!m_modelName.empty()) handleCombo(m_cmbTables->currentIndex());
+    if (m_modelName.empty()) return;
+    const RootPath model = VelmoraAppData::root_path_of(m_mergePath).child(modelTypeFolder(), m_modelName);
+    m_modelPath = model.text();
+    m_modelShotTablePath = model.child("ShotTable").text();
+    m_modelStationTablePath = model.child("StationTable").text();
+    handleCombo(m_cmbTables->currentIndex());
 }
 
 void Model_ColumnWidget::handleComboType(int) { reloadModels(); }

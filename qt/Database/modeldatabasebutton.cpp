@@ -6,6 +6,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/asciiimportwidget.h"
 #include "qt/Database/csv_import2d_pointnumber_widget.h"
 #include "qt/Database/csv_import_widget.h"
@@ -139,7 +140,7 @@ void ModelDatabaseButton::openSQLEditor()
     if (!m_merge || !m_model) return;
     std::vector<std::pair<std::string, std::string>> recorded;
     if (!SqliteWidgetDialog::showDialog(m_model->folder(), recorded, m_model->table_shot(), m_model->table_station(),
-                                        m_merge->m_mergePath + "/asciiImport.db", this))
+                                        VelmoraAppData::root_path_of(m_merge->m_mergePath).child("asciiImport.db").text(), this))
         return;
     if (mergeEditedColumns(recorded)) Q_EMIT m_merge->signal_database_modified();
     Q_EMIT modelModified();

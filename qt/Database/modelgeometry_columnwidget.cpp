@@ -209,7 +209,7 @@ void ModelGeometry_ColumnWidget::reloadModels()
     m_listModel->m_reloading = false;
     const std::string folder = modelTypeFolder();
     std::vector<std::string> listed;
-    if (!m_mergePath.empty() && !folder.empty()) listed = modelNames(m_mergePath + "/" + folder);
+    if (!m_mergePath.empty() && !folder.empty()) listed = modelNames(VelmoraAppData::root_path_of(m_mergePath).child(folder).text());
     m_listModel->setStrings(Tools_Qt::toStringList(listed));
     handleModelList();
 }
@@ -218,12 +218,13 @@ std::vector<std::string> ModelGeometry_ColumnWidget::modelNames(const std::strin
 {
     std::vector<std::string> listed;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(typeFolder)) return listed;
+    const RootPath folder = VelmoraAppData::root_path_of(typeFolder);
+    if (!fs.dir_exists(folder)) return listed;
     std::vector<std::string> names;
-    fs.dir_list(typeFolder, names);
+    fs.dir_list(folder, names);
     for (const auto& n : names) {
-        const std::string path = typeFolder + "/" + n;
-        if (fs.dir_exists(path) && fs.file_exists(path + "/" + Hdr::DescriptionFile)) listed.push_back(n);
+        const RootPath path = folder.child(n);
+        if (fs.dir_exists(path) && fs.file_exists(path.child(Hdr::DescriptionFile))) listed.push_back(n);
     }
     std::sort(listed.begin(), listed.end());
     return listed;
@@ -239,9 +240,9 @@ void ModelGeometry_ColumnWidget::handleModelList()
         handleCombo(m_cmbTables->currentIndex());
         return;
     }
-    const std::string folder = m_mergePath + "/" + modelTypeFolder() + "/" + name;
-    m_shotTable = TableFileManager(folder + "/ShotTable", Hdr::Shot).table_load();
-    m_stationTable = TableFileManager(folder + "/StationTable", Hdr::Station).table_load();
+    const RootPath folder = VelmoraAppData::root_path_of(m_mergePath).child(modelTypeFolder(), name);
+    m_shotTable = TableFileManager(folder.child("ShotTable").text(), Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(folder.child("StationTable").text(), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
@@ -45,10 +46,11 @@ void SqliteGeometryWidget::reloadAll()
     auto& fs = VelmoraFileSystem::instance();
     if (!m_folder.empty() && fs.dir_exists(m_folder)) {
         // The table store makes a missing folder: only existing ones are read.
-        if (fs.dir_exists(m_folder + "/ShotTable"))
-            m_shotTable = TableFileManager(m_folder + "/ShotTable", "Shot").table_load();
-        if (fs.dir_exists(m_folder + "/StationTable"))
-            m_stationTable = TableFileManager(m_folder + "/StationTable", "Station").table_load();
+        const RootPath folder = VelmoraAppData::root_path_of(m_folder);
+        if (fs.dir_exists(folder.child("ShotTable")))
+            m_shotTable = TableFileManager(folder.child("ShotTable").text(), "Shot").table_load();
+        if (fs.dir_exists(folder.child("StationTable")))
+            m_stationTable = TableFileManager(folder.child("StationTable").text(), "Station").table_load();
     }
     m_shotView->setTable(m_shotTable, true, true);
     m_stationView->setTable(m_stationTable, true, true);

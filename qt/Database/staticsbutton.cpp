@@ -10,6 +10,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
 #include "qt/Database/mergemodel_columnwidget.h"
@@ -272,7 +273,8 @@ void StaticsButton::storeDatumInMerge(const std::string& column)
 bool StaticsButton::saveOptions(const std::shared_ptr<DataStore>& options)
 {
     return saveLanded(this, QStringLiteral("Statics options not saved"), QStringLiteral("statics options"),
-                      m_merge->m_mergePath + "/StaticsOptions", m_merge->staticsOptions_save(options));
+                      VelmoraAppData::root_path_of(m_merge->m_mergePath).child("StaticsOptions").text(),
+                      m_merge->staticsOptions_save(options));
 }
 
 void StaticsButton::statics_elev()

@@ -12,6 +12,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
@@ -372,7 +373,7 @@ bool StaticsComputationWidget::do_stuff()
                                  false, false);
     }
     if (!landed(m_merge->staticsOptions_save(m_options), "the statics options",
-                m_merge->m_mergePath + "/StaticsOptions"))
+                VelmoraAppData::root_path_of(m_merge->m_mergePath).child("StaticsOptions").text()))
         return refuse();
 
     // 7, 8: the datums.

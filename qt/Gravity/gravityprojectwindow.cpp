@@ -69,7 +69,7 @@ void GravityWidget_SelectAscii::handleProject()
         VelmoraAppData::gravityProject_path(VelmoraAppData::instance().velmoraPath(), name.toStdString());
     if (folder.empty() || !fs.dir_exists(folder)) return;
     std::vector<std::string> files;
-    fs.file_list(folder + "/Imported", "", files);
+    fs.file_list(VelmoraAppData::root_path_of(folder).child("Imported"), "", files);
     m_comboAscii->setStrings(Tools_Qt::toStringList(files));
     if (!m_loading) Q_EMIT selectionChanged();
 }

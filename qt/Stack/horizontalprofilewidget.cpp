@@ -5,6 +5,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_axislines.h"
@@ -218,15 +219,16 @@ void HorizontalProfileWidget::reload_row(int r)
     }
     m_rowModels[r]->setStrings(Tools_Qt::toStringList(folders));
     m_rowModels[r]->selectText(rememberedModel);
-    const std::string modelFolder = kindFolder + "/" + m_rowModels[r]->currentText().toStdString();
+    const RootPath model = VelmoraAppData::root_path_of(kindFolder).child(m_rowModels[r]->currentText().toStdString());
+    const std::string modelFolder = model.text();
 
     const std::vector<std::string> columns = TableFileManager::geometry_column_list(modelFolder, true, true);
     m_rowColumns[r]->setStrings(Tools_Qt::toStringList(columns));
     if (rememberedColumn.size() > 1 && columns.size() >= 2) m_rowColumns[r]->selectText(rememberedColumn);
     if (columns.size() < 3) return;
     const std::string column = m_rowColumns[r]->currentText().toStdString();
-    appendModelColumn(modelFolder + "/ShotTable", "Shot", column, m_rowShotTables[r]);
-    appendModelColumn(modelFolder + "/StationTable", "Station", column, m_rowStationTables[r]);
+    appendModelColumn(model.child("ShotTable").text(), "Shot", column, m_rowShotTables[r]);
+    appendModelColumn(model.child("StationTable").text(), "Station", column, m_rowStationTables[r]);
 }
 
 void HorizontalProfileWidget::reload()

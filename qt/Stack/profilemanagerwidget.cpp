@@ -11,6 +11,7 @@
 #include "data/Shared/profile_new.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/gatherwidgets.h"
@@ -88,12 +89,13 @@ ProfileManagerWidget::ProfileManagerWidget(const std::shared_ptr<Program_Merge>&
     } else if (m_merge) {
         const std::string collections = m_merge->path_ProfileCollections();
         if (!collections.empty()) {
-            m_path = collections + "/" + m_name;
+            const RootPath collection = VelmoraAppData::root_path_of(collections).child(m_name);
+            m_path = collection.text();
             // A folder that cannot be made holds no profiles, and the saves
             // of new profiles into it tell their failure.
             static_cast<void>(VelmoraFileSystem::instance().dir_create(m_path));
             for (const std::string& name : folderNames(m_path))
-                m_profiles.push_back(std::make_shared<Profile_New>(name, m_path + "/" + name));
+                m_profiles.push_back(std::make_shared<Profile_New>(name, collection.child(name).text()));
         }
     }
     std::cout << "ProfileManagerWidget " << " m_name " << m_name << " m_path " << m_path << std::endl;
@@ -237,12 +239,14 @@ QWidget* ProfileManagerWidget::buildStacksTab()
 
 std::string ProfileManagerWidget::stackOptionsPath() const
 {
-    return m_merge ? m_merge->path_ProfileCollections() + "/StackCreation.options" : std::string();
+    if (!m_merge) return std::string();
+    return VelmoraAppData::root_path_of(m_merge->path_ProfileCollections()).child("StackCreation.options").text();
 }
 
 std::string ProfileManagerWidget::stackStreamPath() const
 {
-    return m_merge ? m_merge->path_ProfileCollections() + "/StackCreation.stream" : std::string();
+    if (!m_merge) return std::string();
+    return VelmoraAppData::root_path_of(m_merge->path_ProfileCollections()).child("StackCreation.stream").text();
 }
 
 int64_t ProfileManagerWidget::nearestProfile(const std::vector<std::shared_ptr<Profile_New>>& profiles, double x,
@@ -315,10 +319,11 @@ void ProfileManagerWidget::add_new_profiles()
     if (!dialog.m_accepted || panel->m_lines.empty()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     int64_t n = 1;
+    const RootPath collection = VelmoraAppData::root_path_of(m_path);
     for (const std::shared_ptr<Line>& line : panel->m_lines) {
         std::string name = "Profile_" + std::to_string(n);
-        while (fs.dir_exists(m_path + "/" + name)) name = "Profile_" + std::to_string(++n);
-        const std::string folder = m_path + "/" + name;
+        while (fs.dir_exists(collection.child(name))) name = "Profile_" + std::to_string(++n);
+        const std::string folder = collection.child(name).text();
         // The folder is made with the profile's own "Stacks" folder; the
         // first profile that cannot be written ends the adding.
         const auto profile = Profile_New::create(name, folder, line->x1, line->y1, line->x2, line->y2);
@@ -341,8 +346,9 @@ void ProfileManagerWidget::deleteAllStacks()
     for (const std::shared_ptr<Profile_New>& profile : m_profiles) {
         if (!profile) continue;
         for (const std::string& name : folderNames(profile->m_stacksPath)) {
-            const std::string folder = profile->m_stacksPath + "/" + name;
-            if (fs.file_exists(folder + "/options.store")) stacks.emplace_back(profile->m_stacksPath, folder);
+            const RootPath folder = VelmoraAppData::root_path_of(profile->m_stacksPath).child(name);
+            if (fs.file_exists(folder.child("options.store")))
+                stacks.emplace_back(profile->m_stacksPath, folder.text());
         }
     }
     if (stacks.empty()) {

@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/stack_old.h"
 #include "qt/Graphics/graphics.h"
@@ -410,8 +411,8 @@ void StackManagerWidget::handleNewStack()
     if (!m_merge) return;
     const std::string stacks = m_merge->path("Stacks");
     if (stacks.empty()) return;
-    const std::string optionsPath = stacks + "/StackCreation.options";
-    const std::string streamPath = stacks + "/StackCreation.stream";
+    const std::string optionsPath = VelmoraAppData::root_path_of(stacks).child("StackCreation.options").text();
+    const std::string streamPath = VelmoraAppData::root_path_of(stacks).child("StackCreation.stream").text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::shared_ptr<DataStore> options;
     if (fs.file_exists(optionsPath)) options = fs.dataStore_read(optionsPath);

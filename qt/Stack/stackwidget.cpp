@@ -177,7 +177,8 @@ QWidget* StackWidget::buildStackPanel()
     }
     // The path offered first; the folder is made with the first stack
     // imported into it (until then the list is empty).
-    const std::string stacks = VelmoraAppData::instance().velmoraPath() + "/Stacks";
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string stacks = VelmoraAppData::root_path_of(root).child("Stacks").text();
     m_path = new FileSelectorWidget_Grid(grid, 0, "Path", false);
     m_path->setParent(grid);
     m_path->m_lePath->setText(QString::fromStdString(stacks));
@@ -258,7 +259,7 @@ QWidget* StackWidget::buildRightPane()
 
 std::string StackWidget::stackFolder(const std::string& name) const
 {
-    return m_path->text().toStdString() + "/" + name;
+    return VelmoraAppData::root_path_of(m_path->text().toStdString()).child(name).text();
 }
 
 void StackWidget::handleReloadComboStack()
@@ -599,18 +600,21 @@ void StackWidget::create_new_stack()
     if (fs.dir_exists(folder) &&
         !AskUser::instance().question(this, "Import stack", "A stack of that name exists. Write into it?"))
         return;
-    const std::string volumes = folder + "/Volumes";
-    if (!fs.dir_create(folder) || !fs.dir_create(volumes)) return;
-    auto volume = importVolume(this, volumes + "/stack.db", p, "Import stack");
+    const RootPath stack = VelmoraAppData::root_path_of(folder);
+    const RootPath volumes = stack.child("Volumes");
+    if (!fs.dir_create(stack) || !fs.dir_create(volumes)) return;
+    auto volume = importVolume(this, volumes.child("stack.db").text(), p, "Import stack");
     if (volume) {
         const std::shared_ptr<Grid3D> grid = volume->m_grid ? volume->m_grid : std::make_shared<Grid3D>();
         auto buffer = std::make_shared<Buffer>(1024);
         grid->save(buffer);
-        if (userSaveLanded(this, folder + "/stack_grid.csv", grid->save_csv(folder + "/stack_grid.csv")) &&
-            userSaveLanded(this, folder + "/stack_grid.binary",
-                           fs.buffer_save_file(folder + "/stack_grid.binary", buffer, true)))
-            userSaveLanded(this, folder + "/description",
-                           fs.dataStore_save(folder + "/description",
+        const std::string csv = stack.child("stack_grid.csv").text();
+        const RootPath binary = stack.child("stack_grid.binary");
+        const RootPath description = stack.child("description");
+        if (userSaveLanded(this, csv, grid->save_csv(csv)) &&
+            userSaveLanded(this, binary.text(), fs.buffer_save_file(binary, buffer, true)))
+            userSaveLanded(this, description.text(),
+                           fs.dataStore_save(description,
                                              volume->m_tree ? volume->m_tree : std::make_shared<DataStore>()));
     }
     volume.reset();
@@ -634,7 +638,7 @@ void StackWidget::import_supplemental()
         AskUser::instance().critical(this, "Cannot create stack", Tools_Qt::nameRefusal(QStringLiteral("Stack name"), name));
         return;
     }
-    const std::string path = m_stack->m_volumesPath + "/" + name + ".db";
+    const std::string path = VelmoraAppData::root_path_of(m_stack->m_volumesPath).child(name + ".db").text();
     if (VelmoraFileSystem::instance().file_exists(path) &&
         !AskUser::instance().question(this, "Import volume", "A volume of that name exists. Replace it?"))
         return;

@@ -268,6 +268,41 @@ foreach(f IN LISTS files)
   endif()
 endforeach()
 
+# Files whose paths below a data root are all grown as RootPath, one
+# checked name at a time (VelmoraAppData::root_path_of, RootPath::child):
+# no folder's text is joined to a name with "/" there again. Each rule: the
+# files (a regular expression over the path) that may not hold it, what is
+# looked for, and why.
+set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|ProgramLogic/cardovane_project(_coverage)?|Job/job_launch|Job/Stack/(generateprofilestacks|generateprofileusinggrid|offsetsort)|Job/Import/binaryimportjob)\\.cpp$|^qt/(Stack/[a-z_]+|Gravity/gravityprojectwindow|Database/((database|model|mergemodel|modelgeometry)_columnwidget|modeldatabasebutton|staticscomputationwidget|sqlitegeometrywidget))\\.cpp$")
+set(rootPathRules
+  "${rootPathFiles}"
+  "\\+[ \t]*\"/\"[ \t]*\\+"
+  "a path below a data root is grown with RootPath::child, not joined as text with \"/\""
+  "${rootPathFiles}"
+  "(^|[^A-Za-z0-9_])([A-Za-z_]*([Ff]older|[Pp]ath)s?(\\[[A-Za-z0-9_]*\\])?|m_home|m_jobFiles|jobFiles|jobDetails|building|stacks|volumes|collections|bf|subfolder_path\\([^()]*\\)|typeFolder\\(\\)|path_ProfileCollections\\(\\))[ \t]*\\+[ \t]*\\(?[^\"]*\"/"
+  "a file or folder below a data root is named with RootPath::child (a single name, checked), not by text appended to its folder"
+)
+list(LENGTH rootPathRules count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 3)
+  math(EXPR j "${i} + 1")
+  math(EXPR k "${i} + 2")
+  list(GET rootPathRules ${i} where)
+  list(GET rootPathRules ${j} pattern)
+  list(GET rootPathRules ${k} why)
+  foreach(f IN LISTS files)
+    if(NOT f MATCHES "${where}")
+      continue()
+    endif()
+    file(STRINGS "${ROOT}/${f}" hits REGEX "${pattern}")
+    if(hits)
+      list(GET hits 0 first)
+      string(STRIP "${first}" first)
+      list(APPEND offending "${f}: ${why}: ${first}")
+    endif()
+  endforeach()
+endforeach()
+
 if(offending)
   string(REPLACE ";" "\n  " text "${offending}")
   message(FATAL_ERROR "done outside its owner:\n  ${text}")

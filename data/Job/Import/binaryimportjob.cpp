@@ -182,9 +182,10 @@ void BinaryImportJob::run()
 
     // The three exchange files make one survey: without any of them, or
     // without a record in one, there is nothing to import.
+    const RootPath inputs = VelmoraAppData::root_path_of(folder);
     std::vector<std::string> missing;
     for (const char* file : {"shot.dat", "rec.dat", "pick.dat"})
-        if (fs.file_size(folder + "/" + file) <= 0) missing.push_back(file);
+        if (fs.file_size(inputs.child(file)) <= 0) missing.push_back(file);
     if (!missing.empty()) {
         std::string names;
         for (const auto& m : missing) names += (names.empty() ? "" : ", ") + m;
@@ -201,10 +202,10 @@ void BinaryImportJob::run()
     ImportBinary_TC shots("Shot");
     ImportBinary_TC stations("Station");
     bool shotsRead = false, stationsRead = false;
-    shots.append(fs.buffer_read_file(folder + "/shot.dat", &shotsRead));
-    stations.append(fs.buffer_read_file(folder + "/rec.dat", &stationsRead));
+    shots.append(fs.buffer_read_file(inputs.child("shot.dat"), &shotsRead));
+    stations.append(fs.buffer_read_file(inputs.child("rec.dat"), &stationsRead));
     if (!shotsRead || !stationsRead) {
-        const std::string file = folder + (shotsRead ? "/rec.dat" : "/shot.dat");
+        const std::string file = inputs.child(shotsRead ? "rec.dat" : "shot.dat").text();
         result_failed("BinaryImportJob: " + file + " could not be read: " + fs.failure_reason(file));
         return;
     }
@@ -215,7 +216,7 @@ void BinaryImportJob::run()
         // A file of no whole record is told below as nothing to import.
         const std::string damage = tc->m_records > 0 ? tc->damage() : std::string();
         if (damage.empty()) continue;
-        const std::string refusal = "BinaryImportJob: " + folder + "/" + file + " is damaged: " + damage +
+        const std::string refusal = "BinaryImportJob: " + inputs.child(file).text() + " is damaged: " + damage +
                                     "; nothing is imported";
         VELMORA_REPORT(refusal);
         result_failed(refusal);
@@ -238,7 +239,8 @@ void BinaryImportJob::run()
     const GeometryColumns shotCols(shotTable);
     const GeometryColumns stationCols(stationTable);
 
-    const int64_t pickFileSize = std::max<int64_t>(0, fs.file_size(folder + "/pick.dat"));
+    const RootPath pickFile = inputs.child("pick.dat");
+    const int64_t pickFileSize = std::max<int64_t>(0, fs.file_size(pickFile));
     const int64_t recordCount = pickFileSize / kPickRecordBytes;
 
     // The dataset folder: the first free name, once what killed imports left
@@ -249,10 +251,11 @@ void BinaryImportJob::run()
     if (!save_check(!picksFolder.empty() && fs.dir_create(picksFolder), picksFolder)) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picksFolder);
     // The k-th name after the first.
+    const RootPath picks = VelmoraAppData::root_path_of(picksFolder);
     const auto nameOf = [&](int k) {
-        return picksFolder + "/binary_import_v" + std::to_string(k + 1) + "_" + mergeName;
+        return picks.child("binary_import_v" + std::to_string(k + 1) + "_" + mergeName).text();
     };
-    std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
+    std::string datasetFolder = picks.child("binary_import_" + mergeName).text();
     for (int k = 1; DatasetBuildFolder::name_taken(datasetFolder); ++k) datasetFolder = nameOf(k);
     DatasetBuildFolder claim(datasetFolder);
     std::string refusal;
@@ -262,10 +265,12 @@ void BinaryImportJob::run()
     }
     m_datasetFolder = datasetFolder;
     const std::string building = claim.path();
+    const RootPath built = VelmoraAppData::root_path_of(building);
+    const std::string diskTableFolder = built.child("DiskTable").text();
     std::cout << "BinaryImportJob::run() folder " << datasetFolder << std::endl;
     std::cout << "BinaryImportJob::run() merge_name " << mergeName << std::endl;
 
-    auto diskTable = std::make_shared<DiskArray_Table>(building + "/DiskTable");
+    auto diskTable = std::make_shared<DiskArray_Table>(diskTableFolder);
     diskTable->column_add("ShotID", ColumnType::Int32);
     diskTable->column_add("StationID", ColumnType::Int32);
     diskTable->column_add("Pick_User", ColumnType::Float);
@@ -290,10 +295,10 @@ void BinaryImportJob::run()
         const auto started = std::chrono::steady_clock::now();
         // Picks that do not come are work not done: the import fails, and
         // the claim removes what was written.
-        if (!pick_block_read(folder + "/pick.dat", m, n, records)) {
+        if (!pick_block_read(pickFile.text(), m, n, records)) {
             const std::string refusal = "BinaryImportJob: picks " + int_to_text_grouped(m + 1) + " .. " +
                                         int_to_text_grouped(m + n) + " of the " + int_to_text_grouped(recordCount) +
-                                        " of " + folder + "/pick.dat could not be read";
+                                        " of " + pickFile.text() + " could not be read";
             VELMORA_REPORT(refusal);
             result_failed(refusal);
             return;
@@ -358,7 +363,7 @@ void BinaryImportJob::run()
         diskTable->table_append(traces);
         traces->set_row_count(0);
         // The first block that did not land ends the import.
-        if (!save_check(!diskTable->write_failed(), building + "/DiskTable")) return;
+        if (!save_check(!diskTable->write_failed(), diskTableFolder)) return;
         std::cout << "BinaryImportJob::run() "
                   << " currentRow " << m << " count " << recordCount << " total_valid_picks " << validPicks
                   << " total_bad_id " << badID << " total_bad_row " << badRow << " num_gather " << 0
@@ -369,8 +374,8 @@ void BinaryImportJob::run()
     // Picks of which none names a shot and a station of the geometry make no
     // survey: the claim removes what was written.
     if (traceCounter == 0) {
-        result_nothing_to_do("none of the " + std::to_string(recordCount) + " picks of " + folder +
-                             "/pick.dat names a shot and a station of its geometry");
+        result_nothing_to_do("none of the " + std::to_string(recordCount) + " picks of " + pickFile.text() +
+                             " names a shot and a station of its geometry");
         return;
     }
     std::cout << "BinaryImportJob::run(), call diskArrayTable->saveInfo(); " << std::endl;
@@ -379,18 +384,22 @@ void BinaryImportJob::run()
     diskTable->lookup_generate();
     const bool diskFailed = diskTable->write_failed();
     diskTable.reset();
-    if (!save_check(!diskFailed, building + "/DiskTable")) return;
+    if (!save_check(!diskFailed, diskTableFolder)) return;
 
     // The dataset's files, each checked as it is written: the first that
     // fails ends the job.
-    const std::pair<const std::shared_ptr<Table>&, std::string> tables[] = {
-        {shots.m_table, building + "/shot"}, {stations.m_table, building + "/station"}};
+    const std::pair<const std::shared_ptr<Table>&, RootPath> tables[] = {
+        {shots.m_table, built.child("shot")}, {stations.m_table, built.child("station")}};
     std::cout << "BinaryImportJob::run(), call Table::exportCSV " << std::endl;
-    for (const auto& [table, stem] : tables)
-        if (!save_check(Table::exportCSV(table, stem + ".csv"), stem + ".csv")) return;
+    for (const auto& [table, stem] : tables) {
+        const std::string csv = stem.suffixed(".csv").text();
+        if (!save_check(Table::exportCSV(table, csv), csv)) return;
+    }
     std::cout << "BinaryImportJob::run(), call table_save " << std::endl;
-    for (const auto& [table, stem] : tables)
-        if (!save_check(fs.table_save(stem + ".bin", table), stem + ".bin")) return;
+    for (const auto& [table, stem] : tables) {
+        const RootPath bin = stem.suffixed(".bin");
+        if (!save_check(fs.table_save(bin, table), bin.text())) return;
+    }
 
     // Summed in one pass over all workers and stored in cell order, so the
     // file does not depend on how the rays were spread over the workers.
@@ -400,8 +409,8 @@ void BinaryImportJob::run()
     coverage->add_table(summed);
     auto coverageBytes = std::make_shared<Buffer>(1000);
     coverage->save(coverageBytes);
-    const std::string coveragePath = building + "/coverage.buffer";
-    if (!save_check(fs.buffer_save_file(coveragePath, coverageBytes, true), coveragePath)) return;
+    const RootPath coveragePath = built.child("coverage.buffer");
+    if (!save_check(fs.buffer_save_file(coveragePath, coverageBytes, true), coveragePath.text())) return;
 
     auto info = std::make_shared<DataStore>();
     Polygon_Outline outline(10.0);
@@ -414,8 +423,8 @@ void BinaryImportJob::run()
     info->value_set("DatasetMethod", Hdr::DatasetMethod_KRV);
     info->value_set_double(Hdr::WaterVelocity, units == "Feet" ? 5000.0 : 1500.0);
     info->value_set_double("RecordingSystemDelay", 0.0);
-    const std::string informationPath = building + "/information";
-    if (!save_check(fs.dataStore_save(informationPath, info), informationPath)) return;
+    const RootPath informationPath = built.child("information");
+    if (!save_check(fs.dataStore_save(informationPath, info), informationPath.text())) return;
 
     // Whole: to its name (the next free one, should another import have
     // taken it meanwhile).

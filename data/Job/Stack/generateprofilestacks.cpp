@@ -82,8 +82,9 @@ void GenerateProfileStacks::run()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Named, not made: a collection that is not there is reported as such.
     const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
-    const std::string collectionPath = mergeFolder + "/ProfileCollections/" + collection;
-    if (mergeFolder.empty() || !fs.dir_exists(collectionPath)) {
+    const RootPath collectionFolder = VelmoraAppData::root_path_of(mergeFolder).child("ProfileCollections", collection);
+    const std::string collectionPath = collectionFolder.text();
+    if (mergeFolder.empty() || !fs.dir_exists(collectionFolder)) {
         std::cout << kWho << " ERROR proCollPath " << collectionPath << std::endl;
         return result_failed(std::string(kWho) + " no profile collection " + collectionPath);
     }
@@ -108,14 +109,14 @@ void GenerateProfileStacks::run()
 
     std::vector<std::shared_ptr<Profile_New>> profiles;
     std::vector<std::string> names;
-    fs.dir_list(collectionPath, names);
+    fs.dir_list(collectionFolder, names);
     for (const std::string& name : names) {
-        const std::string folder = collectionPath + "/" + name;
+        const RootPath folder = collectionFolder.child(name);
         if (!fs.dir_exists(folder)) continue;
-        auto profile = std::make_shared<Profile_New>(name, folder);
+        auto profile = std::make_shared<Profile_New>(name, folder.text());
         if (!profile->stacks_create(merge->m_staticsEntries, pickFile, prefix, binSpacing, radius, digi, maxTime))
             return result_failed(std::string(kWho) + " the stacks of profile " + name +
-                                 " could not be made: " + fs.failure_reason(folder + "/Stacks"));
+                                 " could not be made: " + fs.failure_reason(folder.child("Stacks").text()));
         profile->m_velocitySet = merge->velocity_get(velocityName);
         auto shared = std::make_shared<StreamSharedData>();
         shared->m_merge = merge;

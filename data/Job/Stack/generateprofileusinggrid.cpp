@@ -43,8 +43,9 @@ constexpr uint64_t kPointBytes = 16;
 int32_t firstFreeNumber(const std::string& collection)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath folder = VelmoraAppData::root_path_of(collection);
     int32_t n = 1001;
-    while (fs.dir_exists(collection + "/Profile_" + std::to_string(n))) ++n;
+    while (fs.dir_exists(folder.child("Profile_" + std::to_string(n)))) ++n;
     return n;
 }
 
@@ -169,7 +170,8 @@ void profiles_generate(Job_Base& job, ProfileForm form)
     // Named, not made: the first profile makes the folders it needs.
     const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
     if (mergeFolder.empty()) return job.result_failed(who + " the merge could not be opened");
-    const std::string collectionPath = mergeFolder + "/ProfileCollections/" + collection;
+    const RootPath collectionFolder = VelmoraAppData::root_path_of(mergeFolder).child("ProfileCollections", collection);
+    const std::string collectionPath = collectionFolder.text();
     const std::shared_ptr<ModelGrid> grid = merge->model_grid();
 
     float time0 = 0.0f, maxTime = 0.0f, digi = 0.0f;
@@ -192,7 +194,7 @@ void profiles_generate(Job_Base& job, ProfileForm form)
     std::vector<std::shared_ptr<Profile>> profiles;
     const auto make = [&](const std::string& name) -> std::shared_ptr<Profile> {
         if (!job.saveFailure().empty()) return nullptr;
-        const std::string folder = collectionPath + "/" + name;
+        const std::string folder = collectionFolder.child(name).text();
         if (!job.save_check(fs.dir_create(folder), folder)) return nullptr;
         auto profile = std::make_shared<Profile>(name, folder, samples, digi, time0);
         profiles.push_back(profile);

@@ -10,6 +10,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <iostream>
@@ -44,7 +45,7 @@ void OffsetSort::run()
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
     const std::string parent = m_merge->path("OffsetSorts");
     if (parent.empty()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
-    const std::string folder = parent + "/" + name;
+    const std::string folder = VelmoraAppData::root_path_of(parent).child(name).text();
     // The sort is written in a claim of the folder of sorts and takes the
     // place of the one of its name in one rename once whole: a run that
     // fails or is killed leaves the old sort as it was (what killed runs

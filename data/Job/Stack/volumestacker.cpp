@@ -508,8 +508,9 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
         size_t said = 0;
         {
             CountedOutput output;
-            m_shotTable = TableFileManager(modelFolder + "/ShotTable", Hdr::Shot).table_load();
-            m_stationTable = TableFileManager(modelFolder + "/StationTable", Hdr::Station).table_load();
+            const RootPath model = VelmoraAppData::root_path_of(modelFolder);
+            m_shotTable = TableFileManager(model.child("ShotTable").text(), Hdr::Shot).table_load();
+            m_stationTable = TableFileManager(model.child("StationTable").text(), Hdr::Station).table_load();
             said += output.count();
         }
         line();
