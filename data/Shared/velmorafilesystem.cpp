@@ -1912,21 +1912,12 @@ bool passingFile(const std::string& name)
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Copies the plain file `name` of the folder `from` to a new entry of the
-// folder `to`, with its permissions; 0 when it landed, else the error
-// (what was written removed again).
-int copyEntry(int from, int to, const char* name, mode_t mode)
+// Copies what is left to read of `in` into `out` in blocks of `blockBytes`;
+// 0 when all of it was written, else the error.
+int bytesCopied(int in, int out, size_t blockBytes)
 {
-    const int in = ::openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) return errno;
-    const int out = ::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
     int error = 0;
-    std::vector<char> block(1 << 20);
+    std::vector<char> block(blockBytes);
     for (;;) {
         const ssize_t got = ::read(in, block.data(), block.size());
         if (got < 0 && errno == EINTR) continue;
@@ -1942,6 +1933,23 @@ int copyEntry(int from, int to, const char* name, mode_t mode)
         }
         if (error != 0) break;
     }
+    return error;
+}
+
+// Copies the plain file `name` of the folder `from` to a new entry of the
+// folder `to`, with its permissions; 0 when it landed, else the error
+// (what was written removed again).
+int copyEntry(int from, int to, const char* name, mode_t mode)
+{
+    const int in = ::openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = bytesCopied(in, out, size_t(1) << 20);
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
     if (error != 0) ::unlinkat(to, name, 0);
@@ -2113,25 +2121,9 @@ int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
         // A file that came meanwhile keeps its contents, as one there before.
         return error == EEXIST ? 0 : error;
     }
-    int error = 0;
     // A block the size of the file, up to 1 MiB: tables are copied column
     // file by column file, most of them small.
-    std::vector<char> block(static_cast<size_t>(std::clamp<off_t>(info.st_size + 1, 4096, off_t(1) << 20)));
-    for (;;) {
-        const ssize_t got = ::read(in, block.data(), block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got < 0) error = errno;
-            break;
-        }
-        for (ssize_t done = 0; done < got && error == 0;) {
-            const ssize_t put = ::write(out, block.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) error = put < 0 ? errno : EIO;
-            else done += put;
-        }
-        if (error != 0) break;
-    }
+    int error = bytesCopied(in, out, static_cast<size_t>(std::clamp<off_t>(info.st_size + 1, 4096, off_t(1) << 20)));
     if (error == 0 && ::fchmod(out, info.st_mode & 07777) != 0) error = errno;
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
