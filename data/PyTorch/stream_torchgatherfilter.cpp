@@ -11,6 +11,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <torch/torch.h>
@@ -57,16 +58,19 @@ bool Stream_TorchGatherFilter::networkReady()
         return true;
 
     net.m_unet.reset();
-    const std::string path = root + "/Torch/" + torch_model_name("Unet", approach, kernel) + "/" + name;
     // The model name and the approach are path components.
     if (!path_name_valid(name) || (!approach.empty() && !path_name_valid(approach))) {
         if (!m_badNameReported)
             VELMORA_REPORT("bad network file name \"" + name_printable(name) + "\" or approach \"" +
                            name_printable(approach) + "\": not one path component");
         m_badNameReported = true;
-        std::cout << kPrefix << "bad file: " << path << std::endl;
+        std::cout << kPrefix << "bad file: " << name_printable(name) << std::endl;
         return false;
     }
+    const std::string path = VelmoraAppData::root_path_of(root)
+                                 .child("Torch", torch_model_name("Unet", approach, kernel))
+                                 .child(name)
+                                 .text();
     if (!VelmoraFileSystem::instance().file_exists(path)) {
         std::cout << kPrefix << "bad file: " << path << std::endl;
         return false;

@@ -10,6 +10,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <torch/torch.h>
@@ -199,7 +200,10 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
 
     nets.drop(modelType);
     const std::string prefix = prefixOf(modelType);
-    const std::string path = root + "/Torch/" + torch_model_name("Unet", approachOf(modelType), kernel) + "/" + name;
+    const RootPath folder =
+        VelmoraAppData::root_path_of(root).child("Torch", torch_model_name("Unet", approachOf(modelType), kernel));
+    // Set once the model name is known to be one file name.
+    std::string path = folder.text();
     const auto missing = [&] {
         if (modelType == 0) std::cout << "Stream_TorchSegmentationPicker::process_0  (m_standard.get() == nullptr)" << std::endl;
         else std::cout << "Stream_TorchSegmentationPicker::process bad file: " << path << std::endl;
@@ -212,6 +216,7 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
         m_badNameReported = true;
         return missing();
     }
+    path = folder.child(name).text();
     if (!VelmoraFileSystem::instance().file_exists(path)) return missing();
 
     try {

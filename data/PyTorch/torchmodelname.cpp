@@ -16,7 +16,7 @@ namespace Tarnwick {
 
 std::string stop_file_path()
 {
-    return VelmoraAppData::instance().velmoraPath() + "/stop_deep_learning_job.txt";
+    return VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("stop_deep_learning_job.txt").text();
 }
 
 }  // namespace Tarnwick

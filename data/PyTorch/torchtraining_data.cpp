@@ -307,16 +307,18 @@ bool TorchTraining::prep_file()
     }
     m_modelFolderName = torch_model_name(m_modelType, network_type_name(m_networkType), m_kernelSize);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string torchFolder = m_dataRoot + "/Torch";
-    const std::string folder = torchFolder + "/" + m_modelFolderName;
+    const RootPath torch = VelmoraAppData::root_path_of(m_dataRoot).child("Torch");
+    const RootPath model = torch.child(m_modelFolderName);
+    const std::string& torchFolder = torch.text();
+    const std::string& folder = model.text();
     // The network could not be written into a folder that cannot be made.
     if (!fs.dir_create(torchFolder) || !fs.dir_create(folder)) {
         save_failed(folder);
         return false;
     }
-    m_modelFile = folder + "/" + m_modelName + ".pt";
-    m_priorModelFile = m_priorModelName.empty() ? std::string() : folder + "/" + m_priorModelName + ".pt";
-    m_optionsFile = folder + "/" + m_modelName + "_options.txt";
+    m_modelFile = model.child(m_modelName + ".pt").text();
+    m_priorModelFile = m_priorModelName.empty() ? std::string() : model.child(m_priorModelName + ".pt").text();
+    m_optionsFile = model.child(m_modelName + "_options.txt").text();
     m_optionLines.clear();
     o.printContents_lines("", true, m_optionLines);
     options_file_save();

@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/fft_1d.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -504,14 +505,16 @@ std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::clone() const
 std::string SWI_Shot_Gather::gather_path(const std::string& folder, int64_t a, int64_t b)
 {
     auto& fs = VelmoraFileSystem::instance();
-    const std::string older = folder + "/gather_" + std::to_string(a) + "_" + std::to_string(b);
+    const RootPath gathers = VelmoraAppData::root_path_of(folder);
+    const std::string older = gathers.child("gather_" + std::to_string(a) + "_" + std::to_string(b)).text();
     if (fs.file_exists(older)) return older;
-    const std::string bucket =
-        folder + "/b_" + std::to_string(a / 100 + 1000) + "_" + std::to_string(b / 100 + 1000);
+    const RootPath bucketPath =
+        gathers.child("b_" + std::to_string(a / 100 + 1000) + "_" + std::to_string(b / 100 + 1000));
+    const std::string& bucket = bucketPath.text();
     // A folder that cannot be made shows as the failure of the save into it,
     // which reports on its own.
     if (!fs.dir_exists(bucket)) static_cast<void>(fs.dir_create(bucket));
-    return bucket + "/g_" + std::to_string(a) + "_" + std::to_string(b);
+    return bucketPath.child("g_" + std::to_string(a) + "_" + std::to_string(b)).text();
 }
 
 bool SWI_Shot_Gather::save(const std::string& folder, const std::shared_ptr<SWI_Shot_Gather>& g)

@@ -49,9 +49,9 @@ double squared(double a) { return a * a; }
 SWI_Model::SWI_Model(const std::string& name, const std::string& path)
     : m_name(name),
       m_path(path),
-      m_path_gathers(path + "/gathers"),
+      m_path_gathers(VelmoraAppData::root_path_of(path).child("gathers").text()),
       m_description(std::make_shared<DataStore>()),
-      m_path_description(path + "/Description.file"),
+      m_path_description(VelmoraAppData::root_path_of(path).child("Description.file").text()),
       m_initial_model(std::make_shared<SWI_InitialLayeredModel>()),
       m_line(std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)),
       m_polygon(std::make_shared<Polygon>()),
@@ -96,7 +96,7 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
     set_frequency_grid(probe);
     read_tapers();
     picks_load("pick_shot");
-    m_weq = std::make_shared<SWI_WEQ_Data_Collection>(m_path + "/weq.data");
+    m_weq = std::make_shared<SWI_WEQ_Data_Collection>(VelmoraAppData::root_path_of(m_path).child("weq.data").text());
     line_interpolations_reset();
 }
 
@@ -106,7 +106,7 @@ int64_t SWI_Model::read_lookup()
 {
     int64_t probe = -9999;
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = m_path + "/shot_seismic_lookup";
+    const std::string path = VelmoraAppData::root_path_of(m_path).child("shot_seismic_lookup").text();
     if (!fs.file_exists(path)) return probe;
     bool readOk = false;
     const auto buffer = fs.buffer_read_file(path, &readOk);
@@ -189,7 +189,7 @@ bool SWI_Model::set_frequency_grid_from(const std::shared_ptr<Trace>& trace)
 void SWI_Model::read_tapers()
 {
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = m_path + "/taper_zone";
+    const std::string path = VelmoraAppData::root_path_of(m_path).child("taper_zone").text();
     if (!fs.file_exists(path)) return;
     bool readOk = false;
     const auto b = fs.buffer_read_file(path, &readOk);
@@ -229,7 +229,7 @@ void SWI_Model::read_tapers()
 
 std::string SWI_Model::path_inversions()
 {
-    const std::string p = m_path + "/inversions";
+    const std::string p = VelmoraAppData::root_path_of(m_path).child("inversions").text();
     auto& fs = VelmoraFileSystem::instance();
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
@@ -304,7 +304,7 @@ bool SWI_Model::set_aside_unread_files(std::vector<std::string>* setAside)
     bool failed = false;
     for (const auto& [flag, name] : files) {
         if (!*flag) continue;
-        const std::string path = m_path + "/" + name;
+        const std::string path = VelmoraAppData::root_path_of(m_path).child(name).text();
         if (!fs.file_exists(path)) {
             *flag = false;
             continue;
@@ -731,7 +731,7 @@ bool SWI_Model::picks_load(const std::string& fileName)
     // cannot empty the lists that the next save of "pick_shot" stores.
     const bool own = fileName == "pick_shot";
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = m_path + "/" + fileName;
+    const std::string path = VelmoraAppData::root_path_of(m_path).child(fileName).text();
     if (!fs.file_exists(path)) return false;
     bool readOk = false;
     const auto b = fs.buffer_read_file(path, &readOk);
@@ -806,7 +806,7 @@ std::shared_ptr<SWI_Inversion_Results_Collection> SWI_Model::inversion_collectio
         std::cout << "SWI_Model::inversion_collection refused name \"" << name_printable(name) << "\"" << std::endl;
         return nullptr;
     }
-    const std::string path = path_inversions() + "/" + name;
+    const std::string path = VelmoraAppData::root_path_of(path_inversions()).child(name).text();
     if (!VelmoraFileSystem::instance().file_exists(path)) {
         VELMORA_REPORT("BAd file");
         return nullptr;

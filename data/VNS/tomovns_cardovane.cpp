@@ -12,6 +12,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QDir>
@@ -154,9 +155,13 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
             VELMORA_REPORT("TomoVNS::cardovane_write refused the name \"" + *name + "\"; nothing written");
             return false;
         }
-    const QString base = QString::fromStdString(home + "/RefractionProjects/" + project + "/TomoVNS/");
-    const QString in = base + QString::fromStdString(input);
-    const QString out = base + QString::fromStdString(output);
+    const RootPath base =
+        VelmoraAppData::root_path_of(home).child("RefractionProjects", project).child("TomoVNS");
+    const RootPath inPath = base.child(input);
+    const RootPath outPath = base.child(output);
+    const QString in = QString::fromStdString(inPath.text());
+    const QString out = QString::fromStdString(outPath.text());
+    const auto outFile = [&outPath](const char* name) { return QString::fromStdString(outPath.child(name).text()); };
     if (!QDir().mkpath(out)) {
         VELMORA_REPORT("TomoVNS::cardovane_write cannot create " + out.toStdString());
         return false;
@@ -167,9 +172,12 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
     const QDir inDir(in);
     if (inDir.exists())
         for (const QFileInfo& f : inDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-            if (f.fileName() == "Model.slowness" || f.fileName().endsWith("_lock") || f.isSymLink() || !f.isFile())
+            // A name that is not one stored name is not copied.
+            const std::string name = f.fileName().toStdString();
+            if (f.fileName() == "Model.slowness" || f.fileName().endsWith("_lock") || f.isSymLink() || !f.isFile() ||
+                !path_name_valid(name))
                 continue;
-            const QString target = out + "/" + f.fileName();
+            const QString target = QString::fromStdString(outPath.child(name).text());
             const QFileInfo t(target);
             if (t.exists() || t.isSymLink()) continue;
             QFile::copy(f.filePath(), target);
@@ -177,7 +185,7 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
 
     std::shared_ptr<Buffer> header;
     {
-        QFile file(in + "/Model.slowness");
+        QFile file(QString::fromStdString(inPath.child("Model.slowness").text()));
         const QFileInfo info(file);
         if (!info.isSymLink() && file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.read(kHeaderBytes);
@@ -191,18 +199,18 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
     }
     bool ok = true;
     const auto slowness = cardovane_slowness(header);
-    ok = writeWhole(out + "/Model.slowness", slowness->data(), slowness->m_position) && ok;
+    ok = writeWhole(outFile("Model.slowness"), slowness->data(), slowness->m_position) && ok;
     if (m_shotTable) {
         const auto shots = tableRecord(*m_shotTable, Hdr::ShotID);
-        ok = writeWhole(out + "/Model.shots", shots->data(), shots->m_position) && ok;
+        ok = writeWhole(outFile("Model.shots"), shots->data(), shots->m_position) && ok;
     }
     if (m_stationTable) {
         const auto receivers = tableRecord(*m_stationTable, Hdr::StationID);
-        ok = writeWhole(out + "/Model.receivers", receivers->data(), receivers->m_position) && ok;
+        ok = writeWhole(outFile("Model.receivers"), receivers->data(), receivers->m_position) && ok;
     }
     std::string lines;
     for (const auto& line : history()) lines += line + "\n";
-    ok = writeWhole(out + "/History.txt", reinterpret_cast<const uint8_t*>(lines.data()), lines.size()) && ok;
+    ok = writeWhole(outFile("History.txt"), reinterpret_cast<const uint8_t*>(lines.data()), lines.size()) && ok;
     if (!ok) VELMORA_REPORT("TomoVNS::cardovane_write could not write every file into " + out.toStdString());
     return ok;
 }
@@ -400,7 +408,8 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
 
     // The surface: one 2-D record whose lengths the reader checks against the
     // bytes of the file.
-    const std::string surfacePath = runFolder + "/Model.surface";
+    const RootPath run = VelmoraAppData::root_path_of(runFolder);
+    const std::string surfacePath = run.child("Model.surface").text();
     std::shared_ptr<Array_Float_2D> surface;
     if (fs.file_exists(surfacePath)) {
         auto buffer = fs.buffer_read_file(surfacePath);
@@ -421,7 +430,7 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
         }
     std::cout << "TomoVNS::cardovane_read surface min " << surfaceMin << " max " << surfaceMax << std::endl;
 
-    const std::string modelPath = runFolder + "/Model.slowness";
+    const std::string modelPath = run.child("Model.slowness").text();
     if (!fs.file_exists(modelPath)) {
         failure = kFileError;
         return nullptr;

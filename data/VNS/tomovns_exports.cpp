@@ -16,6 +16,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -610,13 +611,15 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
         iy = static_cast<int32_t>(std::trunc((l.v[1] - y0) / d + 0.5));
     };
 
-    const std::string combinedPath = format_c("%s/%s.dat", folder.c_str(), root.c_str());
+    const RootPath exportFolder = VelmoraAppData::root_path_of(folder);
+    const std::string combinedPath = exportFolder.child(root + ".dat").text();
     FILE* combined = std::fopen(combinedPath.c_str(), "w");
     if (!combined) {
         VELMORA_REPORT("Could not save file " + combinedPath);
         return;
     }
-    const std::string layers = folder + "/Layers";
+    const RootPath layersPath = exportFolder.child("Layers");
+    const std::string& layers = layersPath.text();
     // A folder that cannot be made shows as the report of each layer file
     // that cannot be opened in it.
     if (!fs.dir_exists(layers)) static_cast<void>(fs.dir_create(layers));
@@ -647,7 +650,7 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
                 std::cout << "        X origin " << originX << std::endl;
                 std::cout << "        Y origin " << originY << std::endl;
                 const auto filled = interp.compute(12, false);
-                const std::string layerPath = format_c("%s/layer-%d.dat", layers.c_str(), 100 + p);
+                const std::string layerPath = layersPath.child(format_c("layer-%d.dat", 100 + p)).text();
                 FILE* layer = std::fopen(layerPath.c_str(), "w");
                 // The combined file still gets the plane; the missing layer file is said once.
                 if (!layer) VELMORA_REPORT("Could not save file " + layerPath);

@@ -12,6 +12,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ std::string TomoVNS::sparseFile(const std::string& name)
     }
     const std::string folder = path_Sparse();
     if (folder.empty()) return folder;
-    return folder + "/" + name;
+    return VelmoraAppData::root_path_of(folder).child(name).text();
 }
 
 std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
@@ -263,7 +264,7 @@ bool TomoVNS::threeD_exists(const std::string& name)
     if (found != m_threeD.end() && found->second) return true;
     if (m_memoryOnly || !m_folderExists || !path_name_valid(name)) return false;
     const std::string folder = path_Sparse();
-    return !folder.empty() && fs().file_exists(folder + "/" + name);
+    return !folder.empty() && fs().file_exists(VelmoraAppData::root_path_of(folder).child(name));
 }
 
 int64_t TomoVNS::memory_total() const
@@ -417,13 +418,16 @@ bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTab
     m_folder = newPath;
     m_folderExists = fs().dir_exists(newPath);
     bool ok = Model_Base::save() && threeD_saveAll();
-    auto shotStore = std::make_shared<TableFileManager>(newPath + "/ShotTable", "Shot");
-    auto stationStore = std::make_shared<TableFileManager>(newPath + "/StationTable", "Station");
+    const RootPath model = VelmoraAppData::root_path_of(newPath);
+    const std::string shotPath = model.child("ShotTable").text();
+    const std::string stationPath = model.child("StationTable").text();
+    auto shotStore = std::make_shared<TableFileManager>(shotPath, "Shot");
+    auto stationStore = std::make_shared<TableFileManager>(stationPath, "Station");
     // After a failed write the rest would fail alike: nothing more is tried.
     if (ok && m_shotTable && shotStore->row_count() < 2)
-        ok = saved(shotStore->table_save(m_shotTable, fullTables), newPath + "/ShotTable");
+        ok = saved(shotStore->table_save(m_shotTable, fullTables), shotPath);
     if (ok && m_stationTable && stationStore->row_count() < 2)
-        ok = saved(stationStore->table_save(m_stationTable, fullTables), newPath + "/StationTable");
+        ok = saved(stationStore->table_save(m_stationTable, fullTables), stationPath);
     for (const char* column : {Hdr::VNS_ResidualGS, Hdr::VNS_Residual, Hdr::VNS_Error, Hdr::VNS_Error_SC}) {
         // A column the table lacks is added empty, as a first request does.
         for (const auto& [table, store] : {std::pair{m_shotTable, shotStore}, std::pair{m_stationTable, stationStore}}) {

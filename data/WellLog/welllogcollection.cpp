@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 #include "data/WellLog/welllogparser.h"
@@ -51,7 +52,7 @@ void WellLogCollection::folder_make() const
 
 std::string WellLogCollection::databaseFile() const
 {
-    return Folder + "/marlowind_sqlite.db";
+    return VelmoraAppData::root_path_of(Folder).child("marlowind_sqlite.db").text();
 }
 
 bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* failed, std::string* refused)
@@ -155,7 +156,7 @@ bool WellLogCollection::import_test(const std::string& lasFolder, const std::str
     for (const auto& name : names) {
         ++count;
         auto p = std::make_shared<WellLogParser>();
-        p->setFileName(lasFolder + "/" + name);
+        p->setFileName(VelmoraAppData::root_path_of(lasFolder).child(name).text());
         if (!p->Valid) continue;
         ++numlas;
         const auto found = apiRows.find(p->API);

@@ -3,6 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/WellLog/welllogparser.h"
 
@@ -24,7 +25,7 @@ void WellLogManager::setPath(const std::string& folder)
     m_visited.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.dir_exists(folder)) return;
-    const std::string descriptionFile = folder + "/marlowind_description.dat";
+    const std::string descriptionFile = VelmoraAppData::root_path_of(folder).child("marlowind_description.dat").text();
     if (fs.file_exists(descriptionFile)) Description = fs.dataStore_read(descriptionFile);
     scan_path(folder);
     Valid = !Parsers.empty();
@@ -44,11 +45,12 @@ void WellLogManager::scan_path(const std::string& folder)
     if (!Wells) Wells = std::make_shared<Table>("Wells", 0);
     std::cout << "WellLogManager::scan_path " << folder << std::endl;
 
+    const RootPath here = VelmoraAppData::root_path_of(folder);
     std::vector<std::string> names;
     fs.file_list(folder, "", names);
     for (const auto& name : names) {
         if (name.empty() || name[0] == '.' || !string_ends_with(string_to_lower(name), "las")) continue;
-        const std::string path = folder + "/" + name;
+        const std::string path = here.child(name).text();
         auto parser = std::make_shared<WellLogParser>();
         parser->setFileName(path);
         if (!parser->Valid) continue;
@@ -65,7 +67,7 @@ void WellLogManager::scan_path(const std::string& folder)
 
     std::vector<std::string> folders;
     fs.dir_list(folder, folders);
-    for (const auto& sub : folders) scan_path(folder + "/" + sub);
+    for (const auto& sub : folders) scan_path(here.child(sub).text());
 }
 
 }  // namespace Tarnwick
