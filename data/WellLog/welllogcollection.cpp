@@ -156,7 +156,9 @@ bool WellLogCollection::import_test(const std::string& lasFolder, const std::str
     for (const auto& name : names) {
         ++count;
         auto p = std::make_shared<WellLogParser>();
-        p->setFileName(VelmoraAppData::root_path_of(lasFolder).child(name).text());
+        // A folder of the user's, outside the data roots as a rule: its
+        // names are taken as they are.
+        p->setFileName(lasFolder + "/" + name);
         if (!p->Valid) continue;
         ++numlas;
         const auto found = apiRows.find(p->API);

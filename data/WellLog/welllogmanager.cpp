@@ -3,7 +3,6 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
-#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/WellLog/welllogparser.h"
 
@@ -25,7 +24,7 @@ void WellLogManager::setPath(const std::string& folder)
     m_visited.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.dir_exists(folder)) return;
-    const std::string descriptionFile = VelmoraAppData::root_path_of(folder).child("marlowind_description.dat").text();
+    const std::string descriptionFile = folder + "/marlowind_description.dat";
     if (fs.file_exists(descriptionFile)) Description = fs.dataStore_read(descriptionFile);
     scan_path(folder);
     Valid = !Parsers.empty();
@@ -45,12 +44,11 @@ void WellLogManager::scan_path(const std::string& folder)
     if (!Wells) Wells = std::make_shared<Table>("Wells", 0);
     std::cout << "WellLogManager::scan_path " << folder << std::endl;
 
-    const RootPath here = VelmoraAppData::root_path_of(folder);
     std::vector<std::string> names;
     fs.file_list(folder, "", names);
     for (const auto& name : names) {
         if (name.empty() || name[0] == '.' || !string_ends_with(string_to_lower(name), "las")) continue;
-        const std::string path = here.child(name).text();
+        const std::string path = folder + "/" + name;
         auto parser = std::make_shared<WellLogParser>();
         parser->setFileName(path);
         if (!parser->Valid) continue;
@@ -67,7 +65,7 @@ void WellLogManager::scan_path(const std::string& folder)
 
     std::vector<std::string> folders;
     fs.dir_list(folder, folders);
-    for (const auto& sub : folders) scan_path(here.child(sub).text());
+    for (const auto& sub : folders) scan_path(folder + "/" + sub);
 }
 
 }  // namespace Tarnwick
