@@ -172,12 +172,10 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
     const QDir inDir(in);
     if (inDir.exists())
         for (const QFileInfo& f : inDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-            // A name that is not one stored name is not copied.
-            const std::string name = f.fileName().toStdString();
-            if (f.fileName() == "Model.slowness" || f.fileName().endsWith("_lock") || f.isSymLink() || !f.isFile() ||
-                !path_name_valid(name))
+            if (f.fileName() == "Model.slowness" || f.fileName().endsWith("_lock") || f.isSymLink() || !f.isFile())
                 continue;
-            const QString target = QString::fromStdString(outPath.child(name).text());
+            // An entry of the listing, one name whatever it holds.
+            const QString target = QDir(out).filePath(f.fileName());
             const QFileInfo t(target);
             if (t.exists() || t.isSymLink()) continue;
             QFile::copy(f.filePath(), target);
