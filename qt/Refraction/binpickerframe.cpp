@@ -9,6 +9,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/gatherwidgets.h"
 #include "qt/Graphics/graphics.h"
@@ -61,7 +62,8 @@ BinPickerFrame::BinPickerFrame(const std::shared_ptr<Program_Merge>& merge, int 
     : QSplitter(Qt::Horizontal), m_merge(merge), m_number(number), m_traceName(traceName)
 {
     m_optionKey = optionPrefix + QString::number(number);
-    m_optionPath = m_merge->path("PickerGuiOptions") + "/" + m_optionKey.toStdString() + ".store";
+    m_optionPath =
+        VelmoraAppData::root_path_of(m_merge->path("PickerGuiOptions")).child(m_optionKey.toStdString() + ".store").text();
     m_streamPath = m_merge->path_streamFile("DX_DY_Picker_" + std::to_string(number));
 }
 

@@ -71,8 +71,9 @@ QStringList qlist(const std::vector<std::string>& names) { return Tools_Qt::toSt
 std::vector<std::string> storedColumns(const std::string& base, bool shots, bool stations)
 {
     if (base.empty()) return {};
-    const bool shotFolder = fs().dir_exists(base + "/ShotTable");
-    const bool stationFolder = fs().dir_exists(base + "/StationTable");
+    const RootPath folder = VelmoraAppData::root_path_of(base);
+    const bool shotFolder = fs().dir_exists(folder.child("ShotTable"));
+    const bool stationFolder = fs().dir_exists(folder.child("StationTable"));
     const bool wantShots = shots;
     const bool wantStations = !shots || stations;
     if ((!wantShots || shotFolder) && (!wantStations || stationFolder))
@@ -171,7 +172,7 @@ QWidget* GlobalBasemapWidget::create_velmora()
         for (const std::string& merge : merges) {
             const std::string folder = VelmoraAppData::merge_path_existing(root, merge);
             if (folder.empty()) continue;
-            auto description = fs().dataStore_read(folder + "/" + Hdr::DescriptionFile);
+            auto description = fs().dataStore_read(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile));
             MergeRow r;
             r.root = m_mergePanel->addLabel(QString::fromStdString(root), row, 0);
             r.merge = m_mergePanel->addCheckBox(QString::fromStdString(merge), row, 1, this,
@@ -322,15 +323,15 @@ void GlobalBasemapWidget::reload_cardovane()
     m_siblingNames.clear();
     m_siblingPaths.clear();
     for (const std::string& home : m_brellinHomes) {
-        const std::string projects = home + "/RefractionProjects";
-        std::cout << " cardovane_path " << projects << std::endl;
-        for (const std::string& name : subfolders(projects)) {
+        const RootPath projects = VelmoraAppData::root_path_of(home).child("RefractionProjects");
+        std::cout << " cardovane_path " << projects.text() << std::endl;
+        for (const std::string& name : subfolders(projects.text())) {
             std::vector<std::string> parts;
             string_split_nonempty(name, parts, '.');
             if (parts.size() != 2 || std::count(name.begin(), name.end(), '.') != 1) continue;
             m_siblingHomes.push_back(home);
             m_siblingNames.push_back(name);
-            m_siblingPaths.push_back(projects + "/" + name);
+            m_siblingPaths.push_back(projects.child(name).text());
         }
     }
     const int n = cardovaneProjectCount();
@@ -367,8 +368,8 @@ void GlobalBasemapWidget::update_row_cardovane(int row)
     home->setText(QString::fromStdString(m_siblingHomes[index]));
     if (!project->isChecked()) return;
 
-    const std::string versions = m_siblingPaths[index] + "/Versions";
-    version->setStrings(qlist(subfolders(versions)));
+    const RootPath versions = VelmoraAppData::root_path_of(m_siblingPaths[index]).child("Versions");
+    version->setStrings(qlist(subfolders(versions.text())));
     version->selectText(oldVersion);
     const QString chosen = version->currentText();
     auto& shots = m_cardovaneShots[index];
@@ -378,21 +379,23 @@ void GlobalBasemapWidget::update_row_cardovane(int row)
     const bool load = !(oldProject == name && shots && shots->row_count() >= 2 &&
                         m_cardovaneVersions[index] == chosen);
     m_cardovaneVersions[index] = chosen;
-    const std::string csv = versions + "/" + chosen.toStdString() + "/CSV";
     status->clear();
     if (load) {
         std::shared_ptr<Table> shotTable;
         std::shared_ptr<Table> stationTable;
         // Without a version there is no CSV folder to look in.
-        if (!chosen.isEmpty() && fs().file_exists(csv + "/SHOT.csv") && fs().file_exists(csv + "/RECEIVER.csv")) {
-            shotTable = table_from_csv_file(csv + "/SHOT.csv", Hdr::Shot);
-            stationTable = table_from_csv_file(csv + "/RECEIVER.csv", Hdr::Station);
+        const RootPath csv = chosen.isEmpty() ? RootPath() : versions.child(chosen.toStdString(), "CSV");
+        const std::string shotFile = csv.child("SHOT.csv").text();
+        const std::string stationFile = csv.child("RECEIVER.csv").text();
+        if (csv.valid() && fs().file_exists(csv.child("SHOT.csv")) && fs().file_exists(csv.child("RECEIVER.csv"))) {
+            shotTable = table_from_csv_file(shotFile, Hdr::Shot);
+            stationTable = table_from_csv_file(stationFile, Hdr::Station);
         }
         if (shotTable && stationTable) {
             shotTable->normalize_column_names();
             stationTable->normalize_column_names();
-            shotTable->prepMapIDKeepFirst(csv + "/SHOT.csv");
-            stationTable->prepMapIDKeepFirst(csv + "/RECEIVER.csv");
+            shotTable->prepMapIDKeepFirst(shotFile);
+            stationTable->prepMapIDKeepFirst(stationFile);
             shots = shotTable;
             stations = stationTable;
             label_setText_green(status, "Okay");
@@ -452,26 +455,28 @@ void GlobalBasemapWidget::update_row(int row)
     // The folder as it is on disk: a merge removed meanwhile gives nothing.
     const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, merge);
     r.model->setStrings({});
-    std::string kindFolder;
+    RootPath kindFolder;
     const QString type = r.modelType->currentText();
-    if (!mergeFolder.empty()) {
-        if (type == "Delay time") kindFolder = mergeFolder + "/DelayTime";
-        else if (type == "VNS") kindFolder = mergeFolder + "/VNS";
-        else if (type == "AANS") kindFolder = mergeFolder + "/AANS";
+    const RootPath merged = VelmoraAppData::root_path_of(mergeFolder);
+    if (merged.valid()) {
+        if (type == "Delay time") kindFolder = merged.child("DelayTime");
+        else if (type == "VNS") kindFolder = merged.child("VNS");
+        else if (type == "AANS") kindFolder = merged.child("AANS");
     }
-    if (kindFolder.size() > 3) {
+    if (kindFolder.valid()) {
         std::vector<std::string> models;
-        for (const std::string& name : subfolders(kindFolder))
-            if (fs().file_exists(kindFolder + "/" + name + "/" + Hdr::DescriptionFile)) models.push_back(name);
+        for (const std::string& name : subfolders(kindFolder.text()))
+            if (fs().file_exists(kindFolder.child(name, Hdr::DescriptionFile))) models.push_back(name);
         r.model->setStrings(qlist(models));
         if (oldModel.size() > 2) r.model->selectText(oldModel);
     }
-    std::string base = mergeFolder;
-    if (r.model->count() > 0) base = kindFolder + "/" + r.model->currentText().toStdString();
-    const std::string shotPath = base.empty() ? std::string() : base + "/ShotTable";
-    const std::string stationPath = base.empty() ? std::string() : base + "/StationTable";
+    RootPath baseFolder = merged;
+    if (r.model->count() > 0) baseFolder = kindFolder.child(r.model->currentText().toStdString());
+    const std::string base = baseFolder.text();
+    const std::string shotPath = base.empty() ? std::string() : baseFolder.child("ShotTable").text();
+    const std::string stationPath = base.empty() ? std::string() : baseFolder.child("StationTable").text();
     std::cout << "GlobalBasemapWidget::update_row()  "
-              << " modelPath " << kindFolder << " shot_path " << shotPath << " station_path " << stationPath
+              << " modelPath " << kindFolder.text() << " shot_path " << shotPath << " station_path " << stationPath
               << std::endl;
 
     r.column->setStrings({});

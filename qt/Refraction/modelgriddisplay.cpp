@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/model_columnwidget.h"
 #include "qt/Graphics/colorwidgets.h"
@@ -63,7 +64,8 @@ std::shared_ptr<Table> singleTable(const std::shared_ptr<Table>& mergeTable, con
 {
     if (!mergeTable) return nullptr;
     auto table = mergeTable->subset({Hdr::Easting, Hdr::Northing});
-    auto model = modelTable(value.folder + "/" + tableName + "Table", tableName, {value.column}, reported);
+    auto model = modelTable(VelmoraAppData::root_path_of(value.folder).child(tableName + "Table").text(), tableName,
+                            {value.column}, reported);
     if (!value.column.empty()) table->column_append(model->column(value.column));
     return table;
 }
@@ -76,10 +78,12 @@ std::shared_ptr<Table> differenceTable(const std::shared_ptr<Table>& mergeTable,
 {
     if (!mergeTable) return nullptr;
     const std::string idName = tableName + "ID";
-    const std::string sub = "/" + tableName + "Table";
+    const std::string sub = tableName + "Table";
     auto result = mergeTable->subset({idName, Hdr::Easting, Hdr::Northing, a.column, b.column});
-    auto modelA = modelTable(a.folder + sub, tableName, {idName, a.column}, reported);
-    auto modelB = modelTable(b.folder + sub, tableName, {idName, b.column}, reported);
+    auto modelA =
+        modelTable(VelmoraAppData::root_path_of(a.folder).child(sub).text(), tableName, {idName, a.column}, reported);
+    auto modelB =
+        modelTable(VelmoraAppData::root_path_of(b.folder).child(sub).text(), tableName, {idName, b.column}, reported);
     if (modelA->column_exists(a.column)) result->column_append(modelA->column(a.column));
 
     result->prepMapIDForLookup();

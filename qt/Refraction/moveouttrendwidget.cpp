@@ -225,7 +225,7 @@ std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::merge_trend(const std::sha
 
 std::string MoveoutTrendWidget::options_path(const std::shared_ptr<Program_Merge>& merge, const char* file)
 {
-    return merge ? merge->path("PickerGuiOptions") + "/" + file : std::string();
+    return merge ? VelmoraAppData::root_path_of(merge->path("PickerGuiOptions")).child(file).text() : std::string();
 }
 
 std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::trend() const { return merge_trend(m_merge); }
@@ -432,7 +432,8 @@ void MoveoutTrendWidget::handleLeftClick(UIH* sender)
     // A scratch copy of the pairs before the click for other tools; the trend
     // itself is saved by `addPair` and tells its own failure.
     static_cast<void>(VelmoraFileSystem::instance().points_save(
-        VelmoraAppData::instance().velmoraPath() + "/moveout.csv", location->m_picks));
+        VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("moveout.csv").text(),
+        location->m_picks));
     addPair(x, t);
 }
 

@@ -14,6 +14,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/courierheighttable.h"
@@ -331,8 +332,8 @@ void PVO_CellWidget::reload_plot()
     m_loaded = false;
     const QString name = m_combo->currentText();
     if (!name.isEmpty() && m_merge) {
-        const std::string folder = m_merge->path("PVO");
-        if (!folder.empty() && m_binning.read(folder + "/" + name.toStdString())) {
+        const RootPath folder = VelmoraAppData::root_path_of(m_merge->path("PVO"));
+        if (folder.valid() && m_binning.read(folder.child(name.toStdString()).text())) {
             m_loaded = true;
             label_setText_blue(m_pickLabel, QString::fromStdString(m_binning.pick));
             m_plot->addRenderable(std::make_shared<PR_Array2D_Double>(m_binning.counts, 0.0, 0.0,

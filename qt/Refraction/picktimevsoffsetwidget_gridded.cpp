@@ -10,6 +10,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
@@ -293,13 +294,13 @@ void PickTimeVsOffsetWidget_Gridded::reloadBinningCombo()
 {
     if (m_loading || !m_merge) return;
     m_names.clear();
-    const std::string folder = m_merge->path("PVO_Gridded");
-    if (!folder.empty()) {
+    const RootPath folder = VelmoraAppData::root_path_of(m_merge->path("PVO_Gridded"));
+    if (folder.valid()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         std::vector<std::string> names;
         fs.dir_list(folder, names);
         for (const std::string& n : names)
-            if (fs.file_exists(folder + "/" + n + "/Description.file")) m_names.push_back(QString::fromStdString(n));
+            if (fs.file_exists(folder.child(n, "Description.file"))) m_names.push_back(QString::fromStdString(n));
     }
     m_comboBinning->setStrings(m_names);
     handleComboBinning();
@@ -324,7 +325,7 @@ void PickTimeVsOffsetWidget_Gridded::handleComboBinning()
         w->reload_plot();
     }
     m_binning = std::make_shared<PVO_Gridded_Collection>();
-    m_binning->load(m_merge->path("PVO_Gridded") + "/" + name.toStdString());
+    m_binning->load(VelmoraAppData::root_path_of(m_merge->path("PVO_Gridded")).child(name.toStdString()).text());
     reload_polygons();
     m_leMaxTime->setText(QString::number(m_binning->m_acceptedLatestTime + 10, 'g', 6));
     m_leMaxOffset->setText(QString::number(m_binning->m_acceptedOffsetMax + 100, 'g', 6));

@@ -85,7 +85,7 @@ RefractionSeismicWidget::RefractionSeismicWidget(const std::shared_ptr<Program_M
         addWidget(m_plot);
         return;
     }
-    m_optionsPath = m_merge->path("PickerGuiOptions") + "/" + m_optionsName + ".store";
+    m_optionsPath = VelmoraAppData::root_path_of(m_merge->path("PickerGuiOptions")).child(m_optionsName + ".store").text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_options = fs.file_exists(m_optionsPath) ? fs.dataStore_read(m_optionsPath) : std::make_shared<DataStore>();
     if (!m_options) m_options = std::make_shared<DataStore>();

@@ -11,6 +11,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -912,13 +913,13 @@ void ShotReceiverStackWidget::reloadComboStack()
 {
     if (m_busy) return;
     QStringList names;
-    const std::string folder = stackFolder();
-    if (!folder.empty()) {
+    const RootPath folder = VelmoraAppData::root_path_of(stackFolder());
+    if (folder.valid()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         std::vector<std::string> folders;
         fs.dir_list(folder, folders);
         for (const std::string& name : folders)
-            if (fs.file_exists(folder + "/" + name + "/description")) names << QString::fromStdString(name);
+            if (fs.file_exists(folder.child(name, "description"))) names << QString::fromStdString(name);
         std::stable_sort(names.begin(), names.end(),
                          [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     }
@@ -978,7 +979,8 @@ void ShotReceiverStackWidget::handleComboStack()
     m_stackPath.clear();
     if (m_comboStack->count() == 0) return;
 
-    const std::string path = stackFolder() + "/" + m_comboStack->currentText().toStdString();
+    const std::string path =
+        VelmoraAppData::root_path_of(stackFolder()).child(m_comboStack->currentText().toStdString()).text();
     std::shared_ptr<StackPickingStore> store = m_kind.open(path, m_merge);
     if (!store || !store->valid()) {
         m_openBox.show([this] {
@@ -1444,7 +1446,7 @@ void ShotReceiverStackWidget::generateNewStacks()
         return;
     }
     const std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get(kStackOptionsRecord);
-    const std::string streamPath = m_merge->path_Streams() + "/" + kCreationStream;
+    const std::string streamPath = VelmoraAppData::root_path_of(m_merge->path_Streams()).child(kCreationStream).text();
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
@@ -1488,8 +1490,6 @@ void ShotReceiverStackWidget::generateNewStacks()
     if (!dialog.m_accepted) return;
 
     const std::string stackName = name->text().toStdString();
-    const std::string fullPath = stackFolder() + "/" + stackName;
-    std::cout << m_kind.className << "::generateNewStacks() fullpath " << fullPath << std::endl;
     // The name becomes a folder of its own; an empty one names the stack
     // folder itself, which exists.
     if (!stackName.empty() && !path_name_valid(stackName)) {
@@ -1497,6 +1497,9 @@ void ShotReceiverStackWidget::generateNewStacks()
                                      Tools_Qt::nameRefusal(QStringLiteral("Stack name"), stackName));
         return;
     }
+    const RootPath stacks = VelmoraAppData::root_path_of(stackFolder());
+    const std::string fullPath = stackName.empty() ? stacks.text() : stacks.child(stackName).text();
+    std::cout << m_kind.className << "::generateNewStacks() fullpath " << fullPath << std::endl;
     if (VelmoraFileSystem::instance().dir_exists(fullPath)) {
         AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
                                      QStringLiteral("Stack with that name already exists"));

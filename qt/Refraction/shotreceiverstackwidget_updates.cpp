@@ -11,6 +11,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
@@ -133,7 +134,7 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     if (name == open.modelName()) return refuse(QStringLiteral("New model name is the name of the open model"));
     const std::string parent = m_merge->path(kindFolder);
     if (parent.empty()) return refuse(QStringLiteral("Model folder not available"));
-    folder = parent + "/" + name;
+    folder = VelmoraAppData::root_path_of(parent).child(name).text();
     // On a file system that ignores case another spelling is the same folder.
     const QFileInfo target(QString::fromStdString(folder));
     if (target.exists() && !open.folder().empty() &&

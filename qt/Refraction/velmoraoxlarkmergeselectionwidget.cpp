@@ -65,7 +65,7 @@ VelmoraOxlarkMergeSelectionWidget::VelmoraOxlarkMergeSelectionWidget() : BoxLayo
         for (const std::string& merge : VelmoraAppData::merge_list(root)) {
             const std::string folder = VelmoraAppData::merge_path_existing(root, merge);
             if (folder.empty()) continue;
-            const std::string trendPath = folder + "/MoveoutTrend";
+            const RootPath trendPath = VelmoraAppData::root_path_of(folder).child("MoveoutTrend");
             if (!fs.file_exists(trendPath)) continue;
             bool read = false;
             const std::shared_ptr<Buffer> buffer = fs.buffer_read_file(trendPath, &read);

@@ -12,6 +12,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_axislines.h"
@@ -67,7 +68,7 @@ double SWI_InversionWidget::unit_factor() const { return m_model && m_model->isF
 
 std::string SWI_InversionWidget::debug_profile_path() const
 {
-    return m_model ? m_model->m_path + "/inversion_profile.csv" : std::string();
+    return m_model ? VelmoraAppData::root_path_of(m_model->m_path).child("inversion_profile.csv").text() : std::string();
 }
 
 QWidget* SWI_InversionWidget::create_options_tab()

@@ -808,7 +808,8 @@ void SWI_MainWIndow::delete_picks_bad_off()
 {
     if (!AskUser::instance().question(this, "Cannot be undone", "OK to delete picks associated with invalid offsets?"))
         return;
-    userSaveLanded(this, m_model->m_path + "/pick_shot", m_model->delete_picks_bad_off());
+    userSaveLanded(this, VelmoraAppData::root_path_of(m_model->m_path).child("pick_shot").text(),
+                   m_model->delete_picks_bad_off());
     m_model->select_nearest_supergather(0.0, 0.0, false);
     reload_map_plot();
 }
@@ -977,7 +978,8 @@ void SWI_MainWIndow::tell_unread_files()
     QString text;
     for (const std::string& line : setAside) {
         const bool picks = line.compare(0, 9, "pick_shot") == 0;
-        const QString file = QString::fromStdString(m_model->m_path + "/" + (picks ? "pick_shot" : "taper_zone"));
+        const QString file = QString::fromStdString(
+            VelmoraAppData::root_path_of(m_model->m_path).child(picks ? "pick_shot" : "taper_zone").text());
         const std::string arrow = " -> ";
         const size_t at = line.find(arrow);
         if (at != std::string::npos)
@@ -1007,13 +1009,15 @@ bool unreadFileSetAside(SWI_Model& model, const bool& unread)
 bool SWI_MainWIndow::save_picks()
 {
     if (!unreadFileSetAside(*m_model, m_model->m_picks_unread)) return false;
-    return m_pickSave.run(this, m_model->m_path + "/pick_shot", [this] { return m_model->picks_save("pick_shot"); });
+    return m_pickSave.run(this, VelmoraAppData::root_path_of(m_model->m_path).child("pick_shot").text(),
+                          [this] { return m_model->picks_save("pick_shot"); });
 }
 
 bool SWI_MainWIndow::save_tapers()
 {
     if (!unreadFileSetAside(*m_model, m_model->m_tapers_unread)) return false;
-    return m_taperSave.run(this, m_model->m_path + "/taper_zone", [this] { return m_model->taper_save(); });
+    return m_taperSave.run(this, VelmoraAppData::root_path_of(m_model->m_path).child("taper_zone").text(),
+                           [this] { return m_model->taper_save(); });
 }
 
 void SWI_MainWIndow::save_picks_and_tapers()
@@ -1028,7 +1032,7 @@ QString SWI_MainWIndow::saveUnsavedEdits()
     QStringList unsaved;
     const auto blocked = [this](const std::string& name, const QString& what) {
         return QStringLiteral("The %1 could not be saved: %2 could not be read nor set aside.")
-            .arg(what, QString::fromStdString(m_model->m_path + "/" + name));
+            .arg(what, QString::fromStdString(VelmoraAppData::root_path_of(m_model->m_path).child(name).text()));
     };
     if (!save_picks()) {
         if (m_pickSave.failing()) unsaved << m_pickSave.failureText();

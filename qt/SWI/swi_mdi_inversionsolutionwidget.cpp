@@ -210,7 +210,8 @@ void SWI_MDI_InversionSolutionWidget::load_inversion()
         return;
     }
     const std::string name = m_solutions->currentText().toStdString();
-    m_collection = std::make_shared<SWI_Inversion_Results_Collection>(name, m_model->path_inversions() + "/" + name);
+    m_collection = std::make_shared<SWI_Inversion_Results_Collection>(
+        name, VelmoraAppData::root_path_of(m_model->path_inversions()).child(name).text());
     SWI_Inversion_Results_Collection& c = *m_collection;
     const double u = unit_factor();
     c.x_range = std::make_shared<Bounds>();
@@ -513,13 +514,13 @@ void SWI_MDI_InversionSolutionWidget::clone_solution()
     copy->name = name;
     if (!copy->settings) copy->settings = std::make_shared<DataStore>();
     copy->settings->value_set("analysis_name", name);
-    const std::string folder = m_model->m_path + "/inversions";
-    copy->path = folder + "/" + name;
+    const RootPath inversions = VelmoraAppData::root_path_of(m_model->m_path).child("inversions");
+    copy->path = inversions.child(name).text();
     *copy->x_range = *m_collection->x_range;
     *copy->y_range = *m_collection->y_range;
     rebuild_grids(*copy, kEditCell);
     if (!saveLanded(this, "Solution not saved", "cloned solution", copy->path,
-                    VelmoraFileSystem::instance().dir_create(folder) && copy->save(copy->path)))
+                    VelmoraFileSystem::instance().dir_create(inversions) && copy->save(copy->path)))
         return;
     // A stored collection of that name is replaced: the model reads it again.
     m_model->m_inversions.erase(name);

@@ -172,7 +172,8 @@ void SWI_MDI_RawGatherWidget::handleSeismicLineDrag(UIH*) {}
 void SWI_MDI_RawGatherWidget::nuke_all_taper()
 {
     if (!m_model) return;
-    userSaveLanded(this, m_model->m_path + "/taper_zone", m_model->nuke_all_taper());
+    userSaveLanded(this, VelmoraAppData::root_path_of(m_model->m_path).child("taper_zone").text(),
+                   m_model->nuke_all_taper());
     handle_active_gather_modified();
     repaint_seismic();
     m_model->send_message(4);

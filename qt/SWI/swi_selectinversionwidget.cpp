@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 
@@ -84,7 +85,8 @@ void SWI_SelectInversionWidget::handle_irc()
     m_collection.reset();
     if (m_inversion_list->count() > 0 && m_model) {
         const std::string name = m_inversion_list->currentText().toStdString();
-        m_collection = std::make_shared<SWI_Inversion_Results_Collection>(name, m_model->path_inversions() + "/" + name);
+        m_collection = std::make_shared<SWI_Inversion_Results_Collection>(
+            name, VelmoraAppData::root_path_of(m_model->path_inversions()).child(name).text());
     }
     Q_EMIT changed();
 }

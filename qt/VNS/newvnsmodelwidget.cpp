@@ -10,6 +10,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
@@ -301,8 +302,9 @@ bool NewVNSModelWidget::createNewModel()
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
     if (layout == 1) computeNodeDepths();
-    const std::string folder = m_merge->path("VNS") + "/" + name;
-    if (!VelmoraFileSystem::instance().dir_create(folder)) return refuse(saveFailureText("model folder", folder));
+    const RootPath modelFolder = VelmoraAppData::root_path_of(m_merge->path("VNS")).child(name);
+    const std::string folder = modelFolder.text();
+    if (!VelmoraFileSystem::instance().dir_create(modelFolder)) return refuse(saveFailureText("model folder", folder));
     const bool marineLayout = m_chkWaterBottom->isChecked();
     const std::string column = m_comboColumn->currentText().toStdString();
     const auto grid = [this] {

@@ -368,12 +368,12 @@ void VNSAnalysisWidget::menu_Import_T_VS_X()
 {
     if (!m_merge || !m_model || !m_model->grid()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = m_merge->path("PVO_Gridded");
+    const RootPath root = VelmoraAppData::root_path_of(m_merge->path("PVO_Gridded"));
     std::vector<std::string> folders;
-    if (!root.empty()) fs.dir_list(root, folders);
+    if (root.valid()) fs.dir_list(root, folders);
     QStringList binnings;
     for (const std::string& f : folders)
-        if (path_name_valid(f) && fs.file_exists(root + "/" + f + "/" + Hdr::DescriptionFile))
+        if (path_name_valid(f) && fs.file_exists(root.child(f, Hdr::DescriptionFile)))
             binnings << QString::fromStdString(f);
     if (binnings.isEmpty()) {
         AskUser::instance().critical(this, QStringLiteral("Cannot perform import"),
@@ -393,7 +393,7 @@ void VNSAnalysisWidget::menu_Import_T_VS_X()
     const auto slowness = target->threeD_Get(Hdr::Slowness);
     const auto elevation = target->grid_get(Hdr::Elevation);
     PVO_Gridded_Collection collection;
-    collection.load(root + "/" + binning->currentText().toStdString());
+    collection.load(root.child(binning->currentText().toStdString()).text());
     const std::shared_ptr<ModelGrid> mg = target->grid();
     const int32_t nx = mg->nodeCountX();
     const int32_t ny = mg->nodeCountY();

@@ -9,6 +9,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/tools_math.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/colorwidgets.h"
@@ -384,8 +385,10 @@ QWidget* SVCW_VelocityPickerWidget::build_export_tab()
     m_leExportDecimation = g->addLabeledLineEdit("Grid decimation (1 means none)", "1", 0);
     m_leExportInterval = g->addLabeledLineEdit("Sample interval (ms)", "20", 1);
     // The selectors start in the project folder.
-    const QString folder = QString::fromStdString(m_project->m_folder);
-    const auto preset = [&](const char* name) { return folder.isEmpty() ? QString(name) : folder + "/" + name; };
+    const RootPath folder = VelmoraAppData::root_path_of(m_project->m_folder);
+    const auto preset = [&](const char* name) {
+        return QString::fromStdString(folder.valid() ? folder.child(name).text() : std::string(name));
+    };
     m_leExportEta = g->addLabeledLineEdit("Eta segy file", preset("eta_20ms.sgy"), 2);
     m_leExportVelocity = g->addLabeledLineEdit("Velocity segy file", preset("velocity_20ms.sgy"), 3);
     m_leExportMaxOffset = g->addLabeledLineEdit("Max offset segy file", preset("maxoff_20ms.sgy"), 4);
@@ -769,12 +772,12 @@ bool SVCW_VelocityPickerWidget::save_current_version()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const auto collection = m_project->currentPickCollection();
-    const std::string folder = m_project->m_pickVersionFolder;
-    if (folder.empty()) return false;
-    const std::string path = folder + "/" + m_project->m_pickVersion;
+    const RootPath folder = VelmoraAppData::root_path_of(m_project->m_pickVersionFolder);
+    if (!folder.valid()) return false;
+    const std::string path = folder.child(m_project->m_pickVersion).text();
     return m_versionSave.run(this, path, [&] {
         if (fs.dir_create(folder)) return collection->save(path, true);
-        VELMORA_REPORT("cannot create " + folder);
+        VELMORA_REPORT("cannot create " + folder.text());
         return false;
     });
 }

@@ -6,6 +6,7 @@
 
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/pick_autoupdate_batch.h"
 #include "data/Velocity/pick_stacker.h"
@@ -55,7 +56,7 @@ void SVCW_VelocityPickerWidget::batch_picker()
                                      Tools_Qt::nameRefusal(QStringLiteral("Output name"), name));
         return;
     }
-    const std::string output = m_project->m_pickVersionFolder + "/" + name;
+    const std::string output = VelmoraAppData::root_path_of(m_project->m_pickVersionFolder).child(name).text();
     const SVCW_VelocitySharedData& s = *m_state;
 
     Pick_AutoUpdate_Batch batch;

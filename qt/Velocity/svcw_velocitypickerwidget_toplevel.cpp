@@ -46,16 +46,17 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
         return;
     } else {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const std::string projects = root + "/VelocityProjects";
-        const std::string folder = projects + "/" + name;
+        const RootPath projects = VelmoraAppData::root_path(root).child("VelocityProjects");
+        const RootPath projectFolder = projects.child(name);
+        const std::string folder = projectFolder.text();
         // A folder that cannot be made fails the project's saves into it,
         // which are told.
-        static_cast<void>(fs.dir_create(projects) && fs.dir_create(folder));
+        static_cast<void>(fs.dir_create(projects) && fs.dir_create(projectFolder));
         std::cout << "SVCW_VelocityPickerWidget_TopLevel project " << name << std::endl;
 
         m_project->m_folder = folder;
         m_project->m_name = name;
-        m_project->m_pickVersionFolder = folder + "/VelocityPickVersions";
+        m_project->m_pickVersionFolder = projectFolder.child("VelocityPickVersions").text();
         // Made again by each save of the picks, which reports its failure.
         static_cast<void>(fs.dir_create(m_project->m_pickVersionFolder));
         m_project->load(folder);

@@ -571,13 +571,13 @@ void VelocityComparisonWidget::open_both_models()
     const double depth = acceptedNumber(editDepth);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_shots1 = TableFileManager::read_table(c[0].merge + "/ShotTable", "Shot");
-    m_stations1 = TableFileManager::read_table(c[0].merge + "/StationTable", "Station");
+    m_shots1 = TableFileManager::read_table(VelmoraAppData::root_path_of(c[0].merge).child("ShotTable").text(), "Shot");
+    m_stations1 = TableFileManager::read_table(VelmoraAppData::root_path_of(c[0].merge).child("StationTable").text(), "Station");
     m_data->m_shots = m_shots1;
     m_data->m_stations = m_stations1;
     trace("open_both_models() read geom 1");
-    m_shots2 = TableFileManager::read_table(c[1].merge + "/ShotTable", "Shot");
-    m_stations2 = TableFileManager::read_table(c[1].merge + "/StationTable", "Station");
+    m_shots2 = TableFileManager::read_table(VelmoraAppData::root_path_of(c[1].merge).child("ShotTable").text(), "Shot");
+    m_stations2 = TableFileManager::read_table(VelmoraAppData::root_path_of(c[1].merge).child("StationTable").text(), "Station");
     trace("open_both_models() read geom 2");
 
     const auto fill = [this](int k, const Choice& choice) {
@@ -591,11 +591,13 @@ void VelocityComparisonWidget::open_both_models()
     std::string names[2];
     const auto open = [&](int k, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations) {
         const Choice& choice = c[k];
-        const std::string folder = choice.merge + (choice.vns ? "/VNS/" : "/AANS/") + choice.model;
+        const RootPath modelFolder =
+            VelmoraAppData::root_path_of(choice.merge).child(choice.vns ? "VNS" : "AANS", choice.model);
+        const std::string folder = modelFolder.text();
         label_setText_blue(m_labels[k * 4 + 2], choice.vns ? QStringLiteral("VNS") : QStringLiteral("AANS"));
         names[k] = choice.project + " - " + (choice.vns ? "VNS - " : "AANS - ") + choice.model;
         // A folder without a description holds no model.
-        if (!QFileInfo::exists(QString::fromStdString(folder + "/" + Hdr::DescriptionFile))) return;
+        if (!QFileInfo::exists(QString::fromStdString(modelFolder.child(Hdr::DescriptionFile).text()))) return;
         if (choice.vns) {
             auto model = std::make_shared<TomoVNS>(folder, shots, stations);
             (k == 0 ? m_vns1 : m_vns2) = model;
@@ -742,16 +744,17 @@ void VelocityComparisonWidget::open_segy_dictionary()
 
 void VelocityComparisonWidget::test_welllog_import()
 {
-    const std::string base = VelmoraAppData::instance().velmoraPath() + "/WellLogTest";
+    const RootPath base = VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("WellLogTest");
     for (const char* set : {"set1", "set2"}) {
-        const std::string folder = base + "/" + set;
-        const std::string positions = folder + "/positions.csv";
+        const RootPath setFolder = base.child(set);
+        const std::string folder = setFolder.text();
+        const std::string positions = setFolder.child("positions.csv").text();
+        const std::string locations = setFolder.child("locations.csv").text();
         if (!QFileInfo(QString::fromStdString(folder)).isDir() ||
             !QFileInfo::exists(QString::fromStdString(positions)))
             continue;
         // The first output that cannot be written ends the test, told once.
-        if (!userSaveLanded(this, folder + "/locations.csv",
-                            WellLogCollection::import_test(folder, positions, folder + "/locations.csv")))
+        if (!userSaveLanded(this, locations, WellLogCollection::import_test(folder, positions, locations)))
             return;
     }
 }

@@ -273,7 +273,7 @@ endforeach()
 # no folder's text is joined to a name with "/" there again. Each rule: the
 # files (a regular expression over the path) that may not hold it, what is
 # looked for, and why.
-set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[a-z_0-9]+|ProgramLogic/cardovane_project(_coverage)?|Job/job_launch|Job/Stack/(generateprofilestacks|generateprofileusinggrid|offsetsort)|Job/Import/binaryimportjob)\\.cpp$|^qt/(Stack/[a-z_]+|Gravity/gravityprojectwindow|Database/((database|model|mergemodel|modelgeometry)_columnwidget|modeldatabasebutton|staticscomputationwidget|sqlitegeometrywidget))\\.cpp$")
+set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[a-z_0-9]+|ProgramLogic/cardovane_project(_coverage)?|Job/job_launch|Job/Stack/(generateprofilestacks|generateprofileusinggrid|offsetsort)|Job/Import/binaryimportjob)\\.cpp$|^qt/(Stack/[a-z_]+|Refraction/[a-z0-9_]+|SWI/[a-z0-9_]+|Velocity/[a-z0-9_]+|VNS/newvnsmodelwidget|VNS/tomocellprofile_testwidget|VNS/vnsanalysiswidget|VNS/vnsanalysiswidget_edit|VNS/vnsanalysiswidget_import|VNS/vnsanalysiswidget_job|VNS/vnsmapwidget|VNS/vnspickqcwidget|VNS/vnsprofilewidget|VNS/vnsprofilewidget2d|Gravity/gravityprojectwindow|Database/((database|model|mergemodel|modelgeometry)_columnwidget|modeldatabasebutton|staticscomputationwidget|sqlitegeometrywidget))\\.cpp$")
 set(rootPathRules
   "${rootPathFiles}"
   "\\+[ \t]*\"/\"[ \t]*\\+"
