@@ -218,7 +218,9 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         return g;
     }
 
-    std::vector<int16_t> codes(static_cast<size_t>(S));
+    // The codes of one trace; a blob of no traces holds none, whatever
+    // sample count it names.
+    std::vector<int16_t> codes(n > 0 ? static_cast<size_t>(S) : 0);
     const bool newScale = version >= 2000;
     // A kept sample array is not cleared when every one of its cells is
     // decoded below.
