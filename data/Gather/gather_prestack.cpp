@@ -212,15 +212,15 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
     }
     const int64_t R = recordBytes(version, S);
     const uint64_t left = buffer->length() > start + kBlobHeaderBytes ? buffer->length() - start - kBlobHeaderBytes : 0;
-    if (n < 0 || S < 0 || static_cast<uint64_t>(n) * static_cast<uint64_t>(R) > left) {
+    // A trace of more samples than a gather holds is no trace of one, even
+    // in a blob of no traces.
+    if (n < 0 || S < 0 || S > kMaxSamplesPerTrace || static_cast<uint64_t>(n) * static_cast<uint64_t>(R) > left) {
         std::cout << "Gather::prestack_gather_extract bad blob  traces " << n << " samples " << S << " bytes left "
                   << left << "\n";
         return g;
     }
 
-    // The codes of one trace; a blob of no traces holds none, whatever
-    // sample count it names.
-    std::vector<int16_t> codes(n > 0 ? static_cast<size_t>(S) : 0);
+    std::vector<int16_t> codes(static_cast<size_t>(S));
     const bool newScale = version >= 2000;
     // A kept sample array is not cleared when every one of its cells is
     // decoded below.

@@ -153,6 +153,7 @@ TEST(PrestackBlob, ReaderRefusesBadHeaders)
         {"negative traces", 82827736, 2000, -1, 2, "bad blob"},
         {"negative samples", 82827736, 2000, 1, -5, "bad blob"},
         {"longer than the buffer", 82827736, 2000, 1000000, 1000, "bad blob"},
+        {"no traces of more samples than a trace holds", 82827736, 2000, 0, 32768, "bad blob"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> v;
