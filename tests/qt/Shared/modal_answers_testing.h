@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -46,16 +47,24 @@ struct SeenModal {
 
 // Each modal that opens gets the next step; with no step left it is
 // rejected (a dialog) or closed (a message box), so that a test never hangs.
+// Where several are alive, one answers each modal: the newest that has a
+// step left, else the newest. Which one's timer fires first does not
+// decide it, so a test that opens a second set of answers while the first
+// still lives is not answered by the first one's default.
 class ModalAnswers {
 public:
     using Step = std::function<void(QWidget*)>;
 
     ModalAnswers()
     {
+        live().push_back(this);
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
     }
+    ~ModalAnswers() { live().erase(std::find(live().begin(), live().end(), this)); }
+    ModalAnswers(const ModalAnswers&) = delete;
+    ModalAnswers& operator=(const ModalAnswers&) = delete;
 
     ModalAnswers& then(Step step)
     {
@@ -111,10 +120,27 @@ public:
     std::vector<SeenModal> m_seen;
 
 private:
+    static std::vector<ModalAnswers*>& live()
+    {
+        static std::vector<ModalAnswers*> answers;
+        return answers;
+    }
+    // The set of answers that takes the next modal.
+    static ModalAnswers* answering()
+    {
+        for (auto it = live().rbegin(); it != live().rend(); ++it)
+            if (!(*it)->m_steps.empty()) return *it;
+        return live().back();
+    }
     void poll()
     {
         QWidget* w = QApplication::activeModalWidget();
         if (!w) return;
+        for (const ModalAnswers* other : live())
+            if (other != this)
+                for (const QPointer<QWidget>& handled : other->m_handled)
+                    if (handled == w) return;
+        if (answering() != this) return;
         // One step per modal: a modal answered before (one that opened
         // another, or is still closing) is left alone while it lives.
         for (const QPointer<QWidget>& handled : m_handled)
