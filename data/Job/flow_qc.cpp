@@ -93,11 +93,10 @@ std::shared_ptr<Flow_QC_Entry>& Flow_QC::entry(std::map<int32_t, std::shared_ptr
 
 void Flow_QC::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
+    // The options as the class declares them, and nothing else of the record.
+    const JobRecord o = record(declaredOptions());
     setJobName("Process gathers");
     m_flowOptions = m_options;
-    // The options as the class declares them, and nothing else of the record.
-    const JobRecord o(*m_options, declaredOptions());
     m_window = o.number(kWindow);
     m_includeKilledTraces = o.flag(kTraces);
     m_includeKilledShots = o.flag(kShots);

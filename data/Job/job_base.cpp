@@ -79,6 +79,12 @@ void Job_Base::launch(const std::shared_ptr<DataStore>& options)
     run();
 }
 
+JobRecord Job_Base::record(const JobOptions& declared)
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    return JobRecord(*m_options, declared);
+}
+
 void Job_Base::setCurrent(const std::string& text)
 {
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Job/jobrecord.h"
 #include "data/Shared/velmora.h"
 
 #include <cstdint>
@@ -147,6 +148,12 @@ public:
     // Writes the details lines to the details file, replacing its contents;
     // the file is created on the first save. Nothing without lines or path.
     void save_log();
+
+    // The job's options as its class declares them (`declared`, the class's
+    // declaredOptions()): the way a job reads its record. A key the class
+    // does not declare throws (JobRecord), so the run ends failed naming it.
+    // The record given at launch, a new empty one before.
+    JobRecord record(const JobOptions& declared);
 
     // The job's parameters: the execution record given at launch.
     std::shared_ptr<DataStore> m_options;

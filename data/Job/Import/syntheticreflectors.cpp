@@ -67,7 +67,7 @@ double SyntheticReflectors::moveout_ms(double t0, double v, double eta, double x
 void SyntheticReflectors::run()
 {
     // The options as the class declares them, and nothing else of the record.
-    const JobRecord o(*m_options, declaredOptions());
+    const JobRecord o = record(declaredOptions());
     setJobName("Synthetic 3D");
     update_elapsed();
     sendStatus();
