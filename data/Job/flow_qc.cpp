@@ -96,7 +96,6 @@ void Flow_QC::run()
     // The options as the class declares them, and nothing else of the record.
     const JobRecord o = record(declaredOptions());
     setJobName("Process gathers");
-    m_flowOptions = m_options;
     m_window = o.number(kWindow);
     m_includeKilledTraces = o.flag(kTraces);
     m_includeKilledShots = o.flag(kShots);

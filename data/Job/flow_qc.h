@@ -71,7 +71,6 @@ public:
     std::map<int32_t, std::shared_ptr<Flow_QC_Entry>> m_shots;
     std::map<int32_t, std::shared_ptr<Flow_QC_Entry>> m_stations;
     std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<DataStore> m_flowOptions;
 
 private:
     std::shared_ptr<Flow_QC_Entry>& entry(std::map<int32_t, std::shared_ptr<Flow_QC_Entry>>& entries, int32_t id);

@@ -85,6 +85,12 @@ JobRecord Job_Base::record(const JobOptions& declared)
     return JobRecord(*m_options, declared);
 }
 
+DataStore& Job_Base::record_whole()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    return *m_options;
+}
+
 void Job_Base::setCurrent(const std::string& text)
 {
     {

@@ -154,6 +154,10 @@ public:
     // does not declare throws (JobRecord), so the run ends failed naming it.
     // The record given at launch, a new empty one before.
     JobRecord record(const JobOptions& declared);
+    // The whole record, for what takes it whole (its dump in the details, a
+    // copy handed to a worker or a child flow); its values are read through
+    // `record`.
+    DataStore& record_whole();
 
     // The job's parameters: the execution record given at launch.
     std::shared_ptr<DataStore> m_options;

@@ -274,6 +274,17 @@ endforeach()
 # files (a regular expression over the path) that may not hold it, what is
 # looked for, and why.
 set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[a-z_0-9]+|ProgramLogic/cardovane_project(_coverage)?|Job/job_launch|Job/Stack/(generateprofilestacks|generateprofileusinggrid|offsetsort)|Job/Import/binaryimportjob)\\.cpp$|^qt/(Stack/[a-z_]+|Refraction/[a-z0-9_]+|SWI/[a-z0-9_]+|Velocity/[a-z0-9_]+|VNS/newvnsmodelwidget|VNS/tomocellprofile_testwidget|VNS/vnsanalysiswidget|VNS/vnsanalysiswidget_edit|VNS/vnsanalysiswidget_import|VNS/vnsanalysiswidget_job|VNS/vnsmapwidget|VNS/vnspickqcwidget|VNS/vnsprofilewidget|VNS/vnsprofilewidget2d|Gravity/gravityprojectwindow|Database/((database|model|mergemodel|modelgeometry)_columnwidget|modeldatabasebutton|staticscomputationwidget|sqlitegeometrywidget))\\.cpp$")
+# The converted files of each area, one list each.
+set(rootPathFiles_programLogic "^$")
+set(rootPathFiles_jobTop "^$")
+set(rootPathFiles_jobImport "^$")
+set(rootPathFiles_jobStack "^$")
+set(rootPathFiles_jobModels "^$")
+set(rootPathFiles_windows "^$")
+set(rootPathFiles_shared "^$")
+string(JOIN "|" rootPathFiles "${rootPathFiles}" "${rootPathFiles_programLogic}" "${rootPathFiles_jobTop}"
+  "${rootPathFiles_jobImport}" "${rootPathFiles_jobStack}" "${rootPathFiles_jobModels}" "${rootPathFiles_windows}"
+  "${rootPathFiles_shared}")
 set(rootPathRules
   "${rootPathFiles}"
   "\\+[ \t]*\"/\"[ \t]*\\+"
@@ -301,6 +312,27 @@ foreach(i RANGE 0 ${last} 3)
       list(APPEND offending "${f}: ${why}: ${first}")
     endif()
   endforeach()
+endforeach()
+
+# Job files whose options are read only through the declared view of the
+# record (Job_Base::record) and whose record is otherwise taken whole
+# (Job_Base::record_whole): the raw record is not reached there.
+set(jobRecordFiles_jobTop "^$")
+set(jobRecordFiles_jobImport "^$")
+set(jobRecordFiles_jobStack "^$")
+set(jobRecordFiles_jobModels "^$")
+string(JOIN "|" jobRecordFiles "^data/Job/(flow_qc|Import/syntheticreflectors)\\.cpp$" "${jobRecordFiles_jobTop}"
+  "${jobRecordFiles_jobImport}" "${jobRecordFiles_jobStack}" "${jobRecordFiles_jobModels}")
+foreach(f IN LISTS files)
+  if(NOT f MATCHES "${jobRecordFiles}")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${f}" hits REGEX "[^A-Za-z0-9_]m_options[^A-Za-z0-9_]")
+  if(hits)
+    list(GET hits 0 first)
+    string(STRIP "${first}" first)
+    list(APPEND offending "${f}: a job reads its options through Job_Base::record (the declared view) and takes its record whole through record_whole, not through m_options: ${first}")
+  endif()
 endforeach()
 
 if(offending)
