@@ -278,7 +278,8 @@ set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[
 set(rootPathFiles_programLogic "^$")
 set(rootPathFiles_jobTop "^$")
 set(rootPathFiles_jobImport "^$")
-set(rootPathFiles_jobStack "^$")
+set(rootPathFiles_jobStack
+  "^data/Job/Stack/cmpsort\\.cpp$|^data/Job/Stack/createstack\\.cpp$|^data/Job/Stack/dxdysort\\.cpp$|^data/Job/Stack/generateprofileusinglines\\.cpp$|^data/Job/Stack/sortjobtools\\.cpp$|^data/Job/Stack/volumestacker\\.cpp$|^data/Job/Residual/residualstatics_decomposition\\.cpp$|^data/Job/Residual/residualstatics_ncor\\.cpp$|^data/Job/Residual/residualstatics_outputs\\.cpp$|^data/Job/Residual/residualstatics_pilot\\.cpp$|^data/Job/Residual/residualstatics_segy\\.cpp$|^data/Job/Residual/residualstatics_stacks\\.cpp$")
 set(rootPathFiles_jobModels "^$")
 set(rootPathFiles_windows "^$")
 set(rootPathFiles_shared "^$")
@@ -319,7 +320,7 @@ endforeach()
 # (Job_Base::record_whole): the raw record is not reached there.
 set(jobRecordFiles_jobTop "^$")
 set(jobRecordFiles_jobImport "^$")
-set(jobRecordFiles_jobStack "^$")
+set(jobRecordFiles_jobStack "^data/Job/(Stack/cmpsort|Stack/createstack|Stack/dxdysort|Stack/generateprofilestacks|Stack/generateprofileusinggrid|Stack/generateprofileusinglines|Stack/offsetsort|Stack/sortjobtools|Stack/volumestacker|Residual/residualstatics_decomposition|Residual/residualstatics_ncor|Residual/residualstatics_outputs|Residual/residualstatics_pilot|Residual/residualstatics_segy|Residual/residualstatics_stacks)\\.cpp$")
 set(jobRecordFiles_jobModels "^$")
 string(JOIN "|" jobRecordFiles "^data/Job/(flow_qc|Import/syntheticreflectors)\\.cpp$" "${jobRecordFiles_jobTop}"
   "${jobRecordFiles_jobImport}" "${jobRecordFiles_jobStack}" "${jobRecordFiles_jobModels}")

@@ -257,7 +257,6 @@ void ResidualStatics_Segy::update_pilot_geometry(int32_t h)
                 cmp.m_data[ix][iy] += step(t, cmp.m_data[ix][iy]);
             }
         cmp.minmax_stale = true;
-        GridSmooth = m_options ? declaredOptions().count(*m_options, "leGridSmooth") : GridSmooth;
         if (GridSmooth > 0) cmp.smooth(GridSmooth);
     } else {
         cmp.fill(0.0);

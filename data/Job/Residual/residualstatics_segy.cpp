@@ -49,7 +49,7 @@ CmpManager_Binary::CmpManager_Binary()
         VELMORA_REPORT("no scratch folder for the prepared gathers");
         m_writeFailed = true;
     }
-    GathersFile = Folder + "/gathers";
+    GathersFile = VelmoraAppData::root_path_of(Folder).child("gathers").text();
 }
 
 CmpManager_Binary::~CmpManager_Binary() = default;
@@ -354,11 +354,17 @@ ResidualStatics_Segy::~ResidualStatics_Segy() = default;
 
 void ResidualStatics_Segy::joint_inversion_prep(const std::shared_ptr<DataStore>& options)
 {
-    m_options = options ? options : std::make_shared<DataStore>();
-    m_options->printContents("ResidualStatics_Segy::joint_inversion_prep", true);
+    m_jointRecord = options ? options : std::make_shared<DataStore>();
+    m_jointRecord->printContents("ResidualStatics_Segy::joint_inversion_prep", true);
     JointInversion = true;
     // The VNS job announces the end of its own run.
     m_finishOnDestroy = false;
+}
+
+JobRecord ResidualStatics_Segy::options_record()
+{
+    if (JointInversion && m_jointRecord) return JobRecord(*m_jointRecord, declaredOptions());
+    return record(declaredOptions());
 }
 
 bool ResidualStatics_Segy::refuse(const std::string& reason)
@@ -372,8 +378,7 @@ bool ResidualStatics_Segy::refuse(const std::string& reason)
 bool ResidualStatics_Segy::setup()
 {
     m_setUp = false;
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    const JobRecord o = options_record();
     const bool alone = !JointInversion;
     if (alone) {
         info_set(JobInfo::JobName, "Residual statics");
@@ -381,8 +386,8 @@ bool ResidualStatics_Segy::setup()
         sendStatus();
     }
 
-    const std::vector<std::string> files = declaredOptions().list(o, "fileWidget");
-    const std::string dictionary = declaredOptions().text(o, "dictFile");
+    const std::vector<std::string> files = o.list("fileWidget");
+    const std::string dictionary = o.text("dictFile");
     CmpManager = std::make_shared<SegyCmpManager>(files, dictionary);
     // Bins that would read other bins' traces: told once, by the manager.
     if (!CmpManager->refusal.empty()) {
@@ -395,26 +400,26 @@ bool ResidualStatics_Segy::setup()
         // The output folder is made of both: a record without them is refused.
         for (const auto& [key, value] :
              {std::pair<const char*, std::string*>{"outpath", &root_path}, {"leName", &root_name}}) {
-            if (!o.value_exists(key)) return refuse(std::string("the record names no ") + key);
-            *value = declaredOptions().text(o, key);
+            if (!o.holds(key)) return refuse(std::string("the record names no ") + key);
+            *value = o.text(key);
         }
-        output_path = root_path + "/" + root_name;
         history("root_path: " + root_path);
         history("root_name: " + root_name);
-        history("output_path: " + output_path);
         if (const std::string why = path_name_refusal(root_name); !why.empty())
             return refuse("the output name \"" + name_printable(root_name) + "\" is not a folder name: " + why);
+        output_path = VelmoraAppData::root_path_of(root_path).child(root_name).text();
+        history("output_path: " + output_path);
     }
 
-    BinSearchRadiusNCOR = declaredOptions().count(o, "leBinSearchRadiusNCOR");
-    SubWindowsNCOR = declaredOptions().count(o, "leSubWindowsNCOR");
-    MaxPicksNCOR = declaredOptions().count(o, "leMaxPicksNCOR");
-    SubWindowsPilot = declaredOptions().count(o, "leSubWindowsPilot");
-    MaxPicksPilot = declaredOptions().count(o, "leMaxPicksPilot");
-    MinTime = declaredOptions().number(o, "leMinTime");
-    MaxTime = declaredOptions().number(o, "leMaxTime");
-    MinOffset = declaredOptions().number(o, "leMinOff");
-    MaxOffset = declaredOptions().number(o, "leMaxOff");
+    BinSearchRadiusNCOR = o.count("leBinSearchRadiusNCOR");
+    SubWindowsNCOR = o.count("leSubWindowsNCOR");
+    MaxPicksNCOR = o.count("leMaxPicksNCOR");
+    SubWindowsPilot = o.count("leSubWindowsPilot");
+    MaxPicksPilot = o.count("leMaxPicksPilot");
+    MinTime = o.number("leMinTime");
+    MaxTime = o.number("leMaxTime");
+    MinOffset = o.number("leMinOff");
+    MaxOffset = o.number("leMaxOff");
     if (alone) {
         history("NCOR bin search radius: " + std::to_string(BinSearchRadiusNCOR));
         history("NCOR NumberOfCrossCorrSubWindows: " + std::to_string(SubWindowsNCOR));
@@ -450,10 +455,10 @@ bool ResidualStatics_Segy::setup()
     allocate_arrays();
 
     if (alone) {
-        SyntheticMethod = declaredOptions().count(o, "comboInput");
-        Synthetic = declaredOptions().flag(o, "chkSynthetic");
-        SyntheticAmplitude = declaredOptions().number(o, "leRandom_Amp");
-        SyntheticWavelength = declaredOptions().number(o, "leSine");
+        SyntheticMethod = o.count("comboInput");
+        Synthetic = o.flag("chkSynthetic");
+        SyntheticAmplitude = o.number("leRandom_Amp");
+        SyntheticWavelength = o.number("leSine");
         std::cout << "ResidualStatics_Segy::setup() "
                   << " SyntheticMethod " << SyntheticMethod << " Synthetic " << Synthetic << " SyntheticAmplitude "
                   << SyntheticAmplitude << " SyntheticWavelength " << SyntheticWavelength << std::endl;
@@ -468,17 +473,17 @@ bool ResidualStatics_Segy::setup()
     }
 
     ComputePilot = true;
-    ComputeNcorr = declaredOptions().flag(o, "chk_compute_ncorr");
+    ComputeNcorr = o.flag("chk_compute_ncorr");
     if (JointInversion) ComputeNcorr = false;
-    GridSmooth = declaredOptions().count(o, "leGridSmooth");
-    ComputeCmp = declaredOptions().flag(o, "chk_compute_cmp");
-    MaxShiftPilot = declaredOptions().number(o, "leMaxShiftPilot");
-    MaxShiftNCOR = declaredOptions().number(o, "leMaxShiftNCOR");
-    UseOffsetSquaredTerm = declaredOptions().flag(o, "chk_offset");
-    OffsetSquaredMaxTime = declaredOptions().number(o, "lemaxofftime");
-    MaxSep = declaredOptions().number(o, "leMaxSep");
-    MinCrossCorr_NCOR = declaredOptions().number(o, "leMinCorrNCOR");
-    MinCrossCorr_Pilot = declaredOptions().number(o, "leMinCorrPilot");
+    GridSmooth = o.count("leGridSmooth");
+    ComputeCmp = o.flag("chk_compute_cmp");
+    MaxShiftPilot = o.number("leMaxShiftPilot");
+    MaxShiftNCOR = o.number("leMaxShiftNCOR");
+    UseOffsetSquaredTerm = o.flag("chk_offset");
+    OffsetSquaredMaxTime = o.number("lemaxofftime");
+    MaxSep = o.number("leMaxSep");
+    MinCrossCorr_NCOR = o.number("leMinCorrNCOR");
+    MinCrossCorr_Pilot = o.number("leMinCorrPilot");
     if (alone) {
         history(ComputeCmp ? "CMP term computed" : "CMP term NOT computed - set to zero");
         history("NCOR analysis - maximum trace distance: " + num(MaxSep));
@@ -520,7 +525,7 @@ bool ResidualStatics_Segy::setup()
 
     if (alone) {
         if (!fs().dir_create(output_path)) return refuse("cannot create the output folder " + output_path);
-        const std::string probe = output_path + "/.write_check";
+        const RootPath probe = output_folder().child(".write_check");
         if (!fs().text_save(probe, {"write check"}))
             return refuse("cannot write into the output folder " + output_path);
         fs().file_remove(probe);
@@ -625,8 +630,7 @@ void ResidualStatics_Segy::error_corner(int32_t i, int32_t n)
 void ResidualStatics_Segy::run()
 {
     if (!setup()) return;
-    DataStore& o = *m_options;
-    TotalOuterLoops = declaredOptions().count(o, "leiter");
+    TotalOuterLoops = options_record().count("leiter");
     TotalIterations = 10 * TotalOuterLoops;
     history("TotalOuterLoops: " + std::to_string(TotalOuterLoops));
     history("TotalIterations: " + std::to_string(TotalIterations));
@@ -722,12 +726,13 @@ void ResidualStatics_Segy::run()
     PreparedGathers->remove();
 
     const std::pair<const char*, const std::vector<std::string>*> histories[] = {
-        {"/xcorr_error_history.txt", &XcorrErrorHistory},
-        {"/pilot_error_history.txt", &PilotErrorHistory},
-        {"/history.txt", &HistoryLines}};
+        {"xcorr_error_history.txt", &XcorrErrorHistory},
+        {"pilot_error_history.txt", &PilotErrorHistory},
+        {"history.txt", &HistoryLines}};
+    const RootPath folder = output_folder();
     for (const auto& [name, lines] : histories)
-        if (!fs().text_save(output_path + name, *lines)) output_failed(output_path + name);
-    save_stacks(output_path);
+        if (!fs().text_save(folder.child(name), *lines)) output_failed(folder.child(name).text());
+    save_stacks(folder);
 
     if (m_outputFailed) {
         result_failed("ResidualStatics_Segy: output files could not be written to " + output_path);

@@ -366,6 +366,9 @@ public:
     // Joint mode: the record becomes the options; no status, no files, no
     // finishing status of its own.
     void joint_inversion_prep(const std::shared_ptr<DataStore>& options);
+    // The options as the class declares them: the joint mode's record, or
+    // the record given at launch.
+    JobRecord options_record();
     // Whether the set-up completed.
     bool is_set_up() const { return m_setUp; }
 
@@ -408,7 +411,9 @@ public:
     // One fixed-width statics table; false (reported) when the file cannot
     // be written.
     bool statics_tables(const std::shared_ptr<Table>& table, const std::string& path);
-    void save_stacks(const std::string& folder);
+    void save_stacks(const RootPath& folder);
+    // The output folder (`output_path`) as the file layer takes it.
+    RootPath output_folder() const { return VelmoraAppData::root_path_of(output_path); }
     // False once an output file could not be written.
     bool outputs_ok() const { return !m_outputFailed; }
 
@@ -419,6 +424,8 @@ public:
     std::string root_path;
     std::string root_name;
     std::string output_path;
+    // The record of the joint mode (joint_inversion_prep); none alone.
+    std::shared_ptr<DataStore> m_jointRecord;
 
     // Reported totals of the last pilot pick pass.
     double PilotTotalCorrelation = 0.0;

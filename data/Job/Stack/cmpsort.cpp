@@ -34,15 +34,15 @@ CMPSort::~CMPSort() = default;
 
 void CMPSort::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    m_options->printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     setJobName("Generate CMP sort");
     setCurrent("Scanning files");
     std::string mergeName;
-    m_merge = sortjob_merge_open(*this, "CMPSort::run()", mergeName);
+    m_merge = sortjob_merge_open(*this, o, "CMPSort::run()", mergeName);
     if (!m_merge) return;
 
-    m_sortName = declaredOptions().text(*m_options, "lename");
+    m_sortName = o.text("lename");
     if (const std::string why = path_name_refusal(m_sortName); !why.empty())
         return result_failed("CMPSort::run() refused sort name \"" + name_printable(m_sortName) + "\": " + why +
                              "; nothing sorted");
@@ -57,8 +57,8 @@ void CMPSort::run()
     if (std::string refusal; !claim.claim(refusal))
         return result_failed("CMPSort::run() " + refusal + "; nothing sorted");
 
-    const double minOffset = declaredOptions().number(*m_options, "leminoff");
-    const double maxOffset = declaredOptions().number(*m_options, "lemaxoff");
+    const double minOffset = o.number("leminoff");
+    const double maxOffset = o.number("lemaxoff");
     const std::shared_ptr<ModelGrid> grid = m_merge->model_grid();
 
     std::shared_ptr<CmpSortManager> sort;

@@ -197,6 +197,9 @@ struct GeometryStackShared {
     ModelKind kind = ModelKind::None;
     float minTime = 0.0f;
     float digi = 4.0f;
+    // The offsets stacked.
+    double minOffset = 0.0;
+    double maxOffset = 30000.0;
     int32_t sampleCount = 1;
     int32_t maxBranch = 1;
     int32_t decimation = 1;
@@ -211,12 +214,11 @@ struct GeometryStackShared {
     std::atomic<int64_t> unknownRows{0};
 };
 
-// One worker's context: its merge, model copy, options copy and stream.
+// One worker's context: its merge, model copy and stream.
 struct GeometryStackWorker {
     GeometryStackShared* shared = nullptr;
     int32_t index = 0;
     std::shared_ptr<Program_Merge> merge;
-    std::shared_ptr<DataStore> options;
     std::shared_ptr<Model_DT> dt;
     std::shared_ptr<TomoVNS> vns;
     std::shared_ptr<AANS_Model> aans;
@@ -277,8 +279,8 @@ void GeometryStackWorker::run_thread()
 {
     GeometryStackShared& s = *shared;
     const auto started = std::chrono::steady_clock::now();
-    const double minOffset = stackOptions().number(*options, "leMinOff");
-    const double maxOffset = stackOptions().number(*options, "leMaxOff");
+    const double minOffset = s.minOffset;
+    const double maxOffset = s.maxOffset;
     resampled.assign(static_cast<size_t>(s.sampleCount), 0.0f);
     const std::string plane = merge->order_table() ? merge->order_table()->m_name : std::string("Shot");
     int64_t id = 0;
@@ -379,7 +381,7 @@ std::vector<std::shared_ptr<CGS_Stack>> make_accumulators(int32_t rows, int32_t 
 
 // One side of a branch: the table (ID, pick columns, the model's columns,
 // "StackFold") and the record file.
-bool write_side(const std::string& branchFolder, const std::string& tableName, const std::shared_ptr<Table>& rowsOf,
+bool write_side(const RootPath& branchFolder, const std::string& tableName, const std::shared_ptr<Table>& rowsOf,
                 const std::shared_ptr<Table>& modelTable, const std::shared_ptr<Table>& modelOther,
                 const std::shared_ptr<Model_DT>& dt, bool shots, int32_t branch, int32_t perStack,
                 const std::vector<std::shared_ptr<CGS_Stack>>& stacks, int32_t sampleCount)
@@ -400,7 +402,7 @@ bool write_side(const std::string& branchFolder, const std::string& tableName, c
         else dt->tables_copyBranchColumns(scratch, table);
     }
     const int32_t cFold = table->column_add("StackFold", ColumnType::Int32);
-    const std::string file = branchFolder + (shots ? "/shot.stacks" : "/station.stacks");
+    const RootPath file = branchFolder.child(shots ? "shot.stacks" : "station.stacks");
     // A store of the same name left by an earlier run: its records must not
     // be extended.
     if (fs.file_exists(file)) fs.file_remove(file);
@@ -425,7 +427,7 @@ bool write_side(const std::string& branchFolder, const std::string& tableName, c
         }
     }
     if (buffer->position() > 0 || rows == 0) ok = fs.buffer_append(file, buffer, buffer->position()) && ok;
-    TableFileManager manager(branchFolder + (shots ? "/ShotTable" : "/StationTable"), tableName);
+    TableFileManager manager(branchFolder.child(shots ? "ShotTable" : "StationTable").text(), tableName);
     ok = manager.table_save(table, false) && ok;
     const int32_t cID = table->column_index(table->id_column_name(), -1);
     if (cID >= 0 && rows > 0) {
@@ -448,18 +450,16 @@ const JobOptions& CreateGeometryStacks::declaredOptions() { return stackOptions(
 
 void CreateGeometryStacks::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     info_set("JobName", "Shot/Station Stacks");
     setCurrent("Scanning files");
-    const std::string modelName = declaredOptions().text(o, "ModelName");
-    const std::string modelType = declaredOptions().text(o, "ModelType");
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string modelName = o.text("ModelName");
+    const std::string modelType = o.text("ModelType");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     info_set("ModelName", modelName);
 
-    const std::string stackName = declaredOptions().text(o, "leName");
-    o.value_set("leName", stackName);
+    const std::string stackName = o.text("leName");
     if (const std::string why = path_name_refusal(stackName); !why.empty())
         return result_failed(std::string(kWhoGeometry) + " refused stack name \"" + name_printable(stackName) + "\": " + why);
     if (const std::string why = path_name_refusal(modelName); !why.empty())
@@ -505,7 +505,7 @@ void CreateGeometryStacks::run()
     std::shared_ptr<Table> stations = merge->station_table();
     if (!shots || !stations) return result_failed(std::string(kWhoGeometry) + " the merge has no shot or station table");
     const int64_t memGeom = static_cast<int64_t>(shots->memory_bytes() + stations->memory_bytes());
-    const int32_t wanted = declaredOptions().count(o, "leThreads");
+    const int32_t wanted = o.count("leThreads");
     const GeometryStackSizing z =
         geometry_stack_sizing(hardware_thread_count(), physical_memory_mb(), memModel, memGeom, wanted);
     std::cout << kWhoGeometry << " mem_model " << z.mem_model << "\n"
@@ -521,9 +521,9 @@ void CreateGeometryStacks::run()
               << kWhoGeometry << " total_threads " << z.total_threads << std::endl;
 
     // ---- time axis and accumulators ----
-    const auto minTime = static_cast<float>(declaredOptions().number(o, "leMinTime"));
-    const auto maxTime = static_cast<float>(declaredOptions().number(o, "leMaxTime"));
-    const auto digi = static_cast<float>(declaredOptions().number(o, "leDigi"));
+    const auto minTime = static_cast<float>(o.number("leMinTime"));
+    const auto maxTime = static_cast<float>(o.number("leMaxTime"));
+    const auto digi = static_cast<float>(o.number("leDigi"));
     const int32_t sampleCount = geometry_stack_sample_count(minTime, maxTime, digi);
     shared.minTime = minTime;
     shared.digi = digi;
@@ -551,11 +551,14 @@ void CreateGeometryStacks::run()
         if (auto t = other->station_table()) t->prepMapIDForLookup();
         merges.push_back(other);
     }
-    shared.decimation = declaredOptions().count(o, "leDecimation");
+    shared.decimation = o.count("leDecimation");
+    shared.minOffset = o.number("leMinOff");
+    shared.maxOffset = o.number("leMaxOff");
     const std::shared_ptr<Table> order = merge->order_table();
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order ? order->row_count() - 1 : -1);
     std::shared_ptr<Buffer> streamRecord;
-    if (o.buffer_exists("Stream")) streamRecord = o.buffer_get("Stream");
+    // The flow's stream, a binary part of the record beside its options.
+    if (record_whole().buffer_exists("Stream")) streamRecord = record_whole().buffer_get("Stream");
 
     // ---- workers ----
     std::vector<std::unique_ptr<GeometryStackWorker>> workers;
@@ -564,7 +567,6 @@ void CreateGeometryStacks::run()
         w->shared = &shared;
         w->index = i;
         w->merge = merges[static_cast<size_t>(i) % merges.size()];
-        w->options = o.clone();
         if (dt) w->dt = dt->clone();
         if (vns) w->vns = vns->clone(true, true);
         if (aans) w->aans = aans->clone(true, true);
@@ -612,14 +614,14 @@ void CreateGeometryStacks::run()
     // The first branch whose folder or stack files cannot be written ends
     // the job.
     for (int32_t b = 1; b <= branchCount; ++b) {
-        const std::string branchFolder = folder.child("Branch_" + std::to_string(b)).text();
+        const RootPath branchFolder = folder.child("Branch_" + std::to_string(b));
         const bool written =
             fs.dir_create(branchFolder) &&
             write_side(branchFolder, "Station", stations, model->table_station(), model->table_shot(), dt, false, b,
                        shared.stationRowsPerStack, shared.stationStacks, sampleCount) &&
             write_side(branchFolder, "Shot", shots, model->table_shot(), model->table_station(), dt, true, b,
                        shared.shotRowsPerStack, shared.shotStacks, sampleCount);
-        if (!save_check(written, branchFolder)) return;
+        if (!save_check(written, branchFolder.text())) return;
     }
     result_success();
 }
@@ -654,17 +656,15 @@ const JobOptions& CreateShotStationStack::declaredOptions() { return stackOption
 void CreateShotStationStack::run()
 {
     constexpr const char* kWho = "CreateShotStationStack::run()";
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     info_set("JobName", "Shot/Station Stacks");
     setCurrent("Scanning files");
-    const std::string modelName = declaredOptions().text(o, "ModelName");
-    const std::string modelType = declaredOptions().text(o, "ModelType");
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string modelName = o.text("ModelName");
+    const std::string modelType = o.text("ModelType");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     info_set("ModelName", modelName);
-    const std::string stackName = declaredOptions().text(o, "leName");
-    o.value_set("leName", stackName);
+    const std::string stackName = o.text("leName");
 
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed(std::string(kWho) + " " + reason);
@@ -699,9 +699,9 @@ void CreateShotStationStack::run()
         return result_failed(std::string(kWho) + " the merge or the model has no shot or station table");
 
     // ---- run_merge: the main store, sizing, merges and stores per merge ----
-    const auto minTime = static_cast<float>(declaredOptions().number(o, "leMinTime"));
-    const auto maxTime = static_cast<float>(declaredOptions().number(o, "leMaxTime"));
-    const auto digi = static_cast<float>(declaredOptions().number(o, "leDigi"));
+    const auto minTime = static_cast<float>(o.number("leMinTime"));
+    const auto maxTime = static_cast<float>(o.number("leMaxTime"));
+    const auto digi = static_cast<float>(o.number("leDigi"));
     // The folders the main store makes, and which of them this run made.
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     const RootPath stacksPath = model->path_of("ShotStationStacks");
@@ -712,7 +712,7 @@ void CreateShotStationStack::run()
     auto mainStore = std::make_shared<ShotStationStackManagerV2>(maxBranch, model->table_shot(),
                                                                  model->table_station(), stacksFolder, stackName,
                                                                  minTime, maxTime, digi);
-    const int32_t wanted = declaredOptions().count(o, "leThreads");
+    const int32_t wanted = o.count("leThreads");
     int64_t modelBytes = 0;
     if (dt)
         modelBytes = static_cast<int64_t>(model->table_shot()->memory_bytes() +
@@ -764,10 +764,13 @@ void CreateShotStationStack::run()
     shared.kind = kind;
     shared.parent = this;
     shared.maxBranch = maxBranch;
-    shared.decimation = declaredOptions().count(o, "leDecimation");
+    shared.decimation = o.count("leDecimation");
+    shared.minOffset = o.number("leMinOff");
+    shared.maxOffset = o.number("leMaxOff");
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order->row_count() - 1);
     std::shared_ptr<Buffer> streamRecord;
-    if (o.buffer_exists("Stream")) streamRecord = o.buffer_get("Stream");
+    // The flow's stream, a binary part of the record beside its options.
+    if (record_whole().buffer_exists("Stream")) streamRecord = record_whole().buffer_get("Stream");
 
     std::vector<std::unique_ptr<GeometryStackWorker>> workers;
     for (int32_t t = 0; t < z.num_threads; ++t) {
@@ -782,7 +785,6 @@ void CreateShotStationStack::run()
         w->vns = copy.vns;
         w->aans = copy.aans;
         w->modelLock = copy.lock;
-        w->options = o.clone();
         w->streamData = std::make_shared<StreamSharedData>();
         w->streamData->m_merge = w->merge;
         w->stream = flow_stream_build(w->streamData, streamRecord);

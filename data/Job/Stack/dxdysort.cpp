@@ -78,14 +78,13 @@ DxDySort::~DxDySort() = default;
 
 void DxDySort::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    m_options->printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     setJobName("Generate DX/DY sorts");
     setCurrent("Scanning files");
     std::string mergeName;
-    m_merge = sortjob_merge_open(*this, "DxDySort::run()", mergeName);
+    m_merge = sortjob_merge_open(*this, o, "DxDySort::run()", mergeName);
     if (!m_merge) return;
-    m_optionsCopy = m_options;
     run_merge();
     // The windows of the merge look again in any case.
     IPC_Sender::instance()->send_dxdyCreated(mergeName);
@@ -99,8 +98,9 @@ void DxDySort::run()
 
 void DxDySort::run_merge()
 {
-    m_maxOffset = sortjob_rounded(declaredOptions().number(*m_options, "lemaxOff"));
-    m_binSize = sortjob_rounded(declaredOptions().number(*m_options, "leBinSize"));
+    const JobRecord o = record(declaredOptions());
+    m_maxOffset = sortjob_rounded(o.number("lemaxOff"));
+    m_binSize = sortjob_rounded(o.number("leBinSize"));
     m_sortName = format_c("Offset_%d_BinSize_%d", m_maxOffset, m_binSize);
     std::cout << "DxDySort::run_merge() start " << " MaxOff " << m_maxOffset << " BinSize " << m_binSize
               << std::endl;
@@ -114,8 +114,6 @@ void DxDySort::run_merge()
         for (int c = first; c < connections && c < first + static_cast<int>(kBatch); ++c) {
             auto w = std::make_unique<DxDySort>();
             w->m_finishOnDestroy = false;
-            w->m_options = m_options->clone();
-            w->m_optionsCopy = w->m_options;
             w->m_connection = m_merge->connection(c);
             w->m_tempFolder = VelmoraAppData::instance().scratch_path_create();
             w->m_jobIndex = c - first;

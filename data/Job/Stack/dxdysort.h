@@ -11,7 +11,6 @@ namespace Tarnwick {
 
 class JobOptions;
 class Dataset_Base;
-class DataStore;
 class DeltaX_DeltaY_Sort_Manager;
 class Program_Merge;
 
@@ -21,8 +20,8 @@ class Program_Merge;
 // "Offset_<max>_BinSize_<bin>" (both rounded). Each dataset's sort is built
 // by a worker in a scratch folder of its own and handed to the dataset
 // (`Dataset_Base::dxdy_create`); the scratch folder is removed afterwards.
-// Workers run four at a time, started 500 ms apart, each with its own copy
-// of the options and its own sort; the first of each batch reports
+// Workers run four at a time, started 500 ms apart, each with the job's
+// values (they read no record) and its own sort; the first of each batch reports
 // progress. At the end "Event_DXDYCreated" with "Merge_Name" is broadcast,
 // also when no dataset made a sort.
 //
@@ -59,7 +58,6 @@ public:
     std::string m_tempFolder;
     std::string m_sortName;
     std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<DataStore> m_optionsCopy;
     int32_t m_jobIndex = 0;
     DxDySort* m_parent = nullptr;
     std::shared_ptr<DeltaX_DeltaY_Sort_Manager> m_dxdySort;

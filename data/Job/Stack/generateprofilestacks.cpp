@@ -53,18 +53,20 @@ const JobOptions& GenerateProfileStacks::declaredOptions()
         JobOption::number("leRadius", 200.0, 10.0, 5000.0),
         JobOption::number("leDigi", 4.0, 2.0, 8.0),
         JobOption::number("leMaxTime", 2000.0, 200.0, 10000.0),
+        // The merge's velocity field whose picks the stacks are moved out
+        // with; none without it.
+        JobOption::name("Velocity", false),
     };
     return options;
 }
 
 void GenerateProfileStacks::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    o.printContents("GenerateProfileStacks::run() ", true);
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    const std::string collection = declaredOptions().text(o, "ProfileCollectionName");
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("GenerateProfileStacks::run() ", true);
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
+    const std::string collection = o.text("ProfileCollectionName");
     info_set("JobName", "Generate stacks");
     info_set("ProfileCollectionName", collection);
     info_set(JobInfo::Merge_Name, mergeName);
@@ -89,16 +91,17 @@ void GenerateProfileStacks::run()
         return result_failed(std::string(kWho) + " no profile collection " + collectionPath);
     }
 
-    const std::string prefix = declaredOptions().text(o, "leName");
-    const double minOffset = declaredOptions().number(o, "leMinOff");
-    const double maxOffset = declaredOptions().number(o, "leMaxOff");
-    const double binSpacing = declaredOptions().number(o, "leBinSpacing");
-    const double radius = declaredOptions().number(o, "leRadius");
-    const double digi = declaredOptions().number(o, "leDigi");
-    const double maxTime = declaredOptions().number(o, "leMaxTime");
-    const std::string velocityName = o.value_get("Velocity", "");
+    const std::string prefix = o.text("leName");
+    const double minOffset = o.number("leMinOff");
+    const double maxOffset = o.number("leMaxOff");
+    const double binSpacing = o.number("leBinSpacing");
+    const double radius = o.number("leRadius");
+    const double digi = o.number("leDigi");
+    const double maxTime = o.number("leMaxTime");
+    const std::string velocityName = o.text("Velocity");
+    // The flow's stream, a binary part of the record beside its options.
     std::shared_ptr<Buffer> streamRecord;
-    if (o.buffer_exists("Stream")) streamRecord = o.buffer_get("Stream");
+    if (record_whole().buffer_exists("Stream")) streamRecord = record_whole().buffer_get("Stream");
     if (const std::string why = path_name_refusal(prefix); !why.empty())
         return result_failed(std::string(kWho) + " refused stack prefix \"" + name_printable(prefix) + "\": " + why);
 

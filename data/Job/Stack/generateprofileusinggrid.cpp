@@ -108,6 +108,10 @@ int64_t dropShortTraces(const std::shared_ptr<Gather>& g)
 const JobOptions& GenerateProfileUsingGrid::declaredOptions()
 {
     static const JobOptions options{
+        // The collection the profiles are made in, and the processing grid
+        // whose lines they follow (none: the model grid's nodes).
+        JobOption::name("ProfileCollectionName", true),
+        JobOption::path("GridFileName", false),
         JobOption::number("leTime0", 0.0, 0.0, 2000.0),
         JobOption::number("leMaxTime", 4000.0, 0.0, 20000.0),
         JobOption::number("leDigi", 4.0, 1.0, 8.0),
@@ -122,22 +126,18 @@ const JobOptions& GenerateProfileUsingGrid::declaredOptions()
 
 void GenerateProfileUsingGrid::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    const std::string gridFile = m_options->value_get("GridFileName", "");
+    const JobRecord o = record(declaredOptions());
+    const std::string gridFile = o.text("GridFileName");
     if (!gridFile.empty() && VelmoraFileSystem::instance().file_exists(gridFile)) return run_gridfile();
     // A grid file that is named but missing is no request for the node grid.
     if (!gridFile.empty())
         return result_failed("GenerateProfileUsingGrid::run() the grid file \"" + name_printable(gridFile) +
                              "\" does not exist");
-    profiles_generate(*this, ProfileForm::NodeSpacing);
+    profiles_generate(*this, o, ProfileForm::NodeSpacing);
 }
 
-void profiles_generate(Job_Base& job, ProfileForm form)
+void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, const std::shared_ptr<Buffer>& lines)
 {
-    if (!job.m_options) job.m_options = std::make_shared<DataStore>();
-    DataStore& o = *job.m_options;
-    const JobOptions& declared = form == ProfileForm::Lines ? GenerateProfileUsingLines::declaredOptions()
-                                                             : GenerateProfileUsingGrid::declaredOptions();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string who =
         form == ProfileForm::Lines ? "GenerateProfileUsingLines::run()" : "GenerateProfileUsingGrid::run()";
@@ -145,15 +145,15 @@ void profiles_generate(Job_Base& job, ProfileForm form)
 
     std::shared_ptr<Grid3D> grid3d;
     if (form == ProfileForm::GridFile) {
-        const std::string gridFile = o.value_get("GridFileName", "");
+        const std::string gridFile = o.text("GridFileName");
         grid3d = std::make_shared<Grid3D>();
         if (!grid3d->import_ascii(gridFile, true) || !grid3d->m_valid)
             return job.result_failed(who + " " + gridFile + " is not a valid processing grid");
     }
 
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    const std::string collection = o.value_get("ProfileCollectionName", "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
+    const std::string collection = o.text("ProfileCollectionName");
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return job.result_failed(who + " " + reason);
     job.setJobName("Generate profiles");
@@ -176,17 +176,17 @@ void profiles_generate(Job_Base& job, ProfileForm form)
 
     float time0 = 0.0f, maxTime = 0.0f, digi = 0.0f;
     if (form == ProfileForm::Lines) {
-        time0 = static_cast<float>(declared.number(o, "m_leTime0"));
-        maxTime = static_cast<float>(declared.number(o, "m_leMaxTime"));
-        digi = static_cast<float>(declared.number(o, "m_leDigi"));
+        time0 = static_cast<float>(o.number("m_leTime0"));
+        maxTime = static_cast<float>(o.number("m_leMaxTime"));
+        digi = static_cast<float>(o.number("m_leDigi"));
     } else {
-        time0 = static_cast<float>(declared.number(o, "leTime0"));
-        maxTime = static_cast<float>(declared.number(o, "leMaxTime"));
-        digi = static_cast<float>(declared.number(o, "leDigi"));
+        time0 = static_cast<float>(o.number("leTime0"));
+        maxTime = static_cast<float>(o.number("leMaxTime"));
+        digi = static_cast<float>(o.number("leDigi"));
     }
     const float span = (maxTime - time0) / digi;
     const int32_t samples = std::max(kMinProfileSamples, span > 0.0f ? static_cast<int32_t>(span) : 0);
-    const float binRadius = static_cast<float>(declared.number(o, "m_le_bin_radius"));
+    const float binRadius = static_cast<float>(o.number("m_le_bin_radius"));
     int32_t number = form == ProfileForm::GridFile ? 0 : firstFreeNumber(collectionPath);
 
     // The first folder or file of a profile that cannot be written ends the
@@ -204,8 +204,8 @@ void profiles_generate(Job_Base& job, ProfileForm form)
     const auto numbered = [&]() { return "Profile_" + std::to_string(number++); };
 
     if (form == ProfileForm::GridFile) {
-        const int32_t inlineGap = declared.count(o, "leInlineGap");
-        const int32_t crosslineGap = declared.count(o, "leCrosslineGap");
+        const int32_t inlineGap = o.count("leInlineGap");
+        const int32_t crosslineGap = o.count("leCrosslineGap");
         for (int32_t n = grid3d->minInline() - grid3d->minInline() % inlineGap; n < grid3d->maxInline();
              n += inlineGap)
             if (auto p = make("Inline_" + std::to_string(n))) prepared(p, p->prepareBins_FixedInline(grid3d, n));
@@ -213,8 +213,8 @@ void profiles_generate(Job_Base& job, ProfileForm form)
              n < grid3d->maxCrossline(); n += crosslineGap)
             if (auto p = make("Crossline_" + std::to_string(n))) prepared(p, p->prepareBins_FixedCrossline(grid3d, n));
     } else if (form == ProfileForm::NodeSpacing) {
-        const int32_t spacingX = declared.count(o, "leSpacingX");
-        const int32_t spacingY = declared.count(o, "leSpacingY");
+        const int32_t spacingX = o.count("leSpacingX");
+        const int32_t spacingY = o.count("leSpacingY");
         const double node = grid->nodeSpacingH();
         // A spacing below half a node would not advance: one node then.
         const int32_t stepX = std::max(1, static_cast<int32_t>(spacingX / node + 0.5));
@@ -224,9 +224,9 @@ void profiles_generate(Job_Base& job, ProfileForm form)
         for (int32_t iy = stepY / 2; iy < grid->nodeCountY(); iy += stepY)
             if (auto p = make(numbered())) prepared(p, p->prepareBins_FixedY(grid, iy));
     } else {
-        const double spacing = declared.number(o, "m_le_bin_spacing");
-        if (o.buffer_exists("Profiles"))
-            for (const auto& line : polylinesOf(*o.buffer_get("Profiles")))
+        const double spacing = o.number("m_le_bin_spacing");
+        if (lines)
+            for (const auto& line : polylinesOf(*lines))
                 if (auto p = make(numbered())) prepared(p, p->prepareBins_Lines(line, grid, spacing));
     }
     if (!job.saveFailure().empty()) return;

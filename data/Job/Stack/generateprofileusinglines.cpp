@@ -2,12 +2,15 @@
 
 #include "data/Job/Stack/generateprofileusinggrid.h"
 #include "data/Job/joboptions.h"
+#include "data/Shared/datastore.h"
 
 namespace Tarnwick {
 
 const JobOptions& GenerateProfileUsingLines::declaredOptions()
 {
     static const JobOptions options{
+        // The collection the profiles are made in.
+        JobOption::name("ProfileCollectionName", true),
         JobOption::number("m_leTime0", 0.0, 0.0, 2000.0),
         JobOption::number("m_leMaxTime", 4000.0, 0.0, 20000.0),
         JobOption::number("m_leDigi", 4.0, 1.0, 8.0),
@@ -17,6 +20,12 @@ const JobOptions& GenerateProfileUsingLines::declaredOptions()
     return options;
 }
 
-void GenerateProfileUsingLines::run() { profiles_generate(*this, ProfileForm::Lines); }
+void GenerateProfileUsingLines::run()
+{
+    // The drawn polylines, a binary part of the record beside its options.
+    DataStore& whole = record_whole();
+    profiles_generate(*this, record(declaredOptions()), ProfileForm::Lines,
+                      whole.buffer_exists("Profiles") ? whole.buffer_get("Profiles") : nullptr);
+}
 
 }  // namespace Tarnwick

@@ -31,16 +31,16 @@ OffsetSort::~OffsetSort() = default;
 
 void OffsetSort::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    m_options->printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     setJobName("Generate offset sorts");
     setCurrent("Scanning files");
     std::string mergeName;
-    m_merge = sortjob_merge_open(*this, "OffsetSort::run()", mergeName);
+    m_merge = sortjob_merge_open(*this, o, "OffsetSort::run()", mergeName);
     if (!m_merge) return;
 
-    const double maxOffset = declaredOptions().number(*m_options, "lemaxOff");
-    const double binSize = declaredOptions().number(*m_options, "leBinSize");
+    const double maxOffset = o.number("lemaxOff");
+    const double binSize = o.number("leBinSize");
     const std::string name =
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
     const std::string parent = m_merge->path("OffsetSorts");

@@ -3,6 +3,8 @@
 #include "data/Gather/gather.h"
 #include "data/Job/executeflow.h"
 #include "data/Job/job_base.h"
+#include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
@@ -21,9 +23,16 @@ constexpr const char* kSource = "data/Job/Stack/sortjobtools";
 
 std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const std::string& who, std::string& mergeName)
 {
-    DataStore& o = *job.m_options;
-    mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    // Only the merge and the data root are read, which every class has.
+    static const JobOptions none{};
+    return sortjob_merge_open(job, job.record(none), who, mergeName);
+}
+
+std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const JobRecord& o, const std::string& who,
+                                                  std::string& mergeName)
+{
+    mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) {
         job.result_failed(who + " " + reason + "; nothing sorted");

@@ -13,16 +13,20 @@ namespace Tarnwick {
 
 class Gather;
 class Job_Base;
+class JobRecord;
 class Program_Merge;
 
 // What the sort jobs share: the opening of the merge and the check of the
 // gathers handed to the DX/DY and offset sorts.
 
-// Reads "Merge_Name" and "VelmoraPath" and opens the merge. A merge name
-// that is not a single path component, a missing data root or merge folder:
-// "Result" "Failed" with the reason (printed by `who`), no merge made, null.
-// The same for a merge whose shot or station table cannot give gathers
-// (`flow_merge_parts_usable`: a damaged table or dataset).
+// Opens the merge the job's record names (its merge and data root, `o`). A
+// merge name that is not a single path component, a missing data root or
+// merge folder: "Result" "Failed" with the reason (printed by `who`), no
+// merge made, null. The same for a merge whose shot or station table cannot
+// give gathers (`flow_merge_parts_usable`: a damaged table or dataset).
+std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const JobRecord& o, const std::string& who,
+                                                  std::string& mergeName);
+// The same with the merge and data root of the job's record as a whole.
 std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const std::string& who, std::string& mergeName);
 
 // The integer part of value + 0.5.

@@ -466,11 +466,11 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
                                          const std::string& modelName, const std::string& column,
                                          const std::string& outputFolder, double maxTime,
                                          const std::shared_ptr<VolumeStackerTables>& tables)
-    : m_column(column), m_outputFolder(outputFolder)
+    : m_column(column), m_outputFolder(VelmoraAppData::root_path_of(outputFolder))
 {
     const std::string modelFolder =
         VelmoraAppData::merge_model_path_get(merge->projectPath(), merge->mergeName(), type.c_str(), modelName);
-    m_outputFile = outputFolder + "/" + type + "___" + modelName + "___" + column + ".sgy";
+    m_outputFile = m_outputFolder.child(type + "___" + modelName + "___" + column + ".sgy");
     m_textLines = {"Merge: " + merge->mergeName(), "Type: " + type, "Name: " + modelName, "Statics: " + column};
     m_samplesPerTrace = static_cast<int32_t>(maxTime / kInterval + 0.5);
     m_output = Gather::create(nullptr, nullptr, 0.0f, kInterval, m_samplesPerTrace);
@@ -651,7 +651,7 @@ bool VolumeStackerThread::write()
 
 bool VolumeStackerThread::writeVolume()
 {
-    SegyExporter exporter(outputDictionary(), m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
+    SegyExporter exporter(outputDictionary(), m_outputFile.text(), m_samplesPerTrace, m_sampleInterval, m_textLines);
     if (!exporter.isOpen()) return false;
     // One append of every trace, as appendEnsemble of the output gather
     // makes it (nothing without traces).
@@ -661,7 +661,7 @@ bool VolumeStackerThread::writeVolume()
 
 bool VolumeStackerThread::writeDictionary()
 {
-    return outputDictionary()->writeFile(m_outputFolder + "/Dictionary.segy_csv");
+    return outputDictionary()->writeFile(dictionaryFile().text());
 }
 
 const JobOptions& VolumeStacker::declaredOptions()
@@ -690,18 +690,17 @@ VolumeStacker::~VolumeStacker() = default;
 void VolumeStacker::run()
 {
     constexpr const char* who = "VolumeStacker::run()";
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     info_set("JobName", "Volume Stacks");
     setCurrent("Scanning file");
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    const int32_t minFold = declaredOptions().count(o, "leMinFold");
-    const double sign = declaredOptions().number(o, "leSign");
-    const double minOffset = declaredOptions().number(o, "leMinOff");
-    const double maxOffset = declaredOptions().number(o, "leMaxOff");
-    const double maxTime = declaredOptions().number(o, "leMaxTime");
-    const std::string outpath = declaredOptions().text(o, "outpath");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
+    const int32_t minFold = o.count("leMinFold");
+    const double sign = o.number("leSign");
+    const double minOffset = o.number("leMinOff");
+    const double maxOffset = o.number("leMaxOff");
+    const double maxTime = o.number("leMaxTime");
+    const std::string outpath = o.text("outpath");
     if (outpath.empty()) return result_failed(std::string(who) + ": the record names no outpath");
     std::cout << who << " sign " << sign << " (the statics are applied with factor 1)" << std::endl;
 
@@ -721,7 +720,7 @@ void VolumeStacker::run()
     // The tables of each model folder, once a set has loaded them.
     std::map<std::string, std::shared_ptr<VolumeStackerTables>> models;
     int64_t refused = 0;
-    for (const std::string& entry : declaredOptions().list(o, "statics")) {
+    for (const std::string& entry : o.list("statics")) {
         std::vector<std::string> fields;
         string_split(entry, fields);
         if (fields.size() < 3) {
@@ -736,15 +735,16 @@ void VolumeStacker::run()
             ++refused;
             continue;
         }
-        const std::string model = fields[0] + "/" + fields[1];
+        // The model as the entry names it ("<kind>/<name>"), for messages.
+        const std::string model = format_c("%s/%s", fields[0].c_str(), fields[1].c_str());
         // A model the merge does not have is no set to stack (and loading
         // its tables would make its folders).
-        const std::string modelFolder = VelmoraAppData::merge_model_path_get(
-            m_merge->projectPath(), m_merge->mergeName(), fields[0].c_str(), fields[1]);
-        for (const char* table : {"/ShotTable", "/StationTable"})
-            if (!fs.dir_exists(modelFolder + table))
+        const RootPath modelFolder = VelmoraAppData::root_path_of(VelmoraAppData::merge_model_path_get(
+            m_merge->projectPath(), m_merge->mergeName(), fields[0].c_str(), fields[1]));
+        for (const char* table : {"ShotTable", "StationTable"})
+            if (!fs.dir_exists(modelFolder.child(table)))
                 return result_failed(std::string(who) + " statics entry \"" + entry + "\" names the model " + model +
-                                     ", which the merge does not have (no " + modelFolder + table +
+                                     ", which the merge does not have (no " + modelFolder.child(table).text() +
                                      "); nothing stacked");
         const auto known = models.find(model);
         sets.push_back(std::make_unique<VolumeStackerThread>(m_merge, fields[0], fields[1], fields[2], outpath,
@@ -775,8 +775,8 @@ void VolumeStacker::run()
         if (at == tablesUsed.end()) tablesUsed.push_back(t);
     }
 
-    const std::string dictFile = declaredOptions().text(o, "dictFile");
-    const std::string segyFile = declaredOptions().text(o, "segyFile");
+    const std::string dictFile = o.text("dictFile");
+    const std::string segyFile = o.text("segyFile");
     // The sets take the shot and station IDs from their models' tables.
     auto manager = std::make_unique<SegyCmpManager>(std::vector<std::string>{segyFile}, dictFile, false);
     SegyCmpManager& bins = *manager;
@@ -992,8 +992,8 @@ void VolumeStacker::run()
     pool.run(tasks);
     // The first volume or dictionary that could not be written ends the job.
     for (size_t k = 0; k < sets.size(); ++k) {
-        if (!save_check(volumes[k] != 0, sets[k]->m_outputFile)) return;
-        if (!save_check(sets[k]->writeDictionary(), sets[k]->m_outputFolder + "/Dictionary.segy_csv")) return;
+        if (!save_check(volumes[k] != 0, sets[k]->m_outputFile.text())) return;
+        if (!save_check(sets[k]->writeDictionary(), sets[k]->dictionaryFile().text())) return;
     }
     result_success();
 }

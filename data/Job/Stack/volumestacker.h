@@ -71,13 +71,15 @@ public:
     [[nodiscard]] bool write();
     [[nodiscard]] bool writeVolume();
     [[nodiscard]] bool writeDictionary();
+    // The dictionary file beside the volume.
+    RootPath dictionaryFile() const { return m_outputFolder.child("Dictionary.segy_csv"); }
 
     std::shared_ptr<Gather> m_input;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     std::string m_column;
-    std::string m_outputFolder;
-    std::string m_outputFile;
+    RootPath m_outputFolder;
+    RootPath m_outputFile;
     std::vector<std::string> m_textLines;
     // The output gather's layout: its four headers, no traces (each trace
     // the stacked samples, stored and working alike, and a header row of
