@@ -1,6 +1,8 @@
+#include "data/Job/Stack/generateprofilestacks.h"
 #include "data/Job/Stack/generateprofileusinggrid.h"
 #include "data/Job/Stack/generateprofileusinglines.h"
 
+#include "data/Job/joboptions.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -163,4 +165,42 @@ TEST(ProfilesMergeTest, MissingMergeFailsForAllThreeForms)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(grid.info_get("Result"), "Failed");
     EXPECT_EQ(lines.info_get("Result"), "Failed");
+}
+
+// The collection a profile job makes its profiles in, and the velocity
+// field the stacks take, are names of folders of the merge: the launcher
+// refuses a value that is none, naming the key, and takes the names the
+// windows write.
+TEST(ProfilesOptionsTest, TheCollectionAndVelocityNamesAreRefusedUnlessTheyNameAFolder)
+{
+    struct Row {
+        const char* job;
+        const JobOptions& declared;
+        const char* key;
+        const char* value;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"grid", GenerateProfileUsingGrid::declaredOptions(), "ProfileCollectionName", "a/b", true},
+        {"grid", GenerateProfileUsingGrid::declaredOptions(), "ProfileCollectionName", "..", true},
+        {"grid", GenerateProfileUsingGrid::declaredOptions(), "ProfileCollectionName", "", true},
+        {"grid", GenerateProfileUsingGrid::declaredOptions(), "ProfileCollectionName", "Default", false},
+        {"lines", GenerateProfileUsingLines::declaredOptions(), "ProfileCollectionName", "x:y", true},
+        {"lines", GenerateProfileUsingLines::declaredOptions(), "ProfileCollectionName", "Default", false},
+        {"stacks", GenerateProfileStacks::declaredOptions(), "Velocity", "../../v", true},
+        {"stacks", GenerateProfileStacks::declaredOptions(), "Velocity", "Vel 1", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.job) + " " + r.key + "=\"" + r.value + "\"");
+        DataStore record;
+        record.value_set("ProfileCollectionName", "Default");
+        record.value_set(r.key, r.value);
+        const std::string refusal = r.declared.refusal(record);
+        if (r.refused) EXPECT_NE(refusal.find(std::string("\"") + r.key + "\""), std::string::npos) << refusal;
+        else EXPECT_EQ(refusal, "");
+    }
+    // A record without a collection is refused before the job makes any.
+    DataStore none;
+    EXPECT_NE(GenerateProfileUsingGrid::declaredOptions().refusal(none).find("ProfileCollectionName"),
+              std::string::npos);
 }
