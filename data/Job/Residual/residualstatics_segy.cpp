@@ -409,6 +409,11 @@ bool ResidualStatics_Segy::setup()
             return refuse("the output name \"" + name_printable(root_name) + "\" is not a folder name: " + why);
         output_path = VelmoraAppData::root_path_of(root_path).child(root_name).text();
         history("output_path: " + output_path);
+        // The record's folder was judged as an output; the folder of the
+        // name within it is judged the same way (a link there that leads
+        // among the program's own files is where the files would land).
+        if (const std::string why = VelmoraAppData::instance().output_path_refusal(output_path, true); !why.empty())
+            return refuse("the output folder " + output_path + " is refused: " + why);
     }
 
     BinSearchRadiusNCOR = o.count("leBinSearchRadiusNCOR");

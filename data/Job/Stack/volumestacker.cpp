@@ -760,6 +760,15 @@ void VolumeStacker::run()
     if (sets.empty())
         return result_failed(std::string(who) + " no statics field to stack with (the merge has none, or none was "
                                                 "chosen): nothing to do, no volume was written");
+    // The record's folder was judged as an output; each file written in it
+    // is judged the same way (a link at its name that leads among the
+    // program's own files is where the volume would land), before any is.
+    for (const auto& set : sets)
+        for (const RootPath& file : {set->m_outputFile, set->dictionaryFile()})
+            if (const std::string why = VelmoraAppData::instance().output_path_refusal(file.text(), false);
+                !why.empty())
+                return result_failed(std::string(who) + " the output file " + file.text() + " is refused: " + why +
+                                     "; nothing stacked");
     // The models of the sets stacked from prepared bins: each bin's rows are
     // found once per model.
     std::vector<const VolumeStackerTables*> tablesUsed;

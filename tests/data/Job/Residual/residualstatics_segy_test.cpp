@@ -14,9 +14,12 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Job/Residual/residual_survey.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -629,4 +632,29 @@ TEST_F(ResidualTest, JointSetupThatCannotRunLeavesTheJobUnsetWithoutAResult)
     EXPECT_EQ(j->info_get("Result"), "") << "the VNS job owns the result";
     EXPECT_TRUE(j->Stacks.empty());
     EXPECT_TRUE(j->HistoryLines.empty());
+}
+
+// The record's folder is judged as an output before the job runs; the
+// folder of the run's name within it is where the files go, and a link at
+// that name which leads among the program's own files is refused the same
+// way, with nothing written there.
+TEST_F(ResidualTest, AnOutputNameLinkedAmongTheProgramsFilesIsRefused)
+{
+    const std::string merge = VelmoraAppData::instance().velmoraPath() + "/Merges/Linked";
+    VELMORA_SETUP(fs().dir_create(merge));
+    VELMORA_SETUP(fs().dir_create(path("out")));
+    ASSERT_EQ(::symlink(merge.c_str(), path("out/run1").c_str()), 0);
+    Reports reports;
+    auto j = job(options());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(j->setup());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(j->info_get("Result"), "Failed");
+    EXPECT_TRUE(reports.any("is refused"));
+    const std::vector<std::string> comments = j->comments();
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_NE(comments[0].find("the output folder " + path("out/run1") + " is refused"), std::string::npos)
+        << comments[0];
+    EXPECT_NE(comments[0].find("\"Merges\""), std::string::npos) << comments[0];
+    EXPECT_TRUE(filesIn(merge).empty());
 }

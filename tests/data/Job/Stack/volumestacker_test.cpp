@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
@@ -21,6 +22,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -292,6 +295,32 @@ TEST_F(VolumeStackerTest, MissingOutputFolderOrMergeFailsBeforeAnythingIsWritten
         EXPECT_TRUE(reports.any("are not next to each other in the file"));
     }
     EXPECT_TRUE(filesIn(m_out).empty());
+}
+
+// The record's folder is judged as an output before the job runs; a file
+// the job writes in it whose name is a link among the program's own files
+// is refused the same way, before any volume is written, and the file it
+// leads to keeps its bytes.
+TEST_F(VolumeStackerTest, AnOutputFileLinkedAmongTheProgramsFilesIsRefused)
+{
+    for (const char* name : {"DelayTime___Full___Statics_Zero.sgy", "Dictionary.segy_csv"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir outside;
+        const std::string out = outside.path().toStdString();
+        const std::string merge = VelmoraAppData::instance().velmoraPath() + "/Merges/Linked";
+        VELMORA_SETUP(fs().dir_create(merge));
+        const std::string victim = merge + "/victim.dat";
+        VELMORA_SETUP(fs().text_save(victim, {"keep"}));
+        ASSERT_EQ(::symlink(victim.c_str(), (out + "/" + name).c_str()), 0);
+        Reports reports;
+        EXPECT_EQ(run({"DelayTime,Full,Statics_Zero"}, out), "Failed");
+        EXPECT_NE(m_stdout.find("the output file " + out + "/" + name + " is refused"), std::string::npos)
+            << m_stdout;
+        std::vector<std::string> lines;
+        EXPECT_TRUE(fs().text_read(victim, lines, true));
+        EXPECT_EQ(lines, (std::vector<std::string>{"keep"}));
+        EXPECT_EQ(filesIn(out), (std::vector<std::string>{name}));
+    }
 }
 
 TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
