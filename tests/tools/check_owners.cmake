@@ -283,29 +283,36 @@ set(rootPathFiles_jobStack
 set(rootPathFiles_jobModels "^$")
 set(rootPathFiles_windows "^$")
 set(rootPathFiles_shared "^$")
-string(JOIN "|" rootPathFiles "${rootPathFiles}" "${rootPathFiles_programLogic}" "${rootPathFiles_jobTop}"
-  "${rootPathFiles_jobImport}" "${rootPathFiles_jobStack}" "${rootPathFiles_jobModels}" "${rootPathFiles_windows}"
-  "${rootPathFiles_shared}")
+# A file is one of them when any area's list holds it (each list is its own
+# regular expression, so that the group limit of one pattern holds per list).
+set(rootPathLists rootPathFiles rootPathFiles_programLogic rootPathFiles_jobTop rootPathFiles_jobImport
+  rootPathFiles_jobStack rootPathFiles_jobModels rootPathFiles_windows rootPathFiles_shared)
+function(matches_any out file lists)
+  foreach(l IN LISTS lists)
+    if(file MATCHES "${${l}}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
 set(rootPathRules
-  "${rootPathFiles}"
   "\\+[ \t]*\"/\"[ \t]*\\+"
   "a path below a data root is grown with RootPath::child, not joined as text with \"/\""
-  "${rootPathFiles}"
   "(^|[^A-Za-z0-9_])([A-Za-z_]*([Ff]older|[Pp]ath)s?(\\[[A-Za-z0-9_]*\\])?|m_home|m_jobFiles|jobFiles|jobDetails|building|stacks|volumes|collections|bf|subfolder_path\\([^()]*\\)|typeFolder\\(\\)|path_ProfileCollections\\(\\))[ \t]*\\+[ \t]*\\(?[^\"]*\"/"
   "a file or folder below a data root is named with RootPath::child (a single name, checked), not by text appended to its folder"
 )
 list(LENGTH rootPathRules count)
 math(EXPR last "${count} - 1")
-foreach(i RANGE 0 ${last} 3)
-  math(EXPR j "${i} + 1")
-  math(EXPR k "${i} + 2")
-  list(GET rootPathRules ${i} where)
-  list(GET rootPathRules ${j} pattern)
-  list(GET rootPathRules ${k} why)
-  foreach(f IN LISTS files)
-    if(NOT f MATCHES "${where}")
-      continue()
-    endif()
+foreach(f IN LISTS files)
+  matches_any(converted "${f}" "${rootPathLists}")
+  if(NOT converted)
+    continue()
+  endif()
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET rootPathRules ${i} pattern)
+    list(GET rootPathRules ${j} why)
     file(STRINGS "${ROOT}/${f}" hits REGEX "${pattern}")
     if(hits)
       list(GET hits 0 first)
@@ -322,10 +329,12 @@ set(jobRecordFiles_jobTop "^$")
 set(jobRecordFiles_jobImport "^$")
 set(jobRecordFiles_jobStack "^data/Job/(Stack/cmpsort|Stack/createstack|Stack/dxdysort|Stack/generateprofilestacks|Stack/generateprofileusinggrid|Stack/generateprofileusinglines|Stack/offsetsort|Stack/sortjobtools|Stack/volumestacker|Residual/residualstatics_decomposition|Residual/residualstatics_ncor|Residual/residualstatics_outputs|Residual/residualstatics_pilot|Residual/residualstatics_segy|Residual/residualstatics_stacks)\\.cpp$")
 set(jobRecordFiles_jobModels "^$")
-string(JOIN "|" jobRecordFiles "^data/Job/(flow_qc|Import/syntheticreflectors)\\.cpp$" "${jobRecordFiles_jobTop}"
-  "${jobRecordFiles_jobImport}" "${jobRecordFiles_jobStack}" "${jobRecordFiles_jobModels}")
+set(jobRecordFiles "^data/Job/(flow_qc|Import/syntheticreflectors)\\.cpp$")
+set(jobRecordLists jobRecordFiles jobRecordFiles_jobTop jobRecordFiles_jobImport jobRecordFiles_jobStack
+  jobRecordFiles_jobModels)
 foreach(f IN LISTS files)
-  if(NOT f MATCHES "${jobRecordFiles}")
+  matches_any(converted "${f}" "${jobRecordLists}")
+  if(NOT converted)
     continue()
   endif()
   file(STRINGS "${ROOT}/${f}" hits REGEX "[^A-Za-z0-9_]m_options[^A-Za-z0-9_]")
