@@ -282,6 +282,7 @@ set(rootPathFiles_jobStack "^$")
 set(rootPathFiles_jobModels "^$")
 set(rootPathFiles_windows "^$")
 set(rootPathFiles_shared "^$")
+string(APPEND rootPathFiles_windows "|^qt/(MergeManager/easyrunguard|MergeManager/mergeforms|MergeManager/mergeinformationwidget|MergeManager/modelhistorywidget|MergeManager/tabbedwindow_information|MergeManager/tabbedwindow_messages|MergeManager/tabbedwindow_models|Shared/gatherpickingwindow|Shared/headerselector|Shared/projectselectors|Shared/refractionproject_basemapdisplay|Shared/tools_qt|Shared/velmoradatapathwidget|Database/modeldatabasebutton_residual|Database/refractionproject_columnwidget|Database/sqlitewidgetdialog|Database/staticsbutton|Residual/residualstaticssolutionwidget|Graphics/graphics|DelayTime/delaytimeanalysiswidgets_analysis|DelayTime/delaytimewidget|AANS/aans_newmodelwidget|AANS/tomoanalysispanel|Gravity/gravitygridprofilewidgets)\\.cpp$")
 string(JOIN "|" rootPathFiles "${rootPathFiles}" "${rootPathFiles_programLogic}" "${rootPathFiles_jobTop}"
   "${rootPathFiles_jobImport}" "${rootPathFiles_jobStack}" "${rootPathFiles_jobModels}" "${rootPathFiles_windows}"
   "${rootPathFiles_shared}")
