@@ -1,5 +1,6 @@
 #include "qt/MergeManager/modelhistorywidget.h"
 
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/colorlabel.h"
@@ -69,8 +70,10 @@ void ModelHistoryWidget::handle_type_combo()
     m_kindFolder = VelmoraAppData::root_path_of(m_mergePath).child(kKindFolders[kind >= 0 && kind < 3 ? kind : 0]);
     std::vector<std::string> models;
     VelmoraFileSystem::instance().dir_list(m_kindFolder, models);
+    // Only a folder whose name a path below the root can hold is a model.
     QStringList names;
-    for (const std::string& name : models) names << QString::fromStdString(name);
+    for (const std::string& name : models)
+        if (path_name_stored(name)) names << QString::fromStdString(name);
     m_modelCombo->setStrings(names);
     m_modelCombo->setCurrentIndex(names.isEmpty() ? -1 : 0);
     m_busy = false;

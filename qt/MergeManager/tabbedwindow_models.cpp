@@ -68,14 +68,15 @@ void addModels(QMenu* menu, const std::vector<std::string>& names, QObject* rece
     }
 }
 
-// The sub-folder names of a folder, in byte order; links are not listed.
+// The sub-folder names of a folder, in byte order; links, and names no path
+// below the root can hold, are not listed.
 std::vector<std::string> subFolders(const RootPath& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> listed, names;
     fs.dir_list(folder, listed);
     for (std::string& name : listed)
-        if (!fs.link_at(folder.child(name))) names.push_back(std::move(name));
+        if (path_name_stored(name) && !fs.link_at(folder.child(name))) names.push_back(std::move(name));
     std::sort(names.begin(), names.end());
     return names;
 }
