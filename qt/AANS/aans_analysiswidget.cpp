@@ -21,7 +21,10 @@
 
 namespace Tarnwick {
 
-std::string path_dovrik_mpi_data() { return VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data"; }
+std::string path_dovrik_mpi_data()
+{
+    return VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("dovrik_mpi.data").text();
+}
 
 AANS_AnalysisWidget::AANS_AnalysisWidget(const std::shared_ptr<Program_Merge>& merge,
                                          const std::shared_ptr<AANS_Model>& model)

@@ -10,6 +10,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/AANS/aans_analysiswidget.h"
 #include "qt/Graphics/graphics.h"
@@ -127,7 +128,7 @@ bool AANS_NewModelWidget::createNewModel()
     if (!fieldsAccepted(this)) return false;
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
-    const std::string folder = m_merge->path("AANS") + "/" + name;
+    const std::string folder = VelmoraAppData::root_path_of(m_merge->path("AANS")).child(name).text();
 
     reloadPlot();
     std::cout << "AANS_NewModelWidget::createNewModel()  gridExtents->getSizeI() " << m_extents->getSizeI()

@@ -4,6 +4,7 @@
 #include "data/Refraction/model_base.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modeldatabasebutton.h"
 #include "qt/Database/staticsbutton.h"
@@ -117,16 +118,16 @@ std::string TomoAnalysisPanel::copyForUpdate(const std::function<bool(const std:
     const std::string oldName = model->modelName();
     const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
     if (!newModelNameAccepted(this, m_merge, m_vns, newName)) return std::string();
-    const std::string folder = m_merge->path(m_vns ? "VNS" : "AANS") + "/" + newName;
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder,
+    const RootPath folder = VelmoraAppData::root_path_of(m_merge->path(m_vns ? "VNS" : "AANS")).child(newName);
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder.text(),
                     VelmoraFileSystem::instance().dir_create(folder)))
         return std::string();
     // The copy's description carries its own name; this model keeps its own.
     std::shared_ptr<DataStore> description = model->dataStore();
     if (description) description->value_set("Name", newName);
-    const bool saved = save(folder);
+    const bool saved = save(folder.text());
     if (description) description->value_set("Name", oldName);
-    return modelSaveLanded(this, *model, saved) ? folder : std::string();
+    return modelSaveLanded(this, *model, saved) ? folder.text() : std::string();
 }
 
 }  // namespace Tarnwick

@@ -6,6 +6,7 @@
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -100,8 +101,11 @@ void ModelDatabaseButton::import_residual_statics()
     if (!suffixAccepted(this)) return;
     const std::string suffix = suffixText.toStdString();
     const std::string path = folder->text().toStdString();
-    const std::string shotFile = path + "/final_shot.csv";
-    const std::string stationFile = path + "/final_station.csv";
+    // The folder chosen may be below a data root (a solution the program
+    // wrote) or the user's own.
+    const RootPath folderPath = VelmoraAppData::root_path_of(path);
+    const RootPath shotFile = folderPath.child("final_shot.csv");
+    const RootPath stationFile = folderPath.child("final_station.csv");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.file_exists(shotFile) || !fs.file_exists(stationFile)) {
         AskUser::instance().critical(this, QStringLiteral("Cannot import residual statics"),

@@ -50,8 +50,9 @@ void RefractionProject_ColumnWidget::handleProjectList()
     if (m_listProject->count() == 0) return;
     const std::string folder = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(),
                                                               m_listProject->currentText().toStdString());
-    m_shotTable = TableFileManager(folder + "/ShotTable", Hdr::Shot).table_load();
-    m_stationTable = TableFileManager(folder + "/StationTable", Hdr::Station).table_load();
+    const RootPath merge = VelmoraAppData::root_path_of(folder);
+    m_shotTable = TableFileManager(merge.child("ShotTable").text(), Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(merge.child("StationTable").text(), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());
 }
 

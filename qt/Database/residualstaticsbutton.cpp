@@ -8,6 +8,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -67,7 +68,7 @@ void ResidualStaticsButton::compute_residual_statics()
     }
     const std::string streams = m_merge->path("Streams");
     if (streams.empty()) return;
-    const std::string streamFile = streams + "/ResidualStatics.stream";
+    const std::string streamFile = VelmoraAppData::root_path_of(streams).child("ResidualStatics.stream").text();
     std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get("ResidualStaticsOptions");
     auto text = [&](const char* key, const char* initial) {
         // Read without storing: a cancelled dialog writes nothing.

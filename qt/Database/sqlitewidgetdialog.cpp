@@ -29,12 +29,13 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
 {
     recorded.clear();
     auto& fs = VelmoraFileSystem::instance();
-    const std::string shotFolder = folder + "/ShotTable", stationFolder = folder + "/StationTable";
+    const RootPath merge = VelmoraAppData::root_path_of(folder);
+    const RootPath shotFolder = merge.child("ShotTable"), stationFolder = merge.child("StationTable");
     if (!fs.dir_exists(stationFolder)) return false;
     if (!fs.dir_exists(shotFolder)) return false;
     if (!shots || !stations) return false;
-    TableFileManager shotFiles(shotFolder, "Shot");
-    TableFileManager stationFiles(stationFolder, "Station");
+    TableFileManager shotFiles(shotFolder.text(), "Shot");
+    TableFileManager stationFiles(stationFolder.text(), "Station");
 
     Stopwatch watch;
     elapsed_print_millisec(watch, "SqliteWidgetDialog::showDialog Table read ", true);

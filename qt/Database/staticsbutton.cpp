@@ -564,9 +564,11 @@ void StaticsButton::datumImport(bool final)
     }
     m_model->history_add(final ? "Final datum modification:" : "Intermediate datum modification:", true, true, false);
     if (!userSaveLanded(this, m_model->saveFailure(),
-                        m_model->history_add("  Import from " + selector->m_listProject->currentText().toStdString() +
-                                                 "/" + selector->m_listModel->currentText().toStdString() + "/" +
-                                                 selector->m_listColumn->currentText().toStdString(),
+                        m_model->history_add(QStringLiteral("  Import from %1/%2/%3")
+                                                 .arg(selector->m_listProject->currentText(),
+                                                      selector->m_listModel->currentText(),
+                                                      selector->m_listColumn->currentText())
+                                                 .toStdString(),
                                              false, false, true)))
         return;
     points->interpolate_table(m_shotTable, column);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <cstdint>
@@ -119,9 +120,10 @@ public:
     };
     // Writes the synthetic first-break times of every live row of the
     // merge's order table, with the traces of its gather in ascending
-    // offset, to `path` (created anew). False when the file cannot be made.
-    [[nodiscard]] static bool synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,
-                             const SynGLIOptions& options);
+    // offset, to `path`, which is replaced whole. False when the file cannot
+    // be saved.
+    [[nodiscard]] static bool synGLI_write(const std::shared_ptr<Program_Merge>& merge, const RootPath& path,
+                                           const SynGLIOptions& options);
     // One shot of the file: its line, then the synthetic times of its
     // gather (sorted by offset) as trace lines, `other` naming the far end.
     static void synGLI_append(std::string& text, int32_t id, double x, double y, double z,

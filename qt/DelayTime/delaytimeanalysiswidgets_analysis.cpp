@@ -19,6 +19,8 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/DelayTime/delaytimeattmodwidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
@@ -433,14 +435,14 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
     options.z1 = acceptedNumber(z1);
     options.fastDirection = acceptedNumber(phi);
     options.anisotropy = acceptedNumber(a);
-    const std::string path = m_merge->m_mergePath + "/synthetic.gli";
-    userSaveLanded(this, path, synGLI_write(m_merge, path, options));
+    const RootPath path = VelmoraAppData::root_path_of(m_merge->m_mergePath).child("synthetic.gli");
+    userSaveLanded(this, path.text(), synGLI_write(m_merge, path, options));
 }
 
-bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,
+bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>& merge, const RootPath& path,
                                             const SynGLIOptions& o)
 {
-    if (!merge) return false;
+    if (!merge || !path.valid()) return false;
     const std::shared_ptr<Table> table = merge->order_table();
     if (!table) return false;
     const std::string order = merge->gather_order();
@@ -452,8 +454,8 @@ bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>
     const int32_t cKilled = table->column_add("Killed", ColumnType::Int32);
     auto math = std::make_shared<DelayTimeMath>();
     auto gather = std::make_shared<Gather>();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    // The whole file, then put at its name in one save.
+    auto file = std::make_shared<Buffer>(0);
     std::vector<std::string> headerNames;
     std::string text;
     const int64_t rows = table->row_count();
@@ -469,9 +471,9 @@ bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>
         text.clear();
         synGLI_append(text, id, table->getDouble(r, cX), table->getDouble(r, cY), table->getDouble(r, cZ), gather,
                       other, o, math);
-        std::fwrite(text.data(), 1, text.size(), file);
+        file->putBytes(text.data(), text.size());
     }
-    return std::fclose(file) == 0;
+    return VelmoraFileSystem::instance().buffer_save_file(path, file, true);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/geometrywidget_crossplot.h"
 #include "qt/Database/geometrywidget_difference.h"
@@ -165,8 +166,8 @@ void DelayTimeWidget::clone()
         m_model->dataStore() ? m_model->dataStore()->clone() : std::make_shared<DataStore>();
     description->value_set("Name", name);
     description->value_set("ModelName_DelayTime", name);
-    const std::string path = folder + "/Description.file";
-    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("clone's description"), path,
+    const RootPath path = VelmoraAppData::root_path_of(folder).child("Description.file");
+    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("clone's description"), path.text(),
                     fs.dataStore_save(path, description))) {
         removeClone();
         return;

@@ -571,12 +571,13 @@ std::string ColorScaleManager::folder() { return VelmoraAppData::instance().subd
 
 void ColorScaleManager::reload()
 {
-    const std::string dir = folder();
+    const std::string text = folder();
+    const RootPath dir = text.empty() ? RootPath() : VelmoraAppData::root_path_of(text);
     std::vector<std::string> names;
-    if (!dir.empty()) VelmoraFileSystem::instance().file_list(dir, kSuffix, names);
+    VelmoraFileSystem::instance().file_list(dir, kSuffix, names);
     std::vector<std::shared_ptr<ColorScaleManager_Scale>> scales;
     for (const auto& name : names) {
-        auto scale = std::make_shared<ColorScaleManager_Scale>(ColorScaleManager_Scale::read(dir + "/" + name));
+        auto scale = std::make_shared<ColorScaleManager_Scale>(ColorScaleManager_Scale::read(dir.child(name).text()));
         if (scale->usable()) scales.push_back(scale);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -642,14 +643,15 @@ std::shared_ptr<Buffer> linesBuffer(const std::vector<std::string>& lines)
 
 void ColorScaleManager::defaultScales()
 {
-    const std::string dir = folder();
-    if (dir.empty()) return;
+    const std::string text = folder();
+    if (text.empty()) return;
+    const RootPath dir = VelmoraAppData::root_path_of(text);
     // Other window processes read these files while this one starts: each is
     // written beside its target and renamed over it. They are written again
     // at every start: one that cannot be written (reported by the file layer)
     // keeps its older file, and the rest would fail alike.
     for (const auto& lines : builtInScales())
-        if (!VelmoraFileSystem::instance().buffer_save_file(dir + "/" + lines[0] + kExtension, linesBuffer(lines),
+        if (!VelmoraFileSystem::instance().buffer_save_file(dir.child(lines[0] + kExtension), linesBuffer(lines),
                                                             true))
             return;
 }

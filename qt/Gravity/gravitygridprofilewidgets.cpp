@@ -7,6 +7,7 @@
 #include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_shapes.h"
@@ -203,7 +204,9 @@ void GravityGridProfileWidgets::reload_plots()
                     curve->addPoint(point->distance, y);
                 }
                 const std::string gridName = m_gridCombos[slot]->currentText().toStdString();
-                if (outside && DamagedFiles::instance().note(m_model->path + "/grids.data " + gridName))
+                if (outside &&
+                    DamagedFiles::instance().note(
+                        VelmoraAppData::root_path_of(m_model->path).child("grids.data").text() + " " + gridName))
                     VELMORA_REPORT("Bad index");
                 if (m_tieBoxes[static_cast<size_t>(p)]->isChecked()) curve->removeMeanY();
                 m_plots[static_cast<size_t>(p)]->addRenderable(curve, 1000);

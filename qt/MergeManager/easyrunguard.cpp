@@ -1,6 +1,7 @@
 #include "qt/MergeManager/easyrunguard.h"
 
 #include "data/Shared/processcheck.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QCoreApplication>
@@ -31,21 +32,23 @@ EasyRunGuard::EasyRunGuard(const std::string& dataRoot, const std::string& merge
     : m_dataRoot(dataRoot), m_mergeName(mergeName)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = m_dataRoot + "/AppLockFiles";
+    const RootPath folder = VelmoraAppData::root_path_of(m_dataRoot).child("AppLockFiles");
     // A lock file only: a folder that cannot be made fails the lock file
     // below, which leaves the window unguarded as any unwritable lock does.
     static_cast<void>(fs.dir_create(folder));
-    m_fileName = folder + "/" + m_mergeName + ".txt";
+    m_file = folder.child(m_mergeName + ".txt");
+    m_fileName = m_file.text();
     // The two lines, then who holds the lock, so that a later window can
     // tell a lock whose window has gone.
     const std::vector<std::string> lines{"line1", "line2",
                                          kPid + std::to_string(QCoreApplication::applicationPid()),
                                          kHost + thisHost()};
-    int made = fs.text_save_new(m_fileName, lines);
+    // A name the path cannot hold makes no lock file, as an unwritable one.
+    int made = m_file.valid() ? fs.text_save_new(m_fileName, lines) : -1;
     if (made == 0 && holderGone()) {
         std::cout << "EasyRunGuard::EasyRunGuard STALE " << m_fileName << std::endl;
-        fs.file_remove(m_fileName);
-        m_staleRemoved = !fs.file_exists(m_fileName);
+        fs.file_remove(m_file);
+        m_staleRemoved = !fs.file_exists(m_file);
         // Another window may take the path first: it then holds the lock.
         if (m_staleRemoved) made = fs.text_save_new(m_fileName, lines);
     }
@@ -69,14 +72,14 @@ EasyRunGuard::~EasyRunGuard()
         return;
     }
     std::vector<std::string> lines;
-    if (fs.file_exists(m_fileName) && fs.text_read(m_fileName, lines, true) &&
+    if (fs.file_exists(m_file) && fs.text_read(m_file, lines, true) &&
         valueOf(lines, kPid) != std::to_string(QCoreApplication::applicationPid())) {
         std::cout << "EasyRunGuard::~EasyRunGuard kept, taken by another process " << m_fileName << std::endl;
         return;
     }
-    if (fs.file_exists(m_fileName)) {
+    if (fs.file_exists(m_file)) {
         std::cout << "EasyRunGuard::~EasyRunGuard delete " << m_fileName << std::endl;
-        fs.file_remove(m_fileName);
+        fs.file_remove(m_file);
     } else {
         std::cout << "EasyRunGuard::~EasyRunGuard does not exist " << m_fileName << std::endl;
     }
@@ -85,7 +88,7 @@ EasyRunGuard::~EasyRunGuard()
 bool EasyRunGuard::holderGone() const
 {
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(m_fileName, lines, true)) return false;
+    if (!VelmoraFileSystem::instance().text_read(m_file, lines, true)) return false;
     // A lock of another host, or one that does not name its holder, cannot
     // be checked from here: the user is asked as before.
     const std::string pid = valueOf(lines, kPid);

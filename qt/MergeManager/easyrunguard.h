@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <string>
 
 namespace Tarnwick {
@@ -34,6 +36,8 @@ public:
     bool m_staleRemoved = false;
 
 private:
+    // The lock file below the data root (m_fileName is its text).
+    RootPath m_file;
     // The file names a holder on this host that no longer runs this program.
     bool holderGone() const;
 };

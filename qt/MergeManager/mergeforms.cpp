@@ -6,6 +6,7 @@
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -65,8 +66,8 @@ bool collectionNameOk(QWidget* parent, const std::string& name)
 // told and starts no job.
 bool collectionFolderMade(QWidget* parent, Program_Merge& merge, const std::string& name)
 {
-    const std::string folder = merge.path_ProfileCollections() + "/" + name;
-    return saveLanded(parent, "Profile collection not saved", "profile collection", folder,
+    const RootPath folder = VelmoraAppData::root_path_of(merge.path_ProfileCollections()).child(name);
+    return saveLanded(parent, "Profile collection not saved", "profile collection", folder.text(),
                       VelmoraFileSystem::instance().dir_create(folder));
 }
 

@@ -5,6 +5,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/graphics.h"
@@ -369,8 +370,8 @@ void MergeInformationWidget::list_flow_file(QListWidget* list, const std::string
     if (!path_name_valid(name)) return;
     const std::string folder = m_merge->path("Flows");
     if (folder.empty()) return;
-    const std::string path = folder + "/" + name;
-    std::cout << " filename " << path << std::endl;
+    const RootPath path = VelmoraAppData::root_path_of(folder).child(name);
+    std::cout << " filename " << path.text() << std::endl;
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path, lines, true);
     for (const auto& line : lines) list->addItem(QString::fromStdString(line));

@@ -1,5 +1,6 @@
 #include "qt/MergeManager/modelhistorywidget.h"
 
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/colorlabel.h"
@@ -49,7 +50,10 @@ void ModelHistoryWidget::setMerge(const std::string& root, const std::string& me
         label_setText_red(m_status, "Merge path not valid");
         return;
     }
-    label_setText_blue(m_status, QString::fromStdString(root + "/" + merge).toHtmlEscaped());
+    // The label names the data root and the merge, as "<root>/<merge>".
+    label_setText_blue(m_status,
+                       QStringLiteral("%1/%2").arg(QString::fromStdString(root), QString::fromStdString(merge))
+                           .toHtmlEscaped());
     m_busy = false;
     m_valid = true;
     handle_type_combo();
@@ -63,11 +67,13 @@ void ModelHistoryWidget::handle_type_combo()
     m_busy = true;
     m_modelCombo->setStrings({});
     const int kind = m_kindCombo->currentIndex();
-    m_kindFolder = m_mergePath + "/" + kKindFolders[kind >= 0 && kind < 3 ? kind : 0];
+    m_kindFolder = VelmoraAppData::root_path_of(m_mergePath).child(kKindFolders[kind >= 0 && kind < 3 ? kind : 0]);
     std::vector<std::string> models;
     VelmoraFileSystem::instance().dir_list(m_kindFolder, models);
+    // Only a folder whose name a path below the root can hold is a model.
     QStringList names;
-    for (const std::string& name : models) names << QString::fromStdString(name);
+    for (const std::string& name : models)
+        if (path_name_stored(name)) names << QString::fromStdString(name);
     m_modelCombo->setStrings(names);
     m_modelCombo->setCurrentIndex(names.isEmpty() ? -1 : 0);
     m_busy = false;
@@ -79,7 +85,7 @@ void ModelHistoryWidget::handle_model_combo()
     if (m_busy) return;
     m_list->clear();
     if (!m_valid || m_modelCombo->count() == 0) return;
-    const std::string file = m_kindFolder + "/" + m_modelCombo->currentText().toStdString() + "/History.txt";
+    const RootPath file = m_kindFolder.child(m_modelCombo->currentText().toStdString(), "History.txt");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.file_exists(file)) return;
     std::vector<std::string> lines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <string>
@@ -29,7 +30,7 @@ public:
     std::string m_mergeName;
     std::string m_root;
     std::string m_mergePath;
-    std::string m_kindFolder;
+    RootPath m_kindFolder;
     ColorLabel* m_status = nullptr;
     ComboStringList* m_kindCombo = nullptr;
     ComboStringList* m_modelCombo = nullptr;

@@ -6,6 +6,7 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/asciiimportwidget.h"
 #include "qt/Database/sqlitewidget.h"
 #include "qt/Database/sqlitewidgetdialog.h"
@@ -20,7 +21,10 @@ namespace Tarnwick {
 
 namespace {
 
-std::string asciiDatabase(Program_Merge& merge) { return merge.m_mergePath + "/asciiImport.db"; }
+std::string asciiDatabase(Program_Merge& merge)
+{
+    return VelmoraAppData::root_path_of(merge.m_mergePath).child("asciiImport.db").text();
+}
 
 }  // namespace
 

@@ -150,7 +150,8 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
             std::cout << "TabbedWindow::ipc_jobfinished refused profile collection name \"" << collection << "\""
                       << std::endl;
         } else if (mergeFolder.empty() ||
-                   !VelmoraFileSystem::instance().dir_exists(mergeFolder + "/ProfileCollections/" + collection)) {
+                   !VelmoraFileSystem::instance().dir_exists(
+                       VelmoraAppData::root_path_of(mergeFolder).child("ProfileCollections", collection))) {
             // The display would make the collection: only one the job made
             // is opened.
             std::cout << "TabbedWindow::ipc_jobfinished no profile collection \"" << collection << "\"" << std::endl;

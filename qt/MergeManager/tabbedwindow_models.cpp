@@ -5,6 +5,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "qt/AANS/aans_newmodelwidget.h"
@@ -19,7 +20,6 @@
 #include "qt/VNS/newvnsmodelwidget.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -68,12 +68,15 @@ void addModels(QMenu* menu, const std::vector<std::string>& names, QObject* rece
     }
 }
 
-// The sub-folder names of a folder, in byte order.
-std::vector<std::string> subFolders(const std::string& folder)
+// The sub-folder names of a folder, in byte order; links, and names no path
+// below the root can hold, are not listed.
+std::vector<std::string> subFolders(const RootPath& folder)
 {
-    std::vector<std::string> names;
-    for (const QString& n : QDir(qs(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        names.push_back(n.toStdString());
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::vector<std::string> listed, names;
+    fs.dir_list(folder, listed);
+    for (std::string& name : listed)
+        if (path_name_stored(name) && !fs.link_at(folder.child(name))) names.push_back(std::move(name));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -100,7 +103,7 @@ void TabbedWindow::reload_menus()
     for (QMenu* menu : {m_menuSWI, m_menuVNS, m_menuAANS, m_menuDelayTime, m_menuVelocity, m_menuStacks})
         menu_empty(menu);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = m_merge->m_mergePath;
+    const RootPath folder = VelmoraAppData::root_path_of(m_merge->m_mergePath);
 
     if (m_menuSWI) {
         addEntry(m_menuSWI, "Create new surface wave inversion model - shot gathers", this, SLOT(swi_new_model()));
@@ -115,13 +118,13 @@ void TabbedWindow::reload_menus()
     addEntry(m_menuVNS, "Select existing VNS tomography model", this, SLOT(vns_existing_model()));
     addEntry(m_menuVNS, "Reload list of models", this, SLOT(reload_menus()));
     m_menuVNS->addSeparator();
-    if (fs.dir_exists(folder + "/VNS")) addModels(m_menuVNS, m_merge->vns_list(), this, SLOT(vns_handle_action()));
+    if (fs.dir_exists(folder.child("VNS"))) addModels(m_menuVNS, m_merge->vns_list(), this, SLOT(vns_handle_action()));
 
     addEntry(m_menuAANS, "Create new AANS tomography model", this, SLOT(aans_new_model()));
     addEntry(m_menuAANS, "Select existing AANS tomography model", this, SLOT(aans_existing_model()));
     addEntry(m_menuAANS, "Reload list of models", this, SLOT(reload_menus()));
     m_menuAANS->addSeparator();
-    if (fs.dir_exists(folder + "/AANS"))
+    if (fs.dir_exists(folder.child("AANS")))
         addModels(m_menuAANS, m_merge->aans_list(), this, SLOT(aans_handle_action()));
 
     addEntry(m_menuDelayTime, "Create new delay time solution model", this, SLOT(dt_new_model()));
@@ -152,8 +155,9 @@ void TabbedWindow::reload_menus()
         addEntry(m_menuStacks, "Create empty collection of 2D profiles", this, SLOT(profiles_new_empty()));
         addEntry(m_menuStacks, "Reload list of profiles", this, SLOT(reload_menus()));
         m_menuStacks->addSeparator();
-        if (fs.dir_exists(folder + "/ProfileCollections"))
-            addModels(m_menuStacks, subFolders(folder + "/ProfileCollections"), this, SLOT(profile_handle_action()));
+        if (fs.dir_exists(folder.child("ProfileCollections")))
+            addModels(m_menuStacks, subFolders(folder.child("ProfileCollections")), this,
+                      SLOT(profile_handle_action()));
     }
 }
 
@@ -367,8 +371,9 @@ std::string TabbedWindow::model_dialog(const std::vector<std::string>& models,
     for (const std::string& name : models) {
         std::cout << "TabbedWindow::model_dialog m " << name << std::endl;
         const std::string folder = ((*m_merge).*folderOf)(name);
-        const std::string description = folder + "/" + Hdr::DescriptionFile;
-        if (folder.empty() || !fs.file_exists(description)) continue;
+        if (folder.empty()) continue;
+        const RootPath description = VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile);
+        if (!fs.file_exists(description)) continue;
         auto record = fs.dataStore_read(description);
         auto last = record->tree_exists("LastExecution") ? record->tree_get("LastExecution")
                                                           : std::make_shared<DataStore>();

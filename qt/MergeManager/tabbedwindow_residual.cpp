@@ -4,6 +4,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -155,7 +156,7 @@ void TabbedWindow::residual_statics()
     OptionPanel panel(kGenerationRows, options, {{"Velocity", listOf(velocities)}, {"Sort", listOf(sorts)}});
     auto* editor = new StreamEditorWidget();
     editor->m_sharedData->setMerge(m_merge);
-    editor->openPath(m_merge->path_Streams() + "/ResidualStatics.stream");
+    editor->openPath(VelmoraAppData::root_path_of(m_merge->path_Streams()).child("ResidualStatics.stream").text());
     panel.panel->addWidget(editor, 10);
     WidgetDialog dialog(nullptr, QStringLiteral("Residual statics generation"), panel.panel);
     dialog.exec();

@@ -4,6 +4,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablecsvfile.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
@@ -89,16 +90,19 @@ void ResidualStaticsSolutionWidget::select_path()
     if (chosen.isEmpty()) return;
     label_setText_blue(m_pathLabel, chosen);
     m_path = chosen.toStdString();
-    m_dictionary->readFile(m_path + "/dictionary_stack.segy_csv");
+    // The folder chosen may be below a data root (a solution the program
+    // wrote) or the user's own.
+    const RootPath folder = VelmoraAppData::root_path_of(m_path);
+    m_dictionary->readFile(folder.child("dictionary_stack.segy_csv").text());
     std::cout << "ResidualStaticsSolutionWidget::select_path() "
               << "m_path " << m_path << std::endl;
 
-    m_shotTable = solutionTable(m_path + "/final_shot.csv", Hdr::Shot);
+    m_shotTable = solutionTable(folder.child("final_shot.csv").text(), Hdr::Shot);
     // As the file has it: the difference below adds a missing operand.
     const bool shotNcor = m_shotTable->column_exists("Statics_NCOR");
     m_shotTable->column_combine("Statics_NCOR", "Statics_Pilot", -1.0, "Statics_DIFF");
     m_shotView->setTable(m_shotTable);
-    m_stationTable = solutionTable(m_path + "/final_station.csv", Hdr::Station);
+    m_stationTable = solutionTable(folder.child("final_station.csv").text(), Hdr::Station);
     m_stationTable->column_combine("Statics_NCOR", "Statics_Pilot", -1.0, "Statics_DIFF");
     m_stationView->setTable(m_stationTable);
     std::cout << "ResidualStaticsSolutionWidget::select_path() "

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
@@ -152,9 +153,14 @@ GuiOptionsSelectionWidget::GuiOptionsSelectionWidget(const std::string& folder)
 void GuiOptionsSelectionWidget::handleCombo()
 {
     const std::string name = m_list->currentText().toStdString();
-    m_currentFile = m_folder + "/" + name;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    m_options = !name.empty() && fs.file_exists(m_currentFile) ? fs.dataStore_read(m_currentFile) : nullptr;
+    m_options = nullptr;
+    m_currentFile.clear();
+    if (!name.empty()) {
+        const RootPath file = VelmoraAppData::root_path_of(m_folder).child(name);
+        m_currentFile = file.text();
+        if (fs.file_exists(file)) m_options = fs.dataStore_read(file);
+    }
     Q_EMIT changed();
 }
 
@@ -176,9 +182,10 @@ bool GuiOptionsSelectionWidget::createOptions(const QString& name)
                                     Tools_Qt::nameRefusal(QStringLiteral("Options name"), name.toStdString()));
         return false;
     }
-    m_currentFile = m_folder + "/" + name.toStdString();
+    const RootPath file = VelmoraAppData::root_path_of(m_folder).child(name.toStdString());
+    m_currentFile = file.text();
     if (!m_options) m_options = std::make_shared<DataStore>();
-    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options));
+    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(file, m_options));
     reloadList();
     m_list->selectText(name);
     Q_EMIT changed();

@@ -116,7 +116,7 @@ void GravitySelectionWidget::reloadModels()
     m_modelName.clear();
     m_modelPath.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string models = m_projectPath + "/Models";
+    const RootPath models = VelmoraAppData::root_path_of(m_projectPath).child("Models");
     if (m_projectPath.empty() || !fs.dir_exists(m_projectPath) || !fs.dir_exists(models)) {
         reloadVolumes();
         return;
@@ -124,7 +124,7 @@ void GravitySelectionWidget::reloadModels()
     std::vector<std::string> names, listed;
     fs.dir_list(models, names);
     for (const auto& n : names)
-        if (fs.file_exists(models + "/" + n + "/options.data")) listed.push_back(n);
+        if (fs.file_exists(models.child(n, "options.data"))) listed.push_back(n);
     std::sort(listed.begin(), listed.end());
     m_models->setStrings(Tools_Qt::toStringList(listed));
     handleModelList();
@@ -136,7 +136,7 @@ void GravitySelectionWidget::handleModelList()
     m_modelPath.clear();
     if (m_models->count() > 0) {
         m_modelName = textOf(m_models);
-        m_modelPath = m_projectPath + "/Models/" + m_modelName;
+        m_modelPath = VelmoraAppData::root_path_of(m_projectPath).child("Models", m_modelName).text();
     }
     reloadVolumes();
 }
@@ -146,9 +146,10 @@ void GravitySelectionWidget::reloadVolumes()
     std::cout << "GravitySelectionWidget::reloadVolumes() m_modelPath " << m_modelPath << std::endl;
     m_volumes->clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string volumes = m_modelPath + "/Volumes";
-    if (m_modelPath.empty() || !fs.dir_exists(m_modelPath) || !fs.dir_exists(volumes)) return;
-    std::cout << "GravitySelectionWidget::reloadVolumes() volPath " << volumes << std::endl;
+    if (m_modelPath.empty() || !fs.dir_exists(m_modelPath)) return;
+    const RootPath volumes = VelmoraAppData::root_path_of(m_modelPath).child("Volumes");
+    if (!fs.dir_exists(volumes)) return;
+    std::cout << "GravitySelectionWidget::reloadVolumes() volPath " << volumes.text() << std::endl;
     std::vector<std::string> names;
     fs.file_list(volumes, "", names);
     std::sort(names.begin(), names.end());

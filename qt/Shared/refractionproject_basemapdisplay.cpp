@@ -49,7 +49,7 @@ void RefractionProject_BasemapDisplay::handleProjectList()
     if (m_projects->count() == 0) return;
     m_projectName = m_projects->currentText().toStdString();
     m_mergeFolder = VelmoraAppData::merge_path_get(m_paths->currentText().toStdString(), m_projectName);
-    const std::string database = m_mergeFolder + "/geometry.db";
+    const std::string database = VelmoraAppData::root_path_of(m_mergeFolder).child("geometry.db").text();
     setCursor(Qt::WaitCursor);
     // Opening a database that is not there would create an empty one in the
     // other merge: a merge without geometry gives empty tables instead.

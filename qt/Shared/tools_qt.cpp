@@ -136,7 +136,8 @@ QString startDetached(const QString& argument, const std::string& recordFile, qi
     if (process.startDetached(pid)) return QString();
     // Nobody will read it.
     if (!recordFile.empty())
-        VelmoraFileSystem::instance().file_remove(VelmoraAppData::instance().velmoraPath() + "/" + recordFile);
+        VelmoraFileSystem::instance().file_remove(
+            VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child(recordFile));
     return QStringLiteral("the program %1 could not be started").arg(program);
 }
 
@@ -146,7 +147,8 @@ QString startDetached(const QString& argument, const std::string& recordFile, qi
 QString unsavedRecord()
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
-    const std::string why = VelmoraFileSystem::instance().failure_reason(root + "/execution.data");
+    const std::string why =
+        VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(root).child("execution.data").text());
     return QStringLiteral("its parameters could not be written to the data root %1 (%2)")
         .arg(QString::fromStdString(root), QString::fromStdString(why));
 }
@@ -487,11 +489,11 @@ QString Tools_Qt::withExtension(const QString& fileName, const QString& extensio
         if (i < 1) return fileName;
         return fileName.left(i) + dotted;
     }
+    // The extension of the last component replaced; its folder as given.
     const int slash = fileName.lastIndexOf('/');
-    const QString folder = fileName.left(slash);
     const QString file = fileName.mid(slash + 1);
     if (!file.contains('.')) return fileName + dotted;
-    return folder + QStringLiteral("/") + file.left(file.lastIndexOf('.')) + dotted;
+    return fileName.left(slash + 1 + file.lastIndexOf('.')) + dotted;
 }
 
 // ---- size reports ---------------------------------------------------------------
@@ -902,7 +904,8 @@ void Tools_Qt::startedJobs_check()
             if (!job.recordFile.empty()) waiting.push_back(job);
     }
     for (const StartedJob& job : waiting) {
-        const std::string path = VelmoraAppData::instance().velmoraPath() + "/" + job.recordFile;
+        const RootPath path =
+            VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child(job.recordFile);
         // Read by its launch: the run tells its own end.
         bool done = !VelmoraFileSystem::instance().file_exists(path);
         if (!done && Job_Launch::unlaunched_end(job.recordFile, job.pid)) {

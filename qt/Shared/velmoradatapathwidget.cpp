@@ -11,7 +11,6 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -78,18 +77,20 @@ int64_t VelmoraDataPathWidget::rate(int64_t bytes, int passes, int64_t totalMs)
     return static_cast<int64_t>(megabytes / (static_cast<double>(std::max<int64_t>(totalMs, 1)) * 0.001) + 0.9);
 }
 
-std::string VelmoraDataPathWidget::speed_file_create(const std::string& folder)
+RootPath VelmoraDataPathWidget::speed_file_create(const std::string& folder)
 {
     // Made exclusively: a file of that name that is already there (the user's,
     // or another check's) is never written over nor removed.
+    const RootPath root = VelmoraAppData::root_path_of(folder);
     for (int n = 0; n < kSpeedFileTries; ++n) {
-        const std::string path =
-            folder + (n == 0 ? std::string("/speed_test.buffer") : "/speed_test_" + std::to_string(n) + ".buffer");
-        QFile file(QString::fromStdString(path));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
-        if (!file.exists()) return std::string();  // the folder takes no files
+        const RootPath path =
+            root.child(n == 0 ? std::string("speed_test.buffer") : "speed_test_" + std::to_string(n) + ".buffer");
+        if (!path.valid()) return RootPath();
+        const int made = files().text_save_new(path.text(), {});
+        if (made == 1) return path;
+        if (made < 0) return RootPath();  // the folder takes no files
     }
-    return std::string();
+    return RootPath();
 }
 
 void VelmoraDataPathWidget::check_speed()
@@ -109,8 +110,8 @@ void VelmoraDataPathWidget::check_speed()
     };
     for (const std::string& root : m_pathWidget->m_paths) {
         if (!files().dir_exists(root)) continue;
-        const std::string file = speed_file_create(root);
-        if (file.empty()) continue;
+        const RootPath file = speed_file_create(root);
+        if (!file.valid()) continue;
         int64_t writeMs = 0, readMs = 0;
         auto start = Clock::now();
         bool written = true;

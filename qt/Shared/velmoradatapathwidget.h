@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <cstdint>
@@ -31,9 +32,9 @@ public:
     // truncated after adding 0.9; a total of 0 ms counts as 1.
     static int64_t rate(int64_t bytes, int passes, int64_t totalMs);
     // Creates a new, empty test file in the folder: "speed_test.buffer", or
-    // the first free "speed_test_<n>.buffer" when that name is taken. Empty
-    // when none could be made.
-    static std::string speed_file_create(const std::string& folder);
+    // the first free "speed_test_<n>.buffer" when that name is taken. A path
+    // that names nothing when none could be made.
+    static RootPath speed_file_create(const std::string& folder);
 
     MultiPathSelectionWidget* m_pathWidget = nullptr;
     ComboStringList* m_mainPath = nullptr;

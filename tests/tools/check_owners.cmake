@@ -283,6 +283,7 @@ set(rootPathFiles_jobStack
 set(rootPathFiles_jobModels "^$")
 set(rootPathFiles_windows "^$")
 set(rootPathFiles_shared "^$")
+string(APPEND rootPathFiles_windows "|^qt/(MergeManager/easyrunguard|MergeManager/mergeforms|MergeManager/mergeinformationwidget|MergeManager/modelhistorywidget|MergeManager/tabbedwindow_information|MergeManager/tabbedwindow_messages|MergeManager/tabbedwindow_models|MergeManager/tabbedwindow_residual|Shared/gatherpickingwindow|Shared/headerselector|Shared/projectselectors|Shared/refractionproject_basemapdisplay|Shared/tools_qt|Shared/velmoradatapathwidget|Database/modeldatabasebutton_residual|Database/refractionproject_columnwidget|Database/sqlitewidgetdialog|Database/residualstaticsbutton|Database/staticsbutton|Residual/residualstaticssolutionwidget|Graphics/graphics|DelayTime/delaytimeanalysiswidgets_analysis|DelayTime/delaytimewidget|AANS/aans_analysiswidget|AANS/aans_newmodelwidget|AANS/tomoanalysispanel|Gravity/gravitygridprofilewidgets)\\.cpp$")
 # A file is one of them when any area's list holds it (each list is its own
 # regular expression, so that the group limit of one pattern holds per list).
 set(rootPathLists rootPathFiles rootPathFiles_programLogic rootPathFiles_jobTop rootPathFiles_jobImport

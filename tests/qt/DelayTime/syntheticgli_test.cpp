@@ -5,11 +5,13 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/merge_flags_testing.h"
 
 #include <QFile>
@@ -78,11 +80,11 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
     options.v1 = 7000;
     options.z1 = -300;
     options.anisotropy = 0;
-    const std::string path = merge->m_mergePath + "/synthetic.gli";
+    const RootPath path = VelmoraAppData::root_path_of(merge->m_mergePath).child("synthetic.gli");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(DelayTimeAnalysisWidgets::synGLI_write(merge, path, options));
     testing::internal::GetCapturedStdout();
-    const QString text = fileText(path);
+    const QString text = fileText(path.text());
     EXPECT_TRUE(text.startsWith(QString("shot %1 1200 0 0 0 0\n").arg(live0))) << text.left(80).toStdString();
     EXPECT_FALSE(text.contains(QString("shot %1 ").arg(killed)));
     // The last shot (easting 2000) to the first station (1000): offset 1000.
@@ -113,7 +115,7 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
     int64_t badLine = 0;
     std::map<std::pair<int64_t, int64_t>, double> read;
     const auto result = GliImportJob::read_file(
-        path, 0, counts,
+        path.text(), 0, counts,
         [&](const std::shared_ptr<Gather>& g) {
             const int32_t s = g->headerIndex("Shot", "ShotID"), r = g->headerIndex("Station", "StationID");
             const int32_t p = g->headerIndex("Trace", "Pick_User");
@@ -189,6 +191,42 @@ TEST(SyntheticGLI, DialogDefaultsCancelAndUnreadableFields)
     const QString text = fileText(path);
     EXPECT_EQ(text.count("shot "), 4) << text.toStdString();
     EXPECT_FALSE(text.contains("trace "));
+}
+
+// The merge's "synthetic.gli" a link to a file outside the data root: the
+// file there keeps its bytes, nothing else is made there, and the user is
+// told the file was not saved.
+TEST(SyntheticGLI, ALinkAtTheFileLeadingOutOfTheRootIsNotWrittenThrough)
+{
+    auto merge = squareMerge("SynGliLink");
+    auto model = squareModel(*merge, "M", 1);
+    testing::internal::CaptureStdout();
+    DelayTimeAnalysisWidgets panel(merge, model);
+    testing::internal::GetCapturedStdout();
+    QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::systemTempPath()) + "/velmora_outside_XXXXXX");
+    const QString theirs = outside.path() + "/theirs.gli";
+    {
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's file");
+    }
+    const QString path = QString::fromStdString(merge->m_mergePath) + "/synthetic.gli";
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(theirs, path));
+    const auto before = folderBytes(outside.path().toStdString());
+    // The data root known as the program knows its roots.
+    struct Roots {
+        Roots() { VelmoraFileSystem::instance().data_roots_set({VelmoraAppData::instance().velmoraPath()}); }
+        ~Roots() { VelmoraFileSystem::instance().data_roots_set({}); }
+    } roots;
+    ModalAnswers answers;
+    answers.ok();
+    Tarnwick::Test::ScriptedAskScope scope;
+    testing::internal::CaptureStdout();
+    panel.menu_Analysis_SynGLI();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(folderBytes(outside.path().toStdString()), before);
+    EXPECT_FALSE(scope.ask->said.empty()) << "the failed save is told";
 }
 
 // The file's numbers under a decimal-comma locale (a German locale built for

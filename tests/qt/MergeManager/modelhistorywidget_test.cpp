@@ -40,6 +40,8 @@ TEST(ModelHistoryWidget, ListsTheHistoryOfTheChosenModel)
     const std::string m = f.merge_add("North", {});
     f.text_save(m + "/DelayTime/m1/History.txt", {"created", "", "solved"});
     f.text_save(m + "/DelayTime/m2/History.txt", {"other"});
+    // Placed from outside: no path below the root holds that name.
+    f.text_save(m + "/DelayTime/a:b/History.txt", {"odd"});
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m + "/VNS/zeta"));
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m + "/VNS/alpha"));  // no description: still offered
 
@@ -56,7 +58,7 @@ TEST(ModelHistoryWidget, ListsTheHistoryOfTheChosenModel)
 
     w.setMerge(f.root(), "North");
     EXPECT_TRUE(w.m_status->text().contains(QString::fromStdString(f.root() + "/North")));
-    EXPECT_EQ(itemsOf(w.m_modelCombo), (QStringList{"m1", "m2"}));
+    EXPECT_EQ(itemsOf(w.m_modelCombo), (QStringList{"m1", "m2"})) << "a name no path holds is not offered";
     EXPECT_EQ(linesOf(w.m_list), (std::vector<std::string>{"created", "", "solved"})) << "blank lines are kept";
 
     w.m_modelCombo->setCurrentIndex(1);  // the user's choice
