@@ -3,6 +3,7 @@
 #include "data/Gather/stream.h"
 #include "data/Job/job_base.h"
 #include "data/Job/jobclasstable.h"
+#include "data/Job/torchtrainingoptions.h"
 #include "data/ProgramLogic/torchservices.h"
 #include "data/PyTorch/stream_torchgatherfilter.h"
 #include "data/PyTorch/stream_torchsegmentationpicker.h"
@@ -139,7 +140,7 @@ void TorchModule::standIns_register(const std::string& path)
         TorchServices::install(&standIn_cudaTest, &standIn_stopFilePath);
         StreamItemSequence::addFactoryEntry(Stream_TorchSegmentationPicker::kClassName, standIn_segmentationPicker);
         StreamItemSequence::addFactoryEntry(Stream_TorchGatherFilter::kClassName, standIn_gatherFilter);
-        JobClassTable::instance().add(TorchTraining::kClassName, standIn_training);
+        JobClassTable::instance().add(TorchTraining::kClassName, standIn_training, &TorchTrainingOptions::declared());
         JobClassTable::instance().add(TorchTraining_FC::kClassName, standIn_trainingFC);
         return true;
     }();

@@ -182,6 +182,8 @@ std::string JobOption::takes() const
     case Kind::Number:
         if (minimum <= -std::numeric_limits<double>::max() && maximum >= std::numeric_limits<double>::max())
             return "a finite number";
+        if (maximum >= std::numeric_limits<double>::max()) return "a number of at least " + limitText(minimum);
+        if (minimum <= -std::numeric_limits<double>::max()) return "a number of at most " + limitText(maximum);
         return "a number from " + limitText(minimum) + " to " + limitText(maximum);
     case Kind::Count: return "a whole number from " + limitText(minimum) + " to " + limitText(maximum);
     case Kind::Choice: {

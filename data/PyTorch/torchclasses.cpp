@@ -55,7 +55,7 @@ void registerTorchClasses()
     StreamItemSequence::addFactoryEntry(Stream_TorchGatherFilter::kClassName, make<Stream_TorchGatherFilter>);
     // The training jobs, once however often this is called.
     static const bool jobsAdded = [] {
-        JobClassTable::instance().add(TorchTraining::kClassName, makeTraining);
+        JobClassTable::instance().add(TorchTraining::kClassName, makeTraining, &TorchTraining::declaredOptions());
         JobClassTable::instance().add(TorchTraining_FC::kClassName, makeTrainingFC);
         return true;
     }();

@@ -1,5 +1,6 @@
 #include "data/PyTorch/torchtraining.h"
 
+#include "data/Job/torchtrainingoptions.h"
 #include "data/PyTorch/torch_tools.h"
 #include "data/PyTorch/unet.h"
 #include "data/Shared/array_velmora.h"
@@ -95,13 +96,13 @@ bool TrainingLoop::run(TorchTraining& job, torch::nn::Module& net, const LoopRul
     net.train();
     Stopwatch clock;
 
-    DataStore& o = *job.m_options;
-    const int loss = o.value_get_int_clamped("cmb_loss", 0, 0, 2);
+    const JobRecord o = job.record(TorchTraining::declaredOptions());
+    const int loss = std::stoi(o.text("cmb_loss"));
     job.m_optionLines.push_back(std::string("Loss function = ") + kLossNames[loss]);
     job.options_file_save();
     std::cout << prefix << "loss function " << kLossNames[loss] << std::endl;
-    int d = o.value_get_int_clamped("leStartDec", 20, 1, 1000);
-    const int dMin = o.value_get_int_clamped("leFinalDec", 1, 1, 1000);
+    int d = static_cast<int>(o.count("leStartDec"));
+    const int dMin = static_cast<int>(o.count("leFinalDec"));
     double rate = job.m_firstLearningRate;
     std::deque<double> errors;
     int64_t arrays = 0;
@@ -243,19 +244,19 @@ bool TorchTraining::train_quadatrous()
 void TorchTraining::run()
 {
     setJobName("Deep learning");
-    DataStore& o = *m_options;
-    m_trainingDevice = training_device_string(o.value_get_int("cmb_card", 0), cuda_ok());
+    const JobRecord o = record(declaredOptions());
+    m_trainingDevice = training_device_string(static_cast<int>(o.count("cmb_card")), cuda_ok());
     read_data_options();
     // Nothing is written for a model type that is not trained (a name that
     // is no folder name is refused with the others by `prep_file`).
-    const std::string modelType = o.value_get("ModelType", "");
+    const std::string modelType = o.text("ModelType");
     if (path_name_valid(modelType) && modelType != "Unet")
         return result_failed("TorchTraining::run() model type \"" + modelType + "\" is not trained; nothing done");
-    prep_shot_lookup(m_options);
+    prep_shot_lookup(o);
     if (!m_sourceDamage.empty())
         return result_failed("TorchTraining::run() " + m_sourceDamage + "; nothing trained");
     prep_learning_rate(o);
-    m_kernelSize = kernel_size(o.value_get_int("cmb_patch", 0));
+    m_kernelSize = kernel_size(std::stoi(o.text("cmb_patch")));
     if (!prep_file()) {
         // A folder that could not be made has failed the job already.
         if (saveFailure().empty())

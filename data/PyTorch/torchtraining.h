@@ -61,12 +61,12 @@ public:
     // "Cardovane"), counts the pick folds, fills the shot lookup with the
     // live gathers of enough picks and shuffles it. A merge whose tables or
     // datasets are damaged gives nothing: `m_sourceDamage` names it.
-    void prep_shot_lookup(const std::shared_ptr<DataStore>& options);
+    void prep_shot_lookup(const JobRecord& options);
     // Every entry swapped with one drawn from the whole list.
     void shuffle_shot_lookup();
     // First and last rate ("leStartLR", "leFinalLR" in 1e-6) and the factor
     // that leads from one to the other over "leNumEpoch" epochs.
-    void prep_learning_rate(DataStore& options);
+    void prep_learning_rate(const JobRecord& options);
 
     // ---- the rules of the training, as plain functions -------------------------
     // 3 + 2 x the patch index limited to 0..2.
@@ -163,6 +163,8 @@ public:
     std::vector<std::shared_ptr<Array_Float_2D>> m_targets;
 
     static constexpr const char* kClassName = "TorchTraining";
+    // Its options (TorchTrainingOptions).
+    static const JobOptions& declaredOptions();
 
 private:
     // Each false when the job ended without its work (recorded).

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/torchtrainingoptions.h"
 #include "data/ProgramLogic/cardovane_project.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -88,17 +89,15 @@ TorchTraining_Base::TorchTraining_Base()
     std::cout << "TorchTraining_Base::TorchTraining_Base() 1" << std::endl;
 }
 
-void TorchTraining_Base::prep_shot_lookup(const std::shared_ptr<DataStore>& options)
+void TorchTraining_Base::prep_shot_lookup(const JobRecord& o)
 {
-    DataStore& o = *options;
-    const std::vector<std::string> entries = o.stringList_get("Merges");
-    m_dataSource = o.value_get("DataSource", "Velmora");
-    if (m_dataSource != "Cardovane") m_dataSource = "Velmora";
-    const bool useFold = o.value_get_bool("chk_use_pick_fold", true);
-    const int32_t minFold = o.value_get_int_clamped("le_min_pick_fold", 20, 1, 100000000);
+    const std::vector<std::string> entries = o.list("Merges");
+    m_dataSource = o.text("DataSource");
+    const bool useFold = o.flag("chk_use_pick_fold");
+    const int32_t minFold = static_cast<int32_t>(o.count("le_min_pick_fold"));
     std::cout << "TorchTraining_Base::prep_shot_lookup " << " DataSource " << m_dataSource << " entries "
               << entries.size() << " chk_use_pick_fold " << useFold << " le_min_pick_fold " << minFold << std::endl;
-    const std::string home = o.value_get("BrellinHome", "");
+    const std::string home = o.text("BrellinHome");
 
     for (const std::string& entry : entries) {
         std::vector<std::string> fields;
@@ -210,11 +209,11 @@ void TorchTraining_Base::shuffle_shot_lookup()
     }
 }
 
-void TorchTraining_Base::prep_learning_rate(DataStore& options)
+void TorchTraining_Base::prep_learning_rate(const JobRecord& o)
 {
-    m_firstLearningRate = options.value_get_double_clamped("leStartLR", 1.0, 0.001, 10000.0) * 1e-6;
-    m_lastLearningRate = options.value_get_double_clamped("leFinalLR", 1.0, 0.001, 10000.0) * 1e-6;
-    const int epochs = options.value_get_int_clamped("leNumEpoch", 5, 1, 100);
+    m_firstLearningRate = o.number("leStartLR") * 1e-6;
+    m_lastLearningRate = o.number("leFinalLR") * 1e-6;
+    const int epochs = static_cast<int>(o.count("leNumEpoch"));
     m_learningRateFactor = std::exp(std::log(m_lastLearningRate / m_firstLearningRate) / epochs);
 }
 
@@ -255,6 +254,8 @@ bool TorchTraining_Base::draw_used(double weight, int64_t drawCount)
 // ---- the job's data side ---------------------------------------------------------------------
 
 TorchTraining::TorchTraining() = default;
+
+const JobOptions& TorchTraining::declaredOptions() { return TorchTrainingOptions::declared(); }
 TorchTraining::~TorchTraining() = default;
 
 TorchTraining_FC::TorchTraining_FC()
@@ -264,20 +265,20 @@ TorchTraining_FC::TorchTraining_FC()
 
 void TorchTraining::read_data_options()
 {
-    DataStore& o = *m_options;
-    m_minTime = o.value_get_double_clamped("leMinTime", -400.0, -5000.0, 2000.0);
-    m_windowSamples = o.value_get_int_clamped("leNumSample", 250, 100, 5000);
-    m_epochs = o.value_get_int_clamped("leNumEpoch", 5, 1, 100);
-    m_pickShift = o.value_get_int_clamped("lePickShift", 0, -100, 100);
-    m_targetWidth = o.value_get_int_clamped("leSegmentWindow", 8, 2, 100);
-    m_shiftAmplitude = o.value_get_int_clamped("leWobble", 30, 0, 100);
-    m_minOffsetRange = o.value_get_int_clamped("leMinOffRange", 0, 0, 100000);
-    m_maxOffsetGap = o.value_get_int_clamped("leMaxOffGap", 1000, 20, 100000);
-    m_bandpass = o.value_get_bool("chkBandpass", false);
-    m_freq1 = o.value_get_double_clamped("leFreq1", 3.0, 0.0, 200.0);
-    m_freq2 = o.value_get_double_clamped("leFreq2", 6.0, 0.0, 200.0);
-    m_freq3 = o.value_get_double_clamped("leFreq3", 20.0, 0.0, 200.0);
-    m_freq4 = o.value_get_double_clamped("leFreq4", 30.0, 0.0, 200.0);
+    const JobRecord o = record(declaredOptions());
+    m_minTime = o.number("leMinTime");
+    m_windowSamples = static_cast<int32_t>(o.count("leNumSample"));
+    m_epochs = static_cast<int32_t>(o.count("leNumEpoch"));
+    m_pickShift = static_cast<int32_t>(o.count("lePickShift"));
+    m_targetWidth = static_cast<int32_t>(o.count("leSegmentWindow"));
+    m_shiftAmplitude = static_cast<int32_t>(o.count("leWobble"));
+    m_minOffsetRange = static_cast<int32_t>(o.count("leMinOffRange"));
+    m_maxOffsetGap = static_cast<int32_t>(o.count("leMaxOffGap"));
+    m_bandpass = o.flag("chkBandpass");
+    m_freq1 = o.number("leFreq1");
+    m_freq2 = o.number("leFreq2");
+    m_freq3 = o.number("leFreq3");
+    m_freq4 = o.number("leFreq4");
 }
 
 void TorchTraining::options_file_save()
@@ -291,12 +292,12 @@ void TorchTraining::options_file_save()
 
 bool TorchTraining::prep_file()
 {
-    DataStore& o = *m_options;
-    m_modelName = o.value_get("leName", "");
-    m_modelType = o.value_get("ModelType", "");
-    m_dataRoot = o.value_get(Hdr::VelmoraPath, "");
-    m_priorModelName = o.value_get("leNameStart", "");
-    m_networkType = o.value_get_int("cmb_model", 0);
+    const JobRecord o = record(declaredOptions());
+    m_modelName = o.text("leName");
+    m_modelType = o.text("ModelType");
+    m_dataRoot = o.root();
+    m_priorModelName = o.text("leNameStart");
+    m_networkType = std::stoi(o.text("cmb_model"));
     for (const auto& [name, what] : {std::make_pair(m_modelName, "network"), std::make_pair(m_modelType, "model type")})
         if (!nameAccepted(name, what)) return false;
     if (!m_priorModelName.empty() && !nameAccepted(m_priorModelName, "prior network")) return false;
@@ -320,7 +321,7 @@ bool TorchTraining::prep_file()
     m_priorModelFile = m_priorModelName.empty() ? std::string() : model.child(m_priorModelName + ".pt").text();
     m_optionsFile = model.child(m_modelName + "_options.txt").text();
     m_optionLines.clear();
-    o.printContents_lines("", true, m_optionLines);
+    record_whole().printContents_lines("", true, m_optionLines);
     options_file_save();
     m_stopFile = stop_file_path();
     if (fs.file_exists(m_stopFile)) fs.file_remove(m_stopFile);
@@ -333,7 +334,7 @@ bool TorchTraining::prepare_shot_data()
 {
     m_inputs.clear();
     m_targets.clear();
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     const int32_t n = static_cast<int32_t>(m_shotLookup.size());
     while (m_currentShotIndex >= 0 && m_currentShotIndex < n) {
         const auto [sourceIndex, id] = m_shotLookup[static_cast<size_t>(m_currentShotIndex)];
@@ -379,16 +380,16 @@ bool TorchTraining::prepare_shot_data()
                         tgm.m_shiftAmplitude = m_shiftAmplitude;
                         tgm.m_targetWidth = m_targetWidth;
                         tgm.m_targetShift = m_pickShift;
-                        tgm.m_ignorePolarity = o.value_get_bool("chk_ignore_polarity", false);
-                        tgm.m_sineMinAmp = static_cast<float>(o.value_get_double("leNoiseSine_MinAmp", 1.0));
-                        tgm.m_sineMaxAmp = static_cast<float>(o.value_get_double("leNoiseSine_MaxAmp", 2.0));
-                        tgm.m_sineMinFreq = static_cast<float>(o.value_get_double("leNoiseSine_MinFreq", 5.0));
-                        tgm.m_sineMaxFreq = static_cast<float>(o.value_get_double("leNoiseSine_MaxFreq", 70.0));
-                        tgm.m_sineMinTraces = o.value_get_int("leNoiseSine_MinTraceCluster", 3);
-                        tgm.m_sineMaxTraces = o.value_get_int("leNoiseSine_MaxTraceCluster", 13);
-                        tgm.m_randomNoiseMaxAmp = static_cast<float>(o.value_get_double("leNoiseRandom_MaxAmp", 0.3));
-                        tgm.m_noiseThreshold = static_cast<float>(o.value_get_double("leNoiseCutoff", 0.2));
-                        tgm.m_noiseWindow = static_cast<float>(o.value_get_double("leNoiseWindow", 200.0));
+                        tgm.m_ignorePolarity = o.flag("chk_ignore_polarity");
+                        tgm.m_sineMinAmp = static_cast<float>(o.number("leNoiseSine_MinAmp"));
+                        tgm.m_sineMaxAmp = static_cast<float>(o.number("leNoiseSine_MaxAmp"));
+                        tgm.m_sineMinFreq = static_cast<float>(o.number("leNoiseSine_MinFreq"));
+                        tgm.m_sineMaxFreq = static_cast<float>(o.number("leNoiseSine_MaxFreq"));
+                        tgm.m_sineMinTraces = static_cast<int32_t>(o.count("leNoiseSine_MinTraceCluster"));
+                        tgm.m_sineMaxTraces = static_cast<int32_t>(o.count("leNoiseSine_MaxTraceCluster"));
+                        tgm.m_randomNoiseMaxAmp = static_cast<float>(o.number("leNoiseRandom_MaxAmp"));
+                        tgm.m_noiseThreshold = static_cast<float>(o.number("leNoiseCutoff"));
+                        tgm.m_noiseWindow = static_cast<float>(o.number("leNoiseWindow"));
                         tgm.m_addNoiseSine = true;
                         tgm.m_addRandomNoise = true;
                         tgm.m_extractSegments = false;

@@ -1,5 +1,6 @@
 #include "qt/PyTorch/trainunetwizard.h"
 
+#include "data/Job/torchtrainingoptions.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/htmlpage.h"
@@ -27,9 +28,7 @@
 #include <QWizardPage>
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,50 +52,6 @@ struct Row {
     bool checkBox;
 };
 
-// The options the training takes as counts or only within limits (its own);
-// every other line edit of the options pages needs a number.
-struct Limit {
-    const char* key;
-    bool whole;
-    double minimum;
-    double maximum;
-};
-const Limit kLimits[] = {{"leMinTime", false, -5000, 2000},
-                         {"leNumSample", true, 100, 5000},
-                         {"leWobble", true, 0, 100},
-                         {"lePickShift", true, -100, 100},
-                         {"leSegmentWindow", true, 2, 100},
-                         {"leMinOffRange", true, 0, 100000},
-                         {"leMaxOffGap", true, 20, 100000},
-                         {"leStartLR", false, 0.001, 10000},
-                         {"leFinalLR", false, 0.001, 10000},
-                         {"leNumEpoch", true, 1, 100},
-                         {"leStartDec", true, 1, 1000},
-                         {"leFinalDec", true, 1, 1000},
-                         {"le_min_pick_fold", true, 1, 100000000},
-                         {"leNoiseSine_MinTraceCluster", true, 1, 2147483647},
-                         {"leNoiseSine_MaxTraceCluster", true, 1, 2147483647},
-                         {"leNoiseSine_MinFreq", false, 0, std::numeric_limits<double>::max()},
-                         {"leNoiseSine_MaxFreq", false, 0, std::numeric_limits<double>::max()},
-                         {"leFreq1", false, 0, 200},
-                         {"leFreq2", false, 0, 200},
-                         {"leFreq3", false, 0, 200},
-                         {"leFreq4", false, 0, 200}};
-
-// Next refuses the edit's text as its page's check says (see kLimits).
-void checkOption(QLineEdit* edit, const QString& label, const char* key)
-{
-    for (const Limit& l : kLimits) {
-        if (std::strcmp(l.key, key) != 0) continue;
-        if (l.whole)
-            checkCountOnAccept(edit, label, static_cast<int64_t>(l.minimum), static_cast<int64_t>(l.maximum));
-        else
-            checkNumberOnAccept(edit, label, l.minimum, l.maximum);
-        return;
-    }
-    checkNumberOnAccept(edit, label);
-}
-
 HtmlPage help_page(const std::vector<const char*>& paragraphs)
 {
     HtmlPage page;
@@ -106,7 +61,7 @@ HtmlPage help_page(const std::vector<const char*>& paragraphs)
 }
 
 // An options page of labelled line edits and check boxes, in row order;
-// Next takes only numbers in the edits (checkOption).
+// Next takes in each edit what the training job's declaration takes.
 BoxLayoutWidget* options_panel(const std::vector<Row>& rows, std::vector<Keyed>& keyed)
 {
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -124,7 +79,7 @@ BoxLayoutWidget* options_panel(const std::vector<Row>& rows, std::vector<Keyed>&
             const QString label = QString::fromUtf8(r.label);
             QLineEdit* edit = grid->addLabeledLineEdit(label, QString::fromUtf8(r.initial), row);
             edit->setObjectName(r.key);
-            checkOption(edit, label, r.key);
+            checkOptionOnAccept(edit, label, TorchTrainingOptions::declared(), r.key);
             keyed.push_back({r.key, edit, nullptr});
         }
         ++row;

@@ -53,9 +53,14 @@ std::string limit(double v) { return format_c("%.12g", v); }
 void expectNamed(const std::string& comment, const JobOption& option)
 {
     EXPECT_NE(comment.find("\"" + option.key + "\""), std::string::npos) << comment;
-    const bool open = option.minimum <= -std::numeric_limits<double>::max();
-    if (open && option.kind == JobOption::Kind::Number)
+    const bool openBelow = option.minimum <= -std::numeric_limits<double>::max();
+    const bool openAbove = option.maximum >= std::numeric_limits<double>::max();
+    if (openBelow && openAbove && option.kind == JobOption::Kind::Number)
         EXPECT_NE(comment.find("takes a finite number"), std::string::npos) << comment;
+    else if (openAbove && option.kind == JobOption::Kind::Number)
+        EXPECT_NE(comment.find("takes a number of at least " + limit(option.minimum)), std::string::npos) << comment;
+    else if (openBelow && option.kind == JobOption::Kind::Number)
+        EXPECT_NE(comment.find("takes a number of at most " + limit(option.maximum)), std::string::npos) << comment;
     else if (option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count) {
         EXPECT_NE(comment.find(limit(option.minimum)), std::string::npos) << comment;
         EXPECT_NE(comment.find(limit(option.maximum)), std::string::npos) << comment;

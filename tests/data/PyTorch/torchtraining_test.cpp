@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/synthetictraininggenerator.h"
 #include "data/Job/jobclasstable.h"
+#include "data/Job/torchtrainingoptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/PyTorch/torchclasses.h"
 #include "data/PyTorch/torchmodelname.h"
@@ -110,7 +111,7 @@ TEST(TorchTrainingRules, LearningRatesDecimationsAndReports)
     o.value_set_double("leStartLR", 100);
     o.value_set_double("leFinalLR", 1);
     o.value_set_int("leNumEpoch", 5);
-    base.prep_learning_rate(o);
+    base.prep_learning_rate(JobRecord(o, TorchTrainingOptions::declared()));
     EXPECT_NEAR(base.m_learningRateFactor, 0.3981, 1e-4);
     double r = base.m_firstLearningRate;
     for (double expected : {1e-4, 3.98e-5, 1.58e-5, 6.31e-6, 2.51e-6}) {
@@ -199,7 +200,7 @@ TEST(TorchTrainingData, PickFoldsChooseTheGathersAndShortEntriesAreSkipped)
     o->stringList_set("Merges", {merge.entry(), merge.root() + ", Synth, Pick_User, 0", "bad/name, x, P, 0, 1"});
     o->value_set_int("le_min_pick_fold", 20);
     Reports reports;
-    base.prep_shot_lookup(o);
+    base.prep_shot_lookup(JobRecord(*o, TorchTrainingOptions::declared()));
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_EQ(base.m_sources.size(), 1u);
     const auto& source = *base.m_sources[0];
@@ -219,7 +220,7 @@ TEST(TorchTrainingData, PickFoldsChooseTheGathersAndShortEntriesAreSkipped)
     o->value_set_bool("chk_use_pick_fold", false);
     o->stringList_set("Merges", {merge.entry()});
     testing::internal::CaptureStdout();
-    all.prep_shot_lookup(o);
+    all.prep_shot_lookup(JobRecord(*o, TorchTrainingOptions::declared()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(all.m_shotLookup.size(), 2u);
 }
@@ -233,7 +234,7 @@ TEST(TorchTrainingData, EachUsableGatherGivesItsPairsOfPickedRows)
     job.m_options = trainingOptions({merge.entry()}, merge.root());
     job.m_options->value_set_bool("chk_use_pick_fold", false);
     job.read_data_options();
-    job.prep_shot_lookup(job.m_options);
+    job.prep_shot_lookup(job.record(TorchTrainingOptions::declared()));
     std::sort(job.m_shotLookup.begin(), job.m_shotLookup.end());
     std::vector<int32_t> indices;
     while (job.prepare_shot_data()) {
@@ -351,7 +352,6 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
         const char* printed;
     } cases[] = {
         {"other model type", [](DataStore& o) { o.value_set("ModelType", "Other"); }, false, false, "is not trained"},
-        {"network type 3", [](DataStore& o) { o.value_set_int("cmb_model", 3); }, true, false, "not one of 0, 1, 2"},
         {"no training data", [](DataStore& o) { o.stringList_set("Merges", {}); }, true, true, "no training data"},
         {"prior that does not fit", [](DataStore& o) { o.value_set("leNameStart", "junk"); }, true, false,
          "TorchTraining::train_unet() "},

@@ -176,7 +176,7 @@ TEST(TrainUnetWizard, RefusalsKeepEverythingTyped)
         {true, "m1",
          "Minimum required pick fold / \"Minimum required pick fold\" takes a whole number from 1 to 100000000.",
          "Training data options - pick fold computation", "le_min_pick_fold", "-1"},
-        {true, "m1", "Window minimum time / \"Window minimum time\" is empty: enter a number.",
+        {true, "m1", "Window minimum time / \"Window minimum time\" is empty: it takes a number from -5000 to 2000.",
          "Training data options - time window and noise limits", "leMinTime", ""},
         // The training's own range, not one it would clamp into.
         {true, "m1",

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Tarnwick {
+
+class JobOptions;
+
+// The options of the network training jobs ("TorchTraining"), declared
+// where the program sees them without the network module: the launcher
+// checks a record before the module opens, the training window takes its
+// fields' ranges from here, and the job reads its record through it.
+struct TorchTrainingOptions {
+    static const JobOptions& declared();
+};
+
+}  // namespace Tarnwick
