@@ -8,6 +8,7 @@
 #include "data/Job/Residual/residualstatics_segy.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -66,7 +67,8 @@ void BM_StackExport(benchmark::State& state)
 {
     ResidualStatics_Segy& j = job();
     std::cout.setstate(std::ios::failbit);
-    for (auto _ : state) j.save_stacks(folder());
+    const RootPath out = VelmoraAppData::root_path_of(folder());
+    for (auto _ : state) j.save_stacks(out);
     std::cout.clear();
     state.SetItemsProcessed(state.iterations() * 5 * j.NumBinX * j.NumBinY);
 }
