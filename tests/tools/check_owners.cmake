@@ -281,6 +281,7 @@ set(rootPathFiles_jobImport "^$")
 set(rootPathFiles_jobStack "^$")
 set(rootPathFiles_jobModels "^$")
 set(rootPathFiles_windows "^$")
+string(APPEND rootPathFiles_windows "|^qt/(Segy/svcw_shareddata|Segy/segyvolumecomparewidget|Cardovane/cardovaneprojectselectwidget|Cardovane/postgresql_cardovaneimportwidget|Cardovane/cardovanemergewidget|Cardovane/cardovanetomographywidget|Cardovane/cardovanemultiprojectselectionwidget|Shell/shelltools|Shell/cardovanetomoexportwidget|Shell/basicvelmoraappwidget|Job/slurmjobprepwidget|Job/mpiwidget|Job/mpisetupwidget)\\.cpp$")
 set(rootPathFiles_shared "^$")
 string(JOIN "|" rootPathFiles "${rootPathFiles}" "${rootPathFiles_programLogic}" "${rootPathFiles_jobTop}"
   "${rootPathFiles_jobImport}" "${rootPathFiles_jobStack}" "${rootPathFiles_jobModels}" "${rootPathFiles_windows}"
