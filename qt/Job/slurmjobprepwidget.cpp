@@ -505,13 +505,22 @@ bool SlurmJobPrepWidget::copyJob()
                                                            "; no Slurm job file was written."));
         return false;
     }
-    // "Prepare" pressed again keeps the copy it made.
+    // "Prepare" pressed again keeps the copy it made; a link out of the root
+    // at its name is no copy (and the save refuses it).
     if (fs().dir_create(VelmoraAppData::root_path_of(m_parameterFolder)) &&
-        (fs().file_exists(target) || copied(source, target)))
+        ((fs().file_exists(target) && fs().link_out(target.text()).empty()) || copied(source, target)))
         return true;
+    // A link out of the root on the way of either file is named, as it is now.
+    const auto linkWords = [](const std::string& path) {
+        return VelmoraAppData::link_refusal(fs().data_root_of(path), path, "File");
+    };
+    std::string why = linkWords(m_jobSource);
+    if (why.empty()) why = linkWords(m_parameterFile);
+    if (why.empty()) why = fs().failure_reason(m_parameterFile);
     AskUser::instance().message(this, title,
                                 QString::fromStdString("Cannot copy the job parameter file " + m_jobSource + " to " +
-                                                       m_parameterFile + "; no Slurm job file was written."));
+                                                       m_parameterFile + ": " + why +
+                                                       "; no Slurm job file was written."));
     return false;
 }
 
