@@ -108,7 +108,6 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
         row.folder = folder;
         row.display = parts[0];
         const RootPath project = projects.child(folder);
-        if (!project.valid()) continue;
         const RootPath data = project.child("Data");
         std::vector<std::string> files;
         if (fs.dir_exists(data)) fs.file_list(data, "sgy_wcf", files);

@@ -188,7 +188,6 @@ void CardovaneMultiProjectSelectionWidget::reload()
         }
         if (trimmed.size() < 2) continue;
         const RootPath projectPath = projects.child(folder);
-        if (!projectPath.valid()) continue;
         const int row = static_cast<int>(m_folders.size());
         while (m_check.size() <= row) add_row();
         setRowEnabled(row, true);

@@ -106,7 +106,6 @@ void Postgresql_CardovaneImportWidget::list_projects()
         const auto parts = nameParts(folder);
         if (parts.size() < 2) continue;
         const RootPath projectPath = projects.child(folder);
-        if (!projectPath.valid()) continue;
         if (seismic) {
             std::vector<std::string> files;
             fs.file_list(projectPath.child("Data"), "sgy_wcf", files);
