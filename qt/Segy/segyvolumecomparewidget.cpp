@@ -85,7 +85,6 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     const bool allowed = path_name_valid(name) && IPC::isKnownDataRoot(root);
     const RootPath volumesPath = allowed ? VelmoraAppData::root_path(root).child("StackCompare") : RootPath();
     const RootPath folderPath = volumesPath.child(name);
-    const std::string volumes = volumesPath.valid() ? volumesPath.text() : root;
     const std::string folder = folderPath.text();
     // A folder that cannot be made is refused below.
     if (allowed) {
@@ -96,7 +95,7 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     }
     std::cout << "SegyVolumeCompareWidget project " << name << std::endl;
     std::cout << "SegyVolumeCompareWidget velmora_path " << root << std::endl;
-    std::cout << "SegyVolumeCompareWidget volume_path " << volumes << std::endl;
+    std::cout << "SegyVolumeCompareWidget volume_path " << volumesPath.text() << std::endl;
     std::cout << "SegyVolumeCompareWidget path " << folder << std::endl;
     if (!allowed || !fs.dir_exists(folderPath)) {
         AskUser::instance().critical(nullptr, "Cannot start app", "Working directory must exist");
@@ -106,9 +105,10 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
 
     m_project->m_folder = folder;
     m_project->m_name = name;
-    m_project->m_pickVersionFolder = folderPath.child("VelocityPickVersions").text();
+    const RootPath pickVersions = folderPath.child("VelocityPickVersions");
+    m_project->m_pickVersionFolder = pickVersions.text();
     // Made again by each save of the picks, which reports its failure.
-    static_cast<void>(fs.dir_create(m_project->m_pickVersionFolder));
+    static_cast<void>(fs.dir_create(pickVersions));
 
     auto* left = new QSplitter(Qt::Vertical);
     left->addWidget(build_controls());
