@@ -42,7 +42,7 @@ constexpr const char* kPointInput = "PointNumberInput";
 
 QString grouped(int64_t value) { return QString::fromStdString(int_to_text_grouped(value)); }
 
-QStringList subFolders(const std::string& folder)
+QStringList subFolders(const RootPath& folder)
 {
     std::vector<std::string> names;
     VelmoraFileSystem::instance().dir_list(folder, names);
@@ -51,11 +51,11 @@ QStringList subFolders(const std::string& folder)
     return out;
 }
 
-bool csvPresent(const std::string& versionFolder)
+bool csvPresent(const RootPath& versionFolder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string csv = versionFolder + "/" + "CSV";
-    return fs.file_exists(csv + "/SHOT.csv") && fs.file_exists(csv + "/RECEIVER.csv");
+    const RootPath csv = versionFolder.child("CSV");
+    return fs.file_exists(csv.child("SHOT.csv")) && fs.file_exists(csv.child("RECEIVER.csv"));
 }
 
 QString rangeText(Table& table, const char* column)
@@ -92,13 +92,14 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
 {
     setObjectName("CardovaneMergeWidget");
     m_loading = true;
-    m_projectsFolder = m_home + "/RefractionProjects";
+    const RootPath projects = VelmoraAppData::root_path_of(m_home).child("RefractionProjects");
+    m_projectsFolder = projects.text();
     setStyleSheet("QSplitter::handle{background: teal;}");
 
     // ---- the project folders ----
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> folders;
-    fs.dir_list(m_projectsFolder, folders);
+    fs.dir_list(projects, folders);
     for (const std::string& folder : folders) {
         std::vector<std::string> parts;
         string_split_nonempty(folder, parts, '.');
@@ -106,12 +107,13 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
         ProjectRow row;
         row.folder = folder;
         row.display = parts[0];
-        const std::string data = m_projectsFolder + "/" + folder + "/Data";
+        const RootPath project = projects.child(folder);
+        const RootPath data = project.child("Data");
         std::vector<std::string> files;
         if (fs.dir_exists(data)) fs.file_list(data, "sgy_wcf", files);
         for (const auto& f : files)
-            if (fs.file_exists(data + "/" + f)) row.hasSeismic = true;
-        row.versionsFolder = m_projectsFolder + "/" + folder + "/Versions";
+            if (fs.file_exists(data.child(f))) row.hasSeismic = true;
+        row.versionsFolder = project.child("Versions").text();
         m_rows.push_back(row);
     }
 
@@ -184,7 +186,7 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
         const int g = static_cast<int>(i) + 2;
         row.check = t.addCheckBox(QString::fromStdString(row.display), g, 0, this, SLOT(handle_mod()));
         row.version = t.addComboStringList(g, 1, this, SLOT(handle_mod()));
-        row.version->setStrings(subFolders(row.versionsFolder));
+        row.version->setStrings(subFolders(VelmoraAppData::root_path_of(row.versionsFolder)));
         row.status = t.addColorLabel(QString(), g, 2, centre);
         row.seismic = t.addColorLabel(QString(), g, 3, centre);
         if (row.hasSeismic) label_setText_darkgreen(row.seismic, QStringLiteral("Yes"));
@@ -264,7 +266,7 @@ void CardovaneMergeWidget::updaterow(int r, bool rescan)
     label_setText_red(row.status, QStringLiteral("ERROR"));
     row.project.reset();
     const std::string version = row.version->currentText().toStdString();
-    if (!version.empty() && csvPresent(row.versionsFolder + "/" + version)) {
+    if (!version.empty() && csvPresent(VelmoraAppData::root_path_of(row.versionsFolder).child(version))) {
         label_setText_darkgreen(row.status, QStringLiteral("Valid"));
         row.check->setEnabled(true);
         if (row.check->isChecked()) {

@@ -26,7 +26,7 @@ namespace {
 
 const Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
-QStringList subFolders(const std::string& folder)
+QStringList subFolders(const RootPath& folder)
 {
     std::vector<std::string> names;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -166,8 +166,9 @@ void CardovaneMultiProjectSelectionWidget::reload()
         saveDefaults(this);
     }
 
-    m_projectsFolder = m_home + "/RefractionProjects";
-    if (!fs.dir_exists(m_projectsFolder)) {
+    const RootPath projects = VelmoraAppData::root_path_of(m_home).child("RefractionProjects");
+    m_projectsFolder = projects.text();
+    if (!fs.dir_exists(projects)) {
         label_setText_red(m_status,
                           QStringLiteral("Error, ") + QString::fromStdString(m_projectsFolder) + " not valid");
         m_loading = false;
@@ -176,7 +177,7 @@ void CardovaneMultiProjectSelectionWidget::reload()
         return;
     }
 
-    for (const QString& entry : subFolders(m_projectsFolder)) {
+    for (const QString& entry : subFolders(projects)) {
         const std::string folder = entry.toStdString();
         std::vector<std::string> parts;
         string_split_nonempty(folder, parts, '.');
@@ -186,12 +187,13 @@ void CardovaneMultiProjectSelectionWidget::reload()
             if (!t.isEmpty()) trimmed.push_back(t.toStdString());
         }
         if (trimmed.size() < 2) continue;
+        const RootPath projectPath = projects.child(folder);
         const int row = static_cast<int>(m_folders.size());
         while (m_check.size() <= row) add_row();
         setRowEnabled(row, true);
 
-        const std::string project = m_projectsFolder + "/" + folder;
-        m_version[row]->setStrings(subFolders(project + "/Versions"));
+        const std::string project = projectPath.text();
+        m_version[row]->setStrings(subFolders(projectPath.child("Versions")));
         QStringList picks;
         for (const auto& p : Cardovane_Project::pick_column_names(project)) picks << QString::fromStdString(p);
         m_pick[row]->setStrings(picks);
@@ -233,8 +235,12 @@ void CardovaneMultiProjectSelectionWidget::check_version(int row)
     if (row < 0 || row >= projectCount()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string version = m_version[row]->currentText().toStdString();
-    const std::string csv = m_projectsFolder + "/" + m_folders[row] + "/Versions/" + version + "/CSV/";
-    const bool present = !version.empty() && fs.file_exists(csv + "SHOT.csv") && fs.file_exists(csv + "RECEIVER.csv");
+    const RootPath csv = version.empty() ? RootPath()
+                                         : VelmoraAppData::root_path_of(m_projectsFolder)
+                                               .child(m_folders[row])
+                                               .child("Versions")
+                                               .child(version, "CSV");
+    const bool present = csv.valid() && fs.file_exists(csv.child("SHOT.csv")) && fs.file_exists(csv.child("RECEIVER.csv"));
     if (present) {
         label_setText_darkgreen(m_csv[row], QStringLiteral("Yes"));
         m_check[row]->setEnabled(m_eligible[row]);

@@ -31,7 +31,7 @@ namespace {
 
 const QString kRefusal = QStringLiteral("Cannot start VNS import");
 
-QStringList subFolders(const std::string& folder)
+QStringList subFolders(const RootPath& folder)
 {
     std::vector<std::string> names;
     VelmoraFileSystem::instance().dir_list(folder, names);
@@ -99,7 +99,7 @@ void CardovaneProjectSelectWidget::handle_brellinhome()
     m_versionPath.clear();
     m_versionsPath.clear();
     m_homePath = m_fileBrellinHome->text().toStdString();
-    m_projectsPath = m_homePath + "/RefractionProjects";
+    m_projectsPath = VelmoraAppData::root_path_of(m_homePath).child("RefractionProjects").text();
 
     // Only a home the user chose is remembered: the one read from the
     // defaults at opening, or the same one picked again, writes nothing.
@@ -114,7 +114,7 @@ void CardovaneProjectSelectWidget::handle_brellinhome()
         }
     }
 
-    m_cmbProject->setStrings(subFolders(m_projectsPath));
+    m_cmbProject->setStrings(subFolders(VelmoraAppData::root_path_of(m_projectsPath)));
     handle_project();
 }
 
@@ -133,10 +133,13 @@ void CardovaneProjectSelectWidget::handle_project()
         Q_EMIT selection_modified();
         return;
     }
-    m_projectPath = m_projectsPath + "/" + m_cmbProject->currentText().toStdString();
-    m_versionsPath = m_projectPath + "/Versions";
-    if (m_cmbInputVNS) m_cmbInputVNS->setStrings(subFolders(m_projectPath + "/TomoVNS"));
-    m_cmbVersion->setStrings(subFolders(m_versionsPath));
+    const RootPath project =
+        VelmoraAppData::root_path_of(m_projectsPath).child(m_cmbProject->currentText().toStdString());
+    const RootPath versions = project.child("Versions");
+    m_projectPath = project.text();
+    m_versionsPath = versions.text();
+    if (m_cmbInputVNS) m_cmbInputVNS->setStrings(subFolders(project.child("TomoVNS")));
+    m_cmbVersion->setStrings(subFolders(versions));
     handle_version();
 }
 
@@ -151,9 +154,11 @@ void CardovaneProjectSelectWidget::handle_version()
         Q_EMIT selection_modified();
         return;
     }
-    m_versionPath = m_versionsPath + "/" + m_cmbVersion->currentText().toStdString();
-    const std::string csv = m_versionPath + "/" + "CSV";
-    if (fs.file_exists(csv + "/SHOT.csv") && fs.file_exists(csv + "/RECEIVER.csv")) {
+    const RootPath version =
+        VelmoraAppData::root_path_of(m_versionsPath).child(m_cmbVersion->currentText().toStdString());
+    m_versionPath = version.text();
+    const RootPath csv = version.child("CSV");
+    if (fs.file_exists(csv.child("SHOT.csv")) && fs.file_exists(csv.child("RECEIVER.csv"))) {
         label_setText_darkgreen(m_lblStatus, QStringLiteral("Yes"));
         if (Cardovane_Project::has_seismic(m_projectPath))
             label_setText_darkgreen(m_lblSeismic, QStringLiteral("Yes"));
@@ -202,15 +207,15 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
         return nullptr;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string source = projectPath + "/TomoVNS/" + inputVNS_get();
+    const RootPath source = VelmoraAppData::root_path_of(projectPath).child("TomoVNS").child(inputVNS_get());
     if (!fs.dir_exists(source)) {
         ask.critical(this, kRefusal, QStringLiteral("Input VNS not valid"));
         return nullptr;
     }
 
     std::vector<std::string> history;
-    fs.text_read(source + "/History.txt", history, true);
-    const auto file = fs.buffer_read_file(source + "/Model.slowness");
+    fs.text_read(source.child("History.txt"), history, true);
+    const auto file = fs.buffer_read_file(source.child("Model.slowness"));
     file->m_swap = true;
     // Every record is checked before anything is made in the merge.
     TomoVNS::CardovaneSlowness parsed;
@@ -224,8 +229,9 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
 
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(parsed.originX, parsed.originY, std::max(0.5, parsed.spacing), parsed.angle, parsed.nx, parsed.ny);
-    const std::string target = merge->path_VNS() + "/" + name;
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), target, fs.dir_create(target)))
+    const RootPath targetPath = VelmoraAppData::root_path_of(merge->path_VNS()).child(name);
+    const std::string target = targetPath.text();
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), target, fs.dir_create(targetPath)))
         return nullptr;
     auto model = std::make_shared<TomoVNS>(false, target, name, merge->shot_table(), merge->station_table(), grid,
                                            parsed.depths, Hdr::Elevation, false, std::string());

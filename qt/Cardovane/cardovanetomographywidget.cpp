@@ -120,7 +120,7 @@ std::string CardovaneTomographyWidget::temporary_root() const
     const std::string home = m_selector ? m_selector->m_fileBrellinHome->text().toStdString() : std::string();
     // Without a home folder there is no temporary area: never one at "/".
     if (home.empty()) return std::string();
-    return home + "/TemporaryVelmora";
+    return VelmoraAppData::root_path_of(home).child("TemporaryVelmora").text();
 }
 
 std::string CardovaneTomographyWidget::datasets_root() const
@@ -209,7 +209,8 @@ void CardovaneTomographyWidget::start()
     if (m_loading || !m_project) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string input = m_selector->inputVNS_get();
-    if (input.empty() || !fs.dir_exists(m_project->project_path() + "/TomoVNS/" + input)) {
+    if (input.empty() ||
+        !fs.dir_exists(VelmoraAppData::root_path_of(m_project->project_path()).child("TomoVNS").child(input))) {
         AskUser::instance().critical(this, "Cannot start inversion", "Input VNS not valid");
         label_setText_red(m_lblRun, "Input VNS not selected");
         return;
@@ -291,12 +292,14 @@ void CardovaneTomographyWidget::prep_merge()
 
     const std::string stem = short_name();
     if (!path_name_valid(stem)) return;
+    const RootPath datasets = VelmoraAppData::root_path_of(datasets_root());
+    const RootPath mergesFolder = VelmoraAppData::root_path_of(merges_root());
     std::string name;
     for (int n = 1;; ++n) {
         name = stem + "_" + std::to_string(n);
-        if (!fs.dir_exists(datasets_root() + "/" + name) && !fs.dir_exists(merges_root() + "/" + name)) break;
+        if (!fs.dir_exists(datasets.child(name)) && !fs.dir_exists(mergesFolder.child(name))) break;
     }
-    m_dataset_path = datasets_root() + "/" + name;
+    m_dataset_path = datasets.child(name).text();
 
     SeismicDatasetBuilder_CardovanePicks builder(m_dataset_path, m_project->m_shotTable, m_project->m_stationTable,
                                                  m_selector->m_cmbUnits->currentText().toStdString());
@@ -314,7 +317,7 @@ void CardovaneTomographyWidget::prep_merge()
     merges.m_binaryDatasets.push_back(m_dataset_path);
     if (!merges.build(name, root, 82.5, "Meters") || !merges.m_merge) return;
     m_merge = merges.m_merge;
-    m_merge_path = merges_root() + "/" + name;
+    m_merge_path = mergesFolder.child(name).text();
     if (m_project->m_polygon)
         polygonSaveLanded(this, *m_merge, m_merge->polygon_set(m_project->m_polygon));
 }

@@ -78,7 +78,7 @@ const QStringList kPolygonChoices = {"Do not apply", "Shots inside", "Receivers 
 Postgresql_CardovaneImportWidget::Postgresql_CardovaneImportWidget(const std::string& home,
                                                                    const std::string& datasetMethod)
     : QSplitter(Qt::Vertical), m_brellin_home(home), m_dataset_method(datasetMethod),
-      m_projects_path(home + "/RefractionProjects")
+      m_projects_path(VelmoraAppData::root_path_of(home).child("RefractionProjects").text())
 {
     setObjectName("Postgresql_CardovaneImportWidget");
     setStyleSheet("QSplitter::handle{background: teal;}");
@@ -96,7 +96,8 @@ void Postgresql_CardovaneImportWidget::list_projects()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> folders;
-    fs.dir_list(m_projects_path, folders);
+    const RootPath projects = VelmoraAppData::root_path_of(m_projects_path);
+    fs.dir_list(projects, folders);
     std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
         return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
     });
@@ -104,18 +105,18 @@ void Postgresql_CardovaneImportWidget::list_projects()
     for (const auto& folder : folders) {
         const auto parts = nameParts(folder);
         if (parts.size() < 2) continue;
-        const std::string projectPath = m_projects_path + "/" + folder;
+        const RootPath projectPath = projects.child(folder);
         if (seismic) {
             std::vector<std::string> files;
-            fs.file_list(projectPath + "/Data", "sgy_wcf", files);
+            fs.file_list(projectPath.child("Data"), "sgy_wcf", files);
             if (files.empty()) continue;
         }
         m_projects.push_back(folder);
         m_short_names.push_back(parts[0]);
-        m_versions_paths.push_back(projectPath + "/Versions");
-        m_trace_csv_paths.push_back(projectPath + "/TraceTable/Trace.csv");
+        m_versions_paths.push_back(projectPath.child("Versions").text());
+        m_trace_csv_paths.push_back(projectPath.child("TraceTable", "Trace.csv").text());
         auto polygon = std::make_shared<Polygon>();
-        polygon->readPT(projectPath + "/polygon.pt");
+        polygon->readPT(projectPath.child("polygon.pt").text());
         m_polygons.push_back(polygon);
     }
     m_path_list = VelmoraAppData::instance().pathList_get();
@@ -183,7 +184,7 @@ QWidget* Postgresql_CardovaneImportWidget::make_grid_pane()
         for (QLineEdit* edit : {m_binsize_edit_list.back(), m_maxoff_edit_list.back()})
             askChecksWhile(edit, [ticked] { return ticked->isChecked(); });
         std::vector<std::string> versions;
-        fs.dir_list(m_versions_paths[r], versions);
+        fs.dir_list(VelmoraAppData::root_path_of(m_versions_paths[r]), versions);
         auto* version = grid->addComboStringList(row, 9, this, SLOT(handle_import()));
         version->setStrings(Tools_Qt::toStringList(versions));
         m_version_list.push_back(version);
@@ -291,8 +292,9 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
 
     bool csvOk = false;
     const std::string version = m_version_list[r]->currentText().toStdString();
-    const std::string csv = m_versions_paths[r] + "/" + version + "/" + "CSV";
-    if (!version.empty() && fs.file_exists(csv + "/SHOT.csv") && fs.file_exists(csv + "/RECEIVER.csv")) {
+    const RootPath csv = version.empty() ? RootPath()
+                                         : VelmoraAppData::root_path_of(m_versions_paths[r]).child(version, "CSV");
+    if (csv.valid() && fs.file_exists(csv.child("SHOT.csv")) && fs.file_exists(csv.child("RECEIVER.csv"))) {
         label_setText_darkgreen(m_csv_list[r], "CSV conversion OK");
         csvOk = true;
     } else {

@@ -88,7 +88,8 @@ MPISetupWidget::MPISetupWidget(Kind kind, const std::string& root, const std::st
     VelmoraAppData& appData = VelmoraAppData::instance();
     m_options = appData.defaults_get()->tree_get(m_className);
     m_root = root.empty() ? appData.velmoraPath() : root;
-    m_parameterFolder = parameterFolder.empty() ? m_root + "/MPI_JobFiles" : parameterFolder;
+    m_parameterFolder = parameterFolder.empty() ? VelmoraAppData::root_path_of(m_root).child("MPI_JobFiles").text()
+                                                : parameterFolder;
     m_parameterValue = parameterValue.empty() ? SlurmJobPrepWidget::creationTimeText() : parameterValue;
     build();
     check_status();
@@ -318,8 +319,8 @@ void MPISetupWidget::check_status()
     m_mpiLib.clear();
     m_mpiBin.clear();
     if (m_mpiPath.size() > 2 && fs().dir_exists(m_mpiPath)) {
-        m_mpiLib = m_mpiPath + "/lib";
-        m_mpiBin = m_mpiPath + "/bin";
+        m_mpiLib = SlurmJobPrepWidget::inUserFolder(m_mpiPath, "lib");
+        m_mpiBin = SlurmJobPrepWidget::inUserFolder(m_mpiPath, "bin");
     }
     m_mpiLibExists = fs().dir_exists(m_mpiLib);
     m_mpiBinExists = fs().dir_exists(m_mpiBin);

@@ -69,7 +69,7 @@ void MPIWidget::handlePathChanged(const QString&) { refresh(); }
 
 void MPIWidget::handleFileChanged(const QString&) { refresh(); }
 
-bool MPIWidget::read_status(const std::string& path, std::vector<std::string>& cells)
+bool MPIWidget::read_status(const RootPath& path, std::vector<std::string>& cells)
 {
     if (fs().file_size(path) > kMaxStatusBytes) return false;
     std::vector<std::string> lines;
@@ -88,18 +88,19 @@ bool MPIWidget::read_status(const std::string& path, std::vector<std::string>& c
 
 void MPIWidget::refresh()
 {
+    const RootPath folder = VelmoraAppData::root_path_of(m_folder);
     std::vector<std::string> names;
-    fs().file_list(m_folder, "csv", names);
+    fs().file_list(folder, "csv", names);
     std::vector<std::vector<std::string>> rows;
     QStringList rowFiles;
     std::vector<std::string> cells;
     for (const std::string& name : names) {
-        const std::string path = m_folder + "/" + name;
+        const RootPath path = folder.child(name);
         // A file gone since the listing gives no row (its size reads 0 and
         // its reading fails).
         if (!read_status(path, cells)) continue;
         rows.push_back(cells);
-        rowFiles << QString::fromStdString(path);
+        rowFiles << QString::fromStdString(path.text());
     }
 
     // The watcher ends up on exactly the files that gave a row; what it
@@ -135,9 +136,10 @@ void MPIWidget::clearAll()
 {
     // The listing holds files directly in the folder and links to files:
     // a link goes as a link, its target stays; sub-folders are never listed.
+    const RootPath folder = VelmoraAppData::root_path_of(m_folder);
     std::vector<std::string> names;
-    fs().file_list(m_folder, "csv", names);
-    for (const std::string& name : names) fs().file_remove(m_folder + "/" + name);
+    fs().file_list(folder, "csv", names);
+    for (const std::string& name : names) fs().file_remove(folder.child(name));
     refresh();
 }
 

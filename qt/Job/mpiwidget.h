@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ public Q_SLOTS:
 
 private:
     // The ten cells of the file's row; false when it gives none.
-    bool read_status(const std::string& path, std::vector<std::string>& cells);
+    bool read_status(const RootPath& path, std::vector<std::string>& cells);
 };
 
 }  // namespace Tarnwick

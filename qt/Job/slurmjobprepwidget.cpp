@@ -1,5 +1,6 @@
 #include "qt/Job/slurmjobprepwidget.h"
 
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -38,6 +38,16 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 std::string text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 std::string text(const FileSelectorWidget_Grid* selector) { return selector->text().toStdString(); }
+
+// The job's record copied byte for byte; false when it cannot be read (a
+// missing file reads as no bytes) or its copy cannot be written.
+bool copied(const RootPath& source, const RootPath& target)
+{
+    bool read = false;
+    const std::shared_ptr<Buffer> bytes = fs().buffer_read_file(source, &read);
+    return read && fs().file_exists(source) && fs().buffer_save_file(target, bytes, false);
+}
+
 
 // A folder counts only with a path of more than one character.
 bool folderExists(const std::string& path) { return path.size() > 1 && fs().dir_exists(path); }
@@ -97,6 +107,13 @@ void SbatchExtraRow::save(const std::shared_ptr<DataStore>& options) const
 
 // ---- SlurmJobPrepWidget -----------------------------------------------------------
 
+std::string SlurmJobPrepWidget::inUserFolder(const std::string& folder, const std::string& name)
+{
+    std::string path = folder;
+    path.append(1, '/').append(name);
+    return path;
+}
+
 std::string SlurmJobPrepWidget::creationTimeText()
 {
     CreationClock& clock = creationClock();
@@ -148,11 +165,12 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName, std::shared_p
             settings.setValue(QStringLiteral("VELMORA_DATA_PATH"), chosen);
         }
     }
-    m_parameterFolder = m_root + "/MPI_JobFiles";
+    const RootPath parameterFolder = VelmoraAppData::root_path_of(m_root).child("MPI_JobFiles");
+    m_parameterFolder = parameterFolder.text();
     m_creationTime = creationTimeText();
-    m_parameterFile = m_parameterFolder + "/" + m_creationTime;
+    m_parameterFile = parameterFolder.child(m_creationTime).text();
     // Opening writes nothing: the job is copied when the script is written.
-    m_jobSource = processRoot + "/dovrik_mpi.data";
+    m_jobSource = VelmoraAppData::root_path_of(processRoot).child("dovrik_mpi.data").text();
 
     auto* left = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 3, 3);
@@ -342,8 +360,8 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
             if (extra->included(name, value)) add_sbatch_line(name, value);
         }
         if (fs().dir_exists(logPath)) {
-            add_sbatch_line("error", logPath + "/job_%j.err");
-            add_sbatch_line("output", logPath + "/job_%j.out");
+            add_sbatch_line("error", inUserFolder(logPath, "job_%j.err"));
+            add_sbatch_line("output", inUserFolder(logPath, "job_%j.out"));
         } else {
             s.push_back("# NOTE!!! Log file path not valid, cannot set --output or --error");
         }
@@ -428,7 +446,7 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
     QStringList issues;
     if (!folderExists(logPath)) issues << QStringLiteral("The root path for the log files does not exist");
     // The script does not use that folder: a hint, not a fault.
-    if (withWarnings && folderExists(logPath + "/" + jobName))
+    if (withWarnings && folderExists(inUserFolder(logPath, jobName)))
         issues << QStringLiteral("A job with that name may already exist");
     if (!folderExists(install)) issues << QStringLiteral("The Velmora executable path does not exist");
     if (!folderExists(mpi)) issues << QStringLiteral("The MPI path does not exist");
@@ -478,21 +496,31 @@ void SlurmJobPrepWidget::handle_text_edit(const QString&)
 bool SlurmJobPrepWidget::copyJob()
 {
     const QString title = QStringLiteral("Slurm");
-    if (m_job && !fs().dataStore_save(m_jobSource, m_job)) {
+    const RootPath source = VelmoraAppData::root_path_of(m_jobSource);
+    const RootPath target = VelmoraAppData::root_path_of(m_parameterFile);
+    if (m_job && !fs().dataStore_save(source, m_job)) {
         AskUser::instance().message(this, title,
                                     QString::fromStdString("Cannot write the job parameter file " + m_jobSource + ": " +
                                                            fs().failure_reason(m_jobSource) +
                                                            "; no Slurm job file was written."));
         return false;
     }
-    const QString target = QString::fromStdString(m_parameterFile);
-    // "Prepare" pressed again keeps the copy it made.
-    if (fs().dir_create(m_parameterFolder) &&
-        (QFileInfo(target).isFile() || QFile::copy(QString::fromStdString(m_jobSource), target)))
+    // "Prepare" pressed again keeps the copy it made; a link out of the root
+    // at its name is no copy (and the save refuses it).
+    if (fs().dir_create(VelmoraAppData::root_path_of(m_parameterFolder)) &&
+        ((fs().file_exists(target) && fs().link_out(target.text()).empty()) || copied(source, target)))
         return true;
+    // A link out of the root on the way of either file is named, as it is now.
+    const auto linkWords = [](const std::string& path) {
+        return VelmoraAppData::link_refusal(fs().data_root_of(path), path, "File");
+    };
+    std::string why = linkWords(m_jobSource);
+    if (why.empty()) why = linkWords(m_parameterFile);
+    if (why.empty()) why = fs().failure_reason(m_parameterFile);
     AskUser::instance().message(this, title,
                                 QString::fromStdString("Cannot copy the job parameter file " + m_jobSource + " to " +
-                                                       m_parameterFile + "; no Slurm job file was written."));
+                                                       m_parameterFile + ": " + why +
+                                                       "; no Slurm job file was written."));
     return false;
 }
 

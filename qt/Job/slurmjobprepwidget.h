@@ -63,6 +63,10 @@ public:
     // is moved to 1 ms after it. Every cluster panel names its parameter file
     // so.
     static std::string creationTimeText();
+    // A file in a folder of the user's own on the cluster (the log folder,
+    // the MPI installation), outside every data root: a path a script names
+    // as text, never one below a data root (those are RootPath).
+    static std::string inUserFolder(const std::string& folder, const std::string& name);
     // Milliseconds since the epoch from `clock` from now on (null: the
     // system's clock); the last moment given is forgotten.
     static void setClockForTest(std::function<int64_t()> clock);

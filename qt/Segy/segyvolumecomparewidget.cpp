@@ -81,22 +81,23 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     if (!record) record = std::make_shared<DataStore>();
     const std::string name = record->value_get("Volume", "Default");
     const std::string root = record->value_get("VelmoraPath", VelmoraAppData::instance().velmoraPath());
-    const std::string volumes = root + "/StackCompare";
-    const std::string folder = volumes + "/" + name;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const bool allowed = path_name_valid(name) && IPC::isKnownDataRoot(root);
+    const RootPath volumesPath = allowed ? VelmoraAppData::root_path(root).child("StackCompare") : RootPath();
+    const RootPath folderPath = volumesPath.child(name);
+    const std::string folder = folderPath.text();
     // A folder that cannot be made is refused below.
     if (allowed) {
-        static_cast<void>(fs.dir_create(volumes) && fs.dir_create(folder));
+        static_cast<void>(fs.dir_create(volumesPath) && fs.dir_create(folderPath));
     } else {
         VELMORA_REPORT("comparison project \"" + name_printable(name) + "\" of the data root \"" +
                        name_printable(root) + "\" refused");
     }
     std::cout << "SegyVolumeCompareWidget project " << name << std::endl;
     std::cout << "SegyVolumeCompareWidget velmora_path " << root << std::endl;
-    std::cout << "SegyVolumeCompareWidget volume_path " << volumes << std::endl;
+    std::cout << "SegyVolumeCompareWidget volume_path " << volumesPath.text() << std::endl;
     std::cout << "SegyVolumeCompareWidget path " << folder << std::endl;
-    if (!allowed || !fs.dir_exists(folder)) {
+    if (!allowed || !fs.dir_exists(folderPath)) {
         AskUser::instance().critical(nullptr, "Cannot start app", "Working directory must exist");
         m_startRefused = true;
         return;
@@ -104,9 +105,10 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
 
     m_project->m_folder = folder;
     m_project->m_name = name;
-    m_project->m_pickVersionFolder = folder + "/VelocityPickVersions";
+    const RootPath pickVersions = folderPath.child("VelocityPickVersions");
+    m_project->m_pickVersionFolder = pickVersions.text();
     // Made again by each save of the picks, which reports its failure.
-    static_cast<void>(fs.dir_create(m_project->m_pickVersionFolder));
+    static_cast<void>(fs.dir_create(pickVersions));
 
     auto* left = new QSplitter(Qt::Vertical);
     left->addWidget(build_controls());

@@ -9,6 +9,8 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/rootpath.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/pr_grids.h"
@@ -31,14 +33,14 @@ namespace {
 
 const char* kSource = "qt/Segy/svcw_shareddata";
 
-std::string volumePath(const std::string& folder, size_t i)
+RootPath volumePath(const RootPath& folder, size_t i)
 {
-    return folder + "/volume" + std::to_string(i);
+    return folder.child("volume" + std::to_string(i));
 }
 
-std::string horizonPath(const std::string& folder, size_t i, int32_t n)
+RootPath horizonPath(const RootPath& folder, size_t i, int32_t n)
 {
-    return folder + "/volume_" + std::to_string(i) + "_horizon_" + std::to_string(n) + ".csv";
+    return folder.child("volume_" + std::to_string(i) + "_horizon_" + std::to_string(n) + ".csv");
 }
 
 }  // namespace
@@ -153,22 +155,23 @@ bool SVCW_SharedData::isConsistent() const
     return true;
 }
 
-bool SVCW_SharedData::load(const std::string& folder)
+bool SVCW_SharedData::load(const std::string& projectFolder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string descriptionPath = folder + "/description";
+    const RootPath folder = VelmoraAppData::root_path_of(projectFolder);
+    const RootPath descriptionPath = folder.child("description");
     if (!fs.file_exists(descriptionPath)) return false;
 
     m_cmpGathers = std::make_shared<SegyCmpManager_NoGeometry>();
-    m_cmpGathers->load(folder + "/cmpgatherdata");
+    m_cmpGathers->load(folder.child("cmpgatherdata").text());
 
     auto grid = std::make_shared<Grid3D>();
-    const std::string gridPath = folder + "/grid";
+    const RootPath gridPath = folder.child("grid");
     if (fs.file_exists(gridPath)) {
         bool ok = false;
         const auto buffer = fs.buffer_read_file(gridPath, &ok);
         if (ok && buffer && buffer->length() > 0) grid->load(buffer);
-        else VELMORA_REPORT("cannot read " + gridPath);
+        else VELMORA_REPORT("cannot read " + gridPath.text());
     }
     m_grid = grid;
     m_overlay->m_grid = m_grid;
@@ -181,13 +184,13 @@ bool SVCW_SharedData::load(const std::string& folder)
     const auto description = fs.dataStore_read(descriptionPath);
     const int32_t count = description ? description->value_get_int("Count", -9) : -9;
     for (int32_t i = 0; i < count; ++i) {
-        const std::string path = volumePath(folder, static_cast<size_t>(i));
+        const RootPath path = volumePath(folder, static_cast<size_t>(i));
         if (!fs.file_exists(path)) {
-            VELMORA_REPORT("project " + folder + " describes " + std::to_string(count) + " volumes, found " +
+            VELMORA_REPORT("project " + folder.text() + " describes " + std::to_string(count) + " volumes, found " +
                            std::to_string(i));
             break;
         }
-        auto volume = std::make_shared<SimpleVolume>(path);
+        auto volume = std::make_shared<SimpleVolume>(path.text());
         volume->m_currentVolumeName = "Data";
         volume->m_currentVolume = volume->volume("Data");
         auto dictionary = std::make_shared<SegyDictionary>();
@@ -204,35 +207,41 @@ bool SVCW_SharedData::load(const std::string& folder)
 
 bool SVCW_SharedData::written(bool saved, const std::string& path)
 {
-    if (!saved) m_saveFailure = path;
+    // A file whose name was refused has no path: the project's folder is named.
+    if (!saved) m_saveFailure = path.empty() ? m_folder : path;
     return saved;
 }
 
-bool SVCW_SharedData::save(const std::string& folder)
+bool SVCW_SharedData::save(const std::string& projectFolder)
 {
     m_saveFailure.clear();
     if (!isConsistent()) return false;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath folder = VelmoraAppData::root_path_of(projectFolder);
     // The first file that cannot be written ends the save: the rest would
     // fail alike.
-    if (!written(m_cmpGathers->save(folder + "/cmpgatherdata"), folder + "/cmpgatherdata")) return false;
+    const RootPath cmpGathers = folder.child("cmpgatherdata");
+    if (!written(cmpGathers.valid() && m_cmpGathers->save(cmpGathers.text()), cmpGathers.text())) return false;
 
     const auto picks = currentPickCollection();
     if (picks && !m_pickVersionFolder.empty()) {
         // A folder that cannot be made fails the picks saved into it.
-        const std::string path = m_pickVersionFolder + "/" + m_pickVersion;
-        if (!written(fs.dir_create(m_pickVersionFolder) && picks->save(path), path)) return false;
+        const RootPath versions = VelmoraAppData::root_path_of(m_pickVersionFolder);
+        const RootPath path = versions.child(m_pickVersion);
+        if (!written(fs.dir_create(versions) && path.valid() && picks->save(path.text()), path.text())) return false;
     }
 
-    if (!m_grid->save_csv(folder + "/grid.csv")) {
-        VELMORA_REPORT("cannot save " + folder + "/grid.csv");
+    const RootPath gridCsv = folder.child("grid.csv");
+    if (!gridCsv.valid() || !m_grid->save_csv(gridCsv.text())) {
+        VELMORA_REPORT("cannot save " + gridCsv.text());
         return false;
     }
     auto buffer = std::make_shared<Buffer>(10000);
     buffer->m_swap = false;
     m_grid->save(buffer);
-    if (!written(fs.buffer_save_file(folder + "/grid", buffer, true), folder + "/grid")) {
-        VELMORA_REPORT("cannot save " + folder + "/grid");
+    const RootPath gridPath = folder.child("grid");
+    if (!written(fs.buffer_save_file(gridPath, buffer, true), gridPath.text())) {
+        VELMORA_REPORT("cannot save " + gridPath.text());
         return false;
     }
 
@@ -243,24 +252,33 @@ bool SVCW_SharedData::save(const std::string& folder)
         const std::string n = std::to_string(i + 1);
         description->value_set("Stack" + n, m_segyFiles[i]->path());
         description->value_set("Map" + n, m_dictionaries[i]->fileName());
-        if (!written(m_volumes[i]->save(volumePath(folder, i)), volumePath(folder, i))) return false;
+        const RootPath volume = volumePath(folder, i);
+        if (!written(volume.valid() && m_volumes[i]->save(volume.text()), volume.text())) return false;
         files.push_back(m_segyFiles[i]->path());
     }
-    if (!written(fs.text_save(folder + "/file_list", files), folder + "/file_list") ||
-        !written(fs.dataStore_save(folder + "/description", description), folder + "/description"))
+    const RootPath fileList = folder.child("file_list");
+    const RootPath descriptionPath = folder.child("description");
+    if (!written(fs.text_save(fileList, files), fileList.text()) ||
+        !written(fs.dataStore_save(descriptionPath, description), descriptionPath.text()))
         return false;
 
     for (size_t i = 0; i < m_volumes.size(); ++i)
-        for (int32_t n = 1; n <= kHorizonCount; ++n) m_volumes[i]->pick_export(horizonPath(folder, i, n), n);
+        for (int32_t n = 1; n <= kHorizonCount; ++n) {
+            const RootPath horizon = horizonPath(folder, i, n);
+            if (horizon.valid()) m_volumes[i]->pick_export(horizon.text(), n);
+        }
     return true;
 }
 
-bool SVCW_SharedData::saveHorizons(const std::string& folder)
+bool SVCW_SharedData::saveHorizons(const std::string& projectFolder)
 {
     m_saveFailure.clear();
     if (!isConsistent()) return false;
-    for (size_t i = 0; i < m_volumes.size(); ++i)
-        if (!written(m_volumes[i]->grid_save(volumePath(folder, i)), volumePath(folder, i))) return false;
+    const RootPath folder = VelmoraAppData::root_path_of(projectFolder);
+    for (size_t i = 0; i < m_volumes.size(); ++i) {
+        const RootPath volume = volumePath(folder, i);
+        if (!written(volume.valid() && m_volumes[i]->grid_save(volume.text()), volume.text())) return false;
+    }
     return true;
 }
 
@@ -326,8 +344,8 @@ std::shared_ptr<VIC_PickCollection> SVCW_SharedData::pickCollection(const std::s
     auto found = m_pickVersions.find(name);
     if (found != m_pickVersions.end() && found->second) return found->second;
     auto collection = std::make_shared<VIC_PickCollection>();
-    const std::string path = m_pickVersionFolder + "/" + name;
-    if (VelmoraFileSystem::instance().file_exists(path)) collection->load(path);
+    const RootPath path = VelmoraAppData::root_path_of(m_pickVersionFolder).child(name);
+    if (VelmoraFileSystem::instance().file_exists(path)) collection->load(path.text());
     m_pickVersions[name] = collection;
     return collection;
 }

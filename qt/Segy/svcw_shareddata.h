@@ -200,7 +200,8 @@ Q_SIGNALS:
     void message(int code);
 
 private:
-    // `saved`; a failure keeps the path for m_saveFailure.
+    // `saved`; a failure keeps the path for m_saveFailure (the project's
+    // folder for a file whose name was refused).
     bool written(bool saved, const std::string& path);
 };
 

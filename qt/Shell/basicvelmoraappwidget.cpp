@@ -59,7 +59,7 @@ std::vector<std::string> mergesOf(const std::string& root) { return ShellTools::
 // over many merges never reaches the reporter's limit.
 std::shared_ptr<DataStore> descriptionRead(const std::string& mergePath, bool& present)
 {
-    const std::string file = mergePath + "/" + Hdr::DescriptionFile;
+    const RootPath file = VelmoraAppData::root_path_of(mergePath).child(Hdr::DescriptionFile);
     present = true;
     bool read = false;
     const std::shared_ptr<Buffer> buffer = fs().buffer_read_file(file, &read);
@@ -71,7 +71,7 @@ std::shared_ptr<DataStore> descriptionRead(const std::string& mergePath, bool& p
     bool parsed = false;
     std::shared_ptr<DataStore> store = DataStore::read_untrusted(buffer, parsed);
     if (!read || !parsed) {
-        std::cout << "DataStore::DataStore BAD MAGIC/VERSION  file " << file << std::endl;
+        std::cout << "DataStore::DataStore BAD MAGIC/VERSION  file " << file.text() << std::endl;
         return std::make_shared<DataStore>();
     }
     return store;
@@ -334,7 +334,8 @@ void BasicVelmoraAppWidget::create_dataset_table()
         table->putString(r, cInfo, info);
     };
     for (const std::string& name : files) {
-        const std::shared_ptr<DataStore> record = fs().dataStore_read(folder + "/" + name);
+        const std::shared_ptr<DataStore> record =
+            fs().dataStore_read(VelmoraAppData::root_path_of(folder).child(name));
         DataStore& c = *record;
         const std::string method = valueOr(c, Hdr::DatasetMethod, "");
         if (seismic || method == Hdr::DatasetMethod_Seismic) add("  Velmora, has seismic  ", valueOr(c, "Path", ""), "");
@@ -416,7 +417,7 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
                                   const std::shared_ptr<DataStore>& description) {
             if (valueOr(*description, Hdr::DatasetMethod, "DatasetMethod_Standard") != Hdr::DatasetMethod_Seismic)
                 return;
-            const std::string trendFile = mergePath + "/" + kTrendFile;
+            const RootPath trendFile = VelmoraAppData::root_path_of(mergePath).child(kTrendFile);
             if (!fs().file_exists(trendFile)) return;
             bool read = false;
             const std::shared_ptr<Buffer> buffer = fs().buffer_read_file(trendFile, &read);
@@ -424,8 +425,9 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
             const MoveoutTrendData trend(buffer, &whole);
             if (!read || !whole) {
                 DamagedFiles& known = DamagedFiles::instance();
-                const bool fresh = buffer ? known.note(trendFile, *buffer) : known.note(trendFile);
-                if (fresh && !damageReported) VELMORA_REPORT("Damaged moveout trend, merge left out: " + trendFile);
+                const bool fresh = buffer ? known.note(trendFile.text(), *buffer) : known.note(trendFile.text());
+                if (fresh && !damageReported)
+                    VELMORA_REPORT("Damaged moveout trend, merge left out: " + trendFile.text());
                 damageReported = damageReported || fresh;
                 return;
             }

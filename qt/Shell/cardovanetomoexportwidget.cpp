@@ -25,10 +25,12 @@ namespace {
 
 const QString kRefusalTitle = QStringLiteral("Cannot start VNS import");
 
-QStringList folderNames(const QString& folder)
+RootPath pathOf(const QString& folder) { return VelmoraAppData::root_path_of(folder.toStdString()); }
+
+QStringList folderNames(const RootPath& folder)
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().dir_list(folder.toStdString(), names);
+    VelmoraFileSystem::instance().dir_list(folder, names);
     QStringList list;
     for (const auto& name : names) list << QString::fromStdString(name);
     return list;
@@ -69,8 +71,9 @@ void CardovaneTomoExportWidget::handle_brellinhome()
     if (m_busy) return;
     m_projectPath.clear();
     m_home = m_fsHome->text();
-    m_projectsPath = m_home + "/RefractionProjects";
-    m_comboProject->setStrings(m_home.isEmpty() ? QStringList() : folderNames(m_projectsPath));
+    const RootPath projects = pathOf(m_home).child("RefractionProjects");
+    m_projectsPath = QString::fromStdString(projects.text());
+    m_comboProject->setStrings(m_home.isEmpty() ? QStringList() : folderNames(projects));
     handle_project();
 }
 
@@ -79,8 +82,9 @@ void CardovaneTomoExportWidget::handle_project()
     if (m_busy) return;
     m_comboVns->clear();
     const QString project = m_comboProject->currentText();
-    m_projectPath = project.isEmpty() ? QString() : m_projectsPath + "/" + project;
-    m_comboVns->setStrings(m_projectPath.isEmpty() ? QStringList() : folderNames(m_projectPath + "/TomoVNS"));
+    const RootPath projectPath = project.isEmpty() ? RootPath() : pathOf(m_projectsPath).child(project.toStdString());
+    m_projectPath = QString::fromStdString(projectPath.text());
+    m_comboVns->setStrings(m_projectPath.isEmpty() ? QStringList() : folderNames(projectPath.child("TomoVNS")));
     m_model.reset();
     update_gui();
 }
@@ -103,17 +107,18 @@ void CardovaneTomoExportWidget::update_gui()
 
 void CardovaneTomoExportWidget::load_vns()
 {
-    // Without a project or a run the folder ends in "/" or is empty: refused
-    // like a folder that does not exist.
+    // Without a project or a run there is no folder: refused like a folder
+    // that does not exist.
     const QString run = m_comboVns->currentText();
-    const QString folder = m_projectPath + "/TomoVNS/" + run;
-    if (m_projectPath.isEmpty() || run.isEmpty() || !VelmoraFileSystem::instance().dir_exists(folder.toStdString())) {
+    const RootPath folder =
+        m_projectPath.isEmpty() || run.isEmpty() ? RootPath() : pathOf(m_projectPath).child("TomoVNS", run.toStdString());
+    if (!VelmoraFileSystem::instance().dir_exists(folder)) {
         AskUser::instance().message(this, kRefusalTitle, QStringLiteral("Input VNS/project not valid"));
         return;
     }
-    std::cout << "CardovaneTomoExportWidget::load_vns() " << folder.toStdString() << std::endl;
+    std::cout << "CardovaneTomoExportWidget::load_vns() " << folder.text() << std::endl;
     std::string failure;
-    auto model = TomoVNS::cardovane_read(folder.toStdString(), failure);
+    auto model = TomoVNS::cardovane_read(folder.text(), failure);
     if (!model) {
         // The model loaded before, if any, stays.
         AskUser::instance().message(this, kRefusalTitle, QString::fromStdString(failure));

@@ -25,6 +25,7 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -114,18 +115,18 @@ std::shared_ptr<Table> projects_table(const std::string& folder, const std::stri
         std::cout << trace << " velmoraDataPath " << root << std::endl;
         // A root that went away is not made again.
         if (!fs().dir_exists(root)) continue;
-        const std::string projects = root + "/" + folder;
-        std::cout << trace << " volume_path " << projects << std::endl;
+        const RootPath projects = VelmoraAppData::root_path(root).child(folder);
+        std::cout << trace << " volume_path " << projects.text() << std::endl;
         // Listing makes nothing: a root without the folder lists no project;
         // the tool makes it with its first project.
         std::vector<std::string> names;
         fs().dir_list(projects, names);
         for (const std::string& s : names) {
-            const std::string full = projects + "/" + s;
-            const std::string desc = full + "/description";
+            const RootPath full = projects.child(s);
+            const RootPath desc = full.child("description");
             std::cout << trace << " s " << s << std::endl;
-            std::cout << trace << " full " << full << std::endl;
-            std::cout << trace << " desc " << desc << std::endl;
+            std::cout << trace << " full " << full.text() << std::endl;
+            std::cout << trace << " desc " << desc.text() << std::endl;
             if (!fs().file_exists(desc)) continue;
             const auto row = static_cast<uint64_t>(table->addRow());
             table->putString(row, nameIndex, s);
@@ -254,7 +255,7 @@ bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written)
     return true;
 }
 
-std::string mpi_record_path() { return currentRoot() + "/dovrik_mpi.data"; }
+std::string mpi_record_path() { return VelmoraAppData::root_path_of(currentRoot()).child("dovrik_mpi.data").text(); }
 
 void mpi_tell_not_available(const QString& what, bool saved, QWidget* parent)
 {
@@ -284,7 +285,8 @@ void slurm_test(const std::string& process, bool withPath, MpiTest* written)
 bool mpi_test_current(const MpiTest& test)
 {
     if (test.root.empty() || test.process.empty()) return false;
-    const std::shared_ptr<DataStore> file = fs().dataStore_read(test.root + "/dovrik_mpi.data");
+    const std::shared_ptr<DataStore> file =
+        fs().dataStore_read(VelmoraAppData::root_path_of(test.root).child("dovrik_mpi.data"));
     return file && file->value_get("ProcessMPI", "") == test.process &&
            file->value_get("JobCreationDate", "") == test.created;
 }
@@ -379,7 +381,8 @@ void cardovane_start(QWidget* parent)
         settings.sync();
     }
     const QString appPath = QCoreApplication::applicationDirPath();
-    const QString jar = appPath + QStringLiteral("/Cardovane.jar");
+    // Beside the program, outside every data root.
+    const QString jar = QDir(appPath).filePath(QStringLiteral("Cardovane.jar"));
     const QStringList arguments = {QStringLiteral("-Xmx%1G").arg(n), QStringLiteral("-Xms%1G").arg(n),
                                    QStringLiteral("-jar"), jar};
     std::cout << "CardovanePPWidget::cardovane() " << " app_path " << appPath.toStdString() << " cardovane_path "
@@ -500,7 +503,11 @@ void check_zombie(QWidget* parent)
             "directories be removed  \n\n" +
             "Should these directories be removed?";
         if (!AskUser::instance().question(parent, QStringLiteral("Delete \"zombie\" temporary paths"), text)) continue;
-        for (const std::string& name : names) fs().dir_remove_within(scratch, scratch + "/" + name);
+        const RootPath scratchPath = VelmoraAppData::root_path_of(scratch);
+        for (const std::string& name : names) {
+            const RootPath entry = scratchPath.child(name);
+            if (entry.valid()) fs().dir_remove_within(scratch, entry.text());
+        }
     }
 }
 

@@ -564,6 +564,68 @@ TEST_F(SlurmWindow, PrepareSavesTheJobItWasGiven)
     QDir(QString::fromStdString(jobSource())).removeRecursively();
 }
 
+// A job record, a parameter folder or a copy's name reached through a link
+// that leads out of the data root: "Prepare" copies nothing, says which link,
+// and writes no script; nothing outside is read into the root or written.
+TEST_F(SlurmWindow, PrepareCopiesNoJobThroughALinkOutOfTheRoot)
+{
+    ScriptedAskScope scope;
+    SlurmJobPrepWidget::setClockForTest([] { return int64_t{1741010709123}; });
+    QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_outside_XXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    const QString record = QDir(outside.path()).filePath("record");
+    struct Case {
+        const char* name;
+        std::function<std::string(const SlurmJobPrepWidget&)> place;  // gives the link
+    };
+    const std::vector<Case> cases{
+        {"the job record",
+         [&](const SlurmJobPrepWidget&) {
+             QFile::remove(QString::fromStdString(jobSource()));
+             QFile::link(record, QString::fromStdString(jobSource()));
+             return jobSource();
+         }},
+        {"the copy's name",
+         [&](const SlurmJobPrepWidget& window) {
+             QDir().mkpath(jobFolder());
+             QFile::link(record, QString::fromStdString(window.m_parameterFile));
+             return window.m_parameterFile;
+         }},
+        {"the parameter folder",
+         [&](const SlurmJobPrepWidget&) {
+             QFile::link(outside.path(), jobFolder());
+             return jobFolder().toStdString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFile(record, "outside record");
+        makeFile(QString::fromStdString(jobSource()), m_job);
+        SlurmJobPrepWidget window("myjob");
+        fillValid(window);
+        const std::string link = c.place(window);
+        scope.ask->said.clear();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(window.prep_slurm());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(scope.ask->boxes().size(), 1u);
+        const std::string box = scope.ask->boxes()[0];
+        EXPECT_EQ(box.rfind("Slurm / Cannot copy the job parameter file " + jobSource() + " to " +
+                                window.m_parameterFile + ": ",
+                            0),
+                  0u)
+            << box;
+        EXPECT_NE(box.find("the link " + link + ", which leads out of the data root"), std::string::npos) << box;
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("record")});
+        EXPECT_EQ(bytes(record.toStdString()), QByteArray("outside record"));
+        EXPECT_FALSE(QFile::exists(work("job.sh")));
+        QFile::remove(jobFolder());
+        QDir(jobFolder()).removeRecursively();
+        QFile::remove(QString::fromStdString(jobSource()));
+    }
+}
+
 // While the script cannot be made, OK of the dialog and "Prepare" refuse,
 // naming each fault; the dialog stays open and no script file is written. A
 // job folder of the same name is only a hint.
