@@ -965,7 +965,9 @@ void ShotReceiverStackWidget::handleComboStack()
                                                 m_pickSave.failureText() +
                                                     QStringLiteral("\nOpen the other stack and lose them?"))) {
         m_busy = true;
-        const std::string folder = stackFolder() + "/";
+        // The stacks folder as a prefix of the stack's path, not a path.
+        std::string folder = stackFolder();
+        folder.push_back('/');
         if (m_stackPath.compare(0, folder.size(), folder) == 0)
             m_comboStack->selectText(QString::fromStdString(m_stackPath.substr(folder.size())));
         m_busy = false;

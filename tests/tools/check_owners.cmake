@@ -301,7 +301,7 @@ endfunction()
 set(rootPathRules
   "\\+[ \t]*\"/\"[ \t]*\\+"
   "a path below a data root is grown with RootPath::child, not joined as text with \"/\""
-  "(^|[^A-Za-z0-9_])([A-Za-z_]*([Ff]older|[Pp]ath)s?(\\[[A-Za-z0-9_]*\\])?|m_home|m_jobFiles|jobFiles|jobDetails|building|stacks|volumes|collections|bf|subfolder_path\\([^()]*\\)|typeFolder\\(\\)|path_ProfileCollections\\(\\))[ \t]*\\+[ \t]*\\(?[^\"]*\"/"
+  "(^|[^A-Za-z0-9_])([A-Za-z_]*([Ff]older|[Pp]ath)s?(\\(\\)|\\[[A-Za-z0-9_]*\\])?|m_home|m_jobFiles|jobFiles|jobDetails|building|stacks|streams|volumes|collections|bf|subfolder_path\\([^()]*\\)|typeFolder\\(\\)|path_[A-Za-z_]+\\(\\))[ \t]*\\+[ \t]*\\(?[^\"]*\"/"
   "a file or folder below a data root is named with RootPath::child (a single name, checked), not by text appended to its folder"
 )
 list(LENGTH rootPathRules count)
