@@ -83,6 +83,28 @@ void Iterator_DiskTableWithMergeGeometry::polygon_filter_set(const std::shared_p
     method(options.get(), Hdr::Polygon_CdpMethod, m_midpointInside, m_midpointOutside);
 }
 
+void Iterator_DiskTableWithMergeGeometry::offset_filter_set(int32_t method, double minimum, double maximum)
+{
+    m_offsetInside = method == 1;
+    m_offsetOutside = method == 2;
+    m_minOffset = std::clamp(std::isfinite(minimum) ? minimum : 0.0, 0.0, kMaxOffsetLimit);
+    m_maxOffset = std::clamp(std::isfinite(maximum) ? maximum : 0.0, 0.0, kMaxOffsetLimit);
+}
+
+void Iterator_DiskTableWithMergeGeometry::polygon_filter_set(const std::shared_ptr<Polygon>& polygon,
+                                                             int32_t shotMethod, int32_t stationMethod,
+                                                             int32_t midpointMethod)
+{
+    m_polygon = polygon;
+    if (!polygon || polygon->pointCount() < 3) return;
+    m_shotInside = shotMethod == 1;
+    m_shotOutside = shotMethod == 2;
+    m_stationInside = stationMethod == 1;
+    m_stationOutside = stationMethod == 2;
+    m_midpointInside = midpointMethod == 1;
+    m_midpointOutside = midpointMethod == 2;
+}
+
 // ============================================================================
 // The walk
 // ============================================================================
