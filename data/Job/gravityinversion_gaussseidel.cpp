@@ -262,7 +262,8 @@ void GravityInversion_GaussSeidel::run()
         return fail("no gravity project \"" + projectName + "\" under \"" + root + "\"");
     project = std::make_shared<GravityProject>(root, projectName);
     if (!project->valid()) return fail("cannot open gravity project \"" + projectName + "\"");
-    if (!fs.file_exists(projectFolder.child("Models", modelName).child("options.data"))) return fail("no gravity model \"" + modelName + "\"");
+    if (!fs.file_exists(projectFolder.child("Models", modelName).child("options.data")))
+        return fail("no gravity model \"" + modelName + "\"");
     model = project->model_open(modelName);
     if (!model->valid()) return fail("cannot open gravity model \"" + modelName + "\"");
     if (model->m_numZ < 1) return fail("the model has no layer");

@@ -278,7 +278,25 @@ set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[
 set(rootPathFiles_programLogic "^$")
 # Without groups, so that the joined pattern stays within the groups a
 # CMake expression holds.
-set(rootPathFiles_jobTop "^data/Job/delaytimejob_bigdata\\.cpp$|^data/Job/delaytimejob_bigdata_passes\\.cpp$|^data/Job/delaytimejob_bigdata_thread\\.cpp$|^data/Job/delaytimejob_grid\\.cpp$|^data/Job/delaytimejob_grid_passes\\.cpp$|^data/Job/delaytimejob_grid_thread\\.cpp$|^data/Job/dxdyflow\\.cpp$|^data/Job/executeflow\\.cpp$|^data/Job/executeflow_cardovane\\.cpp$|^data/Job/executeflow_shot\\.cpp$|^data/Job/exportcmptosegy\\.cpp$|^data/Job/exportsegyheaders\\.cpp$|^data/Job/geometrysort\\.cpp$|^data/Job/gravityinversion_gaussseidel\\.cpp$|^data/Job/tomoinversion_job\\.cpp$|^data/Job/tomoinversion_table\\.cpp$|^data/Job/tracetablemodification\\.cpp$|^data/Job/tracetablemodjob\\.cpp$")
+string(JOIN "|" rootPathFiles_jobTop
+  "^data/Job/delaytimejob_bigdata\\.cpp$"
+  "^data/Job/delaytimejob_bigdata_passes\\.cpp$"
+  "^data/Job/delaytimejob_bigdata_thread\\.cpp$"
+  "^data/Job/delaytimejob_grid\\.cpp$"
+  "^data/Job/delaytimejob_grid_passes\\.cpp$"
+  "^data/Job/delaytimejob_grid_thread\\.cpp$"
+  "^data/Job/dxdyflow\\.cpp$"
+  "^data/Job/executeflow\\.cpp$"
+  "^data/Job/executeflow_cardovane\\.cpp$"
+  "^data/Job/executeflow_shot\\.cpp$"
+  "^data/Job/exportcmptosegy\\.cpp$"
+  "^data/Job/exportsegyheaders\\.cpp$"
+  "^data/Job/geometrysort\\.cpp$"
+  "^data/Job/gravityinversion_gaussseidel\\.cpp$"
+  "^data/Job/tomoinversion_job\\.cpp$"
+  "^data/Job/tomoinversion_table\\.cpp$"
+  "^data/Job/tracetablemodification\\.cpp$"
+  "^data/Job/tracetablemodjob\\.cpp$")
 set(rootPathFiles_jobImport "^$")
 set(rootPathFiles_jobStack "^$")
 set(rootPathFiles_jobModels "^$")
@@ -319,7 +337,25 @@ endforeach()
 # Job files whose options are read only through the declared view of the
 # record (Job_Base::record) and whose record is otherwise taken whole
 # (Job_Base::record_whole): the raw record is not reached there.
-set(jobRecordFiles_jobTop "^data/Job/binarypickformatexport_job\\.cpp$|^data/Job/delaytimejob_bigdata\\.cpp$|^data/Job/delaytimejob_bigdata_passes\\.cpp$|^data/Job/delaytimejob_bigdata_thread\\.cpp$|^data/Job/delaytimejob_grid\\.cpp$|^data/Job/delaytimejob_grid_passes\\.cpp$|^data/Job/delaytimejob_grid_thread\\.cpp$|^data/Job/dxdyflow\\.cpp$|^data/Job/executeflow\\.cpp$|^data/Job/executeflow_cardovane\\.cpp$|^data/Job/executeflow_shot\\.cpp$|^data/Job/exportcmptosegy\\.cpp$|^data/Job/exportsegy\\.cpp$|^data/Job/exportsegyheaders\\.cpp$|^data/Job/geometrysort\\.cpp$|^data/Job/gravityinversion_gaussseidel\\.cpp$|^data/Job/tracetablemodification\\.cpp$|^data/Job/tracetablemodjob\\.cpp$")
+string(JOIN "|" jobRecordFiles_jobTop
+  "^data/Job/binarypickformatexport_job\\.cpp$"
+  "^data/Job/delaytimejob_bigdata\\.cpp$"
+  "^data/Job/delaytimejob_bigdata_passes\\.cpp$"
+  "^data/Job/delaytimejob_bigdata_thread\\.cpp$"
+  "^data/Job/delaytimejob_grid\\.cpp$"
+  "^data/Job/delaytimejob_grid_passes\\.cpp$"
+  "^data/Job/delaytimejob_grid_thread\\.cpp$"
+  "^data/Job/dxdyflow\\.cpp$"
+  "^data/Job/executeflow\\.cpp$"
+  "^data/Job/executeflow_cardovane\\.cpp$"
+  "^data/Job/executeflow_shot\\.cpp$"
+  "^data/Job/exportcmptosegy\\.cpp$"
+  "^data/Job/exportsegy\\.cpp$"
+  "^data/Job/exportsegyheaders\\.cpp$"
+  "^data/Job/geometrysort\\.cpp$"
+  "^data/Job/gravityinversion_gaussseidel\\.cpp$"
+  "^data/Job/tracetablemodification\\.cpp$"
+  "^data/Job/tracetablemodjob\\.cpp$")
 set(jobRecordFiles_jobImport "^$")
 set(jobRecordFiles_jobStack "^$")
 set(jobRecordFiles_jobModels "^$")
