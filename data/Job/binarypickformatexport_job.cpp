@@ -95,15 +95,14 @@ BinaryPickFormatExport_Job::~BinaryPickFormatExport_Job() = default;
 
 void BinaryPickFormatExport_Job::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     std::cout << "BinaryPickFormatExport_Job::run() " << std::endl;
-    o.printContents("", true);
+    record_whole().printContents("", true);
     m_records = 0;
     m_appends = 0;
 
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) {
         result_failed("BinaryPickFormatExport_Job::run() " + reason + "; nothing written");
@@ -118,16 +117,16 @@ void BinaryPickFormatExport_Job::run()
         result_failed("BinaryPickFormatExport_Job::run() " + reason);
         return;
     }
-    const std::string pickName = declaredOptions().text(o, "pickName");
+    const std::string pickName = o.text("pickName");
     // A merge without datasets or a pick column no dataset has would give
     // files without picks.
     if (mergejob_refuse_export(*this, kClassName, *m_merge, pickName)) return;
     const std::shared_ptr<DataStore> description = m_merge->dataStore();
     const int64_t traceCount = description ? description->value_get_int64(Hdr::TraceCount, 0) : 0;
 
-    const bool onlyValid = declaredOptions().flag(o, "chk_valid");
-    int32_t shotRequirement = declaredOptions().count(o, "PickerShotPolygonRequirement");
-    int32_t stationRequirement = declaredOptions().count(o, "PickerStationPolygonRequirement");
+    const bool onlyValid = o.flag("chk_valid");
+    int32_t shotRequirement = o.count("PickerShotPolygonRequirement");
+    int32_t stationRequirement = o.count("PickerStationPolygonRequirement");
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
     if (!polygon || polygon->pointCount() < 3) {
         shotRequirement = 0;
@@ -137,7 +136,7 @@ void BinaryPickFormatExport_Job::run()
     std::cout << "BinaryPickFormatExport_Job::run() sta_poly " << stationRequirement << std::endl;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string path = declaredOptions().text(o, "path");
+    const std::string path = o.text("path");
     if (path.empty()) {
         result_failed("BinaryPickFormatExport_Job::run() no output folder; nothing written");
         return;
@@ -168,9 +167,9 @@ void BinaryPickFormatExport_Job::run()
         return false;
     };
 
-    const bool useOffsets = declaredOptions().flag(o, "chkOff");
-    const double minOffset = declaredOptions().number(o, "leMinOff");
-    const double maxOffset = declaredOptions().number(o, "leMaxOff");
+    const bool useOffsets = o.flag("chkOff");
+    const double minOffset = o.number("leMinOff");
+    const double maxOffset = o.number("leMaxOff");
     const std::string pickFile = path + "/pick.dat";
     const auto pending = std::make_shared<Buffer>(static_cast<uint64_t>(
         std::min<int64_t>(m_chunkRecords, std::max<int64_t>(traceCount, 1)) * kPickRecordBytes));

@@ -68,6 +68,9 @@ const JobOptions& DelayTimeJob_BigData::declaredOptions()
             JobOption::flag("chkCompressAfterGrad", true),
             JobOption::flag("chk_memory", true),
             JobOption::flag("chk_smooth_dt", false),
+            // Delay times and velocities in turn, or only one of them.
+            JobOption::choice(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence,
+                              {Hdr::DTA_Analysis_Sequence, Hdr::DTA_Analysis_JustDT, Hdr::DTA_Analysis_JustV}),
         }};
     return options;
 }
@@ -96,37 +99,36 @@ void DelayTimeJob_BigData::fail(const std::string& cause)
 
 void DelayTimeJob_BigData::readOptions()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    m_mergeName = o.value_get(Hdr::Merge_Name, "");
-    m_dataRoot = o.value_get(Hdr::VelmoraPath, "");
-    m_modelName = declaredOptions().text(o, Hdr::ModelName_DelayTime);
-    m_analysis = o.value_get(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-    const JobOptions& declared = declaredOptions();
-    m_pickName = declared.text(o, Hdr::Pick_Name);
-    m_decimation = declared.count(o, "leDecimation");
-    m_minFold = declared.count(o, "leMinFold");
-    m_ignoreFarBranch = declaredOptions().flag(o, "chkIgnoreFarBranch");
-    if (m_ignoreFarBranch) m_branchDistance = declared.number(o, "leBranchDist");
-    m_polygonExtrapolation = declaredOptions().flag(o, "chkTaperZoneMitigation");
-    m_compressionMethod = declared.count(o, "comboCompression");
-    m_compressAfterGrad = declaredOptions().flag(o, "chkCompressAfterGrad");
-    m_linearCompression = declared.number(o, "leLinearCompression");
-    m_nonlinearCompression = declared.number(o, "leNonlinearCompression");
-    m_smoothMethod = declared.count(o, "combo_smooth_method");
-    m_smoothPercent = declared.number(o, "leSmoothPercent");
-    m_smoothRadius = declared.number(o, "leSmoothRadius");
-    m_memoryMode = declaredOptions().flag(o, "chk_memory");
-    m_smoothDT = declaredOptions().flag(o, "chk_smooth_dt");
-    m_smoothDTRadius = declared.number(o, "leSmoothDtRadius");
+    const JobRecord o = record(declaredOptions());
+    m_mergeName = o.merge();
+    m_dataRoot = o.root();
+    m_modelName = o.text(Hdr::ModelName_DelayTime);
+    m_analysis = o.text(Hdr::DTA_Analysis);
+    m_pickName = o.text(Hdr::Pick_Name);
+    m_decimation = o.count("leDecimation");
+    m_minFold = o.count("leMinFold");
+    m_ignoreFarBranch = o.flag("chkIgnoreFarBranch");
+    if (m_ignoreFarBranch) m_branchDistance = o.number("leBranchDist");
+    m_polygonExtrapolation = o.flag("chkTaperZoneMitigation");
+    m_compressionMethod = o.count("comboCompression");
+    m_compressAfterGrad = o.flag("chkCompressAfterGrad");
+    m_linearCompression = o.number("leLinearCompression");
+    m_nonlinearCompression = o.number("leNonlinearCompression");
+    m_smoothMethod = o.count("combo_smooth_method");
+    m_smoothPercent = o.number("leSmoothPercent");
+    m_smoothRadius = o.number("leSmoothRadius");
+    m_memoryMode = o.flag("chk_memory");
+    m_smoothDT = o.flag("chk_smooth_dt");
+    m_smoothDTRadius = o.number("leSmoothDtRadius");
 
-    m_limits = limits_read(o);
+    // The velocity limits, a blob of their own beside the options.
+    DataStore& whole = record_whole();
+    m_limits = limits_read(whole.buffer_exists("DTVL") ? whole.buffer_get("DTVL") : nullptr);
 }
 
-std::shared_ptr<DelayTime_VelocityLimits> DelayTimeJob_BigData::limits_read(DataStore& options)
+std::shared_ptr<DelayTime_VelocityLimits> DelayTimeJob_BigData::limits_read(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!options.buffer_exists("DTVL")) return std::make_shared<DelayTime_VelocityLimits>();
-    auto buffer = options.buffer_get("DTVL");
+    if (!buffer) return std::make_shared<DelayTime_VelocityLimits>();
     buffer->m_position = 0;
     return std::make_shared<DelayTime_VelocityLimits>(buffer);
 }
@@ -151,7 +153,7 @@ void DelayTimeJob_BigData::run()
 bool DelayTimeJob_BigData::prepare()
 {
     readOptions();
-    m_options->printContents("DelayTimeJob_BigData::run()", true);
+    record_whole().printContents("DelayTimeJob_BigData::run()", true);
     for (int32_t b = 1; b <= 3; ++b) {
         const auto e = m_limits->entry_get(b);
         std::cout << " DelayTimeJob_BigData::run()  " << " b " << b << " e->Apply " << e->Apply << " e->Minimum "
@@ -159,11 +161,6 @@ bool DelayTimeJob_BigData::prepare()
     }
     info_set(JobInfo::JobName, jobTitle());
 
-    if (m_analysis != Hdr::DTA_Analysis_Sequence && m_analysis != Hdr::DTA_Analysis_JustDT &&
-        m_analysis != Hdr::DTA_Analysis_JustV) {
-        fail("unknown analysis \"" + m_analysis + "\"");
-        return false;
-    }
     if (!openModel()) return false;
 
     m_refractorCount = m_branch->refractor_count();

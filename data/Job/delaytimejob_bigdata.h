@@ -14,6 +14,7 @@
 namespace Tarnwick {
 
 class Branch;
+class Buffer;
 class DataStore;
 class JobOptions;
 class DT_TableWrapper_Merge;
@@ -147,9 +148,9 @@ public:
     static void history_options(Model_DT& model, int32_t compressionMethod, double linearScalar,
                                 double nonlinearScalar, bool compressAfterGrad, int32_t smoothMethod,
                                 double smoothPercent, double smoothRadius, int32_t minFold);
-    // The velocity limits of the "DTVL" buffer of the options; none applied
-    // without one.
-    static std::shared_ptr<DelayTime_VelocityLimits> limits_read(DataStore& options);
+    // The velocity limits of the record's "DTVL" buffer; none applied
+    // without one (null).
+    static std::shared_ptr<DelayTime_VelocityLimits> limits_read(const std::shared_ptr<Buffer>& buffer);
     // "Branch %d velocity limits: %f to %f" or "Branch %d, no velocity limits ".
     static void history_limits(Model_DT& model, DelayTime_VelocityLimits& limits, int32_t n);
     // The saves that end a run: the analysis switches, the model, the

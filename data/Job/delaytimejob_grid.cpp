@@ -83,30 +83,30 @@ const JobOptions& DelayTimeJob_Grid::declaredOptions()
 
 void DelayTimeJob_Grid::readOptions()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    const JobOptions& declared = declaredOptions();
-    m_mergeName = o.value_get(Hdr::Merge_Name, "");
-    m_dataRoot = o.value_get(Hdr::VelmoraPath, "");
-    m_modelName = declared.text(o, Hdr::ModelName_DelayTime);
-    m_useAnisotropy = declaredOptions().flag(o, "chkUseAnis");
-    m_pickName = declared.text(o, Hdr::Pick_Name);
-    m_decimation = declared.count(o, "leDecimation");
-    m_minFold = declared.count(o, "leMinFold");
-    m_ignoreFarBranch = declaredOptions().flag(o, "chkIgnoreFarBranch");
-    if (m_ignoreFarBranch) m_branchDistance = declared.number(o, "leBranchDist");
-    m_polygonExtrapolation = declaredOptions().flag(o, "chkTaperZoneMitigation");
-    m_compressionMethod = declared.count(o, "comboCompression");
-    m_compressAfterGrad = declaredOptions().flag(o, "chkCompressAfterGrad");
-    m_linearCompression = declared.number(o, "leLinearCompression");
-    m_nonlinearCompression = declared.number(o, "leNonlinearCompression");
-    m_raypathFold = declared.number(o, "leRaypathFold");
-    m_smoothPercent = declared.number(o, "leSmoothPercent");
-    m_smoothRadius = declared.number(o, "leSmoothRadius");
-    m_smoothMethod = declared.count(o, "combo_smooth_method");
-    m_maxAnisotropy = declared.number(o, "leMaxAnis");
+    const JobRecord o = record(declaredOptions());
+    m_mergeName = o.merge();
+    m_dataRoot = o.root();
+    m_modelName = o.text(Hdr::ModelName_DelayTime);
+    m_useAnisotropy = o.flag("chkUseAnis");
+    m_pickName = o.text(Hdr::Pick_Name);
+    m_decimation = o.count("leDecimation");
+    m_minFold = o.count("leMinFold");
+    m_ignoreFarBranch = o.flag("chkIgnoreFarBranch");
+    if (m_ignoreFarBranch) m_branchDistance = o.number("leBranchDist");
+    m_polygonExtrapolation = o.flag("chkTaperZoneMitigation");
+    m_compressionMethod = o.count("comboCompression");
+    m_compressAfterGrad = o.flag("chkCompressAfterGrad");
+    m_linearCompression = o.number("leLinearCompression");
+    m_nonlinearCompression = o.number("leNonlinearCompression");
+    m_raypathFold = o.number("leRaypathFold");
+    m_smoothPercent = o.number("leSmoothPercent");
+    m_smoothRadius = o.number("leSmoothRadius");
+    m_smoothMethod = o.count("combo_smooth_method");
+    m_maxAnisotropy = o.number("leMaxAnis");
 
-    m_limits = DelayTimeJob_BigData::limits_read(o);
+    // The velocity limits, a blob of their own beside the options.
+    DataStore& whole = record_whole();
+    m_limits = DelayTimeJob_BigData::limits_read(whole.buffer_exists("DTVL") ? whole.buffer_get("DTVL") : nullptr);
 }
 
 // ============================================================================
@@ -118,7 +118,8 @@ void DelayTimeJob_Grid::run()
     if (!prepare()) return;
     schedule_run();
     // An empty solution is no solution: the model stays as it was.
-    const int32_t minFold = m_options ? declaredOptions().count(*m_options, "leMinFold") : m_minFold;
+    // Read with the other options (readOptions).
+    const int32_t minFold = m_minFold;
     if (const std::string why =
             DelayTimeJob_BigData::fold_unreached(*m_shotTable, *m_stationTable, m_refractorCount, minFold);
         !why.empty())

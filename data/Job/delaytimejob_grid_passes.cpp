@@ -128,7 +128,8 @@ bool DelayTimeJob_Grid::computeDT(int32_t iterations, bool anisotropic)
 {
     setCurrent("Compute DT ");
     corrections_compute();
-    const int32_t minFold = m_options ? declaredOptions().count(*m_options, "leMinFold") : m_minFold;
+    // Read with the other options (readOptions).
+    const int32_t minFold = m_minFold;
     m_stationSolution->load_solution();
     m_shotSolution->load_solution();
     m_shotSolution->set_initial_delay_times();
@@ -185,7 +186,7 @@ double DelayTimeJob_Grid::computeDT_iteration(int32_t h, int32_t iterations, boo
     const double mean = residual / (0.0001 + picks);
     std::cout << "DelayTimeJob_Grid::computeDT " << " iter " << h << " avg " << mean << std::endl;
 
-    const std::string pickName = m_options ? declaredOptions().text(*m_options, Hdr::Pick_Name) : m_pickName;
+    const std::string& pickName = m_pickName;
     DelayTimeJob_BigData::stamp_set(*m_model, "Gridded, iteration " + std::to_string(h + 1), pickName, mean);
     DataStore& description = *m_model->dataStore();
     description.value_set_double("UpdateError", mean);

@@ -51,17 +51,16 @@ std::shared_ptr<StreamItemSequence> DxDyFlow::stream_make(const std::shared_ptr<
 
 void DxDyFlow::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
+    const JobRecord o = record(declaredOptions());
     setJobName("DXDY batch picker");
     setCurrent("Loop over gathers");
-    DataStore& o = *m_options;
-    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath))
+    if (o.merge().empty() || o.root().empty())
         return result_failed("DxDyFlow::run() \"Merge_Name\" or \"VelmoraPath\" missing; nothing processed");
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     info_set(JobInfo::Merge_Name, mergeName);
-    m_sortName = declaredOptions().text(o, Hdr::DX_DY_Name);
-    m_radius = declaredOptions().number(o, kRadius);
+    m_sortName = o.text(Hdr::DX_DY_Name);
+    m_radius = o.number(kRadius);
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("DxDyFlow::run() " + reason);
     setPercent(0.0);
@@ -88,13 +87,14 @@ void DxDyFlow::run()
     m_northSouth = m_northingRange->valid && m_eastingRange->valid &&
                    m_northingRange->max - m_northingRange->min > m_eastingRange->max - m_eastingRange->min;
 
-    m_workerCount = declaredOptions().count(o, kWorkers);
-    const std::shared_ptr<Buffer> record = o.buffer_get(Hdr::Stream);
+    m_workerCount = o.count(kWorkers);
+    // The stream's steps, each with a declaration of its own.
+    const std::shared_ptr<Buffer> steps = record_whole().buffer_get(Hdr::Stream);
     std::vector<std::unique_ptr<DxDyFlow>> workers;
     for (int32_t t = 0; t < m_workerCount; ++t) {
         auto w = std::make_unique<DxDyFlow>();
         w->m_finishOnDestroy = false;
-        w->m_options = m_options->clone();
+        w->record_whole() = *record_whole().clone();
         w->m_workerIndex = t;
         w->m_workerCount = m_workerCount;
         w->m_fold = m_fold;
@@ -113,7 +113,7 @@ void DxDyFlow::run()
         w->m_shared = std::make_shared<StreamSharedData>();
         w->m_shared->m_merge = m_merge;
         w->m_shared->m_threadIndex = t;
-        w->m_stream = stream_make(w->m_shared, record);
+        w->m_stream = stream_make(w->m_shared, steps);
         if (!w->m_stream || !flow_stream_usable(*w->m_stream, reason))
             return result_failed("DxDyFlow::run() " + reason);
         if (t == 0) w->m_parent = this;

@@ -310,20 +310,19 @@ std::shared_ptr<StreamItemSequence> ExecuteFlow::stream_make(const std::shared_p
 
 void ExecuteFlow::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
+    const JobRecord o = record(declaredOptions());
     setJobName("Process gathers");
-    m_flowOptions = m_options;
-    DataStore& o = *m_options;
 
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("ExecuteFlow::run() " + reason);
-    if (!o.value_exists(kBinType) || !o.value_exists(kBinName))
+    if (!o.holds(kBinType) || !o.holds(kBinName))
         return result_failed("ExecuteFlow::run() \"BinType\" or \"BinName\" missing; nothing processed");
     // A record run without the launcher's check is told what it held.
-    if (declaredOptions().text(o, kBinType) != kBinType2D)
-        return result_failed("ExecuteFlow::run() " + declaredOptions().refusal(o) + "; only \"2D\" bins are processed");
+    if (o.text(kBinType) != kBinType2D)
+        return result_failed("ExecuteFlow::run() " + declaredOptions().refusal(record_whole()) +
+                             "; only \"2D\" bins are processed");
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow::run() the merge could not be opened");
@@ -344,11 +343,12 @@ const JobOptions& ExecuteFlow::declaredOptions()
 
 void ExecuteFlow::run_offset_2d()
 {
-    DataStore& o = *m_options;
-    const std::string sortName = declaredOptions().text(o, kBinName);
+    const JobRecord o = record(declaredOptions());
+    const std::string sortName = o.text(kBinName);
     m_shared = std::make_shared<StreamSharedData>();
     m_shared->m_merge = m_merge;
-    m_stream = stream_make(m_shared, o.buffer_get(Hdr::Stream));
+    // The stream's steps, each with a declaration of its own.
+    m_stream = stream_make(m_shared, record_whole().buffer_get(Hdr::Stream));
     std::string reason;
     if (!m_stream || !flow_stream_usable(*m_stream, reason))
         return result_failed("ExecuteFlow::run_offset_2d() " + reason);

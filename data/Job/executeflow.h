@@ -165,7 +165,6 @@ public:
     std::shared_ptr<StreamSharedData> m_shared;
     std::shared_ptr<StreamItemSequence> m_stream;
     std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<DataStore> m_flowOptions;
 
 protected:
     // The merge the flow works on, opened by name and data root.

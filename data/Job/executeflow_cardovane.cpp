@@ -23,7 +23,6 @@ constexpr const char* kProject = "project";
 constexpr const char* kVersion = "version";
 constexpr const char* kHome = "brellinhome";
 constexpr const char* kDecimation = "leDec";
-constexpr const char* kNotGiven = "error";
 constexpr int64_t kReportSteps = 100;
 }  // namespace
 
@@ -33,6 +32,13 @@ const JobOptions& ExecuteFlow_Cardovane::declaredOptions()
         JobOption::count(kDecimation, 1, 1, 100),
         // Off, by a header value, by a trace count.
         JobOption::choice(Hdr::GatherGrouping_Method, "0", {"0", "1", "2"}),
+        // The header whose values group a gather's traces.
+        JobOption::name(Hdr::GatherGrouping_Table, false).when(Hdr::GatherGrouping_Method),
+        JobOption::name(Hdr::GatherGrouping_Column, false).when(Hdr::GatherGrouping_Method),
+        // The project, its version, and the Cardovane home folder it lies in.
+        JobOption::name(kProject, true),
+        JobOption::name(kVersion, true),
+        JobOption::path(kHome, true).existing(),
     };
     return options;
 }
@@ -52,16 +58,14 @@ std::shared_ptr<StreamItemSequence> ExecuteFlow_Cardovane::stream_make(const std
 
 void ExecuteFlow_Cardovane::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
+    const JobRecord o = record(declaredOptions());
     setJobName("Cardovane");
-    m_flowOptions = m_options;
-    DataStore& o = *m_options;
     setJobName("Cardovane flow");
     setCurrent("Loop over gathers");
 
-    const std::string project = o.value_get(kProject, kNotGiven);
-    const std::string version = o.value_get(kVersion, kNotGiven);
-    const std::string home = o.value_get(kHome, kNotGiven);
+    const std::string project = o.text(kProject);
+    const std::string version = o.text(kVersion);
+    const std::string home = o.text(kHome);
     for (const std::string* name : {&project, &version})
         if (!path_name_valid(*name))
             return result_failed("ExecuteFlow_Cardovane::run() refused project or version name \"" + *name + "\"");
@@ -76,7 +80,8 @@ void ExecuteFlow_Cardovane::run()
 
     m_shared = std::make_shared<StreamSharedData>();
     m_shared->m_project = m_project;
-    m_stream = stream_make(m_shared, o.buffer_get(Hdr::Stream));
+    // The stream's steps, each with a declaration of its own.
+    m_stream = stream_make(m_shared, record_whole().buffer_get(Hdr::Stream));
     std::string reason;
     if (!m_stream || !flow_stream_usable(*m_stream, reason))
         return result_failed("ExecuteFlow_Cardovane::run() " + reason);
@@ -86,10 +91,10 @@ void ExecuteFlow_Cardovane::run()
     if (!table) return result_failed("ExecuteFlow_Cardovane::run() the project has no gather table");
     const int32_t idColumn = table->column_add(byStation ? Hdr::StationID : Hdr::ShotID, ColumnType::Int64);
 
-    const int32_t method = declaredOptions().count(o, Hdr::GatherGrouping_Method);
-    const std::string groupTable = o.value_get(Hdr::GatherGrouping_Table, "");
-    const std::string groupColumn = o.value_get(Hdr::GatherGrouping_Column, "");
-    const int64_t step = declaredOptions().count(o, kDecimation);
+    const int32_t method = o.count(Hdr::GatherGrouping_Method);
+    const std::string groupTable = o.text(Hdr::GatherGrouping_Table);
+    const std::string groupColumn = o.text(Hdr::GatherGrouping_Column);
+    const int64_t step = o.count(kDecimation);
     const int64_t rows = table->row_count();
     const int64_t steps = rows / step;
     int64_t k = 0;

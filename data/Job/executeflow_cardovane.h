@@ -44,7 +44,6 @@ public:
     std::shared_ptr<StreamSharedData> m_shared;
     std::shared_ptr<StreamItemSequence> m_stream;
     std::shared_ptr<Cardovane_Project> m_project;
-    std::shared_ptr<DataStore> m_flowOptions;
 
 protected:
     virtual std::shared_ptr<StreamItemSequence> stream_make(const std::shared_ptr<StreamSharedData>& shared,

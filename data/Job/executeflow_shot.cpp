@@ -52,6 +52,12 @@ const JobOptions& ExecuteFlow_Shot::declaredOptions()
         JobOption::choice(kPolygon, "0", {"0", "1", "2"}),
         // Off, by a header value, by a trace count.
         JobOption::choice(Hdr::GatherGrouping_Method, "0", {"0", "1", "2"}),
+        // The header whose values group a gather's traces.
+        JobOption::name(Hdr::GatherGrouping_Table, false).when(Hdr::GatherGrouping_Method),
+        JobOption::name(Hdr::GatherGrouping_Column, false).when(Hdr::GatherGrouping_Method),
+        // The gathers the flow walks (station gathers where the merge has no
+        // shot gathers).
+        JobOption::choice(Hdr::Plane, Hdr::Shot, {Hdr::Shot, Hdr::Station}),
         // The array forming, as its window takes it.
         JobOption::count("get_num_primary", 6, 2, 50).when(kDafOn),
         JobOption::count("get_num_secondary", 6, 2, 50).when(kDafOn),
@@ -112,15 +118,14 @@ std::shared_ptr<Program_Merge> ExecuteFlow_Shot::merge_copy(const std::string& n
 
 void ExecuteFlow_Shot::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
+    const JobRecord o = record(declaredOptions());
     setJobName("Process gathers");
     setJobName("Processing flow");
     setCurrent("Loop over gathers");
-    DataStore& o = *m_options;
-    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath))
+    if (o.merge().empty() || o.root().empty())
         return result_failed("ExecuteFlow_Shot::run() \"Merge_Name\" or \"VelmoraPath\" missing; nothing processed");
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("ExecuteFlow_Shot::run() " + reason);
     info_set(JobInfo::Merge_Name, mergeName);
@@ -137,7 +142,7 @@ void ExecuteFlow_Shot::run()
     printMemory("c", *m_merge);
     const int64_t mergeBytes = columnBytes(m_merge->shot_table()) + columnBytes(m_merge->station_table());
 
-    const int32_t threadCount = declaredOptions().count(o, Hdr::ThreadCount);
+    const int32_t threadCount = o.count(Hdr::ThreadCount);
     m_sizing = sizing(m_hardwareThreads, m_memoryMb, mergeBytes, threadCount);
     std::cout << kPrefix << " max_sys_threads " << m_hardwareThreads << " sys_mem "
               << int_to_text_grouped(m_memoryMb) << std::endl;
@@ -153,11 +158,11 @@ void ExecuteFlow_Shot::run()
     m_pickMerge->picks_gather_begin();
 
     std::vector<std::string> optionLines;
-    o.printContents_lines("Flow options - ", true, optionLines);
+    record_whole().printContents_lines("Flow options - ", true, optionLines);
 
     std::cout << kPrefix << " Hdr::ThreadCount " << threadCount << " num_threads " << m_sizing.threads
               << " num_merges " << m_sizing.merges << std::endl;
-    const std::string plane = o.value_get(Hdr::Plane, Hdr::Shot);
+    const std::string plane = o.text(Hdr::Plane);
     const bool shotPreferred = plane == Hdr::Shot;
     std::cout << kPrefix << " ====plane==== " << plane << " shot_sort_preferred " << shotPreferred << std::endl;
     const bool byShot = shotPreferred && m_merge->has_shot_gathers();
@@ -165,10 +170,10 @@ void ExecuteFlow_Shot::run()
     const std::shared_ptr<Table> order = byShot ? m_merge->shot_table() : m_merge->station_table();
     std::cout << kPrefix << "====OrderTableName==== " << m_orderTableName << std::endl;
 
-    const int32_t polygonRule = declaredOptions().count(o, kPolygon);
+    const int32_t polygonRule = o.count(kPolygon);
     m_feeder = std::make_shared<FeedID>(order, m_merge->polygon(), polygonRule == 1, polygonRule == 2, 0,
                                         order ? order->row_count() : 0);
-    m_feeder->setStep(declaredOptions().count(o, kDecimation));
+    m_feeder->setStep(o.count(kDecimation));
     const int64_t rows = order ? order->row_count() : 0;
     const int64_t share = rows / m_sizing.workers + 1;
     std::cout << kPrefix << " rad_poly_inside " << (polygonRule == 1) << " rad_poly_outside " << (polygonRule == 2)
@@ -176,7 +181,8 @@ void ExecuteFlow_Shot::run()
     std::cout << kPrefix << " OrderTableName " << m_orderTableName << " num_order " << rows
               << " num_gathers_per_thread " << share << std::endl;
 
-    const std::shared_ptr<Buffer> record = o.buffer_get(Hdr::Stream);
+    // The stream's steps, each with a declaration of its own.
+    const std::shared_ptr<Buffer> steps = record_whole().buffer_get(Hdr::Stream);
     std::vector<std::shared_ptr<Program_Merge>> merges{m_merge};
     for (int32_t m = 1; m < m_sizing.merges; ++m) {
         std::shared_ptr<Program_Merge> copy = merge_copy(mergeName, root);
@@ -197,11 +203,11 @@ void ExecuteFlow_Shot::run()
         w->m_pickMerge = m_pickMerge;
         w->m_threadIndex = i;
         w->m_feeder = m_feeder;
-        w->m_options = m_options->clone();
+        w->record_whole() = *record_whole().clone();
         w->m_shared = std::make_shared<StreamSharedData>();
         w->m_shared->m_threadIndex = i;
         w->m_shared->m_merge = w->m_merge;
-        w->m_stream = stream_make(w->m_shared, record);
+        w->m_stream = stream_make(w->m_shared, steps);
         if (!w->m_stream || !flow_stream_usable(*w->m_stream, reason))
             return result_failed("ExecuteFlow_Shot::run() " + reason);
         // A flow without a stream item would read every gather and change
@@ -261,21 +267,21 @@ void ExecuteFlow_Shot::run()
 
 void ExecuteFlow_Shot::work()
 {
-    DataStore& o = *m_options;
-    const int32_t method = declaredOptions().count(o, Hdr::GatherGrouping_Method);
-    const std::string groupTable = o.value_get(Hdr::GatherGrouping_Table, "");
-    const std::string groupColumn = o.value_get(Hdr::GatherGrouping_Column, "");
-    const bool daf = declaredOptions().flag(o, kDafOn);
-    const bool dafRms = declaredOptions().flag(o, "get_rms");
-    const int32_t dafPrimary = declaredOptions().count(o, "get_num_primary");
-    const int32_t dafSecondary = declaredOptions().count(o, "get_num_secondary");
-    const int32_t dafMoveout = declaredOptions().count(o, "get_moveout");
-    const double dafLmo = declaredOptions().number(o, "get_lmo");
-    const double dafMaxDist = declaredOptions().number(o, "get_max_dist");
-    const double dafMinOff = declaredOptions().number(o, "get_minoff");
-    const double dafMaxOff = declaredOptions().number(o, "get_maxoff");
-    const double dafElevVel = declaredOptions().number(o, "get_elev_vel");
-    const bool dafElevation = declaredOptions().flag(o, "get_elev_residuals");
+    const JobRecord o = record(declaredOptions());
+    const int32_t method = o.count(Hdr::GatherGrouping_Method);
+    const std::string groupTable = o.text(Hdr::GatherGrouping_Table);
+    const std::string groupColumn = o.text(Hdr::GatherGrouping_Column);
+    const bool daf = o.flag(kDafOn);
+    const bool dafRms = o.flag("get_rms");
+    const int32_t dafPrimary = o.count("get_num_primary");
+    const int32_t dafSecondary = o.count("get_num_secondary");
+    const int32_t dafMoveout = o.count("get_moveout");
+    const double dafLmo = o.number("get_lmo");
+    const double dafMaxDist = o.number("get_max_dist");
+    const double dafMinOff = o.number("get_minoff");
+    const double dafMaxOff = o.number("get_maxoff");
+    const double dafElevVel = o.number("get_elev_vel");
+    const bool dafElevation = o.flag("get_elev_residuals");
 
     std::vector<std::string> wanted{Hdr::StationID, Hdr::ShotID, Hdr::Counter, Hdr::MarineDX, Hdr::MarineDY};
     for (const std::string& column : m_stream->requiredColumns()) wanted.push_back(column);

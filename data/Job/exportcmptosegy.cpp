@@ -51,6 +51,10 @@ const JobOptions& ExportCmpToSegy::declaredOptions()
         JobOption::number("leMaxOff", 0.0, 0.0, 1000000.0),
         JobOption::number("leMinTime", 0.0, 0.0, 1000000.0),
         JobOption::number("leMaxTime", 0.0, 0.0, 1000000.0),
+        // The CMP sort exported, and the velocity whose moveout is applied
+        // (none for a name shorter than three characters).
+        JobOption::name("sort", false),
+        JobOption::name("Velocity", false),
     };
     return options;
 }
@@ -69,18 +73,16 @@ int32_t ExportCmpToSegy::sample_count(double minTime, double maxTime)
 
 void ExportCmpToSegy::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     std::cout << "ExportCmpToSegy::run" << std::endl;
     setJobName("CMP ==> SEGY");
     m_gathersWritten = 0;
     m_tracesWritten = 0;
 
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
-    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath) ||
-        !flow_merge_usable(mergeName, root, reason)) {
+    if (mergeName.empty() || root.empty() || !flow_merge_usable(mergeName, root, reason)) {
         result_failed("ExportCmpToSegy::run() " + (reason.empty() ? std::string("no merge or data root") : reason) +
                       "; nothing written");
         return;
@@ -98,10 +100,10 @@ void ExportCmpToSegy::run()
     info_set(Hdr::Merge_Name, mergeName);
 
     // The output and the dictionary are named by the record, never made up.
-    std::string fsout, fsdict;
-    if (!option_required("fsout", fsout, "ExportCmpToSegy::run()") ||
-        !option_required("fsdict", fsdict, "ExportCmpToSegy::run()"))
-        return;
+    const std::string fsout = o.text("fsout");
+    const std::string fsdict = o.text("fsdict");
+    for (const auto& [key, value] : {std::make_pair("fsout", &fsout), std::make_pair("fsdict", &fsdict)})
+        if (value->empty()) return result_failed(std::string("ExportCmpToSegy::run(): the record names no ") + key);
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(fsdict);
     for (const LabelEntry& e : kLabelEntries)
@@ -109,14 +111,14 @@ void ExportCmpToSegy::run()
             dictionary->addEntry(Hdr::Trace, e.column, e.byteOffset, SegyType::Int32, SegyType::Int32, 1,
                                  SegyConversion::None);
 
-    const double minOffset = declaredOptions().number(o, "leMinOff");
-    const double maxOffset = declaredOptions().number(o, "leMaxOff");
-    const double minTime = declaredOptions().number(o, "leMinTime");
-    const double maxTime = declaredOptions().number(o, "leMaxTime");
+    const double minOffset = o.number("leMinOff");
+    const double maxOffset = o.number("leMaxOff");
+    const double minTime = o.number("leMinTime");
+    const double maxTime = o.number("leMaxTime");
     const int32_t count = sample_count(minTime, maxTime);
     const float time0 = static_cast<float>(minTime);
 
-    const std::string sortName = o.value_get("sort", "");
+    const std::string sortName = o.text("sort");
     const std::shared_ptr<CmpSortManager> sort = m_merge->cmpSort_get(sortName);
     std::cout << "ExportCmpToSegy::run() sort " << sortName << std::endl;
     if (!sort) {
@@ -124,7 +126,7 @@ void ExportCmpToSegy::run()
         return;
     }
 
-    const std::string velocityName = o.value_get("Velocity", "");
+    const std::string velocityName = o.text("Velocity");
     std::shared_ptr<PickCollection> picks;
     std::shared_ptr<Pick_Interpolator> interpolator;
     std::shared_ptr<Moveout> moveout;
@@ -142,8 +144,10 @@ void ExportCmpToSegy::run()
 
     auto shared = std::make_shared<StreamSharedData>();
     shared->m_merge = m_merge;
+    // The stream's steps, each with a declaration of its own.
+    DataStore& whole = record_whole();
     const std::shared_ptr<StreamItemSequence> stream =
-        flow_stream_build(shared, o.buffer_exists(Hdr::Stream) ? o.buffer_get(Hdr::Stream) : nullptr);
+        flow_stream_build(shared, whole.buffer_exists(Hdr::Stream) ? whole.buffer_get(Hdr::Stream) : nullptr);
     if (!flow_stream_usable(*stream, reason)) {
         result_failed("ExportCmpToSegy::run() " + reason + "; nothing written");
         return;

@@ -67,6 +67,9 @@ const JobOptions& ExportSegy::declaredOptions()
         JobOption::flag("chk_convert", false),
         JobOption::flag("chk_obfuscate", false),
         JobOption::flag("chk_noise", false),
+        // The column of the shot (station) table that orders the gathers.
+        JobOption::name("cmb_shot_col", Hdr::ShotID),
+        JobOption::name("cmb_station_col", Hdr::StationID),
     };
     return options;
 }
@@ -89,17 +92,15 @@ std::string ExportSegy::file_root(const std::string& fsout)
 
 void ExportSegy::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    o.printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     m_written.clear();
     setJobName("Export SEGY file");
 
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
-    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath) ||
-        !flow_merge_usable(mergeName, root, reason)) {
+    if (mergeName.empty() || root.empty() || !flow_merge_usable(mergeName, root, reason)) {
         result_failed("ExportSegy::run() " + (reason.empty() ? std::string("no merge or data root") : reason) +
                       "; nothing written");
         return;
@@ -119,30 +120,30 @@ void ExportSegy::run()
 
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
     const bool polygonUsable = polygon && polygon->pointCount() >= 3;
-    const bool shotOrder = declaredOptions().flag(o, "rad_shot");
-    const std::string shotColumn = o.value_get_or_error("cmb_shot_col");
-    const std::string stationColumn = o.value_get_or_error("cmb_station_col");
-    const bool limitGathers = declaredOptions().flag(o, "chk_maxgathers");
-    const int32_t maxGathers = declaredOptions().count(o, "leMaxGathers");
-    const bool polyShot = polygonUsable && declaredOptions().flag(o, "chk_poly_shot_inside");
-    const bool polyStation = polygonUsable && declaredOptions().flag(o, "chk_poly_station_inside");
-    const bool polyCmp = polygonUsable && declaredOptions().flag(o, "chk_poly_cmp_inside");
-    const double minOffset = declaredOptions().number(o, "leMinOff");
-    const double maxOffset = declaredOptions().number(o, "leMaxOff");
-    const bool sortChannel = declaredOptions().flag(o, "chk_sort_channel");
-    const int32_t decimation = declaredOptions().count(o, "leDecimation");
-    const int32_t maxSamples = declaredOptions().count(o, "leMaxSamplesPerTrace");
-    const int32_t fileCount = declaredOptions().count(o, "leFileCount");
+    const bool shotOrder = o.flag("rad_shot");
+    const std::string shotColumn = o.text("cmb_shot_col");
+    const std::string stationColumn = o.text("cmb_station_col");
+    const bool limitGathers = o.flag("chk_maxgathers");
+    const int32_t maxGathers = o.count("leMaxGathers");
+    const bool polyShot = polygonUsable && o.flag("chk_poly_shot_inside");
+    const bool polyStation = polygonUsable && o.flag("chk_poly_station_inside");
+    const bool polyCmp = polygonUsable && o.flag("chk_poly_cmp_inside");
+    const double minOffset = o.number("leMinOff");
+    const double maxOffset = o.number("leMaxOff");
+    const bool sortChannel = o.flag("chk_sort_channel");
+    const int32_t decimation = o.count("leDecimation");
+    const int32_t maxSamples = o.count("leMaxSamplesPerTrace");
+    const int32_t fileCount = o.count("leFileCount");
     // The output and the dictionary are named by the record, never made up.
-    std::string fsout, fsdict;
-    if (!option_required("fsout", fsout, "ExportSegy::run()") ||
-        !option_required("fsdict", fsdict, "ExportSegy::run()"))
-        return;
-    const bool convert = declaredOptions().flag(o, "chk_convert");
-    const bool obfuscate = declaredOptions().flag(o, "chk_obfuscate");
-    const bool noise = declaredOptions().flag(o, "chk_noise");
-    const double noiseLevel = declaredOptions().number(o, "leNoise");
-    const double noisePercent = declaredOptions().number(o, "leNoisePercent");
+    const std::string fsout = o.text("fsout");
+    const std::string fsdict = o.text("fsdict");
+    for (const auto& [key, value] : {std::make_pair("fsout", &fsout), std::make_pair("fsdict", &fsdict)})
+        if (value->empty()) return result_failed(std::string("ExportSegy::run(): the record names no ") + key);
+    const bool convert = o.flag("chk_convert");
+    const bool obfuscate = o.flag("chk_obfuscate");
+    const bool noise = o.flag("chk_noise");
+    const double noiseLevel = o.number("leNoise");
+    const double noisePercent = o.number("leNoisePercent");
     const double noiseFraction = noisePercent / 100.0;
 
     std::cout << "ExportSegy::run() obfuscate " << obfuscate << std::endl;
@@ -162,7 +163,7 @@ void ExportSegy::run()
         return;
     }
 
-    const std::string fileRoot = o.value_exists("fsout") ? file_root(fsout) : std::string();
+    const std::string fileRoot = o.holds("fsout") ? file_root(fsout) : std::string();
     const std::string singleName = fileRoot + ".sgy";
     std::cout << "ExportSegy::run() root " << fileRoot << " single " << singleName << std::endl;
     if (fileRoot.empty()) {
@@ -178,6 +179,12 @@ void ExportSegy::run()
     }
     const std::string idColumn = shotOrder ? "ShotID" : "StationID";
     const std::string orderColumn = shotOrder ? shotColumn : stationColumn;
+    // A column the table lacks would order the gathers by nothing.
+    if (!table->column_exists(orderColumn)) {
+        result_failed("ExportSegy::run() the " + order + " table has no column \"" + orderColumn + "\" (option \"" +
+                      (shotOrder ? "cmb_shot_col" : "cmb_station_col") + "\"); nothing written");
+        return;
+    }
     const int32_t colEasting = table->column_add(Hdr::Easting, ColumnType::Double);
     const int32_t colNorthing = table->column_add(Hdr::Northing, ColumnType::Double);
     const auto ids = table->column_sorted_by(idColumn, orderColumn);

@@ -103,6 +103,11 @@ const JobOptions& ExportSegyHeaders::declaredOptions()
         JobOption::flag("chk_poly_shot_inside", false),
         JobOption::flag("chk_poly_station_inside", false),
         JobOption::flag("chk_poly_cmp_inside", false),
+        // The pick columns written into the trace headers (a column whose
+        // name starts with "Pick"; another text writes none).
+        JobOption::name("c1", false),
+        JobOption::name("c2", false),
+        JobOption::name("c3", false),
     };
     return options;
 }
@@ -131,17 +136,15 @@ int32_t ExportSegyHeaders::prep(int32_t byteOffset, const std::string& table, co
 
 void ExportSegyHeaders::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     setJobName("Export SEGY headers");
     m_headers = 0;
     m_appends = 0;
 
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
-    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath) ||
-        !flow_merge_usable(mergeName, root, reason)) {
+    if (mergeName.empty() || root.empty() || !flow_merge_usable(mergeName, root, reason)) {
         result_failed("ExportSegyHeaders::run() " +
                       (reason.empty() ? std::string("no merge or data root") : reason) + "; nothing written");
         return;
@@ -161,26 +164,25 @@ void ExportSegyHeaders::run()
 
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
     const bool polygonUsable = polygon && polygon->pointCount() >= 3;
-    const bool polyShot = polygonUsable && declaredOptions().flag(o, "chk_poly_shot_inside");
-    const bool polyStation = polygonUsable && declaredOptions().flag(o, "chk_poly_station_inside");
-    const bool polyCmp = polygonUsable && declaredOptions().flag(o, "chk_poly_cmp_inside");
+    const bool polyShot = polygonUsable && o.flag("chk_poly_shot_inside");
+    const bool polyStation = polygonUsable && o.flag("chk_poly_station_inside");
+    const bool polyCmp = polygonUsable && o.flag("chk_poly_cmp_inside");
     // The output is named by the record, never made up.
-    std::string fsout;
-    if (!option_required("fsout", fsout, "ExportSegyHeaders::run()")) return;
-    const double minOffset = declaredOptions().number(o, "leMinOff");
-    const double maxOffset = declaredOptions().number(o, "leMaxOff");
+    const std::string fsout = o.text("fsout");
+    const double minOffset = o.number("leMinOff");
+    const double maxOffset = o.number("leMaxOff");
     std::string picks[3];
     bool taking[3];
     const char* pickKeys[3] = {"c1", "c2", "c3"};
     for (int k = 0; k < 3; ++k) {
-        picks[k] = o.value_get(pickKeys[k], "");
+        picks[k] = o.text(pickKeys[k]);
         taking[k] = picks[k].size() >= 4 && picks[k].compare(0, 4, "Pick") == 0;
     }
     const std::shared_ptr<DataStore> description = m_merge->dataStore();
     const int64_t traceCount = description ? description->value_get_int64("TraceCount", 0) : 0;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!o.value_exists("fsout") || fsout.empty()) {
+    if (fsout.empty()) {
         result_failed("ExportSegyHeaders::run() no output file; nothing written");
         return;
     }

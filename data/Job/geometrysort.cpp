@@ -28,8 +28,7 @@ GeometrySort::~GeometrySort() = default;
 
 void GeometrySort::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    m_options->printContents("", true);
+    record_whole().printContents("", true);
     setJobName("Generate shot/station sorts");
     setCurrent("Scanning files");
 

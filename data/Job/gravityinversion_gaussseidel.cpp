@@ -9,6 +9,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -233,33 +234,36 @@ void GravityInversion_GaussSeidel::fail(const std::string& reason)
 void GravityInversion_GaussSeidel::run()
 {
     setJobName("Gravity inversion");
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     // The project, model and density columns are opened and written: a
     // record without one of them is refused.
-    std::string projectName, root, modelName, densityIn, densityOut;
+    const std::string root = o.root();
+    if (root.empty()) return fail(std::string("the record names no ") + Hdr::VelmoraPath);
+    std::string projectName, modelName, densityIn, densityOut;
     for (const auto& [key, value] : {std::pair<const char*, std::string*>{"GravityProject", &projectName},
-                                     {"VelmoraPath", &root},
                                      {"GravityModel", &modelName},
                                      {"comboInversionDensityIn", &densityIn},
-                                     {"comboInversionDensityOut", &densityOut}})
-        if (!o.value_get_required(key, *value)) return fail(std::string("the record names no ") + key);
-    const int32_t iterations = declaredOptions().count(o, "leInversionIter");
-    const int32_t radius = declaredOptions().count(o, "leInversionRadius");
-    const int32_t smoothRadius = declaredOptions().count(o, "leInversionSmoothRadius");
-    const int32_t maxLayer = declaredOptions().count(o, "comboInversionMaxLayer");
+                                     {"comboInversionDensityOut", &densityOut}}) {
+        if (!o.holds(key)) return fail(std::string("the record names no ") + key);
+        *value = o.text(key);
+    }
+    const int32_t iterations = o.count("leInversionIter");
+    const int32_t radius = o.count("leInversionRadius");
+    const int32_t smoothRadius = o.count("leInversionSmoothRadius");
+    const int32_t maxLayer = o.count("comboInversionMaxLayer");
 
     for (const std::string* name : {&projectName, &modelName, &densityIn, &densityOut})
         if (!path_name_valid(*name)) return fail("refused name \"" + name_printable(*name) + "\"");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The project must be there already: the job never creates one.
-    const std::string projectPath = VelmoraAppData::gravityProject_path(root, projectName);
-    if (!fs.dir_exists(root) || projectPath.empty() || !fs.dir_exists(projectPath))
+    const RootPath projectFolder =
+        VelmoraAppData::root_path_of(VelmoraAppData::gravityProject_path(root, projectName));
+    if (!fs.dir_exists(root) || !fs.dir_exists(projectFolder))
         return fail("no gravity project \"" + projectName + "\" under \"" + root + "\"");
     project = std::make_shared<GravityProject>(root, projectName);
     if (!project->valid()) return fail("cannot open gravity project \"" + projectName + "\"");
-    const std::string modelOptions =
-        VelmoraAppData::path_within_root(root, projectPath + "/Models/" + modelName + "/options.data", "File");
-    if (modelOptions.empty() || !fs.file_exists(modelOptions)) return fail("no gravity model \"" + modelName + "\"");
+    if (!fs.file_exists(projectFolder.child("Models", modelName).child("options.data")))
+        return fail("no gravity model \"" + modelName + "\"");
     model = project->model_open(modelName);
     if (!model->valid()) return fail("cannot open gravity model \"" + modelName + "\"");
     if (model->m_numZ < 1) return fail("the model has no layer");
@@ -293,7 +297,8 @@ void GravityInversion_GaussSeidel::run()
             distanceGrid->values->m_data[i][j] = distance->get(i, j);
         }
     distanceGrid->values->minmax_stale = true;
-    if (!save_check(model->grids_save(), model->path + "/grids.data")) return;
+    if (!save_check(model->grids_save(), VelmoraAppData::root_path_of(model->path).child("grids.data").text()))
+        return;
 
     workers_create();
     double delta = 0.02;

@@ -273,10 +273,11 @@ bool TomoInversion_Job::prep_output(Model_Base& tomo, const std::string& newName
         m_newPath = tomo.folder();
     } else {
         m_newName = newName;
-        m_newPath = m_merge->path(m_words.kind) + "/" + folderName;
+        const RootPath folder = VelmoraAppData::root_path_of(m_merge->path(m_words.kind)).child(folderName);
+        m_newPath = folder.text();
         std::cout << prep << " m_newPath = " << m_newPath << std::endl;
         tomo.dataStore()->value_set("Name", folderName);
-        if (!VelmoraFileSystem::instance().dir_create(m_newPath)) {
+        if (!VelmoraFileSystem::instance().dir_create(folder)) {
             m_prepSaveFailure = m_newPath;
             return prep_fail(prep + " cannot create \"" + m_newPath + "\"");
         }

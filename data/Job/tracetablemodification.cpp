@@ -5,6 +5,7 @@
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/executeflow.h"
 #include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 #include "data/Job/tracetablemodjob.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -72,6 +73,8 @@ const JobOptions& TraceTableModification::declaredOptions()
         JobOption::childRecord("TraceUnkill", TraceTableModJob::operationOptions()),
         JobOption::flag("chkOnlyFromValid", false),
         JobOption::flag("chkOnlyToInvalid", false),
+        // The delay-time model whose branch limits the picks changed.
+        JobOption::name(Hdr::ModelName_DelayTime, false),
     };
     return options;
 }
@@ -83,13 +86,14 @@ TraceTableModification::~TraceTableModification() = default;
 
 void TraceTableModification::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    o.printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    // The trend, a blob of its own beside the options.
+    DataStore& whole = record_whole();
+    whole.printContents("", true);
     setJobName("Trace table mod");
 
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) {
         result_failed("TraceTableModification::run() " + reason + "; nothing changed");
@@ -106,7 +110,7 @@ void TraceTableModification::run()
     }
     m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     m_polygon = m_merge->polygon();
-    const std::string missing = tracetable_columns_missing(*m_merge, o);
+    const std::string missing = tracetable_columns_missing(*m_merge, o, whole.buffer_exists("Trend"));
     if (!missing.empty()) {
         result_nothing_to_do("TraceTableModification::run() " + missing + "; nothing changed");
         return;
@@ -115,24 +119,24 @@ void TraceTableModification::run()
         result_failed("TraceTableModification::run() " + refused + "; nothing changed");
         return;
     }
-    if (o.tree_exists("PickFold")) {
+    if (o.holds("PickFold")) {
         if (pick_fold()) result_success();
         return;
     }
 
-    if (o.value_exists(Hdr::ModelName_DelayTime)) {
-        const std::string name = o.value_get(Hdr::ModelName_DelayTime, "");
+    if (o.holds(Hdr::ModelName_DelayTime)) {
+        const std::string name = o.text(Hdr::ModelName_DelayTime);
         std::cout << "TraceTableModJob::run_thread() dt " << name << std::endl;
         if (m_merge->delayTime_exists(name)) m_model = m_merge->delayTime_get(name, false);
     }
-    if (o.buffer_exists("Trend")) m_trend = std::make_shared<MoveoutTrendData>(o.buffer_get("Trend"));
+    if (whole.buffer_exists("Trend")) m_trend = std::make_shared<MoveoutTrendData>(whole.buffer_get("Trend"));
 
     // A delay-time kill needs its model.
-    if (o.tree_exists("PickKillDelayTimeError") && !m_model) {
+    if (o.holds("PickKillDelayTimeError") && !m_model) {
         std::cout << "TraceTableModification::run() PickKillDelayTimeError refused: no delay-time model"
                   << std::endl;
-        const bool others = (o.tree_exists("PickKillUsingTrend") && m_trend) || o.tree_exists("TraceUnkill") ||
-                            o.tree_exists("PickCopy") || o.tree_exists("PickKill") || o.tree_exists("PickShift");
+        const bool others = (o.holds("PickKillUsingTrend") && m_trend) || o.holds("TraceUnkill") ||
+                            o.holds("PickCopy") || o.holds("PickKill") || o.holds("PickShift");
         if (!others) {
             result_failed("TraceTableModification::run() PickKillDelayTimeError needs a delay-time model; "
                           "nothing changed");
@@ -157,7 +161,7 @@ void TraceTableModification::run()
     for (int32_t i = 0; i < connections; ++i) {
         auto w = std::make_unique<TraceTableModification>(m_windowRows);
         w->m_finishOnDestroy = false;
-        w->m_options = m_options->clone();
+        w->record_whole() = *record_whole().clone();
         w->m_index = i;
         w->m_merge = m_merge;
         w->m_parent = i == m_reporting ? this : nullptr;
@@ -252,12 +256,12 @@ void TraceTableModification::window_changes_apply()
 
 bool TraceTableModification::selection_off()
 {
-    DataStore& o = *m_options;
-    const int32_t offsetMethod = declaredOptions().count(o, Hdr::Offset_Method);
+    const JobRecord o = record(declaredOptions());
+    const int32_t offsetMethod = o.count(Hdr::Offset_Method);
     if (offsetMethod == 1 || offsetMethod == 2) return false;
     if (!m_polygon || m_polygon->pointCount() < 3) return true;
     for (const char* key : {Hdr::Polygon_ShotMethod, Hdr::Polygon_StationMethod, Hdr::Polygon_CdpMethod}) {
-        const int64_t m = declaredOptions().count(o, key);
+        const int64_t m = o.count(key);
         if (m == 1 || m == 2) return false;
     }
     return true;
@@ -268,8 +272,13 @@ void TraceTableModification::iterator_start()
     m_iterator = Iterator_DiskTableWithMergeGeometry::create(m_geometry, m_dataset);
     m_iterator->m_windowRows = m_windowRows;
     if (m_model && m_branch && m_branch->refractor_count() > 0) m_iterator->m_branch = m_branch;
-    m_iterator->offset_filter_set(m_options);
-    if (m_polygon && m_polygon->pointCount() >= 3) m_iterator->polygon_filter_set(m_polygon, m_options);
+    const JobRecord o = record(declaredOptions());
+    m_iterator->offset_filter_set(static_cast<int32_t>(o.count(Hdr::Offset_Method)), o.number(Hdr::MinOffset),
+                                  o.number(Hdr::MaxOffset));
+    if (m_polygon && m_polygon->pointCount() >= 3)
+        m_iterator->polygon_filter_set(m_polygon, static_cast<int32_t>(o.count(Hdr::Polygon_ShotMethod)),
+                                       static_cast<int32_t>(o.count(Hdr::Polygon_StationMethod)),
+                                       static_cast<int32_t>(o.count(Hdr::Polygon_CdpMethod)));
 }
 
 int32_t TraceTableModification::window_column(const std::string& name, int32_t& cached, bool& reported)
@@ -293,12 +302,12 @@ void TraceTableModification::progress(int64_t rows)
 void TraceTableModification::run_connection()
 {
     if (!m_dataset) return;
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     if (m_model && m_branch && m_branch->refractor_count() > 0) m_model->pick_kill_prepare();
     // Each operation walks the rows afresh, over the changes of those
     // before it; nothing reaches the dataset here.
     const auto step = [&](const char* child, void (TraceTableModification::*op)()) {
-        if (m_readFailed || !o.tree_exists(child)) return;
+        if (m_readFailed || !o.holds(child)) return;
         iterator_start();
         (this->*op)();
         if (!m_iterator->failure().empty()) {
@@ -337,7 +346,7 @@ void TraceTableModification::trace_unkill()
 
 void TraceTableModification::pick_kill()
 {
-    const std::string name = TraceTableModJob::operationOptions().text(*m_options->tree_get("PickKill"), "Pick");
+    const std::string name = record(declaredOptions()).child("PickKill").text("Pick");
     if (selection_off()) {
         if (m_dataset->trace_column_exists(name))
             for (int64_t counter = 0, n = m_dataset->trace_count(); counter < n; ++counter)
@@ -360,11 +369,11 @@ void TraceTableModification::pick_kill()
 
 void TraceTableModification::pick_copy()
 {
-    const auto c = m_options->tree_get("PickCopy");
-    const std::string from = TraceTableModJob::operationOptions().text(*c, "Pick_From");
-    const std::string to = TraceTableModJob::operationOptions().text(*c, "Pick_To");
-    const bool onlyFromValid = declaredOptions().flag(*m_options, "chkOnlyFromValid");
-    const bool onlyToInvalid = declaredOptions().flag(*m_options, "chkOnlyToInvalid");
+    const JobRecord c = record(declaredOptions()).child("PickCopy");
+    const std::string from = c.text("Pick_From");
+    const std::string to = c.text("Pick_To");
+    const bool onlyFromValid = record(declaredOptions()).flag("chkOnlyFromValid");
+    const bool onlyToInvalid = record(declaredOptions()).flag("chkOnlyToInvalid");
     const bool useBranch = m_iterator->m_branch != nullptr;
     if (selection_off() && !useBranch && !onlyFromValid && !onlyToInvalid) {
         if (m_dataset->trace_column_exists(from) && m_dataset->trace_column_exists(to)) {
@@ -410,9 +419,9 @@ void TraceTableModification::pick_copy()
 
 void TraceTableModification::pick_kill_trend()
 {
-    const auto c = m_options->tree_get("PickKillUsingTrend");
-    const std::string name = TraceTableModJob::operationOptions().text(*c, "Pick");
-    const double maxError = TraceTableModJob::operationOptions().number(*c, "MaxError");
+    const JobRecord c = record(declaredOptions()).child("PickKillUsingTrend");
+    const std::string name = c.text("Pick");
+    const double maxError = c.number("MaxError");
     int32_t col = -1;
     bool reported = false;
     int64_t rows = 0, killed = 0;
@@ -436,12 +445,12 @@ void TraceTableModification::pick_kill_trend()
 
 void TraceTableModification::pick_shift()
 {
-    const auto c = m_options->tree_get("PickShift");
-    const std::string from = TraceTableModJob::operationOptions().text(*c, "Pick_From");
-    const std::string to = TraceTableModJob::operationOptions().text(*c, "Pick_To");
-    const double shift = TraceTableModJob::operationOptions().number(*c, "le_shift");
-    const double shotThreshold = TraceTableModJob::operationOptions().number(*c, "le_sht");
-    TraceTableModJob::operationOptions().text(*c, "cmb_sht_col");
+    const JobRecord c = record(declaredOptions()).child("PickShift");
+    const std::string from = c.text("Pick_From");
+    const std::string to = c.text("Pick_To");
+    const double shift = c.number("le_shift");
+    const double shotThreshold = c.number("le_sht");
+    c.text("cmb_sht_col");
     std::cout << "TraceTableModification::pick_shift() le_sht " << shotThreshold << std::endl;
     int32_t colFrom = -1, colTo = -1;
     bool reportedFrom = false, reportedTo = false;
@@ -460,9 +469,9 @@ void TraceTableModification::pick_shift()
 
 void TraceTableModification::pick_kill_dt()
 {
-    const auto c = m_options->tree_get("PickKillDelayTimeError");
-    const std::string name = TraceTableModJob::operationOptions().text(*c, "Pick");
-    const double maxError = TraceTableModJob::operationOptions().number(*c, "leError");
+    const JobRecord c = record(declaredOptions()).child("PickKillDelayTimeError");
+    const std::string name = c.text("Pick");
+    const double maxError = c.number("leError");
     int32_t col = -1;
     bool reported = false;
     int64_t rows = 0, bad = 0, ok = 0, predicted = 0;
@@ -493,9 +502,9 @@ void TraceTableModification::pick_kill_dt()
 
 bool TraceTableModification::pick_fold()
 {
-    const auto c = m_options->tree_get("PickFold");
-    const std::string pick = TraceTableModJob::operationOptions().text(*c, "Pick");
-    const std::string name = TraceTableModJob::operationOptions().text(*c, "Name");
+    const JobRecord c = record(declaredOptions()).child("PickFold");
+    const std::string pick = c.text("Pick");
+    const std::string name = c.text("Name");
     if (!foldColumnAllowed(name)) {
         result_failed("TraceTableModification::pick_fold() refused column name \"" + name + "\"; nothing changed");
         return false;
@@ -514,7 +523,9 @@ bool TraceTableModification::pick_fold()
         it->m_windowRows = m_windowRows;
         it->m_limitColumns = true;
         it->m_pickColumnName = pick;
-        it->offset_filter_set(m_options);
+        const JobRecord o = record(declaredOptions());
+        it->offset_filter_set(static_cast<int32_t>(o.count(Hdr::Offset_Method)), o.number(Hdr::MinOffset),
+                              o.number(Hdr::MaxOffset));
         while (it->next()) {
             ++rows;
             if (!(it->Pick > 1.0f)) continue;

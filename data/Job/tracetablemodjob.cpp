@@ -9,6 +9,7 @@
 #include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/executeflow.h"
 #include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
@@ -67,10 +68,10 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
     for (std::thread& t : running) t.join();
 }
 
-std::string tracetable_model_refusal(Program_Merge& merge, DataStore& options)
+std::string tracetable_model_refusal(Program_Merge& merge, const JobRecord& options)
 {
-    if (!options.value_exists(Hdr::ModelName_DelayTime)) return std::string();
-    const std::string name = TraceTableModJob::declaredOptions().text(options, Hdr::ModelName_DelayTime);
+    if (!options.holds(Hdr::ModelName_DelayTime)) return std::string();
+    const std::string name = options.text(Hdr::ModelName_DelayTime);
     // A file in the place of the model's folder is a damaged model, not a
     // missing one.
     const std::string folder = merge.path_delayTime(name);
@@ -88,7 +89,7 @@ float tracetable_pick_shifted(float pick, double shift)
     return moved > 0.0f && std::isfinite(moved) ? moved : kNone;
 }
 
-std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options)
+std::string tracetable_columns_missing(Program_Merge& merge, const JobRecord& options, bool trend)
 {
     static const std::pair<const char*, const char*> kColumns[] = {
         {"PickShift", "Pick_From"}, {"PickShift", "Pick_To"},  {"PickCopy", "Pick_From"},
@@ -97,12 +98,12 @@ std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options)
     static const char* const kOperations[] = {"PickShift", "TraceUnkill", "PickCopy", "PickKill",
                                               "PickKillUsingTrend", "PickKillDelayTimeError", "PickFold"};
     bool named = false;
-    for (const char* operation : kOperations) named = named || options.tree_exists(operation);
+    for (const char* operation : kOperations) named = named || options.holds(operation);
     if (!named) return "the record names no change to make";
     for (const auto& [child, key] : kColumns) {
-        if (!options.tree_exists(child)) continue;
-        if (std::string(child) == "PickKillUsingTrend" && !options.buffer_exists("Trend")) continue;
-        const std::string name = options.tree_get(child)->value_get(key, "");
+        if (!options.holds(child)) continue;
+        if (std::string(child) == "PickKillUsingTrend" && !trend) continue;
+        const std::string name = options.child(child).text(key);
         const std::string cause = DelayTimeJob_BigData::pickColumn_missing(merge, name);
         if (!cause.empty()) return std::string(child) + ": " + cause;
     }
@@ -161,13 +162,13 @@ TraceTableModJob::~TraceTableModJob() = default;
 
 void TraceTableModJob::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
+    const JobRecord o = record(declaredOptions());
     std::cout << "TraceTableModJob::run() " << std::endl;
-    m_options->printContents("", true);
+    record_whole().printContents("", true);
     setJobName("Trace table mod");
     if (!m_merge) {
-        const std::string mergeName = m_options->value_get(Hdr::Merge_Name, "");
-        const std::string root = m_options->value_get(Hdr::VelmoraPath, "");
+        const std::string mergeName = o.merge();
+        const std::string root = o.root();
         std::string reason;
         if (!flow_merge_usable(mergeName, root, reason)) {
             std::cout << "TraceTableModJob::run() no merge" << std::endl;
@@ -184,11 +185,11 @@ void TraceTableModJob::run()
     std::string unusable;
     if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, unusable))
         return result_failed("TraceTableModJob::run() " + unusable + "; nothing changed");
-    const std::string missing = tracetable_columns_missing(*m_merge, *m_options);
+    const std::string missing = tracetable_columns_missing(*m_merge, o, record_whole().buffer_exists("Trend"));
     if (!missing.empty()) return result_nothing_to_do("TraceTableModJob::run() " + missing + "; nothing changed");
-    if (const std::string refused = tracetable_model_refusal(*m_merge, *m_options); !refused.empty())
+    if (const std::string refused = tracetable_model_refusal(*m_merge, o); !refused.empty())
         return result_failed("TraceTableModJob::run() " + refused + "; nothing changed");
-    if (m_options->tree_exists("PickKillDelayTimeError")) {
+    if (o.holds("PickKillDelayTimeError")) {
         if (!run_merge_kill_dt()) return;
     } else if (!run_merge()) {
         return;
@@ -211,7 +212,7 @@ bool TraceTableModJob::run_merge()
     for (int32_t i = 0; i < connections; ++i) {
         auto w = std::make_unique<TraceTableModJob>(m_windowRows);
         w->m_finishOnDestroy = false;
-        w->m_options = m_options->clone();
+        w->record_whole() = *record_whole().clone();
         w->m_index = i;
         w->m_merge = m_merge;
         w->m_parent = this;
@@ -247,15 +248,17 @@ bool TraceTableModJob::run_merge()
 
 void TraceTableModJob::run_thread()
 {
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
+    // The trend and the polygon, blobs of their own beside the options.
+    DataStore& whole = record_whole();
     std::shared_ptr<MoveoutTrendData> trend;
-    if (o.buffer_exists("Trend")) trend = std::make_shared<MoveoutTrendData>(o.buffer_get("Trend"));
+    if (whole.buffer_exists("Trend")) trend = std::make_shared<MoveoutTrendData>(whole.buffer_get("Trend"));
     std::cout << "TraceTableModJob::run_thread() 1" << std::endl;
     setJobName("Trace table mod");
 
     std::shared_ptr<Branch> branch;
-    if (o.value_exists(Hdr::ModelName_DelayTime)) {
-        const std::string name = declaredOptions().text(o, Hdr::ModelName_DelayTime);
+    if (o.holds(Hdr::ModelName_DelayTime)) {
+        const std::string name = o.text(Hdr::ModelName_DelayTime);
         std::cout << "TraceTableModJob::run_thread() dt " << name << std::endl;
         if (m_merge && m_merge->delayTime_exists(name)) {
             if (const auto model = m_merge->delayTime_get(name, false)) {
@@ -265,8 +268,8 @@ void TraceTableModJob::run_thread()
         }
     }
     const bool useBranch = branch && branch->refractor_count() > 0;
-    const bool onlyFromValid = declaredOptions().flag(o, "chkOnlyFromValid");
-    const bool onlyToInvalid = declaredOptions().flag(o, "chkOnlyToInvalid");
+    const bool onlyFromValid = o.flag("chkOnlyFromValid");
+    const bool onlyToInvalid = o.flag("chkOnlyToInvalid");
     std::cout << "TraceTableModJob::run_thread() use_branch " << useBranch << std::endl;
 
     // The operations, each with the column it changes.
@@ -276,44 +279,44 @@ void TraceTableModJob::run_thread()
     bool shotCondition = false;
     int32_t shotOperator = -1;
     std::string action, modified;
-    if (o.tree_exists("PickShift")) {
-        const auto c = o.tree_get("PickShift");
+    if (o.holds("PickShift")) {
+        const JobRecord c = o.child("PickShift");
         shift = true;
-        shiftFrom = operationOptions().text(*c, "Pick_From");
-        shiftTo = operationOptions().text(*c, "Pick_To");
-        shiftBy = operationOptions().number(*c, "le_shift");
-        shotThreshold = operationOptions().number(*c, "le_sht");
-        shotColumn = operationOptions().text(*c, "cmb_sht_col");
-        shotCondition = operationOptions().flag(*c, "chk_sht");
-        shotOperator = operationOptions().count(*c, "cmb_shot_oper");
+        shiftFrom = c.text("Pick_From");
+        shiftTo = c.text("Pick_To");
+        shiftBy = c.number("le_shift");
+        shotThreshold = c.number("le_sht");
+        shotColumn = c.text("cmb_sht_col");
+        shotCondition = c.flag("chk_sht");
+        shotOperator = c.count("cmb_shot_oper");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         modified = shiftTo;
         action = "PickShift";
     }
-    if (o.tree_exists("TraceUnkill")) {
+    if (o.holds("TraceUnkill")) {
         unkill = true;
         modified = Hdr::Killed;
         action = "Unkill";
     }
-    if (o.tree_exists("PickCopy")) {
-        const auto c = o.tree_get("PickCopy");
+    if (o.holds("PickCopy")) {
+        const JobRecord c = o.child("PickCopy");
         copy = true;
-        copyFrom = operationOptions().text(*c, "Pick_From");
-        copyTo = operationOptions().text(*c, "Pick_To");
+        copyFrom = c.text("Pick_From");
+        copyTo = c.text("Pick_To");
         modified = copyTo;
         action = "Copy";
     }
-    if (o.tree_exists("PickKill")) {
+    if (o.holds("PickKill")) {
         kill = true;
-        killName = operationOptions().text(*o.tree_get("PickKill"), "Pick");
+        killName = o.child("PickKill").text("Pick");
         modified = killName;
         action = "Kill";
     }
-    if (o.tree_exists("PickKillUsingTrend") && trend) {
-        const auto c = o.tree_get("PickKillUsingTrend");
+    if (o.holds("PickKillUsingTrend") && trend) {
+        const JobRecord c = o.child("PickKillUsingTrend");
         killTrend = true;
-        trendName = operationOptions().text(*c, "Pick");
-        trendError = operationOptions().number(*c, "MaxError");
+        trendName = c.text("Pick");
+        trendError = c.number("MaxError");
         modified = trendName;
         action = "Kill - trend";
     }
@@ -323,17 +326,17 @@ void TraceTableModJob::run_thread()
               << " modifiedColumn " << modified << " action " << action << std::endl;
     if (!doing || !m_dataset) return;
 
-    const int32_t offsetMethod = declaredOptions().count(o, "Offset_Method");
-    const double minOffset = declaredOptions().number(o, "MinOffset");
-    const double maxOffset = declaredOptions().number(o, "MaxOffset");
+    const int32_t offsetMethod = o.count("Offset_Method");
+    const double minOffset = o.number("MinOffset");
+    const double maxOffset = o.number("MaxOffset");
     std::shared_ptr<Polygon> polygon;
-    if (o.buffer_exists("Polygon")) {
-        polygon = std::make_shared<Polygon>(o.buffer_get("Polygon"));
+    if (whole.buffer_exists("Polygon")) {
+        polygon = std::make_shared<Polygon>(whole.buffer_get("Polygon"));
         if (polygon->pointCount() < 3) polygon.reset();
     }
-    const int32_t shotMethod = declaredOptions().count(o, "Polygon_ShotMethod");
-    const int32_t stationMethod = declaredOptions().count(o, "Polygon_StationMethod");
-    const int32_t cdpMethod = declaredOptions().count(o, "Polygon_CdpMethod");
+    const int32_t shotMethod = o.count("Polygon_ShotMethod");
+    const int32_t stationMethod = o.count("Polygon_StationMethod");
+    const int32_t cdpMethod = o.count("Polygon_CdpMethod");
     if (m_index == 0 && m_parent) m_parent->setJobName("Modifying trace table");
     const int64_t traceCount = m_dataset->trace_count();
     std::cout << "TraceTableModJob::run_thread() copyPicks_From " << copyFrom << std::endl;
@@ -452,10 +455,10 @@ bool TraceTableModJob::run_merge_kill_dt()
 {
     m_dtKilled = 0;
     m_dtExamined = 0;
-    DataStore& o = *m_options;
-    const std::string name = declaredOptions().text(o, Hdr::ModelName_DelayTime);
+    const JobRecord o = record(declaredOptions());
+    const std::string name = o.text(Hdr::ModelName_DelayTime);
     std::shared_ptr<Model_DT> model;
-    if (o.value_exists(Hdr::ModelName_DelayTime) && m_merge->delayTime_exists(name))
+    if (o.holds(Hdr::ModelName_DelayTime) && m_merge->delayTime_exists(name))
         model = m_merge->delayTime_get(name, false);
     const std::shared_ptr<Branch> branch = model ? model->branch() : nullptr;
     if (!branch || branch->refractor_count() < 1) {
@@ -479,7 +482,7 @@ bool TraceTableModJob::run_merge_kill_dt()
     for (int32_t k = 0; k < kDelayTimeWorkers; ++k) {
         auto w = std::make_unique<TraceTableModJob>(m_windowRows);
         w->m_finishOnDestroy = false;
-        w->m_options = m_options->clone();
+        w->record_whole() = *record_whole().clone();
         w->m_index = k;
         w->m_workerCount = kDelayTimeWorkers;
         w->m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
@@ -509,9 +512,9 @@ void TraceTableModJob::run_thread_kill_dt()
     setJobName("Trace table mod");
     m_killed = 0;
     m_examined = 0;
-    const auto c = m_options->tree_get("PickKillDelayTimeError");
-    m_dtPickName = operationOptions().text(*c, "Pick");
-    m_dtError = operationOptions().number(*c, "leError");
+    const JobRecord c = record(declaredOptions()).child("PickKillDelayTimeError");
+    m_dtPickName = c.text("Pick");
+    m_dtError = c.number("leError");
     m_dtPicks = StreamBatchPickData::create(m_dtPickName);
     const std::string order = m_merge->m_order;
     std::cout << "TraceTableModJob::run_thread_kill_dt() " << order << std::endl;

@@ -15,6 +15,7 @@
 namespace Tarnwick {
 
 class JobOptions;
+class JobRecord;
 class Branch;
 class DataStore;
 class Dataset_Base;
@@ -39,7 +40,8 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
 // "Trend" record, "PickKillUsingTrend") cannot run: the record names none of
 // them (nor "TraceUnkill"), or a pick column one of them reads or writes is
 // one no dataset of the merge has. Empty when there is work to do.
-std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options);
+// `trend`: whether the record holds a "Trend" blob.
+std::string tracetable_columns_missing(Program_Merge& merge, const JobRecord& options, bool trend);
 // A pick shifted by `shift` ms: a pick that is none (0 or below, the killed
 // -9999, or no number) stays none, as -9999, whatever the shift; a live pick
 // moved to 0 or below is none too.
@@ -50,7 +52,7 @@ float tracetable_pick_shifted(float pick, double shift);
 // opening refuses it (a damaged part, each named). Empty when the record
 // names none, or one that is not there (the operations then go without its
 // branch).
-std::string tracetable_model_refusal(Program_Merge& merge, DataStore& options);
+std::string tracetable_model_refusal(Program_Merge& merge, const JobRecord& options);
 
 // The trace-table modification job of a merge's window ("Merge_Name",
 // "VelmoraPath"): the operations named by the child records "PickShift",

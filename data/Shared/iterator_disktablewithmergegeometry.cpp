@@ -20,14 +20,6 @@ namespace {
 
 const char* kSource = "data/Shared/iterator_disktablewithmergegeometry";
 
-// 1 asks for inside, 2 for outside, anything else for neither.
-void method(DataStore* options, const char* key, bool& inside, bool& outside)
-{
-    const int32_t m = options ? options->value_get_int(key, 0) : 0;
-    inside = m == 1;
-    outside = m == 2;
-}
-
 // The point meets the two conditions; a missing polygon holds no point.
 bool meets(Polygon* polygon, bool inside, bool outside, double x, double y)
 {
@@ -67,20 +59,49 @@ std::shared_ptr<Iterator_DiskTableWithMergeGeometry> Iterator_DiskTableWithMerge
 
 void Iterator_DiskTableWithMergeGeometry::offset_filter_set(const std::shared_ptr<DataStore>& options)
 {
-    method(options.get(), Hdr::Offset_Method, m_offsetInside, m_offsetOutside);
-    if (!options) return;
-    m_minOffset = options->value_get_double_clamped(Hdr::MinOffset, 0.0, 0.0, kMaxOffsetLimit);
-    m_maxOffset = options->value_get_double_clamped(Hdr::MaxOffset, 0.0, 0.0, kMaxOffsetLimit);
+    if (!options) {
+        m_offsetInside = false;
+        m_offsetOutside = false;
+        return;
+    }
+    offset_filter_set(options->value_get_int(Hdr::Offset_Method, 0),
+                      options->value_get_double_clamped(Hdr::MinOffset, 0.0, 0.0, kMaxOffsetLimit),
+                      options->value_get_double_clamped(Hdr::MaxOffset, 0.0, 0.0, kMaxOffsetLimit));
 }
 
 void Iterator_DiskTableWithMergeGeometry::polygon_filter_set(const std::shared_ptr<Polygon>& polygon,
                                                              const std::shared_ptr<DataStore>& options)
 {
+    if (!polygon || polygon->pointCount() < 3) {
+        m_polygon = polygon;
+        return;
+    }
+    const auto method = [&options](const char* key) { return options ? options->value_get_int(key, 0) : 0; };
+    polygon_filter_set(polygon, method(Hdr::Polygon_ShotMethod), method(Hdr::Polygon_StationMethod),
+                       method(Hdr::Polygon_CdpMethod));
+}
+
+// 1 asks for inside, 2 for outside, anything else for neither.
+void Iterator_DiskTableWithMergeGeometry::offset_filter_set(int32_t method, double minimum, double maximum)
+{
+    m_offsetInside = method == 1;
+    m_offsetOutside = method == 2;
+    m_minOffset = std::clamp(std::isfinite(minimum) ? minimum : 0.0, 0.0, kMaxOffsetLimit);
+    m_maxOffset = std::clamp(std::isfinite(maximum) ? maximum : 0.0, 0.0, kMaxOffsetLimit);
+}
+
+void Iterator_DiskTableWithMergeGeometry::polygon_filter_set(const std::shared_ptr<Polygon>& polygon,
+                                                             int32_t shotMethod, int32_t stationMethod,
+                                                             int32_t midpointMethod)
+{
     m_polygon = polygon;
     if (!polygon || polygon->pointCount() < 3) return;
-    method(options.get(), Hdr::Polygon_ShotMethod, m_shotInside, m_shotOutside);
-    method(options.get(), Hdr::Polygon_StationMethod, m_stationInside, m_stationOutside);
-    method(options.get(), Hdr::Polygon_CdpMethod, m_midpointInside, m_midpointOutside);
+    m_shotInside = shotMethod == 1;
+    m_shotOutside = shotMethod == 2;
+    m_stationInside = stationMethod == 1;
+    m_stationOutside = stationMethod == 2;
+    m_midpointInside = midpointMethod == 1;
+    m_midpointOutside = midpointMethod == 2;
 }
 
 // ============================================================================

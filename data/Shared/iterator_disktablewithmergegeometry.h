@@ -54,6 +54,12 @@ public:
     // "Polygon_StationMethod" and "Polygon_CdpMethod" (the midpoint) each ask
     // for the point inside (1) or outside (2) it; other values ask nothing.
     void polygon_filter_set(const std::shared_ptr<Polygon>& polygon, const std::shared_ptr<DataStore>& options);
+    // The same from values a job read through its declaration: the offset
+    // method (1 inside, 2 outside, other values off) and its limits, and
+    // the shot, station and midpoint methods.
+    void offset_filter_set(int32_t method, double minimum, double maximum);
+    void polygon_filter_set(const std::shared_ptr<Polygon>& polygon, int32_t shotMethod, int32_t stationMethod,
+                            int32_t midpointMethod);
 
     // ---- the walk ------------------------------------------------------------
     // The next trace that has geometry and passes the filters; the current

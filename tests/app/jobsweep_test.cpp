@@ -357,13 +357,23 @@ std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRo
         classWorkRecord(*record, className, root);
     }
     if (kase == Case::HostileNames) {
-        for (const JobOption& option : declaredNames(className)) record->value_set(option.key, kHostileName);
-        // A required file or list the work record leaves out names the pick
-        // file, so that the names are what the launcher refuses.
-        if (const JobOptions* declared = JobClassTable::instance().options(className))
+        const JobOptions* declared = JobClassTable::instance().options(className);
+        for (const JobOption& option : declaredNames(className)) {
+            record->value_set(option.key, kHostileName);
+            // A name used only while a flag or choice is on is used.
+            const JobOption* on = declared && !option.onlyWith.empty() ? declared->find(option.onlyWith) : nullptr;
+            if (on && JobOptions::refusal(*on, "1").empty()) record->value_set(option.onlyWith, "1");
+        }
+        // A required file or list the work record leaves out, or names
+        // where nothing is, names the pick file, so that the names are what
+        // the launcher refuses.
+        if (declared)
             for (const JobOption& option : declared->options()) {
                 if (!option.required) continue;
-                if (option.kind == JobOption::Kind::Path && !record->value_exists(option.key))
+                const std::string held = record->value_get(option.key, "");
+                if (option.kind == JobOption::Kind::Path &&
+                    (!record->value_exists(option.key) ||
+                     (option.mustExist && !VelmoraFileSystem::instance().file_exists(held))))
                     record->value_set(option.key, made.picks);
                 if (option.kind == JobOption::Kind::List && !record->stringList_exists(option.key))
                     record->stringList_set(option.key, {made.picks});

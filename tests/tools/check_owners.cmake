@@ -276,7 +276,30 @@ endforeach()
 set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[a-z_0-9]+|ProgramLogic/cardovane_project(_coverage)?|Job/job_launch|Job/Stack/(generateprofilestacks|generateprofileusinggrid|offsetsort)|Job/Import/binaryimportjob)\\.cpp$|^qt/(Stack/[a-z_]+|Refraction/[a-z0-9_]+|SWI/[a-z0-9_]+|Velocity/[a-z0-9_]+|VNS/newvnsmodelwidget|VNS/tomocellprofile_testwidget|VNS/vnsanalysiswidget|VNS/vnsanalysiswidget_edit|VNS/vnsanalysiswidget_import|VNS/vnsanalysiswidget_job|VNS/vnsmapwidget|VNS/vnspickqcwidget|VNS/vnsprofilewidget|VNS/vnsprofilewidget2d|Gravity/gravityprojectwindow|Database/((database|model|mergemodel|modelgeometry)_columnwidget|modeldatabasebutton|staticscomputationwidget|sqlitegeometrywidget))\\.cpp$")
 # The converted files of each area, one list each.
 set(rootPathFiles_programLogic "^$")
-set(rootPathFiles_jobTop "^$")
+# Without groups, so that the joined pattern stays within the groups a
+# CMake expression holds.
+string(JOIN "|" rootPathFiles_jobTop
+  "^data/Job/delaytimejob_bigdata\\.cpp$"
+  "^data/Job/delaytimejob_bigdata_passes\\.cpp$"
+  "^data/Job/delaytimejob_bigdata_thread\\.cpp$"
+  "^data/Job/delaytimejob_grid\\.cpp$"
+  "^data/Job/delaytimejob_grid_passes\\.cpp$"
+  "^data/Job/delaytimejob_grid_thread\\.cpp$"
+  "^data/Job/dxdyflow\\.cpp$"
+  "^data/Job/executeflow\\.cpp$"
+  "^data/Job/executeflow_cardovane\\.cpp$"
+  "^data/Job/executeflow_shot\\.cpp$"
+  "^data/Job/exportcmptosegy\\.cpp$"
+  "^data/Job/exportsegy\\.cpp$"
+  "^data/Job/exportsegyheaders\\.cpp$"
+  "^data/Job/flow_qc\\.cpp$"
+  "^data/Job/jobestimate\\.cpp$"
+  "^data/Job/geometrysort\\.cpp$"
+  "^data/Job/gravityinversion_gaussseidel\\.cpp$"
+  "^data/Job/tomoinversion_job\\.cpp$"
+  "^data/Job/tomoinversion_table\\.cpp$"
+  "^data/Job/tracetablemodification\\.cpp$"
+  "^data/Job/tracetablemodjob\\.cpp$")
 set(rootPathFiles_jobImport "^$")
 set(rootPathFiles_jobStack
   "^data/Job/Stack/cmpsort\\.cpp$|^data/Job/Stack/createstack\\.cpp$|^data/Job/Stack/dxdysort\\.cpp$|^data/Job/Stack/generateprofileusinglines\\.cpp$|^data/Job/Stack/sortjobtools\\.cpp$|^data/Job/Stack/volumestacker\\.cpp$|^data/Job/Residual/residualstatics_decomposition\\.cpp$|^data/Job/Residual/residualstatics_ncor\\.cpp$|^data/Job/Residual/residualstatics_outputs\\.cpp$|^data/Job/Residual/residualstatics_pilot\\.cpp$|^data/Job/Residual/residualstatics_segy\\.cpp$|^data/Job/Residual/residualstatics_stacks\\.cpp$")
@@ -327,7 +350,25 @@ endforeach()
 # Job files whose options are read only through the declared view of the
 # record (Job_Base::record) and whose record is otherwise taken whole
 # (Job_Base::record_whole): the raw record is not reached there.
-set(jobRecordFiles_jobTop "^$")
+string(JOIN "|" jobRecordFiles_jobTop
+  "^data/Job/binarypickformatexport_job\\.cpp$"
+  "^data/Job/delaytimejob_bigdata\\.cpp$"
+  "^data/Job/delaytimejob_bigdata_passes\\.cpp$"
+  "^data/Job/delaytimejob_bigdata_thread\\.cpp$"
+  "^data/Job/delaytimejob_grid\\.cpp$"
+  "^data/Job/delaytimejob_grid_passes\\.cpp$"
+  "^data/Job/delaytimejob_grid_thread\\.cpp$"
+  "^data/Job/dxdyflow\\.cpp$"
+  "^data/Job/executeflow\\.cpp$"
+  "^data/Job/executeflow_cardovane\\.cpp$"
+  "^data/Job/executeflow_shot\\.cpp$"
+  "^data/Job/exportcmptosegy\\.cpp$"
+  "^data/Job/exportsegy\\.cpp$"
+  "^data/Job/exportsegyheaders\\.cpp$"
+  "^data/Job/geometrysort\\.cpp$"
+  "^data/Job/gravityinversion_gaussseidel\\.cpp$"
+  "^data/Job/tracetablemodification\\.cpp$"
+  "^data/Job/tracetablemodjob\\.cpp$")
 set(jobRecordFiles_jobImport "^$")
 set(jobRecordFiles_jobStack "^data/Job/(Stack/cmpsort|Stack/createstack|Stack/dxdysort|Stack/generateprofilestacks|Stack/generateprofileusinggrid|Stack/generateprofileusinglines|Stack/offsetsort|Stack/sortjobtools|Stack/volumestacker|Residual/residualstatics_decomposition|Residual/residualstatics_ncor|Residual/residualstatics_outputs|Residual/residualstatics_pilot|Residual/residualstatics_segy|Residual/residualstatics_stacks)\\.cpp$")
 set(jobRecordFiles_jobModels "^$")

@@ -243,7 +243,6 @@ TEST(DelayTimeJob_BigData, AJobThatCannotWorkFailsAndSavesNothing)
         const char* reported;
     };
     const Case cases[] = {
-        {"unknown analysis", {{Hdr::DTA_Analysis, "DTA_Analysis_All"}}, "unknown analysis"},
         {"model name with a path", {{Hdr::ModelName_DelayTime, "../dt"}}, "refused delay-time model name"},
         {"empty model name", {{Hdr::ModelName_DelayTime, ""}}, "refused delay-time model name"},
         {"missing model", {{Hdr::ModelName_DelayTime, "other"}}, "no delay-time model"},

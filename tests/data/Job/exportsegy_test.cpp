@@ -195,24 +195,31 @@ TEST_F(ExportSegyTest, WithoutMergeOrFileNameNothingIsWritten)
         std::string merge, out, root;
         bool dropMerge;
         std::string dictionary;
+        std::map<std::string, std::string> values;
     };
     const std::string refusedLine = output("refused.segy_csv");
     std::ofstream(refusedLine) << "Shot, Easting, 73, Int32, Float64, Coordinate, 0, yes, 0.0, cwdeg\n"
                                   "Shot, Northing, xyz, Int32, Float64, Coordinate, 0, yes, 0.0, cwdeg\n";
     const std::vector<Case> cases = {
-        {"no merge name", "Ten", output("a.sgy"), s_root, true, s_dictionary},
-        {"unknown merge", "Nine", output("b.sgy"), s_root, false, s_dictionary},
-        {"missing root", "Ten", output("c.sgy"), s_root + "/gone", false, s_dictionary},
-        {"no file name", "Ten", output(".sgy"), s_root, false, s_dictionary},
-        {"blank name", "Ten", "  ", s_root, false, s_dictionary},
-        {"no header dictionary", "Ten", output("d.sgy"), s_root, false, output("none.segy_csv")},
-        {"a refused dictionary line", "Ten", output("e.sgy"), s_root, false, refusedLine},
+        {"no merge name", "Ten", output("a.sgy"), s_root, true, s_dictionary, {}},
+        {"unknown merge", "Nine", output("b.sgy"), s_root, false, s_dictionary, {}},
+        {"missing root", "Ten", output("c.sgy"), s_root + "/gone", false, s_dictionary, {}},
+        {"no file name", "Ten", output(".sgy"), s_root, false, s_dictionary, {}},
+        {"blank name", "Ten", "  ", s_root, false, s_dictionary, {}},
+        {"no header dictionary", "Ten", output("d.sgy"), s_root, false, output("none.segy_csv"), {}},
+        {"a refused dictionary line", "Ten", output("e.sgy"), s_root, false, refusedLine, {}},
+        // A column the shot table lacks would order the gathers by nothing.
+        {"an order column the table lacks", "Ten", output("f.sgy"), s_root, false, s_dictionary,
+         {{"cmb_shot_col", "PointNumbr"}}},
+        {"a station order column the table lacks", "Ten", output("g.sgy"), s_root, false, s_dictionary,
+         {{"rad_shot", "0"}, {"cmb_station_col", "Nothing"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         auto r = record(c.merge, c.out);
         r->value_set("VelmoraPath", c.root);
         r->value_set("fsdict", c.dictionary);
+        for (const auto& [k, v] : c.values) r->value_set(k, v);
         if (c.dropMerge) {
             r = std::make_shared<DataStore>();
             r->value_set("VelmoraPath", c.root);

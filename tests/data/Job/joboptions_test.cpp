@@ -14,13 +14,18 @@
 #include "data/Job/Import/syntheticexport.h"
 #include "data/Job/Import/syntheticexport_2d.h"
 #include "data/Job/Import/syntheticreflectors.h"
+#include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/executeflow_cardovane.h"
 #include "data/Job/executeflow_shot.h"
+#include "data/Job/exportcmptosegy.h"
 #include "data/Job/exportsegy.h"
+#include "data/Job/exportsegyheaders.h"
 #include "data/Job/flow_qc.h"
 #include "data/Job/job_base.h"
 #include "data/Job/job_launch.h"
 #include "data/Job/jobclasstable.h"
+#include "data/Job/tracetablemodification.h"
 #include "data/Job/tracetablemodjob.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -98,6 +103,11 @@ void registerJobs()
     registered<ExecuteFlow>("ExecuteFlow");
     registered<SegyImportHDF5>("SegyImportHDF5");
     registered<CreateGeometryStacks>("CreateGeometryStacks");
+    registered<DelayTimeJob_BigData>("DelayTimeJob_BigData");
+    registered<ExportSegyHeaders>("ExportSegyHeaders");
+    registered<ExportCmpToSegy>("ExportCmpToSegy");
+    registered<ExecuteFlow_Cardovane>("ExecuteFlow_Cardovane");
+    registered<TraceTableModification>("TraceTableModification");
 }
 
 // The outcome of one launch: its result and its comments, from its summary.
@@ -179,6 +189,7 @@ TEST_F(JobOptionsLaunchTest, AFlagChoiceOrNumberTheJobCannotDoIsRefusedNamingThe
         std::string refusal;
     };
     const std::string flag = "takes \"1\" (on) or \"0\" (off)";
+    const std::string name = "takes a name for a file or folder: Names may not contain / \\ : or control characters";
     const std::vector<Case> cases = {
         {"Flow_QC", {{"chk_traces", "abc"}}, "option \"chk_traces\" = \"abc\": " + flag},
         {"Flow_QC", {{"chk_traces", "yes"}}, "option \"chk_traces\" = \"yes\": " + flag},
@@ -216,6 +227,21 @@ TEST_F(JobOptionsLaunchTest, AFlagChoiceOrNumberTheJobCannotDoIsRefusedNamingThe
         {"SegyImportHDF5", {{"cmbUnits", "Yards"}}, "option \"cmbUnits\" = \"Yards\": takes one of \"Feet\", \"Meters\""},
         {"CreateGeometryStacks", {{"ModelType", "Other"}},
          "option \"ModelType\" = \"Other\": takes one of \"DelayTime\", \"VNS\", \"AANS\""},
+        {"ExecuteFlow_Shot", {{"Plane", "CMP"}}, "option \"Plane\" = \"CMP\": takes one of \"Shot\", \"Station\""},
+        {"DelayTimeJob_BigData", {{"DTA_Analysis", "DTA_Analysis_All"}},
+         "option \"DTA_Analysis\" = \"DTA_Analysis_All\": takes one of \"DTA_Analysis_Sequence\", "
+         "\"DTA_Analysis_JustDT\", \"DTA_Analysis_JustV\""},
+        // The names of columns and headers a job reads, used only where its
+        // choice turns them on.
+        {"ExportSegy", {{"cmb_shot_col", "a/b"}}, "option \"cmb_shot_col\" = \"a/b\": " + name},
+        {"ExportSegyHeaders", {{"c2", "Pick:1"}}, "option \"c2\" = \"Pick:1\": " + name},
+        {"ExportCmpToSegy", {{"sort", "../x"}}, "option \"sort\" = \"../x\": " + name},
+        {"ExecuteFlow_Shot", {{"GatherGrouping_Method", "1"}, {"GatherGrouping_Table", "Trace/x"}},
+         "option \"GatherGrouping_Table\" = \"Trace/x\": " + name},
+        {"ExecuteFlow_Cardovane", {{"GatherGrouping_Method", "2"}, {"GatherGrouping_Column", "a\\b"}},
+         "option \"GatherGrouping_Column\" = \"a\\b\": " + name},
+        {"TraceTableModification", {{"ModelName_DelayTime", "a/b"}},
+         "option \"ModelName_DelayTime\" = \"a/b\": " + name},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className + std::string(" ") + c.refusal);
@@ -472,8 +498,11 @@ TEST_F(JobOptionsLaunchTest, EveryTraceTableOperationIsCheckedByItsDeclaration)
         {"PickKill", "Pick", "a:b", name},
         {"PickFold", "Name", "x\\y", name},
         {"PickShift", "chk_sht", "yes", "takes \"1\" (on) or \"0\" (off)"},
+        {"PickShift", "le_shift", "1e12", "takes a number from -100000000 to 100000000"},
+        {"PickKillDelayTimeError", "leError", "2", "takes a number from 4 to 100000"},
+        {"PickKillUsingTrend", "MaxError", "abc", "takes a number from 5 to 5000"},
     };
-    for (const char* className : {"TraceTableModJob"})
+    for (const char* className : {"TraceTableModJob", "TraceTableModification"})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.child) + "/" + c.key);
             const std::shared_ptr<DataStore> r = record(className, {});
