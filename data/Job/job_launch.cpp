@@ -176,16 +176,39 @@ std::vector<std::string> givenKeys(const DataStore& record)
 // The word on the keys of `given` that the class neither declares nor its
 // job read (a misspelt key, a key of another job): empty when there are
 // none. Not a refusal: the run was the job's.
-std::string unreadKeys(const std::vector<std::string>& given, const DataStore& record, const JobOptions* declared)
+// The keys of the declared child records the record holds (an operation's
+// options) that their declaration does not hold, as "<child>/<key>": a job
+// reads a child's options through its declaration only.
+void undeclaredChildKeys(DataStore& record, const JobOptions& declared, const std::string& prefix, int depth,
+                         std::vector<std::string>& out)
+{
+    if (depth > 4) return;
+    for (const JobOption& o : declared.options()) {
+        if (o.kind != JobOption::Kind::Child || !o.child || !record.tree_exists(o.key)) continue;
+        const std::shared_ptr<DataStore> child = record.tree_get(o.key);
+        if (!child) continue;
+        std::vector<std::string> keys = child->value_keys();
+        for (const std::string& key : child->stringList_keys()) keys.push_back(key);
+        for (const std::string& key : keys)
+            if (!o.child->find(key)) out.push_back(prefix + o.key + "/" + key);
+        undeclaredChildKeys(*child, *o.child, prefix + o.key + "/", depth + 1, out);
+    }
+}
+
+std::string unreadKeys(const std::vector<std::string>& given, DataStore& record, const JobOptions* declared)
 {
     const std::vector<std::string> read = record.reads();
-    std::string named;
-    size_t count = 0;
+    std::vector<std::string> unread;
     for (const std::string& key : given) {
         if (declared && declared->find(key)) continue;
         if (std::binary_search(read.begin(), read.end(), key)) continue;
-        if (++count <= 10) named += (named.empty() ? "\"" : ", \"") + name_printable(key) + "\"";
+        unread.push_back(key);
     }
+    if (declared) undeclaredChildKeys(record, *declared, std::string(), 0, unread);
+    std::string named;
+    size_t count = 0;
+    for (const std::string& key : unread)
+        if (++count <= 10) named += (named.empty() ? "\"" : ", \"") + name_printable(key) + "\"";
     if (count == 0) return std::string();
     if (count > 10) named += format_c(" and %zu more", count - 10);
     return "the record holds " + std::string(count == 1 ? "a key" : "keys") +

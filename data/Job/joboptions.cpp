@@ -295,6 +295,11 @@ std::string JobOptions::refusal(DataStore& record) const
     for (const JobOption& o : m_options) {
         if (!o.used(record)) continue;
         if (o.kind == JobOption::Kind::Child) {
+            // An operation's options are a record of their own: a value of
+            // that key would stand for an operation with none of them.
+            if (record.value_exists(o.key))
+                return "option \"" + o.key + "\" = \"" + name_printable(record.value_get(o.key, "").substr(0, 80)) +
+                       "\": takes a child record of options, not a value";
             if (!record.tree_exists(o.key)) continue;
             const std::string why = o.child->refusal(*record.tree_get(o.key));
             if (!why.empty()) return "in \"" + o.key + "\", " + why;
@@ -317,6 +322,10 @@ std::string JobOptions::refusal(DataStore& record) const
             }
             continue;
         }
+        // A value held as a child record is not the value: the job would
+        // read the default in its place.
+        if (o.kind != JobOption::Kind::List && record.tree_exists(o.key) && !record.value_exists(o.key))
+            return "option \"" + o.key + "\" is a child record: takes " + o.takes();
         const bool present =
             o.kind == JobOption::Kind::List ? record.stringList_exists(o.key) : record.value_exists(o.key);
         if (!present) {

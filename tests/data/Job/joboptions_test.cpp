@@ -517,6 +517,47 @@ TEST_F(JobOptionsLaunchTest, EveryTraceTableOperationIsCheckedByItsDeclaration)
         }
 }
 
+// The shape of a record is checked as its values are: an operation held as
+// a plain value, or a value held as a child record, is refused naming the
+// key; a key inside an operation that the operation does not declare (a
+// misspelling) is named in the summary as one outside the job's.
+TEST_F(JobOptionsLaunchTest, AnOperationIsARecordAndItsUndeclaredKeysAreNamed)
+{
+    const auto child = [](const std::string& key, const std::string& value) {
+        auto c = std::make_shared<DataStore>();
+        c->value_set(key, value);
+        return c;
+    };
+    {
+        const std::shared_ptr<DataStore> r = record("TraceTableModJob", {{"PickShift", "le_shift=1e12"}});
+        const Launched l = launch(r);
+        EXPECT_EQ(l.result, "Failed") << l.output;
+        EXPECT_EQ(l.lastComment(), "Job_Launch: refused option \"PickShift\" = \"le_shift=1e12\": takes a child "
+                                   "record of options, not a value")
+            << l.output;
+    }
+    {
+        const std::shared_ptr<DataStore> r = record("TraceTableModJob", {});
+        r->tree_set("Offset_Method", child("x", "1"));
+        const Launched l = launch(r);
+        EXPECT_EQ(l.result, "Failed") << l.output;
+        EXPECT_NE(l.lastComment().find("Job_Launch: refused option \"Offset_Method\" is a child record: takes "),
+                  std::string::npos)
+            << l.lastComment();
+    }
+    {
+        const std::shared_ptr<DataStore> r = record("TraceTableModJob", {});
+        r->tree_set("PickShift", child("le_shfit", "5"));
+        const Launched l = launch(r);
+        std::vector<std::string> words;
+        for (const std::string& line : l.summary)
+            if (line.find("neither declares nor reads") != std::string::npos) words.push_back(line);
+        EXPECT_EQ(words, std::vector<std::string>{"Note: the record holds a key this job neither declares nor reads: "
+                                                  "\"PickShift/le_shfit\""})
+            << l.output;
+    }
+}
+
 // Read through its record's view, a key the class does not declare ends the
 // run failed naming the key, whatever the record holds: a job cannot read
 // past its declaration and pass.
