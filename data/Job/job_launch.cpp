@@ -177,7 +177,7 @@ std::vector<std::string> givenKeys(const DataStore& record)
 // job read (a misspelt key, a key of another job): empty when there are
 // none. Not a refusal: the run was the job's.
 // The keys of the declared child records the record holds (an operation's
-// options) that their declaration does not hold, as "<child>/<key>": a job
+// options) that their declaration does not hold, as "<child>.<key>": a job
 // reads a child's options through its declaration only.
 void undeclaredChildKeys(DataStore& record, const JobOptions& declared, const std::string& prefix, int depth,
                          std::vector<std::string>& out)
@@ -190,8 +190,8 @@ void undeclaredChildKeys(DataStore& record, const JobOptions& declared, const st
         std::vector<std::string> keys = child->value_keys();
         for (const std::string& key : child->stringList_keys()) keys.push_back(key);
         for (const std::string& key : keys)
-            if (!o.child->find(key)) out.push_back(prefix + o.key + "/" + key);
-        undeclaredChildKeys(*child, *o.child, prefix + o.key + "/", depth + 1, out);
+            if (!o.child->find(key)) out.push_back(prefix + o.key + "." + key);
+        undeclaredChildKeys(*child, *o.child, prefix + o.key + ".", depth + 1, out);
     }
 }
 

@@ -553,7 +553,7 @@ TEST_F(JobOptionsLaunchTest, AnOperationIsARecordAndItsUndeclaredKeysAreNamed)
         for (const std::string& line : l.summary)
             if (line.find("neither declares nor reads") != std::string::npos) words.push_back(line);
         EXPECT_EQ(words, std::vector<std::string>{"Note: the record holds a key this job neither declares nor reads: "
-                                                  "\"PickShift/le_shfit\""})
+                                                  "\"PickShift.le_shfit\""})
             << l.output;
     }
 }
