@@ -6,6 +6,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/workerpool.h"
 
 #include "tests/tools/foldersnapshot.h"
@@ -1091,6 +1092,44 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     EXPECT_TRUE(fs().link_out(o + "/f").empty()) << "below no root: not judged";
 }
 
+namespace {
+
+// What the file layer's questions answer about `path`, each asked by the
+// path's text and, where the question takes one, by its RootPath, as
+// "question=answer" words; the two forms must agree.
+std::string answers(const std::string& path)
+{
+    const Tarnwick::RootPath rooted = Tarnwick::VelmoraAppData::root_path_of(path);
+    EXPECT_TRUE(rooted.valid()) << path;
+    const auto both = [&](const char* name, bool byText, bool byRoot) {
+        EXPECT_EQ(byText, byRoot) << name << " of " << path << " by its text and by its RootPath";
+        return std::string(name) + "=" + (byText ? "1" : "0");
+    };
+    int64_t total = 0;
+    int64_t available = 0;
+    return both("exists", fs().file_exists(path), fs().file_exists(rooted)) + " " +
+           both("size", fs().file_size(path) > 0, fs().file_size(rooted) > 0) + " " +
+           both("dir", fs().dir_exists(path), fs().dir_exists(rooted)) + " " +
+           both("link", fs().link_at(path), fs().link_at(rooted)) + " " +
+           both("writable", fs().file_writable(path), fs().file_writable(rooted)) + " " +
+           "plain=" + (fs().plain_file_at(path) ? "1" : "0") + " entry=" + (fs().entry_at(path) ? "1" : "0") +
+           " identity=" + (fs().entry_identity(path).empty() ? "0" : "1") +
+           " dirIdentity=" + (fs().dir_identity(path).empty() ? "0" : "1") +
+           " permissions=" + (fs().permissions_text(path) == "error" ? "0" : "1") +
+           " space=" + (fs().disk_space(path, total, available) ? "1" : "0");
+}
+
+constexpr const char* kNothing =
+    "exists=0 size=0 dir=0 link=0 writable=0 plain=0 entry=0 identity=0 dirIdentity=0 permissions=0 space=0";
+constexpr const char* kLinkOnly =
+    "exists=0 size=0 dir=0 link=1 writable=0 plain=0 entry=1 identity=0 dirIdentity=0 permissions=0 space=0";
+constexpr const char* kFile =
+    "exists=1 size=1 dir=0 link=0 writable=1 plain=1 entry=1 identity=1 dirIdentity=0 permissions=1 space=0";
+constexpr const char* kFolder =
+    "exists=1 size=0 dir=1 link=0 writable=1 plain=0 entry=1 identity=1 dirIdentity=1 permissions=1 space=1";
+
+}  // namespace
+
 // The kernel resolves every open below a root beneath it: a link to a copy
 // outside, placed at any level of a dataset's table or a model (the link
 // placed while a call runs is modelled by the opener asked directly, no
@@ -1145,6 +1184,14 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         EXPECT_LT(fd, 0) << "opened through the link";
         if (fd >= 0) ::close(fd);
         EXPECT_TRUE(errno == EXDEV || errno == ELOOP) << std::strerror(errno);
+        // The questions see nothing through the link (the link itself at
+        // its place), by the text and by the RootPath alike.
+        if (!lockLevel) {
+            EXPECT_EQ(answers(file), c.level == c.file ? kLinkOnly : kNothing);
+            EXPECT_EQ(answers(r + "/" + c.level), kLinkOnly);
+        } else {
+            EXPECT_EQ(answers(file), kFile) << "the data file beside a linked lock file";
+        }
         testing::internal::CaptureStdout();
         Reports reports;
         bool ok = true;
@@ -1179,6 +1226,13 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         EXPECT_EQ(fileBytes(r + via + "/Columns/Pick_User"), "02 03");
         EXPECT_EQ(fs().buffer_read_file(r + via + "/Columns/Pick_User", &ok)->data()[1], 0x03);
         EXPECT_TRUE(ok);
+        EXPECT_EQ(answers(r + via + "/Columns/Pick_User"), kFile);
+        EXPECT_EQ(answers(r + via + "/Columns"), kFolder);
+        EXPECT_EQ(answers(r + via),
+                  "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1")
+            << "a link that stays inside: followed, and itself a link";
+        EXPECT_EQ(fs().entry_identity(r + via + "/Columns/Pick_User"),
+                  fs().entry_identity(r + "/" + table + "/Columns/Pick_User"));
         EXPECT_TRUE(fs().buffer_save_file(r + via + "/Columns/New", bufferOf("05"), true));
         EXPECT_TRUE(fs().dir_create(r + via + "/Columns/Sub/Deeper"));
         std::vector<std::string> names;
@@ -1200,7 +1254,9 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
     EXPECT_TRUE(ok);
     EXPECT_TRUE(fs().buffer_save_file(r + "/" + table + "/information", bufferOf("07"), true));
     EXPECT_EQ(fileBytes(moved + "/" + table + "/information"), "07");
+    EXPECT_EQ(answers(r + "/" + table + "/information"), kFile);
     ASSERT_TRUE(QDir().mkpath(q(r)));
+    EXPECT_EQ(answers(r + "/" + table + "/information"), kNothing) << "the new folder of the root's name";
     EXPECT_TRUE(fs().buffer_save_file(r + "/information", bufferOf("08"), true));
     EXPECT_EQ(fileBytes(r + "/information"), "08");
     EXPECT_FALSE(QFileInfo::exists(q(moved + "/information")));
@@ -1208,7 +1264,8 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
 
 // A link swapped in while the calls run (a folder below the root replaced by
 // a link out of it and back, again and again, beside saves, creations and
-// removals into it) is never followed out: nothing appears outside.
+// removals into it) is never followed out: nothing appears outside, and no
+// question sees the file that lies only outside.
 TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
 {
     QTemporaryDir home;
@@ -1217,7 +1274,10 @@ TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
     const std::string o = outside.path().toStdString();
     const std::string sub = r + "/Sub";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sub)));
+    writeBytes(o + "/probe", "01");
     const DataRoots roots({r});
+    const Tarnwick::RootPath probe = Tarnwick::VelmoraAppData::root_path_of(sub + "/probe");
+    int seen = 0;
     std::atomic<bool> done{false};
     std::atomic<int> swaps{0};
     std::thread swapper([&] {
@@ -1245,6 +1305,8 @@ TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
             static_cast<void>(fs().text_save(name + ".txt", {"x"}));
             static_cast<void>(fs().dir_create_new(name + "_dir"));
             fs().file_remove(name);
+            seen += fs().file_exists(probe) || fs().file_size(sub + "/probe") > 0 || fs().plain_file_at(sub + "/probe") ||
+                    !fs().entry_identity(sub + "/probe").empty() || fs().file_writable(probe);
             if (i > 100 * kRounds) break;
         }
     }
@@ -1254,8 +1316,9 @@ TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
     Tarnwick::ErrorReporter::instance().setEndsAtLimit(true);
     Tarnwick::ErrorReporter::instance().resetCount();
     EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(seen, 0) << "a question looked through the link";
     const QStringList left = QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    EXPECT_EQ(left, QStringList{"probe"}) << left.join(' ').toStdString();
 }
 
 // Every guarded read and save of an existing file: outside the data roots it
