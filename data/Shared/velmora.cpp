@@ -858,8 +858,10 @@ std::string VelmoraAppData::merges_path_existing(const std::string& root)
 
 bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string& merge)
 {
-    const QFileInfo info(qtext(root + "/" + kMerges + "/" + merge));
-    return info.exists() || info.isSymLink();
+    // A name the rule refuses names no merge (and is refused when made).
+    if (!path_name_stored(merge)) return false;
+    const RootPath path = root_path_of(root).child(kMerges, merge);
+    return path.valid() && fs().entry_at(path.text());
 }
 
 std::string VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,

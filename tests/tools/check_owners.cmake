@@ -281,7 +281,7 @@ set(rootPathFiles_jobImport "^$")
 set(rootPathFiles_jobStack "^$")
 set(rootPathFiles_jobModels "^$")
 set(rootPathFiles_windows "^$")
-set(rootPathFiles_shared "^$")
+set(rootPathFiles_shared "^data/Shared/(profile_new|profile|pendingfile|buildclaim|tablefilemanager|exportfolder)\\.cpp$")
 string(JOIN "|" rootPathFiles "${rootPathFiles}" "${rootPathFiles_programLogic}" "${rootPathFiles_jobTop}"
   "${rootPathFiles_jobImport}" "${rootPathFiles_jobStack}" "${rootPathFiles_jobModels}" "${rootPathFiles_windows}"
   "${rootPathFiles_shared}")
