@@ -788,6 +788,9 @@ int entryOpen(const std::string& path, bool follow)
         errno = EXDEV;
         return -1;
     }
+    // A root's own name lies in the folder above it, outside every root:
+    // looked at by that name, as what is there (a link too).
+    if (!follow && fileSystem.data_root_of(path) == cleanAbsolute(path)) return openPlain(path, O_PATH | O_NOFOLLOW, 0);
     return fileSystem.descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW));
 }
 

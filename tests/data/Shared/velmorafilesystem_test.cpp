@@ -1025,6 +1025,44 @@ TEST(VelmoraFileSystemRoots, AFileIsInsideWhenItsFolderOnDiskLiesBelowARoot)
     EXPECT_FALSE(fs().within_data_roots(r + "/x.data"));
 }
 
+namespace {
+
+// What the file layer's questions answer about `path`, each asked by the
+// path's text and, where the question takes one, by its RootPath, as
+// "question=answer" words; the two forms must agree.
+std::string answers(const std::string& path)
+{
+    const Tarnwick::RootPath rooted = Tarnwick::VelmoraAppData::root_path_of(path);
+    EXPECT_TRUE(rooted.valid()) << path;
+    const auto both = [&](const char* name, bool byText, bool byRoot) {
+        EXPECT_EQ(byText, byRoot) << name << " of " << path << " by its text and by its RootPath";
+        return std::string(name) + "=" + (byText ? "1" : "0");
+    };
+    int64_t total = 0;
+    int64_t available = 0;
+    return both("exists", fs().file_exists(path), fs().file_exists(rooted)) + " " +
+           both("size", fs().file_size(path) > 0, fs().file_size(rooted) > 0) + " " +
+           both("dir", fs().dir_exists(path), fs().dir_exists(rooted)) + " " +
+           both("link", fs().link_at(path), fs().link_at(rooted)) + " " +
+           both("writable", fs().file_writable(path), fs().file_writable(rooted)) + " " +
+           "plain=" + (fs().plain_file_at(path) ? "1" : "0") + " entry=" + (fs().entry_at(path) ? "1" : "0") +
+           " identity=" + (fs().entry_identity(path).empty() ? "0" : "1") +
+           " dirIdentity=" + (fs().dir_identity(path).empty() ? "0" : "1") +
+           " permissions=" + (fs().permissions_text(path) == "error" ? "0" : "1") +
+           " space=" + (fs().disk_space(path, total, available) ? "1" : "0");
+}
+
+constexpr const char* kNothing =
+    "exists=0 size=0 dir=0 link=0 writable=0 plain=0 entry=0 identity=0 dirIdentity=0 permissions=0 space=0";
+constexpr const char* kLinkOnly =
+    "exists=0 size=0 dir=0 link=1 writable=0 plain=0 entry=1 identity=0 dirIdentity=0 permissions=0 space=0";
+constexpr const char* kFile =
+    "exists=1 size=1 dir=0 link=0 writable=1 plain=1 entry=1 identity=1 dirIdentity=0 permissions=1 space=0";
+constexpr const char* kFolder =
+    "exists=1 size=0 dir=1 link=0 writable=1 plain=0 entry=1 identity=1 dirIdentity=1 permissions=1 space=1";
+
+}  // namespace
+
 // Below a data root nothing is reached through a link that leads out of it
 // (a folder above the entry, or the entry itself, or a link to nowhere):
 // reads, saves, listings, creations, removals and renames are refused, the
@@ -1090,45 +1128,19 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     EXPECT_EQ(fs().link_out(r + "/nowhere"), r + "/nowhere");
     EXPECT_TRUE(fs().link_out(r + "/nowhere", false).empty()) << "the entry itself may be removed";
     EXPECT_TRUE(fs().link_out(o + "/f").empty()) << "below no root: not judged";
+
+    // The questions by the root's link: nothing through a link out, the
+    // link that stays inside (by the real root's path) followed.
+    EXPECT_EQ(answers(r + "/Merges/f"), kNothing);
+    EXPECT_EQ(answers(r + "/file"), kLinkOnly);
+    EXPECT_EQ(answers(r + "/nowhere"), kLinkOnly);
+    EXPECT_EQ(answers(r + "/Within/g"), kFile);
+    EXPECT_EQ(answers(realRoot + "/Inside/g"), kFile) << "by the real root's path";
+    EXPECT_EQ(fs().entry_identity(r + "/Within/g"), fs().entry_identity(realRoot + "/Inside/g"));
+    EXPECT_EQ(answers(r),
+              "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1")
+        << "the root itself, a link";
 }
-
-namespace {
-
-// What the file layer's questions answer about `path`, each asked by the
-// path's text and, where the question takes one, by its RootPath, as
-// "question=answer" words; the two forms must agree.
-std::string answers(const std::string& path)
-{
-    const Tarnwick::RootPath rooted = Tarnwick::VelmoraAppData::root_path_of(path);
-    EXPECT_TRUE(rooted.valid()) << path;
-    const auto both = [&](const char* name, bool byText, bool byRoot) {
-        EXPECT_EQ(byText, byRoot) << name << " of " << path << " by its text and by its RootPath";
-        return std::string(name) + "=" + (byText ? "1" : "0");
-    };
-    int64_t total = 0;
-    int64_t available = 0;
-    return both("exists", fs().file_exists(path), fs().file_exists(rooted)) + " " +
-           both("size", fs().file_size(path) > 0, fs().file_size(rooted) > 0) + " " +
-           both("dir", fs().dir_exists(path), fs().dir_exists(rooted)) + " " +
-           both("link", fs().link_at(path), fs().link_at(rooted)) + " " +
-           both("writable", fs().file_writable(path), fs().file_writable(rooted)) + " " +
-           "plain=" + (fs().plain_file_at(path) ? "1" : "0") + " entry=" + (fs().entry_at(path) ? "1" : "0") +
-           " identity=" + (fs().entry_identity(path).empty() ? "0" : "1") +
-           " dirIdentity=" + (fs().dir_identity(path).empty() ? "0" : "1") +
-           " permissions=" + (fs().permissions_text(path) == "error" ? "0" : "1") +
-           " space=" + (fs().disk_space(path, total, available) ? "1" : "0");
-}
-
-constexpr const char* kNothing =
-    "exists=0 size=0 dir=0 link=0 writable=0 plain=0 entry=0 identity=0 dirIdentity=0 permissions=0 space=0";
-constexpr const char* kLinkOnly =
-    "exists=0 size=0 dir=0 link=1 writable=0 plain=0 entry=1 identity=0 dirIdentity=0 permissions=0 space=0";
-constexpr const char* kFile =
-    "exists=1 size=1 dir=0 link=0 writable=1 plain=1 entry=1 identity=1 dirIdentity=0 permissions=1 space=0";
-constexpr const char* kFolder =
-    "exists=1 size=0 dir=1 link=0 writable=1 plain=0 entry=1 identity=1 dirIdentity=1 permissions=1 space=1";
-
-}  // namespace
 
 // The kernel resolves every open below a root beneath it: a link to a copy
 // outside, placed at any level of a dataset's table or a model (the link
