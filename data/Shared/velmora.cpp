@@ -1211,7 +1211,7 @@ std::string VelmoraAppData::scratch_path_create()
         // Made here, so this caller owns it; another process may have taken
         // the number since the test above.
         if (fs().dir_create_new(candidate)) return candidate;
-        if (fs().file_exists(candidate) || QFileInfo(qtext(candidate)).isSymLink()) continue;
+        if (fs().entry_at(candidate)) continue;
         // Nothing can be made here: the caller's file operations will fail.
         return candidate;
     }

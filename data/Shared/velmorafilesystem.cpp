@@ -1768,7 +1768,7 @@ void VelmoraFileSystem::file_list(const std::string& folder, const std::string& 
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
+    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     // Read from the folder directly: folders are listed often (a disk table
     // looks for new columns on every gather it serves).
     for (std::string& name : namesIn(folder, Kind::Files, true, false))
@@ -1825,7 +1825,7 @@ void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::str
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
+    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     names = namesIn(folder, Kind::Folders, true, hidden);
     std::sort(names.begin(), names.end());
 }
@@ -1895,7 +1895,7 @@ void VelmoraFileSystem::dir_entries(const std::string& folder, std::vector<std::
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
+    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     names = namesIn(folder, Kind::All, true, true);
     std::sort(names.begin(), names.end());
 }
@@ -2254,7 +2254,7 @@ bool VelmoraFileSystem::copy_recursive(const std::string& source, const std::str
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!dir_exists(source) || !beneath(source, "copied") || !beneath(target, "written")) return false;
+    if (!beneath(source, "copied") || !beneath(target, "written") || !dir_exists(source)) return false;
     // A target inside the source would be copied into itself without end.
     const QString from = resolvedPath(qpath(source));
     const QString to = resolvedPath(qpath(target));

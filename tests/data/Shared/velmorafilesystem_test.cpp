@@ -1115,6 +1115,11 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     const size_t reported = reports.messages().size();
     fs().buffer_read_file(r + "/Merges/f", &ok);
     EXPECT_EQ(reports.messages().size(), reported) << "reported once a path";
+    fs().file_list(r + "/Merges/Deeper", "", names);
+    EXPECT_TRUE(names.empty());
+    ASSERT_EQ(reports.messages().size(), reported + 1) << "a listing refused names the link";
+    EXPECT_NE(reports.messages().back().find("link " + Tarnwick::name_printable(r + "/Merges")), std::string::npos)
+        << reports.messages().back();
     EXPECT_NE(fs().failure_reason(r + "/Merges/new").find("leads out of the data root"), std::string::npos);
 
     // Inside: a link that stays, and the root itself a link.
