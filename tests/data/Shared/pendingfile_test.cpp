@@ -172,7 +172,7 @@ TEST(PendingFiles, AnOutputFolderLinkedOutOfTheRootGetsNothing)
     fs().data_roots_set({r});
     Reports reports;
     testing::internal::CaptureStdout();
-    for (const std::string target : {r + "/Synthetic/Out/Line/survey.gli", r + "/Synthetic/Out/New/survey.gli"}) {
+    for (const std::string& target : {r + "/Synthetic/Out/Line/survey.gli", r + "/Synthetic/Out/New/survey.gli"}) {
         SCOPED_TRACE(target);
         PendingFile file(target);
         EXPECT_FALSE(file.ok());
