@@ -1,6 +1,7 @@
 #include "data/Shared/buildclaim.h"
 
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QUuid>
@@ -25,13 +26,23 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 // A real folder: one that is no symbolic link.
 bool realFolder(const std::string& path) { return fs().dir_exists(path) && !fs().link_at(path); }
 
-// Whether the descriptor is the file now at `path`.
+// Whether the descriptor is the file now at `path` (looked at beneath its
+// data root, a link there not followed).
 bool stillAt(int fd, const std::string& path)
 {
     struct stat held {};
     struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    const int entry = fs().descriptor_open(path, O_PATH | O_NOFOLLOW);
+    const bool seen = entry >= 0 && ::fstat(entry, &named) == 0;
+    if (entry >= 0) ::close(entry);
+    return seen && ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A path's entry in `parent` named `name`: `parent`'s path grown by one
+// checked name.
+std::string entryIn(const std::string& parent, const std::string& name)
+{
+    return VelmoraAppData::root_path_of(parent).child(name).text();
 }
 
 // The record of a held commit in its lock file: "held", the identity of the
@@ -103,7 +114,7 @@ int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
     // A file removed between the opening and the locking is opened again; the
     // bound only keeps a path that changes without end from holding us.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0644);
+        const int fd = file.empty() ? -1 : fs().descriptor_open(file, O_RDWR | O_NOFOLLOW | (create ? O_CREAT : 0), 0644);
         if (fd < 0) return -1;
         // A wait polls, so that a process being ended (its writes stopped)
         // gives up instead of waiting on.
@@ -126,7 +137,13 @@ int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
 void build_lock_drop(int& fd, const std::string& file)
 {
     if (fd < 0) return;
-    ::unlink(file.c_str());
+    // Removed through its folder opened beneath the root.
+    std::string name;
+    const int folder = fs().parent_open(file, name);
+    if (folder >= 0) {
+        ::unlinkat(folder, name.c_str(), 0);
+        ::close(folder);
+    }
     ::close(fd);
     fd = -1;
 }
@@ -139,8 +156,8 @@ BuildClaim::BuildClaim(const std::string& parent, const std::string& key)
 {
     m_parent = parent;
     while (m_parent.size() > 1 && m_parent.back() == '/') m_parent.pop_back();
-    m_building = m_parent + "/." + key + kBuildingSuffix;
-    m_lockPath = m_parent + "/." + key + kLockSuffix;
+    m_building = entryIn(m_parent, "." + key + kBuildingSuffix);
+    m_lockPath = entryIn(m_parent, "." + key + kLockSuffix);
 }
 
 BuildClaim::~BuildClaim()
@@ -223,11 +240,12 @@ bool BuildClaim::commit(const std::string& target, Target mode, std::string& ref
         refusal = "the build of " + target + " holds no claim";
         return false;
     }
-    const std::string source = entry.empty() ? m_building : m_building + "/" + entry;
+    const bool entryNamed = entry.empty() || path_name_valid(entry);
+    const std::string source = entry.empty() ? m_building : entryNamed ? entryIn(m_building, entry) : std::string();
     std::string name;
-    if (!entry.empty() && (mode != Target::MustBeNew || !path_name_valid(entry) || fs().link_at(source) ||
+    if (!entry.empty() && (mode != Target::MustBeNew || !entryNamed || fs().link_at(source) ||
                            !fs().plain_file_at(source)))
-        refusal = "no file " + source + " to put at a new " + target;
+        refusal = "no file " + (entryNamed ? source : name_printable(entry)) + " to put at a new " + target;
     else if (hold == Hold::Kept && !nameIn(m_parent, target, name))
         refusal = target + " is no name in " + m_parent + " that a held build may take";
     else if (fs().link_at(target) || (fs().entry_at(target) && !fs().dir_exists(target)))
@@ -329,7 +347,7 @@ int sweepClaims(const std::string& parent, bool heldCommits, const std::function
     if (!realFolder(parent)) return 0;
     const std::string lockSuffix = BuildClaim::kLockSuffix;
     return claims_sweep(parent, lockSuffix, [&](const std::string& key, int fd, int& removed) {
-        const std::string building = parent + "/." + key + BuildClaim::kBuildingSuffix;
+        const std::string building = entryIn(parent, "." + key + BuildClaim::kBuildingSuffix);
         HeldRecord held;
         // The record outlives the rename: the target is this build's while
         // it is what was renamed there. Where no build commits held, a
@@ -339,7 +357,7 @@ int sweepClaims(const std::string& parent, bool heldCommits, const std::function
             std::cout << "BuildClaim: " << parent << "/" << held.target
                       << " is named by a held record where no build holds; it stays" << std::endl;
         } else if (heldRead(fd, held)) {
-            const std::string target = parent + "/" + held.target;
+            const std::string target = entryIn(parent, held.target);
             if (fs().entry_identity(target) == held.identity) {
                 if (inUse && inUse(target)) {
                     std::cout << "BuildClaim: the interrupted build " << target << " is in use and stays" << std::endl;
@@ -375,8 +393,10 @@ int claims_sweep(const std::string& folder, const std::string& suffix, const Cla
     fs().dir_entries(folder, entries);
     int removed = 0;
     for (const std::string& name : entries) {
-        if (name.size() <= suffix.size() + 1 || name[0] != '.' || !string_ends_with(name, suffix)) continue;
-        const std::string lockPath = folder + "/" + name;
+        if (name.size() <= suffix.size() + 1 || name[0] != '.' || !string_ends_with(name, suffix) ||
+            !path_name_stored(name))
+            continue;
+        const std::string lockPath = entryIn(folder, name);
         if (fs().link_at(lockPath) || !fs().plain_file_at(lockPath)) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;

@@ -21,7 +21,9 @@
 #include <iostream>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tarnwick {
 
@@ -588,8 +590,13 @@ bool DiskArray_Table::columns_listed()
     // seconds; the others keep ticks of at most a few milliseconds.
     constexpr int64_t kSecond = 1000000000;
     constexpr int64_t kRelistNs = 2 * kSecond;
+    // Looked at as the file layer opens it: beneath its data root.
     struct stat info {};
-    if (::stat(m_columns_path.text().c_str(), &info) != 0) {
+    const int folder =
+        m_columns_path.valid() ? VelmoraFileSystem::instance().descriptor_open(m_columns_path.text(), O_PATH) : -1;
+    const bool seen = folder >= 0 && ::fstat(folder, &info) == 0;
+    if (folder >= 0) ::close(folder);
+    if (!seen) {
         m_listed = false;
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 namespace Tarnwick {
@@ -20,11 +21,12 @@ ExportFolder::ExportFolder(const std::string& parent) : m_parent(parent)
         fail(parent);
         return;
     }
+    const RootPath below = VelmoraAppData::root_path_of(parent);
     const std::string stamp = timestamp_string();
     constexpr int kTries = 100;
     for (int i = 0; i < kTries; ++i) {
         const std::string name = i == 0 ? stamp : stamp + "_" + std::to_string(i + 1);
-        const std::string folder = parent + "/" + name;
+        const std::string folder = below.child(name).text();
         if (fs().dir_create_new(folder)) {
             m_path = folder;
             m_stamp = name;
@@ -36,7 +38,7 @@ ExportFolder::ExportFolder(const std::string& parent) : m_parent(parent)
             return;
         }
     }
-    fail(parent + "/" + stamp);
+    fail(below.child(stamp).text());
 }
 
 bool ExportFolder::create(const std::string& folder) { return ok() && (fs().dir_create(folder) || fail(folder)); }

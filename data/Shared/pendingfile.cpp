@@ -3,8 +3,8 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/buildclaim.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,9 +27,27 @@ namespace {
 std::string writingLock(const std::string& target)
 {
     const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + name + PendingFile::kWritingSuffix;
+    if (slash != std::string::npos) {
+        const RootPath folder = VelmoraAppData::root_path_of(slash == 0 ? std::string("/") : target.substr(0, slash));
+        return folder.child("." + target.substr(slash + 1) + PendingFile::kWritingSuffix).text();
+    }
+    return "." + target + PendingFile::kWritingSuffix;
+}
+
+// The claim's list of a run of `name` in `claimFolder`.
+std::string claimList(const std::string& claimFolder, const std::string& name)
+{
+    return VelmoraAppData::root_path_of(claimFolder).child("." + name + PendingFiles::kClaimSuffix).text();
+}
+
+// `path` below `folder` as the names between them ("a/b"); empty when it
+// lies not below.
+std::string relativeBelow(const std::string& folder, const std::string& path)
+{
+    if (folder.empty() || path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+        path[folder.size()] != '/')
+        return std::string();
+    return path.substr(folder.size() + 1);
 }
 
 // A list's line for a folder the group made: its path below the claim
@@ -47,12 +65,14 @@ bool beneath(const std::string& folder, const std::string& relative, std::string
     // "a//b" and an absolute path split alike: the text must be the names
     // joined.
     std::string joined;
-    path = folder;
+    RootPath below = VelmoraAppData::root_path_of(folder);
     for (size_t i = 0; i < parts.size(); ++i) {
         joined += (i ? "/" : "") + parts[i];
-        path += "/" + parts[i];
-        if (!path_name_valid(parts[i]) || fs.link_at(path)) return false;
+        if (!path_name_valid(parts[i])) return false;
+        below = below.child(parts[i]);
+        if (!below.valid() || fs.link_at(below)) return false;
     }
+    path = below.text();
     return !parts.empty() && joined == relative;
 }
 
@@ -66,6 +86,7 @@ void savesOfRemove(const std::string& path)
     const size_t slash = path.rfind('/');
     const std::string folder = path.substr(0, slash);
     const std::string prefix = "." + path.substr(slash + 1) + ".tmp";
+    const RootPath below = VelmoraAppData::root_path_of(folder);
     std::vector<std::string> entries;
     fs.dir_entries(folder, entries);
     for (const std::string& name : entries) {
@@ -73,8 +94,8 @@ void savesOfRemove(const std::string& path)
             !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                          [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        const std::string save = folder + "/" + name;
-        if (!fs.link_at(save) && fs.plain_file_at(save)) fs.file_remove(save);
+        const RootPath save = below.child(name);
+        if (!fs.link_at(save) && fs.plain_file_at(save.text())) fs.file_remove(save);
     }
 }
 
@@ -92,6 +113,18 @@ std::string listRead(int lock)
     return text;
 }
 
+// What stands at `path` itself (a link there not followed), opened beneath
+// its data root by the opener, which waits for no other call of the file
+// layer; false when nothing can be seen.
+bool statxAt(const std::string& path, unsigned mask, struct statx& info)
+{
+    const int fd = VelmoraFileSystem::instance().descriptor_open(path, O_PATH | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool seen = ::statx(fd, "", AT_EMPTY_PATH, mask, &info) == 0;
+    ::close(fd);
+    return seen;
+}
+
 // What a folder is (device, inode and creation time), asked of the system
 // itself: between the making of a folder and its listing nothing waits for
 // the file layer, so that a kill seldom falls between them. Empty when no
@@ -99,8 +132,7 @@ std::string listRead(int lock)
 std::string folderIdentity(const std::string& path)
 {
     struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_TYPE, &info) != 0 ||
-        !S_ISDIR(info.stx_mode))
+    if (!statxAt(path, STATX_INO | STATX_BTIME | STATX_TYPE, info) || !S_ISDIR(info.stx_mode))
         return std::string();
     std::string identity = std::to_string(info.stx_dev_major) + ":" + std::to_string(info.stx_dev_minor) + ":" +
                            std::to_string(info.stx_ino);
@@ -114,8 +146,7 @@ std::string folderIdentity(const std::string& path)
 long long folderBirth(const std::string& path)
 {
     struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_TYPE, &info) != 0 ||
-        !S_ISDIR(info.stx_mode) || !(info.stx_mask & STATX_BTIME))
+    if (!statxAt(path, STATX_BTIME | STATX_TYPE, info) || !S_ISDIR(info.stx_mode) || !(info.stx_mask & STATX_BTIME))
         return -1;
     return static_cast<long long>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec;
 }
@@ -164,9 +195,13 @@ void removeMade(const std::vector<std::pair<std::string, std::string>>& made)
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
         if (it->second.empty() || folderIdentity(it->first) != it->second) continue;
         // The system removes a folder only while it is empty, and never
-        // through a link.
-        if (::rmdir(it->first.c_str()) == 0)
+        // through a link; its parent is reached beneath the root.
+        std::string name;
+        const int parent = VelmoraFileSystem::instance().parent_open(it->first, name);
+        if (parent < 0) continue;
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0)
             std::cout << "PendingFiles: removed the empty folder " << it->first << std::endl;
+        ::close(parent);
     }
 }
 
@@ -249,9 +284,16 @@ bool PendingFile::commit()
         discard();
         return false;
     }
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(m_temporary), std::filesystem::u8path(m_target), error);
-    if (error) {
+    // Both names reached through their folders opened beneath the root.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::string fromName;
+    std::string toName;
+    const int from = fs.parent_open(m_temporary, fromName);
+    const int to = from < 0 ? -1 : fs.parent_open(m_target, toName);
+    const bool renamed = to >= 0 && ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0;
+    if (from >= 0) ::close(from);
+    if (to >= 0) ::close(to);
+    if (!renamed) {
         discard();
         return false;
     }
@@ -303,11 +345,10 @@ int removeListed(const std::string& folder, int lock)
     std::vector<std::string> listed;
     string_split_nonempty(text, listed, '\n');
     int removed = 0;
-    const std::string prefix = folder + "/";
     std::vector<std::pair<std::string, std::string>> made;
     for (std::string relative : listed) {
         // Earlier versions listed the whole path.
-        if (relative.compare(0, prefix.size(), prefix) == 0) relative.erase(0, prefix.size());
+        if (const std::string below = relativeBelow(folder, relative); !below.empty()) relative = below;
         std::string path;
         if (const size_t tab = relative.find(kMadeTag); tab != std::string::npos) {
             const std::string name = relative.substr(0, tab);
@@ -347,7 +388,7 @@ bool PendingFiles::claim(std::string& refusal)
         refusal = "no folder to claim the files in";
         return false;
     }
-    m_claimPath = m_claimFolder + "/." + (m_name.empty() ? BuildClaim::unique_key() : m_name) + kClaimSuffix;
+    m_claimPath = claimList(m_claimFolder, m_name.empty() ? BuildClaim::unique_key() : m_name);
     bool busy = false;
     m_claim = build_lock_take(m_claimPath, true, busy);
     if (m_claim < 0) {
@@ -370,7 +411,7 @@ bool PendingFiles::claim(std::string& refusal)
 bool PendingFiles::being_written(const std::string& claimFolder, const std::string& name)
 {
     if (claimFolder.empty() || !path_name_valid(name)) return false;
-    const std::string path = claimFolder + "/." + name + kClaimSuffix;
+    const std::string path = claimList(claimFolder, name);
     bool busy = false;
     int lock = build_lock_take(path, false, busy);
     if (lock >= 0) ::close(lock);
@@ -387,9 +428,9 @@ bool PendingFiles::list(const std::string& path, const std::string& identity)
     if (m_claim < 0 && !claim(ignored)) return false;
     // Listed by its path below the claim folder, the only place a sweep
     // looks.
-    const std::string prefix = m_claimFolder + "/";
-    if (path.compare(0, prefix.size(), prefix) != 0) return false;
-    const std::string line = path.substr(prefix.size()) + (identity.empty() ? "" : kMadeTag + identity) + "\n";
+    const std::string relative = relativeBelow(m_claimFolder, path);
+    if (relative.empty()) return false;
+    const std::string line = relative + (identity.empty() ? "" : kMadeTag + identity) + "\n";
     return ::write(m_claim, line.data(), line.size()) == static_cast<ssize_t>(line.size());
 }
 
@@ -448,18 +489,18 @@ bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (claimFolder.empty() || !path_name_valid(name) || !fs.dir_exists(folder) || fs.link_at(folder)) return false;
-    const std::string prefix = claimFolder + "/";
-    if (folder.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string relative = relativeBelow(claimFolder, folder);
+    if (relative.empty()) return false;
     // The list of a run of the name that no running process holds, read as
     // it stands (nothing removed).
     bool busy = false;
-    const int lock = build_lock_take(claimFolder + "/." + name + kClaimSuffix, false, busy);
+    const int lock = build_lock_take(claimList(claimFolder, name), false, busy);
     if (lock < 0) return false;
     const std::string text = listRead(lock);
     ::close(lock);
     std::vector<std::string> listed;
     string_split_nonempty(text, listed, '\n');
-    if (!listedAsMade(listed, folder.substr(prefix.size()), folder)) return false;
+    if (!listedAsMade(listed, relative, folder)) return false;
     std::vector<std::string> entries;
     fs.dir_entries(folder, entries);
     for (const std::string& name : entries) {

@@ -9,6 +9,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -65,13 +66,13 @@ Profile::Profile(const std::string& name, const std::string& path, int32_t sampl
                  float time0)
     : m_name(name),
       m_path(path),
-      m_stacksPath(path + "/Stacks"),
+      m_stacksPath(VelmoraAppData::root_path_of(path).child("Stacks").text()),
       m_samplesPerTrace(samplesPerTrace),
       m_sampleInterval(sampleInterval),
       m_time0(time0),
-      m_binsPath(path + "/bins.data"),
-      m_pathPath(path + "/path.csv"),
-      m_optionsPath(path + "/options.store"),
+      m_binsPath(VelmoraAppData::root_path_of(path).child("bins.data").text()),
+      m_pathPath(VelmoraAppData::root_path_of(path).child("path.csv").text()),
+      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text()),
       m_interpolator(std::make_unique<CubicArrayInterpolator1D>())
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();

@@ -12,6 +12,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/velocitymanager.h"
@@ -61,9 +62,9 @@ void Profile_Stack_New::open_empty(const std::string& why)
 Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string& path)
     : m_name(name),
       m_path(path),
-      m_optionsPath(path + "/options.store"),
-      m_headersPath(path + "/header.table"),
-      m_dataPath(path + "/data.bin")
+      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text()),
+      m_headersPath(VelmoraAppData::root_path_of(path).child("header.table").text()),
+      m_dataPath(VelmoraAppData::root_path_of(path).child("data.bin").text())
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     std::string missing;
@@ -145,9 +146,9 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string&
       m_radius(radius),
       m_samplesPerTrace(samplesPerTrace),
       m_sampleInterval(sampleInterval),
-      m_optionsPath(path + "/options.store"),
-      m_headersPath(path + "/header.table"),
-      m_dataPath(path + "/data.bin")
+      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text()),
+      m_headersPath(VelmoraAppData::root_path_of(path).child("header.table").text()),
+      m_dataPath(VelmoraAppData::root_path_of(path).child("data.bin").text())
 {
     const double bins = m_line->length / binSpacing + 0.5;
     if (!(binSpacing > 0.0) || !(sampleInterval > 0.0) || samplesPerTrace < 1 || !(bins < 2e9) ||
@@ -411,7 +412,10 @@ bool Profile_Stack_New::finish()
 // ============================================================================
 
 Profile_New::Profile_New(const std::string& name, const std::string& path)
-    : m_name(name), m_path(path), m_stacksPath(path + "/Stacks"), m_optionsPath(path + "/options.store")
+    : m_name(name),
+      m_path(path),
+      m_stacksPath(VelmoraAppData::root_path_of(path).child("Stacks").text()),
+      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text())
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     // Made for the stacks to come; their saves report a folder that is
@@ -443,7 +447,10 @@ Profile_New::Profile_New(const std::string& name, const std::string& path)
 
 Profile_New::Profile_New(const std::string& name, const std::string& path, double x1, double y1, double x2,
                          double y2)
-    : m_name(name), m_path(path), m_stacksPath(path + "/Stacks"), m_optionsPath(path + "/options.store")
+    : m_name(name),
+      m_path(path),
+      m_stacksPath(VelmoraAppData::root_path_of(path).child("Stacks").text()),
+      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text())
 {
     m_line = std::make_shared<Line>(x1, y1, x2, y2);
     m_options = std::make_shared<DataStore>();
@@ -472,7 +479,7 @@ std::shared_ptr<Profile_Stack_New> Profile_New::stack_get(const std::string& sta
         VELMORA_REPORT("Profile_New::stack_get " + m_name + ": refused stack name " + name_printable(stackName));
         return nullptr;
     }
-    return std::make_shared<Profile_Stack_New>(stackName, m_stacksPath + "/" + stackName);
+    return std::make_shared<Profile_Stack_New>(stackName, VelmoraAppData::root_path_of(m_stacksPath).child(stackName).text());
 }
 
 bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
@@ -499,7 +506,7 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
                            name_printable(stackName));
             continue;
         }
-        const std::string folder = m_stacksPath + "/" + stackName;
+        const std::string folder = VelmoraAppData::root_path_of(m_stacksPath).child(stackName).text();
         // A folder that cannot be made fails the stack's saves, which report
         // it.
         if (!files.dir_exists(folder)) static_cast<void>(files.dir_create(folder));

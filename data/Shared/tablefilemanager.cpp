@@ -328,7 +328,7 @@ struct FolderPlace {
 
     std::string sibling(const char* kind, const std::string& tag) const
     {
-        return parent + "/." + name + kind + tag;
+        return VelmoraAppData::root_path_of(parent).child("." + name + kind + tag).text();
     }
 };
 
@@ -437,7 +437,7 @@ void leftoversRemove(const FolderPlace& place)
             const int64_t ms = tagTime(entry, prefix);
             if (ms < 0) continue;
             const std::string tag = entry.substr(prefix.size());
-            const std::string path = place.parent + "/" + entry;
+            const std::string path = VelmoraAppData::root_path_of(place.parent).child(entry).text();
             if (claims.count(tag)) {
                 if (!claimFree(tag)) continue;
             } else if (ms > limit || (kind == kSavingSet && !fs().dir_settled(path, kLeftoverSeconds))) {
@@ -1274,7 +1274,8 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
 
     bool ok = saveStep("set");
     if (ok && !fs().table_save(m_pathFullTable, table)) {
-        VELMORA_REPORT("cannot write " + folder + "/fulltable.bin: the table is not stored");
+        VELMORA_REPORT("cannot write " + VelmoraAppData::root_path_of(folder).child("fulltable.bin").text() +
+                       ": the table is not stored");
         ok = false;
     }
     ok = ok && saveStep("fulltable");

@@ -858,8 +858,10 @@ std::string VelmoraAppData::merges_path_existing(const std::string& root)
 
 bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string& merge)
 {
-    const QFileInfo info(qtext(root + "/" + kMerges + "/" + merge));
-    return info.exists() || info.isSymLink();
+    // A name the rule refuses names no merge (and is refused when made).
+    if (!path_name_stored(merge)) return false;
+    const RootPath path = root_path_of(root).child(kMerges, merge);
+    return path.valid() && fs().entry_at(path.text());
 }
 
 std::string VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
@@ -1209,7 +1211,7 @@ std::string VelmoraAppData::scratch_path_create()
         // Made here, so this caller owns it; another process may have taken
         // the number since the test above.
         if (fs().dir_create_new(candidate)) return candidate;
-        if (fs().file_exists(candidate) || QFileInfo(qtext(candidate)).isSymLink()) continue;
+        if (fs().entry_at(candidate)) continue;
         // Nothing can be made here: the caller's file operations will fail.
         return candidate;
     }

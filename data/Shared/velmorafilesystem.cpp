@@ -41,6 +41,9 @@
 #include <sys/vfs.h>
 #endif
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/statvfs.h>
+#endif
 #ifdef __linux__
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -76,6 +79,15 @@ bool noteFailure(int error = errno)
 }
 
 int openRetrying(const std::string& path, int flags, mode_t mode = 0);
+
+// The entry at `path` opened only to be looked at (O_PATH), as the opener
+// opens: below a data root resolved beneath it, so that a link that leads
+// out (at a folder above, or at the entry itself when `follow`) shows
+// nothing there. Without `follow` a link at the entry is looked at itself.
+// -1 with errno when nothing can be seen.
+int entryOpen(const std::string& path, bool follow);
+// What `entryOpen` sees; false when nothing.
+bool entryStat(const std::string& path, bool follow, struct stat& info);
 
 bool syncToDisk(QFile& file)
 {
@@ -380,11 +392,12 @@ void FileLock::release()
     m_fd = -1;
 }
 
-// Whether a process holds the lock of the lock file at `path` now; a lock
-// file that cannot be opened counts as held (nothing is known of it).
-bool lockFileHeld(const std::string& path)
+// Whether a process holds the lock of the lock file `name` of the open
+// folder `folder` now; a lock file that cannot be opened counts as held
+// (nothing is known of it).
+bool lockFileHeld(int folder, const char* name)
 {
-    const Descriptor lock(openRetrying(path, O_RDONLY | O_NOFOLLOW));
+    const Descriptor lock(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (lock.fd < 0) return errno != ENOENT;
     return ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0 && errno != EINVAL && errno != ENOLCK;
 }
@@ -404,7 +417,7 @@ bool namesDescriptor(const std::string& path, int fd)
 {
     struct stat named {};
     struct stat open {};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+    return entryStat(path, true, named) && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
            named.st_ino == open.st_ino;
 }
 
@@ -760,6 +773,40 @@ int VelmoraFileSystem::parent_open(const std::string& path, std::string& name)
     return descriptor_open(slash == 0 ? std::string("/") : text.substr(0, slash), O_PATH | O_DIRECTORY);
 }
 
+namespace {
+
+int entryOpen(const std::string& path, bool follow)
+{
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    auto& fileSystem = VelmoraFileSystem::instance();
+    // Where the kernel cannot resolve beneath a root the opener opens by
+    // name: a link out found first shows nothing.
+    if (!t_beneathOffered.load(std::memory_order_relaxed) && !fileSystem.link_out(path, follow).empty()) {
+        errno = EXDEV;
+        return -1;
+    }
+    // A root's own name lies in the folder above it, outside every root:
+    // looked at by that name, as what is there (a link too).
+    if (!follow && fileSystem.data_root_of(path) == cleanAbsolute(path)) return openPlain(path, O_PATH | O_NOFOLLOW, 0);
+    return fileSystem.descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW));
+}
+
+bool entryStat(const std::string& path, bool follow, struct stat& info)
+{
+    const int fd = entryOpen(path, follow);
+    if (fd < 0) return false;
+    const bool seen = ::fstat(fd, &info) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return seen;
+}
+
+}  // namespace
+
 std::string VelmoraFileSystem::data_root_of(const std::string& path)
 {
     if (path.empty()) return std::string();
@@ -876,8 +923,9 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
         // Whatever happens below, a failed whole-file read gives zeros of the
         // file's size.
-        const QFileInfo info(qpath(path));
-        if (wholeFile) buffer = std::make_shared<Buffer>(info.isFile() ? static_cast<uint64_t>(info.size()) : 0);
+        struct stat info {};
+        const bool plain = wholeFile && entryStat(path, true, info) && S_ISREG(info.st_mode);
+        if (wholeFile) buffer = std::make_shared<Buffer>(plain ? static_cast<uint64_t>(info.st_size) : 0);
         return ReadStatus::Failed;
     }
     return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr, blockBytes, take, placed, ranges);
@@ -1049,7 +1097,7 @@ int FileReader::current(bool& missing)
     missing = false;
     if (m_fd >= 0) {
         struct stat now {};
-        if (::stat(m_path.c_str(), &now) == 0 && static_cast<uint64_t>(now.st_dev) == m_device &&
+        if (entryStat(m_path, true, now) && static_cast<uint64_t>(now.st_dev) == m_device &&
             static_cast<uint64_t>(now.st_ino) == m_inode) {
             m_size = static_cast<int64_t>(now.st_size);
             m_regular = S_ISREG(now.st_mode);
@@ -1188,7 +1236,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
     }
     if (ranges.empty()) return stat.succeeded(true, 0);
     if (!beneath(path, "written")) return false;
-    if (!QFileInfo::exists(qpath(path))) {
+    if (!file_exists(path)) {
         VELMORA_REPORT("Failed to open file " + path);
         return false;
     }
@@ -1285,7 +1333,7 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
     if (!beneath(path, "written")) return false;
     if (!within_data_roots(path)) return saveLockingItself(path, position, count, buffer, mode, report);
     struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
+    const bool exists = entryStat(path, true, info);
     FileLock lock(path, FileLock::Mode::Exclusive);
     if (exists || mode == SaveMode::Append) {
         if (!lockForSave(lock, path, report)) return false;
@@ -1306,7 +1354,7 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
             ::close(made);
             return writeAt(path, position, count, buffer, false, true);
         }
-        if (!QFileInfo::exists(qpath(path))) {
+        if (!file_exists(path)) {
             VELMORA_REPORT("Failed to open file " + path);
             return false;
         }
@@ -1337,7 +1385,7 @@ bool VelmoraFileSystem::saveLockingItself(const std::string& path, uint64_t posi
         return replaceWhole(path, count, buffer, report);
     }
     struct stat info {};
-    const bool existed = ::stat(path.c_str(), &info) == 0;
+    const bool existed = entryStat(path, true, info);
     if (mode == SaveMode::InPlace && !existed && position != 0) VELMORA_REPORT("Non-zero position on empty file");
     // A file renamed over the path while the lock was awaited is opened and
     // locked anew, so that the bytes go to the file the path names.
@@ -1607,7 +1655,8 @@ bool VelmoraFileSystem::volume_is_local(const std::string& path)
     return false;
 #else
     struct statfs volume {};
-    if (::statfs(path.c_str(), &volume) != 0) return false;
+    const Descriptor entry(entryOpen(path, true));
+    if (entry.fd < 0 || ::fstatfs(entry.fd, &volume) != 0) return false;
     // Network and cluster file systems: NFS, SMB/CIFS (three codes), FUSE
     // (sshfs and the like), Ceph, AFS, 9P, Lustre, GPFS, GFS2, OCFS2, Coda.
     static const uint64_t kShared[] = {0x6969,     0x517B,     0xFE534D42, 0xFF534D42, 0x65735546,
@@ -1618,23 +1667,27 @@ bool VelmoraFileSystem::volume_is_local(const std::string& path)
 #endif
 }
 
+// The questions below look at a path as the opener opens it: below a data
+// root each is one open beneath the root and a look at what it gave, so a
+// link that leads out, placed before the call or while it runs, is never
+// followed (what it leads to is not there); elsewhere as by its name.
+
 bool VelmoraFileSystem::link_at(const std::string& path)
 {
-    if (path.empty()) return false;
-    return QFileInfo(qpath(path)).isSymLink();
+    struct stat info {};
+    return entryStat(path, false, info) && S_ISLNK(info.st_mode);
 }
 
 bool VelmoraFileSystem::entry_at(const std::string& path)
 {
-    if (path.empty()) return false;
-    const QFileInfo info(qpath(path));
-    return info.exists() || info.isSymLink();
+    struct stat info {};
+    return entryStat(path, false, info);
 }
 
 bool VelmoraFileSystem::plain_file_at(const std::string& path)
 {
-    if (path.empty()) return false;
-    return QFileInfo(qpath(path)).isFile();
+    struct stat info {};
+    return entryStat(path, true, info) && S_ISREG(info.st_mode);
 }
 
 bool VelmoraFileSystem::file_writable(const std::string& path)
@@ -1643,6 +1696,14 @@ bool VelmoraFileSystem::file_writable(const std::string& path)
 #ifdef _WIN32
     return QFileInfo(qpath(path)).isWritable();
 #else
+    const Descriptor entry(entryOpen(path, true));
+    if (entry.fd < 0) return false;
+#ifdef AT_EMPTY_PATH
+    // The permission, an immutable flag and a read-only volume, of the file
+    // opened; a kernel without that form of the question asks by the name.
+    if (::faccessat(entry.fd, "", W_OK, AT_EMPTY_PATH) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     return ::access(path.c_str(), W_OK) == 0;
 #endif
 }
@@ -1654,9 +1715,9 @@ bool VelmoraFileSystem::file_exists(const std::string& path)
 #ifdef _WIN32
     return QFileInfo::exists(qpath(path));
 #else
-    // Asked on every gather served: the system call, without Qt's strings.
+    // Asked on every gather served: system calls, without Qt's strings.
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return entryStat(path, true, info);
 #endif
 }
 
@@ -1669,7 +1730,7 @@ int64_t VelmoraFileSystem::file_size(const std::string& path)
     return info.isFile() ? static_cast<int64_t>(info.size()) : 0;
 #else
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
+    return entryStat(path, true, info) && S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
 #endif
 }
 
@@ -1707,7 +1768,7 @@ void VelmoraFileSystem::file_list(const std::string& folder, const std::string& 
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
+    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     // Read from the folder directly: folders are listed often (a disk table
     // looks for new columns on every gather it serves).
     for (std::string& name : namesIn(folder, Kind::Files, true, false))
@@ -1719,7 +1780,8 @@ bool VelmoraFileSystem::dir_exists(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.size() < 2) return false;
-    return QFileInfo(qpath(path)).isDir();
+    struct stat info {};
+    return entryStat(path, true, info) && S_ISDIR(info.st_mode);
 }
 
 bool VelmoraFileSystem::dir_create(const std::string& path)
@@ -1763,7 +1825,7 @@ void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::str
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
+    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     names = namesIn(folder, Kind::Folders, true, hidden);
     std::sort(names.begin(), names.end());
 }
@@ -1811,18 +1873,17 @@ bool VelmoraFileSystem::dir_remove(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.size() < 2 || !beneath(path, "removed", false)) return false;
-    const QFileInfo info(qpath(path));
-    if (info.isSymLink()) return unlinkBeneath(path);
-    if (!info.isDir()) return false;
+    if (link_at(path)) return unlinkBeneath(path);
+    if (!dir_exists(path)) return false;
     removeTree(path);
-    return !QFileInfo::exists(qpath(path));
+    return !entry_at(path);
 }
 
 bool VelmoraFileSystem::dir_remove_within(const std::string& parent, const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const QFileInfo info(qpath(path));
-    if (info.isSymLink() || !info.isDir()) return false;
+    if (link_at(path) || !dir_exists(path)) return false;
     const QString canonicalParent = QFileInfo(qpath(parent)).canonicalFilePath();
     const QString canonical = info.canonicalFilePath();
     if (canonicalParent.isEmpty() || canonical.isEmpty()) return false;
@@ -1834,7 +1895,7 @@ void VelmoraFileSystem::dir_entries(const std::string& folder, std::vector<std::
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
-    if (!dir_exists(folder) || !beneath(folder, "listed")) return;
+    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     names = namesIn(folder, Kind::All, true, true);
     std::sort(names.begin(), names.end());
 }
@@ -1846,14 +1907,15 @@ namespace {
 // followed when `follow`) or, unless `folderOnly`, a plain file.
 std::string identityOf(const std::string& path, bool follow, bool folderOnly)
 {
-    if (path.empty()) return std::string();
     const auto accepted = [folderOnly](mode_t mode) { return S_ISDIR(mode) || (!folderOnly && S_ISREG(mode)); };
+    // Looked at as the opener opens (see `entryOpen`).
+    const Descriptor entry(entryOpen(path, follow));
+    if (entry.fd < 0) return std::string();
 #if defined(__linux__) && defined(STATX_BTIME)
     // The inode number of a removed folder comes back for a new one: the
     // creation time tells them apart where the file system keeps it.
     struct statx extended {};
-    if (::statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME,
-                &extended) == 0) {
+    if (::statx(entry.fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME, &extended) == 0) {
         if (!accepted(extended.stx_mode)) return std::string();
         std::string identity = std::to_string(extended.stx_dev_major) + ":" + std::to_string(extended.stx_dev_minor) +
                                ":" + std::to_string(extended.stx_ino);
@@ -1864,8 +1926,7 @@ std::string identityOf(const std::string& path, bool follow, bool folderOnly)
     }
 #endif
     struct stat info {};
-    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0 || !accepted(info.st_mode))
-        return std::string();
+    if (::fstat(entry.fd, &info) != 0 || !accepted(info.st_mode)) return std::string();
     return std::to_string(static_cast<uint64_t>(info.st_dev)) + ":" + std::to_string(static_cast<uint64_t>(info.st_ino));
 }
 
@@ -1896,8 +1957,8 @@ namespace {
 
 bool realFolder(const std::string& path)
 {
-    const QFileInfo info(qpath(path));
-    return info.isDir() && !info.isSymLink();
+    struct stat info {};
+    return entryStat(path, false, info) && S_ISDIR(info.st_mode);
 }
 
 // The file layer's own passing files: a whole-file save's hidden temporary
@@ -2029,11 +2090,11 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const QFileInfo source(qpath(from));
-    if (source.isSymLink() || !(source.isDir() || source.isFile()) || to.empty()) return false;
+    struct stat source {};
+    if (!entryStat(from, false, source) || !(S_ISDIR(source.st_mode) || S_ISREG(source.st_mode)) || to.empty())
+        return false;
     if (!beneath(from, "renamed", false) || !beneath(to, "renamed", false)) return false;
-    const QFileInfo in(qpath(to));
-    if (in.exists() || in.isSymLink()) return false;
+    if (entry_at(to)) return false;
     std::string fromName;
     std::string toName;
     const Descriptor fromParent(parent_open(from, fromName));
@@ -2063,20 +2124,41 @@ bool VelmoraFileSystem::entries_link(const std::string& source, const std::strin
 
 namespace {
 
-// Walks the tree below `folder` without following links; false as soon as
-// an entry is newer than `limit` or a lock file is held.
-bool treeSettled(const QString& folder, const QDateTime& limit, int depth)
+// When the entry was last modified, in nanoseconds since the epoch.
+int64_t modifiedAt(const struct stat& info)
+{
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(info.st_mtim.tv_nsec);
+}
+
+// Walks the tree below the open folder `folder` without following links,
+// each folder opened through its parent's descriptor; false as soon as an
+// entry was modified after `limit` (nanoseconds since the epoch) or a lock
+// file is held.
+bool treeSettled(int folder, int64_t limit, int depth)
 {
     constexpr int kMaxDepth = 64;
     if (depth > kMaxDepth) return false;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.lastModified() > limit) return false;
-        if (entry.fileName().endsWith(QLatin1String(kLockSuffix)) && !entry.isDir() &&
-            lockFileHeld(entry.filePath().toStdString()))
-            return false;
-        if (entry.isDir() && !entry.isSymLink() && !treeSettled(entry.filePath(), limit, depth + 1)) return false;
+    const int listed = ::dup(folder);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        if (modifiedAt(info) > limit) return false;
+        if (S_ISDIR(info.st_mode)) {
+            const Descriptor below(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (below.fd < 0 || !treeSettled(below.fd, limit, depth + 1)) return false;
+        } else if (isLockName(name)) {
+            if (lockFileHeld(folder, name.c_str())) return false;
+        }
     }
     return true;
 }
@@ -2086,11 +2168,15 @@ bool treeSettled(const QString& folder, const QDateTime& limit, int depth)
 bool VelmoraFileSystem::dir_settled(const std::string& path, int64_t seconds)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const QFileInfo info(qpath(path));
-    if (!info.isDir()) return false;
-    const QDateTime limit = QDateTime::currentDateTime().addSecs(-seconds);
-    if (info.lastModified() > limit) return false;
-    return treeSettled(info.filePath(), limit, 0);
+    const Descriptor folder(descriptor_open(path, O_RDONLY | O_DIRECTORY));
+    struct stat info {};
+    if (folder.fd < 0 || ::fstat(folder.fd, &info) != 0) return false;
+    const int64_t limit =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() -
+        seconds * 1000000000;
+    if (modifiedAt(info) > limit) return false;
+    return treeSettled(folder.fd, limit, 0);
 }
 
 namespace {
@@ -2152,13 +2238,11 @@ bool VelmoraFileSystem::copyTree(const std::string& source, const std::string& t
         if (isLockName(name)) continue;
         const std::filesystem::path from = std::filesystem::u8path(source + "/" + name);
         const std::filesystem::path to = std::filesystem::u8path(target + "/" + name);
-        std::error_code error;
-        if (std::filesystem::symlink_status(to, error).type() != std::filesystem::file_type::not_found) continue;
+        if (entry_at(target + "/" + name)) continue;
         const int failed = copyFile(from, to);
         if (failed == 0) continue;
         // A file that went while the copy ran was not asked for.
-        std::error_code gone;
-        if (std::filesystem::symlink_status(from, gone).type() == std::filesystem::file_type::not_found) continue;
+        if (!entry_at(source + "/" + name)) continue;
         noteFailure(failed);
         VELMORA_REPORT("Failed to copy " + source + "/" + name + " to " + target + ": " + std::strerror(failed));
         return false;
@@ -2170,7 +2254,7 @@ bool VelmoraFileSystem::copy_recursive(const std::string& source, const std::str
 {
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!dir_exists(source) || !beneath(source, "copied") || !beneath(target, "written")) return false;
+    if (!beneath(source, "copied") || !beneath(target, "written") || !dir_exists(source)) return false;
     // A target inside the source would be copied into itself without end.
     const QString from = resolvedPath(qpath(source));
     const QString to = resolvedPath(qpath(target));
@@ -2185,12 +2269,12 @@ bool VelmoraFileSystem::dead_path_flagged(const std::string& folder)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (folder.empty()) return false;
-    return QFileInfo(qpath(folder + "/" + kDeadFlagFile)).isFile();
+    return plain_file_at(folder + "/" + kDeadFlagFile);
 }
 
 bool VelmoraFileSystem::dead_path_flag_write(const std::string& folder)
 {
-    if (folder.empty() || !dir_exists(folder) || QFileInfo(qpath(folder)).isSymLink()) return false;
+    if (folder.empty() || !dir_exists(folder) || link_at(folder)) return false;
     return text_save(folder + "/" + kDeadFlagFile, {"Dead path"});
 }
 
@@ -2285,28 +2369,35 @@ bool VelmoraFileSystem::disk_space(const std::string& path, int64_t& totalBytes,
     totalBytes = 0;
     availableBytes = 0;
     if (!dir_exists(path)) return false;
+#ifdef _WIN32
     const QStorageInfo storage(qpath(path));
     if (storage.isValid()) {
         totalBytes = storage.bytesTotal();
         availableBytes = storage.bytesAvailable();
     }
+#else
+    struct statvfs volume {};
+    const Descriptor folder(entryOpen(path, true));
+    if (folder.fd >= 0 && ::fstatvfs(folder.fd, &volume) == 0) {
+        totalBytes = static_cast<int64_t>(volume.f_blocks) * static_cast<int64_t>(volume.f_frsize);
+        availableBytes = static_cast<int64_t>(volume.f_bavail) * static_cast<int64_t>(volume.f_frsize);
+    }
+#endif
     return true;
 }
 
 std::string VelmoraFileSystem::permissions_text(const std::string& path)
 {
-    if (!file_exists(path) && !dir_exists(path)) return "error";
-    const QFileDevice::Permissions p = QFileInfo(qpath(path)).permissions();
-    const auto group = [p](QFileDevice::Permission r, QFileDevice::Permission w, QFileDevice::Permission x) {
+    struct stat info {};
+    if (!entryStat(path, true, info)) return "error";
+    const auto group = [&info](mode_t r, mode_t w, mode_t x) {
         std::string text;
-        text += p.testFlag(r) ? 'r' : '-';
-        text += p.testFlag(w) ? 'w' : '-';
-        text += p.testFlag(x) ? 'x' : '-';
+        text += (info.st_mode & r) ? 'r' : '-';
+        text += (info.st_mode & w) ? 'w' : '-';
+        text += (info.st_mode & x) ? 'x' : '-';
         return text + " ";
     };
-    return group(QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner) +
-           group(QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup) +
-           group(QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther);
+    return group(S_IRUSR, S_IWUSR, S_IXUSR) + group(S_IRGRP, S_IWGRP, S_IXGRP) + group(S_IROTH, S_IWOTH, S_IXOTH);
 }
 
 std::string VelmoraFileSystem::check_path(const std::string& folder)
@@ -2323,7 +2414,7 @@ std::string VelmoraFileSystem::check_path(const std::string& folder)
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         made = dir_create_new(top);
         // Nothing there and still not made: the folder takes no new folders.
-        if (!made && !QFileInfo::exists(qpath(top)) && !QFileInfo(qpath(top)).isSymLink()) break;
+        if (!made && !entry_at(top)) break;
     }
     if (!made) {
         std::cout << "VelmoraFileSystem::check_path() !sub_ok " << top << std::endl;

@@ -170,6 +170,11 @@ public:
     void points_write(const std::string& path, const std::vector<std::pair<double, double>>& points);
 
     // ---- files and folders ------------------------------------------------------
+    // Below a data root the questions (existence, kind, size, writability,
+    // identity, permissions, volume) look at the path as `descriptor_open`
+    // opens it, beneath the root: where a link that leads out points is not
+    // there for them, placed before the call or while it runs. A data root's
+    // own name, and a path below no root, are looked at by name.
     // A file or a folder exists at the path.
     bool file_exists(const std::string& path);
     // What stands at the path itself, a symbolic link there not followed:

@@ -306,7 +306,7 @@ set(rootPathFiles_jobStack
 set(rootPathFiles_jobModels "^$")
 set(rootPathFiles_windows "^$")
 string(APPEND rootPathFiles_windows "|^qt/(Segy/svcw_shareddata|Segy/segyvolumecomparewidget|Cardovane/cardovaneprojectselectwidget|Cardovane/postgresql_cardovaneimportwidget|Cardovane/cardovanemergewidget|Cardovane/cardovanetomographywidget|Cardovane/cardovanemultiprojectselectionwidget|Shell/shelltools|Shell/cardovanetomoexportwidget|Shell/basicvelmoraappwidget|Job/slurmjobprepwidget|Job/mpiwidget|Job/mpisetupwidget)\\.cpp$")
-set(rootPathFiles_shared "^$")
+set(rootPathFiles_shared "^data/Shared/(profile_new|profile|pendingfile|buildclaim|tablefilemanager|exportfolder)\\.cpp$")
 string(APPEND rootPathFiles_windows "|^qt/(MergeManager/easyrunguard|MergeManager/mergeforms|MergeManager/mergeinformationwidget|MergeManager/modelhistorywidget|MergeManager/tabbedwindow_information|MergeManager/tabbedwindow_messages|MergeManager/tabbedwindow_models|MergeManager/tabbedwindow_residual|Shared/gatherpickingwindow|Shared/headerselector|Shared/projectselectors|Shared/refractionproject_basemapdisplay|Shared/tools_qt|Shared/velmoradatapathwidget|Database/modeldatabasebutton_residual|Database/refractionproject_columnwidget|Database/sqlitewidgetdialog|Database/residualstaticsbutton|Database/staticsbutton|Residual/residualstaticssolutionwidget|Graphics/graphics|DelayTime/delaytimeanalysiswidgets_analysis|DelayTime/delaytimewidget|AANS/aans_analysiswidget|AANS/aans_newmodelwidget|AANS/tomoanalysispanel|Gravity/gravitygridprofilewidgets)\\.cpp$")
 # A file is one of them when any area's list holds it (each list is its own
 # regular expression, so that the group limit of one pattern holds per list).

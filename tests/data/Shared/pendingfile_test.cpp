@@ -2,9 +2,11 @@
 
 #include "data/Shared/velmorafilesystem.h"
 
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -151,6 +153,43 @@ TEST(PendingFiles, ASweepRemovesOnlyTemporariesBelowItsFolder)
     EXPECT_EQ(PendingFiles::sweep(folder), 3);
     for (const Entry& e : entries) EXPECT_EQ(fs().file_exists(e.file), !e.goes) << e.listed;
     EXPECT_FALSE(fs().entry_at(folder + "/.forged" + PendingFiles::kClaimSuffix));
+}
+
+// Below a data root, a target whose folder is a link that leads out (the
+// output folder or a folder above it) is refused: no claim, temporary,
+// folder or file appears where the link leads, and what is there stays.
+TEST(PendingFiles, AnOutputFolderLinkedOutOfTheRootGetsNothing)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string r = home.path().toStdString();
+    const std::string o = outside.path().toStdString();
+    VELMORA_SETUP(fs().dir_create(o + "/Line"));
+    VELMORA_SETUP(fs().text_save(o + "/Line/survey.gli", {"outside"}));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Synthetic")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(o), QString::fromStdString(r + "/Synthetic/Out")));
+    const auto before = folderBytes(o);
+    fs().data_roots_set({r});
+    Reports reports;
+    testing::internal::CaptureStdout();
+    for (const std::string& target : {r + "/Synthetic/Out/Line/survey.gli", r + "/Synthetic/Out/New/survey.gli"}) {
+        SCOPED_TRACE(target);
+        PendingFile file(target);
+        EXPECT_FALSE(file.ok());
+        EXPECT_FALSE(file.append("shot 1\n") && file.commit());
+        PendingFiles group(r + "/Synthetic/Out");
+        std::string refusal;
+        EXPECT_FALSE(group.claim(refusal));
+        EXPECT_FALSE(refusal.empty());
+        PendingFiles made(r + "/Synthetic");
+        EXPECT_FALSE(made.folder(r + "/Synthetic/Out/New", refusal));
+        std::string failed;
+        EXPECT_FALSE(made.add(target).append("x") && made.commit(failed));
+        EXPECT_EQ(PendingFiles::sweep(r + "/Synthetic/Out"), 0);
+    }
+    testing::internal::GetCapturedStdout();
+    fs().data_roots_set({});
+    EXPECT_EQ(folderBytes(o), before) << "something changed where the link leads";
 }
 
 // While one run writes a target, or a group of a name, another is refused

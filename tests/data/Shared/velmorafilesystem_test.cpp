@@ -6,6 +6,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/workerpool.h"
 
 #include "tests/tools/foldersnapshot.h"
@@ -1024,6 +1025,44 @@ TEST(VelmoraFileSystemRoots, AFileIsInsideWhenItsFolderOnDiskLiesBelowARoot)
     EXPECT_FALSE(fs().within_data_roots(r + "/x.data"));
 }
 
+namespace {
+
+// What the file layer's questions answer about `path`, each asked by the
+// path's text and, where the question takes one, by its RootPath, as
+// "question=answer" words; the two forms must agree.
+std::string answers(const std::string& path)
+{
+    const Tarnwick::RootPath rooted = Tarnwick::VelmoraAppData::root_path_of(path);
+    EXPECT_TRUE(rooted.valid()) << path;
+    const auto both = [&](const char* name, bool byText, bool byRoot) {
+        EXPECT_EQ(byText, byRoot) << name << " of " << path << " by its text and by its RootPath";
+        return std::string(name) + "=" + (byText ? "1" : "0");
+    };
+    int64_t total = 0;
+    int64_t available = 0;
+    return both("exists", fs().file_exists(path), fs().file_exists(rooted)) + " " +
+           both("size", fs().file_size(path) > 0, fs().file_size(rooted) > 0) + " " +
+           both("dir", fs().dir_exists(path), fs().dir_exists(rooted)) + " " +
+           both("link", fs().link_at(path), fs().link_at(rooted)) + " " +
+           both("writable", fs().file_writable(path), fs().file_writable(rooted)) + " " +
+           "plain=" + (fs().plain_file_at(path) ? "1" : "0") + " entry=" + (fs().entry_at(path) ? "1" : "0") +
+           " identity=" + (fs().entry_identity(path).empty() ? "0" : "1") +
+           " dirIdentity=" + (fs().dir_identity(path).empty() ? "0" : "1") +
+           " permissions=" + (fs().permissions_text(path) == "error" ? "0" : "1") +
+           " space=" + (fs().disk_space(path, total, available) ? "1" : "0");
+}
+
+constexpr const char* kNothing =
+    "exists=0 size=0 dir=0 link=0 writable=0 plain=0 entry=0 identity=0 dirIdentity=0 permissions=0 space=0";
+constexpr const char* kLinkOnly =
+    "exists=0 size=0 dir=0 link=1 writable=0 plain=0 entry=1 identity=0 dirIdentity=0 permissions=0 space=0";
+constexpr const char* kFile =
+    "exists=1 size=1 dir=0 link=0 writable=1 plain=1 entry=1 identity=1 dirIdentity=0 permissions=1 space=0";
+constexpr const char* kFolder =
+    "exists=1 size=0 dir=1 link=0 writable=1 plain=0 entry=1 identity=1 dirIdentity=1 permissions=1 space=1";
+
+}  // namespace
+
 // Below a data root nothing is reached through a link that leads out of it
 // (a folder above the entry, or the entry itself, or a link to nowhere):
 // reads, saves, listings, creations, removals and renames are refused, the
@@ -1076,6 +1115,11 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     const size_t reported = reports.messages().size();
     fs().buffer_read_file(r + "/Merges/f", &ok);
     EXPECT_EQ(reports.messages().size(), reported) << "reported once a path";
+    fs().file_list(r + "/Merges/Deeper", "", names);
+    EXPECT_TRUE(names.empty());
+    ASSERT_EQ(reports.messages().size(), reported + 1) << "a listing refused names the link";
+    EXPECT_NE(reports.messages().back().find("link " + Tarnwick::name_printable(r + "/Merges")), std::string::npos)
+        << reports.messages().back();
     EXPECT_NE(fs().failure_reason(r + "/Merges/new").find("leads out of the data root"), std::string::npos);
 
     // Inside: a link that stays, and the root itself a link.
@@ -1089,6 +1133,18 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     EXPECT_EQ(fs().link_out(r + "/nowhere"), r + "/nowhere");
     EXPECT_TRUE(fs().link_out(r + "/nowhere", false).empty()) << "the entry itself may be removed";
     EXPECT_TRUE(fs().link_out(o + "/f").empty()) << "below no root: not judged";
+
+    // The questions by the root's link: nothing through a link out, the
+    // link that stays inside (by the real root's path) followed.
+    EXPECT_EQ(answers(r + "/Merges/f"), kNothing);
+    EXPECT_EQ(answers(r + "/file"), kLinkOnly);
+    EXPECT_EQ(answers(r + "/nowhere"), kLinkOnly);
+    EXPECT_EQ(answers(r + "/Within/g"), kFile);
+    EXPECT_EQ(answers(realRoot + "/Inside/g"), kFile) << "by the real root's path";
+    EXPECT_EQ(fs().entry_identity(r + "/Within/g"), fs().entry_identity(realRoot + "/Inside/g"));
+    EXPECT_EQ(answers(r),
+              "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1")
+        << "the root itself, a link";
 }
 
 // The kernel resolves every open below a root beneath it: a link to a copy
@@ -1145,6 +1201,14 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         EXPECT_LT(fd, 0) << "opened through the link";
         if (fd >= 0) ::close(fd);
         EXPECT_TRUE(errno == EXDEV || errno == ELOOP) << std::strerror(errno);
+        // The questions see nothing through the link (the link itself at
+        // its place), by the text and by the RootPath alike.
+        if (!lockLevel) {
+            EXPECT_EQ(answers(file), c.level == c.file ? kLinkOnly : kNothing);
+            EXPECT_EQ(answers(r + "/" + c.level), kLinkOnly);
+        } else {
+            EXPECT_EQ(answers(file), kFile) << "the data file beside a linked lock file";
+        }
         testing::internal::CaptureStdout();
         Reports reports;
         bool ok = true;
@@ -1179,6 +1243,13 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         EXPECT_EQ(fileBytes(r + via + "/Columns/Pick_User"), "02 03");
         EXPECT_EQ(fs().buffer_read_file(r + via + "/Columns/Pick_User", &ok)->data()[1], 0x03);
         EXPECT_TRUE(ok);
+        EXPECT_EQ(answers(r + via + "/Columns/Pick_User"), kFile);
+        EXPECT_EQ(answers(r + via + "/Columns"), kFolder);
+        EXPECT_EQ(answers(r + via),
+                  "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1")
+            << "a link that stays inside: followed, and itself a link";
+        EXPECT_EQ(fs().entry_identity(r + via + "/Columns/Pick_User"),
+                  fs().entry_identity(r + "/" + table + "/Columns/Pick_User"));
         EXPECT_TRUE(fs().buffer_save_file(r + via + "/Columns/New", bufferOf("05"), true));
         EXPECT_TRUE(fs().dir_create(r + via + "/Columns/Sub/Deeper"));
         std::vector<std::string> names;
@@ -1200,7 +1271,9 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
     EXPECT_TRUE(ok);
     EXPECT_TRUE(fs().buffer_save_file(r + "/" + table + "/information", bufferOf("07"), true));
     EXPECT_EQ(fileBytes(moved + "/" + table + "/information"), "07");
+    EXPECT_EQ(answers(r + "/" + table + "/information"), kFile);
     ASSERT_TRUE(QDir().mkpath(q(r)));
+    EXPECT_EQ(answers(r + "/" + table + "/information"), kNothing) << "the new folder of the root's name";
     EXPECT_TRUE(fs().buffer_save_file(r + "/information", bufferOf("08"), true));
     EXPECT_EQ(fileBytes(r + "/information"), "08");
     EXPECT_FALSE(QFileInfo::exists(q(moved + "/information")));
@@ -1208,7 +1281,8 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
 
 // A link swapped in while the calls run (a folder below the root replaced by
 // a link out of it and back, again and again, beside saves, creations and
-// removals into it) is never followed out: nothing appears outside.
+// removals into it) is never followed out: nothing appears outside, and no
+// question sees the file that lies only outside.
 TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
 {
     QTemporaryDir home;
@@ -1217,7 +1291,10 @@ TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
     const std::string o = outside.path().toStdString();
     const std::string sub = r + "/Sub";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sub)));
+    writeBytes(o + "/probe", "01");
     const DataRoots roots({r});
+    const Tarnwick::RootPath probe = Tarnwick::VelmoraAppData::root_path_of(sub + "/probe");
+    int seen = 0;
     std::atomic<bool> done{false};
     std::atomic<int> swaps{0};
     std::thread swapper([&] {
@@ -1245,6 +1322,8 @@ TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
             static_cast<void>(fs().text_save(name + ".txt", {"x"}));
             static_cast<void>(fs().dir_create_new(name + "_dir"));
             fs().file_remove(name);
+            seen += fs().file_exists(probe) || fs().file_size(sub + "/probe") > 0 || fs().plain_file_at(sub + "/probe") ||
+                    !fs().entry_identity(sub + "/probe").empty() || fs().file_writable(probe);
             if (i > 100 * kRounds) break;
         }
     }
@@ -1254,8 +1333,9 @@ TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
     Tarnwick::ErrorReporter::instance().setEndsAtLimit(true);
     Tarnwick::ErrorReporter::instance().resetCount();
     EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(seen, 0) << "a question looked through the link";
     const QStringList left = QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    EXPECT_EQ(left, QStringList{"probe"}) << left.join(' ').toStdString();
 }
 
 // Every guarded read and save of an existing file: outside the data roots it
