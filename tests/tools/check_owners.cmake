@@ -277,7 +277,7 @@ set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[
 # The converted files of each area, one list each.
 # (Without groups: the lists are joined into one pattern, and CMake's regular
 # expressions take few groups.)
-set(rootPathFiles_programLogic "^data/ProgramLogic/seismicdatasetbuilder\\.cpp$|^data/ProgramLogic/mergepickjournal\\.cpp$|^data/ProgramLogic/mergebuilder_seismicdataset\\.cpp$|^data/ProgramLogic/dataset_disktracetable_base\\.cpp$|^data/ProgramLogic/program_connection\\.cpp$|^data/ProgramLogic/program_merge\\.cpp$|^data/ProgramLogic/program_merge_gathers\\.cpp$|^data/ProgramLogic/program_merge_models\\.cpp$|^data/ProgramLogic/program_merge_statics\\.cpp$|^data/Seismic/cmpsortmanager\\.cpp$|^data/Seismic/deltax_deltay_sort\\.cpp$|^data/Seismic/dxdy_sort\\.cpp$|^data/Seismic/offset_sort\\.cpp$")
+set(rootPathFiles_programLogic "^data/ProgramLogic/seismicdatasetbuilder\\.cpp$|^data/ProgramLogic/mergepickjournal\\.cpp$|^data/ProgramLogic/mergebuilder_seismicdataset\\.cpp$|^data/ProgramLogic/dataset_disktracetable_base\\.cpp$|^data/ProgramLogic/geometrysort\\.cpp$|^data/ProgramLogic/program_connection\\.cpp$|^data/ProgramLogic/program_merge\\.cpp$|^data/ProgramLogic/program_merge_gathers\\.cpp$|^data/ProgramLogic/program_merge_models\\.cpp$|^data/ProgramLogic/program_merge_statics\\.cpp$|^data/Seismic/cmpsortmanager\\.cpp$|^data/Seismic/deltax_deltay_sort\\.cpp$|^data/Seismic/dxdy_sort\\.cpp$|^data/Seismic/offset_sort\\.cpp$")
 set(rootPathFiles_jobTop "^$")
 set(rootPathFiles_jobImport "^$")
 set(rootPathFiles_jobStack "^$")
