@@ -44,7 +44,8 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
                                                const std::string& units, bool includeSeismic, double gridSize)
     : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
       m_datasetPath(path), m_include_seismic(includeSeismic),
-      m_gathers(std::make_unique<DatasetGatherFile>(path, plane))
+      // A refused name (reported once, above) names no files.
+      m_gathers(std::make_unique<DatasetGatherFile>(m_refused ? std::string() : path, plane))
 {
     std::cout << "Dataset_Builder_Binary::Dataset_Builder_Binary " << " m_include_seismic "
               << (m_include_seismic ? 1 : 0) << std::endl;

@@ -114,7 +114,11 @@ std::string Dataset_Cardovane::path()
     if (m_project) return m_project->m_projectFolder;
     auto& c = *connection_data_store();
     if (!c.value_exists("BrellinHome") || !c.value_exists("Project")) return {};
-    return c.value_get("BrellinHome", "") + "/RefractionProjects/" + c.value_get("Project", "");
+    // A stored name that no project can have names nothing (the opening
+    // reports it).
+    const std::string project = c.value_get("Project", "");
+    if (!path_name_stored(project)) return {};
+    return VelmoraAppData::root_path_of(c.value_get("BrellinHome", "")).child("RefractionProjects", project).text();
 }
 
 bool Dataset_Cardovane::data_store_save()

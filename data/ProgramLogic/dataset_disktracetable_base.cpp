@@ -189,8 +189,8 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
             VELMORA_REPORT("no shot or station tables");
             return false;
         }
-        shots->prepMapIDKeepFirst(m_path + "/shot.bin");
-        stations->prepMapIDKeepFirst(m_path + "/station.bin");
+        shots->prepMapIDKeepFirst(folder.child("shot.bin").text());
+        stations->prepMapIDKeepFirst(folder.child("station.bin").text());
         StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, stations,
                                                                  static_cast<int32_t>(m_lineShiftStation));
         ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, shots,
@@ -211,8 +211,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     // lengths and the dataset's own geometry files. Every job that checks
     // the merge's parts refuses such a dataset.
     m_load_damage = geometry_files_damage(m_path);
-    if (fs.dir_exists(VelmoraAppData::root_path_of(m_path).child("DiskTable"))) {
-        m_trace_table = std::make_shared<DiskArray_Table>(m_path + "/DiskTable");
+    const RootPath datasetFolder = VelmoraAppData::root_path_of(m_path);
+    if (fs.dir_exists(datasetFolder.child("DiskTable"))) {
+        m_trace_table = std::make_shared<DiskArray_Table>(datasetFolder.child("DiskTable").text());
         // A trace table whose header cannot be read (reported by the table)
         // is not loaded: the dataset holds no traces it could count.
         if (!m_trace_table->m_valid) {
@@ -222,7 +223,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         if (!m_trace_table->m_damage.empty())
             m_load_damage = m_trace_table->m_damage + (m_load_damage.empty() ? "" : "; " + m_load_damage);
     } else
-        m_trace_table = std::make_shared<DiskTable>(m_path + "/TraceTable", false);
+        m_trace_table = std::make_shared<DiskTable>(datasetFolder.child("TraceTable").text(), false);
     // Opening writes nothing: a trace table without "Killed" has no killed
     // trace, and the first kill makes the column.
     m_traceCount = m_trace_table->m_totalRows;

@@ -259,7 +259,8 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
 
     std::vector<GeometrySort_Chunk> chunks;
     chunks.reserve(static_cast<size_t>(chunkCount));
-    for (int64_t k = 0; k < chunkCount; ++k) chunks.emplace_back(work + "/chunk" + std::to_string(k));
+    const RootPath workFolder = VelmoraAppData::root_path_of(work);
+    for (int64_t k = 0; k < chunkCount; ++k) chunks.emplace_back(workFolder.child("chunk" + std::to_string(k)).text());
     m_chunkCount = chunkCount;
 
     const int64_t connections = std::max<int64_t>(m_connectionCount, 0);

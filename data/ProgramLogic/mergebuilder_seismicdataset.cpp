@@ -76,7 +76,8 @@ bool interruptedInPlace(const std::string& folder)
         Hdr::DescriptionFile, "Model",          "grid.csv",         "DatasetConnections",
         "ShotTable",          "StationTable",   "ShotTable_BACKUP", "StationTable_BACKUP",
         "PickModHistory.tbl"};
-    if (!fs().dir_exists(folder) || fs().file_exists(folder + "/" + Hdr::DescriptionFile)) return false;
+    if (!fs().dir_exists(folder) || fs().file_exists(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)))
+        return false;
     std::vector<std::string> entries;
     fs().dir_entries(folder, entries);
     return std::all_of(entries.begin(), entries.end(),
@@ -196,7 +197,8 @@ bool MergeBuilder_SeismicDataset::read_datasets()
     for (const std::string& folder : m_binaryDatasets) {
         if (!fs().dir_exists(folder)) return false;
         bool ok = false;
-        const std::string infoFile = folder + "/information";
+        const RootPath dataset = VelmoraAppData::root_path_of(folder);
+        const RootPath infoFile = dataset.child("information");
         auto info = fs().file_exists(infoFile) ? fs().dataStore_read(infoFile, &ok) : nullptr;
         if (!info || !ok) {
             refuse("no readable information record in dataset " + name_printable(folder));
@@ -214,12 +216,12 @@ bool MergeBuilder_SeismicDataset::read_datasets()
         m_traceCount += info->value_get_int64(Hdr::TraceCount, 0);
         note_dataset_kind(method, order, hasSeismic);
         std::shared_ptr<Table> tables[2];
-        const char* files[2] = {"/shot.bin", "/station.bin"};
+        const char* files[2] = {"shot.bin", "station.bin"};
         for (int i = 0; i < 2; ++i) {
-            const std::string file = folder + files[i];
+            const RootPath file = dataset.child(files[i]);
             if (fs().file_exists(file)) tables[i] = fs().table_read(file);
             if (!tables[i] || !tables[i]->record_ok()) {
-                refuse("no readable " + std::string(files[i] + 1) + " in dataset " + name_printable(folder));
+                refuse("no readable " + std::string(files[i]) + " in dataset " + name_printable(folder));
                 return false;
             }
         }
@@ -413,9 +415,8 @@ std::vector<std::string> placesOf(const std::string& recorded, const std::string
     }));
     const size_t n = components.size();
     for (size_t k = n; k >= 2 && n >= 2; --k) {
-        std::string relative;
-        for (size_t i = n - k; i < n; ++i) relative += "/" + components[i];
-        places.push_back(dataRoot + relative);
+        const RootPath place = Dataset_Base::place_below(dataRoot, components, k);
+        if (place.valid()) places.push_back(place.text());
     }
     return places;
 }
@@ -442,7 +443,7 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
         fs().file_list(folder, ".connection", records);
         for (const std::string& record : records) {
             bool ok = false;
-            const auto c = fs().dataStore_read(folder + "/" + record, &ok);
+            const auto c = fs().dataStore_read(VelmoraAppData::root_path_of(folder).child(record), &ok);
             if (!ok || !c) continue;
             for (const std::string& place : placesOf(c->value_get(Hdr::Path, ""), dataRoot))
                 if (fs().entry_identity(place) == identity) return true;
@@ -552,7 +553,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     };
     if (!merge->modelGrid_save()) return unstored("description");
 
-    const std::string connections = merge->path_DatasetConnections();
+    const RootPath connections = VelmoraAppData::root_path_of(merge->path_DatasetConnections());
     for (size_t i = 0; i < m_connections.size(); ++i) {
         const int64_t id = kFirstConnectionID + static_cast<int64_t>(i);
         DataStore& c = *m_connections[i];
@@ -560,18 +561,19 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         c.value_set_int64(Hdr::LineShiftStation, m_lineShifts[i] + callerLineShift(m_stationTables[i]));
         c.value_set_int64(Hdr::ConnectionID, id);
         c.value_set(Hdr::Order, m_order);
-        if (!fs().dataStore_save(connections + "/id_" + std::to_string(id) + ".connection", m_connections[i]))
+        if (!fs().dataStore_save(connections.child("id_" + std::to_string(id) + ".connection"), m_connections[i]))
             return unstored("connections");
     }
 
     // Geometry as edited in the merges this one combines; their folders are
     // only read (a table manager would create a missing one).
     for (const std::string& source : m_geometryMerges) {
-        const std::pair<const char*, std::shared_ptr<Table>*> parts[2] = {{"/ShotTable", &shots},
-                                                                          {"/StationTable", &stations}};
+        const std::pair<const char*, std::shared_ptr<Table>*> parts[2] = {{"ShotTable", &shots},
+                                                                          {"StationTable", &stations}};
         for (const auto& [sub, table] : parts) {
-            if (!fs().dir_exists(source + sub)) continue;
-            TableFileManager files(source + sub, (*table)->m_name);
+            const RootPath folder = VelmoraAppData::root_path_of(source).child(sub);
+            if (!fs().dir_exists(folder)) continue;
+            TableFileManager files(folder.text(), (*table)->m_name);
             (*table)->update_geometry_using_other_table(files.table_load());
         }
     }

@@ -6,6 +6,7 @@
 #include "data/Shared/buildclaim.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QFileInfo>
@@ -45,7 +46,8 @@ int64_t datasetIndex(const std::string& name)
 }  // namespace
 
 MergePickJournal::MergePickJournal(const std::string& mergeFolder)
-    : m_merge(mergeFolder), m_folder(mergeFolder + "/" + kFolder), m_lockPath(mergeFolder + "/" + kLock)
+    : m_merge(mergeFolder), m_folder(VelmoraAppData::root_path_of(mergeFolder).child(kFolder).text()),
+      m_lockPath(VelmoraAppData::root_path_of(mergeFolder).child(kLock).text())
 {
 }
 
@@ -65,7 +67,7 @@ void MergePickJournal::remove_folder()
     if (!fs().dir_exists(m_folder)) return;
     // The mark goes first: a removal ended half way leaves an uncommitted
     // journal, which the next one removes.
-    fs().file_remove(m_folder + "/" + kCommitted);
+    fs().file_remove(VelmoraAppData::root_path_of(m_folder).child(kCommitted));
     fs().dir_remove_within(m_merge, m_folder);
 }
 
@@ -93,7 +95,7 @@ bool MergePickJournal::begin(const std::vector<std::string>& datasets, const Wri
         }
     }
     if (!fs().dir_exists(m_folder)) return true;
-    if (!fs().file_exists(m_folder + "/" + kCommitted)) {
+    if (!fs().file_exists(VelmoraAppData::root_path_of(m_folder).child(kCommitted))) {
         std::cout << "MergePickJournal: removing the uncommitted picks in " << m_folder << std::endl;
         remove_folder();
         return true;
@@ -148,7 +150,7 @@ bool MergePickJournal::store_pending(std::string& refusal)
     // A dataset's first part is named by its index, later ones (another
     // column) by the index and the part's number.
     const int64_t part = m_parts++;
-    const std::string path = m_folder + "/" + std::to_string(m_pendingIndex) +
+    const std::string name = std::to_string(m_pendingIndex) +
                              (m_storedIndices.insert(m_pendingIndex).second ? "" : "_" + std::to_string(part));
     if (!m_any) {
         // What an earlier write left was settled by `begin`. The journal is
@@ -167,7 +169,7 @@ bool MergePickJournal::store_pending(std::string& refusal)
         }
     }
     m_any = true;
-    const std::string file = m_claim->path() + path.substr(m_folder.size());
+    const std::string file = VelmoraAppData::root_path_of(m_claim->path()).child(name).text();
     const bool saved = fs().buffer_save_file(file, m_pending, true);
     m_pending.reset();
     m_pendingIndex = -1;
@@ -191,14 +193,14 @@ bool MergePickJournal::commit(std::string& refusal)
         b->putInt32(static_cast<int32_t>(m_notes.size()));
         for (const auto& entry : m_notes)
             for (const std::string& text : entry) b->putStdString(text);
-        const std::string file = m_claim->path() + "/" + kHistory;
+        const std::string file = VelmoraAppData::root_path_of(m_claim->path()).child(kHistory).text();
         ok = fs().buffer_save_file(file, b, true);
         if (!ok) refusal = "cannot write the pick journal " + file + ": " + fs().failure_reason(file);
     }
     if (ok) {
         // The mark stays inside: a journal at its place without it is one of
         // an earlier version's writes that ended before its commit.
-        const std::string mark = m_claim->path() + "/" + kCommitted;
+        const std::string mark = VelmoraAppData::root_path_of(m_claim->path()).child(kCommitted).text();
         auto empty = std::make_shared<Buffer>(4);
         ok = fs().buffer_save_file(mark, empty, true);
         if (!ok) refusal = "cannot commit the pick journal " + mark + ": " + fs().failure_reason(mark);
@@ -249,7 +251,7 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
     for (const std::string& name : names) {
         const int64_t k = datasetIndex(name);
         if (k < 0) continue;
-        const std::string path = m_folder + "/" + name;
+        const std::string path = VelmoraAppData::root_path_of(m_folder).child(name).text();
         bool read = false;
         Part part;
         part.k = static_cast<size_t>(k);
@@ -288,7 +290,7 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
     }
     // The history entries the write carries, checked with its picks.
     std::vector<std::vector<std::string>> notes;
-    const std::string historyPath = m_folder + "/" + kHistory;
+    const std::string historyPath = VelmoraAppData::root_path_of(m_folder).child(kHistory).text();
     if (fs().file_exists(historyPath)) {
         bool read = false;
         const std::shared_ptr<Buffer> h = fs().buffer_read_file(historyPath, &read);
@@ -344,7 +346,8 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
 
 bool MergePickJournal::set_aside(const std::string& why, std::string& refusal)
 {
-    const std::string aside = m_merge + "/" + kSetAsidePrefix + BuildClaim::unique_key();
+    const std::string aside =
+        VelmoraAppData::root_path_of(m_merge).child(kSetAsidePrefix + BuildClaim::unique_key()).text();
     if (!fs().dir_rename(m_folder, aside)) {
         refusal = why + "; it could not be set aside: " + fs().failure_reason(m_folder);
         return false;

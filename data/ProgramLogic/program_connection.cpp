@@ -510,14 +510,27 @@ std::string Dataset_Base::place_now(const std::string& recorded, const std::vect
     // deepest first, so that "<root>/Datasets/<kind>/<name>" is found as the
     // storage and name of older records are.
     for (size_t k = n; !mergeRoot.empty() && k >= 2; --k) {
-        std::string relative;
-        for (size_t i = n - k; i < n; ++i) relative += "/" + components[i];
-        if (exists(mergeRoot + relative)) return mergeRoot + relative;
+        const RootPath place = place_below(mergeRoot, components, k);
+        if (place.valid() && exists(place.text())) return place.text();
     }
     std::string found;
-    for (const auto& root : appData.pathList_get())
-        if (exists(root + "/" + storage + "/" + name)) found = root + "/" + storage + "/" + name;
+    for (const auto& root : appData.pathList_get()) {
+        const RootPath place = place_below(root, components, 2);
+        if (place.valid() && exists(place.text())) found = place.text();
+    }
     return found.empty() ? recorded : found;
+}
+
+RootPath Dataset_Base::place_below(const std::string& root, const std::vector<std::string>& components, size_t k)
+{
+    const size_t n = components.size();
+    if (root.empty() || k > n) return RootPath();
+    RootPath place = VelmoraAppData::root_path_of(root);
+    for (size_t i = n - k; i < n; ++i) {
+        if (!path_name_stored(components[i])) return RootPath();
+        place = place.child(components[i]);
+    }
+    return place;
 }
 
 std::shared_ptr<DataStore> Dataset_Base::connection_data_store()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -252,6 +254,12 @@ public:
     static std::vector<std::string> path_components(const std::string& path);
     static std::string place_now(const std::string& recorded, const std::vector<std::string>& components,
                                  const std::string& mergeRoot, const std::function<bool(const std::string&)>& exists);
+    // The place of the last `k` of the `components` below the data root
+    // `root`, one checked name at a time; names nothing when `root` is
+    // empty, `k` exceeds the components, or a component is no name a
+    // stored path may hold (a record is searched, not trusted: such a
+    // component is not reported).
+    static RootPath place_below(const std::string& root, const std::vector<std::string>& components, size_t k);
     int32_t connection_id() const { return m_connection_id; }
     // Writes the connection record to `m_connectionFile` when that file
     // exists and a record is held (the connection editor, after each change).

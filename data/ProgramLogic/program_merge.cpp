@@ -324,7 +324,7 @@ std::string Program_Merge::path_streamFile(const std::string& stream, const std:
         return std::string();
     }
     const std::string streams = path_Streams();
-    return streams.empty() ? std::string() : streams + "/" + stream + ".stream";
+    return streams.empty() ? std::string() : VelmoraAppData::root_path_of(streams).child(stream + ".stream").text();
 }
 
 std::string Program_Merge::path_TempDisk()
@@ -340,8 +340,9 @@ std::string Program_Merge::path_TempDisk()
     // None below a refused folder (a link out of the root): the caller's
     // file operations fail on the empty path.
     if (scratch.empty() || !VelmoraAppData::folder_make(root, scratch)) return std::string();
+    const RootPath scratchFolder = VelmoraAppData::root_path_of(scratch);
     for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
-        const std::string candidate = scratch + "/temp_" + std::to_string(n);
+        const std::string candidate = scratchFolder.child("temp_" + std::to_string(n)).text();
         if (fs().file_exists(candidate)) continue;
         // The test and the creation are one step: no two callers share one.
         if (fs().dir_create_new(candidate)) return candidate;
@@ -701,10 +702,10 @@ void Program_Merge::connections_load()
         files.file_list(folder, "connection", names);
         std::vector<std::thread> threads;
         for (const std::string& name : names) {
-            const std::string file = folder + "/" + name;
+            const RootPath file = VelmoraAppData::root_path_of(folder).child(name);
             auto record = files.dataStore_read(file);
             record->value_set("MergeVelmoraPath", m_projectPath);
-            record->value_set("DataStoreFileName", file);
+            record->value_set("DataStoreFileName", file.text());
             const std::string method = forced ? std::string(forced) : valueOr(*record, Hdr::DatasetMethod, "");
             std::shared_ptr<Dataset_Base> dataset;
             if (method == Hdr::DatasetMethod_Cardovane)
@@ -718,7 +719,7 @@ void Program_Merge::connections_load()
             if (!dataset) continue;
             // Every dataset knows its file, also those of the older folders,
             // so that an edited time shift or phase rotation can be saved.
-            dataset->m_connectionFile = file;
+            dataset->m_connectionFile = file.text();
             m_connections.push_back(dataset);
             try {
                 threads.emplace_back([dataset] { dataset->threaded_load(); });

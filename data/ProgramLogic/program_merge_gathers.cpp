@@ -89,9 +89,9 @@ std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::str
     }
     const std::string sorts = merge.path_OffsetSorts();
     if (sorts.empty()) return nullptr;
-    const std::string folder = sorts + "/" + name;
+    const RootPath folder = VelmoraAppData::root_path_of(sorts).child(name);
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
-    auto sort = std::make_shared<Offset_Sort>(name, folder);
+    auto sort = std::make_shared<Offset_Sort>(name, folder.text());
     // A sort still being built has no description yet: a later call tries again.
     if (!sort->m_ok) return nullptr;
     merge.m_offsetSorts[name] = sort;

@@ -107,9 +107,9 @@ std::string Program_Merge::item_path(const char* word, const std::string& name)
         return std::string();
     }
     const std::string kind = kind_path(word);
+    const RootPath item = kind.empty() ? RootPath() : VelmoraAppData::root_path_of(kind).child(name);
     // A model folder linked out of the data root is not the merge's to write.
-    return kind.empty() ? std::string()
-                        : VelmoraAppData::path_within_root(m_projectPath, kind + "/" + name, "Model folder");
+    return item.valid() ? VelmoraAppData::path_within_root(m_projectPath, item.text(), "Model folder") : std::string();
 }
 
 std::string Program_Merge::kind_path(const char* word)
@@ -133,15 +133,17 @@ std::vector<std::string> Program_Merge::models_valid(const char* word, const cha
     std::vector<std::string> result;
     const std::string kind = kind_path(word);
     if (kind.empty()) return result;
+    const RootPath kindFolder = VelmoraAppData::root_path_of(kind);
     std::vector<std::string> names;
-    fs().dir_list(kind, names);
+    fs().dir_list(kindFolder, names);
     for (const std::string& name : names) {
         // A name that cannot be a model name (made by something else) is
         // neither listed nor touched.
         if (!path_name_valid(name)) continue;
-        const std::string folder = kind + "/" + name;
+        const RootPath model = kindFolder.child(name);
+        const std::string& folder = model.text();
         if (!endsWith(name, "ShotTable") && !endsWith(name, "StationTable") &&
-            fs().file_exists(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile))) {
+            fs().file_exists(model.child(Hdr::DescriptionFile))) {
             result.push_back(name);
             continue;
         }
@@ -306,7 +308,7 @@ std::shared_ptr<Table> Program_Merge::model_table(const Model_Base* cached, cons
     if (cached) return std::string(tableName) == Hdr::Shot ? cached->table_shot() : cached->table_station();
     const std::string model = item_path(word, name);
     if (model.empty()) return std::make_shared<Table>(tableName, 0);
-    TableFileManager files(model + "/" + folder, tableName, true);
+    TableFileManager files(VelmoraAppData::root_path_of(model).child(folder).text(), tableName, true);
     return files.table_load();
 }
 

@@ -14,6 +14,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -46,8 +47,9 @@ struct ModelTables {
 ModelTables readModelTables(const std::string& modelPath)
 {
     ModelTables t;
-    t.shots = TableFileManager(modelPath + "/ShotTable", Hdr::Shot).table_load();
-    t.stations = TableFileManager(modelPath + "/StationTable", Hdr::Station).table_load();
+    const RootPath model = VelmoraAppData::root_path_of(modelPath);
+    t.shots = TableFileManager(model.child("ShotTable").text(), Hdr::Shot).table_load();
+    t.stations = TableFileManager(model.child("StationTable").text(), Hdr::Station).table_load();
     return t;
 }
 
@@ -126,9 +128,10 @@ bool exportModel(Program_Merge& merge, const std::string& name, const std::strin
     const ModelTables model = readModelTables(modelPath);
     model.shots->replace_model_columns("statics_export_model", merge.shot_table());
     model.stations->replace_model_columns("statics_export_model", merge.station_table());
-    const std::string output = kindFolder + "/" + name;
+    const RootPath outputPath = VelmoraAppData::root_path_of(kindFolder).child(name);
+    const std::string& output = outputPath.text();
 
-    const auto pass = [&output, &out](const std::shared_ptr<Table>& table, const std::vector<std::string>& wanted,
+    const auto pass = [&outputPath, &output, &out](const std::shared_ptr<Table>& table, const std::vector<std::string>& wanted,
                                       const char* side) {
         for (int32_t c = 0; c < table->column_count() && out.ok(); ++c) {
             const std::string column = table->column_name(c);
@@ -137,9 +140,11 @@ bool exportModel(Program_Merge& merge, const std::string& name, const std::strin
             for (const std::string& w : wanted) names.push_back(w == kStaticField ? column : w);
             const auto subset = table->subset(names);
             if (!out.create(output)) return;
-            const std::string stem = output + "/" + suffixOf(column) + "___" + side;
-            if (!out.saved(Table::exportCSV(subset, stem + ".csv"), stem + ".csv")) return;
-            out.saved(Table::exportText(subset, stem + ".txt"), stem + ".txt");
+            const RootPath stem = outputPath.child(suffixOf(column) + "___" + side);
+            const std::string csv = stem.suffixed(".csv").text();
+            const std::string txt = stem.suffixed(".txt").text();
+            if (!out.saved(Table::exportCSV(subset, csv), csv)) return;
+            out.saved(Table::exportText(subset, txt), txt);
         }
     };
     pass(model.shots, shotColumns, "shot");
@@ -215,10 +220,13 @@ std::string Program_Merge::statics_export(std::string* failure)
     }
     statics_collect();
     ExportFolder out(path_StaticsExport());
-    const std::string stem = out.path() + "/" + out.stamp();
-    if (out.ok()) out.saved(fs().text_save(stem + "_legend.txt", m_staticsLegend), stem + "_legend.txt");
-    if (out.ok()) out.saved(Table::exportCSV(m_tempShotTable, stem + "_shot.csv"), stem + "_shot.csv");
-    if (out.ok()) out.saved(Table::exportCSV(m_tempStationTable, stem + "_station.csv"), stem + "_station.csv");
+    const RootPath stem = VelmoraAppData::root_path_of(out.path()).child(out.stamp());
+    const RootPath legend = stem.suffixed("_legend.txt");
+    const std::string shots = stem.suffixed("_shot.csv").text();
+    const std::string stations = stem.suffixed("_station.csv").text();
+    if (out.ok()) out.saved(fs().text_save(legend, m_staticsLegend), legend.text());
+    if (out.ok()) out.saved(Table::exportCSV(m_tempShotTable, shots), shots);
+    if (out.ok()) out.saved(Table::exportCSV(m_tempStationTable, stations), stations);
     return out.finish(failure);
 }
 
@@ -284,7 +292,7 @@ std::string Program_Merge::statics_export_models(const std::vector<std::string>&
     const auto kind = [&](const char* kindFolder, const std::vector<std::string>& names,
                           std::string (Program_Merge::*modelPath)(const std::string&)) {
         if (names.empty() || !out.ok()) return;
-        const std::string folder = out.path() + "/" + kindFolder;
+        const std::string folder = VelmoraAppData::root_path_of(out.path()).child(kindFolder).text();
         if (!out.create(folder)) return;
         for (const std::string& name : names)
             if (!exportModel(*this, name, (this->*modelPath)(name), folder, shotColumns, stationColumns, out))
@@ -309,7 +317,7 @@ std::vector<std::string> Program_Merge::statics_column_list()
         fs().dir_list(file(kind), models);
         for (const std::string& model : models) {
             if (!path_name_valid(model)) continue;
-            const std::string folder = file(kind) + "/" + model;
+            const std::string folder = VelmoraAppData::root_path_of(file(kind)).child(model).text();
             for (const std::string& column : TableFileManager::geometry_column_list(folder, true, true))
                 if (staticsColumn(column)) result.push_back(std::string(kind) + "," + model + "," + column);
         }

@@ -71,6 +71,13 @@ void removeIfEmpty(const std::string& folder)
 
 double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
 
+// The name of a gather file of a binary dataset: "<order>Gathers<extension>".
+std::string gathersName(const std::string& order, const char* extension) { return order + "Gathers" + extension; }
+
+constexpr const char* kGathersData = ".data";
+constexpr const char* kGathersOffset = ".lookup_offset";
+constexpr const char* kGathersCount = ".lookup_count";
+
 }  // namespace
 
 // ============================================================================
@@ -100,10 +107,8 @@ bool DatasetBuildFolder::build_entry(const std::string& name)
                                        "SourceFiles.txt",
                                        "segy_files.txt"};
         for (const char* order : {Hdr::Shot, Hdr::Station})
-            for (const std::string& path :
-                 {SeismicDatasetBuilder::gathers_data_path("", order), SeismicDatasetBuilder::gathers_offset_path("", order),
-                  SeismicDatasetBuilder::gathers_count_path("", order)})
-                names.insert(path.substr(1));
+            for (const char* extension : {kGathersData, kGathersOffset, kGathersCount})
+                names.insert(gathersName(order, extension));
         return names;
     }();
     return written_entry(name, kEntries);
@@ -189,11 +194,15 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
 {
     int removed = BuildClaim::sweep_held(parent, inUse);
     // What earlier versions left in place: a folder with its lock file.
+    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
     std::vector<std::string> folders;
-    fs().dir_list(parent, folders);
+    fs().dir_list(parentFolder, folders);
     for (const std::string& name : folders) {
-        const std::string path = parent + "/" + name;
-        const std::string lockPath = path + "/" + kBuildLock;
+        // A name no build gives (made by something else) is left alone, unreported.
+        if (!path_name_stored(name)) continue;
+        const RootPath folder = parentFolder.child(name);
+        const std::string& path = folder.text();
+        const std::string lockPath = folder.child(kBuildLock).text();
         if (fs().link_at(path) || !fs().plain_file_at(lockPath)) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;
@@ -205,7 +214,7 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         // Finished but for its lock: a build killed once its merge was in
         // place keeps it, and loses the lock file now.
         const bool kept =
-            inUse && fs().file_exists(VelmoraAppData::root_path_of(path).child(SeismicDatasetBuilder::kInformation)) && inUse(path);
+            inUse && fs().file_exists(folder.child(SeismicDatasetBuilder::kInformation)) && inUse(path);
         if (kept) {
             build_lock_drop(lock, lockPath);
             continue;
@@ -219,7 +228,9 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         // half way is taken up by the next sweep.
         for (const std::string& entry : entries) {
             if (entry == kBuildLock) continue;
-            const std::string at = path + "/" + entry;
+            const RootPath entryPath = folder.child(entry);
+            if (!entryPath.valid()) continue;
+            const std::string& at = entryPath.text();
             if (fs().dir_exists(at) && !fs().link_at(at))
                 fs().dir_remove_within(path, at);
             else
@@ -319,7 +330,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
     auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
     if (!claim->claim(refusal)) return false;
     m_claim = std::move(claim);
-    m_building = m_claim->path() + "/" + m_name;
+    m_building = VelmoraAppData::root_path_of(m_claim->path()).child(m_name).text();
     return true;
 }
 
@@ -387,7 +398,9 @@ int DatasetBuildFile::remove_interrupted(const std::string& parent,
     for (const std::string& name : entries) {
         // A claim's own lock file ends alike, and is the sweep's.
         if (name.size() <= suffix.size() || !string_ends_with(name, suffix) || BuildClaim::claim_entry(name)) continue;
-        if (remove_unheld(parent + "/" + name.substr(0, name.size() - suffix.size()), inUse)) ++removed;
+        const std::string built = name.substr(0, name.size() - suffix.size());
+        if (!path_name_stored(built)) continue;
+        if (remove_unheld(VelmoraAppData::root_path_of(parent).child(built).text(), inUse)) ++removed;
     }
     return removed;
 }
@@ -406,22 +419,22 @@ bool SeismicDatasetBuilder::lookup_save(const std::string& path, const std::map<
 bool SeismicDatasetBuilder::information_save(const std::string& folder, const std::shared_ptr<DataStore>& record)
 {
     if (!record || folder.empty()) return false;
-    return fs().dataStore_save(folder + "/" + kInformation, record);
+    return fs().dataStore_save(VelmoraAppData::root_path_of(folder).child(kInformation), record);
 }
 
 std::string SeismicDatasetBuilder::gathers_data_path(const std::string& folder, const std::string& order)
 {
-    return folder + "/" + order + "Gathers.data";
+    return VelmoraAppData::root_path_of(folder).child(gathersName(order, kGathersData)).text();
 }
 
 std::string SeismicDatasetBuilder::gathers_offset_path(const std::string& folder, const std::string& order)
 {
-    return folder + "/" + order + "Gathers.lookup_offset";
+    return VelmoraAppData::root_path_of(folder).child(gathersName(order, kGathersOffset)).text();
 }
 
 std::string SeismicDatasetBuilder::gathers_count_path(const std::string& folder, const std::string& order)
 {
-    return folder + "/" + order + "Gathers.lookup_count";
+    return VelmoraAppData::root_path_of(folder).child(gathersName(order, kGathersCount)).text();
 }
 
 std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const std::string& folder, bool marine,
@@ -437,7 +450,9 @@ std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const 
             columns.emplace_back(pick, DiskType::Float);
         columns.emplace_back(Hdr::Channel, DiskType::Int32);
     }
-    auto table = std::make_shared<DiskArray_Table>(folder + "/" + kDiskTable);
+    const RootPath tableFolder = VelmoraAppData::root_path_of(folder).child(kDiskTable);
+    if (!tableFolder.valid()) return nullptr;
+    auto table = std::make_shared<DiskArray_Table>(tableFolder.text());
     if (!table->m_valid) return nullptr;
     for (const auto& [name, type] : columns)
         if (table->column_add(name, type) == DiskTable_Base::kRefused) return nullptr;
@@ -453,13 +468,15 @@ bool SeismicDatasetBuilder::geometry_save(const std::string& folder, const std::
         const std::shared_ptr<Table>& table;
     } files[] = {{"shot", shots}, {"station", stations}};
     for (const auto& f : files) {
-        const std::string base = folder + "/" + f.name;
-        if (!Table::exportCSV(f.table, base + ".csv")) {
-            failed = base + ".csv";
+        const RootPath base = VelmoraAppData::root_path_of(folder).child(f.name);
+        const RootPath csv = base.suffixed(".csv");
+        const RootPath bin = base.suffixed(".bin");
+        if (!csv.valid() || !Table::exportCSV(f.table, csv.text())) {
+            failed = csv.valid() ? csv.text() : "the shot and station files of " + folder;
             return false;
         }
-        if (!fs().table_save(base + ".bin", f.table)) {
-            failed = base + ".bin";
+        if (!fs().table_save(bin, f.table)) {
+            failed = bin.valid() ? bin.text() : "the shot and station files of " + folder;
             return false;
         }
     }
@@ -909,7 +926,7 @@ bool SeismicDatasetBuilder::finish()
 
     const auto coverage = coverage_record();
     if (m_isBinary && !fs().buffer_save_file(VelmoraAppData::root_path_of(build_path()).child(kCoverage), coverage, true)) {
-        fail("cannot write " + m_path + "/" + kCoverage);
+        fail("cannot write " + VelmoraAppData::root_path_of(m_path).child(kCoverage).text());
         return false;
     }
     if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_path(), kBufferTable, "Coverage", coverage)) {

@@ -170,12 +170,16 @@ CMPSort_BinX::CMPSort_BinX(const std::string& folder, int32_t binX, int32_t byte
 
 std::string CMPSort_BinX::data_path(const std::string& folder, int32_t binX)
 {
-    return folder + "/BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".data";
+    return VelmoraAppData::root_path_of(folder)
+        .child("BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".data")
+        .text();
 }
 
 std::string CMPSort_BinX::sort_path(const std::string& folder, int32_t binX)
 {
-    return folder + "/BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".sort";
+    return VelmoraAppData::root_path_of(folder)
+        .child("BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".sort")
+        .text();
 }
 
 void CMPSort_BinX::sort_file_read()
@@ -438,7 +442,7 @@ void CmpSortManager::column_files_remove(const std::string& folder, const std::s
 
 CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<ModelGrid>& grid,
                                int32_t samplesPerTrace, float sampleInterval, float minTime)
-    : m_folder(folder), m_descriptionPath(folder + "/" + Hdr::DescriptionFile), m_grid(grid),
+    : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile).text()), m_grid(grid),
       m_description(std::make_shared<DataStore>()), MinTime(minTime), SamplesPerTrace(samplesPerTrace),
       SampleInterval(sampleInterval), m_building(true)
 {
@@ -468,7 +472,7 @@ CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<
 }
 
 CmpSortManager::CmpSortManager(const std::string& folder)
-    : m_folder(folder), m_descriptionPath(folder + "/" + Hdr::DescriptionFile),
+    : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile).text()),
       m_grid(std::make_shared<ModelGrid>()), m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

@@ -8,6 +8,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -122,7 +123,9 @@ DeltaX_DeltaY_Sort_GatherIndexX::DeltaX_DeltaY_Sort_GatherIndexX(const std::stri
 
 std::string DeltaX_DeltaY_Sort_GatherIndexX::data_path(const std::string& folder, int32_t indexX)
 {
-    return folder + "/IndexX_" + std::to_string(static_cast<int64_t>(indexX) + kFileOffset) + ".data";
+    return VelmoraAppData::root_path_of(folder)
+        .child("IndexX_" + std::to_string(static_cast<int64_t>(indexX) + kFileOffset) + ".data")
+        .text();
 }
 
 void DeltaX_DeltaY_Sort_GatherIndexX::addTrace(int64_t counter, int32_t shotID, int32_t stationID, int32_t indexX,

@@ -9,6 +9,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -97,8 +98,9 @@ void DXDY_Sort_Base::cell_problems_report(int64_t badX, int64_t badY, const std:
 // ---- the sort folder ---------------------------------------------------------------------------
 
 DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
-    : m_folder(folder), m_lookupPath(folder + "/lookup"), m_foldMapPath(folder + "/fold_map"),
-      m_descriptionPath(folder + "/description")
+    : m_folder(folder), m_lookupPath(VelmoraAppData::root_path_of(folder).child("lookup").text()),
+      m_foldMapPath(VelmoraAppData::root_path_of(folder).child("fold_map").text()),
+      m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description").text())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (create) {
@@ -215,7 +217,7 @@ std::shared_ptr<Gather> DXDY_Sort::gather(double dx, double dy)
         return std::make_shared<Gather>();
     }
     auto& path = m_dataPaths[m_lastIndexX];
-    if (path.empty()) path = m_folder + "/" + data_file_name(m_lastIndexX);
+    if (path.empty()) path = VelmoraAppData::root_path_of(m_folder).child(data_file_name(m_lastIndexX)).text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const int64_t size = fs.file_size(path);
     if (offset->second > size || length->second > size - offset->second) {
@@ -304,7 +306,7 @@ bool DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
         const auto slice = sort->gatherIndexX(x);
         if (!slice) continue;
         const std::string name = data_file_name(x);
-        const std::string path = m_folder + "/" + name;
+        const std::string path = VelmoraAppData::root_path_of(m_folder).child(name).text();
         std::cout << who << " " << "  " << x << "  " << name << std::endl;
         int64_t offset = 0;
         const size_t cells = std::min({slice->m_cellIndexY.size(), slice->m_cellFirst.size(),
@@ -366,7 +368,7 @@ std::shared_ptr<DXDY_Sort> DXDY_Sort::open_listed(const std::string& sortsFolder
         VELMORA_REPORT("refused DX/DY sort name \"" + name + "\"");
         return nullptr;
     }
-    const std::string folder = sortsFolder + "/" + name;
+    const std::string folder = VelmoraAppData::root_path_of(sortsFolder).child(name).text();
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
     auto sort = std::make_shared<DXDY_Sort>(folder, false);
     return sort->m_ok ? sort : nullptr;

@@ -10,6 +10,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ bool Offset_Sort_Bin::flush(int32_t threshold)
 // ---- building ------------------------------------------------------------------------------
 
 Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder, double binSize, double maxOff)
-    : m_name(name), m_folder(folder), m_descriptionPath(folder + "/description"), m_write(true), BinSize(binSize),
+    : m_name(name), m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description").text()), m_write(true), BinSize(binSize),
       MaxOff(maxOff), m_fold(std::make_shared<Array_I32_1D>(0)), m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -179,7 +180,7 @@ bool Offset_Sort::finish()
 // ---- reading -------------------------------------------------------------------------------
 
 Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder)
-    : m_name(name), m_folder(folder), m_descriptionPath(folder + "/description")
+    : m_name(name), m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description").text())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_folderExisted = fs.dir_exists(folder);
@@ -189,7 +190,7 @@ Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder)
 
 std::string Offset_Sort::bin_path(const std::string& folder, int32_t number)
 {
-    return folder + "/Bin_" + std::to_string(number) + ".data";
+    return VelmoraAppData::root_path_of(folder).child("Bin_" + std::to_string(number) + ".data").text();
 }
 
 void Offset_Sort::open()

@@ -275,7 +275,7 @@ endforeach()
 # looked for, and why.
 set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[a-z_0-9]+|ProgramLogic/cardovane_project(_coverage)?|Job/job_launch|Job/Stack/(generateprofilestacks|generateprofileusinggrid|offsetsort)|Job/Import/binaryimportjob)\\.cpp$|^qt/(Stack/[a-z_]+|Refraction/[a-z0-9_]+|SWI/[a-z0-9_]+|Velocity/[a-z0-9_]+|VNS/newvnsmodelwidget|VNS/tomocellprofile_testwidget|VNS/vnsanalysiswidget|VNS/vnsanalysiswidget_edit|VNS/vnsanalysiswidget_import|VNS/vnsanalysiswidget_job|VNS/vnsmapwidget|VNS/vnspickqcwidget|VNS/vnsprofilewidget|VNS/vnsprofilewidget2d|Gravity/gravityprojectwindow|Database/((database|model|mergemodel|modelgeometry)_columnwidget|modeldatabasebutton|staticscomputationwidget|sqlitegeometrywidget))\\.cpp$")
 # The converted files of each area, one list each.
-set(rootPathFiles_programLogic "^$")
+set(rootPathFiles_programLogic "^data/ProgramLogic/seismicdatasetbuilder\\.cpp$|^data/ProgramLogic/mergepickjournal\\.cpp$|^data/ProgramLogic/mergebuilder_seismicdataset\\.cpp$|^data/ProgramLogic/dataset_disktracetable_base\\.cpp$|^data/ProgramLogic/geometrysort\\.cpp$|^data/ProgramLogic/program_connection\\.cpp$|^data/ProgramLogic/program_merge\\.cpp$|^data/ProgramLogic/program_merge_gathers\\.cpp$|^data/ProgramLogic/program_merge_models\\.cpp$|^data/ProgramLogic/program_merge_statics\\.cpp$|^data/Seismic/cmpsortmanager\\.cpp$|^data/Seismic/deltax_deltay_sort\\.cpp$|^data/Seismic/dxdy_sort\\.cpp$|^data/Seismic/offset_sort\\.cpp$")
 # Without groups, so that the joined pattern stays within the groups a
 # CMake expression holds.
 string(JOIN "|" rootPathFiles_jobTop

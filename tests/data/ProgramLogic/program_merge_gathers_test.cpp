@@ -14,10 +14,12 @@
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/data/Refraction/testmodel.h"
 #include "tests/data/Seismic/offset_sort_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/merge_flags_testing.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,32 @@ TEST_F(MergeGathersTest, OffsetSortsOpenOnceFinishedAndGatherWithTheMergeGeometr
     Tarnwick::Test::Reports reports;
     EXPECT_EQ(merge->offsetSort_get("../near")->m_name, "ERROR");
     EXPECT_TRUE(reports.any("refused offset sort name"));
+}
+
+// A finished sort reached through a link at the folder of sorts (not at the
+// sort itself) that leads out of the data root is not read: the merge gives
+// no sort and no gather, says the link, and leaves the folder it leads to
+// as it was.
+TEST_F(MergeGathersTest, OffsetSortsBelowALinkedFolderOfSortsAreNotRead)
+{
+    connect();
+    QTemporaryDir elsewhere(QString::fromStdString(Tarnwick::Test::systemTempPath()) + "/velmora_outside_XXXXXX");
+    const std::string outside = elsewhere.path().toStdString() + "/OffsetSorts";
+    Tarnwick::Test::writeOffsetSort(outside + "/near", 20.0, 2000.0, 10, 2.0f,
+                                    {{1, {{0, 1000, 2001, 1, 1000, 1.0f, std::vector<int16_t>(10, 100)}}}});
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(mergeFolder() + "/OffsetSorts")));
+    const auto before = Tarnwick::Test::folderBytes(elsewhere.path().toStdString());
+    auto merge = open();
+    ASSERT_EQ(merge->connection_count(), 1);
+
+    Tarnwick::Test::Reports reports;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(merge->offsetSort_get("near")->m_name, "ERROR");
+    EXPECT_EQ(merge->gather_offset(30.0, "near")->traceCount(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(merge->m_offsetSorts.empty());
+    EXPECT_TRUE(reports.any("reached through the link " + mergeFolder() + "/OffsetSorts")) << Tarnwick::Test::joined(reports.messages());
+    EXPECT_EQ(Tarnwick::Test::folderBytes(elsewhere.path().toStdString()), before);
 }
 
 // ---------------------------------------------------------------------------
