@@ -277,7 +277,7 @@ set(rootPathFiles "^data/(Gravity/gravitymodel|Stack/[a-z_]+|(VNS|SWI|PyTorch)/[
 # The converted files of each area, one list each.
 set(rootPathFiles_programLogic "^$")
 set(rootPathFiles_jobTop "^$")
-set(rootPathFiles_jobImport "^$")
+set(rootPathFiles_jobImport "^data/Job/Import/(segyimporthdf5_worker|pvo_job|pvo_gridded_job|projectmergejob|syntheticexport|syntheticexport_2d|gliimportjob)\\.cpp$")
 set(rootPathFiles_jobStack "^$")
 set(rootPathFiles_jobModels "^$")
 set(rootPathFiles_windows "^$")
@@ -318,7 +318,7 @@ endforeach()
 # record (Job_Base::record) and whose record is otherwise taken whole
 # (Job_Base::record_whole): the raw record is not reached there.
 set(jobRecordFiles_jobTop "^$")
-set(jobRecordFiles_jobImport "^$")
+set(jobRecordFiles_jobImport "^data/Job/Import/(segyimporthdf5|segyimporthdf5_worker|pickimport_xyp_job|pickexport_xyp_job|pvo_job|pvo_gridded_job|gli3dexport_job|projectmergejob|gliimportjob|syntheticexport|syntheticexport_2d|cardovanedirectimport|binaryimportjob)\\.cpp$")
 set(jobRecordFiles_jobStack "^$")
 set(jobRecordFiles_jobModels "^$")
 string(JOIN "|" jobRecordFiles "^data/Job/(flow_qc|Import/syntheticreflectors)\\.cpp$" "${jobRecordFiles_jobTop}"
