@@ -226,7 +226,7 @@ std::vector<std::shared_ptr<PVO_Thread>> centres(const std::string& out)
     o.value_set("le_max_off", "5000");
     o.value_set("le_max_time", "1500");
     PVO_Bins bins;
-    bins.read(o);
+    bins.read(JobRecord(o, PVO_Bins::declaredOptions()));
     std::vector<std::shared_ptr<PVO_Thread>> fits;
     for (int32_t c = 0; c < kCentres; ++c) {
         auto w = std::make_shared<PVO_Thread>();
@@ -239,7 +239,7 @@ std::vector<std::shared_ptr<PVO_Thread>> centres(const std::string& out)
             if (bins.bin(bins.offsetCentre(i), bins.offsetCentre(i) / v * 1000.0, oi, tj))
                 w->m_histogram->m_data[oi][tj] += 10.0;
         }
-        w->m_folder = out;
+        w->m_folder = VelmoraAppData::root_path_of(out);
         w->m_bins = bins;
         w->m_minSpan = 0.3 * 5000.0;
         w->m_minLargestOffset = 0.6 * 5000.0;

@@ -160,6 +160,13 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         const std::vector<std::string> files{writeSurvey(input + "/f.sgy", 10, 2, 6)};
         return importRecord(home.root(), files, writeDictionary(input + "/survey.dict"));
     };
+    // The same with the user's gather order on, which its header table
+    // follows.
+    const auto segyUserSort = [segyImport](ProgramHome& home) {
+        auto record = segyImport(home);
+        record->value_set("radUserSort", "1");
+        return record;
+    };
     const auto delayTime = [](const char* className) {
         return [className](ProgramHome& home) {
             DelayTimeSurvey survey;
@@ -207,6 +214,11 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         {"DelayTimeJob_Grid", "leMaxAnis", "", delayTime("DelayTimeJob_Grid")},
         {"DelayTimeJob_BigData", "leSmoothPercent", "-5", delayTime("DelayTimeJob_BigData")},
         {"SyntheticExport_2D", "leCountGLI", "abc", synthetic2D},
+        {"SegyImportHDF5", "comboUserSort", "a/b", segyUserSort},
+        {"SegyImportHDF5", "comboUserSort", "Offset", segyUserSort},
+        {"SegyImportHDF5", "DatasetName", "a/b", segyImport},
+        {"SegyImportHDF5", "MergeName", "..", segyImport},
+        {"ProjectMergeJob_Merges", "Units", "Yards", projectMerge},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.className) + " " + row.key + "=\"" + name_printable(row.value) + "\"");

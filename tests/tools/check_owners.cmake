@@ -300,7 +300,7 @@ string(JOIN "|" rootPathFiles_jobTop
   "^data/Job/tomoinversion_table\\.cpp$"
   "^data/Job/tracetablemodification\\.cpp$"
   "^data/Job/tracetablemodjob\\.cpp$")
-set(rootPathFiles_jobImport "^$")
+set(rootPathFiles_jobImport "^data/Job/Import/(segyimporthdf5_worker|pvo_job|pvo_gridded_job|projectmergejob|syntheticexport|syntheticexport_2d|gliimportjob)\\.cpp$")
 set(rootPathFiles_jobStack
   "^data/Job/Stack/cmpsort\\.cpp$|^data/Job/Stack/createstack\\.cpp$|^data/Job/Stack/dxdysort\\.cpp$|^data/Job/Stack/generateprofileusinglines\\.cpp$|^data/Job/Stack/sortjobtools\\.cpp$|^data/Job/Stack/volumestacker\\.cpp$|^data/Job/Residual/residualstatics_decomposition\\.cpp$|^data/Job/Residual/residualstatics_ncor\\.cpp$|^data/Job/Residual/residualstatics_outputs\\.cpp$|^data/Job/Residual/residualstatics_pilot\\.cpp$|^data/Job/Residual/residualstatics_segy\\.cpp$|^data/Job/Residual/residualstatics_stacks\\.cpp$")
 set(rootPathFiles_jobModels "^$")
@@ -369,7 +369,7 @@ string(JOIN "|" jobRecordFiles_jobTop
   "^data/Job/gravityinversion_gaussseidel\\.cpp$"
   "^data/Job/tracetablemodification\\.cpp$"
   "^data/Job/tracetablemodjob\\.cpp$")
-set(jobRecordFiles_jobImport "^$")
+set(jobRecordFiles_jobImport "^data/Job/Import/(segyimporthdf5|segyimporthdf5_worker|pickimport_xyp_job|pickexport_xyp_job|pvo_job|pvo_gridded_job|gli3dexport_job|projectmergejob|gliimportjob|syntheticexport|syntheticexport_2d|cardovanedirectimport|binaryimportjob)\\.cpp$")
 set(jobRecordFiles_jobStack "^data/Job/(Stack/cmpsort|Stack/createstack|Stack/dxdysort|Stack/generateprofilestacks|Stack/generateprofileusinggrid|Stack/generateprofileusinglines|Stack/offsetsort|Stack/sortjobtools|Stack/volumestacker|Residual/residualstatics_decomposition|Residual/residualstatics_ncor|Residual/residualstatics_outputs|Residual/residualstatics_pilot|Residual/residualstatics_segy|Residual/residualstatics_stacks)\\.cpp$")
 set(jobRecordFiles_jobModels "^$")
 set(jobRecordFiles "^data/Job/(flow_qc|Import/syntheticreflectors)\\.cpp$")

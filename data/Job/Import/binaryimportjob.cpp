@@ -147,19 +147,18 @@ bool BinaryImportJob::pick_block_read(const std::string& path, int64_t first, in
 
 void BinaryImportJob::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    o.printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     setJobName("Binary picks import");
     setCurrent("Scanning picks");
 
-    const std::string folder = declaredOptions().text(o, "fsbin");
-    const double cellSize = declaredOptions().number(o, "leSize");
-    const int32_t decimation = declaredOptions().count(o, "leDec");
-    const bool obfuscate = declaredOptions().flag(o, "chkObfuscate");
-    const std::string mergeName = declaredOptions().text(o, "leMergeName");
-    const std::string root = declaredOptions().text(o, "cmbVelmoraData");
+    const std::string folder = o.text("fsbin");
+    const double cellSize = o.number("leSize");
+    const int32_t decimation = o.count("leDec");
+    const bool obfuscate = o.flag("chkObfuscate");
+    const std::string mergeName = o.text("leMergeName");
+    const std::string root = o.text("cmbVelmoraData");
     const std::string units = cellSize < 66.0 ? "Meters" : "Feet";
 
     if (folder.empty() || !fs.dir_exists(folder)) {

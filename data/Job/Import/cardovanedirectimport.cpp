@@ -129,30 +129,30 @@ const JobOptions& CardovaneDirectImport::declaredOptions()
         JobOption::path("m_cmbVelmoraData", true),
         JobOption::flag("m_chk_obfuscate", false),
         JobOption::flag("m_chk_sqlite", false),
+        // The units the datasets are stored in.
+        JobOption::choice("units", "Meters", {"Feet", "Meters"}),
     };
     return options;
 }
 
 void CardovaneDirectImport::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    o.printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string name = className();
 
-    const JobOptions& declared = declaredOptions();
-    const std::string home = declared.text(o, "m_brellin_home");
-    const std::string root = declared.text(o, "m_cmbVelmoraData");
-    const std::string units = o.value_get("units", "Meters");
-    const std::string project = declared.text(o, "cardovane_project");
-    const std::string version = declared.text(o, "version");
-    int32_t poly = declared.count(o, "poly");
-    const std::string mergeName = declared.text(o, "velmora_project");
-    const double maxOffset = declared.number(o, "m_maxoff_edit_list");
-    const double binSize = declared.number(o, "binsize");
-    const bool obfuscate = declaredOptions().flag(o, "m_chk_obfuscate");
-    const bool sqlite = m_seismic && declaredOptions().flag(o, "m_chk_sqlite");
+    const std::string home = o.text("m_brellin_home");
+    const std::string root = o.text("m_cmbVelmoraData");
+    const std::string units = o.text("units");
+    const std::string project = o.text("cardovane_project");
+    const std::string version = o.text("version");
+    int32_t poly = o.count("poly");
+    const std::string mergeName = o.text("velmora_project");
+    const double maxOffset = o.number("m_maxoff_edit_list");
+    const double binSize = o.number("binsize");
+    const bool obfuscate = o.flag("m_chk_obfuscate");
+    const bool sqlite = m_seismic && o.flag("m_chk_sqlite");
 
     const auto refused = [&](const char* key, const std::string& value, const std::string& why) {
         VELMORA_REPORT(name + ": refused " + key + " \"" + name_printable(value) + "\": " + why);

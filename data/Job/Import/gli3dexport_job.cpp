@@ -63,19 +63,19 @@ const JobOptions& Gli3DExport_Job::declaredOptions()
 
 void Gli3DExport_Job::run()
 {
-    DataStore& o = *m_options;
-    o.printContents("Gli3DExport_Job::run() ", true);
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("Gli3DExport_Job::run() ", true);
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     setJobName("GLI3D pick export");
 
-    const std::string pickName = declaredOptions().text(o, "pickName");
+    const std::string pickName = o.text("pickName");
     auto polygon = std::make_shared<Polygon>();
     const RootPath polygonFile = VelmoraAppData::root_path_of(merge->m_mergePath).child("polygon.csv");
     if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile.text());
-    const bool limit = polygon->pointCount() >= 3 && declaredOptions().flag(o, "poly");
+    const bool limit = polygon->pointCount() >= 3 && o.flag("poly");
 
     // A merge without datasets and a pick column that no dataset has would
     // both give a file of shots without picks told as done.
@@ -84,7 +84,7 @@ void Gli3DExport_Job::run()
 
     // Made with the first block written: a run that writes no shot leaves no
     // file.
-    const std::string file = declaredOptions().text(o, "file");
+    const std::string file = o.text("file");
     if (file.empty()) {
         result_failed(std::string(kClassName) + ": no output file");
         return;

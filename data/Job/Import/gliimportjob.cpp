@@ -307,17 +307,16 @@ const JobOptions& GliImportJob::declaredOptions()
 
 void GliImportJob::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    o.printContents("", true);
-    const int32_t method = declaredOptions().count(o, "cmbDatasetMethod");
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
+    const int32_t method = o.count("cmbDatasetMethod");
     m_files.clear();
-    if (o.value_exists("fsgli")) m_files = {declaredOptions().text(o, "fsgli")};
-    if (o.stringList_exists("Files")) m_files = declaredOptions().list(o, "Files");
-    m_mergeName = declaredOptions().text(o, "leMergeName");
-    m_dataRoot = declaredOptions().text(o, "cmbVelmoraData");
-    m_size = declaredOptions().number(o, "leSize");
-    m_increment = declaredOptions().count(o, "leIncrement");
+    if (o.holds("fsgli")) m_files = {o.text("fsgli")};
+    if (o.holds("Files")) m_files = o.list("Files");
+    m_mergeName = o.text("leMergeName");
+    m_dataRoot = o.text("cmbVelmoraData");
+    m_size = o.number("leSize");
+    m_increment = o.count("leIncrement");
 
     const bool perFile = method != 1 && m_files.size() != 1;
     if (const std::string why = path_name_refusal(m_mergeName, name_limit(m_files.size(), perFile)); !why.empty()) {
@@ -361,7 +360,6 @@ void GliImportJob::run()
     std::vector<GliImportJob*> notStarted;
     for (size_t n = 0; n < m_files.size(); ++n) {
         auto job = std::make_unique<GliImportJob>();
-        job->m_options = m_options->clone();
         job->m_dataRoot = m_dataRoot;
         job->m_size = m_size;
         job->m_increment = 0;
@@ -414,13 +412,14 @@ bool GliImportJob::execute()
     const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
     if (!save_check(!parent.empty() && fs.dir_create(parent), parent)) return false;
     // The k-th name after the first.
-    const auto nameOf = [&parent, this](int k) {
-        return parent + "/gli3d_import_v" + std::to_string(k + 1) + "_" + m_mergeName;
+    const RootPath place = VelmoraAppData::root_path_of(parent);
+    const auto nameOf = [place, this](int k) {
+        return place.child("gli3d_import_v" + std::to_string(k + 1) + "_" + m_mergeName).text();
     };
-    std::string folder = parent + "/gli3d_import_" + m_mergeName;
+    std::string folder = place.child("gli3d_import_" + m_mergeName).text();
     for (int k = 1; DatasetBuildFolder::name_taken(folder); ++k) folder = nameOf(k);
     m_datasetFolder = folder;
-    const double binSize = m_options ? declaredOptions().number(*m_options, "leSize") : 100.0;
+    const double binSize = m_size;
 
     // The builder writes the folder aside, puts it at its name once whole
     // and holds it until the merge is in place: a run killed before leaves

@@ -29,17 +29,17 @@ constexpr const char* kSource = "data/Job/Import/pickexport_xyp_job";
 // The start shared by both exports: the merge, refused without a pick
 // column's name, when it gives nothing to export or when no output file is
 // named.
-std::shared_ptr<Program_Merge> openExport(Job_Base& job, const char* className, DataStore& o,
+std::shared_ptr<Program_Merge> openExport(Job_Base& job, const char* className, const JobRecord& o,
                                           const std::string& pickName)
 {
     if (pickName.empty()) {
         job.result_failed(std::string(className) + ": no pick column named");
         return nullptr;
     }
-    auto merge = mergejob_open(job, className, o.value_get("VelmoraPath", ""), o.value_get("Merge_Name", ""),
+    auto merge = mergejob_open(job, className, o.root(), o.merge(),
                                Program_Merge::Parts_TablesAndDatasets);
     if (!merge || mergejob_refuse_export(job, className, *merge, pickName)) return nullptr;
-    if (PickExport_XYP_Job::declaredOptions().text(o, "File").empty()) {
+    if (o.text("File").empty()) {
         job.result_failed(std::string(className) + ": no output file");
         return nullptr;
     }
@@ -68,15 +68,15 @@ const JobOptions& PickExport_XYP_Job::declaredOptions()
 
 void PickExport_XYP_Job::run()
 {
-    DataStore& o = *m_options;
-    o.printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     setJobName("Pick export");
-    const bool blank = PickText::blankForm(declaredOptions().text(o, "Delimit"));
-    const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
-    const std::string pickName = declaredOptions().text(o, "pickName");
+    const bool blank = PickText::blankForm(o.text("Delimit"));
+    const bool shotFirst = o.count("combShotOrRec") != 0;
+    const std::string pickName = o.text("pickName");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
-    PickText::ExportFile out(*this, declaredOptions().text(o, "File"));
+    PickText::ExportFile out(*this, o.text("File"));
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
 
     auto geometry = TomoInversion_Tables::create(merge->shot_table(), merge->station_table());
@@ -117,15 +117,15 @@ const JobOptions& PickExport_LinePointPick_Job::declaredOptions() { return PickE
 
 void PickExport_LinePointPick_Job::run()
 {
-    DataStore& o = *m_options;
-    o.printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     setJobName("Pick export");
-    const bool blank = PickText::blankForm(declaredOptions().text(o, "Delimit"));
-    const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
-    const std::string pickName = declaredOptions().text(o, "pickName");
+    const bool blank = PickText::blankForm(o.text("Delimit"));
+    const bool shotFirst = o.count("combShotOrRec") != 0;
+    const std::string pickName = o.text("pickName");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
-    PickText::ExportFile out(*this, declaredOptions().text(o, "File"));
+    PickText::ExportFile out(*this, o.text("File"));
 
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;

@@ -56,18 +56,18 @@ const JobOptions& PickImport_XYP_Job::declaredOptions()
 
 void PickImport_XYP_Job::run()
 {
-    DataStore& o = *m_options;
-    o.printContents("", true);
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
-    const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
+    const bool shotFirst = o.count("combShotOrRec") != 0;
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
-    const double bin = declaredOptions().number(o, "leBin");
-    const std::string pickName = declaredOptions().text(o, "pickName");
-    const std::string file = declaredOptions().text(o, "File");
-    const bool blank = PickText::blankForm(declaredOptions().text(o, "Delimit"));
-    declaredOptions().flag(o, "Kill");
+    const double bin = o.number("leBin");
+    const std::string pickName = o.text("pickName");
+    const std::string file = o.text("File");
+    const bool blank = PickText::blankForm(o.text("Delimit"));
+    o.flag("Kill");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (file.empty() || !fs.file_exists(file)) {
         result_failed(std::string(kClassName) + ": no file \"" + file + "\"");
@@ -290,16 +290,16 @@ void PickImport_XYP_Job::run()
 
 void PickImport_LinePointPick_Job::run()
 {
-    DataStore& o = *m_options;
-    o.printContents("", true);
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
+    const JobRecord o = record(PickImport_XYP_Job::declaredOptions());
+    record_whole().printContents("", true);
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
-    PickImport_XYP_Job::declaredOptions().text(o, "pickName");
-    PickImport_XYP_Job::declaredOptions().text(o, "File");
-    PickImport_XYP_Job::declaredOptions().text(o, "Delimit");
-    PickImport_XYP_Job::declaredOptions().flag(o, "Kill");
+    o.text("pickName");
+    o.text("File");
+    o.text("Delimit");
+    o.flag("Kill");
     result_failed(std::string(kClassName) + ": line/point pick import is not available");
 }
 

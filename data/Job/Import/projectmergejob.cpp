@@ -27,10 +27,11 @@ std::vector<std::shared_ptr<DataStore>> connections(const std::string& folder)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> names;
     if (folder.empty()) return {};
-    fs.file_list(folder, "connection", names);
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    fs.file_list(place, "connection", names);
     std::vector<std::shared_ptr<DataStore>> out;
     for (const auto& name : names)
-        if (auto record = fs.dataStore_read(folder + "/" + name)) out.push_back(record);
+        if (auto record = fs.dataStore_read(place.child(name))) out.push_back(record);
     return out;
 }
 
@@ -41,6 +42,8 @@ const JobOptions& ProjectMergeJob_Merges::declaredOptions()
     static const JobOptions options{
         // The merges combined, each "<merge>, <data root>".
         JobOption::list("Merges", true),
+        // The units whose bin size the merged grid takes.
+        JobOption::choice("Units", "Feet", {"Feet", "Meters"}),
     };
     return options;
 }
@@ -60,22 +63,21 @@ std::string ProjectMergeJob_Merges::path_refind(const std::string& path, bool fo
     if (!path_name_valid(parent) || !path_name_valid(name)) return path;
     std::string found = path;
     for (const auto& root : roots) {
-        const std::string candidate = root + "/" + parent + "/" + name;
-        if (exists(candidate)) found = candidate;
+        const RootPath candidate = VelmoraAppData::root_path(root).child(parent, name);
+        if (candidate.valid() && exists(candidate.text())) found = candidate.text();
     }
     return found;
 }
 
 void ProjectMergeJob_Merges::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    o.printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
-    const std::vector<std::string> entries = declaredOptions().list(o, "Merges");
-    const std::string units = o.value_get("Units", "Feet");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
+    const std::vector<std::string> entries = o.list("Merges");
+    const std::string units = o.text("Units");
     setJobName("Merge");
 
     if (const std::string why = path_name_refusal(mergeName); !why.empty()) {

@@ -14,6 +14,7 @@
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -90,9 +91,9 @@ void PVO_Thread::run()
     h.serialize(b);
     b->putPointVector(function);
     b->putPointVector(fit.m_predictedCurve);
-    const std::string file = m_folder + "/" + std::to_string(IndexX) + "_" + std::to_string(IndexY);
+    const RootPath file = m_folder.child(std::to_string(IndexX) + "_" + std::to_string(IndexY));
     m_written = VelmoraFileSystem::instance().buffer_save_file(file, b, true);
-    if (!m_written) m_failedFile = file;
+    if (!m_written) m_failedFile = file.text();
 }
 
 const JobOptions& PVO_Gridded_Job::declaredOptions()
@@ -135,17 +136,17 @@ std::vector<int32_t> PVO_Gridded_Job::fits_run(const std::vector<std::shared_ptr
 
 void PVO_Gridded_Job::run()
 {
-    DataStore& o = *m_options;
-    o.printContents("", true);
-    o.printContents("PVO_Gridded_Job::PVO_Gridded_Job ", true);
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
+    record_whole().printContents("PVO_Gridded_Job::PVO_Gridded_Job ", true);
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     setJobName("Pick vs Offset");
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
-    const std::string name = declaredOptions().text(o, "le_name");
-    const std::string pickName = declaredOptions().text(o, "cmb");
+    const std::string name = o.text("le_name");
+    const std::string pickName = o.text("cmb");
     if (const std::string why = path_name_refusal(name); !why.empty()) {
         VELMORA_REPORT(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\": " + why);
         result_failed(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\": " + why);
@@ -166,8 +167,8 @@ void PVO_Gridded_Job::run()
         rangeX->merge(t->column_range("Easting", false));
         rangeY->merge(t->column_range("Northing", false));
     }
-    const double d = declaredOptions().number(o, "le_bin_center");
-    const double r = declaredOptions().number(o, "le_bin_radius");
+    const double d = o.number("le_bin_center");
+    const double r = o.number("le_bin_radius");
     m_centres.clear();
     m_batches.clear();
     int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
@@ -245,21 +246,21 @@ void PVO_Gridded_Job::run()
 
     if (pvo_refuse_no_picks(*this, kClassName, pickName, accepted, "the maximum offset and time")) return;
 
-    std::string folder = merge->path("PVO_Gridded");
+    const std::string fitsFolder = merge->path("PVO_Gridded");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (folder.empty()) {
+    if (fitsFolder.empty()) {
         result_failed(std::string(kClassName) + ": no output folder");
         return;
     }
-    folder += "/" + name;
+    const RootPath folder = VelmoraAppData::root_path_of(fitsFolder).child(name);
     // A folder this run makes goes again with a failed save: no index-less
     // set of fits is left under the binning's name.
     const bool folderMade = !fs.dir_exists(folder);
     const auto failed = [&](const std::string& file) {
         save_failed(file);
-        if (folderMade) fs.dir_remove(folder);
+        if (folderMade) fs.dir_remove(folder.text());
     };
-    if (!fs.dir_create(folder)) return failed(folder);
+    if (!fs.dir_create(folder)) return failed(folder.text());
 
     // The fits, at most kBatch threads at a time.
     const double H = m_largestOffset;
@@ -301,7 +302,8 @@ void PVO_Gridded_Job::run()
     b->putInt32(kVersion);
     record->serialize(b);
     b->putIntPairVector(keys);
-    if (!fs.buffer_save_file(folder + "/Description.file", b, true)) return failed(folder + "/Description.file");
+    const RootPath description = folder.child("Description.file");
+    if (!fs.buffer_save_file(description, b, true)) return failed(description.text());
     result_success();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Job/Import/pvo_job.h"
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <map>
@@ -32,7 +33,7 @@ public:
     int32_t IndexX = 0;
     int32_t IndexY = 0;
     std::shared_ptr<Array_Double_2D> m_histogram;
-    std::string m_folder;
+    RootPath m_folder;
     std::string m_pickName;
     double m_centerSpacing = 5000.0;
     double m_radius = 5000.0;

@@ -15,6 +15,7 @@
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -42,13 +43,12 @@ const JobOptions& PVO_Bins::declaredOptions()
     return options;
 }
 
-void PVO_Bins::read(DataStore& o)
+void PVO_Bins::read(const JobRecord& o)
 {
-    const JobOptions& declared = declaredOptions();
-    maxOffset = declared.number(o, "le_max_off");
-    offsetBin = declared.number(o, "le_bin_off");
-    maxTime = declared.number(o, "le_max_time");
-    timeBin = declared.number(o, "le_bin_time");
+    maxOffset = o.number("le_max_off");
+    offsetBin = o.number("le_bin_off");
+    maxTime = o.number("le_max_time");
+    timeBin = o.number("le_bin_time");
     offsetCount = static_cast<int32_t>(std::trunc(maxOffset / offsetBin)) + 1;
     timeCount = static_cast<int32_t>(std::trunc(maxTime / timeBin)) + 1;
     cellCount = std::max<int32_t>(1, static_cast<int32_t>(std::trunc(maxOffset * 0.5 / offsetBin)));
@@ -166,25 +166,26 @@ const JobOptions& PVO_Job::declaredOptions()
 {
     static const JobOptions options{PVO_Bins::declaredOptions(),
                                     {
-                                        JobOption::count("PickerShotPolygonRequirement", 0, 0, 2),
-                                        JobOption::count("PickerStationPolygonRequirement", 0, 0, 2),
+                                        JobOption::choice("PickerShotPolygonRequirement", "0", {"0", "1", "2"}),
+                                        JobOption::choice("PickerStationPolygonRequirement", "0", {"0", "1", "2"}),
                                     }};
     return options;
 }
 
 void PVO_Job::run()
 {
-    DataStore& o = *m_options;
-    o.printContents("", true);
-    o.printContents("PVO_Job::PVO_Job ", true);
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
+    record_whole().printContents("PVO_Job::PVO_Job ", true);
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
     auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
-    const std::string name = declaredOptions().text(o, "le_name");
-    const std::string pickName = declaredOptions().text(o, "cmb");
-    if (const std::string why = path_name_refusal(name); !why.empty()) {
+    const std::string name = o.text("le_name");
+    const std::string pickName = o.text("cmb");
+    // The binning is saved as "<name>.pvo".
+    if (const std::string why = path_name_refusal(name, kMaxNameBytes - 4); !why.empty()) {
         VELMORA_REPORT(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\": " + why);
         result_failed(std::string(kClassName) + ": refused binning name \"" + name_printable(name) + "\": " + why);
         return;
@@ -200,8 +201,8 @@ void PVO_Job::run()
     }
     auto histogram = bins.histogram();
 
-    int32_t shotRequirement = declaredOptions().count(o, "PickerShotPolygonRequirement");
-    int32_t stationRequirement = declaredOptions().count(o, "PickerStationPolygonRequirement");
+    int32_t shotRequirement = o.count("PickerShotPolygonRequirement");
+    int32_t stationRequirement = o.count("PickerStationPolygonRequirement");
     std::shared_ptr<Polygon> polygon = merge->polygon();
     if (!polygon) polygon = std::make_shared<Polygon>();
     if (polygon->pointCount() < 3) shotRequirement = stationRequirement = 0;
@@ -284,8 +285,8 @@ void PVO_Job::run()
         result_failed(std::string(kClassName) + ": no PVO folder in the merge; the statistics could not be saved");
         return;
     }
-    const std::string file = folder + "/" + name + ".pvo";
-    if (!save_check(VelmoraFileSystem::instance().buffer_save_file(file, b, true), file)) return;
+    const RootPath file = VelmoraAppData::root_path_of(folder).child(name + ".pvo");
+    if (!save_check(VelmoraFileSystem::instance().buffer_save_file(file, b, true), file.text())) return;
     result_success();
 }
 

@@ -30,7 +30,7 @@ struct PVO_Bins {
     // "le_max_time" (3000, 5 .. 20000), "le_bin_time" (5, 2 .. 2000): a part
     // of the declarations of the jobs that read the bins.
     static const JobOptions& declaredOptions();
-    void read(DataStore& options);
+    void read(const JobRecord& options);
 
     // A pick accepted for the statistics: above 0, below the maximum time,
     // and an offset below the maximum offset.

@@ -62,6 +62,13 @@ const JobOptions& SegyImportHDF5::declaredOptions()
         JobOption::flag("radMethodPSQL", false),
         JobOption::flag("radDataset_MultiD_OneM", false),
         JobOption::flag("radDataset_MultiD_MultiM", false),
+        // The header table the user's gather order accumulates by.
+        JobOption::choice("comboUserSort", Hdr::Shot, {Hdr::Shot, Hdr::Station}).when("radUserSort"),
+        // The merge and dataset names of one dataset's build, which the
+        // import sets for each it builds (both "leMergeName" for a single
+        // one; "<leMergeName>_file_<n>" for each file's own).
+        JobOption::name("MergeName", false),
+        JobOption::name("DatasetName", false),
     };
     return options;
 }
@@ -71,7 +78,7 @@ SegyImportHDF5::~SegyImportHDF5() = default;
 
 bool SegyImportHDF5::options_refused(bool planName, bool workerNames)
 {
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     // Each name with the room that the names made of it take.
     std::vector<std::pair<const char*, size_t>> names;
     if (planName) names.emplace_back("leMergeName", name_limit(m_fileCount, m_buildMethod != 0));
@@ -84,20 +91,19 @@ bool SegyImportHDF5::options_refused(bool planName, bool workerNames)
     std::vector<const char*> required{"cmbVelmoraData"};
     for (const auto& name : names) required.push_back(name.first);
     std::string refusal;
-    std::string value;
     for (const char* key : required)
-        if (refusal.empty() && !o.value_get_required(key, value))
+        if (refusal.empty() && !o.holds(key))
             refusal = std::string("SegyImportHDF5: the record names no ") + key;
-    const std::string root = declaredOptions().text(o, "cmbVelmoraData");
+    const std::string root = o.text("cmbVelmoraData");
     if (!refusal.empty()) {
         // Said below.
-    } else if (declaredOptions().flag(o, "radMethodPSQL") && !declaredOptions().flag(o, "radMethodSqlite")) {
+    } else if (o.flag("radMethodPSQL") && !o.flag("radMethodSqlite")) {
         refusal = "PostgreSQL storage is not available";
     } else if (!IPC::isKnownDataRoot(root)) {
         refusal = "SegyImportHDF5: refused data root \"" + root + "\", not one of the known data roots";
     } else {
         for (const auto& [key, limit] : names) {
-            const std::string name = o.value_get(key, "");
+            const std::string name = o.text(key);
             const std::string why = path_name_refusal(name, limit);
             if (!why.empty()) {
                 refusal = std::string("SegyImportHDF5: refused ") + key + " \"" + name_printable(name) + "\": " + why;
@@ -114,18 +120,17 @@ bool SegyImportHDF5::options_refused(bool planName, bool workerNames)
 
 void SegyImportHDF5::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    o.printContents("", true);
+    const JobRecord o = record(declaredOptions());
+    record_whole().printContents("", true);
     m_buildMethod = 0;
     m_buildMergeInThread = true;
     m_sharedMergeBuilder.reset();
-    if (declaredOptions().flag(o, "radDataset_MultiD_OneM")) {
+    if (o.flag("radDataset_MultiD_OneM")) {
         m_buildMethod = 1;
         m_buildMergeInThread = false;
         m_sharedMergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
     }
-    if (declaredOptions().flag(o, "radDataset_MultiD_MultiM")) {
+    if (o.flag("radDataset_MultiD_MultiM")) {
         m_buildMethod = 2;
         m_buildMergeInThread = true;
         m_sharedMergeBuilder.reset();
@@ -134,7 +139,7 @@ void SegyImportHDF5::run()
     std::cout << "SegyImportHDF5::run() launching..."
               << " BuildMethod " << m_buildMethod << " BuildMergeInThread " << m_buildMergeInThread << std::endl;
 
-    const std::vector<std::string> files = declaredOptions().list(o, "Files");
+    const std::vector<std::string> files = o.list("Files");
     m_fileCount = static_cast<int32_t>(files.size());
     m_totalTraces = 0;
     m_blockNumber = 1;
@@ -151,10 +156,10 @@ void SegyImportHDF5::run()
     std::vector<size_t> usable;
     if (!inputs_usable(files, usable)) return;
     // Present and valid: options_refused said so.
-    const std::string name = declaredOptions().text(o, "leMergeName");
+    const std::string name = o.text("leMergeName");
     const bool single = m_buildMethod == 0 || m_fileCount == 1;
     {
-        const std::string root = declaredOptions().text(o, "cmbVelmoraData");
+        const std::string root = o.text("cmbVelmoraData");
         std::vector<std::string> merges;
         if (single || m_buildMethod == 1)
             merges.push_back(name);
@@ -177,8 +182,9 @@ void SegyImportHDF5::run()
     }
 
     if (single) {
-        o.value_set("MergeName", name);
-        o.value_set("DatasetName", name);
+        // The one build's names, in the record it reads them from.
+        record_whole().value_set("MergeName", name);
+        record_whole().value_set("DatasetName", name);
         m_reporter = this;
         m_buildMergeInThread = true;
         run_thread_new();
@@ -209,7 +215,7 @@ void SegyImportHDF5::run()
         for (int32_t i = 0; i < m_filesPerBlock && w + i < usableCount; ++i) {
             const size_t f = usable[static_cast<size_t>(w + i)];
             const std::string perFile = name + "_file_" + std::to_string(f + 1);
-            auto copy = o.clone();
+            auto copy = record_whole().clone();
             Segy segy;
             segy.setFileName(files[f], false);
             const int64_t traces = segy.valid() ? segy.traceCount() : 0;
@@ -221,7 +227,8 @@ void SegyImportHDF5::run()
             copy->value_set("DatasetName", perFile);
             copy->stringList_set("Files", {files[f]});
             auto job = std::make_unique<SegyImportHDF5>();
-            job->m_options = copy;
+            // The worker's own copy of the record, with its file and names.
+            job->record_whole() = *copy;
             job->m_buildMethod = m_buildMethod;
             job->m_buildMergeInThread = m_buildMergeInThread;
             job->m_sharedMergeBuilder = m_sharedMergeBuilder;
@@ -263,8 +270,8 @@ void SegyImportHDF5::run()
     }
 
     if (m_buildMethod == 1) {
-        const double cellSize = declaredOptions().number(o, "leSize");
-        const std::string root = declaredOptions().text(o, "cmbVelmoraData");
+        const double cellSize = o.number("leSize");
+        const std::string root = o.text("cmbVelmoraData");
         if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             VelmoraAppData::merge_path_existing(root, name).empty()) {
             // No merge uses them: each dataset goes from its name.
@@ -326,7 +333,7 @@ std::string SegyImportHDF5::file_identity(const std::string& path)
 
 bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::vector<size_t>& usable)
 {
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     usable.clear();
     m_totalTraces = 0;
     bool good = true;
@@ -334,8 +341,8 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     // The header dictionary: readable, every line taken, and the entries a
     // pre-stack sort needs: the shot and station keys (stations binned from
     // positions need none) and the positions.
-    const std::string dictionary = declaredOptions().text(o, "Dictionary");
-    const bool marine = declaredOptions().flag(o, "chkMarine_Station");
+    const std::string dictionary = o.text("Dictionary");
+    const bool marine = o.flag("chkMarine_Station");
     std::string refusal;
     bool reported = false;
     SegyDictionary d;

@@ -120,9 +120,7 @@ int64_t repeatsLeaveOut(const std::shared_ptr<Gather>& gather)
 
 void SegyImportHDF5::run_thread_new()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    const JobOptions& declared = declaredOptions();
+    const JobRecord o = record(declaredOptions());
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (m_reporter) {
         m_reporter->setJobName("SEGY import");
@@ -130,9 +128,9 @@ void SegyImportHDF5::run_thread_new()
     }
     if (options_refused(false, true)) return;
 
-    const bool userSort = declaredOptions().flag(o, "radUserSort");
-    const std::string userOrder = o.value_get("comboUserSort", Hdr::Shot);
-    const std::vector<std::string> files = declared.list(o, "Files");
+    const bool userSort = o.flag("radUserSort");
+    const std::string userOrder = o.text("comboUserSort");
+    const std::vector<std::string> files = o.list("Files");
     std::vector<std::unique_ptr<Segy>> segys;
     m_ownTraceCount = 0;
     // The files `run` refused (and reported) are left out here in silence,
@@ -153,8 +151,8 @@ void SegyImportHDF5::run_thread_new()
         return;
     }
 
-    const std::string units = declared.text(o, "cmbUnits");
-    const std::string dictionaryPath = declared.text(o, "Dictionary");
+    const std::string units = o.text("cmbUnits");
+    const std::string dictionaryPath = o.text("Dictionary");
     std::vector<std::shared_ptr<SegyDictionary>> dictionaries;
     double longest = 200.0;
     for (const auto& segy : segys) {
@@ -163,22 +161,22 @@ void SegyImportHDF5::run_thread_new()
         dictionaries.push_back(d);
         longest = std::max(longest, static_cast<double>(segy->samplesPerTrace() - 1) * segy->sampleInterval());
     }
-    const int32_t maxTimeOption = declared.count(o, "leMaxTime");
+    const int32_t maxTimeOption = o.count("leMaxTime");
     // The time of the last sample kept, and one output interval beyond it:
     // the builder keeps the samples 0 .. maxTime - interval, so a trace of n
     // samples at dt keeps n samples when stored at dt, none invented.
-    const int32_t outputInterval = declared.count(o, "leDigi");
+    const int32_t outputInterval = o.count("leDigi");
     const double maxTime = std::min(longest, static_cast<double>(maxTimeOption)) + outputInterval;
     GatherFilter filter;
-    filter.sensor = declaredOptions().flag(o, "chkSensor");
-    filter.minSensor = declared.count(o, "leMinSensor");
-    filter.maxSensor = declared.count(o, "leMaxSensor");
-    filter.maxOffset = declared.number(o, "leMaxOffset");
-    filter.marine = declaredOptions().flag(o, "chkMarine_Station");
-    const int32_t marineShift = declared.count(o, "leMarineShift_Station");
-    const double marineBinSize = declared.number(o, "leMarineBinSize_Station");
-    const bool rectangle = declaredOptions().flag(o, "chkBoundingRectangle");
-    const auto limit = [&](const char* key) { return static_cast<double>(declared.count(o, key)); };
+    filter.sensor = o.flag("chkSensor");
+    filter.minSensor = o.count("leMinSensor");
+    filter.maxSensor = o.count("leMaxSensor");
+    filter.maxOffset = o.number("leMaxOffset");
+    filter.marine = o.flag("chkMarine_Station");
+    const int32_t marineShift = o.count("leMarineShift_Station");
+    const double marineBinSize = o.number("leMarineBinSize_Station");
+    const bool rectangle = o.flag("chkBoundingRectangle");
+    const auto limit = [&](const char* key) { return static_cast<double>(o.count(key)); };
     const double minX = limit("leBoundingRectangleMinX"), maxX = limit("leBoundingRectangleMaxX");
     const double minY = limit("leBoundingRectangleMinY"), maxY = limit("leBoundingRectangleMaxY");
 
@@ -242,26 +240,29 @@ void SegyImportHDF5::run_thread_new()
 
     // The dataset's storage and its first free name.
     // Present and valid: options_refused said so.
-    const std::string root = declared.text(o, "cmbVelmoraData");
-    const std::string mergeName = o.value_get("MergeName", "");
-    const std::string datasetName = o.value_get("DatasetName", "");
-    const bool sqlite = declaredOptions().flag(o, "radMethodSqlite");
+    const std::string root = o.text("cmbVelmoraData");
+    const std::string mergeName = o.text("MergeName");
+    const std::string datasetName = o.text("DatasetName");
+    const bool sqlite = o.flag("radMethodSqlite");
     std::string path;
     const std::string folder = VelmoraAppData::datasets_kind_path(root, sqlite ? "Sqlite" : "Velmora_Seismic");
     if (!save_check(!folder.empty() && fs.dir_create(folder), folder)) {
         m_failed = true;
         return;
     }
-    const auto nameOf = [folder, datasetName, sqlite](int k) {
-        return sqlite ? folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db"
-                      : folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    const auto nameOf = [place, datasetName, sqlite](int k) {
+        return place
+            .child(sqlite ? "segy_import_" + std::to_string(k) + "_" + datasetName + ".db"
+                          : "segy_import_v" + std::to_string(k) + "_" + datasetName)
+            .text();
     };
-    path = folder + "/segy_import_" + datasetName + (sqlite ? ".db" : "");
+    path = place.child("segy_import_" + datasetName + (sqlite ? ".db" : "")).text();
     for (int k = 1; sqlite ? DatasetBuildFile::name_taken(path) : DatasetBuildFolder::name_taken(path); ++k)
         path = nameOf(k);
     m_datasetPath = path;
 
-    const double cellSize = declared.number(o, "leSize");
+    const double cellSize = o.number("leSize");
     std::shared_ptr<Dataset_Builder> builder;
     // A binary folder is written aside and put at its name by `finish`.
     std::shared_ptr<Dataset_Builder_Binary> binary;
@@ -306,8 +307,9 @@ void SegyImportHDF5::run_thread_new()
         return false;
     };
     // The builder takes only an empty folder: the file list follows it in.
-    const std::string fileList = (binary ? binary->m_datasetPath : path) + "/segy_files.txt";
-    if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList)) {
+    const RootPath fileList =
+        VelmoraAppData::root_path_of(binary ? binary->m_datasetPath : path).child("segy_files.txt");
+    if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList.text())) {
         m_failed = true;
         discard();
         return;
@@ -326,9 +328,9 @@ void SegyImportHDF5::run_thread_new()
     b.m_maximumOffset = filter.maxOffset;
     b.m_outputLength = maxTime;
     b.m_outputSampleInterval = outputInterval;
-    b.m_recordingDelay = declared.count(o, "leDelay");
-    b.m_decimationStep = declared.count(o, "leDecimate");
-    b.m_decimationMode = declared.count(o, "comboDecimate");
+    b.m_recordingDelay = o.count("leDelay");
+    b.m_decimationStep = o.count("leDecimate");
+    b.m_decimationMode = o.count("comboDecimate");
 
     log_time("Creation date", true, false, false);
     log_time("Segy file(s)", false, true, false);

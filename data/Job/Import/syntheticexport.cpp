@@ -13,6 +13,7 @@
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -402,17 +403,24 @@ void SyntheticExport::dictionary_make()
 
 void SyntheticExport::run()
 {
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     setJobName("Synthetic 3D");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string parent = declaredOptions().text(o, "fs");
-    const std::string name = declaredOptions().text(o, "leName");
+    const std::string parent = o.text("fs");
+    const std::string name = o.text("leName");
     if (parent.empty() || !fs.dir_exists(parent)) {
         std::cout << "SyntheticExport::run() bad path " << parent << std::endl;
         result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
         return;
     }
-    if (const std::string why = name.size() == 1 ? "Names here take two characters or more" : path_name_refusal(name);
+    // Each chunk's folder ("<name>_<n>" for more than one) and GLI file
+    // ("<name>_<n>.gli") is named after the survey: the name leaves room for
+    // what is added to it.
+    const int64_t chunks = o.count("leChunks");
+    const bool gliFiles = o.flag("chkGLI");
+    const size_t room = gliFiles || chunks > 1 ? 1 + std::to_string(chunks).size() + (gliFiles ? 4 : 0) : 0;
+    if (const std::string why = name.size() == 1 ? "Names here take two characters or more"
+                                                 : path_name_refusal(name, kMaxNameBytes - room);
         !why.empty()) {
         std::cout << "SyntheticExport::run() bad name" << std::endl;
         result_failed(std::string(kClassName) + ": refused root name \"" + name_printable(name) + "\": " + why);
@@ -422,7 +430,9 @@ void SyntheticExport::run()
     info_set(JobInfo::PendingFolder, parent);
     update_elapsed();
     sendStatus();
-    const std::string output = parent + "/" + name;
+    // The survey's folder, grown a checked name at a time (below a data root
+    // each component is checked, and a user's folder is taken as it stands).
+    const RootPath survey = VelmoraAppData::root_path_of(parent).child(name);
     // A survey of the name that another run writes now is refused (both
     // would write the same files); what stopped runs left in the folder goes
     // first.
@@ -434,42 +444,41 @@ void SyntheticExport::run()
     }
     PendingFiles::sweep(parent);
 
-    const JobOptions& declared = declaredOptions();
-    const bool gli = declaredOptions().flag(o, "chkGLI");
-    const int32_t segy = declared.count(o, "segy");
-    m_digi = declared.number(o, "leDigi");
-    m_chunks = declared.count(o, "leChunks");
-    m_noise = declared.number(o, "leNoise");
+    const bool gli = o.flag("chkGLI");
+    const int32_t segy = o.count("segy");
+    m_digi = o.number("leDigi");
+    m_chunks = o.count("leChunks");
+    m_noise = o.number("leNoise");
     const auto even = [](int32_t v) { return v % 2 == 1 ? v + 1 : v; };
-    m_activeChannels = even(declared.count(o, "leActiveChannelsPerLine"));
-    m_activeLines = even(declared.count(o, "leActiveLines"));
-    m_lineSpacing = even(declared.count(o, "leLineSpacing"));
-    m_width = declared.number(o, "leWidth") * 1000.0;
-    m_height = declared.number(o, "leHeight") * 1000.0;
-    m_v0Min = declared.number(o, "leV0_Min");
-    m_shotDepth = declared.number(o, "leShotDepth");
-    m_dynPercent = declared.number(o, "leDynPercent");
-    m_dynDepth = declared.number(o, "leDynDepth");
-    m_polarityFlips = declared.number(o, "lePolarityFlips");
-    m_poissonWest = declared.number(o, "lePoissonWest");
-    m_poissonEast = declared.number(o, "lePoissonEast");
-    m_surfaceType = declared.count(o, "rad_surface");
-    m_surfaceElev = declared.number(o, "leSurfaceElev");
-    m_sineAmp = declared.number(o, "leSurfaceSineAmp");
-    m_sineLength = declared.number(o, "leSurfaceSineLength");
-    const double azimuth = declared.number(o, "leSurfaceSineAzimuth");
-    const double change = declared.number(o, "leSurfaceElevChange");
-    m_cliffEasting = declared.number(o, "leCliffEasting");
-    m_v0kz = declaredOptions().flag(o, "v0kz");
-    m_v0 = declared.number(o, "leV0");
-    m_k = declared.number(o, "leK");
-    m_v0Max = fastestWeathering(declared, o);
-    m_v1 = declared.placed(o, "leV1");
-    m_v2 = declared.placed(o, "leV2");
-    m_v3 = declared.placed(o, "leV3");
-    m_z1 = declared.placed(o, "leZ1");
-    m_z2 = declared.placed(o, "leZ2");
-    m_z3 = declared.placed(o, "leZ3");
+    m_activeChannels = even(o.count("leActiveChannelsPerLine"));
+    m_activeLines = even(o.count("leActiveLines"));
+    m_lineSpacing = even(o.count("leLineSpacing"));
+    m_width = o.number("leWidth") * 1000.0;
+    m_height = o.number("leHeight") * 1000.0;
+    m_v0Min = o.number("leV0_Min");
+    m_shotDepth = o.number("leShotDepth");
+    m_dynPercent = o.number("leDynPercent");
+    m_dynDepth = o.number("leDynDepth");
+    m_polarityFlips = o.number("lePolarityFlips");
+    m_poissonWest = o.number("lePoissonWest");
+    m_poissonEast = o.number("lePoissonEast");
+    m_surfaceType = o.count("rad_surface");
+    m_surfaceElev = o.number("leSurfaceElev");
+    m_sineAmp = o.number("leSurfaceSineAmp");
+    m_sineLength = o.number("leSurfaceSineLength");
+    const double azimuth = o.number("leSurfaceSineAzimuth");
+    const double change = o.number("leSurfaceElevChange");
+    m_cliffEasting = o.number("leCliffEasting");
+    m_v0kz = o.flag("v0kz");
+    m_v0 = o.number("leV0");
+    m_k = o.number("leK");
+    m_v0Max = std::max(o.placed("leV0_Max"), o.number("leV0_Min") + 0.0001);
+    m_v1 = o.placed("leV1");
+    m_v2 = o.placed("leV2");
+    m_v3 = o.placed("leV3");
+    m_z1 = o.placed("leZ1");
+    m_z2 = o.placed("leZ2");
+    m_z3 = o.placed("leZ3");
     std::cout << "SyntheticExport::run() " << " digi " << m_digi << " chunks " << m_chunks << " noise " << m_noise
               << " channels " << m_activeChannels << " lines " << m_activeLines << " spacing " << m_lineSpacing
               << " azimuth " << azimuth << " change " << change << " V1 " << m_v1 << " V2 " << m_v2 << " V3 "
@@ -540,7 +549,7 @@ void SyntheticExport::run()
     }
     // The folders the run makes go again with its temporaries when it does
     // not land, now or by the sweep after a kill.
-    if (std::string why; !files.folder(output, why)) {
+    if (std::string why; !files.folder(survey.text(), why)) {
         result_failed(std::string(kClassName) + ": " + why);
         return;
     }
@@ -574,7 +583,8 @@ void SyntheticExport::run()
     };
     Stopwatch clock;
     for (int32_t L = 1; L <= m_chunks; ++L) {
-        const std::string chunk = m_chunks == 1 ? output : output + "_" + std::to_string(L);
+        const RootPath chunkPath = m_chunks == 1 ? survey : survey.suffixed("_" + std::to_string(L));
+        const std::string& chunk = chunkPath.text();
         // An earlier survey's files stay until the new ones take their names.
         if (std::string why; !files.folder(chunk, why)) {
             result_failed(std::string(kClassName) + ": " + why);
@@ -586,28 +596,27 @@ void SyntheticExport::run()
         std::map<Key, int32_t> stationMap;
 
         if (gli) {
-            gliFile = &files.add(output + "_" + std::to_string(L) + ".gli");
+            gliFile = &files.add(survey.suffixed("_" + std::to_string(L) + ".gli").text());
             std::cout << "SyntheticExport::run() gliFileName " << gliFile->target() << std::endl;
         }
-        char segyName[4096];
+        // The SEG-Y files of a chunk: "seismic_pp.sgy" for one chunk,
+        // "seismic_<L>_of_<chunks>_pp.sgy" for each of more.
+        const auto segyName = [&](const char* kind) {
+            return survey
+                .child(m_chunks == 1 ? format_c("seismic_%s.sgy", kind)
+                                     : format_c("seismic_%d_of_%d_%s.sgy", L, m_chunks, kind))
+                .text();
+        };
         if (segy == 2) {
-            if (m_chunks == 1)
-                std::snprintf(segyName, sizeof segyName, "%s/seismic_psv.sgy", output.c_str());
-            else
-                std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_psv.sgy", output.c_str(), L, m_chunks);
             psExport.reset();
-            psFile = &files.add(segyName);
+            psFile = &files.add(segyName("psv"));
             psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path(), m_samples,
                                                       static_cast<float>(m_digi), std::vector<std::string>{});
             if (!segyWritten(psExport, psFile, true)) return;
         }
         if (segy > 0) {
-            if (m_chunks == 1)
-                std::snprintf(segyName, sizeof segyName, "%s/seismic_pp.sgy", output.c_str());
-            else
-                std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_pp.sgy", output.c_str(), L, m_chunks);
             ppExport.reset();
-            ppFile = &files.add(segyName);
+            ppFile = &files.add(segyName("pp"));
             ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path(), m_samples,
                                                       static_cast<float>(m_digi), std::vector<std::string>{});
             if (!segyWritten(ppExport, ppFile, true)) return;
@@ -615,7 +624,7 @@ void SyntheticExport::run()
         // Each chunk's files land in this order: the SEG-Y and GLI files
         // first, then the picks and last the geometry, which the binary
         // import looks for.
-        PendingFile& picksFile = files.add(chunk + "/pick.dat");
+        PendingFile& picksFile = files.add(chunkPath.child("pick.dat").text());
 
         for (int32_t line = 0; line < perChunk; ++line) {
             ++k;
@@ -700,8 +709,8 @@ void SyntheticExport::run()
         psExport.reset();
         if (gliFile && !save_check(gliFile->finish(), gliFile->target())) return;
         ppFile = psFile = gliFile = nullptr;
-        PendingFile& shotFile = files.add(chunk + "/shot.dat");
-        PendingFile& recFile = files.add(chunk + "/rec.dat");
+        PendingFile& shotFile = files.add(chunkPath.child("shot.dat").text());
+        PendingFile& recFile = files.add(chunkPath.child("rec.dat").text());
         if (!save_check(fs.buffer_save_file(shotFile.path(), shotTable.to_buffer(), true), shotFile.target()) ||
             !save_check(fs.buffer_save_file(recFile.path(), stationTable.to_buffer(), true), recFile.target()))
             return;

@@ -10,6 +10,7 @@
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ double SyntheticExport_2D::surface(double x, double y) const
     return std::min(m_e + m_a, std::max(m_e - m_a, m_e + m_a / 2.0 * sum));
 }
 
-void SyntheticExport_2D::segy_start(const std::string& folder, PendingFiles& files)
+void SyntheticExport_2D::segy_start(const RootPath& folder, PendingFiles& files)
 {
     m_gather = std::make_shared<Gather>(nullptr, nullptr, 0.0f, 4.0f, kSamples);
     {
@@ -152,7 +153,7 @@ void SyntheticExport_2D::segy_start(const std::string& folder, PendingFiles& fil
     for (const Entry& e : kEntries) m_dictionary->addEntry(e.table, e.column, e.offset, e.type, e.type, 1, 0);
     m_tracesInFile = 0;
     m_exporter.reset();
-    m_segyFile = &files.add(folder + "/seismic_" + std::to_string(m_fileNumber++) + ".sgy");
+    m_segyFile = &files.add(folder.child("seismic_" + std::to_string(m_fileNumber++) + ".sgy").text());
     m_exporter =
         std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path(), kSamples, 4.0f, std::vector<std::string>{});
     if (!m_exporter->isOpen()) m_segyFile->fail();
@@ -176,10 +177,10 @@ void SyntheticExport_2D::segy_flush(bool timed)
 
 void SyntheticExport_2D::run()
 {
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string parent = declaredOptions().text(o, "fs");
-    const std::string name = declaredOptions().text(o, "leName");
+    const std::string parent = o.text("fs");
+    const std::string name = o.text("leName");
     if (parent.empty() || !fs.dir_exists(parent)) {
         std::cout << "SyntheticExport_2D::run() bad path " << parent << std::endl;
         result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
@@ -196,7 +197,9 @@ void SyntheticExport_2D::run()
     info_set(JobInfo::PendingFolder, parent);
     update_elapsed();
     sendStatus();
-    const std::string output = parent + "/" + name;
+    // The survey's folder, grown a checked name at a time (below a data root
+    // each component is checked, and a user's folder is taken as it stands).
+    const RootPath survey = VelmoraAppData::root_path_of(parent).child(name);
     // A survey of the name that another run writes now is refused (both
     // would write the same files); what stopped runs left in the folder goes
     // first.
@@ -208,27 +211,26 @@ void SyntheticExport_2D::run()
     }
     PendingFiles::sweep(parent);
 
-    const JobOptions& declared = declaredOptions();
-    const bool segy = declaredOptions().flag(o, "chkSegy");
-    const double lineLength = declared.count(o, "leLineLength") * 1000.0;
-    const double maxOffset = declared.number(o, "leMaxOffset");
-    const double shotSpacing = declared.number(o, "leShotSpacing");
-    const double recSpacing = declared.number(o, "leRecSpacing");
-    m_width = declared.count(o, "leWidth") * 1000.0;
-    m_height = declared.count(o, "leHeight") * 1000.0;
-    m_e = declared.number(o, "leSurfaceElev");
-    m_a = declared.number(o, "leSurfaceSineAmp");
-    m_l = declared.number(o, "leSurfaceSineLength");
-    const double v0 = declared.number(o, "leV0");
-    const double v1 = declared.placed(o, "leV1");
-    const double v2 = declared.placed(o, "leV2");
-    const double v3 = declared.placed(o, "leV3");
-    const double z1 = declared.placed(o, "leZ1");
-    const double z2 = declared.placed(o, "leZ2");
-    const double z3 = declared.placed(o, "leZ3");
-    double orientation = declared.number(o, "leLineOrientation");
-    const bool orthogonal = declaredOptions().flag(o, "chk_orthogonal");
-    const int32_t lineCount = declared.count(o, "leCountGLI");
+    const bool segy = o.flag("chkSegy");
+    const double lineLength = o.count("leLineLength") * 1000.0;
+    const double maxOffset = o.number("leMaxOffset");
+    const double shotSpacing = o.number("leShotSpacing");
+    const double recSpacing = o.number("leRecSpacing");
+    m_width = o.count("leWidth") * 1000.0;
+    m_height = o.count("leHeight") * 1000.0;
+    m_e = o.number("leSurfaceElev");
+    m_a = o.number("leSurfaceSineAmp");
+    m_l = o.number("leSurfaceSineLength");
+    const double v0 = o.number("leV0");
+    const double v1 = o.placed("leV1");
+    const double v2 = o.placed("leV2");
+    const double v3 = o.placed("leV3");
+    const double z1 = o.placed("leZ1");
+    const double z2 = o.placed("leZ2");
+    const double z3 = o.placed("leZ3");
+    double orientation = o.number("leLineOrientation");
+    const bool orthogonal = o.flag("chk_orthogonal");
+    const int32_t lineCount = o.count("leCountGLI");
 
     m_width = std::max(m_width, 1.5 * lineLength);
     m_height = std::max(m_height, 1.5 * lineLength);
@@ -255,7 +257,7 @@ void SyntheticExport_2D::run()
         return;
     }
     // The folder goes again with the temporaries when the run does not land.
-    if (std::string why; !files.folder(output, why)) {
+    if (std::string why; !files.folder(survey.text(), why)) {
         result_failed(std::string(kClassName) + ": " + why);
         return;
     }
@@ -306,8 +308,8 @@ void SyntheticExport_2D::run()
         const int32_t lineIndex = accepted++;
         m_azimuths.push_back(azimuth);
         std::cout << "SyntheticExport_2D::run() az = " << azimuth << std::endl;
-        if (segy) segy_start(output, files);
-        PendingFile& gli = files.add(output + "/line_" + std::to_string(lineIndex) + ".gli");
+        if (segy) segy_start(survey, files);
+        PendingFile& gli = files.add(survey.child("line_" + std::to_string(lineIndex) + ".gli").text());
         const auto write = [&](const std::string& text) { gli.append(text); };
         const auto lineNumber = static_cast<int32_t>(base);
         for (int32_t i = 0; i < shots; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <functional>
@@ -72,7 +73,7 @@ private:
     // A uniform number in [0, 1) from two draws.
     static double uniform(std::mt19937& g);
     // The next SEG-Y file, a member of the run's files.
-    void segy_start(const std::string& folder, PendingFiles& files);
+    void segy_start(const RootPath& folder, PendingFiles& files);
     void segy_flush(bool timed);
 
     double m_width = 0.0, m_height = 0.0;

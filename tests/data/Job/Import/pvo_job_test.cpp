@@ -159,7 +159,8 @@ TEST_F(PvoTest, APickColumnWithoutPicksIsRefusedOnce)
 
 TEST_F(PvoTest, RefusedNamesWriteNothingAndFail)
 {
-    for (const char* name : {"", "..", "a/b"}) {
+    // The last: "<name>.pvo" would be longer than a name may be.
+    for (const std::string& name : {std::string(), std::string(".."), std::string("a/b"), std::string(197, 'p')}) {
         SCOPED_TRACE(name);
         Reports reports;
         PVO_Job job;
@@ -207,7 +208,7 @@ TEST(PvoBins, CountsAndCellsFollowTheLimits)
         o.value_set("le_max_time", c.maxTime);
         o.value_set("le_bin_time", c.binTime);
         PVO_Bins bins;
-        bins.read(o);
+        bins.read(JobRecord(o, PVO_Bins::declaredOptions()));
         EXPECT_EQ(bins.offsetCount, c.offsets);
         EXPECT_EQ(bins.timeCount, c.times);
         EXPECT_EQ(bins.cellCount, c.cells);

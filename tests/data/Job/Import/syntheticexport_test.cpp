@@ -143,6 +143,8 @@ TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
         {{"fs", m_fs + "/missing"}},
         {{"leName", "s"}},
         {{"leName", "../x"}},
+        // "<name>_1.gli" would be longer than a name may be.
+        {{"leName", std::string(196, 'n')}, {"chkGLI", "1"}},
         {{"chkGLI", "1"}, {"segy", "1"}, {"leWidth", "2"}, {"leHeight", "2"}, {"leDigi", "8"}},
     };
     for (const auto& values : cases) {
