@@ -372,7 +372,7 @@ string(JOIN "|" jobRecordFiles_jobTop
 set(jobRecordFiles_jobImport "^data/Job/Import/(segyimporthdf5|segyimporthdf5_worker|pickimport_xyp_job|pickexport_xyp_job|pvo_job|pvo_gridded_job|gli3dexport_job|projectmergejob|gliimportjob|syntheticexport|syntheticexport_2d|cardovanedirectimport|binaryimportjob)\\.cpp$")
 set(jobRecordFiles_jobStack "^data/Job/(Stack/cmpsort|Stack/createstack|Stack/dxdysort|Stack/generateprofilestacks|Stack/generateprofileusinggrid|Stack/generateprofileusinglines|Stack/offsetsort|Stack/sortjobtools|Stack/volumestacker|Residual/residualstatics_decomposition|Residual/residualstatics_ncor|Residual/residualstatics_outputs|Residual/residualstatics_pilot|Residual/residualstatics_segy|Residual/residualstatics_stacks)\\.cpp$")
 set(jobRecordFiles_jobModels "^$")
-set(jobRecordFiles "^data/Job/(flow_qc|Import/syntheticreflectors)\\.cpp$")
+set(jobRecordFiles "^data/(Job/(flow_qc|Import/syntheticreflectors)|PyTorch/(torchtraining|torchtraining_data))\\.cpp$")
 set(jobRecordLists jobRecordFiles jobRecordFiles_jobTop jobRecordFiles_jobImport jobRecordFiles_jobStack
   jobRecordFiles_jobModels)
 foreach(f IN LISTS files)
