@@ -558,9 +558,13 @@ bool VelmoraFileSystem::within_data_roots(const std::string& path)
                         std::any_of(m_rootPrefixes.begin(), m_rootPrefixes.end(),
                                     [&](const std::string& prefix) { return string_starts_with(real, prefix); });
     if (generation != m_rootsGeneration) return inside;  // the roots changed meanwhile: not kept
+    // Only an inside answer is kept: a folder found leading out (a link) is
+    // looked at again each time, so that once it is a folder again it is
+    // used, and no refusal names a link that is no longer there.
+    if (!inside) return false;
     if (m_rootFolders.size() >= kRootFoldersKept) m_rootFolders.clear();
-    m_rootFolders.emplace(folder, inside);
-    return inside;
+    m_rootFolders.emplace(folder, true);
+    return true;
 }
 
 std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
@@ -2324,7 +2328,15 @@ bool VelmoraFileSystem::writeStopped()
 
 std::string VelmoraFileSystem::failure_reason(const std::string& path)
 {
-    // A path refused for a link that leads out of the root.
+    // A path refused for a link that leads out of the root, as the folder is
+    // now: one that became a link while the program ran is not taken for
+    // the folder it was.
+    {
+        const std::string text = QDir::cleanPath(QFileInfo(qpath(path)).absoluteFilePath()).toStdString();
+        const size_t slash = text.rfind('/');
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        m_rootFolders.erase(slash == std::string::npos ? std::string(".") : text.substr(0, slash == 0 ? 1 : slash));
+    }
     const std::string link = link_out(path);
     if (!link.empty()) return path + " is reached through the link " + link + ", which leads out of the data root";
     if (writes_stopped()) {

@@ -538,8 +538,9 @@ private:
     std::string m_stopReason;
     std::thread::id m_stopThread;
     mutable std::mutex m_statsMutex;
-    // The data roots as folder prefixes (given and resolved), and the answer
-    // of `within_data_roots` for each folder asked about since they were set.
+    // The data roots as folder prefixes (given and resolved), and the folders
+    // `within_data_roots` found inside since they were set (an answer of
+    // outside is not kept).
     std::mutex m_rootsMutex;
     std::vector<std::string> m_rootPrefixes;
     std::map<std::string, bool> m_rootFolders;

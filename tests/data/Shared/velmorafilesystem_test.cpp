@@ -1181,6 +1181,11 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
     const auto q = [](const std::string& p) { return QString::fromStdString(p); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
+        // What an earlier case's removals took (a file, its lock file) is
+        // there again.
+        for (const auto& [name, bytes] : {std::pair<std::string, const char*>{"/Columns/Pick_User", "02 03"},
+                                           {"/Columns/Pick_User_lock", ""}})
+            if (!QFileInfo::exists(q(r + "/" + table + name))) writeBytes(r + "/" + table + name, bytes);
         // A copy of the level outside, and the link to it in its place.
         const std::string copy = o + "/copy";
         QDir(q(copy)).removeRecursively();
@@ -1218,8 +1223,15 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
             std::vector<std::string> names;
             fs().file_list(r + "/" + c.level, "", names);
             EXPECT_TRUE(names.empty());
-            EXPECT_FALSE(fs().dir_create(file + "_dir/x"));
-            EXPECT_FALSE(fs().text_save(file + ".txt", {"x"}));
+            // Beside a link at the file itself, a sibling is no path through
+            // it; below a linked folder it is.
+            const bool beside = c.level == c.file;
+            EXPECT_EQ(fs().dir_create(file + "_dir/x"), beside);
+            EXPECT_EQ(fs().text_save(file + ".txt", {"x"}), beside);
+            if (beside) {
+                fs().file_remove(file + ".txt");
+                EXPECT_TRUE(fs().dir_remove(file + "_dir"));
+            }
         }
         EXPECT_FALSE(fs().buffer_save_file(file, bufferOf("AA"), true));
         EXPECT_FALSE(fs().buffer_save(file, 0, 1, bufferOf("AA"), false));
@@ -1229,11 +1241,16 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         EXPECT_EQ(Tarnwick::Test::folderBytes(o), before) << "a file outside the root changed";
         EXPECT_TRUE(QFileInfo::exists(q(copy)));
 
-        ASSERT_TRUE(QFile::remove(q(r + "/" + c.level)));
+        // A link at the file itself may have gone with the file's removal
+        // (the link, not what it leads to).
+        QFile::remove(q(r + "/" + c.level));
+        ASSERT_FALSE(QFileInfo(q(r + "/" + c.level)).isSymLink());
         ASSERT_TRUE(QFile::rename(q(r + "/aside"), real.filePath()));
     }
 
     // Links that stay inside: an absolute and a relative target.
+    if (!QFileInfo::exists(q(r + "/" + table + "/Columns/Pick_User")))
+        writeBytes(r + "/" + table + "/Columns/Pick_User", "02 03");
     ASSERT_TRUE(QFile::link(q(r + "/" + table), q(r + "/Absolute")));
     ASSERT_TRUE(QFile::link(QStringLiteral("Datasets/D/DiskTable"), q(r + "/Relative")));
     ASSERT_TRUE(QFile::link(QStringLiteral("../../Models/M"), q(r + "/Datasets/D/Model")));
@@ -1283,6 +1300,36 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
 // a link out of it and back, again and again, beside saves, creations and
 // removals into it) is never followed out: nothing appears outside, and no
 // question sees the file that lies only outside.
+// A folder below a root that changes while the program runs is judged as it
+// is now: once it is a link out, a save there is refused naming the link;
+// once it is a folder again, saves there land and no refusal names a link.
+TEST(VelmoraFileSystemRoots, AFolderThatChangesWhileInUseIsJudgedAsItIsNow)
+{
+    QTemporaryDir root(QDir::tempPath() + "/velmora_root_XXXXXX");
+    QTemporaryDir outside(QDir::tempPath() + "/velmora_outside_XXXXXX");
+    const std::string r = root.path().toStdString();
+    const DataRoots roots({r});
+    const std::string folder = r + "/jobs";
+    const std::string file = folder + "/a.txt";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    Reports reports;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(fs().text_save(file, {"inside"}));
+        // Made a link out of the root.
+        ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
+        ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(folder)));
+        EXPECT_FALSE(fs().text_save(file, {"outside"}));
+        EXPECT_EQ(fs().failure_reason(file), file + " is reached through the link " + folder +
+                                                 ", which leads out of the data root");
+        EXPECT_FALSE(QFile::exists(outside.filePath("a.txt")));
+        // A folder again.
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(folder)));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    }
+    EXPECT_TRUE(fs().text_save(file, {"inside"}));
+}
+
 TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
 {
     QTemporaryDir home;
