@@ -279,7 +279,9 @@ set(rootPathFiles_programLogic "^$")
 set(rootPathFiles_jobTop "^$")
 set(rootPathFiles_jobImport "^$")
 set(rootPathFiles_jobStack "^$")
-set(rootPathFiles_jobModels "^$")
+# (Alternatives without groups: the lists are joined into one expression.)
+set(rootPathFiles_jobModels
+  "^data/Job/SWI/swi_[a-z]+\\.cpp$|^data/Job/TomoVNS/tomovnsjob_cpu\\.cpp$|^data/Job/tomoinversion_job\\.cpp$|^data/AANS/aans_model_views\\.cpp$|^data/AANS/tools_aans\\.cpp$|^data/Velocity/velocitymanager\\.cpp$|^data/Gather/stream_applygeometry\\.cpp$|^data/Uphole/upholesurvey\\.cpp$|^data/Refraction/pvo_gridded_collection\\.cpp$|^data/DelayTime/model_dt_sections\\.cpp$")
 set(rootPathFiles_windows "^$")
 set(rootPathFiles_shared "^$")
 string(JOIN "|" rootPathFiles "${rootPathFiles}" "${rootPathFiles_programLogic}" "${rootPathFiles_jobTop}"
@@ -320,7 +322,8 @@ endforeach()
 set(jobRecordFiles_jobTop "^$")
 set(jobRecordFiles_jobImport "^$")
 set(jobRecordFiles_jobStack "^$")
-set(jobRecordFiles_jobModels "^$")
+set(jobRecordFiles_jobModels
+  "^data/Job/SWI/swi_[a-z]+\\.cpp$|^data/Job/TomoAANS/aans_job_cpu\\.cpp$|^data/Job/TomoVNS/tomovnsjob_cpu\\.cpp$|^data/Job/tomoinversion_job\\.cpp$")
 string(JOIN "|" jobRecordFiles "^data/Job/(flow_qc|Import/syntheticreflectors)\\.cpp$" "${jobRecordFiles_jobTop}"
   "${jobRecordFiles_jobImport}" "${jobRecordFiles_jobStack}" "${jobRecordFiles_jobModels}")
 foreach(f IN LISTS files)
