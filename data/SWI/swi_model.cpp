@@ -309,23 +309,43 @@ std::string unreadCopyKeep(const RootPath& folder, const std::string& name)
     auto& fs = VelmoraFileSystem::instance();
     bool read = false;
     const RootPath source = folder.child(name);
-    std::shared_ptr<Buffer> bytes = fs.buffer_read_file(source, &read);
-    if (!read || !bytes) return std::string();
-    // The reader stands 4 zero bytes in for an empty file.
-    if (fs.file_size(source) == 0) bytes = std::make_shared<Buffer>(0);
+    const std::shared_ptr<Buffer> bytes = fs.buffer_read_file(source, &read);
+    // The reader stands 4 zero bytes in for an empty file: the copy takes
+    // the file's own size.
+    const int64_t size = fs.file_size(source);
+    if (!read || !bytes || size < 0 || (size > 0 && static_cast<uint64_t>(size) != bytes->length()))
+        return std::string();
+    const auto sameBytes = [&](const RootPath& other) {
+        if (fs.file_size(other) != size) return false;
+        bool ok = false;
+        const std::shared_ptr<Buffer> held = fs.buffer_read_file(other, &ok);
+        return ok && held && static_cast<uint64_t>(size) <= held->length() &&
+               std::equal(held->data(), held->data() + size, bytes->data());
+    };
+    const auto keptName = [&name](int i) {
+        return name + ".unread" + (i > 0 ? "." + std::to_string(i) : std::string());
+    };
+    // A copy of these bytes kept at an earlier opening (the file stays at
+    // its name until a save replaces it) is not made again.
+    int first = 0;
+    for (; first < kUnreadNames && fs.file_exists(folder.child(keptName(first))); ++first)
+        if (sameBytes(folder.child(keptName(first)))) return keptName(first);
     // What a killed set-aside left goes first.
     BuildClaim::sweep(folder.text());
     BuildClaim copy(folder.text(), BuildClaim::unique_key());
     std::string refusal;
     if (!copy.claim(refusal)) return std::string();
-    if (!fs.buffer_save_file(VelmoraAppData::root_path_of(copy.path()).child(name), bytes, false))
+    // An empty file's copy: the bytes before the cursor of a new buffer,
+    // none.
+    const bool empty = size == 0;
+    if (!fs.buffer_save_file(VelmoraAppData::root_path_of(copy.path()).child(name),
+                             empty ? std::make_shared<Buffer>(4) : bytes, empty))
         return std::string();
-    for (int i = 0; i < kUnreadNames; ++i) {
-        const std::string kept = name + ".unread" + (i > 0 ? "." + std::to_string(i) : std::string());
-        const RootPath target = folder.child(kept);
+    for (int i = first; i < kUnreadNames; ++i) {
+        const RootPath target = folder.child(keptName(i));
         if (!target.valid()) return std::string();
         if (copy.commit(target.text(), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Released, name))
-            return kept;
+            return keptName(i);
         // A refusal other than a name taken discards the copy.
         if (!copy.claimed()) return std::string();
     }

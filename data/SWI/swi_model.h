@@ -140,7 +140,8 @@ public:
     // does not lose what it holds. The copy is a build of its own
     // (BuildClaim): written whole in a hidden folder of the model and put at
     // the first free name in one rename that never replaces a file, while the
-    // file stays at its name until a save replaces it. A process killed at
+    // file stays at its name until a save replaces it (a copy of the same
+    // bytes kept at an earlier opening is not made again). A process killed at
     // any moment leaves the file as it was, with its copy or without (what
     // the claim held goes with the next set-aside). Reports once when
     // anything was set aside or could not be. A flag stays set while its

@@ -578,6 +578,15 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
     EXPECT_EQ(bytes("taper_zone.unread"), junk);
     EXPECT_TRUE(model.set_aside_unread_files()) << "once only";
     EXPECT_EQ(reports.messages().size(), 1u);
+    {
+        // Opened again before a save: the copy kept is the one there.
+        SWI_Model again("Model1", m.path);
+        std::vector<std::string> lines;
+        EXPECT_TRUE(again.set_aside_unread_files(&lines));
+        EXPECT_EQ(lines, (std::vector<std::string>{"pick_shot -> pick_shot.unread.1", "taper_zone -> taper_zone.unread"}));
+        EXPECT_EQ(bytes("pick_shot.unread.2"), QByteArray("absent"));
+        EXPECT_EQ(bytes("taper_zone.unread.1"), QByteArray("absent"));
+    }
     ASSERT_TRUE(model.picks_save("pick_shot"));
     EXPECT_EQ(bytes("pick_shot.unread.1"), junk);
     EXPECT_NE(bytes("pick_shot"), junk);
