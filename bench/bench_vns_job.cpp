@@ -210,7 +210,7 @@ void BM_PrepResidual(benchmark::State& state)
     job.m_machine.hardwareThreads = [] { return 1u; };
     for (auto _ : state) {
         Quiet quiet;
-        job.prep_residual(c.options);
+        job.prep_residual(JobRecord(*c.options, TomoJob_Base::declaredOptions()));
         benchmark::DoNotOptimize(job.m_blendSlowness.get());
     }
 }

@@ -11,9 +11,11 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -500,14 +502,16 @@ bool AANS_Model::residual_tables(const std::string& folder, bool adopt, bool fla
     m_folderExists = true;
     // After a failed write the rest would fail alike: nothing more is tried.
     bool ok = Model_Base::save() && threeD_save();
-    auto shots = std::make_shared<TableFileManager>(folder + "/ShotTable", "Shot");
-    auto stations = std::make_shared<TableFileManager>(folder + "/StationTable", "Station");
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    const std::string shotFolder = at.child("ShotTable").text();
+    const std::string stationFolder = at.child("StationTable").text();
+    auto shots = std::make_shared<TableFileManager>(shotFolder, "Shot");
+    auto stations = std::make_shared<TableFileManager>(stationFolder, "Station");
     const std::vector<std::pair<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>>> stores = {
         {shots, m_shotTable}, {stations, m_stationTable}};
     for (const auto& [store, table] : stores)
         if (ok && table && store->row_count() < 2)
-            ok = saved(store->table_save(table, flag),
-                       folder + (table == m_shotTable ? "/ShotTable" : "/StationTable"));
+            ok = saved(store->table_save(table, flag), table == m_shotTable ? shotFolder : stationFolder);
     for (const char* column : {Hdr::AANS_Residual, Hdr::AANS_Error, Hdr::AANS_Error_SC, Hdr::AANS_DirectVelocity,
                                Hdr::AANS_DirectVelocity_Count})
         for (const auto& [store, table] : stores)

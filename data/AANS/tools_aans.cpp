@@ -18,8 +18,10 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/workerpool.h"
 #include "data/SWI/swi_model.h"
 #include "data/Uphole/upholesurvey.h"
@@ -1098,8 +1100,9 @@ bool Tools_AANS::verticalProfiles_save(const std::shared_ptr<AANS_Model>& model,
                        std::to_string(spacing));
         return false;
     }
-    const std::string folder = model->path_sub("VerticalProfiles");
-    VerticalProfile_Collection collection(name, folder + "/" + name, samples, spacing);
+    // The collections' folder, made with the model's.
+    const RootPath folder = VelmoraAppData::root_path_of(model->path_sub("VerticalProfiles"));
+    VerticalProfile_Collection collection(name, folder.child(name).text(), samples, spacing);
     auto x = std::make_shared<Bounds>();
     auto y = std::make_shared<Bounds>();
     Table::geometry_bounds(model->table_shot(), x, y);

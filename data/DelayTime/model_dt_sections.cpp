@@ -12,8 +12,10 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,7 +247,7 @@ bool Model_DT::verticalProfile_Create(const std::string& collectionName, double 
         VELMORA_REPORT("Model_DT::verticalProfile_Create bad collection name " + name_printable(collectionName));
         return false;
     }
-    const std::string folder = profiles_path() + "/" + collectionName;
+    const std::string folder = VelmoraAppData::root_path_of(profiles_path()).child(collectionName).text();
     VerticalProfile_Collection collection(collectionName, folder, 2 * n + 2, spacing);
     std::cout << "Model_DT::verticalProfile_Create " << folder << std::endl;
     auto xb = std::make_shared<Bounds>();

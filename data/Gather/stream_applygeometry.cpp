@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -86,15 +87,18 @@ bool StreamGeometryTables::update(const StreamMergeAccess& merge, int32_t type, 
         m_refused = true;
         return false;
     }
-    const std::string folder = type == 0 ? m_mergeFolder : m_mergeFolder + "/" + kKinds[type] + "/" + model;
+    const RootPath mergeFolder = VelmoraAppData::root_path_of(m_mergeFolder);
+    const RootPath folder = type == 0 ? mergeFolder : mergeFolder.child(kKinds[type], model);
     const std::vector<std::string> columns = {Hdr::Easting, Hdr::Northing, column, Hdr::ShotID, Hdr::StationID};
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.dir_exists(VelmoraAppData::root_path_of(folder).child("ShotTable"))) {
-        m_shotTable = m_loader(folder + "/ShotTable", Hdr::Shot, columns);
+    const RootPath shots = folder.child("ShotTable");
+    if (fs.dir_exists(shots)) {
+        m_shotTable = m_loader(shots.text(), Hdr::Shot, columns);
         ++m_loads;
     }
-    if (fs.dir_exists(VelmoraAppData::root_path_of(folder).child("StationTable"))) {
-        m_stationTable = m_loader(folder + "/StationTable", Hdr::Station, columns);
+    const RootPath stations = folder.child("StationTable");
+    if (fs.dir_exists(stations)) {
+        m_stationTable = m_loader(stations.text(), Hdr::Station, columns);
         ++m_loads;
     }
     return true;

@@ -500,6 +500,8 @@ bool GravityProject::scanXYZ(const std::string& folder, const std::string& endin
 {
     std::cout << "GravityProject::scanXYZ  " << folder << std::endl;
     if (folder.size() >= 4 && folder.find("ZMAP") != std::string::npos) return true;
+    // The folder of XYZ files the user chose, outside the data roots as a
+    // rule: its names are taken as they are.
     std::vector<std::string> subfolders;
     fs().dir_list(folder, subfolders);
     for (const std::string& sub : subfolders) {

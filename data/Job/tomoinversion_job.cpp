@@ -12,6 +12,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -38,15 +39,15 @@ void history_line(Model_Base& model, const std::string& line) { model.history_ad
 // The offset window and a worker's geometry
 // ============================================================================
 
-TomoInversion_Offsets TomoInversion_Offsets::read(const JobOptions& declared, DataStore& o)
+TomoInversion_Offsets TomoInversion_Offsets::read(const JobRecord& o)
 {
     TomoInversion_Offsets w;
-    w.minOff = declared.number(o, "leMinOff");
-    w.maxOff = declared.number(o, "leMaxOff");
-    w.decimation = declared.count(o, "leDecimation");
-    w.excludeMin = declared.number(o, "leExcludeMinOff");
-    w.excludeMax = declared.number(o, "leExcludeMaxOff");
-    w.exclude = declared.flag(o, "chkExcludeOffset");
+    w.minOff = o.number("leMinOff");
+    w.maxOff = o.number("leMaxOff");
+    w.decimation = o.count("leDecimation");
+    w.excludeMin = o.number("leExcludeMinOff");
+    w.excludeMax = o.number("leExcludeMaxOff");
+    w.exclude = o.flag("chkExcludeOffset");
     return w;
 }
 
@@ -138,13 +139,13 @@ bool TomoInversion_Job::prep_fail(const std::string& line)
     return false;
 }
 
-bool TomoInversion_Job::prep_merge(DataStore& o, const std::string& modelName, std::string& newName)
+bool TomoInversion_Job::prep_merge(const JobRecord& o, const std::string& modelName, std::string& newName)
 {
     const std::string prep = m_words.prep;
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    std::string root = o.value_get(Hdr::VelmoraPath, "");
-    m_justComputeError = m_words.options->flag(o, "JustComputeError");
-    newName = m_words.options->text(o, "leName");
+    const std::string mergeName = o.merge();
+    std::string root = o.root();
+    m_justComputeError = o.flag("JustComputeError");
+    newName = o.text("leName");
 
     // Every name below becomes a path component; the data root must be one
     // the program knows. Nothing is opened or written before these hold.
@@ -177,24 +178,23 @@ bool TomoInversion_Job::prep_geometry(Model_Base& tomo)
     return true;
 }
 
-bool TomoInversion_Job::prep_picks(DataStore& o)
+bool TomoInversion_Job::prep_picks(const JobRecord& o)
 {
     const char* kSource = m_words.source;
     // The picks before anything else: a job without them writes nothing.
-    const JobOptions& declared = *m_words.options;
     const std::string cause = DelayTimeJob_BigData::tomoPicks_extract(
-        *m_merge, declared.text(o, Hdr::Pick_Name), declared.count(o, "leDecimation"),
-        declared.number(o, "leMinOff"), declared.number(o, "leMaxOff"),
-        static_cast<float>(declared.number(o, "lePickShift")), m_pickTables);
+        *m_merge, o.text(Hdr::Pick_Name), o.count("leDecimation"),
+        o.number("leMinOff"), o.number("leMaxOff"),
+        static_cast<float>(o.number("lePickShift")), m_pickTables);
     if (cause.empty()) return true;
     VELMORA_REPORT(std::string(m_words.job) + ": " + cause + "; nothing is saved");
     return prep_fail(std::string(m_words.prep) + " " + cause);
 }
 
-void TomoInversion_Job::prep_iterations(DataStore& o)
+void TomoInversion_Job::prep_iterations(const JobRecord& o, DataStore& whole)
 {
-    m_iterations = m_words.options->count(o, "leIterations");
-    o.value_set_int("leIterations", m_iterations);
+    m_iterations = o.count("leIterations");
+    whole.value_set_int("leIterations", m_iterations);
 }
 
 void TomoInversion_Job::prep_begin(Model_Base& tomo)
@@ -209,20 +209,20 @@ void TomoInversion_Job::prep_begin(Model_Base& tomo)
     }
 }
 
-void TomoInversion_Job::prep_smoothV(DataStore& o, Model_Base& tomo)
+void TomoInversion_Job::prep_smoothV(const JobRecord& o, Model_Base& tomo)
 {
-    m_smoothV = m_words.options->flag(o, "chkSmoothV");
-    m_smoothVRad = m_words.options->count(o, "leSmoothVRad");
-    m_smoothVStrength = static_cast<float>(m_words.options->number(o, "leSmoothVStrength"));
+    m_smoothV = o.flag("chkSmoothV");
+    m_smoothVRad = o.count("leSmoothVRad");
+    m_smoothVStrength = static_cast<float>(o.number("leSmoothVStrength"));
     history_line(tomo, m_smoothV ? format_c("Vertical smoothing turned on, radius %d", m_smoothVRad)
                             : std::string("Verical smoothing NOT turned on!"));
 }
 
-void TomoInversion_Job::prep_smoothH(DataStore& o, Model_Base& tomo)
+void TomoInversion_Job::prep_smoothH(const JobRecord& o, Model_Base& tomo)
 {
-    m_smoothH = m_words.options->flag(o, "chkSmooth");
-    m_smoothRadTop = m_words.options->count(o, "leSmoothRadTop");
-    m_smoothRadBottom = m_words.options->count(o, "leSmoothRadBottom");
+    m_smoothH = o.flag("chkSmooth");
+    m_smoothRadTop = o.count("leSmoothRadTop");
+    m_smoothRadBottom = o.count("leSmoothRadBottom");
     if (m_smoothH) {
         history_line(tomo, format_c("Horizontal smoothing turned on, top radius %d", m_smoothRadTop));
         history_line(tomo, format_c("Horizontal smoothing turned on, bottom radius %d", m_smoothRadBottom));
@@ -231,20 +231,20 @@ void TomoInversion_Job::prep_smoothH(DataStore& o, Model_Base& tomo)
     }
 }
 
-void TomoInversion_Job::prep_velocities(DataStore& o, Model_Base& tomo)
+void TomoInversion_Job::prep_velocities(const JobRecord& o, Model_Base& tomo)
 {
-    m_minVel = m_words.options->number(o, "leMinVel");
-    m_maxVel = m_words.options->number(o, "leMaxVel") * 0.97;
+    m_minVel = o.number("leMinVel");
+    m_maxVel = o.number("leMaxVel") * 0.97;
     if (!m_justComputeError)
         history_line(tomo, format_c("Velocity range: %d to %d", static_cast<int32_t>(m_minVel),
                                static_cast<int32_t>(m_maxVel)));
 }
 
-void TomoInversion_Job::prep_increase(DataStore& o, Model_Base& tomo)
+void TomoInversion_Job::prep_increase(const JobRecord& o, Model_Base& tomo)
 {
-    m_forceIncrease = m_words.options->flag(o, "ForceIncrease");
-    m_increaseFactor = static_cast<float>(m_words.options->number(o, "leIncreaseFactor"));
-    m_increaseLayer = m_words.options->count(o, "comboIncreaseLayer");
+    m_forceIncrease = o.flag("ForceIncrease");
+    m_increaseFactor = static_cast<float>(o.number("leIncreaseFactor"));
+    m_increaseLayer = o.count("comboIncreaseLayer");
     if (!m_forceIncrease || m_justComputeError) {
         history_line(tomo, "Velocity inversions allowed");
     } else {
@@ -253,10 +253,13 @@ void TomoInversion_Job::prep_increase(DataStore& o, Model_Base& tomo)
     }
 }
 
-void TomoInversion_Job::prep_interpolation(DataStore& o, Model_Base& tomo)
+void TomoInversion_Job::prep_interpolation(const JobRecord& o, Model_Base& tomo)
 {
     m_interpCriteria.clear();
-    for (auto& [c, line] : gridInterp_fromOptions(o)) {
+    const Model_Base_InterpLimits limits{o.flag("chkInterpLowFold"), static_cast<int32_t>(o.count("leInterpLowFold")),
+                                         o.flag("chkInterpRayMin"),  o.number("leInterpRayMin"),
+                                         o.flag("chkInterpRayMax"),  o.number("leInterpRayMax")};
+    for (auto& [c, line] : gridInterp_fromLimits(limits)) {
         m_interpCriteria.push_back(c);
         if (!m_justComputeError) history_line(tomo, line);
     }
@@ -320,12 +323,12 @@ void TomoInversion_Job::stats_create(Model_Base& tomo, bool aans)
     m_stationStats = TomoInversion_Table::create(tomo.table_station(), aans);
 }
 
-std::string TomoInversion_Job::picks_history(DataStore& o, Model_Base& tomo, bool singleShift)
+std::string TomoInversion_Job::picks_history(const JobRecord& o, Model_Base& tomo, bool singleShift)
 {
-    const std::string pickName = m_words.options->text(o, Hdr::Pick_Name);
+    const std::string pickName = o.text(Hdr::Pick_Name);
     if (m_words.printFailure) std::cout << "Pick version = " << pickName << std::endl;
     history_line(tomo, "Pick version = " + pickName);
-    double shift = m_words.options->number(o, "lePickShift");
+    double shift = o.number("lePickShift");
     if (singleShift) shift = static_cast<float>(shift);
     history_line(tomo, format_c("Pick shift = %f", shift));
     tomo.dataStore()->value_set_double("AnalysisPickShift", shift);

@@ -15,6 +15,7 @@ class JobOptions;
 class DiskTable;
 class DiskTable_Base;
 class Job_Base;
+class JobRecord;
 class Model_Base;
 class Partial3D_Float;
 class Program_Merge;
@@ -37,7 +38,7 @@ struct TomoInversion_Offsets {
     bool exclude = false;
 
     // Through the job's declaration (TomoInversion_Job::sharedOptions).
-    static TomoInversion_Offsets read(const JobOptions& declared, DataStore& o);
+    static TomoInversion_Offsets read(const JobRecord& o);
     // The window as lines of the model's history.
     void history(Model_Base& model) const;
 };
@@ -146,7 +147,6 @@ protected:
         const char* job;        // the job's class name in its reports
         const char* kind;       // the model type: its name and the merge's folder of such models
         bool printFailure;      // a failed preparation's line also on standard output
-        const JobOptions* options;  // the job's declaration, through which it reads its options
         int32_t staggerMs;
     };
     explicit TomoInversion_Job(const Words& words);
@@ -155,21 +155,21 @@ protected:
     // cannot go on ---------------------------------------------------------------
     // The names (each a path component), the data root and the merge
     // (m_merge); reads "JustComputeError" and "leName" into `newName`.
-    bool prep_merge(DataStore& o, const std::string& modelName, std::string& newName);
+    bool prep_merge(const JobRecord& o, const std::string& modelName, std::string& newName);
     // A model with shots and stations.
     bool prep_geometry(Model_Base& tomo);
     // The picks (m_pickTables); a merge without them is reported.
-    bool prep_picks(DataStore& o);
-    // "leIterations", clamped and written back.
-    void prep_iterations(DataStore& o);
+    bool prep_picks(const JobRecord& o);
+    // "leIterations", as declared, written back into the whole record.
+    void prep_iterations(const JobRecord& o, DataStore& whole);
     // The first lines of the history: the computed error, or the update with
     // its source model and iterations.
     void prep_begin(Model_Base& tomo);
-    void prep_smoothV(DataStore& o, Model_Base& tomo);
-    void prep_smoothH(DataStore& o, Model_Base& tomo);
-    void prep_velocities(DataStore& o, Model_Base& tomo);
-    void prep_increase(DataStore& o, Model_Base& tomo);
-    void prep_interpolation(DataStore& o, Model_Base& tomo);
+    void prep_smoothV(const JobRecord& o, Model_Base& tomo);
+    void prep_smoothH(const JobRecord& o, Model_Base& tomo);
+    void prep_velocities(const JobRecord& o, Model_Base& tomo);
+    void prep_increase(const JobRecord& o, Model_Base& tomo);
+    void prep_interpolation(const JobRecord& o, Model_Base& tomo);
     // m_newName and m_newPath: the source model's with "JustComputeError",
     // otherwise `newName` and folder `folderName` of the merge's models,
     // created and filled by `save` (false when a file could not be written:
@@ -187,7 +187,7 @@ protected:
     void stats_create(Model_Base& tomo, bool aans);
     // "Pick version" and "Pick shift" into the history; the shift also into
     // the model's description. The pick name.
-    std::string picks_history(DataStore& o, Model_Base& tomo, bool singleShift);
+    std::string picks_history(const JobRecord& o, Model_Base& tomo, bool singleShift);
     // Worker `worker` of this job: its number, the merge, the geometry and the
     // shared statistics.
     void worker_setup(TomoInversion_Worker& w, int32_t worker) const;

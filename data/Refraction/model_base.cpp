@@ -22,7 +22,8 @@
 
 namespace Tarnwick {
 
-std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> gridInterp_fromOptions(DataStore& o)
+std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> gridInterp_fromLimits(
+    const Model_Base_InterpLimits& limits)
 {
     std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> out;
     const auto criterion = [&](const char* grid, double low, double high, std::string line) {
@@ -32,20 +33,15 @@ std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> grid
         c->m_maximum = static_cast<float>(high);
         out.emplace_back(std::move(c), std::move(line));
     };
-    if (o.value_get_bool("chkInterpLowFold", false)) {
-        const int32_t fold = o.value_get_int_clamped("leInterpLowFold", 10, 1, 20000);
-        criterion(Hdr::Fold, fold, 10000000.0, format_c("Interpolating areas with fold less than %d", fold));
-    }
-    if (o.value_get_bool("chkInterpRayMin", false)) {
-        const double v = o.value_get_double_clamped("leInterpRayMin", 0.0, 0.0, 100000.0);
-        criterion(Hdr::RayPath_MinOffset, 0.0, v,
-                  format_c("Interpolating areas with RayPath_MinOffset greater than %f", v));
-    }
-    if (o.value_get_bool("chkInterpRayMax", false)) {
-        const double v = o.value_get_double_clamped("leInterpRayMax", 0.0, 0.0, 100000.0);
-        criterion(Hdr::RayPath_MaxOffset, v, 100000000.0,
-                  format_c("Interpolating areas with RayPath_MaxOffset less than %f", v));
-    }
+    if (limits.lowFold)
+        criterion(Hdr::Fold, limits.fold, 10000000.0,
+                  format_c("Interpolating areas with fold less than %d", limits.fold));
+    if (limits.rayMin)
+        criterion(Hdr::RayPath_MinOffset, 0.0, limits.rayMinOffset,
+                  format_c("Interpolating areas with RayPath_MinOffset greater than %f", limits.rayMinOffset));
+    if (limits.rayMax)
+        criterion(Hdr::RayPath_MaxOffset, limits.rayMaxOffset, 100000000.0,
+                  format_c("Interpolating areas with RayPath_MaxOffset less than %f", limits.rayMaxOffset));
     return out;
 }
 

@@ -44,11 +44,20 @@ struct Model_Base_GridInterp {
     float m_maximum = 0.0f;
 };
 
-// The interpolation limits a tomography job's options ask for
-// ("chkInterpLowFold"/"leInterpLowFold", "chkInterpRayMin"/"leInterpRayMin",
-// "chkInterpRayMax"/"leInterpRayMax"), each with its history line.
-std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> gridInterp_fromOptions(
-    DataStore& options);
+// The interpolation limits a tomography job asks for, as its declaration
+// read them ("chkInterpLowFold"/"leInterpLowFold",
+// "chkInterpRayMin"/"leInterpRayMin", "chkInterpRayMax"/"leInterpRayMax").
+struct Model_Base_InterpLimits {
+    bool lowFold = false;
+    int32_t fold = 10;
+    bool rayMin = false;
+    double rayMinOffset = 0.0;
+    bool rayMax = false;
+    double rayMaxOffset = 0.0;
+};
+// The criteria of the limits that are on, each with its history line.
+std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> gridInterp_fromLimits(
+    const Model_Base_InterpLimits& limits);
 
 // What every refraction model of a merge shares: its folder, the description
 // record, the model grid, private shot and station tables (the merge's column

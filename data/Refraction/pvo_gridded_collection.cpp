@@ -9,6 +9,8 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/rootpath.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -157,9 +159,11 @@ void PVO_Gridded_Collection::load(const std::string& folder)
     // A damaged file is reported the first time it is read with its bytes,
     // not on every reload of the binning.
     DamagedFiles& known = DamagedFiles::instance();
-    const std::string description = folder + "/Description.file";
-    if (!fs.file_exists(description)) return;
-    std::shared_ptr<Buffer> b = fs.buffer_read_file(description);
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    const RootPath descriptionPath = at.child("Description.file");
+    const std::string description = descriptionPath.text();
+    if (!fs.file_exists(descriptionPath)) return;
+    std::shared_ptr<Buffer> b = fs.buffer_read_file(descriptionPath);
     if (!b || b->remaining() < 8) return;
     b->getInt32();  // the magic is not tested
     if (b->getInt32() != PVO_Gridded_Job::kVersion) return;
@@ -193,8 +197,9 @@ void PVO_Gridded_Collection::load(const std::string& folder)
 
     int64_t fresh = 0;
     for (const PVO_CellKey& key : m_keys) {
-        const std::string path = folder + "/" + cell_name(key);
-        if (!fs.file_exists(path)) continue;
+        const RootPath cellPath = at.child(cell_name(key));
+        if (!fs.file_exists(cellPath)) continue;
+        const std::string path = cellPath.text();
         auto cell = std::make_shared<PVO_Gridded_Data>(path, key);
         if (cell->m_damaged) ++m_damagedCells;
         if (cell->m_damagedNew) ++fresh;

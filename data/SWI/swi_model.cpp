@@ -8,17 +8,16 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/fft_1d.h"
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -296,27 +295,83 @@ void SWI_Model::notify(int32_t code)
     send_message(code);
 }
 
+namespace {
+
+// The names an unreadable file's copy may take: "<name>.unread", then
+// "<name>.unread.1" and on.
+constexpr int kUnreadNames = 1000;
+
+// A copy of the model's file `name` at the first free name of kUnreadNames,
+// made as set_aside_unread_files says; the name taken, or empty when none
+// could be (the file's bytes unreadable, no claim, no name free).
+std::string unreadCopyKeep(const RootPath& folder, const std::string& name)
+{
+    auto& fs = VelmoraFileSystem::instance();
+    bool read = false;
+    const RootPath source = folder.child(name);
+    const std::shared_ptr<Buffer> bytes = fs.buffer_read_file(source, &read);
+    // The reader stands 4 zero bytes in for an empty file: the copy takes
+    // the file's own size.
+    const int64_t size = fs.file_size(source);
+    if (!read || !bytes || size < 0 || (size > 0 && static_cast<uint64_t>(size) != bytes->length()))
+        return std::string();
+    const auto sameBytes = [&](const RootPath& other) {
+        if (fs.file_size(other) != size) return false;
+        bool ok = false;
+        const std::shared_ptr<Buffer> held = fs.buffer_read_file(other, &ok);
+        return ok && held && static_cast<uint64_t>(size) <= held->length() &&
+               std::equal(held->data(), held->data() + size, bytes->data());
+    };
+    const auto keptName = [&name](int i) {
+        return name + ".unread" + (i > 0 ? "." + std::to_string(i) : std::string());
+    };
+    // A copy of these bytes kept at an earlier opening (the file stays at
+    // its name until a save replaces it) is not made again.
+    int first = 0;
+    for (; first < kUnreadNames && fs.file_exists(folder.child(keptName(first))); ++first)
+        if (sameBytes(folder.child(keptName(first)))) return keptName(first);
+    // What a killed set-aside left goes first.
+    BuildClaim::sweep(folder.text());
+    BuildClaim copy(folder.text(), BuildClaim::unique_key());
+    std::string refusal;
+    if (!copy.claim(refusal)) return std::string();
+    // An empty file's copy: the bytes before the cursor of a new buffer,
+    // none.
+    const bool empty = size == 0;
+    if (!fs.buffer_save_file(VelmoraAppData::root_path_of(copy.path()).child(name),
+                             empty ? std::make_shared<Buffer>(4) : bytes, empty))
+        return std::string();
+    for (int i = first; i < kUnreadNames; ++i) {
+        const RootPath target = folder.child(keptName(i));
+        if (!target.valid()) return std::string();
+        if (copy.commit(target.text(), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Released, name))
+            return keptName(i);
+        // A refusal other than a name taken discards the copy.
+        if (!copy.claimed()) return std::string();
+    }
+    return std::string();
+}
+
+}  // namespace
+
 bool SWI_Model::set_aside_unread_files(std::vector<std::string>* setAside)
 {
     const std::pair<bool*, const char*> files[] = {{&m_picks_unread, "pick_shot"}, {&m_tapers_unread, "taper_zone"}};
     auto& fs = VelmoraFileSystem::instance();
+    const RootPath folder = VelmoraAppData::root_path_of(m_path);
     std::string moved;
     bool failed = false;
     for (const auto& [flag, name] : files) {
         if (!*flag) continue;
-        const std::string path = VelmoraAppData::root_path_of(m_path).child(name).text();
-        if (!fs.file_exists(path)) {
+        if (!fs.file_exists(folder.child(name))) {
             *flag = false;
             continue;
         }
-        std::string target = path + ".unread";
-        for (int i = 1; QFileInfo::exists(QString::fromStdString(target)) && i < 1000; ++i)
-            target = path + ".unread." + std::to_string(i);
-        // QFile::rename never replaces an existing file.
         std::string line;
-        if (QFile::rename(QString::fromStdString(path), QString::fromStdString(target))) {
+        const std::string kept = unreadCopyKeep(folder, name);
+        if (!kept.empty()) {
             *flag = false;
-            line = std::string(name) + " -> " + target.substr(m_path.size() + 1);
+            line = std::string(name) + " -> " + kept;
         } else {
             failed = true;
             line = std::string(name) + " not moved";

@@ -135,13 +135,19 @@ public:
     void notify(int32_t code);
 
     // An existing "pick_shot" or "taper_zone" that could not be read when the
-    // model was opened is renamed to "<name>.unread" (".unread.1", ... when
-    // that name is taken), so that the next save cannot replace what it
-    // holds. Reports once when anything was set aside or could not be. A
-    // flag stays set while its file could not be moved (callers then leave
-    // that file alone). False when a rename failed. `setAside` (optional)
-    // receives one line per file handled: "<name> -> <new name>", or
-    // "<name> not moved".
+    // model was opened is kept as "<name>.unread" (".unread.1", ... when that
+    // name is taken), so that the next save, which replaces the file whole,
+    // does not lose what it holds. The copy is a build of its own
+    // (BuildClaim): written whole in a hidden folder of the model and put at
+    // the first free name in one rename that never replaces a file, while the
+    // file stays at its name until a save replaces it (a copy of the same
+    // bytes kept at an earlier opening is not made again). A process killed at
+    // any moment leaves the file as it was, with its copy or without (what
+    // the claim held goes with the next set-aside). Reports once when
+    // anything was set aside or could not be. A flag stays set while its
+    // file could not be kept (callers then leave that file alone). False
+    // when a copy could not be kept. `setAside` (optional) receives one line
+    // per file handled: "<name> -> <new name>", or "<name> not moved".
     bool set_aside_unread_files(std::vector<std::string>* setAside = nullptr);
 
     std::recursive_mutex m_mutex;

@@ -7,6 +7,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -367,8 +368,9 @@ UpholeSurvey::UpholeSurvey(const std::string& rootPath, const std::string& name)
     // A refused name has no folder: nothing is read or written.
     if (!m_path.empty()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        m_dataFile = m_path + "/data";
-        m_descriptionFile = m_path + "/" + kDescriptionFile;
+        const RootPath folder = VelmoraAppData::root_path_of(m_path);
+        m_dataFile = folder.child("data").text();
+        m_descriptionFile = folder.child(kDescriptionFile).text();
         if (!fs.file_exists(m_descriptionFile)) {
             auto description = std::make_shared<DataStore>();
             description->value_set("Time", time_now_string());

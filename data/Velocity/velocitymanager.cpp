@@ -1,6 +1,8 @@
 #include "data/Velocity/velocitymanager.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/rootpath.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitypicks.h"
 
@@ -11,9 +13,9 @@ namespace Tarnwick {
 VelocityManager::VelocityManager(const std::string& name, const std::string& folder)
     : m_name(name),
       m_folder(folder),
-      m_optionsPath(folder + "/options.ds"),
-      m_streamPath(folder + "/stream"),
-      m_picksPath(folder + "/picks")
+      m_optionsPath(VelmoraAppData::root_path_of(folder).child("options.ds").text()),
+      m_streamPath(VelmoraAppData::root_path_of(folder).child("stream").text()),
+      m_picksPath(VelmoraAppData::root_path_of(folder).child("picks").text())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_options = fs.file_exists(m_optionsPath) ? fs.dataStore_read(m_optionsPath) : nullptr;

@@ -24,6 +24,8 @@ void WellLogManager::setPath(const std::string& folder)
     m_visited.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.dir_exists(folder)) return;
+    // The LAS folder the user chose, outside the data roots as a rule: its
+    // names are taken as they are.
     const std::string descriptionFile = folder + "/marlowind_description.dat";
     if (fs.file_exists(descriptionFile)) Description = fs.dataStore_read(descriptionFile);
     scan_path(folder);

@@ -303,7 +303,8 @@ string(JOIN "|" rootPathFiles_jobTop
 set(rootPathFiles_jobImport "^data/Job/Import/(segyimporthdf5_worker|pvo_job|pvo_gridded_job|projectmergejob|syntheticexport|syntheticexport_2d|gliimportjob)\\.cpp$")
 set(rootPathFiles_jobStack
   "^data/Job/Stack/cmpsort\\.cpp$|^data/Job/Stack/createstack\\.cpp$|^data/Job/Stack/dxdysort\\.cpp$|^data/Job/Stack/generateprofileusinglines\\.cpp$|^data/Job/Stack/sortjobtools\\.cpp$|^data/Job/Stack/volumestacker\\.cpp$|^data/Job/Residual/residualstatics_decomposition\\.cpp$|^data/Job/Residual/residualstatics_ncor\\.cpp$|^data/Job/Residual/residualstatics_outputs\\.cpp$|^data/Job/Residual/residualstatics_pilot\\.cpp$|^data/Job/Residual/residualstatics_segy\\.cpp$|^data/Job/Residual/residualstatics_stacks\\.cpp$")
-set(rootPathFiles_jobModels "^$")
+set(rootPathFiles_jobModels
+  "^data/Job/SWI/swi_[a-z]+\\.cpp$|^data/Job/TomoVNS/tomovnsjob_cpu\\.cpp$|^data/Job/tomoinversion_job\\.cpp$|^data/AANS/aans_model_views\\.cpp$|^data/AANS/tools_aans\\.cpp$|^data/Velocity/velocitymanager\\.cpp$|^data/Gather/stream_applygeometry\\.cpp$|^data/Uphole/upholesurvey\\.cpp$|^data/Refraction/pvo_gridded_collection\\.cpp$|^data/DelayTime/model_dt_sections\\.cpp$")
 set(rootPathFiles_windows "^$")
 string(APPEND rootPathFiles_windows "|^qt/(Segy/svcw_shareddata|Segy/segyvolumecomparewidget|Cardovane/cardovaneprojectselectwidget|Cardovane/postgresql_cardovaneimportwidget|Cardovane/cardovanemergewidget|Cardovane/cardovanetomographywidget|Cardovane/cardovanemultiprojectselectionwidget|Shell/shelltools|Shell/cardovanetomoexportwidget|Shell/basicvelmoraappwidget|Job/slurmjobprepwidget|Job/mpiwidget|Job/mpisetupwidget)\\.cpp$")
 set(rootPathFiles_shared "^data/Shared/(profile_new|profile|pendingfile|buildclaim|tablefilemanager|exportfolder)\\.cpp$")
@@ -371,7 +372,8 @@ string(JOIN "|" jobRecordFiles_jobTop
   "^data/Job/tracetablemodjob\\.cpp$")
 set(jobRecordFiles_jobImport "^data/Job/Import/(segyimporthdf5|segyimporthdf5_worker|pickimport_xyp_job|pickexport_xyp_job|pvo_job|pvo_gridded_job|gli3dexport_job|projectmergejob|gliimportjob|syntheticexport|syntheticexport_2d|cardovanedirectimport|binaryimportjob)\\.cpp$")
 set(jobRecordFiles_jobStack "^data/Job/(Stack/cmpsort|Stack/createstack|Stack/dxdysort|Stack/generateprofilestacks|Stack/generateprofileusinggrid|Stack/generateprofileusinglines|Stack/offsetsort|Stack/sortjobtools|Stack/volumestacker|Residual/residualstatics_decomposition|Residual/residualstatics_ncor|Residual/residualstatics_outputs|Residual/residualstatics_pilot|Residual/residualstatics_segy|Residual/residualstatics_stacks)\\.cpp$")
-set(jobRecordFiles_jobModels "^$")
+set(jobRecordFiles_jobModels
+  "^data/Job/SWI/swi_[a-z]+\\.cpp$|^data/Job/TomoAANS/aans_job_cpu\\.cpp$|^data/Job/TomoVNS/tomovnsjob_cpu\\.cpp$|^data/Job/tomoinversion_job\\.cpp$")
 set(jobRecordFiles "^data/(Job/(flow_qc|Import/syntheticreflectors)|PyTorch/(torchtraining|torchtraining_data))\\.cpp$")
 set(jobRecordLists jobRecordFiles jobRecordFiles_jobTop jobRecordFiles_jobImport jobRecordFiles_jobStack
   jobRecordFiles_jobModels)

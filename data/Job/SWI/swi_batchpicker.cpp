@@ -6,6 +6,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/Job/SWI/swi_jobtools.h"
 #include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
@@ -50,6 +51,8 @@ const JobOptions& SWI_BatchPicker::declaredOptions()
         JobOption::number("m_le_pick_percentmax", 50.0, 5.0, 95.0),
         JobOption::number("m_le_batch_max_freq", 18.0, 6.0, 2000.0),
         JobOption::flag("m_chk_azimuth_limit", false),
+        // The model picked.
+        JobOption::name(kSwiModelKey, true),
     };
     return options;
 }
@@ -59,12 +62,12 @@ SWI_BatchPicker::~SWI_BatchPicker() = default;
 
 void SWI_BatchPicker::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
     setJobName("SWI picker");
     m_thread_count = swi_thread_limit(m_hardware_threads, 1u << 30);
     m_side = static_cast<int32_t>(std::sqrt(static_cast<double>(m_thread_count)) + 0.5) + 6;
     std::string modelName;
-    if (!swi_job_open(*this, "SWI_BatchPicker::run()", m_merge, m_model, modelName)) return;
+    if (!swi_job_open(*this, record(declaredOptions()), "SWI_BatchPicker::run()", m_merge, m_model, modelName))
+        return;
     m_model.reset();
 
     setPercent(0.0);
@@ -90,8 +93,8 @@ void SWI_BatchPicker::run()
 
 bool SWI_BatchPicker::execute_shift(bool first, double shiftX, double shiftY)
 {
-    DataStore& o = *m_options;
-    const std::string name = o.value_get(Hdr::ModelName_SWI, "");
+    const JobRecord o = record(declaredOptions());
+    const std::string name = o.text(kSwiModelKey);
     const std::string folder = m_merge ? m_merge->path_swi(name) : std::string();
     if (folder.empty()) return false;
     auto model = std::make_shared<SWI_Model>(name, folder);
@@ -107,8 +110,8 @@ bool SWI_BatchPicker::execute_shift(bool first, double shiftX, double shiftY)
               << " max_dimension " << maxDimension << " bin_size " << binSize << " frac_shift_x " << shiftX
               << std::endl;
 
-    const double R = declaredOptions().number(o, "m_le_min_required_off");
-    const double V = declaredOptions().number(o, "m_le_max_required_off");
+    const double R = o.number("m_le_min_required_off");
+    const double V = o.number("m_le_max_required_off");
 
     std::map<std::pair<int64_t, int64_t>, std::unique_ptr<SWI_BatchPicker>> chunks;
     int32_t nextChunk = 0;
@@ -149,7 +152,7 @@ bool SWI_BatchPicker::execute_shift(bool first, double shiftX, double shiftY)
                   << chunk->m_chunk_list.size() << std::endl;
         chunk->m_model = model;
         chunk->m_merge = m_merge;
-        chunk->m_chunk_options = m_options->clone();
+        chunk->m_chunk_options = record_whole().clone();
         running.push_back(chunk.get());
     }
     m_pass_threads = swi_run_tasks(running.size(), swi_thread_limit(m_hardware_threads, running.size()),
@@ -181,28 +184,31 @@ void SWI_BatchPicker::run_chunk()
     m_guide = std::make_shared<SWI_PickList_Interpolation>(0);
     prep_nearby_lists();
 
-    DataStore& o = *m_chunk_options;
+    // The chunk's copy of the job's whole record: its options as declared,
+    // and the stream handed whole to the chunk's own sequence.
+    DataStore& whole = *m_chunk_options;
+    const JobRecord o(whole, declaredOptions());
     m_stream_data = std::make_shared<StreamSharedData>();
     m_stream_data->m_merge = m_merge;
-    m_stream = std::make_shared<StreamItemSequence>(m_stream_data, o.buffer_exists("Stream") ? o.buffer_get("Stream")
-                                                                                             : nullptr);
+    m_stream = std::make_shared<StreamItemSequence>(m_stream_data, whole.buffer_exists("Stream") ? whole.buffer_get("Stream")
+                                                                                                 : nullptr);
     m_stream->setBatchRun(true);
 
-    const double minOff = declaredOptions().number(o, "m_le_seismic_min_off");
-    const double maxOff = declaredOptions().number(o, "m_le_seismic_max_off");
-    const double minVel = declaredOptions().number(o, "m_le_dc_min_vel");
-    const double maxVel = declaredOptions().number(o, "m_le_dc_max_vel");
-    const double minWl = declaredOptions().number(o, "m_le_dc_min_wavelength");
-    const double maxWl = declaredOptions().number(o, "m_le_dc_max_wavelength");
-    const double minF = declaredOptions().number(o, "m_le_dc_min_freq");
-    const double maxF = declaredOptions().number(o, "m_le_dc_max_freq");
-    const double diag = declaredOptions().number(o, "m_le_dc_diag_weight");
-    const double maxErr = declaredOptions().number(o, "m_le_batch_max_v_err");
-    const bool azLimit = declaredOptions().flag(o, "m_chk_azimuth_limit");
-    const double azAngle = declaredOptions().number(o, "m_le_azimuth_angle") * kDegrees;
-    const double azFan = declaredOptions().number(o, "m_le_azimuth_fan") * kDegrees;
-    m_computer->tracking_percent = declaredOptions().number(o, "m_le_pick_percentmax");
-    m_computer->tracking_max_frequency = declaredOptions().number(o, "m_le_batch_max_freq");
+    const double minOff = o.number("m_le_seismic_min_off");
+    const double maxOff = o.number("m_le_seismic_max_off");
+    const double minVel = o.number("m_le_dc_min_vel");
+    const double maxVel = o.number("m_le_dc_max_vel");
+    const double minWl = o.number("m_le_dc_min_wavelength");
+    const double maxWl = o.number("m_le_dc_max_wavelength");
+    const double minF = o.number("m_le_dc_min_freq");
+    const double maxF = o.number("m_le_dc_max_freq");
+    const double diag = o.number("m_le_dc_diag_weight");
+    const double maxErr = o.number("m_le_batch_max_v_err");
+    const bool azLimit = o.flag("m_chk_azimuth_limit");
+    const double azAngle = o.number("m_le_azimuth_angle") * kDegrees;
+    const double azFan = o.number("m_le_azimuth_fan") * kDegrees;
+    m_computer->tracking_percent = o.number("m_le_pick_percentmax");
+    m_computer->tracking_max_frequency = o.number("m_le_batch_max_freq");
     const double df = SWI_Settings::instance().frequency_step;
 
     while (true) {

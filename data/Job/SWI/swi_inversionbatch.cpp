@@ -13,7 +13,9 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -47,6 +49,8 @@ const JobOptions& SWI_InversionBatch::declaredOptions()
         JobOption::flag("m_chk_allow_thickness_update", true),
         // The analysis the inversion is stored under.
         JobOption::name("analysis_name", "Inversion"),
+        // The model inverted.
+        JobOption::name(kSwiModelKey, true),
     };
     return options;
 }
@@ -64,12 +68,13 @@ int32_t SWI_InversionBatch::worker_count(int32_t hardware, size_t locations)
 
 void SWI_InversionBatch::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
     setJobName("SWI inversion");
+    // The options as the class declares them; the whole record takes the
+    // settings the inversion ran with and is kept with its results.
+    const JobRecord o = record(declaredOptions());
     std::string modelName;
-    if (!swi_job_open(*this, "SWI_InversionBatch::run()", m_merge, m_model, modelName)) return;
-    DataStore& o = *m_options;
-    const std::string analysis = declaredOptions().text(o, "analysis_name");
+    if (!swi_job_open(*this, o, "SWI_InversionBatch::run()", m_merge, m_model, modelName)) return;
+    const std::string analysis = o.text("analysis_name");
     if (!path_name_valid(analysis)) {
         return result_failed("SWI_InversionBatch::run() refused analysis name \"" + name_printable(analysis) +
                              "\": " + path_name_refusal(analysis) + "; nothing inverted");
@@ -80,17 +85,17 @@ void SWI_InversionBatch::run()
 
     // Layer counts outside 1 .. 10 and modes outside 0 .. 2 are clamped: no
     // layer at all would divide by zero in the initial model.
-    N = declaredOptions().count(o, "m_combo_layer_count");
-    MaxMode = declaredOptions().count(o, "m_combo_max_mode");
-    MinFreq = declaredOptions().number(o, "m_le_min_freq");
-    MaxFreq = declaredOptions().number(o, "m_le_max_freq");
-    Poisson = declaredOptions().number(o, "m_le_poisson");
-    Rho = declaredOptions().number(o, "m_le_density");
-    VelocityStep = declaredOptions().number(o, "m_le_velstep");
-    EdgeRange = declaredOptions().number(o, "m_le_edgedist");
-    EdgeWeight = declaredOptions().number(o, "m_le_edgeweight");
-    m_total_thickness = declaredOptions().number(o, "m_le_total_thickness");
-    m_allow_thickness_update = declaredOptions().flag(o, "m_chk_allow_thickness_update");
+    N = o.count("m_combo_layer_count");
+    MaxMode = o.count("m_combo_max_mode");
+    MinFreq = o.number("m_le_min_freq");
+    MaxFreq = o.number("m_le_max_freq");
+    Poisson = o.number("m_le_poisson");
+    Rho = o.number("m_le_density");
+    VelocityStep = o.number("m_le_velstep");
+    EdgeRange = o.number("m_le_edgedist");
+    EdgeWeight = o.number("m_le_edgeweight");
+    m_total_thickness = o.number("m_le_total_thickness");
+    m_allow_thickness_update = o.flag("m_chk_allow_thickness_update");
     AnalysisDF = 0.25;
     const char* who = "SWI_InversionBatch::run() ";
     std::cout << who << " N " << N << std::endl;
@@ -105,20 +110,21 @@ void SWI_InversionBatch::run()
     std::cout << who << " AllowThicknessUpdate " << m_allow_thickness_update << std::endl;
     std::cout << who << " Conversion " << m_model->m_unit_factor << std::endl;
     std::cout << who << " MaxMode " << MaxMode << std::endl;
-    o.value_set_int("MaxMode", MaxMode);
-    o.value_set("Units", m_model->m_units);
-    o.value_set_int("N", N);
-    o.value_set_double("Poisson", Poisson);
-    o.value_set_double("Rho", Rho);
-    o.value_set_double("VelocityStep", VelocityStep);
-    o.value_set_double("Conversion", m_model->m_unit_factor);
-    o.value_set_double("MinFreq", MinFreq);
-    o.value_set_double("MaxFreq", MaxFreq);
-    o.value_set_double("EdgeRange", EdgeRange);
-    o.value_set_double("EdgeWeight", EdgeWeight);
-    o.value_set_double("AnalysisDF", AnalysisDF);
-    o.value_set_double("TotalThickness", m_total_thickness);
-    o.value_set("AllowThicknessUpdate", m_allow_thickness_update ? "1" : "0");
+    DataStore& settings = record_whole();
+    settings.value_set_int("MaxMode", MaxMode);
+    settings.value_set("Units", m_model->m_units);
+    settings.value_set_int("N", N);
+    settings.value_set_double("Poisson", Poisson);
+    settings.value_set_double("Rho", Rho);
+    settings.value_set_double("VelocityStep", VelocityStep);
+    settings.value_set_double("Conversion", m_model->m_unit_factor);
+    settings.value_set_double("MinFreq", MinFreq);
+    settings.value_set_double("MaxFreq", MaxFreq);
+    settings.value_set_double("EdgeRange", EdgeRange);
+    settings.value_set_double("EdgeWeight", EdgeWeight);
+    settings.value_set_double("AnalysisDF", AnalysisDF);
+    settings.value_set_double("TotalThickness", m_total_thickness);
+    settings.value_set("AllowThicknessUpdate", m_allow_thickness_update ? "1" : "0");
 
     smooth_picks();
 
@@ -129,7 +135,6 @@ void SWI_InversionBatch::run()
     for (int32_t m = 0; m < m_worker_count; ++m) {
         auto w = std::make_unique<SWI_InversionBatch>();
         w->m_finishOnDestroy = false;
-        w->m_options = m_options;
         w->m_merge = m_merge;
         w->m_model = m_model;
         w->m_collection = m_collection;
@@ -156,12 +161,13 @@ void SWI_InversionBatch::run()
                                    "SWI_InversionBatch::run()", [&](size_t t) { workers[t]->run_subset(); });
     std::cout << "SWI_InversionBatch::run() Done, save results " << std::endl;
 
-    m_collection->settings = m_options->clone();
+    m_collection->settings = settings.clone();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = m_model->m_path + "/inversions";
-    if (!save_check(fs.dir_create(folder), folder)) return;
+    const RootPath folder = VelmoraAppData::root_path_of(m_model->m_path).child("inversions");
+    if (!save_check(fs.dir_create(folder), folder.text())) return;
     m_collection->name = analysis;
-    if (!save_check(m_collection->save(folder + "/" + analysis), folder + "/" + analysis)) return;
+    const RootPath saved = folder.child(analysis);
+    if (!save_check(m_collection->save(saved.text()), saved.text())) return;
     result_success();
 }
 

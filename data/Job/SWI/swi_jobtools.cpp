@@ -2,6 +2,7 @@
 
 #include "data/Job/executeflow.h"
 #include "data/Job/job_base.h"
+#include "data/Job/jobrecord.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_model.h"
 #include "data/Shared/datastore.h"
@@ -24,24 +25,24 @@ namespace {
 constexpr const char* kSource = "data/Job/SWI/swi_jobtools";
 }
 
-bool swi_job_open(Job_Base& job, const std::string& who, std::shared_ptr<Program_Merge>& merge,
+bool swi_job_open(Job_Base& job, const JobRecord& o, const std::string& who, std::shared_ptr<Program_Merge>& merge,
                   std::shared_ptr<SWI_Model>& model, std::string& modelName)
 {
-    DataStore& o = *job.m_options;
-    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath)) {
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
+    if (mergeName.empty() || root.empty()) {
         job.result_failed(who + " needs Merge_Name and VelmoraPath; nothing done");
         return false;
     }
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    modelName = o.value_get(Hdr::ModelName_SWI, "");
+    modelName = o.text(kSwiModelKey);
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) {
         job.result_failed(who + " " + reason + "; nothing done");
         return false;
     }
     if (!path_name_valid(modelName)) {
-        job.result_failed(who + " refused model name \"" + name_printable(modelName) + "\"; nothing done");
+        job.result_failed(who + " refused model name \"" + name_printable(modelName) + "\" (" + kSwiModelKey +
+                          "): " + path_name_refusal(modelName) + "; nothing done");
         return false;
     }
     job.info_set(JobInfo::Merge_Name, mergeName);

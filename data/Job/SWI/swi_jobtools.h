@@ -9,16 +9,22 @@
 namespace Tarnwick {
 
 class Job_Base;
+class JobRecord;
 class Program_Merge;
 class SWI_Model;
 
 // What the surface-wave jobs that work on an existing model share.
 
-// Reads "Merge_Name", "VelmoraPath" and "ModelName_SWI", opens the merge and
-// the model. A missing key, a name that is not a single path component, a
-// missing data root, merge or model folder, or a model without supergathers:
-// "Result" "Failed" with the reason (printed by `who`), false.
-bool swi_job_open(Job_Base& job, const std::string& who, std::shared_ptr<Program_Merge>& merge,
+// The model a surface-wave job works on: a name the class declares
+// (JobOption::name), refused with the one name rule's reason.
+inline constexpr const char* kSwiModelKey = "ModelName_SWI";
+
+// Opens the merge and the model that the job's record (`o`, its declared
+// view, which declares kSwiModelKey) names. A missing merge or data root, a
+// model name that is not a single path component, a missing data root,
+// merge or model folder, or a model without supergathers: "Result" "Failed"
+// with the reason (printed by `who`), false.
+bool swi_job_open(Job_Base& job, const JobRecord& o, const std::string& who, std::shared_ptr<Program_Merge>& merge,
                   std::shared_ptr<SWI_Model>& model, std::string& modelName);
 
 // The threads to use for `tasks` pieces of work: at most max(1, hardware)

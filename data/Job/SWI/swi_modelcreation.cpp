@@ -4,6 +4,7 @@
 #include "data/Gather/gather_iterator.h"
 #include "data/Job/executeflow.h"
 #include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/SWI/swi_analysis.h"
@@ -13,8 +14,10 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -32,6 +35,8 @@ const JobOptions& SWI_ModelCreation::declaredOptions()
         JobOption::number("le_cmp_radius", 100.0, 1.0, 30000.0),
         JobOption::flag("chk_2d", false),
         JobOption::flag("chk_polygon", false),
+        // Supergathers by CMP bins or by shot (or station) gathers.
+        JobOption::choice(Hdr::Method, "Shot", {"Shot", "CMP"}),
     };
     return options;
 }
@@ -41,29 +46,28 @@ SWI_ModelCreation::~SWI_ModelCreation() = default;
 
 void SWI_ModelCreation::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
     setJobName("SWI data extraction");
     m_description = std::make_shared<DataStore>();
     setCurrent("Loop over gathers");
-    DataStore& o = *m_options;
-    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath))
+    // The options as the class declares them, and nothing else of the record.
+    const JobRecord o = record(declaredOptions());
+    if (o.merge().empty() || o.root().empty())
         return result_failed("SWI_ModelCreation::run() needs Merge_Name and VelmoraPath; no model made");
-    m_cmp = o.value_get(Hdr::Method, "Shot") == "CMP";
-    m_2d = declaredOptions().flag(o, "chk_2d");
-    if (extract(m_cmp && !m_2d)) result_success();
+    m_cmp = o.text(Hdr::Method) == "CMP";
+    m_2d = o.flag("chk_2d");
+    if (extract(o, m_cmp && !m_2d)) result_success();
 }
 
-bool SWI_ModelCreation::extract(bool cmp)
+bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
 {
     const std::string who = cmp ? "SWI_ModelCreation::run_cmp()" : "SWI_ModelCreation::run_shot()";
-    DataStore& o = *m_options;
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    const std::string name = declaredOptions().text(o, "le_name");
-    m_max_offset = declaredOptions().number(o, "le_max_off");
-    m_bin_spacing = declaredOptions().number(o, "le_cmp_spacing");
-    m_bin_radius = declaredOptions().number(o, "le_cmp_radius");
-    m_polygon_limit = declaredOptions().flag(o, "chk_polygon");
+    const std::string mergeName = o.merge();
+    const std::string root = o.root();
+    const std::string name = o.text("le_name");
+    m_max_offset = o.number("le_max_off");
+    m_bin_spacing = o.number("le_cmp_spacing");
+    m_bin_radius = o.number("le_cmp_radius");
+    m_polygon_limit = o.flag("chk_polygon");
     info_set(JobInfo::Merge_Name, mergeName);
 
     if (!path_name_valid(name)) {
@@ -122,9 +126,9 @@ bool SWI_ModelCreation::extract(bool cmp)
         result_failed(who + " " + refusal + "; no model made");
         return false;
     }
-    const std::string building = build.path();
-    m_gathers = building + "/gathers";
-    if (!fs.dir_create(m_gathers)) {
+    const RootPath building = VelmoraAppData::root_path_of(build.path());
+    m_gathers = building.child("gathers").text();
+    if (!fs.dir_create(building.child("gathers"))) {
         result_failed(who + " cannot make the model folder " + m_gathers + "; no model made");
         return false;
     }
@@ -209,15 +213,15 @@ bool SWI_ModelCreation::extract(bool cmp)
     d.value_set_double(Hdr::BinSpacing, m_bin_spacing);
     d.value_set_double("BinRadius", m_bin_radius);
     d.value_set(Hdr::MinLineFold, std::to_string(m_line_fold));
-    const std::string descriptionPath = building + "/Description.file";
-    if (!save_check(fs.dataStore_save(descriptionPath, m_description), descriptionPath)) return false;
+    const RootPath descriptionPath = building.child("Description.file");
+    if (!save_check(fs.dataStore_save(descriptionPath, m_description), descriptionPath.text())) return false;
 
     auto lookup = std::make_shared<Buffer>(4 + m_lookup.size() * SWI_Shot_Gather_Info::kRecordBytes);
     lookup->putInt32(static_cast<int32_t>(m_lookup.size()));
     for (const auto& [key, info] : m_lookup) info->serialize(lookup);
     std::cout << "SWI_ModelCreation::run() serialize" << std::endl;
-    const std::string lookupPath = building + "/shot_seismic_lookup";
-    if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath)) return false;
+    const RootPath lookupPath = building.child("shot_seismic_lookup");
+    if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath.text())) return false;
     if (!build.commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
         result_failed(who + " " + refusal + ": " + fs.failure_reason(m_folder) + "; no model made");
         return false;

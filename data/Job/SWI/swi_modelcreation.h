@@ -63,7 +63,7 @@ private:
     using Key = std::pair<int64_t, int64_t>;
     // The whole extraction; false (with "Result" "Failed") when nothing was
     // written.
-    bool extract(bool cmp);
+    bool extract(const JobRecord& o, bool cmp);
     void assign(const Key& key, double x, double y, bool located, float sampleInterval, int32_t samples,
                 double offset, double azimuth, double shotX, double shotY, double shotZ, double stationX,
                 double stationY, double stationZ, const std::shared_ptr<class Array_Float_1D>& samplesArray);

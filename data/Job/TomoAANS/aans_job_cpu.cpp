@@ -80,7 +80,7 @@ const JobOptions& AANS_Job_Base::declaredOptions()
 }
 
 AANS_Job_Base::AANS_Job_Base()
-    : TomoInversion_Job({kSource, "AANS_Job_Base::prep", "AANS_Job_CPU", "AANS", false, &declaredOptions(), 200})
+    : TomoInversion_Job({kSource, "AANS_Job_Base::prep", "AANS_Job_CPU", "AANS", false, 200})
 {
 }
 
@@ -96,10 +96,9 @@ bool AANS_Job_Base::prep_drop()
     return false;
 }
 
-bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
+bool AANS_Job_Base::prep(const JobRecord& o, DataStore& whole)
 {
-    DataStore& o = *options;
-    const std::string modelName = declaredOptions().text(o, Hdr::ModelName_AANS);
+    const std::string modelName = o.text(Hdr::ModelName_AANS);
     std::string newName;
     if (!prep_merge(o, modelName, newName)) return prep_drop();
     // The opening hands out no model with a damaged part: the inversion
@@ -110,24 +109,24 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     AANS_Model& tomo = *m_tomo;
     if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 
-    prep_iterations(o);
+    prep_iterations(o, whole);
     prep_begin(tomo);
 
-    m_use_gradient_code = declaredOptions().flag(o, "chkExperiment");
+    m_use_gradient_code = o.flag("chkExperiment");
     if (m_use_gradient_code) tomo.history_add("Gradient velocity update turned on!", false, false, false);
 
     prep_smoothV(o, tomo);
 
-    m_shallowMaxOffset = declaredOptions().number(o, "le_shallow_max_offset");
-    m_shallowMaxDepth = declaredOptions().number(o, "le_shallow_max_depth");
+    m_shallowMaxOffset = o.number("le_shallow_max_offset");
+    m_shallowMaxDepth = o.number("le_shallow_max_depth");
     tomo.history_add(format_c("Shallow constraint max offset: %d", nearest(m_shallowMaxOffset)), false, false, false);
     tomo.history_add(format_c("Shallow constraint max depth: %d", nearest(m_shallowMaxDepth)), false, false, false);
-    m_shallowConstrain = declaredOptions().flag(o, "chk_shallow_constrain");
+    m_shallowConstrain = o.flag("chk_shallow_constrain");
     tomo.history_add(m_shallowConstrain ? "Shallow constraint applied" : "Shallow constraint not applied", false, false,
                      false);
 
-    m_outsidePolygon = declaredOptions().flag(o, "rad_outside_polygon");
-    m_insidePolygon = declaredOptions().flag(o, "rad_inside_polygon");
+    m_outsidePolygon = o.flag("rad_outside_polygon");
+    m_insidePolygon = o.flag("rad_inside_polygon");
     const bool polygonValid = m_merge->polygon_valid();
     m_outsidePolygon = m_outsidePolygon && polygonValid;
     m_insidePolygon = m_insidePolygon && polygonValid;
@@ -139,7 +138,7 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     m_blending = false;
     m_blendSlowness.reset();
     m_blendFunction.reset();
-    if (declaredOptions().flag(o, Hdr::UseBlendFunction) && tomo.threeD_exists(Hdr::BlendFunction)) {
+    if (o.flag(Hdr::UseBlendFunction) && tomo.threeD_exists(Hdr::BlendFunction)) {
         m_blending = true;
         m_blendSlowness = tomo.threeD_Get(Hdr::Slowness)->clone();
         m_blendFunction = tomo.threeD_Get(Hdr::BlendFunction)->clone();
@@ -175,7 +174,7 @@ void AANS_Job_CPU::threads_size(unsigned hardwareThreads, int64_t systemMemoryMb
 
 bool AANS_Job_CPU::prepModels()
 {
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     AANS_Model& tomo = *m_tomo;
     tomo.sums_reset(false, false);
 
@@ -188,7 +187,7 @@ bool AANS_Job_CPU::prepModels()
     int32_t modelCount = 1;
     threads_size(hardware, systemMemory, modelSizeMb, threads, modelCount, m_threadsPerModel);
     tomo.history_add(format_c("Number of threads per machine: %d", threads), false, false, false);
-    const int32_t requested = declaredOptions().count(o, "leMaxThreads");
+    const int32_t requested = o.count("leMaxThreads");
     const int32_t totalThreads = modelCount * m_threadsPerModel;
     std::cout << "AANS_Job_CPU::prepModels() " << " geometrySizeMB " << 0 << " modelSizeMB " << modelSizeMb
               << " system_memory " << systemMemory << " system_threads " << threads << " requested_threads "
@@ -197,16 +196,16 @@ bool AANS_Job_CPU::prepModels()
               << m_threadsPerModel << " totalThreads " << totalThreads << " shots " << tomo.table_shot()->row_count()
               << " stations " << tomo.table_station()->row_count() << std::endl;
 
-    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(declaredOptions(), o);
-    const bool tune = declaredOptions().flag(o, "chk_inner_offset_tune");
-    const double tuneMultiplier = declaredOptions().number(o, "le_inner_offset_tune_multiplier");
-    const double tuneOffset = declaredOptions().number(o, "le_inner_offset_tune_offset");
+    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(o);
+    const bool tune = o.flag("chk_inner_offset_tune");
+    const double tuneMultiplier = o.number("le_inner_offset_tune_multiplier");
+    const double tuneOffset = o.number("le_inner_offset_tune_offset");
     if (tune) {
         tomo.history_add("Shallow layer tuning on", false, false, false);
         tomo.history_add("Shallow layer tuning depth " + format_c("%f", tuneMultiplier), false, false, false);
         tomo.history_add("Shallow layer tuning offset " + format_c("%f", tuneOffset), false, false, false);
     }
-    const bool innerZoom = declaredOptions().flag(o, "chkInnerZoom");
+    const bool innerZoom = o.flag("chkInnerZoom");
     if (innerZoom) tomo.history_add("Inner offset enhancement", false, false, false);
     tomo.history_add("Fast propagation NOT used", false, false, false);
     offsets.history(tomo);
@@ -214,7 +213,7 @@ bool AANS_Job_CPU::prepModels()
     m_models.clear();
     for (int32_t m = 0; m < modelCount; ++m) m_models.push_back(tomo.clone(true, false));
 
-    if (declaredOptions().flag(o, "chk_save_pick_tomovns")) {
+    if (o.flag("chk_save_pick_tomovns")) {
         // The job goes on and ends "Failed", naming the dataset.
         std::string failed;
         if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed)) save_failed(failed);
@@ -398,9 +397,10 @@ bool AANS_Job_CPU::workers_run(int32_t iteration)
 
 void AANS_Job_CPU::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
-    if (!prep(m_options)) {
+    // The options as the class declares them; the whole record only takes
+    // back the iterations it ran.
+    const JobRecord o = record(declaredOptions());
+    if (!prep(o, record_whole())) {
         prep_failed(*this);
         return;
     }
@@ -413,27 +413,27 @@ void AANS_Job_CPU::run()
     AANS_Model& tomo = *m_tomo;
     const auto tomoPtr = m_tomo;
 
-    const bool edgeStabilization = declaredOptions().flag(o, "chkEdgeStabilization");
+    const bool edgeStabilization = o.flag("chkEdgeStabilization");
     if (edgeStabilization) tomo.history_add("Edge stabilization selected", false, false, false);
-    const bool weightVelSq = declaredOptions().flag(o, "radWeightVelSq");
-    const bool weightDepth = declaredOptions().flag(o, "radWeightDepth");
-    const bool weightDepthSq = declaredOptions().flag(o, "radWeightDepthSq");
+    const bool weightVelSq = o.flag("radWeightVelSq");
+    const bool weightDepth = o.flag("radWeightDepth");
+    const bool weightDepthSq = o.flag("radWeightDepthSq");
     tomo.history_add(weightDepthSq   ? "Depth-index weighting - squared"
                      : weightDepth   ? "Depth-index weighting - linear"
                      : weightVelSq   ? "Node velocity weighting - inverse square"
                                      : "Offset weighting (no depth)",
                      false, false, false);
-    const bool shallowModel = declaredOptions().flag(o, "chkShallowModel");
+    const bool shallowModel = o.flag("chkShallowModel");
     if (shallowModel) tomo.history_add("Shallow model mitigation applied", false, false, false);
 
-    const bool vti = declaredOptions().flag(o, "chkComputeVTI");
+    const bool vti = o.flag("chkComputeVTI");
     tomo.m_vti = vti;
     for (auto& m : m_models) m->m_vti = vti;
     tomo.dataStore()->value_set_bool("VTI", vti);
-    const double epsilon = declaredOptions().number(o, "leVTIEpsilon");
-    const double minEpsilon0 = declaredOptions().number(o, "leVTIMinEpsilon0");
-    const double minEpsilon1 = declaredOptions().number(o, "leVTIMinEpsilon1");
-    const double minEpsilonDepth1 = declaredOptions().number(o, "leVTIMinEpsilonDepth1");
+    const double epsilon = o.number("leVTIEpsilon");
+    const double minEpsilon0 = o.number("leVTIMinEpsilon0");
+    const double minEpsilon1 = o.number("leVTIMinEpsilon1");
+    const double minEpsilonDepth1 = o.number("leVTIMinEpsilonDepth1");
     if (vti) {
         tomo.threeD_Get(Hdr::VTI_Epsilon)->fill(static_cast<float>(epsilon));
         tomo.threeD_Get(Hdr::VTI_Delta)->fill(static_cast<float>(epsilon));
@@ -460,7 +460,7 @@ void AANS_Job_CPU::run()
 
     const int32_t I = m_iterations;
     const int32_t lastPass = m_justComputeError ? 0 : I;
-    const std::string pickName = declaredOptions().text(o, Hdr::Pick_Name);
+    const std::string pickName = o.text(Hdr::Pick_Name);
     double residualScale = 1000.0;
     const auto clipSlowness = [&] {
         tomo.threeD_Get(Hdr::Slowness)

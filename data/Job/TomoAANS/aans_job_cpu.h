@@ -13,6 +13,7 @@
 namespace Tarnwick {
 
 class JobOptions;
+class JobRecord;
 
 class AANS_Model;
 class DataStore;
@@ -31,9 +32,9 @@ public:
     // (m_pickTables); false, after one printed line, when the job cannot run
     // (names refused, a data root that is not known, no merge, no model, a
     // model without shots or stations, a pick column that no dataset has, no
-    // pick in the offset window): nothing is written then. The clamped
-    // "leIterations" is written back.
-    bool prep(const std::shared_ptr<DataStore>& options);
+    // pick in the offset window): nothing is written then. The iterations
+    // ("leIterations") are written back into the whole record.
+    bool prep(const JobRecord& o, DataStore& whole);
 
     std::shared_ptr<AANS_Model> m_tomo;
     bool m_use_gradient_code = true;

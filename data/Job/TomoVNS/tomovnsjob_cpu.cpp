@@ -17,6 +17,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/iterator_disktable.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -47,6 +48,12 @@ const std::vector<const char*> kTracesColumnsFloat = {Hdr::Offset, Hdr::Azimuth,
 const char* kResidualBlend = "ResidualBlend";
 const char* kResidualScalar = "ResidualScalar";
 const char* kVelInit = "VelInit";
+// The keys of the sibling-product write-back's record.
+const char* kCardovaneHome = "brellinhome";
+const char* kCardovaneProject = "project";
+const char* kCardovaneInput = "vns_input";
+const char* kCardovaneOutput = "vns_output";
+const char* kCardovaneVersion = "version";
 
 void history(TomoVNS& model, const std::string& line) { model.history_add(line, false, false, false); }
 
@@ -76,6 +83,29 @@ void printRange(const char* label, const std::shared_ptr<Array_Double_1D>& a)
         }
     }
     std::cout << "rs1d_pilot_static" << label << lo << " to " << hi << std::endl;
+}
+
+// The sibling-product write-back's record ("cardovane"): the project's home
+// folder, the project, its input and output models and its version (only
+// printed).
+const JobOptions& cardovaneOptions()
+{
+    static const JobOptions options{
+        JobOption::path(kCardovaneHome, true),
+        JobOption::name(kCardovaneProject, true),
+        JobOption::name(kCardovaneInput, true),
+        JobOption::name(kCardovaneOutput, true),
+        JobOption::name(kCardovaneVersion, false),
+    };
+    return options;
+}
+
+// The joint inversion's residual-statics record: the residual statics checks
+// it as its own.
+const JobOptions& jointResidualOptions()
+{
+    static const JobOptions options{};
+    return options;
 }
 
 }  // namespace
@@ -122,12 +152,19 @@ const JobOptions& TomoJob_Base::declaredOptions()
             JobOption::flag("radWeightDepthSq", true),
             JobOption::flag("chkEdgeStabilization", false),
             JobOption::flag("chk_near_apply", false),
+            // The statics column the residual constraint follows.
+            JobOption::name("residualCombo", false).when("chk_apply_residual"),
+            // The residual-statics options of a joint inversion, handed whole
+            // to the residual statics, which reads them as its own.
+            JobOption::childRecord("residual_options", jointResidualOptions()).when("joint_inversion"),
+            // The sibling project the model is written back into.
+            JobOption::childRecord("cardovane", cardovaneOptions()).when("is_cardovane"),
         }};
     return options;
 }
 
 TomoJob_Base::TomoJob_Base()
-    : TomoInversion_Job({kSource, "TomoJob_Base::prep", "TomoVNSJob_CPU", "VNS", true, &declaredOptions(), 100})
+    : TomoInversion_Job({kSource, "TomoJob_Base::prep", "TomoVNSJob_CPU", "VNS", true, 100})
 {
     m_machine.hardwareThreads = hardware_thread_count;
     m_machine.physicalMemoryMb = physical_memory_mb;
@@ -202,14 +239,13 @@ double TomoJob_Base::residual_scale(const float* slowness, const float* nodeZ, i
     return best * 0.01;
 }
 
-bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
+bool TomoJob_Base::prep(const JobRecord& o, DataStore& whole)
 {
-    DataStore& o = *options;
-    const std::string modelName = declaredOptions().text(o, Hdr::ModelName_VNS);
-    m_computeAnis = declaredOptions().flag(o, "chkComputeAnis");
-    m_maxAnis = declaredOptions().number(o, "leMaxAnis");
-    m_anisSmoothH = declaredOptions().count(o, "leAnisSmoothH");
-    m_anisSmoothV = declaredOptions().count(o, "leAnisSmoothV");
+    const std::string modelName = o.text(Hdr::ModelName_VNS);
+    m_computeAnis = o.flag("chkComputeAnis");
+    m_maxAnis = o.number("leMaxAnis");
+    m_anisSmoothH = o.count("leAnisSmoothH");
+    m_anisSmoothV = o.count("leAnisSmoothV");
     std::string newName;
     if (!prep_merge(o, modelName, newName)) return prep_drop();
     // The opening hands out no model with a damaged part: the inversion
@@ -220,24 +256,24 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     TomoVNS& tomo = *m_tomo;
     if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 
-    prep_iterations(o);
-    m_gaussSeidel = declaredOptions().flag(o, "GaussSeidel");
+    prep_iterations(o, whole);
+    m_gaussSeidel = o.flag("GaussSeidel");
     m_loopEnds.clear();
     m_loopNumber = 1;
     if (m_gaussSeidel) {
-        m_outerLoops = declaredOptions().count(o, "le_gauss_num_outer_loops");
-        m_loopIterations = declaredOptions().count(o, "le_gauss_num_iterations");
+        m_outerLoops = o.count("le_gauss_num_outer_loops");
+        m_loopIterations = o.count("le_gauss_num_iterations");
         m_iterations = gauss_seidel_schedule(m_outerLoops, m_loopIterations, m_loopEnds);
     }
     prep_begin(tomo);
     if (!m_justComputeError && m_gaussSeidel) history(tomo, "Gauss-Seidel velocity-residual update");
 
-    history(tomo, declaredOptions().flag(o, "chk_new_update") ? "New weight update scheme ON"
+    history(tomo, o.flag("chk_new_update") ? "New weight update scheme ON"
                                                             : "New weight update scheme OFF");
 
-    const bool constantVti = declaredOptions().flag(o, "chk_apply_constant_vti");
-    const double vtiDelta = declaredOptions().number(o, "le_constant_vti_delta");
-    const double vtiEpsilon = declaredOptions().number(o, "le_constant_vti_eps");
+    const bool constantVti = o.flag("chk_apply_constant_vti");
+    const double vtiDelta = o.number("le_constant_vti_delta");
+    const double vtiEpsilon = o.number("le_constant_vti_eps");
     if (constantVti) {
         tomo.m_vtiConstantApply = true;
         tomo.m_vtiConstantDelta = vtiDelta;
@@ -250,11 +286,11 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
         history(tomo, "Constant VTI NOT applied");
     }
 
-    m_linearSpacing = !declaredOptions().flag(o, "chkNewProfile");
+    m_linearSpacing = !o.flag("chkNewProfile");
     history(tomo, m_linearSpacing ? "Linear horizontal node spacing" : "Nonlinear horizontal node spacing");
 
-    m_savePicks = declaredOptions().flag(o, "chk_save_pick_tomovns");
-    m_useExperiment = declaredOptions().flag(o, "chkExperiment");
+    m_savePicks = o.flag("chk_save_pick_tomovns");
+    m_useExperiment = o.flag("chkExperiment");
     if (m_useExperiment) history(tomo, "Experimental slope code turned on!");
 
     prep_smoothV(o, tomo);
@@ -262,10 +298,10 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
 
     m_blendSlowness.reset();
     m_blendWeights.reset();
-    prep_residual(options);
+    prep_residual(o);
 
     m_blending = false;
-    if (!m_applyResidual && declaredOptions().flag(o, Hdr::UseBlendFunction) && tomo.threeD_exists(Hdr::BlendFunction)) {
+    if (!m_applyResidual && o.flag(Hdr::UseBlendFunction) && tomo.threeD_exists(Hdr::BlendFunction)) {
         m_blending = true;
         m_blendSlowness = tomo.threeD_Get(Hdr::Slowness)->clone();
         m_blendWeights = tomo.threeD_Get(Hdr::BlendFunction)->clone();
@@ -283,12 +319,11 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     return ready || prep_drop();
 }
 
-void TomoJob_Base::prep_residual(const std::shared_ptr<DataStore>& options)
+void TomoJob_Base::prep_residual(const JobRecord& o)
 {
-    DataStore& o = *options;
     TomoVNS& tomo = *m_tomo;
-    m_applyResidual = declaredOptions().flag(o, "chk_apply_residual");
-    m_residualColumn = o.value_get("residualCombo", "");
+    m_applyResidual = o.flag("chk_apply_residual");
+    m_residualColumn = o.text("residualCombo");
     m_residualDeepest = 0;
     const auto shots = tomo.table_shot();
     const auto stations = tomo.table_station();
@@ -378,7 +413,7 @@ void TomoJob_Base::prep_residual(const std::shared_ptr<DataStore>& options)
     L = std::min(L, nz - 1);
     m_residualDeepest = L;
 
-    const double a = declaredOptions().number(o, "leResidualConstraint");
+    const double a = o.number("leResidualConstraint");
     const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j) {
@@ -439,51 +474,46 @@ void TomoJob_Base::prep_residual(const std::shared_ptr<DataStore>& options)
 // Sibling-product write-back
 // ============================================================================
 
-TomoVNSJob_Cardovane::TomoVNSJob_Cardovane(const std::shared_ptr<DataStore>& options,
-                                           const std::shared_ptr<Program_Merge>& merge,
+TomoVNSJob_Cardovane::TomoVNSJob_Cardovane(const JobRecord& o, const std::shared_ptr<Program_Merge>& merge,
                                            const std::shared_ptr<TomoVNS>& model)
-    : m_options(options), m_merge(merge), m_model(model)
+    : m_merge(merge), m_model(model)
 {
-    if (!m_options) return;
-    is_cardovane = TomoJob_Base::declaredOptions().flag(*m_options, "is_cardovane");
-    if (is_cardovane && m_options->tree_exists("cardovane"))
-        m_cardovane = m_options->tree_get("cardovane");
-    else
-        is_cardovane = false;
+    is_cardovane = o.flag("is_cardovane") && o.holds("cardovane");
+    if (!is_cardovane) return;
+    const JobRecord c = o.child("cardovane");
+    for (const char* key : {kCardovaneOutput, kCardovaneHome, kCardovaneProject, kCardovaneInput})
+        if (!c.holds(key)) m_missing += (m_missing.empty() ? "" : ", ") + std::string(key);
+    m_output = c.text(kCardovaneOutput);
+    m_home = c.text(kCardovaneHome);
+    m_version = c.text(kCardovaneVersion);
+    m_project = c.text(kCardovaneProject);
+    m_input = c.text(kCardovaneInput);
 }
 
 bool TomoVNSJob_Cardovane::save()
 {
-    if (!is_cardovane || !m_cardovane || !m_model) return true;
-    DataStore& c = *m_cardovane;
-    const char* keys[] = {"vns_output", "brellinhome", "version", "project", "vns_input"};
-    std::string values[5];
-    std::string missing;
-    for (int q = 0; q < 5; ++q) {
-        const bool present = c.value_get_required(keys[q], values[q]);
-        if (!present && q != 2) missing += (missing.empty() ? "" : ", ") + std::string(keys[q]);
-    }
-    const std::string& output = values[0];
-    const std::string& home = values[1];
-    const std::string& project = values[3];
-    const std::string& input = values[4];
-    std::cout << "TomoJob_Base::save_cardovane " << " brellinhome " << home << " vns_output " << output
-              << " version " << values[2] << " project " << project << " vns_input " << input << std::endl;
+    if (!is_cardovane || !m_model) return true;
+    std::cout << "TomoJob_Base::save_cardovane " << " brellinhome " << m_home << " vns_output " << m_output
+              << " version " << m_version << " project " << m_project << " vns_input " << m_input << std::endl;
+    // A record run without the launcher's check: the names as the one name
+    // rule takes them.
     std::string refused;
-    for (const std::string* name : {&project, &input, &output})
-        if (!path_name_valid(*name)) refused += (refused.empty() ? "\"" : ", \"") + *name + "\"";
-    if (!missing.empty() || !refused.empty() || home.empty()) {
+    for (const std::string* name : {&m_project, &m_input, &m_output})
+        if (!name->empty() && !path_name_valid(*name)) refused += (refused.empty() ? "\"" : ", \"") + *name + "\"";
+    if (!m_missing.empty() || !refused.empty() || m_home.empty()) {
         VELMORA_REPORT("TomoJob_Base::save_cardovane " +
-                       (missing.empty() ? std::string() : "missing " + missing + " ") +
+                       (m_missing.empty() ? std::string() : "missing " + m_missing + " ") +
                        (refused.empty() ? std::string() : "refused " + refused + " ") +
                        "; the write-back is off for this run");
         is_cardovane = false;
         return true;
     }
-    const std::string base = home + "/RefractionProjects/" + project + "/TomoVNS/";
-    std::cout << " vns_in_path " << base + input << " vns_out_path " << base + output << std::endl;
-    m_target = base + output;
-    return m_model->cardovane_write(home, project, input, output);
+    const RootPath base =
+        VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project).child("TomoVNS");
+    std::cout << " vns_in_path " << base.child(m_input).text() << " vns_out_path " << base.child(m_output).text()
+              << std::endl;
+    m_target = base.child(m_output).text();
+    return m_model->cardovane_write(m_home, m_project, m_input, m_output);
 }
 
 void TomoVNSJob_Cardovane::finish()
@@ -519,7 +549,7 @@ void TomoVNSJob_CPU::threads_size(unsigned hardwareThreads, int32_t maxThreads, 
 
 bool TomoVNSJob_CPU::prepModels()
 {
-    DataStore& o = *m_options;
+    const JobRecord o = record(declaredOptions());
     TomoVNS& tomo = *m_tomo;
     for (const char* name : {Hdr::Count, Hdr::Weight, Hdr::Change, Hdr::Error}) tomo.threeD_Get(name);
 
@@ -528,7 +558,7 @@ bool TomoVNSJob_CPU::prepModels()
     const int64_t modelSizeMb = tomo.memory_total() / kBytesPerMiB + 1;
     const int64_t systemMemory = m_machine.physicalMemoryMb ? m_machine.physicalMemoryMb() : physical_memory_mb();
     const unsigned hardware = m_machine.hardwareThreads ? m_machine.hardwareThreads() : hardware_thread_count();
-    const int32_t maxThreads = declaredOptions().count(o, "leMaxThreads");
+    const int32_t maxThreads = o.count("leMaxThreads");
     int32_t threads = 2, modelCount = 1;
     threads_size(hardware, maxThreads, systemMemory, modelSizeMb, threads, modelCount, m_threadsPerModel);
     history(tomo, format_c("Number of threads per machine: %d", threads));
@@ -540,7 +570,7 @@ bool TomoVNSJob_CPU::prepModels()
     std::cout << "  m_tomo->shotTable()->row_count() " << tomo.table_shot()->row_count() << std::endl;
     std::cout << "  m_tomo->stationTable()->row_count() " << tomo.table_station()->row_count() << std::endl;
 
-    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(declaredOptions(), o);
+    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(o);
     const double maxOff = offsets.maxOff;
     const double binWidth = m_merge->dataStore() && m_merge->dataStore()->value_get("Units", "Feet") == "Feet" ? 100.0 : 25.0;
     tomo.errorOffset_setup(maxOff + 1.0, binWidth);
@@ -553,7 +583,7 @@ bool TomoVNSJob_CPU::prepModels()
         m_models.push_back(copy);
     }
 
-    if (declaredOptions().flag(o, "chk_save_pick_tomovns")) {
+    if (o.flag("chk_save_pick_tomovns")) {
         // The job goes on and ends "Failed", naming the dataset.
         std::string failed;
         if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed)) save_failed(failed);
@@ -1186,8 +1216,9 @@ bool TomoVNSJob_CPU::save_iteration(int32_t i)
     if (m_gaussSeidel && m_loopEnds.count(i) > 0) {
         ++m_loopNumber;
         const std::string folderName = m_newName + "_LOOP_" + std::to_string(m_loopNumber);
-        m_newPath = m_merge->path("VNS") + "/" + folderName;
-        if (!save_check(VelmoraFileSystem::instance().dir_create(m_newPath), m_newPath)) return false;
+        const RootPath folder = VelmoraAppData::root_path_of(m_merge->path("VNS")).child(folderName);
+        m_newPath = folder.text();
+        if (!save_check(VelmoraFileSystem::instance().dir_create(folder), m_newPath)) return false;
         tomo.dataStore()->value_set("Name", folderName);
         if (!save_check(tomo.save_as(m_newPath, true, false), tomo.saveFailure())) return false;
     } else {
@@ -1200,11 +1231,12 @@ bool TomoVNSJob_CPU::save_iteration(int32_t i)
 
 void TomoVNSJob_CPU::run()
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    // The options as the class declares them; the whole record takes back the
+    // iterations run and hands the joint inversion its residual options.
+    const JobRecord o = record(declaredOptions());
     info_set(JobInfo::JobName, "VNS tomography");
     setCurrent("Prep picks");
-    if (!prep(m_options)) {
+    if (!prep(o, record_whole())) {
         prep_failed(*this);
         return;
     }
@@ -1213,12 +1245,12 @@ void TomoVNSJob_CPU::run()
 
     // The residual-statics set-up runs beside the first iterations; it is
     // joined at the first iteration that needs it, or when the run ends.
-    const bool joint = declaredOptions().flag(o, "joint_inversion");
+    const bool joint = o.flag("joint_inversion");
     std::thread setupThread;
     JoinOnExit joinSetup{&setupThread};
     if (joint) {
         m_residual = std::make_shared<ResidualStatics_Segy>();
-        const auto residualOptions = o.tree_get("residual_options");
+        const auto residualOptions = record_whole().tree_get("residual_options");
         m_residual->joint_inversion_prep(residualOptions ? residualOptions->clone() : std::make_shared<DataStore>());
         ResidualStatics_Segy* residual = m_residual.get();
         const auto body = [residual] { residual->setup(); };
@@ -1253,28 +1285,28 @@ void TomoVNSJob_CPU::run()
             save_failed(failed);
     }
 
-    const bool taper = declaredOptions().flag(o, "chk_taper_mitigation") && m_merge->polygon_valid();
-    const int32_t taperTop = declaredOptions().count(o, "combo_taper_top");
-    const int32_t taperBottom = declaredOptions().count(o, "combo_taper_bottom");
+    const bool taper = o.flag("chk_taper_mitigation") && m_merge->polygon_valid();
+    const int32_t taperTop = o.count("combo_taper_top");
+    const int32_t taperBottom = o.count("combo_taper_bottom");
     if (taper) history(tomo, format_c("Taper zone applied, layers %d through %d", taperTop + 1, taperBottom + 1));
-    const bool shallowModel = declaredOptions().flag(o, "chkShallowModel");
+    const bool shallowModel = o.flag("chkShallowModel");
     if (shallowModel) history(tomo, "Shallow model mitigation applied");
-    const bool weightDepth = declaredOptions().flag(o, "radWeightDepth");
-    const bool weightDepthSq = declaredOptions().flag(o, "radWeightDepthSq");
+    const bool weightDepth = o.flag("radWeightDepth");
+    const bool weightDepthSq = o.flag("radWeightDepthSq");
     history(tomo, weightDepthSq ? "Depth-index weighting - squared"
                   : weightDepth ? "Depth-index weighting - linear"
                                 : "Offset weighting (no depth)");
-    const bool edgeStabilization = declaredOptions().flag(o, "chkEdgeStabilization");
+    const bool edgeStabilization = o.flag("chkEdgeStabilization");
     if (edgeStabilization) history(tomo, "Edge stabilization selected");
     if (m_computeAnis)
         history(tomo, format_c("HTI anisotropy, max = %f, smooth %d, %d", m_maxAnis, m_anisSmoothH, m_anisSmoothV));
 
-    TomoVNSJob_Cardovane cardovane(m_options, m_merge, m_tomo);
+    TomoVNSJob_Cardovane cardovane(o, m_merge, m_tomo);
 
-    const bool nearApply = declaredOptions().flag(o, "chk_near_apply");
-    const int32_t nearSpray = declaredOptions().count(o, "le_near_spray");
-    const double nearOffset = declaredOptions().count(o, "le_near_off");
-    const double nearScalar = declaredOptions().count(o, "le_near_scalar");
+    const bool nearApply = o.flag("chk_near_apply");
+    const int32_t nearSpray = o.count("le_near_spray");
+    const double nearOffset = o.count("le_near_off");
+    const double nearScalar = o.count("le_near_scalar");
     if (nearApply) history(tomo, format_c("Near surface stacks, rad=%d off=%f", nearSpray, nearOffset));
 
     const int32_t N = m_iterations;
@@ -1434,7 +1466,7 @@ void TomoVNSJob_CPU::run()
         const int32_t stamp = m_justComputeError ? 10001 : i + 1;
         if (m_justComputeError) m_iteration = 10000;
         if (!save_check(tomo.data_store_update_finished("Single CPU, iteration " + std::to_string(stamp),
-                                                        declaredOptions().text(o, Hdr::Pick_Name), err),
+                                                        o.text(Hdr::Pick_Name), err),
                         tomo.saveFailure()))
             return;
         ++m_passesDone;

@@ -49,10 +49,10 @@ public:
     // model, no shots, no stations, a pick column that no dataset has, no
     // pick in the offset window): nothing is written then; or when the
     // output could not be written (its path in m_prepSaveFailure). The
-    // clamped "leIterations" is written back.
-    bool prep(const std::shared_ptr<DataStore>& options);
+    // iterations ("leIterations") are written back into the whole record.
+    bool prep(const JobRecord& o, DataStore& whole);
     // The residual-statics constraint (inside prep).
-    void prep_residual(const std::shared_ptr<DataStore>& options);
+    void prep_residual(const JobRecord& o);
     // The Gauss-Seidel schedule: 12 iterations in the first loop, `loopIterations`
     // in each later one; the last index of every loop into `ends`.
     static int32_t gauss_seidel_schedule(int32_t outerLoops, int32_t loopIterations, std::set<int32_t>& ends);
@@ -95,11 +95,12 @@ private:
 // The sibling-product write-back: after every iteration the model goes into
 // "<brellinhome>/RefractionProjects/<project>/TomoVNS/<vns_output>"; at the
 // end the merge folder is flagged dead. Off without "is_cardovane" or its
-// child record; also switched off, with one report, when a key is missing
-// or a name is refused (the job goes on).
+// child record. The launcher refuses a child record that lacks a key or
+// holds a refused name (the job's declaration); run without that check, the
+// write-back is switched off, with one report, and the job goes on.
 class TomoVNSJob_Cardovane {
 public:
-    TomoVNSJob_Cardovane(const std::shared_ptr<DataStore>& options, const std::shared_ptr<Program_Merge>& merge,
+    TomoVNSJob_Cardovane(const JobRecord& o, const std::shared_ptr<Program_Merge>& merge,
                          const std::shared_ptr<TomoVNS>& model);
     // After every save of the model. False when the write-back could not be
     // written (`m_target` names the folder); true when there is none to make.
@@ -108,8 +109,13 @@ public:
     void finish();
 
     bool is_cardovane = false;
-    std::shared_ptr<DataStore> m_options;
-    std::shared_ptr<DataStore> m_cardovane;
+    // The child record's values as declared, and the keys it lacks.
+    std::string m_home;
+    std::string m_project;
+    std::string m_input;
+    std::string m_output;
+    std::string m_version;
+    std::string m_missing;
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;
     std::string m_target;

@@ -7,7 +7,9 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
@@ -17,8 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <regex>
 
@@ -563,12 +568,94 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
     EXPECT_TRUE(model.set_aside_unread_files());
     EXPECT_EQ(reports.messages().size(), 1u);
     EXPECT_FALSE(model.m_picks_unread || model.m_tapers_unread);
-    EXPECT_FALSE(fs.file_exists(m.path + "/pick_shot"));
-    QFile older(QString::fromStdString(m.path + "/pick_shot.unread"));
-    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
-    EXPECT_EQ(older.readAll(), QByteArray("older")) << "an earlier copy is kept";
-    EXPECT_TRUE(fs.file_exists(m.path + "/pick_shot.unread.1"));
-    EXPECT_TRUE(fs.file_exists(m.path + "/taper_zone.unread"));
+    const auto bytes = [&](const std::string& name) {
+        QFile f(QString::fromStdString(m.path + "/" + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("absent");
+    };
+    EXPECT_EQ(bytes("pick_shot"), junk) << "the file stays until a save replaces it whole";
+    EXPECT_EQ(bytes("pick_shot.unread"), QByteArray("older")) << "an earlier copy is kept";
+    EXPECT_EQ(bytes("pick_shot.unread.1"), junk);
+    EXPECT_EQ(bytes("taper_zone.unread"), junk);
     EXPECT_TRUE(model.set_aside_unread_files()) << "once only";
     EXPECT_EQ(reports.messages().size(), 1u);
+    {
+        // Opened again before a save: the copy kept is the one there.
+        SWI_Model again("Model1", m.path);
+        std::vector<std::string> lines;
+        EXPECT_TRUE(again.set_aside_unread_files(&lines));
+        EXPECT_EQ(lines, (std::vector<std::string>{"pick_shot -> pick_shot.unread.1", "taper_zone -> taper_zone.unread"}));
+        EXPECT_EQ(bytes("pick_shot.unread.2"), QByteArray("absent"));
+        EXPECT_EQ(bytes("taper_zone.unread.1"), QByteArray("absent"));
+    }
+    ASSERT_TRUE(model.picks_save("pick_shot"));
+    EXPECT_EQ(bytes("pick_shot.unread.1"), junk);
+    EXPECT_NE(bytes("pick_shot"), junk);
+    QStringList hidden = QDir(QString::fromStdString(m.path)).entryList(QDir::Hidden | QDir::Files | QDir::Dirs |
+                                                                         QDir::NoDotAndDotDot);
+    hidden = hidden.filter(QRegularExpression("^\\."));
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
 }
+
+// The child of the test below: opens the model in SWI_FOLDER and sets its
+// unreadable files aside, killed once its claim is taken.
+TEST(SwiModelChild, SetsAsideAndIsKilled)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    const char* folder = std::getenv("SWI_FOLDER");
+    ASSERT_TRUE(folder);
+    ErrorReporter::Quiet quiet;
+    SWI_Model model("Model1", folder);
+    ASSERT_TRUE(model.m_picks_unread);
+    BuildClaim::moment_hook() = [](const std::string& name, const std::string&) {
+        if (name == "locked") ::raise(SIGKILL);
+    };
+    model.set_aside_unread_files();
+}
+
+// A set-aside killed while it keeps its copy leaves the unreadable file at
+// its name as it was and no copy at any name; what a killed one left (its
+// lock, a whole copy in its hidden folder) goes with the next set-aside,
+// which keeps its own copy at the first name.
+TEST(SwiModel, AKilledSetAsideLeavesTheFileAsItWas)
+{
+    ModelFolder m;
+    m.description({{"Name", "Model1"}});
+    const QByteArray junk = QByteArray::fromHex("0500000000000000");
+    const auto write = [&](const std::string& name, const QByteArray& data) {
+        QFile f(QString::fromStdString(m.path + "/" + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    const auto read = [&](const std::string& name) {
+        QFile f(QString::fromStdString(m.path + "/" + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("absent");
+    };
+    // The hidden entries of the model folder: what claims hold or left.
+    const auto hidden = [&] {
+        return QDir(QString::fromStdString(m.path))
+            .entryList(QDir::Hidden | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
+            .filter(QRegularExpression("^\\."))
+            .join(' ')
+            .toStdString();
+    };
+    write("pick_shot", junk);
+    const Tarnwick::Test::ChildResult child = Tarnwick::Test::runSelf("SwiModelChild.SetsAsideAndIsKilled", {"SWI_FOLDER=" + m.path});
+    EXPECT_TRUE(child.crashed) << child.output;
+    EXPECT_EQ(read("pick_shot"), junk);
+    EXPECT_EQ(read("pick_shot.unread"), QByteArray("absent"));
+    EXPECT_TRUE(std::regex_match(hidden(), std::regex("\\.[0-9a-f]+\\.build_lock"))) << hidden();
+    // As when a process is killed after its copy is whole, before its rename.
+    ASSERT_TRUE(QDir(QString::fromStdString(m.path)).mkdir(".k.building"));
+    write(".k.building/pick_shot", junk);
+    write(".k.build_lock", "");
+
+    Reports reports;
+    SWI_Model model("Model1", m.path);
+    ASSERT_TRUE(model.m_picks_unread);
+    EXPECT_TRUE(model.set_aside_unread_files());
+    EXPECT_EQ(read("pick_shot.unread"), junk);
+    EXPECT_EQ(read("pick_shot.unread.1"), QByteArray("absent"));
+    EXPECT_EQ(read("pick_shot"), junk);
+    EXPECT_EQ(hidden(), "");
+}
+

@@ -171,3 +171,21 @@ TEST(SWI_InversionBatchJob, RefusedAnalysisName)
     }
     EXPECT_FALSE(fs().dir_exists(folder + "/inversions"));
 }
+
+// Run without the launcher's check, a refused model name still fails the
+// job before anything is opened, naming the key and why.
+TEST(SWI_InversionBatchJob, RefusedModelNameNamesItsKey)
+{
+    QTemporaryDir dir;
+    const std::string folder = pickedModel(dir, "Meters", 300.0);
+    ASSERT_FALSE(folder.empty());
+    SWI_InversionBatch job;
+    Reports reports;
+    auto o = options({});
+    o["ModelName_SWI"] = "../M";
+    EXPECT_EQ(runSortJob(job, root(dir), "M", o), "Failed");
+    EXPECT_EQ(job.comments(), std::vector<std::string>{"SWI_InversionBatch::run() refused model name \"../M\" "
+                                                       "(ModelName_SWI): Names may not contain / \\ : or control "
+                                                       "characters; nothing done"});
+    EXPECT_FALSE(fs().dir_exists(folder + "/inversions"));
+}

@@ -1,10 +1,17 @@
 #include "data/Job/SWI/swi_jobtools.h"
 
+#include "data/Job/SWI/swi_batchpicker.h"
+#include "data/Job/SWI/swi_inversionbatch.h"
+#include "data/Job/joboptions.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,5 +47,32 @@ TEST(SwiJobTools, TasksRunOnceOnABoundedPool)
             EXPECT_EQ(used, 0);
         }
         EXPECT_LE(used, threads);
+    }
+}
+
+// The jobs that open a model declare its name: the launcher refuses a name
+// the one name rule refuses (and a missing one), naming the key and why,
+// before the job runs.
+TEST(SwiJobTools, TheModelNameIsDeclaredAndRefusedNamingItsKey)
+{
+    const std::pair<const char*, const JobOptions*> classes[] = {
+        {SWI_BatchPicker::kClassName, &SWI_BatchPicker::declaredOptions()},
+        {SWI_InversionBatch::kClassName, &SWI_InversionBatch::declaredOptions()},
+    };
+    for (const auto& [className, declared] : classes) {
+        SCOPED_TRACE(className);
+        for (const std::string& name : std::vector<std::string>{"a/b", "..", "a:b", std::string("a\x01") + "b", " a"}) {
+            SCOPED_TRACE(name_printable(name));
+            DataStore record;
+            record.value_set(kSwiModelKey, name);
+            const std::string refusal = declared->refusal(record);
+            EXPECT_NE(refusal.find("option \"ModelName_SWI\""), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(path_name_refusal(name)), std::string::npos) << refusal;
+        }
+        DataStore missing;
+        EXPECT_NE(declared->refusal(missing).find("\"ModelName_SWI\""), std::string::npos);
+        DataStore plain;
+        plain.value_set(kSwiModelKey, "Model 1");
+        EXPECT_EQ(declared->refusal(plain), "");
     }
 }
