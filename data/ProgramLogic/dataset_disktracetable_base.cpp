@@ -134,7 +134,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
         std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << recorded << " found at " << m_path
                   << std::endl;
 
-    const bool exists = !m_path.empty() && fs.dir_exists(m_path);
+    // A folder reached through a link out shows nothing beneath the root; it
+    // is refused as one outside the roots below, naming the link.
+    const bool exists = !m_path.empty() && (fs.dir_exists(m_path) || !appData.link_leaving_roots(m_path).empty());
     m_information.reset();
     if (!exists) {
         std::cout << "DatasetBase_Connection::threaded_load ERROR!!!!!!!!!!!!!!! " << " m_connection_id "
@@ -212,7 +214,10 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     // the merge's parts refuses such a dataset.
     m_load_damage = geometry_files_damage(m_path);
     const RootPath datasetFolder = VelmoraAppData::root_path_of(m_path);
-    if (fs.dir_exists(datasetFolder.child("DiskTable"))) {
+    // A trace table reached through a link out shows nothing beneath the
+    // root: it is opened as the table it claims to be, which refuses it
+    // naming the link, and never passed over for the older form.
+    if (fs.dir_exists(datasetFolder.child("DiskTable")) || fs.link_at(datasetFolder.child("DiskTable"))) {
         m_trace_table = std::make_shared<DiskArray_Table>(datasetFolder.child("DiskTable").text());
         // A trace table whose header cannot be read (reported by the table)
         // is not loaded: the dataset holds no traces it could count.

@@ -128,7 +128,10 @@ void Dataset_Sqlite::threaded_load()
     if (m_path != recorded)
         std::cout << "Dataset_Sqlite::threaded_load dataset " << recorded << " found at " << m_path << std::endl;
 
-    if (m_path.empty() || !VelmoraFileSystem::instance().file_exists(m_path)) {
+    // A database reached through a link out shows nothing beneath the root;
+    // it is refused as one outside the roots below, naming the link.
+    if (m_path.empty() || (!VelmoraFileSystem::instance().file_exists(m_path) &&
+                           VelmoraAppData::instance().link_leaving_roots(m_path).empty())) {
         VELMORA_REPORT("dataset path does not exist: " + m_path);
         return;
     }

@@ -456,8 +456,13 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
     if (!m_job && !QFileInfo(QString::fromStdString(m_jobSource)).isFile())
         issues << QStringLiteral("The job parameter file ") + QString::fromStdString(m_jobSource) +
                       QStringLiteral(" does not exist");
-    if (!fs().dir_exists(m_parameterFolder) &&
-        (!fs().dir_exists(m_root) || QFileInfo::exists(QString::fromStdString(m_parameterFolder))))
+    // A folder reached through a link out of the root shows nothing there:
+    // the link is named.
+    const std::string linked = VelmoraAppData::link_refusal(m_root, m_parameterFolder, "The job parameter folder");
+    if (!linked.empty())
+        issues << QString::fromStdString(linked);
+    else if (!fs().dir_exists(m_parameterFolder) &&
+             (!fs().dir_exists(m_root) || QFileInfo::exists(QString::fromStdString(m_parameterFolder))))
         issues << QStringLiteral("The job parameter folder ") + QString::fromStdString(m_parameterFolder) +
                       QStringLiteral(" cannot be made");
     return issues;

@@ -610,11 +610,14 @@ TEST_F(SlurmWindow, PrepareCopiesNoJobThroughALinkOutOfTheRoot)
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(scope.ask->boxes().size(), 1u);
         const std::string box = scope.ask->boxes()[0];
-        EXPECT_EQ(box.rfind("Slurm / Cannot copy the job parameter file " + jobSource() + " to " +
-                                window.m_parameterFile + ": ",
-                            0),
-                  0u)
-            << box;
+        // A linked parameter folder is named among the options' issues, before
+        // any copy.
+        const std::string start = c.name == std::string("the parameter folder")
+                                      ? "Slurm / The Slurm job file cannot be written:\nThe job parameter folder " +
+                                            jobFolder().toStdString() + " is reached through the link "
+                                      : "Slurm / Cannot copy the job parameter file " + jobSource() + " to " +
+                                            window.m_parameterFile + ": ";
+        EXPECT_EQ(box.rfind(start, 0), 0u) << box;
         EXPECT_NE(box.find("the link " + link + ", which leads out of the data root"), std::string::npos) << box;
         EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("record")});

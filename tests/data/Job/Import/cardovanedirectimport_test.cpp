@@ -6,6 +6,7 @@
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -63,7 +64,12 @@ protected:
         return info ? info->value_get_int64("TraceCount", -1) : -1;
     }
     std::string datasets() const { return m_root + "/Datasets"; }
-    bool merge(const std::string& name) const { return fs().dir_exists(m_root + "/Merges/" + name); }
+    // Whether a merge of that name stands (a name that is no folder name, such
+    // as "..", names no merge).
+    bool merge(const std::string& name) const
+    {
+        return path_name_valid(name) && fs().dir_exists(m_root + "/Merges/" + name);
+    }
 
     QTemporaryDir m_dir;
     std::string m_root;
