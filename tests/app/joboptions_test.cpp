@@ -282,7 +282,8 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
     // One hostile value of `option` (absent: the key left out), in the record
     // itself or in its child record `child` (an operation's options).
     const auto refused = [&](const std::string& className, const JobOptions& level, const JobOption& declared,
-                             const std::string& child, const Hostile& value) {
+                             const std::string& child, const Hostile& value, const JobOptions* top = nullptr,
+                             const JobOption* childOption = nullptr) {
         // A family is refused by the key of its first member.
         JobOption option = declared;
         if (!option.indexedBy.empty()) option.key += "0";
@@ -296,6 +297,12 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
         if (!child.empty()) {
             holder = std::make_shared<DataStore>();
             record->tree_set(child, holder);
+            // The job's own required options fit, and the flag that has it
+            // use the child record is on.
+            if (top && childOption) {
+                fit(*record, *top, *childOption);
+                if (!childOption->onlyWith.empty()) record->value_set(childOption->onlyWith, "1");
+            }
         }
         fit(*holder, level, option);
         // The flag that has the job use the option.
@@ -342,7 +349,7 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
             if (option.kind == JobOption::Kind::Child) {
                 for (const JobOption& inner : option.child->options())
                     for (const Hostile& value : hostileValues(inner))
-                        refused(className, *option.child, inner, option.key, value);
+                        refused(className, *option.child, inner, option.key, value, declared, &option);
             } else {
                 for (const Hostile& value : hostileValues(option)) refused(className, *declared, option, "", value);
             }

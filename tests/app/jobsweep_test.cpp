@@ -370,10 +370,11 @@ std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRo
         if (declared)
             for (const JobOption& option : declared->options()) {
                 if (!option.required) continue;
-                const std::string held = record->value_get(option.key, "");
+                // (A getter stores the default it is given: asked only when held.)
+                const bool holds = record->value_exists(option.key);
+                const std::string held = holds ? record->value_get(option.key, "") : std::string();
                 if (option.kind == JobOption::Kind::Path &&
-                    (!record->value_exists(option.key) ||
-                     (option.mustExist && !VelmoraFileSystem::instance().file_exists(held))))
+                    (!holds || (option.mustExist && !VelmoraFileSystem::instance().file_exists(held))))
                     record->value_set(option.key, made.picks);
                 if (option.kind == JobOption::Kind::List && !record->stringList_exists(option.key))
                     record->stringList_set(option.key, {made.picks});
