@@ -64,7 +64,7 @@ void BM_MeasuringRun(benchmark::State& state)
     const auto workers = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         auto job = std::make_unique<AANS_Job_CPU>();
-        job->m_options = benchTomoMeasuringOptions(root(), Hdr::ModelName_AANS);
+        job->record_replace(benchTomoMeasuringOptions(root(), Hdr::ModelName_AANS));
         job->m_hardwareThreads = [workers] { return workers; };
         job->m_physicalMemoryMb = [] { return int64_t(1) << 20; };
         job->m_staggerMs = 0;

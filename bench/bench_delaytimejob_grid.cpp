@@ -162,7 +162,7 @@ struct GridSetup {
     {
         Geometry& g = geometry();
         DelayTimeJob_Grid& j = *job;
-        j.m_options = std::make_shared<DataStore>();
+        j.record_replace(std::make_shared<DataStore>());
         j.m_hardwareThreads = [workers] { return static_cast<unsigned>(workers); };
         j.m_shotTable = g.shots->buffer();
         j.m_stationTable = g.stations->buffer();

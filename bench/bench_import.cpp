@@ -244,7 +244,7 @@ void BM_ImportWorker(benchmark::State& state)
         {
             QuietStdout quiet;
             SegyImportHDF5 job;
-            job.m_options = importRecord({file}, name);
+            job.record_replace(importRecord({file}, name));
             job.m_buildMergeInThread = false;
             job.m_finishOnDestroy = false;
             job.run_thread_new();

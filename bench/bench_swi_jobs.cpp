@@ -219,11 +219,11 @@ void BM_BatchPickerPass(benchmark::State& state)
     for (auto _ : state) {
         SWI_BatchPicker job;
         job.m_hardware_threads = int32_t(state.range(0));
-        job.m_options = options({{"ModelName_SWI", "Pick"},         {"m_le_min_required_off", "100"},
+        job.record_replace(options({{"ModelName_SWI", "Pick"},         {"m_le_min_required_off", "100"},
                                  {"m_le_max_required_off", "200"},  {"m_le_seismic_max_off", "1000"},
                                  {"m_le_dc_min_vel", "100"},        {"m_le_dc_max_vel", "600"},
                                  {"m_le_dc_min_wavelength", "5"},   {"m_le_dc_max_wavelength", "200"},
-                                 {"m_le_dc_min_freq", "3"},         {"m_le_dc_max_freq", "20"}});
+                                 {"m_le_dc_min_freq", "3"},         {"m_le_dc_max_freq", "20"}}));
         bool ok = false;
         {
             QuietStdout quiet;

@@ -97,7 +97,7 @@ void BM_Iteration(benchmark::State& state)
         auto job = std::make_unique<TomoVNSJob_CPU>();
         auto o = benchTomoMeasuringOptions(root(), Hdr::ModelName_VNS);
         o->value_set("leMaxThreads", std::to_string(std::max(4u, workers)));
-        job->m_options = o;
+        job->record_replace(o);
         job->m_machine.hardwareThreads = [workers] { return workers; };
         job->m_machine.physicalMemoryMb = [] { return int64_t(1) << 20; };
         job->m_staggerMs = 0;

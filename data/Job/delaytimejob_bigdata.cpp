@@ -122,8 +122,7 @@ void DelayTimeJob_BigData::readOptions()
     m_smoothDTRadius = o.number("leSmoothDtRadius");
 
     // The velocity limits, a blob of their own beside the options.
-    DataStore& whole = record_whole();
-    m_limits = limits_read(whole.buffer_exists("DTVL") ? whole.buffer_get("DTVL") : nullptr);
+    m_limits = limits_read(record_part("DTVL"));
 }
 
 std::shared_ptr<DelayTime_VelocityLimits> DelayTimeJob_BigData::limits_read(const std::shared_ptr<Buffer>& buffer)

@@ -105,8 +105,7 @@ void DelayTimeJob_Grid::readOptions()
     m_maxAnisotropy = o.number("leMaxAnis");
 
     // The velocity limits, a blob of their own beside the options.
-    DataStore& whole = record_whole();
-    m_limits = DelayTimeJob_BigData::limits_read(whole.buffer_exists("DTVL") ? whole.buffer_get("DTVL") : nullptr);
+    m_limits = DelayTimeJob_BigData::limits_read(record_part("DTVL"));
 }
 
 // ============================================================================

@@ -89,12 +89,12 @@ void DxDyFlow::run()
 
     m_workerCount = o.count(kWorkers);
     // The stream's steps, each with a declaration of its own.
-    const std::shared_ptr<Buffer> steps = record_whole().buffer_get(Hdr::Stream);
+    const std::shared_ptr<Buffer> steps = record_part(Hdr::Stream);
     std::vector<std::unique_ptr<DxDyFlow>> workers;
     for (int32_t t = 0; t < m_workerCount; ++t) {
         auto w = std::make_unique<DxDyFlow>();
         w->m_finishOnDestroy = false;
-        w->record_whole() = *record_whole().clone();
+        w->record_replace(record_whole().clone());
         w->m_workerIndex = t;
         w->m_workerCount = m_workerCount;
         w->m_fold = m_fold;

@@ -321,7 +321,7 @@ void ExecuteFlow::run()
         return result_failed("ExecuteFlow::run() \"BinType\" or \"BinName\" missing; nothing processed");
     // A record run without the launcher's check is told what it held.
     if (o.text(kBinType) != kBinType2D)
-        return result_failed("ExecuteFlow::run() " + declaredOptions().refusal(record_whole()) +
+        return result_failed("ExecuteFlow::run() " + o.refusal() +
                              "; only \"2D\" bins are processed");
 
     m_merge = merge_open(mergeName, root);
@@ -348,7 +348,7 @@ void ExecuteFlow::run_offset_2d()
     m_shared = std::make_shared<StreamSharedData>();
     m_shared->m_merge = m_merge;
     // The stream's steps, each with a declaration of its own.
-    m_stream = stream_make(m_shared, record_whole().buffer_get(Hdr::Stream));
+    m_stream = stream_make(m_shared, record_part(Hdr::Stream));
     std::string reason;
     if (!m_stream || !flow_stream_usable(*m_stream, reason))
         return result_failed("ExecuteFlow::run_offset_2d() " + reason);

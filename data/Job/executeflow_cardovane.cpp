@@ -81,7 +81,7 @@ void ExecuteFlow_Cardovane::run()
     m_shared = std::make_shared<StreamSharedData>();
     m_shared->m_project = m_project;
     // The stream's steps, each with a declaration of its own.
-    m_stream = stream_make(m_shared, record_whole().buffer_get(Hdr::Stream));
+    m_stream = stream_make(m_shared, record_part(Hdr::Stream));
     std::string reason;
     if (!m_stream || !flow_stream_usable(*m_stream, reason))
         return result_failed("ExecuteFlow_Cardovane::run() " + reason);

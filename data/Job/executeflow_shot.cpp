@@ -182,7 +182,7 @@ void ExecuteFlow_Shot::run()
               << " num_gathers_per_thread " << share << std::endl;
 
     // The stream's steps, each with a declaration of its own.
-    const std::shared_ptr<Buffer> steps = record_whole().buffer_get(Hdr::Stream);
+    const std::shared_ptr<Buffer> steps = record_part(Hdr::Stream);
     std::vector<std::shared_ptr<Program_Merge>> merges{m_merge};
     for (int32_t m = 1; m < m_sizing.merges; ++m) {
         std::shared_ptr<Program_Merge> copy = merge_copy(mergeName, root);
@@ -203,7 +203,7 @@ void ExecuteFlow_Shot::run()
         w->m_pickMerge = m_pickMerge;
         w->m_threadIndex = i;
         w->m_feeder = m_feeder;
-        w->record_whole() = *record_whole().clone();
+        w->record_replace(record_whole().clone());
         w->m_shared = std::make_shared<StreamSharedData>();
         w->m_shared->m_threadIndex = i;
         w->m_shared->m_merge = w->m_merge;

@@ -145,9 +145,7 @@ void ExportCmpToSegy::run()
     auto shared = std::make_shared<StreamSharedData>();
     shared->m_merge = m_merge;
     // The stream's steps, each with a declaration of its own.
-    DataStore& whole = record_whole();
-    const std::shared_ptr<StreamItemSequence> stream =
-        flow_stream_build(shared, whole.buffer_exists(Hdr::Stream) ? whole.buffer_get(Hdr::Stream) : nullptr);
+    const std::shared_ptr<StreamItemSequence> stream = flow_stream_build(shared, record_part(Hdr::Stream));
     if (!flow_stream_usable(*stream, reason)) {
         result_failed("ExportCmpToSegy::run() " + reason + "; nothing written");
         return;

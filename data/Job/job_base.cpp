@@ -56,8 +56,8 @@ Job_Base::~Job_Base()
 
 void Job_Base::launch(const std::shared_ptr<DataStore>& options)
 {
-    m_options = options ? options : std::make_shared<DataStore>();
-    DataStore& o = *m_options;
+    m_record = options ? options : std::make_shared<DataStore>();
+    DataStore& o = *m_record;
     const std::string merge = o.value_exists(Hdr::Merge_Name) ? o.value_get(Hdr::Merge_Name, "") : "NA";
     std::string model;
     bool modelFound = false;
@@ -81,14 +81,44 @@ void Job_Base::launch(const std::shared_ptr<DataStore>& options)
 
 JobRecord Job_Base::record(const JobOptions& declared)
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    return JobRecord(*m_options, declared);
+    if (!m_record) m_record = std::make_shared<DataStore>();
+    return JobRecord(*m_record, declared);
 }
 
-DataStore& Job_Base::record_whole()
+const DataStore& Job_Base::record_whole() const
 {
-    if (!m_options) m_options = std::make_shared<DataStore>();
-    return *m_options;
+    static const DataStore none;
+    return m_record ? *m_record : none;
+}
+
+std::shared_ptr<Buffer> Job_Base::record_part(const std::string& key) const
+{
+    // Asked first: the getter makes an empty part for a key it lacks.
+    if (!m_record || !m_record->buffer_exists(key)) return nullptr;
+    return m_record->buffer_get(key);
+}
+
+void Job_Base::record_note(const std::string& key, const std::string& value)
+{
+    if (!m_record) m_record = std::make_shared<DataStore>();
+    m_record->value_set(key, value);
+}
+
+void Job_Base::record_note(const std::string& key, double value)
+{
+    if (!m_record) m_record = std::make_shared<DataStore>();
+    m_record->value_set_double(key, value);
+}
+
+void Job_Base::record_note_count(const std::string& key, int64_t value)
+{
+    if (!m_record) m_record = std::make_shared<DataStore>();
+    m_record->value_set_int64(key, value);
+}
+
+void Job_Base::record_replace(std::shared_ptr<DataStore> record)
+{
+    m_record = record ? std::move(record) : std::make_shared<DataStore>();
 }
 
 void Job_Base::setCurrent(const std::string& text)
@@ -315,7 +345,7 @@ void Job_Base::save_log()
 
 bool Job_Base::option_required(const std::string& key, std::string& value, const std::string& who)
 {
-    if (m_options && m_options->value_get_required(key, value)) return true;
+    if (m_record && m_record->value_get_required(key, value)) return true;
     value.clear();
     result_failed(who + ": the record names no " + key);
     return false;

@@ -12,6 +12,7 @@
 
 namespace Tarnwick {
 
+class Buffer;
 class DataStore;
 
 namespace JobInfo {
@@ -155,12 +156,21 @@ public:
     // The record given at launch, a new empty one before.
     JobRecord record(const JobOptions& declared);
     // The whole record, for what takes it whole (its dump in the details, a
-    // copy handed to a worker or a child flow); its values are read through
-    // `record`.
-    DataStore& record_whole();
-
-    // The job's parameters: the execution record given at launch.
-    std::shared_ptr<DataStore> m_options;
+    // copy handed to a worker or a child flow). It is had only as a constant:
+    // its values are read through `record`, as the class declares them.
+    const DataStore& record_whole() const;
+    // A binary part of the record (a flow's "Stream", a trend, a polygon),
+    // which holds no option; null when the record holds none.
+    std::shared_ptr<Buffer> record_part(const std::string& key) const;
+    // A value the job writes back into its record (a count it settled on,
+    // the settings its result was made with), for the dump and the record's
+    // later readers.
+    void record_note(const std::string& key, const std::string& value);
+    void record_note(const std::string& key, double value);
+    void record_note_count(const std::string& key, int64_t value);
+    // The record a worker of the job, or a test, runs with (a new empty one
+    // for null).
+    void record_replace(std::shared_ptr<DataStore> record);
     // Started at construction; every elapsed-time text comes from it.
     Stopwatch m_clock;
     // Set by the launcher: the details file (under "JobDetails") and the log
@@ -174,6 +184,11 @@ public:
     bool m_finishOnDestroy = true;
 
 private:
+    // The job's parameters: the execution record given at launch. Reached
+    // only through the functions above, so that a job cannot read a value
+    // its class does not declare.
+    std::shared_ptr<DataStore> m_record;
+
     // The status message: every information entry as a text value, "Modified"
     // when not empty, "Comments" always.
     std::shared_ptr<DataStore> statusRecord() const;

@@ -81,6 +81,19 @@ JobRecord JobRecord::child(const std::string& key) const
     return view;
 }
 
+std::shared_ptr<DataStore> JobRecord::child_whole(const std::string& key) const
+{
+    declaredOnly(key);
+    if (m_declared->find(key)->kind != JobOption::Kind::Child) {
+        const std::string why = "the job read the option \"" + key + "\" as a child record, which it is not";
+        VELMORA_REPORT(why);
+        throw std::logic_error(why);
+    }
+    return m_record->tree_exists(key) ? m_record->tree_get(key) : nullptr;
+}
+
+std::string JobRecord::refusal() const { return m_declared->refusal(*m_record); }
+
 std::string JobRecord::merge() const { return m_record->value_get(Hdr::Merge_Name, ""); }
 
 std::string JobRecord::root() const { return m_record->value_get(Hdr::VelmoraPath, ""); }

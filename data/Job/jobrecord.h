@@ -35,6 +35,14 @@ public:
     // empty one when the record does not hold it.
     JobRecord child(const std::string& key) const;
 
+    // The child record itself, for a job that hands it on whole to another
+    // that reads it through its own declaration; null when the record holds
+    // none.
+    std::shared_ptr<DataStore> child_whole(const std::string& key) const;
+    // Why the record does not fit the declaration (JobOptions::refusal);
+    // empty when it fits.
+    std::string refusal() const;
+
     std::string merge() const;
     std::string root() const;
 

@@ -191,10 +191,10 @@ bool TomoInversion_Job::prep_picks(const JobRecord& o)
     return prep_fail(std::string(m_words.prep) + " " + cause);
 }
 
-void TomoInversion_Job::prep_iterations(const JobRecord& o, DataStore& whole)
+void TomoInversion_Job::prep_iterations(const JobRecord& o, Job_Base& job)
 {
     m_iterations = o.count("leIterations");
-    whole.value_set_int("leIterations", m_iterations);
+    job.record_note_count("leIterations", m_iterations);
 }
 
 void TomoInversion_Job::prep_begin(Model_Base& tomo)

@@ -11,10 +11,10 @@ namespace Tarnwick {
 
 class Array_Double_1D;
 class DataStore;
+class Job_Base;
 class JobOptions;
 class DiskTable;
 class DiskTable_Base;
-class Job_Base;
 class JobRecord;
 class Model_Base;
 class Partial3D_Float;
@@ -161,7 +161,7 @@ protected:
     // The picks (m_pickTables); a merge without them is reported.
     bool prep_picks(const JobRecord& o);
     // "leIterations", as declared, written back into the whole record.
-    void prep_iterations(const JobRecord& o, DataStore& whole);
+    void prep_iterations(const JobRecord& o, Job_Base& job);
     // The first lines of the history: the computed error, or the update with
     // its source model and iterations.
     void prep_begin(Model_Base& tomo);

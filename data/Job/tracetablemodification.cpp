@@ -88,8 +88,7 @@ void TraceTableModification::run()
 {
     const JobRecord o = record(declaredOptions());
     // The trend, a blob of its own beside the options.
-    DataStore& whole = record_whole();
-    whole.printContents("", true);
+    record_whole().printContents("", true);
     setJobName("Trace table mod");
 
     const std::string mergeName = o.merge();
@@ -110,7 +109,7 @@ void TraceTableModification::run()
     }
     m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     m_polygon = m_merge->polygon();
-    const std::string missing = tracetable_columns_missing(*m_merge, o, whole.buffer_exists("Trend"));
+    const std::string missing = tracetable_columns_missing(*m_merge, o, record_part("Trend") != nullptr);
     if (!missing.empty()) {
         result_nothing_to_do("TraceTableModification::run() " + missing + "; nothing changed");
         return;
@@ -129,7 +128,7 @@ void TraceTableModification::run()
         std::cout << "TraceTableModJob::run_thread() dt " << name << std::endl;
         if (m_merge->delayTime_exists(name)) m_model = m_merge->delayTime_get(name, false);
     }
-    if (whole.buffer_exists("Trend")) m_trend = std::make_shared<MoveoutTrendData>(whole.buffer_get("Trend"));
+    if (const std::shared_ptr<Buffer> part = record_part("Trend")) m_trend = std::make_shared<MoveoutTrendData>(part);
 
     // A delay-time kill needs its model.
     if (o.holds("PickKillDelayTimeError") && !m_model) {
@@ -161,7 +160,7 @@ void TraceTableModification::run()
     for (int32_t i = 0; i < connections; ++i) {
         auto w = std::make_unique<TraceTableModification>(m_windowRows);
         w->m_finishOnDestroy = false;
-        w->record_whole() = *record_whole().clone();
+        w->record_replace(record_whole().clone());
         w->m_index = i;
         w->m_merge = m_merge;
         w->m_parent = i == m_reporting ? this : nullptr;

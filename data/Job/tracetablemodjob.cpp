@@ -185,7 +185,7 @@ void TraceTableModJob::run()
     std::string unusable;
     if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, unusable))
         return result_failed("TraceTableModJob::run() " + unusable + "; nothing changed");
-    const std::string missing = tracetable_columns_missing(*m_merge, o, record_whole().buffer_exists("Trend"));
+    const std::string missing = tracetable_columns_missing(*m_merge, o, record_part("Trend") != nullptr);
     if (!missing.empty()) return result_nothing_to_do("TraceTableModJob::run() " + missing + "; nothing changed");
     if (const std::string refused = tracetable_model_refusal(*m_merge, o); !refused.empty())
         return result_failed("TraceTableModJob::run() " + refused + "; nothing changed");
@@ -212,7 +212,7 @@ bool TraceTableModJob::run_merge()
     for (int32_t i = 0; i < connections; ++i) {
         auto w = std::make_unique<TraceTableModJob>(m_windowRows);
         w->m_finishOnDestroy = false;
-        w->record_whole() = *record_whole().clone();
+        w->record_replace(record_whole().clone());
         w->m_index = i;
         w->m_merge = m_merge;
         w->m_parent = this;
@@ -250,9 +250,8 @@ void TraceTableModJob::run_thread()
 {
     const JobRecord o = record(declaredOptions());
     // The trend and the polygon, blobs of their own beside the options.
-    DataStore& whole = record_whole();
     std::shared_ptr<MoveoutTrendData> trend;
-    if (whole.buffer_exists("Trend")) trend = std::make_shared<MoveoutTrendData>(whole.buffer_get("Trend"));
+    if (const std::shared_ptr<Buffer> part = record_part("Trend")) trend = std::make_shared<MoveoutTrendData>(part);
     std::cout << "TraceTableModJob::run_thread() 1" << std::endl;
     setJobName("Trace table mod");
 
@@ -330,8 +329,8 @@ void TraceTableModJob::run_thread()
     const double minOffset = o.number("MinOffset");
     const double maxOffset = o.number("MaxOffset");
     std::shared_ptr<Polygon> polygon;
-    if (whole.buffer_exists("Polygon")) {
-        polygon = std::make_shared<Polygon>(whole.buffer_get("Polygon"));
+    if (const std::shared_ptr<Buffer> part = record_part("Polygon")) {
+        polygon = std::make_shared<Polygon>(part);
         if (polygon->pointCount() < 3) polygon.reset();
     }
     const int32_t shotMethod = o.count("Polygon_ShotMethod");
@@ -482,7 +481,7 @@ bool TraceTableModJob::run_merge_kill_dt()
     for (int32_t k = 0; k < kDelayTimeWorkers; ++k) {
         auto w = std::make_unique<TraceTableModJob>(m_windowRows);
         w->m_finishOnDestroy = false;
-        w->record_whole() = *record_whole().clone();
+        w->record_replace(record_whole().clone());
         w->m_index = k;
         w->m_workerCount = kDelayTimeWorkers;
         w->m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);

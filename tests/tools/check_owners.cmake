@@ -348,48 +348,6 @@ foreach(f IN LISTS files)
   endforeach()
 endforeach()
 
-# Job files whose options are read only through the declared view of the
-# record (Job_Base::record) and whose record is otherwise taken whole
-# (Job_Base::record_whole): the raw record is not reached there.
-string(JOIN "|" jobRecordFiles_jobTop
-  "^data/Job/binarypickformatexport_job\\.cpp$"
-  "^data/Job/delaytimejob_bigdata\\.cpp$"
-  "^data/Job/delaytimejob_bigdata_passes\\.cpp$"
-  "^data/Job/delaytimejob_bigdata_thread\\.cpp$"
-  "^data/Job/delaytimejob_grid\\.cpp$"
-  "^data/Job/delaytimejob_grid_passes\\.cpp$"
-  "^data/Job/delaytimejob_grid_thread\\.cpp$"
-  "^data/Job/dxdyflow\\.cpp$"
-  "^data/Job/executeflow\\.cpp$"
-  "^data/Job/executeflow_cardovane\\.cpp$"
-  "^data/Job/executeflow_shot\\.cpp$"
-  "^data/Job/exportcmptosegy\\.cpp$"
-  "^data/Job/exportsegy\\.cpp$"
-  "^data/Job/exportsegyheaders\\.cpp$"
-  "^data/Job/geometrysort\\.cpp$"
-  "^data/Job/gravityinversion_gaussseidel\\.cpp$"
-  "^data/Job/tracetablemodification\\.cpp$"
-  "^data/Job/tracetablemodjob\\.cpp$")
-set(jobRecordFiles_jobImport "^data/Job/Import/(segyimporthdf5|segyimporthdf5_worker|pickimport_xyp_job|pickexport_xyp_job|pvo_job|pvo_gridded_job|gli3dexport_job|projectmergejob|gliimportjob|syntheticexport|syntheticexport_2d|cardovanedirectimport|binaryimportjob)\\.cpp$")
-set(jobRecordFiles_jobStack "^data/Job/(Stack/cmpsort|Stack/createstack|Stack/dxdysort|Stack/generateprofilestacks|Stack/generateprofileusinggrid|Stack/generateprofileusinglines|Stack/offsetsort|Stack/sortjobtools|Stack/volumestacker|Residual/residualstatics_decomposition|Residual/residualstatics_ncor|Residual/residualstatics_outputs|Residual/residualstatics_pilot|Residual/residualstatics_segy|Residual/residualstatics_stacks)\\.cpp$")
-set(jobRecordFiles_jobModels
-  "^data/Job/SWI/swi_[a-z]+\\.cpp$|^data/Job/TomoAANS/aans_job_cpu\\.cpp$|^data/Job/TomoVNS/tomovnsjob_cpu\\.cpp$|^data/Job/tomoinversion_job\\.cpp$")
-set(jobRecordFiles "^data/(Job/(flow_qc|Import/syntheticreflectors)|PyTorch/(torchtraining|torchtraining_data))\\.cpp$")
-set(jobRecordLists jobRecordFiles jobRecordFiles_jobTop jobRecordFiles_jobImport jobRecordFiles_jobStack
-  jobRecordFiles_jobModels)
-foreach(f IN LISTS files)
-  matches_any(converted "${f}" "${jobRecordLists}")
-  if(NOT converted)
-    continue()
-  endif()
-  file(STRINGS "${ROOT}/${f}" hits REGEX "[^A-Za-z0-9_]m_options[^A-Za-z0-9_]")
-  if(hits)
-    list(GET hits 0 first)
-    string(STRIP "${first}" first)
-    list(APPEND offending "${f}: a job reads its options through Job_Base::record (the declared view) and takes its record whole through record_whole, not through m_options: ${first}")
-  endif()
-endforeach()
-
 if(offending)
   string(REPLACE ";" "\n  " text "${offending}")
   message(FATAL_ERROR "done outside its owner:\n  ${text}")

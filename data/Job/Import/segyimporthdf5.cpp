@@ -183,8 +183,8 @@ void SegyImportHDF5::run()
 
     if (single) {
         // The one build's names, in the record it reads them from.
-        record_whole().value_set("MergeName", name);
-        record_whole().value_set("DatasetName", name);
+        record_note("MergeName", name);
+        record_note("DatasetName", name);
         m_reporter = this;
         m_buildMergeInThread = true;
         run_thread_new();
@@ -228,7 +228,7 @@ void SegyImportHDF5::run()
             copy->stringList_set("Files", {files[f]});
             auto job = std::make_unique<SegyImportHDF5>();
             // The worker's own copy of the record, with its file and names.
-            job->record_whole() = *copy;
+            job->record_replace(copy);
             job->m_buildMethod = m_buildMethod;
             job->m_buildMergeInThread = m_buildMergeInThread;
             job->m_sharedMergeBuilder = m_sharedMergeBuilder;

@@ -110,21 +110,20 @@ void SWI_InversionBatch::run()
     std::cout << who << " AllowThicknessUpdate " << m_allow_thickness_update << std::endl;
     std::cout << who << " Conversion " << m_model->m_unit_factor << std::endl;
     std::cout << who << " MaxMode " << MaxMode << std::endl;
-    DataStore& settings = record_whole();
-    settings.value_set_int("MaxMode", MaxMode);
-    settings.value_set("Units", m_model->m_units);
-    settings.value_set_int("N", N);
-    settings.value_set_double("Poisson", Poisson);
-    settings.value_set_double("Rho", Rho);
-    settings.value_set_double("VelocityStep", VelocityStep);
-    settings.value_set_double("Conversion", m_model->m_unit_factor);
-    settings.value_set_double("MinFreq", MinFreq);
-    settings.value_set_double("MaxFreq", MaxFreq);
-    settings.value_set_double("EdgeRange", EdgeRange);
-    settings.value_set_double("EdgeWeight", EdgeWeight);
-    settings.value_set_double("AnalysisDF", AnalysisDF);
-    settings.value_set_double("TotalThickness", m_total_thickness);
-    settings.value_set("AllowThicknessUpdate", m_allow_thickness_update ? "1" : "0");
+    record_note_count("MaxMode", MaxMode);
+    record_note("Units", m_model->m_units);
+    record_note_count("N", N);
+    record_note("Poisson", Poisson);
+    record_note("Rho", Rho);
+    record_note("VelocityStep", VelocityStep);
+    record_note("Conversion", m_model->m_unit_factor);
+    record_note("MinFreq", MinFreq);
+    record_note("MaxFreq", MaxFreq);
+    record_note("EdgeRange", EdgeRange);
+    record_note("EdgeWeight", EdgeWeight);
+    record_note("AnalysisDF", AnalysisDF);
+    record_note("TotalThickness", m_total_thickness);
+    record_note("AllowThicknessUpdate", m_allow_thickness_update ? "1" : "0");
 
     smooth_picks();
 
@@ -161,7 +160,7 @@ void SWI_InversionBatch::run()
                                    "SWI_InversionBatch::run()", [&](size_t t) { workers[t]->run_subset(); });
     std::cout << "SWI_InversionBatch::run() Done, save results " << std::endl;
 
-    m_collection->settings = settings.clone();
+    m_collection->settings = record_whole().clone();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath folder = VelmoraAppData::root_path_of(m_model->m_path).child("inversions");
     if (!save_check(fs.dir_create(folder), folder.text())) return;

@@ -558,7 +558,7 @@ void CreateGeometryStacks::run()
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order ? order->row_count() - 1 : -1);
     std::shared_ptr<Buffer> streamRecord;
     // The flow's stream, a binary part of the record beside its options.
-    if (record_whole().buffer_exists("Stream")) streamRecord = record_whole().buffer_get("Stream");
+    if (const std::shared_ptr<Buffer> part = record_part("Stream")) streamRecord = part;
 
     // ---- workers ----
     std::vector<std::unique_ptr<GeometryStackWorker>> workers;
@@ -770,7 +770,7 @@ void CreateShotStationStack::run()
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order->row_count() - 1);
     std::shared_ptr<Buffer> streamRecord;
     // The flow's stream, a binary part of the record beside its options.
-    if (record_whole().buffer_exists("Stream")) streamRecord = record_whole().buffer_get("Stream");
+    if (const std::shared_ptr<Buffer> part = record_part("Stream")) streamRecord = part;
 
     std::vector<std::unique_ptr<GeometryStackWorker>> workers;
     for (int32_t t = 0; t < z.num_threads; ++t) {

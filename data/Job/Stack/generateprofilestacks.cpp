@@ -101,7 +101,7 @@ void GenerateProfileStacks::run()
     const std::string velocityName = o.text("Velocity");
     // The flow's stream, a binary part of the record beside its options.
     std::shared_ptr<Buffer> streamRecord;
-    if (record_whole().buffer_exists("Stream")) streamRecord = record_whole().buffer_get("Stream");
+    if (const std::shared_ptr<Buffer> part = record_part("Stream")) streamRecord = part;
     if (const std::string why = path_name_refusal(prefix); !why.empty())
         return result_failed(std::string(kWho) + " refused stack prefix \"" + name_printable(prefix) + "\": " + why);
 

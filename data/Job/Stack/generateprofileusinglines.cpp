@@ -23,9 +23,7 @@ const JobOptions& GenerateProfileUsingLines::declaredOptions()
 void GenerateProfileUsingLines::run()
 {
     // The drawn polylines, a binary part of the record beside its options.
-    DataStore& whole = record_whole();
-    profiles_generate(*this, record(declaredOptions()), ProfileForm::Lines,
-                      whole.buffer_exists("Profiles") ? whole.buffer_get("Profiles") : nullptr);
+    profiles_generate(*this, record(declaredOptions()), ProfileForm::Lines, record_part("Profiles"));
 }
 
 }  // namespace Tarnwick

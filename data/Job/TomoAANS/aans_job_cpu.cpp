@@ -96,7 +96,7 @@ bool AANS_Job_Base::prep_drop()
     return false;
 }
 
-bool AANS_Job_Base::prep(const JobRecord& o, DataStore& whole)
+bool AANS_Job_Base::prep(const JobRecord& o, Job_Base& job)
 {
     const std::string modelName = o.text(Hdr::ModelName_AANS);
     std::string newName;
@@ -109,7 +109,7 @@ bool AANS_Job_Base::prep(const JobRecord& o, DataStore& whole)
     AANS_Model& tomo = *m_tomo;
     if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 
-    prep_iterations(o, whole);
+    prep_iterations(o, job);
     prep_begin(tomo);
 
     m_use_gradient_code = o.flag("chkExperiment");
@@ -400,7 +400,7 @@ void AANS_Job_CPU::run()
     // The options as the class declares them; the whole record only takes
     // back the iterations it ran.
     const JobRecord o = record(declaredOptions());
-    if (!prep(o, record_whole())) {
+    if (!prep(o, *this)) {
         prep_failed(*this);
         return;
     }

@@ -34,7 +34,7 @@ public:
     // model without shots or stations, a pick column that no dataset has, no
     // pick in the offset window): nothing is written then. The iterations
     // ("leIterations") are written back into the whole record.
-    bool prep(const JobRecord& o, DataStore& whole);
+    bool prep(const JobRecord& o, Job_Base& job);
 
     std::shared_ptr<AANS_Model> m_tomo;
     bool m_use_gradient_code = true;

@@ -239,7 +239,7 @@ double TomoJob_Base::residual_scale(const float* slowness, const float* nodeZ, i
     return best * 0.01;
 }
 
-bool TomoJob_Base::prep(const JobRecord& o, DataStore& whole)
+bool TomoJob_Base::prep(const JobRecord& o, Job_Base& job)
 {
     const std::string modelName = o.text(Hdr::ModelName_VNS);
     m_computeAnis = o.flag("chkComputeAnis");
@@ -256,7 +256,7 @@ bool TomoJob_Base::prep(const JobRecord& o, DataStore& whole)
     TomoVNS& tomo = *m_tomo;
     if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 
-    prep_iterations(o, whole);
+    prep_iterations(o, job);
     m_gaussSeidel = o.flag("GaussSeidel");
     m_loopEnds.clear();
     m_loopNumber = 1;
@@ -1236,7 +1236,7 @@ void TomoVNSJob_CPU::run()
     const JobRecord o = record(declaredOptions());
     info_set(JobInfo::JobName, "VNS tomography");
     setCurrent("Prep picks");
-    if (!prep(o, record_whole())) {
+    if (!prep(o, *this)) {
         prep_failed(*this);
         return;
     }
@@ -1250,7 +1250,7 @@ void TomoVNSJob_CPU::run()
     JoinOnExit joinSetup{&setupThread};
     if (joint) {
         m_residual = std::make_shared<ResidualStatics_Segy>();
-        const auto residualOptions = record_whole().tree_get("residual_options");
+        const auto residualOptions = o.child_whole("residual_options");
         m_residual->joint_inversion_prep(residualOptions ? residualOptions->clone() : std::make_shared<DataStore>());
         ResidualStatics_Segy* residual = m_residual.get();
         const auto body = [residual] { residual->setup(); };

@@ -50,7 +50,7 @@ public:
     // pick in the offset window): nothing is written then; or when the
     // output could not be written (its path in m_prepSaveFailure). The
     // iterations ("leIterations") are written back into the whole record.
-    bool prep(const JobRecord& o, DataStore& whole);
+    bool prep(const JobRecord& o, Job_Base& job);
     // The residual-statics constraint (inside prep).
     void prep_residual(const JobRecord& o);
     // The Gauss-Seidel schedule: 12 iterations in the first loop, `loopIterations`

@@ -18,6 +18,7 @@
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/jobrecord_testing.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -46,7 +47,7 @@ std::unique_ptr<DelayTimeJob_BigData> jobFor(const std::shared_ptr<DataStore>& o
                                              int64_t memoryMb = 64 * 1024)
 {
     auto job = std::make_unique<DelayTimeJob_BigData>();
-    job->m_options = options;
+    job->record_replace(options);
     job->m_hardwareThreads = [threads] { return threads; };
     job->m_physicalMemoryMb = [memoryMb] { return memoryMb; };
     return job;
@@ -84,12 +85,12 @@ TEST(DelayTimeJob_BigData, OptionsAreReadAsGivenWithinTheirRangesAndRefusedOutsi
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         DelayTimeJob_BigData job;
-        job.m_options = std::make_shared<DataStore>();
-        job.m_options->value_set("chk_smooth_dt", "1");
+        job.record_replace(std::make_shared<DataStore>());
+        recordOf(job).value_set("chk_smooth_dt", "1");
         // The model a run solves, without which the record does not fit.
-        job.m_options->value_set("ModelName_DelayTime", "Model");
-        job.m_options->value_set(c.key, c.text);
-        const std::string refusal = declared.refusal(*job.m_options);
+        recordOf(job).value_set("ModelName_DelayTime", "Model");
+        recordOf(job).value_set(c.key, c.text);
+        const std::string refusal = declared.refusal(recordOf(job));
         if (std::isnan(c.expected)) {
             EXPECT_NE(refusal.find(std::string("\"") + c.key + "\""), std::string::npos) << refusal;
             continue;
@@ -111,15 +112,15 @@ TEST(DelayTimeJob_BigData, OptionsAreReadAsGivenWithinTheirRangesAndRefusedOutsi
     // The far-branch distance counts, and is checked, only when far
     // branches are left out.
     DelayTimeJob_BigData job;
-    job.m_options = std::make_shared<DataStore>();
-    job.m_options->value_set("ModelName_DelayTime", "Model");
-    job.m_options->value_set("leBranchDist", "100");
-    EXPECT_EQ(declared.refusal(*job.m_options), "");
+    job.record_replace(std::make_shared<DataStore>());
+    recordOf(job).value_set("ModelName_DelayTime", "Model");
+    recordOf(job).value_set("leBranchDist", "100");
+    EXPECT_EQ(declared.refusal(recordOf(job)), "");
     job.readOptions();
     EXPECT_DOUBLE_EQ(job.m_branchDistance, 2000.0);
-    job.m_options->value_set("chkIgnoreFarBranch", "1");
-    EXPECT_NE(declared.refusal(*job.m_options).find("\"leBranchDist\""), std::string::npos);
-    job.m_options->value_set("leBranchDist", "500");
+    recordOf(job).value_set("chkIgnoreFarBranch", "1");
+    EXPECT_NE(declared.refusal(recordOf(job)).find("\"leBranchDist\""), std::string::npos);
+    recordOf(job).value_set("leBranchDist", "500");
     job.readOptions();
     EXPECT_DOUBLE_EQ(job.m_branchDistance, 500.0);
     EXPECT_EQ(job.m_analysis, Hdr::DTA_Analysis_Sequence);
@@ -308,7 +309,7 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
             std::unique_ptr<Job_Base> job;
             if (className == std::string(DelayTimeJob_BigData::kClassName)) job = jobFor(root.options(c.options));
             else job = std::make_unique<DelayTimeJob_Grid>();
-            job->m_options = root.options(c.options, className);
+            job->record_replace(root.options(c.options, className));
             Reports reports;
             testing::internal::CaptureStdout();
             job->run();

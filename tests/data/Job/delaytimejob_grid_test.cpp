@@ -21,6 +21,7 @@
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/jobrecord_testing.h"
 
 #include <QTemporaryDir>
 
@@ -43,7 +44,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 std::unique_ptr<DelayTimeJob_Grid> jobFor(const std::shared_ptr<DataStore>& options, unsigned threads = 4)
 {
     auto job = std::make_unique<DelayTimeJob_Grid>();
-    job->m_options = options;
+    job->record_replace(options);
     job->m_hardwareThreads = [threads] { return threads; };
     return job;
 }
@@ -77,7 +78,7 @@ public:
             const std::vector<int32_t>& killedStations = {})
     {
         DelayTimeJob_Grid& j = *job;
-        j.m_options = std::make_shared<DataStore>();
+        j.record_replace(std::make_shared<DataStore>());
         j.m_hardwareThreads = [] { return 2u; };
         j.m_shotTable = table(Hdr::Shot, shots);
         j.m_stationTable = table(Hdr::Station, stations);
@@ -174,11 +175,11 @@ TEST(DelayTimeJob_Grid, OptionsAreReadAsGivenWithinTheirRangesAndRefusedOutside)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         DelayTimeJob_Grid job;
-        job.m_options = std::make_shared<DataStore>();
+        job.record_replace(std::make_shared<DataStore>());
         // The model a run solves, without which the record does not fit.
-        job.m_options->value_set("ModelName_DelayTime", "Model");
-        job.m_options->value_set(c.key, c.text);
-        const std::string refusal = declared.refusal(*job.m_options);
+        recordOf(job).value_set("ModelName_DelayTime", "Model");
+        recordOf(job).value_set(c.key, c.text);
+        const std::string refusal = declared.refusal(recordOf(job));
         if (std::isnan(c.expected)) {
             EXPECT_NE(refusal.find(std::string("\"") + c.key + "\""), std::string::npos) << refusal;
             continue;

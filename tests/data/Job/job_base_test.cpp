@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -17,6 +19,22 @@
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
+
+namespace {
+
+// A job has its record whole only as a constant, whose values cannot be read
+// (a read is not const: it notes the key), so that the one way to a value
+// is the declared view: a read past the declaration does not compile.
+template <class T, class = void>
+struct ValueReadable : std::false_type {};
+template <class T>
+struct ValueReadable<T, std::void_t<decltype(std::declval<T>().value_get(std::string(), std::string()))>>
+    : std::true_type {};
+static_assert(ValueReadable<Tarnwick::DataStore&>::value);
+static_assert(!ValueReadable<decltype(std::declval<Tarnwick::Job_Base&>().record_whole())>::value,
+              "a job reads its record's values only through Job_Base::record");
+
+}  // namespace
 
 namespace {
 
@@ -92,11 +110,11 @@ TEST(Job_Base, LaunchNamesTheMergeAndTheLastModelPresent)
         EXPECT_EQ(seen["Merge_Name"], c.merge);
         EXPECT_EQ(seen.count("ModelName") ? seen["ModelName"] : "-", c.model);
         EXPECT_EQ(seen["MergeGeometryModified"], "ModelName");
-        EXPECT_EQ(job.m_options, options);
+        EXPECT_EQ(&job.record_whole(), options.get());
     }
     ScriptedJob none;
     none.launch(nullptr);
-    ASSERT_TRUE(none.m_options) << "a null record becomes an empty one";
+    EXPECT_TRUE(none.record_whole().value_keys().empty()) << "a null record becomes an empty one";
 }
 
 TEST(Job_Base, EveryProgressCallSendsOneStatusInOrder)

@@ -10,6 +10,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
+#include "tests/tools/jobrecord_testing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,12 +43,12 @@ class LaunchJob : public Job_Base {
 public:
     void run() override
     {
-        const std::string work = m_options->value_get("Work", "progress");
+        const std::string work = recordOf(*this).value_get("Work", "progress");
         if (work == "unnamed") {
             result_success();
             return;
         }
-        setJobName(m_options->value_get("Token", "Launch test"));
+        setJobName(recordOf(*this).value_get("Token", "Launch test"));
         if (work == "progress") {
             setCurrent("Working");
             setPercent(50);
@@ -58,7 +59,7 @@ public:
             info_set("Result", "Failed");
         } else if (work == "save") {
             // Two saves fail; the job then claims success all the same.
-            const std::string folder = m_options->value_get("SaveFolder", "/data");
+            const std::string folder = recordOf(*this).value_get("SaveFolder", "/data");
             save_check(false, folder + "/first.bin");
             save_failed(folder + "/second.bin");
             info_set("Result", "Success");
@@ -91,7 +92,7 @@ public:
             // A build half made when the signal comes; its failure path
             // removes it, as a failed build's does.
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-            const std::string folder = m_options->value_get("SaveFolder", "") + "/half";
+            const std::string folder = recordOf(*this).value_get("SaveFolder", "") + "/half";
             VELMORA_SETUP(fs.dir_create(folder));
             VELMORA_SETUP(fs.text_save(folder + "/first.txt", {"first"}));
             ::raise(SIGTERM);

@@ -32,6 +32,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/jobrecord_testing.h"
 
 #include <QTemporaryDir>
 
@@ -58,7 +59,7 @@ public:
     }
     void run() override
     {
-        m_options->value_get("Read", "");
+        recordOf(*this).value_get("Read", "");
         result_success();
     }
     std::string title() override { return "Word test"; }
@@ -75,7 +76,7 @@ public:
     }
     void run() override
     {
-        const JobRecord o(*m_options, declaredOptions());
+        const JobRecord o(recordOf(*this), declaredOptions());
         if (o.count("leCount") > 0 && o.number("leCuont") > 0) result_success();
         else result_success();
     }

@@ -58,7 +58,7 @@ template <class Job>
 std::unique_ptr<Job> tomoJob(const std::shared_ptr<DataStore>& options)
 {
     auto job = std::make_unique<Job>();
-    job->m_options = options;
+    job->record_replace(options);
     job->m_staggerMs = 0;
     return job;
 }

@@ -16,6 +16,7 @@
 #include "tests/data/PyTorch/training_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/jobrecord_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -231,8 +232,8 @@ TEST(TorchTrainingData, EachUsableGatherGivesItsPairsOfPickedRows)
     SyntheticMerge merge(3, 24, [](int shot, int trace, float p) { return shot == 1 && trace % 3 ? -1.0f : p; });
     testing::internal::CaptureStdout();
     TorchTraining job;
-    job.m_options = trainingOptions({merge.entry()}, merge.root());
-    job.m_options->value_set_bool("chk_use_pick_fold", false);
+    job.record_replace(trainingOptions({merge.entry()}, merge.root()));
+    recordOf(job).value_set_bool("chk_use_pick_fold", false);
     job.read_data_options();
     job.prep_shot_lookup(job.record(TorchTrainingOptions::declared()));
     std::sort(job.m_shotLookup.begin(), job.m_shotLookup.end());

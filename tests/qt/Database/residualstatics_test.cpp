@@ -203,7 +203,7 @@ TEST(ResidualStaticsImport, TheFinalTablesOfARunReachTheModelRowsAtTheirPoints)
     o->value_set("leName", "syn");
     o->value_set("leMaxTime", "400");
     o->value_set("leiter", "5");
-    job.m_options = o;
+    job.record_replace(o);
     testing::internal::CaptureStdout();
     job.run();
     const std::string printed = testing::internal::GetCapturedStdout();

@@ -53,7 +53,7 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
     {
         testing::internal::CaptureStdout();
         DelayTimeJob_BigData job;
-        job.m_options = root.options();
+        job.record_replace(root.options());
         job.m_hardwareThreads = [] { return 4u; };
         job.m_physicalMemoryMb = [] { return int64_t(64 * 1024); };
         job.run();

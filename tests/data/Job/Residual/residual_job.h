@@ -47,7 +47,7 @@ protected:
                                               unsigned hardware = 4) const
     {
         auto j = std::make_unique<ResidualStatics_Segy>();
-        j->m_options = options(extra);
+        j->record_replace(options(extra));
         j->m_hardwareThreads = [hardware] { return hardware; };
         j->m_pauseAnalysisMs = 0;
         j->m_pauseMs = 0;

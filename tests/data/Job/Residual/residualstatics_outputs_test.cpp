@@ -315,7 +315,7 @@ TEST(ResidualEndToEndChild, RunsTheJobWithDefaults)
     o->value_set("leName", "line");
     // The records are 400 ms long.
     o->value_set("leMaxTime", "400");
-    j.m_options = o;
+    j.record_replace(o);
     // Four workers, so that the run leaves the machine to the other tests.
     j.m_hardwareThreads = [] { return 6u; };
     j.run();

@@ -63,7 +63,7 @@ protected:
     std::unique_ptr<ResidualStatics_Segy> job(const std::shared_ptr<DataStore>& o, unsigned hardware = 4) const
     {
         auto j = std::make_unique<ResidualStatics_Segy>();
-        j->m_options = o;
+        j->record_replace(o);
         j->m_hardwareThreads = [hardware] { return hardware; };
         j->m_pauseAnalysisMs = 0;
         j->m_pauseMs = 0;

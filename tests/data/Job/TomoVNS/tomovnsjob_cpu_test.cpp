@@ -422,7 +422,8 @@ TEST(TomoVNSJob_CPU, TheResidualStaticsConstraintPullsTheShallowSlownessUnderEve
     auto o = home.options({{"chk_apply_residual", "1"}, {"residualCombo", "Res"}});
     auto job = jobFor(o, 3);
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(job->prep(JobRecord(*o, TomoJob_Base::declaredOptions()), *o)) << job->m_prepFailure;
+    job->record_replace(o);
+    ASSERT_TRUE(job->prep(job->record(TomoJob_Base::declaredOptions()), *job)) << job->m_prepFailure;
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(job->m_applyResidual);
     TomoVNS& model = *job->m_tomo;
