@@ -516,12 +516,16 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " + refusal);
         return false;
     }
-    const std::string stagingFolder = claim.path();
-    const std::string staging = stagingFolder.substr(merges.size() + 1);
     const auto discard = [&] { claim.discard(); };
 
-    auto merge = std::make_shared<Program_Merge>(staging, dataRoot, m_datasetMethod, true);
-    if (!merge->valid()) {
+    // Written in the claim's folder and nowhere else: a merge opened at
+    // another folder (its name worked out wrongly) would leave the claim's
+    // empty to be committed.
+    auto merge = std::make_shared<Program_Merge>(claim.name(), dataRoot, m_datasetMethod, true);
+    if (!merge->valid() || fs().entry_identity(merge->m_mergePath) != fs().entry_identity(claim.path())) {
+        if (merge->valid())
+            refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
+                   name_printable(merge->m_mergePath) + " is not the build folder " + name_printable(claim.path()));
         merge.reset();
         discard();
         return false;

@@ -154,10 +154,15 @@ void build_lock_drop(int& fd, const std::string& file)
 
 BuildClaim::BuildClaim(const std::string& parent, const std::string& key)
 {
-    m_parent = parent;
+    // The parent as its entries are named, so that the hidden folder's path
+    // is the parent's text and its name, and a target is compared with the
+    // parent as the same text.
+    const RootPath folder = VelmoraAppData::root_path_of(parent);
+    m_parent = folder.valid() ? folder.text() : parent;
     while (m_parent.size() > 1 && m_parent.back() == '/') m_parent.pop_back();
-    m_building = entryIn(m_parent, "." + key + kBuildingSuffix);
-    m_lockPath = entryIn(m_parent, "." + key + kLockSuffix);
+    m_name = "." + key + kBuildingSuffix;
+    m_building = folder.child(m_name).text();
+    m_lockPath = folder.child("." + key + kLockSuffix).text();
 }
 
 BuildClaim::~BuildClaim()
@@ -232,12 +237,21 @@ bool BuildClaim::claim(std::string& refusal)
     return true;
 }
 
-bool BuildClaim::commit(const std::string& target, Target mode, std::string& refusal, Hold hold,
+bool BuildClaim::commit(const std::string& named, Target mode, std::string& refusal, Hold hold,
                         const std::string& entry)
 {
     refusal.clear();
     if (m_lock < 0 || m_committed) {
-        refusal = "the build of " + target + " holds no claim";
+        refusal = "the build of " + named + " holds no claim";
+        return false;
+    }
+    // The target as the parent is held: a target named through ".." is
+    // still a name in the parent.
+    const RootPath place = VelmoraAppData::root_path_of(named);
+    const std::string target = place.valid() ? place.text() : std::string();
+    if (target.empty()) {
+        refusal = "no path " + name_printable(named) + " to put the build at";
+        discard();
         return false;
     }
     const bool entryNamed = entry.empty() || path_name_valid(entry);
@@ -255,6 +269,10 @@ bool BuildClaim::commit(const std::string& target, Target mode, std::string& ref
     else if (hold == Hold::Kept && !record(name, m_identity = fs().entry_identity(source)))
         refusal = "cannot write the build lock of " + m_building + ": " + fs().failure_reason(m_parent);
     bool placed = false;
+    // What is renamed: the one thing a commit may leave at the target.
+    const std::string built = refusal.empty() ? fs().entry_identity(source) : std::string();
+    if (refusal.empty() && built.empty())
+        refusal = "cannot look at the build " + source + ": " + fs().failure_reason(source);
     if (refusal.empty()) {
         if (hold == Hold::Kept) moment("recorded", target);
         if (!fs().entry_at(target)) {
@@ -272,6 +290,12 @@ bool BuildClaim::commit(const std::string& target, Target mode, std::string& ref
         } else {
             placed = fs().dir_remove_within(m_parent, target) && fs().dir_rename(m_building, target);
         }
+    }
+    // A rename said done while the target is not the build (renamed
+    // elsewhere, or something else at its name) put nothing in place.
+    if (placed && fs().entry_identity(target) != built) {
+        placed = false;
+        refusal = "the build " + m_building + " is not at " + target + " after its rename";
     }
     if (!placed) {
         // A name taken (before the look or between the look and the

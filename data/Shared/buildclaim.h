@@ -61,9 +61,14 @@ public:
     // Takes the lock and makes the hidden folder anew (what a killed build of
     // the key left goes); false with the reason, nothing else touched.
     bool claim(std::string& refusal);
-    // The folder the build writes in.
+    // The folder the build writes in: `parent()` and `name()` joined. The
+    // parent is held as the file layer names its entries (absolute, its "."
+    // and ".." taken), so a parent given through ".." is no prefix of it:
+    // what names the folder by parts takes them from here.
     const std::string& path() const { return m_building; }
     const std::string& parent() const { return m_parent; }
+    // The hidden folder's name in the parent.
+    const std::string& name() const { return m_name; }
     bool claimed() const { return m_lock >= 0 && !m_committed; }
 
     // How `commit` treats a target that exists.
@@ -76,13 +81,15 @@ public:
         Released,  // the lock file goes: the build is done
         Kept,      // held, with the target recorded, until `finished`
     };
-    // Puts the build at `target` in one rename; false with the reason and
-    // the target as it was. A `MustBeNew` target that exists (or appears
-    // before the rename) leaves the build claimed, to be committed under
-    // another name or discarded; any other refusal discards it. A held
-    // commit's target is a name in the parent. With `entry`, the build is the
-    // plain file of that name in the hidden folder (a `MustBeNew` target
-    // only): it is renamed, and the folder goes after it.
+    // Puts the build at `target` (named as the parent may be, through "."
+    // or "..") in one rename; true only when what then stands at the target
+    // is the build, false with the reason and the target as it was. A
+    // `MustBeNew` target that exists (or appears before the rename) leaves
+    // the build claimed, to be committed under another name or discarded;
+    // any other refusal discards it. A held commit's target is a name in the
+    // parent. With `entry`, the build is the plain file of that name in the
+    // hidden folder (a `MustBeNew` target only): it is renamed, and the
+    // folder goes after it.
     bool commit(const std::string& target, Target mode, std::string& refusal, Hold hold = Hold::Released,
                 const std::string& entry = std::string());
     // The second stage of a `Hold::Kept` commit is done: the lock file goes,
@@ -132,6 +139,7 @@ private:
     bool record(const std::string& target, const std::string& identity);
 
     std::string m_parent;
+    std::string m_name;
     std::string m_building;
     std::string m_lockPath;
     // The descriptor of the held lock; -1 when none is held.

@@ -343,6 +343,26 @@ TEST_F(MergeBuilderTest, AnExistingMergeIsNeverBuiltOver)
     EXPECT_EQ(merge.connection_count(), 2);
 }
 
+// A data root named through "..", as a data root's sibling is named from
+// it: the merge is written in the build's folder and lands whole at its name,
+// its connections with it, and nothing of the build is left beside it.
+TEST_F(MergeBuilderTest, ADataRootNamedThroughDotDotGetsTheWholeMerge)
+{
+    VELMORA_SETUP(fs().dir_create(root() + "/Inner"));
+    MergeBuilder_SeismicDataset b;
+    b.m_binaryDatasets = {binaryDataset("A")};
+    ASSERT_TRUE(b.build("Survey", root() + "/Inner/..", 25.0, "Meters"));
+    ASSERT_TRUE(b.m_merge);
+    EXPECT_EQ(b.m_merge->connection_count(), 1);
+    b.m_merge.reset();
+    EXPECT_EQ(connection("Survey", 1000)->value_get("Path", ""), b.m_binaryDatasets[0]);
+    for (const char* entry : {"ShotTable_BACKUP", "StationTable_BACKUP"})
+        EXPECT_TRUE(fs().dir_exists(mergeFolder("Survey") + "/" + entry)) << entry;
+    std::vector<std::string> entries;
+    fs().dir_entries(root() + "/Merges", entries);
+    EXPECT_EQ(entries, std::vector<std::string>{"Survey"});
+}
+
 // The child of the test below: builds "Killed" over the dataset BUILD_DATASET
 // into BUILD_ROOT and is killed when the merge is whole, just before it would
 // move into place.

@@ -259,3 +259,28 @@ TEST_F(BuildClaimTest, ASweepWhereNoBuildHoldsFollowsNoHeldRecord)
     EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
     EXPECT_TRUE(fs().file_exists(parent() + "/Live/rows.txt"));
 }
+
+// A parent and a target named through "..", as a data root's sibling is
+// named from the root: the claim's folder is the parent's entry by its name,
+// so a build written there by name is the one committed, held or not, and
+// the held target is still a name of the parent.
+TEST_F(BuildClaimTest, AParentNamedThroughDotDotHoldsTheFolderItCommits)
+{
+    VELMORA_SETUP(fs().dir_create(m_dir.path().toStdString() + "/Other"));
+    const std::string named = m_dir.path().toStdString() + "/Other/../Datasets";
+    for (const BuildClaim::Hold hold : {BuildClaim::Hold::Released, BuildClaim::Hold::Kept}) {
+        SCOPED_TRACE(hold == BuildClaim::Hold::Kept ? "held" : "released");
+        BuildClaim claim(named, BuildClaim::unique_key());
+        std::string refusal;
+        ASSERT_TRUE(claim.claim(refusal)) << refusal;
+        EXPECT_EQ(claim.parent(), parent());
+        EXPECT_EQ(claim.path(), claim.parent() + "/" + claim.name());
+        writeBuild(claim.parent() + "/" + claim.name(), false);
+        ASSERT_TRUE(claim.commit(named + "/Line", BuildClaim::Target::MustBeNew, refusal, hold)) << refusal;
+        EXPECT_EQ(claim.held(), hold == BuildClaim::Hold::Kept);
+        claim.finished();
+        EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
+        EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"}) << "nothing of the build is left beside it";
+        VELMORA_SETUP(fs().dir_remove(target()));
+    }
+}
