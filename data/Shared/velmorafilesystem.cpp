@@ -2001,6 +2001,23 @@ int bytesCopied(int in, int out, size_t blockBytes)
     return error;
 }
 
+// The names in the folder open as `folder` (but "." and ".."), read through
+// a copy of its descriptor; false when it cannot be listed.
+bool namesInFolder(int folder, std::vector<std::string>& names)
+{
+    const int listed = ::dup(folder);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return true;
+}
+
 // Copies the plain file `name` of the folder `from` to a new entry of the
 // folder `to`, with its permissions; 0 when it landed, else the error
 // (what was written removed again).
@@ -2028,17 +2045,8 @@ bool linkTree(int source, int target, int depth)
 {
     constexpr int kMaxDepth = 64;
     if (depth > kMaxDepth) return false;
-    const int listed = ::dup(source);
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!dir) {
-        if (listed >= 0) ::close(listed);
-        return false;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    if (!namesInFolder(source, names)) return false;
     bool ok = true;
     for (const std::string& entry : names) {
         const char* name = entry.c_str();
@@ -2142,17 +2150,8 @@ bool treeSettled(int folder, int64_t limit, int depth)
 {
     constexpr int kMaxDepth = 64;
     if (depth > kMaxDepth) return false;
-    const int listed = ::dup(folder);
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!dir) {
-        if (listed >= 0) ::close(listed);
-        return false;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    if (!namesInFolder(folder, names)) return false;
     for (const std::string& name : names) {
         struct stat info {};
         if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
