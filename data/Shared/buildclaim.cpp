@@ -277,7 +277,7 @@ bool BuildClaim::claim(std::string& refusal)
     int asideGone = 0;
     if (!replaceFinish(m_parent, m_aside, m_lock, asideGone)) {
         // The lock file stays with its record for a later claim or sweep.
-        refusal = "cannot put back the folder " + m_aside + " that an earlier build of the key moved aside: " +
+        refusal = "cannot put back or remove the folder " + m_aside + " that an earlier build of the key moved aside: " +
                   fs().failure_reason(m_parent);
         ::close(m_lock);
         m_lock = -1;
