@@ -277,8 +277,8 @@ bool BuildClaim::claim(std::string& refusal)
     int asideGone = 0;
     if (!replaceFinish(m_parent, m_aside, m_lock, asideGone)) {
         // The lock file stays with its record for a later claim or sweep.
-        refusal = "cannot put back or remove the folder " + m_aside + " that an earlier build of the key moved aside: " +
-                  fs().failure_reason(m_parent);
+        refusal = "cannot put back or remove the folder " + m_aside +
+                  " that an earlier build of the key moved aside: " + fs().failure_reason(m_parent);
         ::close(m_lock);
         m_lock = -1;
         return false;
@@ -480,7 +480,8 @@ int sweepClaims(const std::string& parent, bool heldCommits, const std::function
     const std::string lockSuffix = BuildClaim::kLockSuffix;
     return claims_sweep(parent, lockSuffix, [&](const std::string& key, int fd, int& removed) {
         const std::string building = entryIn(parent, "." + key + BuildClaim::kBuildingSuffix);
-        const bool settled = replaceFinish(parent, entryIn(parent, "." + key + BuildClaim::kReplacedSuffix), fd, removed);
+        const std::string aside = entryIn(parent, "." + key + BuildClaim::kReplacedSuffix);
+        const bool settled = replaceFinish(parent, aside, fd, removed);
         HeldRecord held;
         // The record outlives the rename: the target is this build's while
         // it is what was renamed there. Where no build commits held, a

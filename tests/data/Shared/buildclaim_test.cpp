@@ -390,8 +390,8 @@ TEST_F(BuildClaimTest, AReplaceKilledWithoutExchangeLosesNeitherTheOldNorTheNew)
         fs().dir_remove_within(parent(), target());
         fs().dir_remove_within(m_dir.path().toStdString(), elsewhere);
         writeOld(target());
-        const ChildResult child =
-            runSelf("BuildClaimChild.ReplacesAndIsKilled", {"BC_PARENT=" + parent(), "BC_MOMENT=" + std::string(c.moment)});
+        const ChildResult child = runSelf("BuildClaimChild.ReplacesAndIsKilled",
+                                          {"BC_PARENT=" + parent(), "BC_MOMENT=" + std::string(c.moment)});
         ASSERT_TRUE(child.crashed) << child.output;
         if (c.after == After::AsideLinked) {
             ASSERT_TRUE(QFile::rename(QString::fromStdString(aside), QString::fromStdString(elsewhere)));
