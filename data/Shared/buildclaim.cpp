@@ -55,12 +55,13 @@ struct HeldRecord {
     std::string target;
 };
 
-bool heldRead(int fd, HeldRecord& held)
+// The lines of a lock file's record; false for one cut short.
+bool recordRead(int fd, std::vector<std::string>& lines)
 {
+    lines.clear();
     char bytes[4096];
     const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
     if (n <= 0 || n == static_cast<ssize_t>(sizeof bytes) || bytes[n - 1] != '\n') return false;
-    std::vector<std::string> lines;
     std::string line;
     for (ssize_t i = 0; i < n; ++i) {
         if (bytes[i] != '\n') {
@@ -70,18 +71,71 @@ bool heldRead(int fd, HeldRecord& held)
         lines.push_back(line);
         line.clear();
     }
-    if (lines.size() != 3 || lines[0] != kHeldTag || lines[1].empty() || !path_name_valid(lines[2]) ||
-        BuildClaim::claim_entry(lines[2]))
+    return true;
+}
+
+// A target's name as a record holds it: one name of the parent, no claim's.
+bool recordedName(const std::string& name) { return path_name_valid(name) && !BuildClaim::claim_entry(name); }
+
+bool heldRead(int fd, HeldRecord& held)
+{
+    std::vector<std::string> lines;
+    if (!recordRead(fd, lines) || lines.size() != 3 || lines[0] != kHeldTag || lines[1].empty() ||
+        !recordedName(lines[2]))
         return false;
     held.identity = lines[1];
     held.target = lines[2];
     return true;
 }
 
+// The record of a replace where folders cannot be exchanged: "replaced" and
+// the target's name, a line each, written before the old folder is moved
+// aside.
+constexpr const char* kReplacedTag = "replaced";
+
+bool replacedRead(int fd, std::string& target)
+{
+    std::vector<std::string> lines;
+    if (!recordRead(fd, lines) || lines.size() != 2 || lines[0] != kReplacedTag || !recordedName(lines[1]))
+        return false;
+    target = lines[1];
+    return true;
+}
+
+bool recordWrite(int fd, const std::string& text)
+{
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
 // The lock file records nothing again.
 void heldClear(int fd)
 {
     if (fd >= 0) static_cast<void>(::ftruncate(fd, 0));
+}
+
+// Finishes a replace that a kill stopped, from the record in the lock `fd`
+// of a claim whose aside is `aside`: the old folder goes back to the
+// target's name when nothing stands there, and otherwise (the new build
+// stands) it goes. An aside that is no real folder is nobody's to move or
+// remove. Answers false while the aside is left for a later try; `removed`
+// counts an aside that went.
+bool replaceFinish(const std::string& parent, const std::string& aside, int fd, int& removed)
+{
+    std::string name;
+    if (!replacedRead(fd, name)) return true;
+    const std::string target = entryIn(parent, name);
+    if (fs().dir_exists(aside) && !fs().link_at(aside)) {
+        if (!fs().entry_at(target)) {
+            std::cout << "BuildClaim: putting back " << target << ", moved aside by an interrupted build" << std::endl;
+            if (!fs().dir_rename(aside, target)) return false;
+        } else {
+            std::cout << "BuildClaim: removing " << aside << ", replaced by an interrupted build" << std::endl;
+            if (fs().dir_remove_within(parent, aside)) ++removed;
+            if (fs().entry_at(aside)) return false;
+        }
+    }
+    heldClear(fd);
+    return true;
 }
 
 // Removes a folder or plain file of the parent, never through a link.
@@ -163,6 +217,7 @@ BuildClaim::BuildClaim(const std::string& parent, const std::string& key)
     m_name = "." + key + kBuildingSuffix;
     m_building = folder.child(m_name).text();
     m_lockPath = folder.child("." + key + kLockSuffix).text();
+    m_aside = folder.child("." + key + kReplacedSuffix).text();
 }
 
 BuildClaim::~BuildClaim()
@@ -195,7 +250,9 @@ bool BuildClaim::claim_entry(const std::string& name)
     if (name.size() < 2 || name[0] != '.') return false;
     return (name.size() > std::char_traits<char>::length(kBuildingSuffix) + 1 &&
             string_ends_with(name, kBuildingSuffix)) ||
-           (name.size() > std::char_traits<char>::length(kLockSuffix) + 1 && string_ends_with(name, kLockSuffix));
+           (name.size() > std::char_traits<char>::length(kLockSuffix) + 1 && string_ends_with(name, kLockSuffix)) ||
+           (name.size() > std::char_traits<char>::length(kReplacedSuffix) + 1 &&
+            string_ends_with(name, kReplacedSuffix));
 }
 
 bool BuildClaim::claim(std::string& refusal)
@@ -217,6 +274,15 @@ bool BuildClaim::claim(std::string& refusal)
     }
     m_lock = lock;
     moment("locked", m_lockPath);
+    int asideGone = 0;
+    if (!replaceFinish(m_parent, m_aside, m_lock, asideGone)) {
+        // The lock file stays with its record for a later claim or sweep.
+        refusal = "cannot put back or remove the folder " + m_aside +
+                  " that an earlier build of the key moved aside: " + fs().failure_reason(m_parent);
+        ::close(m_lock);
+        m_lock = -1;
+        return false;
+    }
     HeldRecord held;
     if (heldRead(m_lock, held)) {
         // A held commit of this key that ended between its stages: with no
@@ -288,7 +354,11 @@ bool BuildClaim::commit(const std::string& named, Target mode, std::string& refu
             placed = true;
             fs().dir_remove_within(m_parent, m_building);
         } else {
-            placed = fs().dir_remove_within(m_parent, target) && fs().dir_rename(m_building, target);
+            placed = replace_aside(target, refusal);
+            // The old folder waits aside for the sweep: the lock file stays.
+            if (!placed && m_lock < 0) return false;
+            // The aside is gone: the lock records the held build again.
+            if (placed && hold == Hold::Kept && m_lock >= 0) static_cast<void>(record(name, m_identity));
         }
     }
     // A rename said done while the target is not the build (renamed
@@ -321,9 +391,47 @@ bool BuildClaim::commit(const std::string& named, Target mode, std::string& refu
 bool BuildClaim::record(const std::string& target, const std::string& identity)
 {
     if (identity.empty()) return false;
-    const std::string text = std::string(kHeldTag) + "\n" + identity + "\n" + target + "\n";
-    return ::ftruncate(m_lock, 0) == 0 &&
-           ::pwrite(m_lock, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    return recordWrite(m_lock, std::string(kHeldTag) + "\n" + identity + "\n" + target + "\n");
+}
+
+bool BuildClaim::replace_aside(const std::string& target, std::string& refusal)
+{
+    std::string name;
+    if (!nameIn(m_parent, target, name)) {
+        refusal = target + " is no name in " + m_parent + " that a build may replace where folders cannot be exchanged";
+        return false;
+    }
+    if (fs().entry_at(m_aside)) {
+        refusal = m_aside + " is in the way of the folder " + target + " it replaces";
+        return false;
+    }
+    if (!recordWrite(m_lock, std::string(kReplacedTag) + "\n" + name + "\n")) {
+        refusal = "cannot write the build lock of " + m_building + ": " + fs().failure_reason(m_parent);
+        return false;
+    }
+    if (!fs().dir_rename(target, m_aside)) {
+        refusal = "cannot move " + target + " aside: " + fs().failure_reason(m_parent);
+        return false;
+    }
+    moment("aside", m_aside);
+    if (!fs().dir_rename(m_building, target)) {
+        refusal = "cannot put " + m_building + " in place of " + target + ": " + fs().failure_reason(m_parent);
+        if (!fs().entry_at(target) && fs().dir_rename(m_aside, target)) return false;
+        // The record stays with the lock file: the sweep puts the old
+        // folder back once nothing stands at its name.
+        refusal += "; the old folder waits at " + m_aside;
+        ::close(m_lock);
+        m_lock = -1;
+        return false;
+    }
+    moment("replaced", target);
+    fs().dir_remove_within(m_parent, m_aside);
+    // Half removed: the record stays with the lock file for the sweep.
+    if (fs().entry_at(m_aside)) {
+        ::close(m_lock);
+        m_lock = -1;
+    }
+    return true;
 }
 
 void BuildClaim::finished()
@@ -372,6 +480,8 @@ int sweepClaims(const std::string& parent, bool heldCommits, const std::function
     const std::string lockSuffix = BuildClaim::kLockSuffix;
     return claims_sweep(parent, lockSuffix, [&](const std::string& key, int fd, int& removed) {
         const std::string building = entryIn(parent, "." + key + BuildClaim::kBuildingSuffix);
+        const std::string aside = entryIn(parent, "." + key + BuildClaim::kReplacedSuffix);
+        const bool settled = replaceFinish(parent, aside, fd, removed);
         HeldRecord held;
         // The record outlives the rename: the target is this build's while
         // it is what was renamed there. Where no build commits held, a
@@ -398,7 +508,7 @@ int sweepClaims(const std::string& parent, bool heldCommits, const std::function
             std::cout << "BuildClaim: removing the interrupted build " << building << std::endl;
             if (fs().dir_remove_within(parent, building)) ++removed;
         }
-        return !fs().entry_at(building);
+        return settled && !fs().entry_at(building);
     });
 }
 

@@ -49,6 +49,15 @@ int claims_sweep(const std::string& folder, const std::string& suffix, const Cla
 // the lock file; the plain `sweep` follows no such record. Whatever is at the
 // target's name with another identity (another build's, the user's, a link)
 // stays.
+//
+// A build that replaces a folder where the file system cannot exchange two
+// folders in one step moves the old one aside first: the lock file records
+// the target's name, the old folder is renamed to "<parent>/.<key>.replaced",
+// the build to the target, and then the aside goes. Whatever a kill leaves,
+// the old folder or the new one stands at the name or waits aside: the next
+// `sweep` (or `sweep_held`) of the parent, or claim of the key, puts the old
+// one back when nothing stands at the target's name, and otherwise removes
+// the aside. Neither follows a link, and what stands at the target stays.
 class BuildClaim {
 public:
     // `key`: one path component; `unique_key` gives one no other claim of
@@ -119,29 +128,40 @@ public:
     // unless `inUse`, given the target's path, claims them. Answers how many
     // folders and targets went.
     static int sweep_held(const std::string& parent, const std::function<bool(const std::string&)>& inUse);
-    // Whether `name` is a claim's hidden folder or lock file.
+    // Whether `name` is a claim's hidden folder, aside or lock file.
     static bool claim_entry(const std::string& name);
 
     // Called, when set, at moments inside a claim and a sweep where only a
     // kill can stop them, so that a test may end its child process there:
     // "locked" (the lock is taken, no hidden folder yet), "recorded" (a held
-    // commit's record is written, the rename not yet done) and "removing"
-    // (the sweep is about to remove a held target), with the path concerned.
+    // commit's record is written, the rename not yet done), "removing"
+    // (the sweep is about to remove a held target), "aside" (a replaced
+    // folder is moved aside, the build not yet renamed) and "replaced" (the
+    // build is at the target, the aside not yet removed), with the path
+    // concerned.
     using Moment = std::function<void(const std::string& moment, const std::string& path)>;
     static Moment& moment_hook();
 
     static constexpr const char* kBuildingSuffix = ".building";
     static constexpr const char* kLockSuffix = ".build_lock";
+    static constexpr const char* kReplacedSuffix = ".replaced";
 
 private:
     // Writes the record of a held commit into the lock file (replacing what
     // it held); false when it cannot.
     bool record(const std::string& target, const std::string& identity);
+    // Puts the build at `target` in place of the folder there by moving that
+    // one aside; false with the reason and, unless the old folder could not
+    // be put back (then it waits aside, the lock file left for the sweep),
+    // the target as it was.
+    bool replace_aside(const std::string& target, std::string& refusal);
 
     std::string m_parent;
     std::string m_name;
     std::string m_building;
     std::string m_lockPath;
+    // Where a replaced folder waits while the build takes its name.
+    std::string m_aside;
     // The descriptor of the held lock; -1 when none is held.
     int m_lock = -1;
     // A `Hold::Kept` commit put the build in place: at `m_target`, with the

@@ -2080,9 +2080,17 @@ bool linkTree(int source, int target, int depth)
 
 }  // namespace
 
+namespace {
+
+std::atomic<bool> exchangeRefused{false};
+
+}  // namespace
+
+void VelmoraFileSystem::dir_exchange_refused(bool refused) { exchangeRefused = refused; }
+
 bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
 {
-    if (writeStopped()) return false;
+    if (writeStopped() || exchangeRefused) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(a) || !realFolder(b) || !beneath(a, "renamed", false) || !beneath(b, "renamed", false))
         return false;

@@ -458,6 +458,10 @@ public:
     // The process-wide mutex, for callers that must hold it across operations.
     std::recursive_mutex& mutex() { return m_mutex; }
 
+    // For tests only: while set, `dir_exchange` answers false and changes
+    // nothing, as on a file system that offers no exchange (NFS).
+    static void dir_exchange_refused(bool refused);
+
 private:
     VelmoraFileSystem() = default;
     VelmoraFileSystem(const VelmoraFileSystem&) = delete;

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,5 +283,139 @@ TEST_F(BuildClaimTest, AParentNamedThroughDotDotHoldsTheFolderItCommits)
         EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
         EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"}) << "nothing of the build is left beside it";
         VELMORA_SETUP(fs().dir_remove(target()));
+    }
+}
+
+namespace {
+
+// While alive, folders cannot be exchanged, as on NFS.
+struct NoExchange {
+    NoExchange() { VelmoraFileSystem::dir_exchange_refused(true); }
+    ~NoExchange() { VelmoraFileSystem::dir_exchange_refused(false); }
+    NoExchange(const NoExchange&) = delete;
+    NoExchange& operator=(const NoExchange&) = delete;
+};
+
+// The folder a build replaces: two files of its own, one in a sub-folder.
+void writeOld(const std::string& folder)
+{
+    VELMORA_SETUP(fs().dir_create(folder + "/deep"));
+    VELMORA_SETUP(fs().text_save(folder + "/old.txt", {"old"}) && fs().text_save(folder + "/deep/c.txt", {"c"}));
+}
+
+bool isOld(const std::string& folder)
+{
+    return entriesOf(folder) == std::vector<std::string>{"deep", "old.txt"} &&
+           entriesOf(folder + "/deep") == std::vector<std::string>{"c.txt"};
+}
+
+bool isNew(const std::string& folder)
+{
+    return entriesOf(folder) == std::vector<std::string>{"a.txt", "sub"} &&
+           entriesOf(folder + "/sub") == std::vector<std::string>{"b.txt"};
+}
+
+}  // namespace
+
+// The child of the test below: replaces BC_PARENT/Line where folders cannot
+// be exchanged, and kills itself at the moment BC_MOMENT names.
+TEST(BuildClaimChild, ReplacesAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const NoExchange noExchange;
+    const std::string parent = env("BC_PARENT");
+    const std::string moment = env("BC_MOMENT");
+    BuildClaim::moment_hook() = [moment](const std::string& at, const std::string&) {
+        if (at == moment) ::raise(SIGKILL);
+    };
+    BuildClaim claim(parent, "k");
+    std::string refusal;
+    ASSERT_TRUE(claim.claim(refusal)) << refusal;
+    writeBuild(claim.path(), false);
+    ASSERT_TRUE(claim.commit(parent + "/Line", BuildClaim::Target::Replaced, refusal)) << refusal;
+}
+
+// A build replaces a folder whole, whether or not the file system exchanges
+// folders, and leaves nothing hidden beside it.
+TEST_F(BuildClaimTest, AReplaceLeavesTheBuildAtTheTargetWithOrWithoutExchange)
+{
+    for (const bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "exchange" : "no exchange");
+        writeOld(target());
+        std::unique_ptr<NoExchange> noExchange(exchange ? nullptr : new NoExchange);
+        std::vector<std::string> moments;
+        BuildClaim::moment_hook() = [&](const std::string& at, const std::string&) { moments.push_back(at); };
+        BuildClaim claim(parent(), BuildClaim::unique_key());
+        std::string refusal;
+        ASSERT_TRUE(claim.claim(refusal)) << refusal;
+        writeBuild(claim.path(), false);
+        EXPECT_TRUE(claim.commit(target(), BuildClaim::Target::Replaced, refusal)) << refusal;
+        BuildClaim::moment_hook() = nullptr;
+        EXPECT_TRUE(isNew(target()));
+        EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"});
+        EXPECT_EQ(moments, exchange ? std::vector<std::string>{"locked"}
+                                    : (std::vector<std::string>{"locked", "aside", "replaced"}));
+        VELMORA_SETUP(fs().dir_remove_within(parent(), target()));
+    }
+}
+
+// A replace killed between its renames leaves the old folder aside or the
+// new one at the name, never neither: the next sweep of the parent, or the
+// next claim of the key, puts the old one back whole when nothing stands at
+// its name, and removes the aside once the new one stands. An aside that is
+// a link is not followed, and what stands at the target stays.
+TEST_F(BuildClaimTest, AReplaceKilledWithoutExchangeLosesNeitherTheOldNorTheNew)
+{
+    const std::string aside = parent() + "/.k" + BuildClaim::kReplacedSuffix;
+    const std::string elsewhere = m_dir.path().toStdString() + "/Elsewhere";
+    enum class After { Sweep, Claim, AsideLinked, TargetRemoved };
+    enum class Stands { Old, New };
+    struct Case {
+        const char* moment;
+        After after;
+        Stands stands;
+    };
+    const Case cases[] = {
+        {"locked", After::Sweep, Stands::Old},
+        {"aside", After::Sweep, Stands::Old},
+        {"aside", After::Claim, Stands::Old},
+        {"replaced", After::Sweep, Stands::New},
+        {"replaced", After::Claim, Stands::New},
+        {"replaced", After::AsideLinked, Stands::New},
+        {"replaced", After::TargetRemoved, Stands::Old},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.moment) + " " + std::to_string(static_cast<int>(c.after)));
+        if (fs().link_at(aside)) QFile::remove(QString::fromStdString(aside));
+        fs().dir_remove_within(parent(), target());
+        fs().dir_remove_within(m_dir.path().toStdString(), elsewhere);
+        writeOld(target());
+        const ChildResult child = runSelf("BuildClaimChild.ReplacesAndIsKilled",
+                                          {"BC_PARENT=" + parent(), "BC_MOMENT=" + std::string(c.moment)});
+        ASSERT_TRUE(child.crashed) << child.output;
+        if (c.after == After::AsideLinked) {
+            ASSERT_TRUE(QFile::rename(QString::fromStdString(aside), QString::fromStdString(elsewhere)));
+            ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(aside)));
+        }
+        if (c.after == After::TargetRemoved) {
+            // Someone took the new build away before the sweep: the old
+            // folder comes back rather than going too.
+            VELMORA_SETUP(fs().dir_remove_within(parent(), target()));
+        }
+        if (c.after == After::Claim) {
+            BuildClaim claim(parent(), "k");
+            std::string refusal;
+            ASSERT_TRUE(claim.claim(refusal)) << refusal;
+        } else {
+            BuildClaim::sweep(parent());
+        }
+        EXPECT_TRUE(c.stands == Stands::Old ? isOld(target()) : isNew(target()));
+        if (c.after == After::AsideLinked) {
+            EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{".k" + std::string(BuildClaim::kReplacedSuffix),
+                                                                     "Line"}));
+            EXPECT_TRUE(isOld(elsewhere)) << "a link at the aside is not followed";
+        } else {
+            EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"}) << "nothing hidden is left";
+        }
     }
 }
