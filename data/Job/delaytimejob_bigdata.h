@@ -2,6 +2,7 @@
 
 #include "data/Job/delaytimejob_bigdata_thread.h"
 #include "data/Job/job_base.h"
+#include "data/Shared/hdr.h"
 
 #include <cstdint>
 #include <functional>
@@ -254,5 +255,23 @@ private:
     void updateStamp(double error);
     std::set<std::string> m_saidOnce;
 };
+
+// The pick and compression options that the delay-time solves (the big-data
+// and the grid job) declare alike, read into the job's members of those
+// names.
+template <class DelayTimeJob>
+void delaytime_pick_options_read(const JobRecord& o, DelayTimeJob& job)
+{
+    job.m_pickName = o.text(Hdr::Pick_Name);
+    job.m_decimation = static_cast<int32_t>(o.count("leDecimation"));
+    job.m_minFold = static_cast<int32_t>(o.count("leMinFold"));
+    job.m_ignoreFarBranch = o.flag("chkIgnoreFarBranch");
+    if (job.m_ignoreFarBranch) job.m_branchDistance = o.number("leBranchDist");
+    job.m_polygonExtrapolation = o.flag("chkTaperZoneMitigation");
+    job.m_compressionMethod = static_cast<int32_t>(o.count("comboCompression"));
+    job.m_compressAfterGrad = o.flag("chkCompressAfterGrad");
+    job.m_linearCompression = o.number("leLinearCompression");
+    job.m_nonlinearCompression = o.number("leNonlinearCompression");
+}
 
 }  // namespace Tarnwick

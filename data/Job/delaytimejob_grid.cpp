@@ -88,16 +88,7 @@ void DelayTimeJob_Grid::readOptions()
     m_dataRoot = o.root();
     m_modelName = o.text(Hdr::ModelName_DelayTime);
     m_useAnisotropy = o.flag("chkUseAnis");
-    m_pickName = o.text(Hdr::Pick_Name);
-    m_decimation = o.count("leDecimation");
-    m_minFold = o.count("leMinFold");
-    m_ignoreFarBranch = o.flag("chkIgnoreFarBranch");
-    if (m_ignoreFarBranch) m_branchDistance = o.number("leBranchDist");
-    m_polygonExtrapolation = o.flag("chkTaperZoneMitigation");
-    m_compressionMethod = o.count("comboCompression");
-    m_compressAfterGrad = o.flag("chkCompressAfterGrad");
-    m_linearCompression = o.number("leLinearCompression");
-    m_nonlinearCompression = o.number("leNonlinearCompression");
+    delaytime_pick_options_read(o, *this);
     m_raypathFold = o.number("leRaypathFold");
     m_smoothPercent = o.number("leSmoothPercent");
     m_smoothRadius = o.number("leSmoothRadius");
