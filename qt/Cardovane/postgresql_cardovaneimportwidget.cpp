@@ -304,10 +304,10 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     // The dataset's name is made of the project's (the window's seismic
     // import writes binary datasets).
     const std::string& project = m_projects[r];
-    const std::string dataset =
-        CardovaneDirectImport::dataset_path(root, project, m_dataset_method == "DatasetMethod_Seismic", false);
+    const CardovaneDirectImport::Place dataset =
+        CardovaneDirectImport::dataset_place(root, project, m_dataset_method == "DatasetMethod_Seismic", false);
     const std::string projectRefusal =
-        path_name_refusal(project, CardovaneDirectImport::name_limit(dataset, project));
+        path_name_refusal(project, CardovaneDirectImport::name_limit(dataset.name, project));
 
     m_row_ok[row] = nameOk && traceOk && csvOk && projectRefusal.empty();
     if (m_row_ok[row]) label_setText_green(m_status_list[r], "OK");

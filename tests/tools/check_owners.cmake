@@ -300,7 +300,7 @@ string(JOIN "|" rootPathFiles_jobTop
   "^data/Job/tomoinversion_table\\.cpp$"
   "^data/Job/tracetablemodification\\.cpp$"
   "^data/Job/tracetablemodjob\\.cpp$")
-set(rootPathFiles_jobImport "^data/Job/Import/(segyimporthdf5_worker|pvo_job|pvo_gridded_job|projectmergejob|syntheticexport|syntheticexport_2d|gliimportjob)\\.cpp$")
+set(rootPathFiles_jobImport "^data/Job/Import/(segyimporthdf5_worker|pvo_job|pvo_gridded_job|projectmergejob|syntheticexport|syntheticexport_2d|gliimportjob|cardovanedirectimport)\\.cpp$")
 set(rootPathFiles_jobStack
   "^data/Job/Stack/cmpsort\\.cpp$|^data/Job/Stack/createstack\\.cpp$|^data/Job/Stack/dxdysort\\.cpp$|^data/Job/Stack/generateprofileusinglines\\.cpp$|^data/Job/Stack/sortjobtools\\.cpp$|^data/Job/Stack/volumestacker\\.cpp$|^data/Job/Residual/residualstatics_decomposition\\.cpp$|^data/Job/Residual/residualstatics_ncor\\.cpp$|^data/Job/Residual/residualstatics_outputs\\.cpp$|^data/Job/Residual/residualstatics_pilot\\.cpp$|^data/Job/Residual/residualstatics_segy\\.cpp$|^data/Job/Residual/residualstatics_stacks\\.cpp$")
 set(rootPathFiles_jobModels

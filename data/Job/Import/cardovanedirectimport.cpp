@@ -93,24 +93,35 @@ const char* CardovaneDirectImport::className() const
     return m_seismic ? CardovaneDirectImport_Seismic::kClassName : CardovaneDirectImport_Picks::kClassName;
 }
 
-std::string CardovaneDirectImport::dataset_path(const std::string& root, const std::string& project, bool seismic,
-                                                bool sqlite)
+std::string CardovaneDirectImport::dataset_name(const std::string& project, int k, bool sqlite)
+{
+    return (k == 0 ? std::string("cardovane_import_") : "cardovane_import_v" + std::to_string(k) + "_") + project +
+           (sqlite ? ".db" : "");
+}
+
+CardovaneDirectImport::Place CardovaneDirectImport::dataset_place(const std::string& root, const std::string& project,
+                                                                  bool seismic, bool sqlite)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     sqlite = sqlite && seismic;
+    Place place;
     const std::string parent =
         VelmoraAppData::datasets_kind_path(root, seismic ? (sqlite ? "Sqlite" : "Velmora_Seismic") : "Velmora_Picks");
-    if (parent.empty()) return parent;
-    const std::string suffix = sqlite ? ".db" : "";
-    std::string path = parent + "/cardovane_import_" + project + suffix;
-    for (int k = seismic ? 1 : 2; fs.dir_exists(path) || fs.file_exists(path); ++k)
-        path = parent + "/cardovane_import_v" + std::to_string(k) + "_" + project + suffix;
-    return path;
+    if (parent.empty()) return place;
+    place.folder = VelmoraAppData::root_path_of(parent);
+    // The versions after the first count from 1 for seismic datasets and
+    // from 2 for pick datasets.
+    for (int k = 0;; k = k == 0 ? (seismic ? 1 : 2) : k + 1) {
+        place.name = dataset_name(project, k, sqlite);
+        place.path = place.folder.child(place.name);
+        if (!place.path.valid() || !(fs.dir_exists(place.path) || fs.file_exists(place.path))) break;
+    }
+    return place;
 }
 
-size_t CardovaneDirectImport::name_limit(const std::string& datasetPath, const std::string& project)
+size_t CardovaneDirectImport::name_limit(const std::string& datasetName, const std::string& project)
 {
-    const size_t name = datasetPath.size() - std::min(datasetPath.size(), datasetPath.rfind('/') + 1);
+    const size_t name = datasetName.size();
     return kMaxNameBytes - std::min(kMaxNameBytes, name - std::min(name, project.size()));
 }
 
@@ -171,13 +182,14 @@ void CardovaneDirectImport::run()
     }
     // The dataset's name is made of the project's: refused before anything
     // is written when it would not be a name.
-    std::string path = dataset_path(root, project, m_seismic, sqlite);
-    if (path.empty()) {
+    const Place place = dataset_place(root, project, m_seismic, sqlite);
+    if (!place.folder.valid()) {
         result_failed(name + ": no datasets folder can be used in " + root + "; nothing imported");
         return;
     }
-    if (const std::string why = path_name_refusal(project, name_limit(path, project)); !why.empty())
+    if (const std::string why = path_name_refusal(project, name_limit(place.name, project)); !why.empty())
         return refused("cardovane_project", project, why);
+    std::string path = place.path.text();
 
     if (MergeBuilder_SeismicDataset::merge_taken(mergeName, root)) {
         const std::string refusal = mergejob_taken_refusal(name, root, mergeName);
@@ -188,8 +200,7 @@ void CardovaneDirectImport::run()
 
     setJobName(m_seismic ? "Cardovane binary import" : "Cardovane >> Picks");
 
-    const std::string parent = path.substr(0, path.rfind('/'));
-    if (!save_check(fs.dir_create(parent), parent)) return;
+    if (!save_check(fs.dir_create(place.folder), place.folder.text())) return;
     m_datasetPath = path;
 
     Cardovane_Project p(home, project, version, true, false, true);
@@ -216,8 +227,8 @@ void CardovaneDirectImport::run()
     SeismicDatasetBuilder builder(method, path, order, units, m_seismic, binSize);
     // Should another import take the name meanwhile, the next free one (the
     // k-th after the first, as `dataset_path` counts them).
-    builder.m_nextName = [parent, project, seismic = m_seismic, suffix = std::string(sqlite && m_seismic ? ".db" : "")](int k) {
-        return parent + "/cardovane_import_v" + std::to_string(seismic ? k : k + 1) + "_" + project + suffix;
+    builder.m_nextName = [folder = place.folder, project, seismic = m_seismic, db = sqlite && m_seismic](int k) {
+        return folder.child(dataset_name(project, seismic ? k : k + 1, db)).text();
     };
     builder.Digi = 4.0;
     builder.MaxTime = 2000.0;

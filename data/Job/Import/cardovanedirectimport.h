@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,14 +40,24 @@ public:
     // The dataset path of the last run; empty before.
     std::string m_datasetPath;
 
-    // The dataset a run would make now for `project` in the data root
+    // Where a run would make its dataset now for `project` in the data root
     // `root`: the first free version, as the classes below name it (`sqlite`
-    // only for the seismic import).
-    static std::string dataset_path(const std::string& root, const std::string& project, bool seismic, bool sqlite);
-    // The bytes the project's name may have for the dataset at `datasetPath`,
-    // made of it with a prefix and a suffix, to be a valid name. The merge
-    // name takes nothing more: it becomes the merge's folder only.
-    static size_t name_limit(const std::string& datasetPath, const std::string& project);
+    // only for the seismic import). `folder` names nothing where the data
+    // root has no datasets folder to use; `path` names nothing where `name`
+    // cannot be a name (`name_limit` says how long the project's may be).
+    struct Place {
+        RootPath folder;
+        std::string name;
+        RootPath path;
+    };
+    static Place dataset_place(const std::string& root, const std::string& project, bool seismic, bool sqlite);
+    // The dataset's name for the version `k` (0 the first, unversioned).
+    static std::string dataset_name(const std::string& project, int k, bool sqlite);
+    // The bytes the project's name may have for the dataset named
+    // `datasetName`, made of it with a prefix and a suffix, to be a valid
+    // name. The merge name takes nothing more: it becomes the merge's folder
+    // only.
+    static size_t name_limit(const std::string& datasetName, const std::string& project);
 
 protected:
     explicit CardovaneDirectImport(bool seismic) : m_seismic(seismic) {}
