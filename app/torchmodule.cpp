@@ -141,7 +141,7 @@ void TorchModule::standIns_register(const std::string& path)
         StreamItemSequence::addFactoryEntry(Stream_TorchSegmentationPicker::kClassName, standIn_segmentationPicker);
         StreamItemSequence::addFactoryEntry(Stream_TorchGatherFilter::kClassName, standIn_gatherFilter);
         JobClassTable::instance().add(TorchTraining::kClassName, standIn_training, &TorchTrainingOptions::declared());
-        JobClassTable::instance().add(TorchTraining_FC::kClassName, standIn_trainingFC);
+        JobClassTable::instance().add(TorchTraining_FC::kClassName, standIn_trainingFC, &TorchTrainingOptions::fullyConnected());
         return true;
     }();
     (void)registered;

@@ -62,6 +62,8 @@ const JobOptions& DelayTimeJob_BigData::declaredOptions()
     static const JobOptions options{
         sharedOptions(0.3),
         {
+            // The record's binary parts, read whole.
+            JobOption::part("DTVL"),
             JobOption::number("leSmoothDtRadius", 300.0, 10.0, 5000.0).when("chk_smooth_dt"),
             JobOption::flag("chkIgnoreFarBranch", false),
             JobOption::flag("chkTaperZoneMitigation", false),
@@ -113,7 +115,7 @@ void DelayTimeJob_BigData::readOptions()
     m_smoothDTRadius = o.number("leSmoothDtRadius");
 
     // The velocity limits, a blob of their own beside the options.
-    m_limits = limits_read(record_part("DTVL"));
+    m_limits = limits_read(record(declaredOptions()).part("DTVL"));
 }
 
 std::shared_ptr<DelayTime_VelocityLimits> DelayTimeJob_BigData::limits_read(const std::shared_ptr<Buffer>& buffer)

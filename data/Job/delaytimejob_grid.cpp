@@ -67,6 +67,8 @@ const JobOptions& DelayTimeJob_Grid::declaredOptions()
     static const JobOptions options{
         DelayTimeJob_BigData::sharedOptions(1.0),
         {
+            // The record's binary parts, read whole.
+            JobOption::part("DTVL"),
             JobOption::number("leRaypathFold", 20.0, 1.0, 90.0),
             JobOption::number("leMaxAnis", 4.0, 0.1, 15.0),
             JobOption::flag("chkUseAnis", false),
@@ -96,7 +98,7 @@ void DelayTimeJob_Grid::readOptions()
     m_maxAnisotropy = o.number("leMaxAnis");
 
     // The velocity limits, a blob of their own beside the options.
-    m_limits = DelayTimeJob_BigData::limits_read(record_part("DTVL"));
+    m_limits = DelayTimeJob_BigData::limits_read(record(declaredOptions()).part("DTVL"));
 }
 
 // ============================================================================

@@ -27,6 +27,8 @@ constexpr const char* kWorkers = "m_le_batch_num_threads";
 const JobOptions& DxDyFlow::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part(Hdr::Stream),
         // The DX/DY sort worked on.
         JobOption::name(Hdr::DX_DY_Name, true),
         JobOption::number(kRadius, 400.0, 25.0, 2000.0),
@@ -89,7 +91,7 @@ void DxDyFlow::run()
 
     m_workerCount = o.count(kWorkers);
     // The stream's steps, each with a declaration of its own.
-    const std::shared_ptr<Buffer> steps = record_part(Hdr::Stream);
+    const std::shared_ptr<Buffer> steps = record(declaredOptions()).part(Hdr::Stream);
     std::vector<std::unique_ptr<DxDyFlow>> workers;
     for (int32_t t = 0; t < m_workerCount; ++t) {
         auto w = std::make_unique<DxDyFlow>();

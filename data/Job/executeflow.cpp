@@ -335,6 +335,8 @@ void ExecuteFlow::run()
 const JobOptions& ExecuteFlow::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part(Hdr::Stream),
         JobOption::choice(kBinType, kBinType2D, {kBinType2D}).requiredWithout(),
         JobOption::name(kBinName, true),
     };
@@ -348,7 +350,7 @@ void ExecuteFlow::run_offset_2d()
     m_shared = std::make_shared<StreamSharedData>();
     m_shared->m_merge = m_merge;
     // The stream's steps, each with a declaration of its own.
-    m_stream = stream_make(m_shared, record_part(Hdr::Stream));
+    m_stream = stream_make(m_shared, record(declaredOptions()).part(Hdr::Stream));
     std::string reason;
     if (!m_stream || !flow_stream_usable(*m_stream, reason))
         return result_failed("ExecuteFlow::run_offset_2d() " + reason);

@@ -29,6 +29,8 @@ constexpr int64_t kReportSteps = 100;
 const JobOptions& ExecuteFlow_Cardovane::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part(Hdr::Stream),
         JobOption::count(kDecimation, 1, 1, 100),
         // Off, by a header value, by a trace count.
         JobOption::choice(Hdr::GatherGrouping_Method, "0", {"0", "1", "2"}),
@@ -81,7 +83,7 @@ void ExecuteFlow_Cardovane::run()
     m_shared = std::make_shared<StreamSharedData>();
     m_shared->m_project = m_project;
     // The stream's steps, each with a declaration of its own.
-    m_stream = stream_make(m_shared, record_part(Hdr::Stream));
+    m_stream = stream_make(m_shared, record(declaredOptions()).part(Hdr::Stream));
     std::string reason;
     if (!m_stream || !flow_stream_usable(*m_stream, reason))
         return result_failed("ExecuteFlow_Cardovane::run() " + reason);

@@ -47,6 +47,8 @@ void printMemory(const char* label, Program_Merge& merge)
 const JobOptions& ExecuteFlow_Shot::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part(Hdr::Stream),
         JobOption::count(Hdr::ThreadCount, 2, 1, kMaxThreads),
         JobOption::count(kDecimation, 1, 1, 100),
         JobOption::choice(kPolygon, "0", {"0", "1", "2"}),
@@ -182,7 +184,7 @@ void ExecuteFlow_Shot::run()
               << " num_gathers_per_thread " << share << std::endl;
 
     // The stream's steps, each with a declaration of its own.
-    const std::shared_ptr<Buffer> steps = record_part(Hdr::Stream);
+    const std::shared_ptr<Buffer> steps = record(declaredOptions()).part(Hdr::Stream);
     std::vector<std::shared_ptr<Program_Merge>> merges{m_merge};
     for (int32_t m = 1; m < m_sizing.merges; ++m) {
         std::shared_ptr<Program_Merge> copy = merge_copy(mergeName, root);

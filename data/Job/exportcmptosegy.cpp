@@ -44,6 +44,8 @@ constexpr LabelEntry kLabelEntries[] = {
 const JobOptions& ExportCmpToSegy::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part(Hdr::Stream),
         // The output file and its header dictionary.
         JobOption::path("fsout", true).writtenAt(),
         JobOption::path("fsdict", true).existing(),
@@ -145,7 +147,7 @@ void ExportCmpToSegy::run()
     auto shared = std::make_shared<StreamSharedData>();
     shared->m_merge = m_merge;
     // The stream's steps, each with a declaration of its own.
-    const std::shared_ptr<StreamItemSequence> stream = flow_stream_build(shared, record_part(Hdr::Stream));
+    const std::shared_ptr<StreamItemSequence> stream = flow_stream_build(shared, record(declaredOptions()).part(Hdr::Stream));
     if (!flow_stream_usable(*stream, reason)) {
         result_failed("ExportCmpToSegy::run() " + reason + "; nothing written");
         return;

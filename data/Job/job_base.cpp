@@ -91,13 +91,6 @@ const DataStore& Job_Base::record_whole() const
     return m_record ? *m_record : none;
 }
 
-std::shared_ptr<Buffer> Job_Base::record_part(const std::string& key) const
-{
-    // Asked first: the getter makes an empty part for a key it lacks.
-    if (!m_record || !m_record->buffer_exists(key)) return nullptr;
-    return m_record->buffer_get(key);
-}
-
 void Job_Base::record_note(const std::string& key, const std::string& value)
 {
     if (!m_record) m_record = std::make_shared<DataStore>();

@@ -157,11 +157,9 @@ public:
     JobRecord record(const JobOptions& declared);
     // The whole record, for what takes it whole (its dump in the details, a
     // copy handed to a worker or a child flow). It is had only as a constant:
-    // its values are read through `record`, as the class declares them.
+    // its values and binary parts are read through `record`, as the class
+    // declares them.
     const DataStore& record_whole() const;
-    // A binary part of the record (a flow's "Stream", a trend, a polygon),
-    // which holds no option; null when the record holds none.
-    std::shared_ptr<Buffer> record_part(const std::string& key) const;
     // A value the job writes back into its record (a count it settled on,
     // the settings its result was made with), for the dump and the record's
     // later readers.

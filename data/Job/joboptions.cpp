@@ -107,6 +107,8 @@ JobOption JobOption::name(const std::string& key, const char* defaultValue)
 JobOption JobOption::path(const std::string& key, bool required) { return made(key, Kind::Path, required); }
 JobOption JobOption::list(const std::string& key, bool required) { return made(key, Kind::List, required); }
 
+JobOption JobOption::part(const std::string& key) { return made(key, Kind::Part, false); }
+
 JobOption JobOption::childRecord(const std::string& key, const JobOptions& options)
 {
     JobOption o = made(key, Kind::Child, false);
@@ -204,6 +206,7 @@ std::string JobOption::takes() const
     case Kind::List: return required ? "a list of one entry or more" : "a list";
     case Kind::Child: return "a record of its options";
     case Kind::Flag: return "\"1\" (on) or \"0\" (off)";
+    case Kind::Part: return "a binary part of the record";
     }
     return std::string();
 }
@@ -269,7 +272,8 @@ bool textFits(const JobOption& option, const std::string& text, std::string& why
         }
         break;
     case JobOption::Kind::List:
-    case JobOption::Kind::Child: break;
+    case JobOption::Kind::Child:
+    case JobOption::Kind::Part: break;
     }
     return fits;
 }
@@ -305,6 +309,8 @@ std::string JobOptions::refusal(DataStore& record) const
             if (!why.empty()) return "in \"" + o.key + "\", " + why;
             continue;
         }
+        // A binary part is read whole; its reader checks it.
+        if (o.kind == JobOption::Kind::Part) continue;
         if (!o.indexedBy.empty()) {
             // Each key of the family the count has the job read.
             int64_t count = 0;

@@ -21,6 +21,7 @@ struct JobOption {
         List,    // a string list of the record
         Child,   // a child record (an operation) with options of its own (`child`)
         Flag,    // a check box or radio button: "1" on, "0" off, as the windows write them
+        Part,    // a binary part of the record (a flow's stream, a trend, a polygon): no text to check
     };
 
     std::string key;
@@ -98,6 +99,9 @@ struct JobOption {
     // The child record `key`, checked against `options` when the record
     // holds it.
     static JobOption childRecord(const std::string& key, const JobOptions& options);
+    // The binary part `key` of the record, which the job reads whole and
+    // whose own reader checks it.
+    static JobOption part(const std::string& key);
 
     // This option, used only while the flag `flagKey` is on (`flagDefault`
     // when the record does not hold the flag, as the job reads it).

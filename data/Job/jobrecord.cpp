@@ -92,6 +92,18 @@ std::shared_ptr<DataStore> JobRecord::child_whole(const std::string& key) const
     return m_record->tree_exists(key) ? m_record->tree_get(key) : nullptr;
 }
 
+std::shared_ptr<Buffer> JobRecord::part(const std::string& key) const
+{
+    declaredOnly(key);
+    if (m_declared->find(key)->kind != JobOption::Kind::Part) {
+        const std::string why = "the job read the option \"" + key + "\" as a binary part, which it is not";
+        VELMORA_REPORT(why);
+        throw std::logic_error(why);
+    }
+    // Asked first: the getter makes an empty part for a key it lacks.
+    return m_record->buffer_exists(key) ? m_record->buffer_get(key) : nullptr;
+}
+
 std::string JobRecord::refusal() const { return m_declared->refusal(*m_record); }
 
 std::string JobRecord::merge() const { return m_record->value_get(Hdr::Merge_Name, ""); }

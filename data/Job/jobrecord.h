@@ -7,6 +7,7 @@
 
 namespace Tarnwick {
 
+class Buffer;
 class DataStore;
 class JobOptions;
 
@@ -39,6 +40,9 @@ public:
     // that reads it through its own declaration; null when the record holds
     // none.
     std::shared_ptr<DataStore> child_whole(const std::string& key) const;
+    // A declared binary part of the record (JobOption::part); null when the
+    // record holds none.
+    std::shared_ptr<Buffer> part(const std::string& key) const;
     // Why the record does not fit the declaration (JobOptions::refusal);
     // empty when it fits.
     std::string refusal() const;

@@ -58,4 +58,10 @@ const JobOptions& TorchTrainingOptions::declared()
     return options;
 }
 
+const JobOptions& TorchTrainingOptions::fullyConnected()
+{
+    static const JobOptions options{std::initializer_list<JobOption>{}};
+    return options;
+}
+
 }  // namespace Tarnwick

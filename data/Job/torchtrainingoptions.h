@@ -10,6 +10,9 @@ class JobOptions;
 // fields' ranges from here, and the job reads its record through it.
 struct TorchTrainingOptions {
     static const JobOptions& declared();
+    // The fully connected training ("TorchTraining_FC"), which does no work,
+    // reads no option.
+    static const JobOptions& fullyConnected();
 };
 
 }  // namespace Tarnwick

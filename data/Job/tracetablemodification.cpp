@@ -52,6 +52,8 @@ bool foldColumnAllowed(const std::string& name)
 const JobOptions& TraceTableModification::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part("Trend"),
         // Off, keep inside the offset range, keep outside it.
         JobOption::choice(Hdr::Offset_Method, "0", {"0", "1", "2"}),
         // The offset window, used while a method is chosen, as the trace
@@ -109,7 +111,7 @@ void TraceTableModification::run()
     }
     m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     m_polygon = m_merge->polygon();
-    const std::string missing = tracetable_columns_missing(*m_merge, o, record_part("Trend") != nullptr);
+    const std::string missing = tracetable_columns_missing(*m_merge, o, record(declaredOptions()).part("Trend") != nullptr);
     if (!missing.empty()) {
         result_nothing_to_do("TraceTableModification::run() " + missing + "; nothing changed");
         return;
@@ -128,7 +130,7 @@ void TraceTableModification::run()
         std::cout << "TraceTableModJob::run_thread() dt " << name << std::endl;
         if (m_merge->delayTime_exists(name)) m_model = m_merge->delayTime_get(name, false);
     }
-    if (const std::shared_ptr<Buffer> part = record_part("Trend")) m_trend = std::make_shared<MoveoutTrendData>(part);
+    if (const std::shared_ptr<Buffer> part = record(declaredOptions()).part("Trend")) m_trend = std::make_shared<MoveoutTrendData>(part);
 
     // A delay-time kill needs its model.
     if (o.holds("PickKillDelayTimeError") && !m_model) {

@@ -134,6 +134,9 @@ const JobOptions& TraceTableModJob::operationOptions()
 const JobOptions& TraceTableModJob::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part("Trend"),
+        JobOption::part("Polygon"),
         // Off, keep inside the offset range, keep outside it.
         JobOption::choice("Offset_Method", "0", {"0", "1", "2"}),
         JobOption::number("MinOffset", 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit),
@@ -185,7 +188,7 @@ void TraceTableModJob::run()
     std::string unusable;
     if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, unusable))
         return result_failed("TraceTableModJob::run() " + unusable + "; nothing changed");
-    const std::string missing = tracetable_columns_missing(*m_merge, o, record_part("Trend") != nullptr);
+    const std::string missing = tracetable_columns_missing(*m_merge, o, record(declaredOptions()).part("Trend") != nullptr);
     if (!missing.empty()) return result_nothing_to_do("TraceTableModJob::run() " + missing + "; nothing changed");
     if (const std::string refused = tracetable_model_refusal(*m_merge, o); !refused.empty())
         return result_failed("TraceTableModJob::run() " + refused + "; nothing changed");
@@ -251,7 +254,7 @@ void TraceTableModJob::run_thread()
     const JobRecord o = record(declaredOptions());
     // The trend and the polygon, blobs of their own beside the options.
     std::shared_ptr<MoveoutTrendData> trend;
-    if (const std::shared_ptr<Buffer> part = record_part("Trend")) trend = std::make_shared<MoveoutTrendData>(part);
+    if (const std::shared_ptr<Buffer> part = record(declaredOptions()).part("Trend")) trend = std::make_shared<MoveoutTrendData>(part);
     std::cout << "TraceTableModJob::run_thread() 1" << std::endl;
     setJobName("Trace table mod");
 
@@ -329,7 +332,7 @@ void TraceTableModJob::run_thread()
     const double minOffset = o.number("MinOffset");
     const double maxOffset = o.number("MaxOffset");
     std::shared_ptr<Polygon> polygon;
-    if (const std::shared_ptr<Buffer> part = record_part("Polygon")) {
+    if (const std::shared_ptr<Buffer> part = record(declaredOptions()).part("Polygon")) {
         polygon = std::make_shared<Polygon>(part);
         if (polygon->pointCount() < 3) polygon.reset();
     }

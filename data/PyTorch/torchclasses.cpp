@@ -2,6 +2,7 @@
 
 #include "data/Gather/stream.h"
 #include "data/Job/jobclasstable.h"
+#include "data/Job/torchtrainingoptions.h"
 #include "data/ProgramLogic/torchservices.h"
 #include "data/PyTorch/stream_torchgatherfilter.h"
 #include "data/PyTorch/stream_torchsegmentationpicker.h"
@@ -56,7 +57,7 @@ void registerTorchClasses()
     // The training jobs, once however often this is called.
     static const bool jobsAdded = [] {
         JobClassTable::instance().add(TorchTraining::kClassName, makeTraining, &TorchTraining::declaredOptions());
-        JobClassTable::instance().add(TorchTraining_FC::kClassName, makeTrainingFC);
+        JobClassTable::instance().add(TorchTraining_FC::kClassName, makeTrainingFC, &TorchTrainingOptions::fullyConnected());
         return true;
     }();
     (void)jobsAdded;

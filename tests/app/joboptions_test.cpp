@@ -132,7 +132,8 @@ std::vector<Hostile> hostileValues(const JobOption& option)
     case JobOption::Kind::List:
         if (option.required) values = {{"", false}, {"", true}};
         break;
-    case JobOption::Kind::Child: break;
+    case JobOption::Kind::Child:
+    case JobOption::Kind::Part: break;
     }
     return values;
 }

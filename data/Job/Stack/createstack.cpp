@@ -257,6 +257,8 @@ namespace {
 const JobOptions& stackOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part("Stream"),
         // The statics model stacked with, and the stack made.
         JobOption::name("ModelName", true),
         JobOption::name("leName", "Stackname"),
@@ -558,7 +560,7 @@ void CreateGeometryStacks::run()
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order ? order->row_count() - 1 : -1);
     std::shared_ptr<Buffer> streamRecord;
     // The flow's stream, a binary part of the record beside its options.
-    if (const std::shared_ptr<Buffer> part = record_part("Stream")) streamRecord = part;
+    if (const std::shared_ptr<Buffer> part = record(declaredOptions()).part("Stream")) streamRecord = part;
 
     // ---- workers ----
     std::vector<std::unique_ptr<GeometryStackWorker>> workers;
@@ -770,7 +772,7 @@ void CreateShotStationStack::run()
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order->row_count() - 1);
     std::shared_ptr<Buffer> streamRecord;
     // The flow's stream, a binary part of the record beside its options.
-    if (const std::shared_ptr<Buffer> part = record_part("Stream")) streamRecord = part;
+    if (const std::shared_ptr<Buffer> part = record(declaredOptions()).part("Stream")) streamRecord = part;
 
     std::vector<std::unique_ptr<GeometryStackWorker>> workers;
     for (int32_t t = 0; t < z.num_threads; ++t) {

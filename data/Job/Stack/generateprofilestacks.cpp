@@ -44,6 +44,8 @@ int64_t rowOf(const Table& table, int64_t id)
 const JobOptions& GenerateProfileStacks::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part("Stream"),
         // The profile collection stacked, and the prefix of the stacks made.
         JobOption::name("ProfileCollectionName", true),
         JobOption::name("leName", "prefix"),
@@ -101,7 +103,7 @@ void GenerateProfileStacks::run()
     const std::string velocityName = o.text("Velocity");
     // The flow's stream, a binary part of the record beside its options.
     std::shared_ptr<Buffer> streamRecord;
-    if (const std::shared_ptr<Buffer> part = record_part("Stream")) streamRecord = part;
+    if (const std::shared_ptr<Buffer> part = record(declaredOptions()).part("Stream")) streamRecord = part;
     if (const std::string why = path_name_refusal(prefix); !why.empty())
         return result_failed(std::string(kWho) + " refused stack prefix \"" + name_printable(prefix) + "\": " + why);
 

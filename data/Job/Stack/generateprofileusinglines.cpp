@@ -9,6 +9,8 @@ namespace Tarnwick {
 const JobOptions& GenerateProfileUsingLines::declaredOptions()
 {
     static const JobOptions options{
+        // The record's binary parts, read whole.
+        JobOption::part("Profiles"),
         // The collection the profiles are made in.
         JobOption::name("ProfileCollectionName", true),
         JobOption::number("m_leTime0", 0.0, 0.0, 2000.0),
@@ -23,7 +25,7 @@ const JobOptions& GenerateProfileUsingLines::declaredOptions()
 void GenerateProfileUsingLines::run()
 {
     // The drawn polylines, a binary part of the record beside its options.
-    profiles_generate(*this, record(declaredOptions()), ProfileForm::Lines, record_part("Profiles"));
+    profiles_generate(*this, record(declaredOptions()), ProfileForm::Lines, record(declaredOptions()).part("Profiles"));
 }
 
 }  // namespace Tarnwick

@@ -27,6 +27,7 @@
 #include "data/Job/jobclasstable.h"
 #include "data/Job/tracetablemodification.h"
 #include "data/Job/tracetablemodjob.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -583,4 +584,13 @@ TEST_F(JobOptionsLaunchTest, AJobReadingAnUndeclaredKeyThroughItsViewEndsFailedN
     EXPECT_EQ(view.child("PickShift").number("le_shift"), 0.0);
     Reports reports;
     EXPECT_THROW(view.child("Offset_Method"), std::logic_error);
+    // A binary part is had by its declared key only, and is null while the
+    // record holds none: asking makes none.
+    EXPECT_EQ(view.part("Trend"), nullptr);
+    EXPECT_FALSE(record.buffer_exists("Trend"));
+    record.buffer_set("Trend", std::make_shared<Buffer>(8));
+    ASSERT_NE(view.part("Trend"), nullptr);
+    EXPECT_EQ(view.part("Trend")->length(), 8u);
+    EXPECT_THROW(view.part("Offset_Method"), std::logic_error);
+    EXPECT_THROW(view.part("Stream"), std::logic_error);
 }
