@@ -1,6 +1,7 @@
 #include "data/Job/geometrysort.h"
 
 #include "data/Job/Stack/sortjobtools.h"
+#include "data/Job/joboptions.h"
 
 #include "data/ProgramLogic/geometrysort.h"
 #include "data/ProgramLogic/program_connection.h"
@@ -33,7 +34,8 @@ void GeometrySort::run()
     setCurrent("Scanning files");
 
     std::string mergeName;
-    m_merge = sortjob_merge_open(*this, "GeometrySort:", mergeName);
+    // Only the merge and the data root are read.
+    m_merge = sortjob_merge_open(*this, record(JobOptions::none()), "GeometrySort:", mergeName);
     if (!m_merge) return;
 
     std::vector<std::shared_ptr<Dataset_Base>> datasets;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Job/joboptions.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,7 +12,6 @@
 namespace Tarnwick {
 
 class Job_Base;
-class JobOptions;
 
 // The one place that ties job class names (the execution record's
 // "ClassName") to job classes. The program fills it at start-up with every job
@@ -54,10 +55,12 @@ auto declared(int) -> decltype(&T::declaredOptions(), static_cast<const JobOptio
 {
     return &T::declaredOptions();
 }
+// A class that declares nothing reads no option of its own: the launcher
+// checks it against that, and names every key of its record it was given.
 template <class T>
 const JobOptions* declared(long)
 {
-    return nullptr;
+    return &JobOptions::none();
 }
 }  // namespace JobClassTableDetail
 

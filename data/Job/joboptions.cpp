@@ -107,6 +107,12 @@ JobOption JobOption::name(const std::string& key, const char* defaultValue)
 JobOption JobOption::path(const std::string& key, bool required) { return made(key, Kind::Path, required); }
 JobOption JobOption::list(const std::string& key, bool required) { return made(key, Kind::List, required); }
 
+const JobOptions& JobOptions::none()
+{
+    static const JobOptions options{std::initializer_list<JobOption>{}};
+    return options;
+}
+
 JobOption JobOption::part(const std::string& key) { return made(key, Kind::Part, false); }
 
 JobOption JobOption::childRecord(const std::string& key, const JobOptions& options)

@@ -146,6 +146,9 @@ public:
     JobOptions(const JobOptions& base, std::initializer_list<JobOption> more);
 
     const std::vector<JobOption>& options() const { return m_options; }
+    // The declaration of a class that reads no option of its own (the
+    // launcher's keys, "Merge_Name" and "VelmoraPath", aside).
+    static const JobOptions& none();
     // Null when the key is not declared; a key of a declared family
     // ("list_t03") finds the family's option.
     const JobOption* find(const std::string& key) const;

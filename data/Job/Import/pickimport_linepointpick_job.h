@@ -16,6 +16,8 @@ public:
     std::string title() override { return "Import picks"; }
 
     static constexpr const char* kClassName = "PickImport_LinePointPick_Job";
+    // The XYP import's options, which it reads.
+    static const JobOptions& declaredOptions();
 };
 
 }  // namespace Tarnwick

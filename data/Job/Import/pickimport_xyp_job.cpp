@@ -288,9 +288,11 @@ void PickImport_XYP_Job::run()
     result_work_whole();
 }
 
+const JobOptions& PickImport_LinePointPick_Job::declaredOptions() { return PickImport_XYP_Job::declaredOptions(); }
+
 void PickImport_LinePointPick_Job::run()
 {
-    const JobRecord o = record(PickImport_XYP_Job::declaredOptions());
+    const JobRecord o = record(declaredOptions());
     record_whole().printContents("", true);
     const std::string mergeName = o.merge();
     const std::string root = o.root();

@@ -21,13 +21,6 @@ namespace {
 constexpr const char* kSource = "data/Job/Stack/sortjobtools";
 }
 
-std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const std::string& who, std::string& mergeName)
-{
-    // Only the merge and the data root are read, which every class has.
-    static const JobOptions none{};
-    return sortjob_merge_open(job, job.record(none), who, mergeName);
-}
-
 std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const JobRecord& o, const std::string& who,
                                                   std::string& mergeName)
 {

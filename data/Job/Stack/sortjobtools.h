@@ -26,8 +26,6 @@ class Program_Merge;
 // give gathers (`flow_merge_parts_usable`: a damaged table or dataset).
 std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const JobRecord& o, const std::string& who,
                                                   std::string& mergeName);
-// The same with the merge and data root of the job's record as a whole.
-std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const std::string& who, std::string& mergeName);
 
 // The integer part of value + 0.5.
 int32_t sortjob_rounded(double value);
