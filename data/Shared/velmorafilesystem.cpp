@@ -841,6 +841,42 @@ std::shared_ptr<Table> VelmoraFileSystem::table_read(const RootPath& path)
     return table_read(path.valid() ? path.text() : std::string());
 }
 
+std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_range(const RootPath& path, uint64_t position, uint64_t count,
+                                                             bool* ok)
+{
+    if (path.valid()) return buffer_read_range(path.text(), position, count, ok);
+    if (ok) *ok = false;
+    return std::make_shared<Buffer>(count);
+}
+
+std::shared_ptr<Line> VelmoraFileSystem::line_read(const RootPath& path)
+{
+    return line_read(path.valid() ? path.text() : std::string());
+}
+
+RootPath VelmoraFileSystem::file_create_unique(const RootPath& stem, const std::string& extension)
+{
+    if (!stem.valid()) return RootPath();
+    const std::string made = file_create_unique(stem.text(), extension);
+    if (made.size() <= stem.text().size() || made.compare(0, stem.text().size(), stem.text()) != 0) return RootPath();
+    return stem.suffixed(made.substr(stem.text().size()));
+}
+
+int VelmoraFileSystem::descriptor_open(const RootPath& path, int flags, unsigned mode)
+{
+    if (path.valid()) return descriptor_open(path.text(), flags, mode);
+    errno = ENOENT;
+    return -1;
+}
+
+int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name)
+{
+    name.clear();
+    if (path.valid()) return parent_open(path.text(), name);
+    errno = ENOENT;
+    return -1;
+}
+
 std::string VelmoraFileSystem::by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes)
 {
     if (!beneath(path, "opened")) return failure_reason(path);
@@ -1070,6 +1106,11 @@ bool VelmoraFileSystem::buffer_read_ranges(FileReader& reader, uint64_t position
 // ---- kept readers -------------------------------------------------------------------
 
 void FileReader::set_path(const std::string& path)
+{
+    set_path_text(path);
+}
+
+void FileReader::set_path_text(const std::string& path)
 {
     if (path == m_path) return;
     close();

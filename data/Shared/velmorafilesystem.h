@@ -63,6 +63,12 @@ class VelmoraFileSystem {
 public:
     static VelmoraFileSystem& instance();
 
+#ifdef VELMORA_TEXT_PATHS_PRIVATE
+    // A build with this defined shows every caller still naming a file by
+    // its text: the text forms below are for the file layer itself.
+private:
+#endif
+
     // ---- reads ---------------------------------------------------------------
     // True when exactly `count` bytes at `position` were read into the start of
     // the buffer.
@@ -374,6 +380,9 @@ public:
     // why, as `failure_reason` says it (and reported once a path).
     std::string by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes);
 
+#ifdef VELMORA_TEXT_PATHS_PRIVATE
+public:
+#endif
     // ---- the same by a path below a data root ---------------------------------------
     // A RootPath that names nothing (a name refused on its way) is refused:
     // reads fail, saves fail, questions answer false.
@@ -435,6 +444,142 @@ public:
         if (folder.valid()) dir_list(folder.text(), names, hidden);
     }
     bool volume_is_local(const RootPath& path) { return path.valid() && volume_is_local(path.text()); }
+    bool buffer_read_blocks(const RootPath& path, uint64_t position, uint64_t count, uint64_t blockBytes,
+                            const std::shared_ptr<Buffer>& buffer,
+                            const std::function<bool(const uint8_t*, uint64_t)>& take)
+    {
+        return path.valid() && buffer_read_blocks(path.text(), position, count, blockBytes, buffer, take);
+    }
+    std::shared_ptr<Buffer> buffer_read_range(const RootPath& path, uint64_t position, uint64_t count,
+                                              bool* ok = nullptr);
+    void buffer_read(const RootPath& path, const std::vector<uint64_t>& positions, const std::vector<uint64_t>& counts,
+                     std::vector<std::shared_ptr<Buffer>>& buffers)
+    {
+        buffers.clear();
+        if (path.valid()) buffer_read(path.text(), positions, counts, buffers);
+    }
+    [[nodiscard]] bool buffer_save_ranges(const RootPath& path, uint64_t position, const std::shared_ptr<Buffer>& buffer,
+                                          const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
+    {
+        return path.valid() && buffer_save_ranges(path.text(), position, buffer, ranges);
+    }
+    [[nodiscard]] bool buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
+    {
+        return path.valid() && buffer_save_file_quiet(path.text(), buffer, usedOnly);
+    }
+    [[nodiscard]] bool buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers)
+    {
+        return path.valid() && buffers_append(path.text(), buffers);
+    }
+    [[nodiscard]] bool dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store)
+    {
+        return path.valid() && dataStore_save_quiet(path.text(), store);
+    }
+    std::shared_ptr<Line> line_read(const RootPath& path);
+    [[nodiscard]] bool line_save(const RootPath& path, const std::shared_ptr<Line>& line)
+    {
+        return path.valid() && line_save(path.text(), line);
+    }
+    [[nodiscard]] int text_save_new(const RootPath& path, const std::vector<std::string>& lines)
+    {
+        return path.valid() ? text_save_new(path.text(), lines) : -1;
+    }
+    [[nodiscard]] bool points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points)
+    {
+        return path.valid() && points_save(path.text(), points);
+    }
+    void points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points)
+    {
+        if (path.valid()) points_write(path.text(), points);
+    }
+    bool entry_at(const RootPath& path) { return path.valid() && entry_at(path.text()); }
+    bool plain_file_at(const RootPath& path) { return path.valid() && plain_file_at(path.text()); }
+    // The file made, as `stem` suffixed; a path that names nothing when none
+    // could be.
+    RootPath file_create_unique(const RootPath& stem, const std::string& extension);
+    [[nodiscard]] bool dir_create_new(const RootPath& path) { return path.valid() && dir_create_new(path.text()); }
+    bool dir_remove(const RootPath& path) { return path.valid() && dir_remove(path.text()); }
+    bool dir_remove_within(const RootPath& parent, const RootPath& path)
+    {
+        return parent.valid() && path.valid() && dir_remove_within(parent.text(), path.text());
+    }
+    void dir_entries(const RootPath& folder, std::vector<std::string>& names)
+    {
+        names.clear();
+        if (folder.valid()) dir_entries(folder.text(), names);
+    }
+    std::string dir_identity(const RootPath& path) { return path.valid() ? dir_identity(path.text()) : std::string(); }
+    std::string entry_identity(const RootPath& path)
+    {
+        return path.valid() ? entry_identity(path.text()) : std::string();
+    }
+    [[nodiscard]] bool dir_exchange(const RootPath& a, const RootPath& b)
+    {
+        return a.valid() && b.valid() && dir_exchange(a.text(), b.text());
+    }
+    [[nodiscard]] bool dir_rename(const RootPath& from, const RootPath& to)
+    {
+        return from.valid() && to.valid() && dir_rename(from.text(), to.text());
+    }
+    [[nodiscard]] bool entries_link(const RootPath& source, const RootPath& target)
+    {
+        return source.valid() && target.valid() && entries_link(source.text(), target.text());
+    }
+    bool dir_settled(const RootPath& path, int64_t seconds) { return path.valid() && dir_settled(path.text(), seconds); }
+    [[nodiscard]] bool copy_recursive(const RootPath& source, const RootPath& target, bool recursive)
+    {
+        return source.valid() && target.valid() && copy_recursive(source.text(), target.text(), recursive);
+    }
+    void dead_delete_recursive(const RootPath& folder)
+    {
+        if (folder.valid()) dead_delete_recursive(folder.text());
+    }
+    bool dead_path_flagged(const RootPath& folder) { return folder.valid() && dead_path_flagged(folder.text()); }
+    [[nodiscard]] bool dead_path_flag_write(const RootPath& folder)
+    {
+        return folder.valid() && dead_path_flag_write(folder.text());
+    }
+    bool disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes)
+    {
+        totalBytes = availableBytes = 0;
+        return path.valid() && disk_space(path.text(), totalBytes, availableBytes);
+    }
+    // For a path that names nothing: that no name was given.
+    std::string failure_reason(const RootPath& path)
+    {
+        return path.valid() ? failure_reason(path.text()) : std::string("no valid name was given for the file");
+    }
+    std::string permissions_text(const RootPath& path)
+    {
+        return path.valid() ? permissions_text(path.text()) : std::string("error");
+    }
+    std::string check_path(const RootPath& folder) { return folder.valid() ? check_path(folder.text()) : "Error #1"; }
+    [[nodiscard]] std::string speed_test(const RootPath& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
+                                         int64_t& writeUs)
+    {
+        creationMs = readUs = writeUs = 0;
+        return folder.valid() ? speed_test(folder.text(), sizeGB, creationMs, readUs, writeUs)
+                              : std::string("no valid folder was given");
+    }
+    [[nodiscard]] std::string speed_test_sized(const RootPath& folder, int64_t totalBytes, int64_t blockBytes,
+                                               int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
+    {
+        creationMs = readUs = writeUs = 0;
+        return folder.valid() ? speed_test_sized(folder.text(), totalBytes, blockBytes, creationMs, readUs, writeUs)
+                              : std::string("no valid folder was given");
+    }
+    bool within_data_roots(const RootPath& path) { return path.valid() && within_data_roots(path.text()); }
+    std::string link_out(const RootPath& path, bool entryToo = true)
+    {
+        return path.valid() ? link_out(path.text(), entryToo) : std::string();
+    }
+    int descriptor_open(const RootPath& path, int flags, unsigned mode = 0);
+    int parent_open(const RootPath& path, std::string& name);
+    std::string data_root_of(const RootPath& path) { return path.valid() ? data_root_of(path.text()) : std::string(); }
+    std::string by_name_refusal(const RootPath& path, const std::vector<std::string>& suffixes)
+    {
+        return path.valid() ? by_name_refusal(path.text(), suffixes) : std::string("no valid name was given for the file");
+    }
 
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
@@ -569,7 +714,10 @@ private:
 // at a time.
 class FileReader {
 public:
-    explicit FileReader(std::string path = {}) : m_path(std::move(path)) {}
+    FileReader() = default;
+#ifndef VELMORA_TEXT_PATHS_PRIVATE
+    explicit FileReader(std::string path) : m_path(std::move(path)) {}
+#endif
     // A path that names nothing gives a reader whose reads fail.
     explicit FileReader(const RootPath& path) : m_path(path.valid() ? path.text() : std::string()) {}
     ~FileReader() { close(); }
@@ -582,11 +730,15 @@ public:
     // this look at the path for its own.
     int64_t size();
     // Another file: the descriptors of the old one are closed.
+#ifndef VELMORA_TEXT_PATHS_PRIVATE
     void set_path(const std::string& path);
+#endif
+    void set_path(const RootPath& path) { set_path_text(path.valid() ? path.text() : std::string()); }
     void close();
 
 private:
     friend class VelmoraFileSystem;
+    void set_path_text(const std::string& path);
     // The descriptor of the file the path names now, opened here when the
     // reader has none or the path names another file; -1 when it cannot be
     // opened (`missing` true when nothing is there).
