@@ -84,6 +84,9 @@ private:
                             const std::function<bool(const uint8_t*, uint64_t)>& take);
     // A new buffer of `count` bytes (at least 4) filled from the file; `ok`
     // (optional) tells whether the read succeeded.
+#ifdef VELMORA_TEXT_PATHS_PRIVATE
+public:
+#endif
     // The same through a reader that keeps the file and its lock file open
     // between calls (see FileReader).
     bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
@@ -104,6 +107,9 @@ private:
     using RangeRead = std::function<bool(uint64_t, uint64_t, uint8_t*)>;
     bool buffer_read_ranges(FileReader& reader, uint64_t position, uint64_t count,
                             const std::function<bool(const RangeRead&)>& work);
+#ifdef VELMORA_TEXT_PATHS_PRIVATE
+private:
+#endif
     std::shared_ptr<Buffer> buffer_read_range(const std::string& path, uint64_t position, uint64_t count,
                                               bool* ok = nullptr);
     // A new buffer holding the whole file; 4 zero bytes when the file is
@@ -297,6 +303,9 @@ private:
     // the calling thread; never empty.
     std::string failure_reason(const std::string& path);
 
+#ifdef VELMORA_TEXT_PATHS_PRIVATE
+public:
+#endif
     // ---- a process that is being ended ----------------------------------------
     // From now on every write of this process (saves, new files and folders,
     // renames, links, copies) fails, but on the calling thread; removals go
@@ -308,6 +317,9 @@ private:
     void writes_resume();
     // True while writes are stopped for the calling thread.
     bool writes_stopped();
+#ifdef VELMORA_TEXT_PATHS_PRIVATE
+private:
+#endif
     // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
     // "error" when nothing exists at the path.
     std::string permissions_text(const std::string& path);
@@ -339,7 +351,13 @@ private:
     // advisory lock on the file, its saves an exclusive one, and nothing is
     // made beside it. Until a list is given (or with an empty one) every
     // file counts as inside.
+#ifdef VELMORA_TEXT_PATHS_PRIVATE
+public:
+#endif
     void data_roots_set(const std::vector<std::string>& roots);
+#ifdef VELMORA_TEXT_PATHS_PRIVATE
+private:
+#endif
     // True when the file's folder, links resolved, lies below one of the
     // data roots, or when none are known.
     bool within_data_roots(const std::string& path);
@@ -608,6 +626,11 @@ public:
     static void dir_exchange_refused(bool refused);
 
 private:
+    // The data roots' own path functions, which make every RootPath, work
+    // on the texts they check.
+    friend class VelmoraAppData;
+    // The file layer's own tests reach the text forms through it.
+    friend struct FileSystemTestPeer;
     VelmoraFileSystem() = default;
     VelmoraFileSystem(const VelmoraFileSystem&) = delete;
     VelmoraFileSystem& operator=(const VelmoraFileSystem&) = delete;
