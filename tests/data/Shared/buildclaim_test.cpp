@@ -1,5 +1,6 @@
 #include "data/Shared/buildclaim.h"
 
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/setup_saves.h"
@@ -32,16 +33,16 @@ std::string env(const char* name)
 // The build every child makes: two files, one of them in a sub-folder.
 void writeBuild(const std::string& folder, bool half)
 {
-    VELMORA_SETUP(fs().text_save(folder + "/a.txt", {"a"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder).child("a.txt"), {"a"}));
     if (half) return;
-    VELMORA_SETUP(fs().dir_create(folder + "/sub"));
-    VELMORA_SETUP(fs().text_save(folder + "/sub/b.txt", {"b"}));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("sub")));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder).child("sub", "b.txt"), {"b"}));
 }
 
 std::vector<std::string> entriesOf(const std::string& folder)
 {
     std::vector<std::string> entries;
-    fs().dir_entries(folder, entries);
+    fs().dir_entries(VelmoraAppData::root_path_of(folder), entries);
     return entries;
 }
 
@@ -49,7 +50,7 @@ class BuildClaimTest : public ::testing::Test {
 protected:
     std::string parent() const { return m_dir.path().toStdString() + "/Datasets"; }
     std::string target() const { return parent() + "/Line"; }
-    void SetUp() override { ASSERT_TRUE(fs().dir_create(parent())); }
+    void SetUp() override { ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(parent()))); }
 
     // Runs the child that builds into `parent()` under the key "k" and is
     // killed at `moment` (or ends of itself when the moment never comes).
@@ -77,15 +78,17 @@ TEST(BuildClaimChild, BuildsAndIsKilled)
     const bool file = !env("BC_FILE").empty();
     BuildClaim::moment_hook() = [moment, foreign](const std::string& at, const std::string& path) {
         if (at != moment) return;
-        if (foreign) VELMORA_SETUP(fs().dir_create(path) && fs().text_save(path + "/theirs.txt", {"theirs"}));
+        if (foreign)
+            VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(path)) &&
+                          fs().text_save(VelmoraAppData::root_path_of(path).child("theirs.txt"), {"theirs"}));
         ::raise(SIGKILL);
     };
     BuildClaim claim(parent, "k");
     std::string refusal;
     ASSERT_TRUE(claim.claim(refusal)) << refusal;
     if (file) {
-        VELMORA_SETUP(fs().text_save(claim.path() + "/Line", {"rows"}) &&
-                      fs().text_save(claim.path() + "/Line-journal", {"side"}));
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(claim.path()).child("Line"), {"rows"}) &&
+                      fs().text_save(VelmoraAppData::root_path_of(claim.path()).child("Line-journal"), {"side"}));
     } else {
         writeBuild(claim.path(), moment == "writing");
     }
@@ -106,7 +109,7 @@ TEST(BuildClaimChild, SweepsAndIsKilled)
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     BuildClaim::moment_hook() = [](const std::string& at, const std::string& path) {
         if (at != "removing") return;
-        fs().file_remove(path + "/a.txt");
+        fs().file_remove(VelmoraAppData::root_path_of(path).child("a.txt"));
         ::raise(SIGKILL);
     };
     BuildClaim::sweep_held(env("BC_PARENT"), nullptr);
@@ -149,9 +152,12 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
         SCOPED_TRACE(std::string(c.moment) + (c.file ? " file" : "") + (c.foreign ? " foreign" : "") +
                      (c.inUse ? " in use" : "") +
                      (c.after == After::SweepKilled ? " sweep killed" : c.after == After::Linked ? " linked" : ""));
-        if (fs().link_at(target()) || fs().plain_file_at(target())) QFile::remove(QString::fromStdString(target()));
-        fs().dir_remove_within(parent(), target());
-        fs().dir_remove_within(m_dir.path().toStdString(), elsewhere);
+        if (fs().link_at(VelmoraAppData::root_path_of(target())) ||
+            fs().plain_file_at(VelmoraAppData::root_path_of(target())))
+            QFile::remove(QString::fromStdString(target()));
+        fs().dir_remove_within(VelmoraAppData::root_path_of(parent()), VelmoraAppData::root_path_of(target()));
+        fs().dir_remove_within(VelmoraAppData::root_path_of(m_dir.path().toStdString()),
+                               VelmoraAppData::root_path_of(elsewhere));
         std::vector<std::string> env = {"BC_PARENT=" + parent(), "BC_MOMENT=" + std::string(c.moment)};
         if (c.foreign) env.push_back("BC_FOREIGN=1");
         if (c.file) env.push_back("BC_FILE=1");
@@ -160,8 +166,9 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
         if (c.after == After::SweepKilled) {
             const ChildResult sweeper = runSelf("BuildClaimChild.SweepsAndIsKilled", {"BC_PARENT=" + parent()});
             ASSERT_TRUE(sweeper.crashed) << sweeper.output;
-            ASSERT_FALSE(fs().entry_at(target() + "/a.txt"));
-            ASSERT_TRUE(fs().entry_at(target() + "/sub/b.txt")) << "the removal stopped half way";
+            ASSERT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(target()).child("a.txt")));
+            ASSERT_TRUE(fs().entry_at(VelmoraAppData::root_path_of(target()).child("sub", "b.txt")))
+                << "the removal stopped half way";
         }
         if (c.after == After::Linked) {
             ASSERT_TRUE(QFile::rename(QString::fromStdString(target()), QString::fromStdString(elsewhere)));
@@ -173,17 +180,17 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
             return c.inUse;
         };
         BuildClaim::sweep_held(parent(), inUse);
-        EXPECT_FALSE(fs().entry_at(lock));
-        EXPECT_FALSE(fs().entry_at(building));
-        EXPECT_EQ(fs().entry_at(target()), c.targetStays);
+        EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(lock)));
+        EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(building)));
+        EXPECT_EQ(fs().entry_at(VelmoraAppData::root_path_of(target())), c.targetStays);
         const bool ours = std::string(c.moment) == "committed" && c.after != After::Linked;
         EXPECT_EQ(asked, ours ? std::vector<std::string>{target()} : std::vector<std::string>{});
         if (c.foreign) {
             EXPECT_EQ(entriesOf(target()), std::vector<std::string>{"theirs.txt"});
         } else if (c.file) {
-            EXPECT_EQ(fs().plain_file_at(target()), c.targetStays);
+            EXPECT_EQ(fs().plain_file_at(VelmoraAppData::root_path_of(target())), c.targetStays);
         } else if (c.targetStays) {
-            EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
+            EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(target()).child("sub", "b.txt")));
         }
         EXPECT_EQ(entriesOf(parent()), c.targetStays ? std::vector<std::string>{"Line"} : std::vector<std::string>{});
     }
@@ -194,8 +201,8 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
 // target it put there, and finished leaves the target alone.
 TEST_F(BuildClaimTest, AHeldCommitTakesTheNextFreeNameAndIsSweptUnlessFinished)
 {
-    VELMORA_SETUP(fs().dir_create(target()));
-    VELMORA_SETUP(fs().text_save(target() + "/theirs.txt", {"theirs"}));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(target())));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(target()).child("theirs.txt"), {"theirs"}));
     std::string committedAt;
     {
         BuildClaim claim(parent(), BuildClaim::unique_key());
@@ -211,7 +218,8 @@ TEST_F(BuildClaimTest, AHeldCommitTakesTheNextFreeNameAndIsSweptUnlessFinished)
         EXPECT_TRUE(claim.held());
         EXPECT_EQ(BuildClaim::sweep_held(parent(), nullptr), 0) << "held by this process";
     }
-    EXPECT_TRUE(fs().file_exists(committedAt + "/sub/b.txt")) << "the claim went held: the target waits for a sweep";
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(committedAt).child("sub", "b.txt")))
+        << "the claim went held: the target waits for a sweep";
     EXPECT_EQ(BuildClaim::sweep_held(parent(), nullptr), 1);
     EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"});
     EXPECT_EQ(entriesOf(target()), std::vector<std::string>{"theirs.txt"});
@@ -250,15 +258,17 @@ TEST_F(BuildClaimTest, ASweepWhereNoBuildHoldsFollowsNoHeldRecord)
 {
     const ChildResult child = build("committed");
     ASSERT_TRUE(child.crashed) << child.output;
-    VELMORA_SETUP(fs().dir_create(parent() + "/Live"));
-    VELMORA_SETUP(fs().text_save(parent() + "/Live/rows.txt", {"rows"}));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(parent()).child("Live")));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(parent()).child("Live", "rows.txt"), {"rows"}));
     const std::string forged = parent() + "/.forged" + BuildClaim::kLockSuffix;
-    VELMORA_SETUP(fs().text_save(forged, {"held", fs().entry_identity(parent() + "/Live"), "Live"}));
+    VELMORA_SETUP(
+        fs().text_save(VelmoraAppData::root_path_of(forged),
+                       {"held", fs().entry_identity(VelmoraAppData::root_path_of(parent()).child("Live")), "Live"}));
 
     EXPECT_EQ(BuildClaim::sweep(parent()), 0);
     EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Live"}));
-    EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
-    EXPECT_TRUE(fs().file_exists(parent() + "/Live/rows.txt"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(target()).child("sub", "b.txt")));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(parent()).child("Live", "rows.txt")));
 }
 
 // A parent and a target named through "..", as a data root's sibling is
@@ -267,7 +277,7 @@ TEST_F(BuildClaimTest, ASweepWhereNoBuildHoldsFollowsNoHeldRecord)
 // the held target is still a name of the parent.
 TEST_F(BuildClaimTest, AParentNamedThroughDotDotHoldsTheFolderItCommits)
 {
-    VELMORA_SETUP(fs().dir_create(m_dir.path().toStdString() + "/Other"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_dir.path().toStdString() + "/Other")));
     const std::string named = m_dir.path().toStdString() + "/Other/../Datasets";
     for (const BuildClaim::Hold hold : {BuildClaim::Hold::Released, BuildClaim::Hold::Kept}) {
         SCOPED_TRACE(hold == BuildClaim::Hold::Kept ? "held" : "released");
@@ -280,9 +290,9 @@ TEST_F(BuildClaimTest, AParentNamedThroughDotDotHoldsTheFolderItCommits)
         ASSERT_TRUE(claim.commit(named + "/Line", BuildClaim::Target::MustBeNew, refusal, hold)) << refusal;
         EXPECT_EQ(claim.held(), hold == BuildClaim::Hold::Kept);
         claim.finished();
-        EXPECT_TRUE(fs().file_exists(target() + "/sub/b.txt"));
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(target()).child("sub", "b.txt")));
         EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"}) << "nothing of the build is left beside it";
-        VELMORA_SETUP(fs().dir_remove(target()));
+        VELMORA_SETUP(fs().dir_remove(VelmoraAppData::root_path_of(target())));
     }
 }
 
@@ -299,8 +309,9 @@ struct NoExchange {
 // The folder a build replaces: two files of its own, one in a sub-folder.
 void writeOld(const std::string& folder)
 {
-    VELMORA_SETUP(fs().dir_create(folder + "/deep"));
-    VELMORA_SETUP(fs().text_save(folder + "/old.txt", {"old"}) && fs().text_save(folder + "/deep/c.txt", {"c"}));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("deep")));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder).child("old.txt"), {"old"}) &&
+                  fs().text_save(VelmoraAppData::root_path_of(folder).child("deep", "c.txt"), {"c"}));
 }
 
 bool isOld(const std::string& folder)
@@ -355,7 +366,8 @@ TEST_F(BuildClaimTest, AReplaceLeavesTheBuildAtTheTargetWithOrWithoutExchange)
         EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"});
         EXPECT_EQ(moments, exchange ? std::vector<std::string>{"locked"}
                                     : (std::vector<std::string>{"locked", "aside", "replaced"}));
-        VELMORA_SETUP(fs().dir_remove_within(parent(), target()));
+        VELMORA_SETUP(
+            fs().dir_remove_within(VelmoraAppData::root_path_of(parent()), VelmoraAppData::root_path_of(target())));
     }
 }
 
@@ -386,9 +398,10 @@ TEST_F(BuildClaimTest, AReplaceKilledWithoutExchangeLosesNeitherTheOldNorTheNew)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.moment) + " " + std::to_string(static_cast<int>(c.after)));
-        if (fs().link_at(aside)) QFile::remove(QString::fromStdString(aside));
-        fs().dir_remove_within(parent(), target());
-        fs().dir_remove_within(m_dir.path().toStdString(), elsewhere);
+        if (fs().link_at(VelmoraAppData::root_path_of(aside))) QFile::remove(QString::fromStdString(aside));
+        fs().dir_remove_within(VelmoraAppData::root_path_of(parent()), VelmoraAppData::root_path_of(target()));
+        fs().dir_remove_within(VelmoraAppData::root_path_of(m_dir.path().toStdString()),
+                               VelmoraAppData::root_path_of(elsewhere));
         writeOld(target());
         const ChildResult child = runSelf("BuildClaimChild.ReplacesAndIsKilled",
                                           {"BC_PARENT=" + parent(), "BC_MOMENT=" + std::string(c.moment)});
@@ -400,7 +413,8 @@ TEST_F(BuildClaimTest, AReplaceKilledWithoutExchangeLosesNeitherTheOldNorTheNew)
         if (c.after == After::TargetRemoved) {
             // Someone took the new build away before the sweep: the old
             // folder comes back rather than going too.
-            VELMORA_SETUP(fs().dir_remove_within(parent(), target()));
+            VELMORA_SETUP(
+                fs().dir_remove_within(VelmoraAppData::root_path_of(parent()), VelmoraAppData::root_path_of(target())));
         }
         if (c.after == After::Claim) {
             BuildClaim claim(parent(), "k");

@@ -9,6 +9,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/buffersupport.h"
@@ -596,9 +597,9 @@ std::shared_ptr<DataStore> throughFile(const DataStore& store)
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/stored.ds";
     auto copy = std::make_shared<DataStore>(*store.clone());
-    EXPECT_TRUE(VelmoraFileSystem::instance().dataStore_save(path, copy));
+    EXPECT_TRUE(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), copy));
     bool ok = false;
-    auto read = VelmoraFileSystem::instance().dataStore_read(path, &ok);
+    auto read = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(path), &ok);
     EXPECT_TRUE(ok);
     return read;
 }

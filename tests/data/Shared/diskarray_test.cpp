@@ -113,9 +113,9 @@ TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
     EXPECT_EQ(t.getInt32(0, t.column_find("Ids")), -9999);
     t.flush();
 
-    DiskArray_Buffer b(VelmoraAppData::root_path_of(path + "/Columns"), "Pick", DiskType::Float);
+    DiskArray_Buffer b(VelmoraAppData::root_path_of(path).child("Columns"), "Pick", DiskType::Float);
     EXPECT_FLOAT_EQ(b.get_float(0), -9999.0f);
-    EXPECT_EQ(fs().file_size(file), 32 + 40000);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(file)), 32 + 40000);
     EXPECT_EQ(fileHex(file, 40).substr(96), "00 3C 1C C6 00 3C 1C C6");
     b.put_float(19999, 1.0f);  // rows 10,000 .. 19,999 grown
     b.save_buffer_if_dirty();
@@ -130,7 +130,7 @@ TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
     EXPECT_FLOAT_EQ(b.get_float(19999), 1.0f);
     EXPECT_FLOAT_EQ(b.get_float(15000), -9999.0f);
     b.save_buffer_if_dirty();
-    EXPECT_EQ(fs().file_size(file), 32 + 120000);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(file)), 32 + 120000);
 }
 
 TEST(DiskArray, CellConversions)
@@ -191,10 +191,10 @@ TEST(DiskArray, ColumnNamesThatCannotNameAFileAreRefused)
     EXPECT_EQ(t.column_count(), 0);
     EXPECT_TRUE(QDir(QString::fromStdString(path + "/Columns"))
                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    EXPECT_FALSE(fs().file_exists(path + "/x"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(path).child("x")));
     // Ordinary names, blanks and letters beyond ASCII included, are kept.
     EXPECT_EQ(t.column_add("Pick Ü-1", DiskType::Float), 0);
-    EXPECT_TRUE(fs().file_exists(path + "/Columns/Pick Ü-1"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(path).child("Columns", "Pick Ü-1")));
 }
 
 TEST(DiskArray, ForeignOrUnreadableColumnFilesAreLeftOutAndLeftAlone)
@@ -241,7 +241,7 @@ TEST(DiskArray, WritesByCounterStayInsideTheRows)
     buildTraces(path);
     DiskArray_Table t(path);
     const std::string file = path + "/Columns/Pick_User";
-    const int64_t size = fs().file_size(file);
+    const int64_t size = fs().file_size(VelmoraAppData::root_path_of(file));
     Reports reports;
 
     auto picks = StreamBatchPickData_File::create();
@@ -258,7 +258,7 @@ TEST(DiskArray, WritesByCounterStayInsideTheRows)
     }
     t.table_save_column(values, "Pick_User");
 
-    EXPECT_EQ(fs().file_size(file), size);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(file)), size);
     EXPECT_EQ(reports.messages().size(), 2u);
     EXPECT_TRUE(reports.any("merge_picks Pick_User: 3 Counters outside"));
     EXPECT_TRUE(reports.any("table_save_column Pick_User: 3 Counters outside"));
@@ -294,7 +294,7 @@ TEST(DiskArray, HeadersSavedByOthersAreNotRolledBackAndBadCountsAreBounded)
     // A count beyond what the column files hold.
     auto store = std::make_shared<DataStore>();
     store->value_set_int64("m_totalRows", 1000000000000LL);
-    VELMORA_SETUP(fs().dataStore_save(path + "/store", store));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(path).child("store"), store));
     Reports reports;
     DiskArray_Table t(path);
     EXPECT_EQ(t.m_totalRows, 10000);
@@ -305,7 +305,7 @@ void storeCountSet(const std::string& path, int64_t rows)
 {
     auto store = std::make_shared<DataStore>();
     store->value_set_int64("m_totalRows", rows);
-    VELMORA_SETUP(fs().dataStore_save(path + "/store", store));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(path).child("store"), store));
 }
 
 void fileResize(const std::string& file, int64_t bytes)
@@ -346,7 +346,7 @@ TEST(DiskArray, ColumnsThatDisagreeWithTheStoreMakeTheTableDamagedAndReadOnly)
          "the column file DiskTable/Columns/Pick_User holds 10001 rows, the store DiskTable/store says 10"},
         {"a block of padding more",
          [&](const std::string& p) {
-             DiskArray_Buffer b(VelmoraAppData::root_path_of(p + "/Columns"), "Pick_User", DiskType::Float);
+             DiskArray_Buffer b(VelmoraAppData::root_path_of(p).child("Columns"), "Pick_User", DiskType::Float);
              b.put_float(10009, -9999.0f);
          },
          "the column file DiskTable/Columns/Pick_User holds 20000 rows, more than a block of padding past the 10 "
@@ -432,7 +432,7 @@ TEST(DiskArray, WritesThroughAReadOnlyOpenAreRefusedAndSeen)
     // Nothing is made by a read-only open of a folder without a table.
     DiskArray_Table none(tempPath(dir, "none"), true);
     EXPECT_FALSE(none.m_valid);
-    EXPECT_FALSE(fs().dir_exists(tempPath(dir, "none")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(tempPath(dir, "none"))));
 }
 
 TEST(DiskArray, ColumnSelectionServesOneCall)
@@ -504,7 +504,7 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     ASSERT_GE(added, 0);
     EXPECT_EQ(t.m_columns[static_cast<size_t>(added)]->file_rows(), DiskArray_Buffer::kWindowRows);
     {
-        DiskArray_Buffer other(VelmoraAppData::root_path_of(path + "/Columns"), "Short", DiskType::Float);
+        DiskArray_Buffer other(VelmoraAppData::root_path_of(path).child("Columns"), "Short", DiskType::Float);
         ASSERT_EQ(other.file_rows(), 0);
     }
     QThread::msleep(150);
@@ -529,7 +529,7 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     EXPECT_EQ(statics, std::vector<float>(8, -9999.0f));
     EXPECT_EQ(shorts, std::vector<float>(8, -9999.0f));
     // Reading it grew nothing.
-    EXPECT_EQ(fs().file_size(path + "/Columns/Short"), 32);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(path).child("Columns", "Short")), 32);
 }
 
 // A trace table below a data root whose folder, column folder or pick
@@ -558,7 +558,8 @@ TEST(DiskArray, ATraceTableReachedThroughALinkOutOfItsRootChangesNothingThere)
         const std::string copy = outside.path().toStdString() + "/copy";
         QDir(q(copy)).removeRecursively();
         if (QFileInfo(q(at)).isDir())
-            ASSERT_TRUE(fs().copy_recursive(at, copy, true));
+            ASSERT_TRUE(
+                fs().copy_recursive(VelmoraAppData::root_path_of(at), VelmoraAppData::root_path_of(copy), true));
         else
             ASSERT_TRUE(QFile::copy(q(at), q(copy)));
         ASSERT_TRUE(QFile::rename(q(at), q(at + ".aside")));

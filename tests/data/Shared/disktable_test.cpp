@@ -106,7 +106,7 @@ TEST(DiskTable, RowsAreLaidOutLittleEndianAtTheirOffsets)
               "FE FF 70 11 01 00 00 00 C0 3F FF FF FF FF FF FF FF FF 00 00 00 00 80 87 C3 C0 "
               "70 11 01 00 00 00 00 3C 1C C6 02 00 00 00 00 00 00 00 00 00 00 00 80 87 C3 C0");
     // The column records of "info".
-    auto info = fs().dataStore_read(path + "/info");
+    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(path).child("info"));
     EXPECT_EQ(info->value_get_int64("m_bytesPerRow", 0), 26);
     EXPECT_EQ(info->value_get_int64("m_totalRows", 0), 2);
     auto dtc = info->buffer_get("DTC");
@@ -225,10 +225,10 @@ TEST(DiskTable, TemporaryTableRemovesOnlyAScratchFolderItMade)
         }
         // The folder the path names once its ".." are taken as written.
         const std::string named = QDir::cleanPath(QString::fromStdString(c.path)).toStdString();
-        EXPECT_EQ(!fs().dir_exists(named), c.removed) << c.path;
+        EXPECT_EQ(!fs().dir_exists(VelmoraAppData::root_path_of(named)), c.removed) << c.path;
     }
-    EXPECT_TRUE(fs().file_exists(existing + "/data"));
-    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::instance().velmoraPath()));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(existing).child("data")));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath())));
 }
 
 TEST(DiskTable, NoColumnIsAddedOnceRowsExist)
@@ -258,7 +258,7 @@ void writeInfo(const std::string& path, int64_t bytesPerRow, int64_t rows, const
     auto dtc = std::make_shared<Buffer>(bytes.data(), bytes.size());
     dtc->m_position = bytes.size();
     info->buffer_set("DTC", dtc);
-    VELMORA_SETUP(fs().dataStore_save(path + "/info", info));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(path).child("info"), info));
 }
 
 TEST(DiskTable, HeaderThatCannotBeRightLeavesTheTableClosedAndItsFilesAlone)

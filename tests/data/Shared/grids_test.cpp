@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
@@ -193,7 +194,7 @@ TEST(ModelGrid, CornerFileAndRecordFile)
     const std::string csv = Tarnwick::Test::testHome() + "/grid_corners.csv";
     ASSERT_TRUE(grid.save_csv(csv));
     std::vector<std::string> lines;
-    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(csv, lines, true));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(csv), lines, true));
     // The inline axis points north: node (ix, iy) at (1000 - 10 iy, 2000 + 10 ix).
     EXPECT_EQ(lines, (std::vector<std::string>{"100,-4,1000.00,2000.00", "100,-3,990.00,2000.00",
                                                "102,-4,1000.00,2020.00", "102,-3,990.00,2020.00"}));
@@ -222,10 +223,10 @@ TEST(ModelGrid, CornerFileAndRecordFile)
         EXPECT_TRUE(reports.messages().empty());
     }
     // A file cut short is told as damaged, and the grid stays as it was.
-    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     const std::string cut = Tarnwick::Test::testHome() + "/cut.record";
     VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
-        cut, std::make_shared<Buffer>(bytes->data(), bytes->length() / 2), true));
+        VelmoraAppData::root_path_of(cut), std::make_shared<Buffer>(bytes->data(), bytes->length() / 2), true));
     const Reports reports;
     EXPECT_FALSE(back.load_file(cut));
     EXPECT_EQ(back.m_nodeCountX, 3);
@@ -613,7 +614,7 @@ TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
 {
     const std::string root = Tarnwick::Test::testHome() + "/three_corners";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(root));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root)));
     struct Case {
         const char* name;
         std::vector<std::string> lines;
@@ -645,8 +646,8 @@ TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = root + "/corners.csv";
-        fs.file_remove(path + "_comments");
-        ASSERT_TRUE(fs.text_save(path, c.lines));
+        fs.file_remove(VelmoraAppData::root_path_of(path).suffixed("_comments"));
+        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), c.lines));
         ModelGrid g;
         g.setup(1, 2, 30, 0.5, 7, 8);
         auto notice = std::make_shared<ProgressNotice_Log>();
@@ -657,7 +658,7 @@ TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
         std::vector<std::string> notes;
         if (!c.shown) {
             EXPECT_TRUE(notice->calls().empty());
-            EXPECT_FALSE(fs.file_exists(path + "_comments"));
+            EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(path).suffixed("_comments")));
             EXPECT_DOUBLE_EQ(g.originX(), 500000);
             EXPECT_DOUBLE_EQ(g.originY(), 4000000);
             EXPECT_EQ(g.inlineAtOrigin(), 1000);
@@ -673,7 +674,7 @@ TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].first, "Cannot import grid");
         EXPECT_EQ(shown[0].second, c.shown);
-        ASSERT_TRUE(fs.text_read(path + "_comments", notes, true));
+        ASSERT_TRUE(fs.text_read(VelmoraAppData::root_path_of(path).suffixed("_comments"), notes, true));
         auto expected = c.lines;
         expected.insert(expected.end(), {" ", "Three corner import notes....", c.noted});
         EXPECT_EQ(notes, expected);
@@ -686,13 +687,13 @@ TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
 
     // Two lines: false, neither notice nor notes; a bin of 0.3 becomes 0.5.
     const std::string path = root + "/short.csv";
-    ASSERT_TRUE(fs.text_save(path, {kCorners[0], kCorners[1]}));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), {kCorners[0], kCorners[1]}));
     ModelGrid g;
     auto notice = std::make_shared<ProgressNotice_Log>();
     EXPECT_FALSE(g.importThreeCornerCSV(path, notice));
     EXPECT_TRUE(notice->calls().empty());
-    EXPECT_FALSE(fs.file_exists(path + "_comments"));
-    ASSERT_TRUE(fs.text_save(path, {"1,1,0,0", "11,1,3,0", "1,11,0,3"}));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(path).suffixed("_comments")));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), {"1,1,0,0", "11,1,3,0", "1,11,0,3"}));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(g.importThreeCornerCSV(path, nullptr));
     testing::internal::GetCapturedStdout();

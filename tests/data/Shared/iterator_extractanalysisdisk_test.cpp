@@ -200,7 +200,7 @@ TEST(IteratorExtractAnalysisDisk, NotReadyDatasetGivesAnEmptyTableAndTheFolderGo
     EXPECT_EQ(job.m_table->m_totalRows, 0);
     EXPECT_TRUE(job.m_table->column_exists(Hdr::Pick));
     job.m_table.reset();
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(job.m_scratchFolder));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(job.m_scratchFolder)));
 }
 
 TEST(IteratorDiskTable, RebuildsTheDiskRowAndResetsTheErrorOfEveryRowVisited)

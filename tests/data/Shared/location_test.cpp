@@ -2,6 +2,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/map_cascade.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
@@ -37,7 +38,7 @@ void saveBytes(const std::string& path, const std::string& hex)
     const auto bytes = hexToBytes(hex);
     auto buffer = std::make_shared<Buffer>(bytes.data(), bytes.size());
     buffer->m_position = bytes.size();
-    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(path, buffer, true));
+    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true));
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ TEST(Location, ListFile)
         ASSERT_TRUE(Location::locations_save(path, {p, nullptr}));
         EXPECT_EQ(reports.messages(), std::vector<std::string>{"nullptr"});
     }
-    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(std::vector<uint8_t>(bytes->data(), bytes->data() + bytes->length()),
               hexToBytes(std::string("44 CD 0B 00 E8 03 00 00 01 00 00 00 ") + kRecordP))
         << "the null entry is out of the count and the records";

@@ -1,5 +1,6 @@
 #include "data/Shared/pendingfile.h"
 
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/foldersnapshot.h"
@@ -45,8 +46,9 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
 {
     QTemporaryDir dir;
     const std::string target = dir.filePath("survey.gli").toStdString();
-    VELMORA_SETUP(fs().text_save(target, {"old"}));
-    VELMORA_SETUP(fs().text_save(target + PendingFile::kSuffix, {"left by a killed run"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(target), {"old"}));
+    VELMORA_SETUP(
+        fs().text_save(VelmoraAppData::root_path_of(target).suffixed(PendingFile::kSuffix), {"left by a killed run"}));
     {
         PendingFile file(target);
         EXPECT_EQ(file.path(), target + ".partial");
@@ -60,11 +62,11 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
         EXPECT_EQ(text.rfind("xxx", 0), 0u) << "nothing of the killed run's temporary";
         EXPECT_EQ(text.size() % 1001, 0u);
     }
-    EXPECT_FALSE(fs().file_exists(target + ".partial"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(target).suffixed(".partial")));
 
     for (const bool failed : {false, true}) {
         SCOPED_TRACE(failed ? "a failed write" : "no commit");
-        VELMORA_SETUP(fs().text_save(target, {"kept"}));
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(target), {"kept"}));
         {
             PendingFile file(target);
             ASSERT_TRUE(file.append("shot 1 2 3 4 0 0\n"));
@@ -74,17 +76,17 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
             }
         }
         EXPECT_EQ(textOf(target), "kept\n");
-        EXPECT_FALSE(fs().file_exists(target + ".partial"));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(target).suffixed(".partial")));
     }
 
     // A writer of its own: the temporary it wrote becomes the target.
     PendingFile own(dir.filePath("seismic.sgy").toStdString());
-    VELMORA_SETUP(fs().text_save(own.path(), {"traces"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(own.path()), {"traces"}));
     ASSERT_TRUE(own.commit());
     EXPECT_EQ(textOf(own.target()), "traces\n");
     PendingFile none(dir.filePath("never.sgy").toStdString());
     EXPECT_FALSE(none.commit()) << "a temporary that was never written";
-    EXPECT_FALSE(fs().file_exists(none.target()));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(none.target())));
 }
 
 // A group lands whole or not at all: when one member cannot be moved (a
@@ -98,7 +100,7 @@ TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
         const std::vector<std::string> targets = {dir.filePath("a.sgy").toStdString(),
                                                   dir.filePath("b.gli").toStdString(),
                                                   dir.filePath("c.dat").toStdString()};
-        if (blocked >= 0) VELMORA_SETUP(fs().dir_create(targets[size_t(blocked)]));
+        if (blocked >= 0) VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(targets[size_t(blocked)])));
         std::string failed = "unset";
         {
             PendingFiles group;
@@ -107,9 +109,11 @@ TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
         }
         EXPECT_EQ(failed, blocked < 0 ? std::string() : targets[size_t(blocked)]);
         for (size_t i = 0; i < targets.size(); ++i) {
-            EXPECT_FALSE(fs().file_exists(targets[i] + PendingFile::kSuffix)) << i;
+            EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(targets[i]).suffixed(PendingFile::kSuffix)))
+                << i;
             if (blocked < 0) EXPECT_EQ(textOf(targets[i]), targets[i]) << i;
-            else if (int(i) != blocked) EXPECT_FALSE(fs().file_exists(targets[i])) << i;
+            else if (int(i) != blocked)
+                EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(targets[i]))) << i;
         }
     }
 }
@@ -123,8 +127,8 @@ TEST(PendingFiles, ASweepRemovesOnlyTemporariesBelowItsFolder)
     QTemporaryDir dir;
     const std::string top = dir.path().toStdString();
     const std::string folder = top + "/Out";
-    VELMORA_SETUP(fs().dir_create(folder + "/Line"));
-    VELMORA_SETUP(fs().dir_create(top + "/Elsewhere"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("Line")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(top).child("Elsewhere")));
     ASSERT_TRUE(QFile::link(QString::fromStdString(top + "/Elsewhere"), QString::fromStdString(folder + "/Linked")));
     struct Entry {
         std::string listed;
@@ -145,14 +149,15 @@ TEST(PendingFiles, ASweepRemovesOnlyTemporariesBelowItsFolder)
     };
     std::vector<std::string> list;
     for (const Entry& e : entries) {
-        VELMORA_SETUP(fs().text_save(e.file, {"data"}));
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(e.file), {"data"}));
         list.push_back(e.listed);
     }
-    VELMORA_SETUP(fs().text_save(folder + "/.forged" + PendingFiles::kClaimSuffix, list));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder + "/.forged" + PendingFiles::kClaimSuffix), list));
 
     EXPECT_EQ(PendingFiles::sweep(folder), 3);
-    for (const Entry& e : entries) EXPECT_EQ(fs().file_exists(e.file), !e.goes) << e.listed;
-    EXPECT_FALSE(fs().entry_at(folder + "/.forged" + PendingFiles::kClaimSuffix));
+    for (const Entry& e : entries)
+        EXPECT_EQ(fs().file_exists(VelmoraAppData::root_path_of(e.file)), !e.goes) << e.listed;
+    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(folder + "/.forged" + PendingFiles::kClaimSuffix)));
 }
 
 // Below a data root, a target whose folder is a link that leads out (the
@@ -164,8 +169,8 @@ TEST(PendingFiles, AnOutputFolderLinkedOutOfTheRootGetsNothing)
     QTemporaryDir outside;
     const std::string r = home.path().toStdString();
     const std::string o = outside.path().toStdString();
-    VELMORA_SETUP(fs().dir_create(o + "/Line"));
-    VELMORA_SETUP(fs().text_save(o + "/Line/survey.gli", {"outside"}));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(o).child("Line")));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(o).child("Line", "survey.gli"), {"outside"}));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Synthetic")));
     ASSERT_TRUE(QFile::link(QString::fromStdString(o), QString::fromStdString(r + "/Synthetic/Out")));
     const auto before = folderBytes(o);
@@ -201,7 +206,7 @@ TEST(PendingFiles, ANameBeingWrittenIsRefusedToASecondRun)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     const std::string target = folder + "/Survey/seismic_pp.sgy";
-    VELMORA_SETUP(fs().dir_create(folder + "/Survey"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("Survey")));
     {
         PendingFiles first(folder, "Survey");
         std::string refusal;
@@ -231,13 +236,13 @@ TEST(PendingFiles, ANameBeingWrittenIsRefusedToASecondRun)
     EXPECT_FALSE(PendingFile::being_written(target));
 
     // What a killed run of the name left: its list and temporary.
-    VELMORA_SETUP(fs().text_save(target + PendingFile::kSuffix, {"killed"}));
-    VELMORA_SETUP(fs().text_save(folder + "/.Survey" + PendingFiles::kClaimSuffix,
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(target).suffixed(PendingFile::kSuffix), {"killed"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder + "/.Survey" + PendingFiles::kClaimSuffix),
                                  {std::string("Survey/seismic_pp.sgy") + PendingFile::kSuffix}));
     PendingFiles next(folder, "Survey");
     std::string refusal;
     ASSERT_TRUE(next.claim(refusal)) << refusal;
-    EXPECT_FALSE(fs().entry_at(target + PendingFile::kSuffix));
+    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(target).suffixed(PendingFile::kSuffix)));
     EXPECT_EQ(textOf(target), "first run\n");
 }
 
@@ -267,19 +272,21 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
     for (const bool others : {false, true}) {
         SCOPED_TRACE(others ? "a live run and a user's file" : "nothing else");
         const std::string folder = dir.path().toStdString() + (others ? "/Busy" : "/Plain");
-        VELMORA_SETUP(fs().dir_create(folder));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
         const ChildResult child = runSelf("PendingFilesChild.MakesFoldersAndIsKilled", {"PF_FOLDER=" + folder});
         ASSERT_TRUE(child.crashed) << child.output;
         ASSERT_EQ(textOf(folder + "/Survey/a.dat" + PendingFile::kSuffix), "killed run\n");
         // The file layer's save of the temporary, killed half way.
-        VELMORA_SETUP(fs().text_save(folder + "/Survey/.a.dat" + PendingFile::kSuffix + ".tmp4194000", {"half"}));
+        VELMORA_SETUP(fs().text_save(
+            VelmoraAppData::root_path_of(folder + "/Survey/.a.dat" + PendingFile::kSuffix + ".tmp4194000"), {"half"}));
         for (const char* made : {"/Survey", "/Survey_2"})
             EXPECT_TRUE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + made)) << made;
         EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Other", folder + "/Survey"));
 
         std::unique_ptr<PendingFiles> live;
         if (others) {
-            VELMORA_SETUP(fs().text_save(folder + "/Survey_2/notes.txt", {"mine"}));
+            VELMORA_SETUP(
+                fs().text_save(VelmoraAppData::root_path_of(folder).child("Survey_2", "notes.txt"), {"mine"}));
             EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Survey_2"));
             live = std::make_unique<PendingFiles>(folder, "Live");
             PendingFile& file = live->add(folder + "/Survey/a.dat");
@@ -287,7 +294,7 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
         }
         EXPECT_EQ(PendingFiles::sweep(folder), others ? 0 : 1);
         std::vector<std::string> entries;
-        fs().dir_entries(folder, entries);
+        fs().dir_entries(VelmoraAppData::root_path_of(folder), entries);
         if (!others) {
             EXPECT_TRUE(entries.empty()) << entries.front();
             continue;
@@ -301,14 +308,14 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
 
     // A folder of the name made anew since the kill is not the one listed.
     const std::string folder = dir.path().toStdString() + "/Again";
-    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     ASSERT_TRUE(runSelf("PendingFilesChild.MakesFoldersAndIsKilled", {"PF_FOLDER=" + folder}).crashed);
-    VELMORA_SETUP(fs().dir_remove(folder + "/Survey_2"));
-    VELMORA_SETUP(fs().dir_create(folder + "/Survey_2"));
+    VELMORA_SETUP(fs().dir_remove(VelmoraAppData::root_path_of(folder).child("Survey_2")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("Survey_2")));
     EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Survey_2"));
     PendingFiles::sweep(folder);
-    EXPECT_TRUE(fs().dir_exists(folder + "/Survey_2"));
-    EXPECT_FALSE(fs().entry_at(folder + "/Survey"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder).child("Survey_2")));
+    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(folder).child("Survey")));
 }
 
 // A run killed after its word that it makes a folder and before the folder
@@ -318,20 +325,20 @@ TEST(PendingFiles, AFolderBornAfterAStoppedRunsWordIsThatRunsOnly)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    VELMORA_SETUP(fs().dir_create(folder + "/Before"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("Before")));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const std::string word = std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    VELMORA_SETUP(fs().dir_create(folder + "/After"));
-    VELMORA_SETUP(fs().text_save(folder + "/.Survey" + PendingFiles::kClaimSuffix,
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("After")));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder + "/.Survey" + PendingFiles::kClaimSuffix),
                                  {"Before\t@" + word, "After\t@" + word}));
     EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Before"));
     EXPECT_TRUE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/After"));
     PendingFiles::sweep(folder);
-    EXPECT_TRUE(fs().dir_exists(folder + "/Before"));
-    EXPECT_FALSE(fs().entry_at(folder + "/After"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder).child("Before")));
+    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(folder).child("After")));
 }
 
 // A group that goes without its commit removes the folders it made (an
@@ -340,7 +347,7 @@ TEST(PendingFiles, AGroupThatDoesNotLandTakesItsFoldersBack)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    VELMORA_SETUP(fs().dir_create(folder + "/Existing"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("Existing")));
     for (const bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "committed" : "dropped");
         {
@@ -357,11 +364,12 @@ TEST(PendingFiles, AGroupThatDoesNotLandTakesItsFoldersBack)
                 ASSERT_TRUE(files.commit(failed)) << failed;
             }
         }
-        EXPECT_EQ(fs().file_exists(folder + "/Made/Deeper/a.dat"), commit);
-        EXPECT_EQ(fs().dir_exists(folder + "/Made/Deeper"), commit);
-        EXPECT_TRUE(fs().dir_exists(folder + "/Existing"));
+        EXPECT_EQ(fs().file_exists(VelmoraAppData::root_path_of(folder).child("Made", "Deeper").child("a.dat")),
+                  commit);
+        EXPECT_EQ(fs().dir_exists(VelmoraAppData::root_path_of(folder).child("Made", "Deeper")), commit);
+        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder).child("Existing")));
     }
-    VELMORA_SETUP(fs().text_save(folder + "/File", {"x"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder).child("File"), {"x"}));
     PendingFiles files(folder, "Other");
     std::string refusal;
     EXPECT_FALSE(files.folder(folder + "/File", refusal));

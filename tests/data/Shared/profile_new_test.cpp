@@ -9,6 +9,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/profile.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitypicks.h"
 #include "tests/tools/testsupport.h"
@@ -132,7 +133,7 @@ TEST(ProfileNew, OpensTheLinesTheGridJobWrites)
         ASSERT_TRUE(made.prepareBins_FixedX(grid, 3));
     }
     const std::shared_ptr<DataStore> written =
-        VelmoraFileSystem::instance().dataStore_read(f.path + "/options.store");
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(f.path).child("options.store"));
     ASSERT_TRUE(written);
     ASSERT_FALSE(written->buffer_exists("Line"));
     {
@@ -145,12 +146,14 @@ TEST(ProfileNew, OpensTheLinesTheGridJobWrites)
     }
 
     written->line_set("Line", std::make_shared<Line>(1, 2, 3, 4));
-    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(f.path + "/options.store", written));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(
+        VelmoraAppData::root_path_of(f.path).child("options.store"), written));
     EXPECT_EQ(Profile_New("Profile_1", f.path).m_line->x2, 3.0);
 
     written->buffer_remove("Line");
     written->value_set("EndX", "not a number");
-    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(f.path + "/options.store", written));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(
+        VelmoraAppData::root_path_of(f.path).child("options.store"), written));
     Reports reports;
     EXPECT_EQ(Profile_New("Profile_1", f.path).m_line->x2, 1.0);
     EXPECT_EQ(reports.messages().size(), 1u);
@@ -184,7 +187,8 @@ TEST(ProfileNew, CreatedAndReopened)
     // A stack is saved once when made, with no array yet.
     const std::string stackFolder = f.root + "/stack_11";
     EXPECT_EQ(fileBytes(stackFolder + "/data.bin"), hexToBytes("2C A5 08 00 E8 03 00 00 00 00 00 00"));
-    auto options = VelmoraFileSystem::instance().dataStore_read(stackFolder + "/options.store");
+    auto options =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(stackFolder).child("options.store"));
     EXPECT_EQ(options->value_get_int("m_traceCount", 0), 11);
     EXPECT_EQ(options->value_get_int("m_samplesPerTrace", 0), 50);
     EXPECT_EQ(options->value_get_double("m_radius", 0), 150.0);
@@ -290,8 +294,10 @@ TEST(ProfileNew, StackNamesAndCreation)
     ASSERT_EQ(p.m_stacks.size(), 2u);
     EXPECT_EQ(p.m_stacks[0]->m_name, "run1___DT_a");
     EXPECT_EQ(p.m_stacks[1]->m_name, "run1___VNS_b");
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(f.path + "/Stacks/run1___DT_a/data.bin"));
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(f.path + "/Stacks/run1___VNS_b/header.table"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(f.path).child("Stacks", "run1___DT_a").child("data.bin")));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(f.path).child("Stacks", "run1___VNS_b").child("header.table")));
     EXPECT_EQ(p.m_samplesPerTrace, 100);
     EXPECT_EQ(p.m_stacks[0]->m_samplesPerTrace, 100);
     EXPECT_TRUE(p.m_stacks[0]->m_picks->m_locations.empty()) << "no pick file";

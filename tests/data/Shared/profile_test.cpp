@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/grids.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 
@@ -89,7 +90,8 @@ TEST(Profile, AProfileWithoutBins)
     ProfileFolder f;
     auto p = f.make(10, 2.0f, -8.0f);
     EXPECT_TRUE(QDir(QString::fromStdString(f.path + "/Stacks")).exists());
-    auto options = VelmoraFileSystem::instance().dataStore_read(f.path + "/options.store");
+    auto options =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(f.path).child("options.store"));
     EXPECT_EQ(options->value_get_double("m_time0", 0), -8.0);
     EXPECT_EQ(options->value_get_double("m_sampleInterval", 0), 2.0);
     EXPECT_EQ(options->value_get_int("m_samplesPerTrace", 0), 10);
@@ -97,7 +99,7 @@ TEST(Profile, AProfileWithoutBins)
     EXPECT_TRUE(p->prepareBins_Lines({{5, 5}}, grid(3, 3), 100));
     EXPECT_TRUE(p->prepareBins_Lines({{5, 5}, {5, 5}, {5, 5}}, grid(3, 3), 100));
     EXPECT_TRUE(p->m_bins.empty());
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.path + "/path.csv"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(f.path).child("path.csv")));
     EXPECT_FALSE(p->m_options->value_exists("StartX"));
     ASSERT_TRUE(p->save());
     EXPECT_EQ(fileBytes(f.path + "/bins.data"), hexToBytes("09 CB 4D 00 E8 03 00 00 00 00 00 00"));
@@ -146,7 +148,8 @@ TEST(Profile, PolylineBins)
     EXPECT_EQ(fileText(f.path + "/path.csv"), "-100.000000,10.000000\n130.000000,10.000000\n");
     EXPECT_EQ(p->m_options->value_get_double("StartX", 0), -100.0);
     EXPECT_EQ(p->m_options->value_get_double("EndX", 0), 80.0);
-    auto saved = VelmoraFileSystem::instance().dataStore_read(f.path + "/options.store");
+    auto saved =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(f.path).child("options.store"));
     EXPECT_EQ(saved->value_get_double("EndY", 0), 10.0);
 
     // A spacing that is not above 0 would never end: refused once.

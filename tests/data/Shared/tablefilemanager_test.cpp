@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
@@ -323,7 +324,8 @@ TEST_F(Folder, EarlierListsAndFoldersWithoutTheWholeTable)
         list->putInt32(r, type, listed[r].type);
         list->putInt64(r, rows, 3);
     }
-    ASSERT_TRUE(VelmoraFileSystem::instance().table_save(folder + "/columns.bin", list));
+    ASSERT_TRUE(
+        VelmoraFileSystem::instance().table_save(VelmoraAppData::root_path_of(folder).child("columns.bin"), list));
 
     TableFileManager manager(folder, "Shot");
     EXPECT_EQ(manager.column_names(), (std::vector<std::string>{Hdr::ShotID, Hdr::Easting}));
@@ -720,7 +722,7 @@ int loadedVersion(const std::string& folder)
 std::vector<std::string> besides(const std::string& parent)
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().dir_entries(parent, names);
+    VelmoraFileSystem::instance().dir_entries(VelmoraAppData::root_path_of(parent), names);
     return names;
 }
 
@@ -1040,7 +1042,8 @@ TEST_F(Folder, TextColumnComesBackThroughEveryForm)
         {"table_save, fulltable.bin",
          [](const std::string& folder) {
              EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(textTable(), true));
-             return VelmoraFileSystem::instance().table_read(folder + "/fulltable.bin");
+             return VelmoraFileSystem::instance().table_read(
+                 VelmoraAppData::root_path_of(folder).child("fulltable.bin"));
          }},
         // A text column alone: its strings are the rows (no array padding).
         {"column_save, column_list",

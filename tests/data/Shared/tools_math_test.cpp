@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/arraysupport.h"
 #include "tests/tools/testsupport.h"
@@ -414,7 +415,7 @@ TEST(Histogram, SaveCsv)
     h.m_counts->m_data[3] = -0.05;
     ASSERT_TRUE(h.save_csv(path));
     std::vector<std::string> lines;
-    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(path, lines, true));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, true));
     ASSERT_EQ(lines.size(), 100u);
     EXPECT_EQ(lines[0], "0.000000,0.010000,0");
     EXPECT_EQ(lines[1], "0.010000,0.020000,3");

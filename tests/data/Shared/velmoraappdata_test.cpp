@@ -71,13 +71,13 @@ void saveDefaultsWithPath(const std::string& file, const std::string& root)
     auto s = std::make_shared<DataStore>();
     s->value_set("Path", root);
     s->value_set("Window", "kept");
-    ASSERT_TRUE(fs().dataStore_save(file, s));
+    ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(file), s));
 }
 
 std::string storedPath(const std::string& defaultsFile)
 {
     if (!exists(defaultsFile)) return "<no file>";
-    return fs().dataStore_read(defaultsFile)->value_get("Path", "<no Path>");
+    return fs().dataStore_read(VelmoraAppData::root_path_of(defaultsFile))->value_get("Path", "<no Path>");
 }
 
 // The values of "KEY=value" lines a child printed, in order.
@@ -364,7 +364,8 @@ TEST(VelmoraAppData, ALaunchRecordIsReadOnceByItsChildAndRemoved)
         EXPECT_EQ(child.output.find("MESSAGE") != std::string::npos, c.reported) << child.output;
     }
     EXPECT_FALSE(exists(root + "/" + name));
-    EXPECT_EQ(fs().dataStore_read(root + "/execution.data")->value_get("Job", ""), "ByHand");
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(root).child("execution.data"))->value_get("Job", ""),
+              "ByHand");
 }
 
 TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
@@ -387,7 +388,7 @@ TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
     EXPECT_FALSE(app().suggestions_get());
     EXPECT_TRUE(app().suggestions_set(true));
     EXPECT_TRUE(app().suggestions_get());
-    EXPECT_TRUE(fs().dataStore_read(file)->value_get_bool("SuggestionsOn", false));
+    EXPECT_TRUE(fs().dataStore_read(VelmoraAppData::root_path_of(file))->value_get_bool("SuggestionsOn", false));
     EXPECT_TRUE(app().suggestions_set(false));
 
     // An empty settings list is filled from the record; the root is added.
@@ -401,7 +402,8 @@ TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
     EXPECT_EQ(app().pathList_get(), (List{"/data/a", root}));
     settings.sync();
     EXPECT_EQ(settings.value("VELMORA_DATA_PATH_LIST").toStringList(), (QStringList{"/data/a", q(root)}));
-    EXPECT_EQ(fs().dataStore_read(file)->stringList_get("VelmoraPathList"), (List{"/data/a", root}));
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(file))->stringList_get("VelmoraPathList"),
+              (List{"/data/a", root}));
 
     // A list in the settings wins over the record's.
     settings.setValue("VELMORA_DATA_PATH_LIST", QStringList{"/x", q(root), "/y"});
@@ -414,7 +416,7 @@ TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
     });
     for (int i = 0; i < 50; ++i) app().pathList_get();
     writer.join();
-    EXPECT_TRUE(fs().dataStore_read(file)->value_exists("SuggestionsOn"));
+    EXPECT_TRUE(fs().dataStore_read(VelmoraAppData::root_path_of(file))->value_exists("SuggestionsOn"));
 }
 
 // The setters that store the defaults answer false when the file cannot be
@@ -464,11 +466,14 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
     for (const auto& [path, held] : cases) EXPECT_EQ(app().pathList_holds(path), held) << path;
     // The file layer keeps its lock files inside the roots of the list and
     // the current one; a file elsewhere gets none.
-    EXPECT_TRUE(fs().within_data_roots(root + "/Datasets/Line1/shot.bin"));
-    EXPECT_TRUE(fs().within_data_roots(app().velmoraPath() + "/execution.data"));
-    EXPECT_FALSE(fs().within_data_roots(base + "/Outside/Line1/line.sgy"));
+    EXPECT_TRUE(
+        fs().within_data_roots(VelmoraAppData::root_path_of(root).child("Datasets", "Line1").child("shot.bin")));
+    EXPECT_TRUE(fs().within_data_roots(VelmoraAppData::root_path_of(app().velmoraPath() + "/execution.data")));
+    EXPECT_FALSE(
+        fs().within_data_roots(VelmoraAppData::root_path_of(base).child("Outside", "Line1").child("line.sgy")));
     EXPECT_TRUE(app().pathList_set(saved));
-    EXPECT_FALSE(fs().within_data_roots(root + "/Datasets/Line1/shot.bin"));
+    EXPECT_FALSE(
+        fs().within_data_roots(VelmoraAppData::root_path_of(root).child("Datasets", "Line1").child("shot.bin")));
     QDir(q(base)).removeRecursively();
 }
 
@@ -496,9 +501,9 @@ TEST(VelmoraAppData, OutputsAmongTheProgramsOwnFilesAreRefused)
     // A hard link outside of a merge's file, and one of a file of the user's.
     ASSERT_TRUE(QDir().mkpath(q(root + "/Merges/Line/DatasetConnections")));
     const std::string connection = root + "/Merges/Line/DatasetConnections/id_1000.connection";
-    ASSERT_TRUE(fs().text_save(connection, {"1000"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(connection), {"1000"}));
     ASSERT_EQ(::link(connection.c_str(), (out + "/hard.connection").c_str()), 0);
-    ASSERT_TRUE(fs().text_save(root + "/Mine/own.txt", {"x"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(root).child("Mine", "own.txt"), {"x"}));
     ASSERT_EQ(::link((root + "/Mine/own.txt").c_str(), (out + "/hard.txt").c_str()), 0);
     const List saved = app().pathList_get();
     // The second root as the list names it: through a link.
@@ -561,7 +566,7 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
         ASSERT_TRUE(QDir().mkpath(q(d)));
     auto description = std::make_shared<DataStore>();
     for (const std::string& m : {root + "/Merges/Good", outside + "/Evil", outside + "/Merges/M"})
-        ASSERT_TRUE(fs().dataStore_save(m + "/Description.file", description));
+        ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(m).child("Description.file"), description));
     ASSERT_TRUE(QFile::link(q(outside + "/Evil"), q(root + "/Merges/Evil")));
     ASSERT_TRUE(QFile::link(q(base + "/nowhere"), q(root + "/Merges/Dangling")));
     ASSERT_TRUE(QFile::link(q(outside + "/Model"), q(root + "/Merges/Good/AANS/Out")));
@@ -689,7 +694,8 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     EXPECT_EQ(VelmoraAppData::merge_list(r), (List{"Ghost", "Line 12", "M2"}));
     auto description = std::make_shared<DataStore>();
     description->value_set("Name", "Ghost");
-    ASSERT_TRUE(fs().dataStore_save(r + "/Merges/Ghost/Description.file", description));
+    ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(r).child("Merges", "Ghost").child("Description.file"),
+                                    description));
     EXPECT_TRUE(VelmoraAppData::merge_exists(r, "Ghost"));
     EXPECT_EQ(VelmoraAppData::merge_path_existing(r, "Ghost"), r + "/Merges/Ghost");
     EXPECT_EQ(VelmoraAppData::merge_description_read(r, "Ghost")->value_get("Name", ""), "Ghost");
@@ -702,7 +708,8 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     EXPECT_EQ(VelmoraAppData::dataset_path_get(r, "D1"), r + "/Datasets/D1");
     EXPECT_TRUE(isDir(r + "/Datasets/D1"));
     EXPECT_FALSE(VelmoraAppData::dataset_exists(r, "D1"));
-    ASSERT_TRUE(fs().dataStore_save(r + "/Datasets/D1/Description.file", description));
+    ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(r).child("Datasets", "D1").child("Description.file"),
+                                    description));
     EXPECT_TRUE(VelmoraAppData::dataset_exists(r, "D1"));
     EXPECT_EQ(VelmoraAppData::dataset_description_read(r, "D1")->value_get("Name", ""), "Ghost");
 
@@ -848,7 +855,7 @@ TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
     EXPECT_EQ(app().subdir_path_get("ColorScales"), root + "/ColorScales");
     EXPECT_TRUE(isDir(root + "/ColorScales"));
     // The stream paths and the plain lookup make nothing: the save makes the folder.
-    fs().dir_remove(root + "/Streams");
+    fs().dir_remove(VelmoraAppData::root_path_of(root).child("Streams"));
     EXPECT_EQ(app().stream_path_get("first"), root + "/Streams/first.stream");
     EXPECT_EQ(app().pickerStream_path_get("Picker.stream"), root + "/StreamsPicker.stream");
     EXPECT_EQ(app().subdir_path("WellCollection"), root + "/WellCollection");
@@ -874,7 +881,7 @@ TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
 TEST(VelmoraAppDataFolders, ScratchFoldersTakeTheFirstFreeNumber)
 {
     const std::string scratch = app().velmoraPath() + "/ScratchDisk";
-    fs().dir_remove(scratch);
+    fs().dir_remove(VelmoraAppData::root_path_of(scratch));
     QDir().mkpath(q(scratch + "/temp_1000"));
     QDir().mkpath(q(scratch + "/temp_1001"));
     writeText(scratch + "/temp_1002", "a file, not a folder");
@@ -883,14 +890,14 @@ TEST(VelmoraAppDataFolders, ScratchFoldersTakeTheFirstFreeNumber)
     QDir().rmdir(q(scratch + "/temp_1000"));
     EXPECT_EQ(app().scratch_path_create(), scratch + "/temp_1000");
     EXPECT_EQ(app().scratch_path_create(), scratch + "/temp_1004");
-    fs().dir_remove(scratch);
+    fs().dir_remove(VelmoraAppData::root_path_of(scratch));
 }
 
 TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
 {
     const std::string home = Tarnwick::Test::testHome();
     const std::string scratch = app().velmoraPath() + "/ScratchDisk";
-    fs().dir_remove(scratch);
+    fs().dir_remove(VelmoraAppData::root_path_of(scratch));
     const std::string go = home + "/scratch.start";
     QDir(q(go)).removeRecursively();
     const List e{"VELMORA_TEST_ACTION=scratch", "VELMORA_TEST_GO=" + go};
@@ -911,7 +918,7 @@ TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
     EXPECT_EQ(distinct.size(), all.size()) << "a scratch folder was handed out twice";
     for (const auto& p : distinct) EXPECT_TRUE(isDir(p)) << p;
     EXPECT_EQ(distinct.count(scratch + "/temp_1000"), 1u);
-    fs().dir_remove(scratch);
+    fs().dir_remove(VelmoraAppData::root_path_of(scratch));
 }
 
 TEST(VelmoraAppDataFolders, SavedSqlCommands)
@@ -944,7 +951,7 @@ TEST(VelmoraAppDataFolders, PickerControlVersions)
     // The version is saved when the file is made; changes to the returned
     // record are not.
     app().pickerControls_get("Fast")->value_set("Key", "F");
-    EXPECT_EQ(fs().dataStore_read(file)->tree_keys(), List{"Fast"});
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(file))->tree_keys(), List{"Fast"});
     EXPECT_FALSE(app().pickerControls_get("Fast")->value_exists("Key"));
 
     auto controls = std::make_shared<DataStore>();
@@ -975,14 +982,14 @@ TEST(VelmoraAppDataFolders, DamagedPickerControlsReadAsEmpty)
         // The versions write a fresh "Default" over it.
         EXPECT_EQ(app().pickerControls_versions(), List{"Default"});
         EXPECT_EQ(reports.messages().size(), 2u);
-        EXPECT_EQ(fs().dataStore_read(file)->tree_keys(), List{"Default"});
+        EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(file))->tree_keys(), List{"Default"});
 
         writeText(file, damaged);
         auto controls = std::make_shared<DataStore>();
         controls->value_set("K", "Kill trace");
         EXPECT_TRUE(app().pickerControls_set("Default", controls));
         bool ok = false;
-        const auto stored = fs().dataStore_read(file, &ok);
+        const auto stored = fs().dataStore_read(VelmoraAppData::root_path_of(file), &ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(stored->tree_keys(), List{"Default"});
         EXPECT_EQ(stored->tree_get("Default")->value_get("K", ""), "Kill trace");
@@ -1023,7 +1030,7 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
     EXPECT_EQ(fresh->count(), 0);
     EXPECT_TRUE(isDir(folder));
     EXPECT_FALSE(exists(folder + "/data"));
-    auto description = fs().dataStore_read(folder + "/Description.file");
+    auto description = fs().dataStore_read(VelmoraAppData::root_path_of(folder).child("Description.file"));
     EXPECT_EQ(description->value_get("Count", ""), "0");
     EXPECT_TRUE(std::regex_match(description->value_get("Time", ""),
                                  std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4}")));
@@ -1040,8 +1047,10 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
     vint->m_record->tree_get("CompMethod1")->value_set("Range", "42");
     fresh->m_locations = {dt, vint};
     VELMORA_SETUP(fresh->save());
-    EXPECT_EQ(fs().dataStore_read(folder + "/Description.file")->value_get("Count", ""), "2");
-    const auto data = fs().buffer_read_file(folder + "/data");
+    EXPECT_EQ(
+        fs().dataStore_read(VelmoraAppData::root_path_of(folder).child("Description.file"))->value_get("Count", ""),
+        "2");
+    const auto data = fs().buffer_read_file(VelmoraAppData::root_path_of(folder).child("data"));
     EXPECT_GE(data->length(), 2000u);
     EXPECT_EQ(Tarnwick::Test::bytesToHex(data->data(), 8), "B3 2A 3A 02 E8 03 00 00");
 
@@ -1077,7 +1086,7 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
     EXPECT_TRUE(fromData->m_path.empty());
     fromData->m_locations.clear();
     VELMORA_SETUP(fromData->save());
-    EXPECT_EQ(fs().buffer_read_file(folder + "/data")->length(), data->length());
+    EXPECT_EQ(fs().buffer_read_file(VelmoraAppData::root_path_of(folder).child("data"))->length(), data->length());
     testing::internal::CaptureStdout();
     check(*VelmoraAppData::uphole_read(r, "South"));
     testing::internal::GetCapturedStdout();

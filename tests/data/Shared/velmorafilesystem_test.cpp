@@ -9,6 +9,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/workerpool.h"
 
+#include "tests/tools/filesystem_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/save_failure_testing.h"
@@ -47,6 +48,9 @@
 using Tarnwick::Buffer;
 using Tarnwick::DataStore;
 using Tarnwick::FileStat;
+using Tarnwick::FileSystemTestPeer;
+using Tarnwick::RootPath;
+using Tarnwick::VelmoraAppData;
 using Tarnwick::VelmoraFileSystem;
 using Tarnwick::Test::Reports;
 using Tarnwick::Test::bytesToHex;
@@ -159,6 +163,8 @@ private:
 class VelmoraFileSystemTest : public testing::Test {
 protected:
     std::string path(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    // The same as the program names it.
+    RootPath rootPath(const std::string& name) const { return VelmoraAppData::root_path_of(path(name)); }
     QTemporaryDir m_dir;
 };
 
@@ -167,7 +173,7 @@ protected:
 TEST_F(VelmoraFileSystemTest, RecordFileIsTheRecordThenZerosAndAnotherProcessReadsIt)
 {
     const std::string p = path("execution.data");
-    ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+    ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(p), sampleRecord()));
 
     const std::string record = norm(kSampleRecordHex);
     const std::string all = fileBytes(p);
@@ -186,7 +192,7 @@ TEST(VelmoraFileSystemChild, ReadsTheSampleRecord)
 {
     if (!isChild()) GTEST_SKIP() << "run by another test";
     bool ok = false;
-    auto s = fs().dataStore_read(childPath(), &ok);
+    auto s = fs().dataStore_read(VelmoraAppData::root_path_of(childPath()), &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(s->value_get("a", ""), "b");
     EXPECT_EQ(s->tree_get("c")->value_get("q", ""), "r");
@@ -203,7 +209,7 @@ TEST_F(VelmoraFileSystemTest, WholeFileSavesReplaceAndRangedSavesPatch)
     QFile earlier(QString::fromStdString(p));
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
 
-    EXPECT_TRUE(fs().buffer_save_file(p, bufferOf("AA BB CC"), true));
+    EXPECT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(p), bufferOf("AA BB CC"), true));
     EXPECT_EQ(fileBytes(p), "AA BB CC");
     EXPECT_EQ(earlier.readAll().size(), 8);
     const auto userFlags = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
@@ -211,27 +217,27 @@ TEST_F(VelmoraFileSystemTest, WholeFileSavesReplaceAndRangedSavesPatch)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     // The whole array when not used-only; truncation at position 0 of buffer_save.
-    EXPECT_TRUE(fs().buffer_save_file(p, bufferOf("11 22 33 44 55", false), false));
+    EXPECT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(p), bufferOf("11 22 33 44 55", false), false));
     EXPECT_EQ(fileBytes(p), "11 22 33 44 55");
-    EXPECT_TRUE(fs().buffer_save(p, 0, 2, bufferOf("EE FF"), true));
+    EXPECT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 2, bufferOf("EE FF"), true));
     EXPECT_EQ(fileBytes(p), "EE FF");
 
     // Elsewhere, or without the truncate flag, the rest of the file stays.
     writeBytes(p, "01 02 03 04 05 06");
-    EXPECT_TRUE(fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false));
-    EXPECT_TRUE(fs().buffer_save(p, 3, 1, bufferOf("CC"), true));
-    EXPECT_TRUE(fs().buffer_save(p, 8, 1, bufferOf("DD"), false));
+    EXPECT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 2, bufferOf("AA BB"), false));
+    EXPECT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 3, 1, bufferOf("CC"), true));
+    EXPECT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 8, 1, bufferOf("DD"), false));
     EXPECT_EQ(fileBytes(p), "AA BB 03 CC 05 06 00 00 DD");
     // The count is clipped to the buffer.
-    EXPECT_TRUE(fs().buffer_save(p, 0, 100, bufferOf("77"), false));
+    EXPECT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 100, bufferOf("77"), false));
     EXPECT_EQ(fileBytes(p), "77 BB 03 CC 05 06 00 00 DD");
 
     // The lock file of the saves stays (it is made once and kept); no
     // temporary file is left.
     EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"data.bin", "data.bin_lock"}));
-    EXPECT_FALSE(fs().buffer_save(p, 0, 1, nullptr, false));
-    EXPECT_FALSE(fs().dataStore_save(p, nullptr));
-    EXPECT_FALSE(fs().buffer_save_file(path("no/such/folder/x"), bufferOf("01"), true));
+    EXPECT_FALSE(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 1, nullptr, false));
+    EXPECT_FALSE(fs().dataStore_save(VelmoraAppData::root_path_of(p), nullptr));
+    EXPECT_FALSE(fs().buffer_save_file(rootPath("no/such/folder/x"), bufferOf("01"), true));
 }
 
 TEST_F(VelmoraFileSystemTest, AFailingWholeFileSaveReportsOnceAndItsQuietFormNot)
@@ -254,13 +260,13 @@ TEST_F(VelmoraFileSystemTest, AFailingWholeFileSaveReportsOnceAndItsQuietFormNot
         }
         {
             Reports reports;
-            EXPECT_FALSE(fs().buffer_save_file(target, bufferOf("01 02"), true));
+            EXPECT_FALSE(fs().buffer_save_file(VelmoraAppData::root_path_of(target), bufferOf("01 02"), true));
             EXPECT_EQ(reports.messages().size(), 1u);
         }
         {
             Reports reports;
-            EXPECT_FALSE(fs().buffer_save_file_quiet(target, bufferOf("01 02"), true));
-            EXPECT_FALSE(fs().buffer_save_file_quiet(target, bufferOf("01 02"), true));
+            EXPECT_FALSE(fs().buffer_save_file_quiet(VelmoraAppData::root_path_of(target), bufferOf("01 02"), true));
+            EXPECT_FALSE(fs().buffer_save_file_quiet(VelmoraAppData::root_path_of(target), bufferOf("01 02"), true));
             EXPECT_TRUE(reports.messages().empty());
         }
         for (const std::string& name : entries(dir))
@@ -274,7 +280,8 @@ TEST_F(VelmoraFileSystemTest, AFailingWholeFileSaveReportsOnceAndItsQuietFormNot
         QFile earlier(QString::fromStdString(target));
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
         Reports reports;
-        EXPECT_TRUE(fs().buffer_save_file_quiet(target, bufferOf("11 22 33", false), false));
+        EXPECT_TRUE(
+            fs().buffer_save_file_quiet(VelmoraAppData::root_path_of(target), bufferOf("11 22 33", false), false));
         EXPECT_EQ(fileBytes(target), "11 22 33");
         EXPECT_EQ(earlier.readAll().size(), 4);
         EXPECT_TRUE(reports.messages().empty());
@@ -289,15 +296,15 @@ TEST_F(VelmoraFileSystemTest, RangesOfABufferSavedInPlace)
     writeBytes(p, "01 02 03 04 05 06 07 08 09 0A");
     // Buffer bytes 0-1 and 4 go to file positions 2-3 and 6; the rest stays.
     const auto buffer = bufferOf("AA BB CC DD EE");
-    EXPECT_TRUE(fs().buffer_save_ranges(p, 2, buffer, {{0, 2}, {4, 1}}));
+    EXPECT_TRUE(fs().buffer_save_ranges(VelmoraAppData::root_path_of(p), 2, buffer, {{0, 2}, {4, 1}}));
     EXPECT_EQ(fileBytes(p), "01 02 AA BB 05 06 EE 08 09 0A");
-    EXPECT_TRUE(fs().buffer_save_ranges(p, 0, buffer, {}));
+    EXPECT_TRUE(fs().buffer_save_ranges(VelmoraAppData::root_path_of(p), 0, buffer, {}));
 
     // A range past the buffer, or a missing file, writes nothing.
     Reports reports;
-    EXPECT_FALSE(fs().buffer_save_ranges(p, 0, buffer, {{0, 1}, {4, 2}}));
-    EXPECT_FALSE(fs().buffer_save_ranges(path("missing.bin"), 0, buffer, {{0, 1}}));
-    EXPECT_FALSE(fs().buffer_save_ranges(p, 0, nullptr, {{0, 1}}));
+    EXPECT_FALSE(fs().buffer_save_ranges(VelmoraAppData::root_path_of(p), 0, buffer, {{0, 1}, {4, 2}}));
+    EXPECT_FALSE(fs().buffer_save_ranges(rootPath("missing.bin"), 0, buffer, {{0, 1}}));
+    EXPECT_FALSE(fs().buffer_save_ranges(VelmoraAppData::root_path_of(p), 0, nullptr, {{0, 1}}));
     EXPECT_EQ(reports.lines().size(), 2u);
     EXPECT_EQ(fileBytes(p), "01 02 AA BB 05 06 EE 08 09 0A");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("missing.bin"))));
@@ -308,7 +315,7 @@ TEST_F(VelmoraFileSystemTest, NewFileAtAPositionIsReportedAndKeepsTheGapZero)
     const std::string p = path("new.bin");
     const int64_t before = Tarnwick::ErrorReporter::instance().errorCount();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(fs().buffer_save(p, 3, 2, bufferOf("AA BB"), false));
+    EXPECT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 3, 2, bufferOf("AA BB"), false));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Tarnwick::ErrorReporter::instance().errorCount(), before + 1);
     EXPECT_NE(Tarnwick::ErrorReporter::instance().recordedLines().back().find("Non-zero position on empty file"),
@@ -319,17 +326,17 @@ TEST_F(VelmoraFileSystemTest, NewFileAtAPositionIsReportedAndKeepsTheGapZero)
 TEST_F(VelmoraFileSystemTest, ReadsOfMissingEmptyAndBadFiles)
 {
     bool ok = false;
-    auto missing = fs().buffer_read_file(path("missing"), &ok);
+    auto missing = fs().buffer_read_file(rootPath("missing"), &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(bytesToHex(missing->data(), missing->length()), "00 00 00 00");
     testing::internal::CaptureStdout();
-    auto store = fs().dataStore_read(path("missing"), &ok);
+    auto store = fs().dataStore_read(rootPath("missing"), &ok);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok);
     EXPECT_FALSE(store->value_exists("a"));
 
     writeBytes(path("empty"), "");
-    auto empty = fs().buffer_read_file(path("empty"), &ok);
+    auto empty = fs().buffer_read_file(rootPath("empty"), &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(empty->length(), 4u);
 
@@ -337,21 +344,21 @@ TEST_F(VelmoraFileSystemTest, ReadsOfMissingEmptyAndBadFiles)
     // empty one: saving over it would lose it.
     writeBytes(path("other"), "01 02 03 04 05 06 07 08 09");
     testing::internal::CaptureStdout();
-    fs().dataStore_read(path("other"), &ok);
+    fs().dataStore_read(rootPath("other"), &ok);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ok);
 
     writeBytes(path("x_lock"), "01 02 03 04");
-    EXPECT_FALSE(fs().buffer_read_fill_buffer(path("x_lock"), 0, 4, std::make_shared<Buffer>(4)));
+    EXPECT_FALSE(fs().buffer_read_fill_buffer(rootPath("x_lock"), 0, 4, std::make_shared<Buffer>(4)));
 
     writeBytes(path("data"), "01 02 03 04 05 06");
-    auto range = fs().buffer_read_range(path("data"), 2, 3, &ok);
+    auto range = fs().buffer_read_range(rootPath("data"), 2, 3, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(bytesToHex(range->data(), 4), "03 04 05 00");
-    fs().buffer_read_range(path("data"), 4, 3, &ok);
+    fs().buffer_read_range(rootPath("data"), 4, 3, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(fs().buffer_read_fill_buffer(path("data"), 0, 5, std::make_shared<Buffer>(4)));
-    auto whole = fs().buffer_read_file(path("data"), &ok);
+    EXPECT_FALSE(fs().buffer_read_fill_buffer(rootPath("data"), 0, 5, std::make_shared<Buffer>(4)));
+    auto whole = fs().buffer_read_file(rootPath("data"), &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(bytesToHex(whole->data(), whole->length()), "01 02 03 04 05 06");
     // Files read get a lock file, kept; a missing file gets none.
@@ -365,7 +372,7 @@ TEST_F(VelmoraFileSystemTest, ListReadSkipsEmptyRangesAndStopsAtTheEnd)
     writeBytes(p, "00 01 02 03 04 05 06 07 08 09");
     std::vector<std::shared_ptr<Buffer>> out;
     testing::internal::CaptureStdout();
-    fs().buffer_read(p, {8, 0, 5, 7, 1}, {2, 0, 4, 5, 1}, out);
+    fs().buffer_read(VelmoraAppData::root_path_of(p), {8, 0, 5, 7, 1}, {2, 0, 4, 5, 1}, out);
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(bytesToHex(out[0]->data(), 2), "08 09");
@@ -375,7 +382,7 @@ TEST_F(VelmoraFileSystemTest, ListReadSkipsEmptyRangesAndStopsAtTheEnd)
     // A range starting past the end is reported.
     const int64_t before = Tarnwick::ErrorReporter::instance().errorCount();
     testing::internal::CaptureStdout();
-    fs().buffer_read(p, {0, 10}, {1, 1}, out);
+    fs().buffer_read(VelmoraAppData::root_path_of(p), {0, 10}, {1, 1}, out);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.size(), 1u);
     EXPECT_EQ(Tarnwick::ErrorReporter::instance().errorCount(), before + 1);
@@ -408,7 +415,7 @@ TEST_F(VelmoraFileSystemTest, BlockReadHandsOnEachBlockInTurn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> blocks;
-        const bool ok = fs().buffer_read_blocks(c.file, c.position, c.count, c.block,
+        const bool ok = fs().buffer_read_blocks(VelmoraAppData::root_path_of(c.file), c.position, c.count, c.block,
                                                 std::make_shared<Buffer>(c.bufferBytes),
                                                 [&](const uint8_t* bytes, uint64_t n) {
                                                     blocks.push_back(bytesToHex(bytes, n));
@@ -445,7 +452,7 @@ TEST_F(VelmoraFileSystemTest, ReaderBlockReadPlacesEachBlock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Tarnwick::FileReader reader(p);
+        Tarnwick::FileReader reader(VelmoraAppData::root_path_of(p));
         const auto buffer = std::make_shared<Buffer>(c.bufferBytes);
         std::vector<std::string> blocks;
         const bool ok = fs().buffer_read_fill_buffer(reader, c.position, c.count, buffer, c.block,
@@ -470,7 +477,7 @@ TEST_F(VelmoraFileSystemTest, RangeReadByPartsFromManyThreads)
     std::vector<uint8_t> bytes(256);
     for (int i = 0; i < 256; ++i) bytes[size_t(i)] = uint8_t(i);
     writeBytes(p, bytesToHex(bytes.data(), bytes.size()));
-    Tarnwick::FileReader reader(p);
+    Tarnwick::FileReader reader(VelmoraAppData::root_path_of(p));
     std::vector<uint8_t> got(200, 0);
     std::atomic<int> failed{0};
     EXPECT_TRUE(fs().buffer_read_ranges(reader, 50, 200, [&](const VelmoraFileSystem::RangeRead& read) {
@@ -493,7 +500,7 @@ TEST_F(VelmoraFileSystemTest, RangeReadByPartsFromManyThreads)
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        Tarnwick::FileReader r(c.file);
+        Tarnwick::FileReader r(VelmoraAppData::root_path_of(c.file));
         bool partRead = true;
         EXPECT_FALSE(fs().buffer_read_ranges(r, c.position, c.count, [&](const VelmoraFileSystem::RangeRead& read) {
             partRead = read(c.offset, c.bytes, got.data());
@@ -501,7 +508,7 @@ TEST_F(VelmoraFileSystemTest, RangeReadByPartsFromManyThreads)
         }));
         EXPECT_FALSE(partRead);
     }
-    Tarnwick::FileReader missing(path("missing"));
+    Tarnwick::FileReader missing(rootPath("missing"));
     bool called = false;
     EXPECT_FALSE(fs().buffer_read_ranges(missing, 0, 4, [&](const VelmoraFileSystem::RangeRead&) {
         called = true;
@@ -513,30 +520,30 @@ TEST_F(VelmoraFileSystemTest, RangeReadByPartsFromManyThreads)
 TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
 {
     const std::string p = path("lines.txt");
-    ASSERT_TRUE(fs().text_save(p, {"a", "", "b c"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(p), {"a", "", "b c"}));
     EXPECT_EQ(fileBytes(p), norm("61 0A 0A 62 20 63 0A"));
     std::vector<std::string> lines{"kept"};
-    EXPECT_TRUE(fs().text_read(p, lines, false));
+    EXPECT_TRUE(fs().text_read(VelmoraAppData::root_path_of(p), lines, false));
     EXPECT_EQ(lines, (std::vector<std::string>{"kept", "a", "b c"}));
     lines.clear();
-    EXPECT_TRUE(fs().text_read(p, lines, true));
+    EXPECT_TRUE(fs().text_read(VelmoraAppData::root_path_of(p), lines, true));
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b c"}));
-    EXPECT_FALSE(fs().text_read(path("missing.txt"), lines, true));
-    EXPECT_FALSE(fs().text_save(path("no/such/folder.txt"), lines));
+    EXPECT_FALSE(fs().text_read(rootPath("missing.txt"), lines, true));
+    EXPECT_FALSE(fs().text_save(rootPath("no/such/folder.txt"), lines));
 
     // A reader that opened the file before a save still reads the old lines
     // whole: the save replaces the file instead of truncating it in place.
     QFile reader(QString::fromStdString(p));
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(fs().text_save(p, {"new"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(p), {"new"}));
     EXPECT_EQ(reader.readAll(), QByteArray("a\n\nb c\n"));
     EXPECT_EQ(fileBytes(p), norm("6E 65 77 0A"));
     EXPECT_EQ(QDir(QString::fromStdString(path(""))).entryList(QDir::Hidden | QDir::Files).filter(".tmp").size(), 0);
 
     const std::vector<std::pair<double, double>> points{{1.5, -2.0}, {1e-7, 100.25}};
     const std::string expected = "1.500000,-2.000000\n0.000000,100.250000\n";
-    ASSERT_TRUE(fs().points_save(path("p1.txt"), points));
-    fs().points_write(path("p2.txt"), points);
+    ASSERT_TRUE(fs().points_save(rootPath("p1.txt"), points));
+    fs().points_write(rootPath("p2.txt"), points);
     for (const char* name : {"p1.txt", "p2.txt"}) {
         QFile f(QString::fromStdString(path(name)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -565,13 +572,13 @@ TEST_F(VelmoraFileSystemTest, SaveGivesUpOnALockHeldElsewhereAndLeavesTheFile)
 TEST(VelmoraFileSystemChild, SavesUnderAHeldLock)
 {
     if (!isChild()) GTEST_SKIP() << "run by another test";
-    EXPECT_FALSE(fs().dataStore_save(childPath(), sampleRecord()));
+    EXPECT_FALSE(fs().dataStore_save(VelmoraAppData::root_path_of(childPath()), sampleRecord()));
 }
 
 TEST_F(VelmoraFileSystemTest, ReadGivesUpOnALockHeldElsewhereAndSaysSo)
 {
     const std::string p = path("held.data");
-    ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+    ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(p), sampleRecord()));
     const HeldLock held(p, true);
     ASSERT_TRUE(held.held());
 
@@ -588,7 +595,7 @@ TEST(VelmoraFileSystemChild, ReadsUnderAHeldLock)
 {
     if (!isChild()) GTEST_SKIP() << "run by another test";
     bool ok = true;
-    auto s = fs().dataStore_read(childPath(), &ok);
+    auto s = fs().dataStore_read(VelmoraAppData::root_path_of(childPath()), &ok);
     EXPECT_FALSE(ok) << "a failed read passed for a record";
     EXPECT_FALSE(s->value_exists("a"));
 }
@@ -603,13 +610,13 @@ TEST_F(VelmoraFileSystemTest, LockFilesLeftBehindBlockNobody)
         {"empty", ""}, {"details", "31 32 33 34 35 0A 76 65 6C 6D 6F 72 61 0A"}};
     for (const auto& [name, hex] : leftovers) {
         const std::string p = path(name);
-        ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+        ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(p), sampleRecord()));
         writeBytes(p + "_lock", hex);
         testing::internal::CaptureStdout();
         bool ok = false;
-        const auto before = fs().dataStore_read(p, &ok);
-        const bool saved = fs().buffer_save(p, 0, 1, bufferOf("7D"), false);
-        const auto after = fs().dataStore_read(p, &ok);
+        const auto before = fs().dataStore_read(VelmoraAppData::root_path_of(p), &ok);
+        const bool saved = fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 1, bufferOf("7D"), false);
+        const auto after = fs().dataStore_read(VelmoraAppData::root_path_of(p), &ok);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ok) << name;
         EXPECT_EQ(before->value_get("a", ""), "b") << name;
@@ -629,23 +636,23 @@ TEST_F(VelmoraFileSystemTest, ALinkAtALockFileIsNeverFollowed)
         SCOPED_TRACE(dangling ? "dangling" : "to a file");
         const std::string p = path(dangling ? "a" : "b");
         const std::string target = outside.path().toStdString() + (dangling ? "/made" : "/kept");
-        ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+        ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(p), sampleRecord()));
         QFile::remove(QString::fromStdString(p + "_lock"));
         if (!dangling) writeBytes(target, "6B");
         ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(p + "_lock")));
         testing::internal::CaptureStdout();
         bool ok = false;
-        const auto read = fs().dataStore_read(p, &ok);
+        const auto read = fs().dataStore_read(VelmoraAppData::root_path_of(p), &ok);
         bool saved = true;
         {
             Tarnwick::Test::Reports reports;
-            saved = fs().buffer_save(p, 0, 1, bufferOf("7D"), false);
+            saved = fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 1, bufferOf("7D"), false);
         }
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ok);
         EXPECT_EQ(read->value_get("a", ""), "b");
         EXPECT_FALSE(saved);
-        EXPECT_EQ(fs().dataStore_read(p, &ok)->value_get("a", ""), "b");
+        EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(p), &ok)->value_get("a", ""), "b");
         if (dangling) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target))) << "made through the link";
         else EXPECT_EQ(fileBytes(target), norm("6B"));
     }
@@ -654,7 +661,7 @@ TEST_F(VelmoraFileSystemTest, ALinkAtALockFileIsNeverFollowed)
 TEST_F(VelmoraFileSystemTest, AWriterKilledMidSaveLeavesAWholeFileAndNoLock)
 {
     const std::string p = path("killed.data");
-    ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+    ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(p), sampleRecord()));
     // The child saves large records without pause until it is killed, most
     // likely while it holds the lock.
     const auto child = runSelf("VelmoraFileSystemChild.SavesUntilKilled", {"VELMORA_TEST_PATH=" + p}, 700);
@@ -673,8 +680,8 @@ TEST_F(VelmoraFileSystemTest, AWriterKilledMidSaveLeavesAWholeFileAndNoLock)
 
     testing::internal::CaptureStdout();
     bool ok = false;
-    const auto read = fs().dataStore_read(p, &ok);
-    const bool saved = fs().dataStore_save(p, sampleRecord());
+    const auto read = fs().dataStore_read(VelmoraAppData::root_path_of(p), &ok);
+    const bool saved = fs().dataStore_save(VelmoraAppData::root_path_of(p), sampleRecord());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok);
     EXPECT_EQ(read->value_get("a", ""), "b");
@@ -711,9 +718,13 @@ TEST_F(VelmoraFileSystemTest, ALandedSaveRemovesEveryStaleTemporaryOfItsFolder)
         {"sub/.a.tmp" + dead, false, true},
     };
     const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> saves = {
-        {"record", [](const std::string& p) { return fs().dataStore_save(p, sampleRecord()); }},
-        {"text", [](const std::string& p) { return fs().text_save(p, {"a", "b"}); }},
-        {"buffer", [](const std::string& p) { return fs().buffer_save_file(p, bufferOf("01 02 03 04"), true); }},
+        {"record",
+         [](const std::string& p) { return fs().dataStore_save(VelmoraAppData::root_path_of(p), sampleRecord()); }},
+        {"text", [](const std::string& p) { return fs().text_save(VelmoraAppData::root_path_of(p), {"a", "b"}); }},
+        {"buffer",
+         [](const std::string& p) {
+             return fs().buffer_save_file(VelmoraAppData::root_path_of(p), bufferOf("01 02 03 04"), true);
+         }},
     };
     for (const auto& [kind, save] : saves) {
         SCOPED_TRACE(kind);
@@ -740,7 +751,7 @@ TEST(VelmoraFileSystemChild, SavesUntilKilled)
     auto record = sampleRecord();
     record->value_set("filler", std::string(4 << 20, 'x'));
     std::cout << "saving" << std::endl;
-    for (;;) VELMORA_SETUP(fs().dataStore_save(childPath(), record));
+    for (;;) VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(childPath()), record));
 }
 
 namespace {
@@ -775,8 +786,9 @@ int saveGenerations(const std::string& p)
 {
     constexpr uint64_t half = kGenerationBytes / 2;
     for (int g = 1; g <= kGenerations; ++g) {
-        const bool saved = g % 2 ? fs().buffer_save_file(p, generation(g), true)
-                                 : fs().buffer_save_ranges(p, 0, generation(g), {{0, half}, {half, half}});
+        const bool saved = g % 2 ? fs().buffer_save_file(VelmoraAppData::root_path_of(p), generation(g), true)
+                                 : fs().buffer_save_ranges(VelmoraAppData::root_path_of(p), 0, generation(g),
+                                                           {{0, half}, {half, half}});
         if (!saved) return g;
     }
     return 0;
@@ -792,7 +804,7 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
     for (const bool thread : {false, true}) {
         SCOPED_TRACE(thread ? "saver in another thread" : "saver in another process");
         const std::string p = path(thread ? "generations-thread.bin" : "generations.bin");
-        ASSERT_TRUE(fs().buffer_save_file(p, generation(0), true));
+        ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(p), generation(0), true));
         std::atomic<bool> done{false};
         Tarnwick::Test::ChildResult child;
         int unsaved = 0;
@@ -808,15 +820,15 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
         int failed = 0;
         auto range = std::make_shared<Buffer>(kGenerationBytes);
         // A reader that keeps its descriptors must follow the replacements too.
-        Tarnwick::FileReader reader(p);
+        Tarnwick::FileReader reader(VelmoraAppData::root_path_of(p));
         int lastKept = -1;
         bool wrapped = false;
         while (!done) {
             bool ok = false;
-            const auto whole = fs().buffer_read_file(p, &ok);
+            const auto whole = fs().buffer_read_file(VelmoraAppData::root_path_of(p), &ok);
             failed += ok && whole->length() == kGenerationBytes ? 0 : 1;
             torn += ok && uniformByte(*whole, whole->length()) < 0 ? 1 : 0;
-            ok = fs().buffer_read_fill_buffer(p, 0, kGenerationBytes, range);
+            ok = fs().buffer_read_fill_buffer(VelmoraAppData::root_path_of(p), 0, kGenerationBytes, range);
             failed += ok ? 0 : 1;
             torn += ok && uniformByte(*range, kGenerationBytes) < 0 ? 1 : 0;
             ok = fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range);
@@ -841,7 +853,7 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
         EXPECT_EQ(torn, 0) << "of " << reads << " reads";
         EXPECT_EQ(failed, 0) << "of " << reads << " reads";
         bool ok = false;
-        const auto last = fs().buffer_read_file(p, &ok);
+        const auto last = fs().buffer_read_file(VelmoraAppData::root_path_of(p), &ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(uniformByte(*last, last->length()), kGenerations % 250 + 1) << "the last save was lost";
         ASSERT_TRUE(fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range));
@@ -867,7 +879,7 @@ bool readersShareAndASaveWaits(const std::string& p, bool onItself)
     EXPECT_TRUE(reader.held());
     testing::internal::CaptureStdout();
     bool ok = false;
-    const auto read = fs().buffer_read_range(p, 0, 4, &ok);
+    const auto read = fs().buffer_read_range(VelmoraAppData::root_path_of(p), 0, 4, &ok);
     EXPECT_TRUE(ok) << "a read waited for another reader";
     EXPECT_EQ(bytesToHex(read->data(), 4), "01 02 03 04");
     std::atomic<bool> released{false};
@@ -876,7 +888,7 @@ bool readersShareAndASaveWaits(const std::string& p, bool onItself)
         released = true;
         reader.release();
     });
-    const bool saved = fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false);
+    const bool saved = fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 2, bufferOf("AA BB"), false);
     done.join();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(released) << "the save did not wait for the reader";
@@ -901,7 +913,7 @@ std::string readBesideATwoStepWriter(const std::string& p, bool onItself)
     });
     while (!locked) QThread::msleep(1);
     bool ok = false;
-    const auto read = fs().buffer_read_file(p, &ok);
+    const auto read = fs().buffer_read_file(VelmoraAppData::root_path_of(p), &ok);
     writer.join();
     return ok ? bytesToHex(read->data(), read->length()) : "failed";
 }
@@ -931,7 +943,7 @@ TEST_F(VelmoraFileSystemTest, AKeptReaderFollowsReplacementsRemovalsAndLockFiles
 {
     const std::string p = path("kept.bin");
     writeBytes(p, "01 02 03 04");
-    Tarnwick::FileReader reader(p);
+    Tarnwick::FileReader reader(VelmoraAppData::root_path_of(p));
     auto got = std::make_shared<Buffer>(4);
     const auto read = [&](uint64_t count) {
         std::fill(got->data(), got->data() + 4, 0xEE);
@@ -939,15 +951,16 @@ TEST_F(VelmoraFileSystemTest, AKeptReaderFollowsReplacementsRemovalsAndLockFiles
     };
     EXPECT_EQ(read(4), "01 02 03 04");
 
-    ASSERT_TRUE(fs().buffer_save_file(p, bufferOf("05 06 07 08"), true));  // a new file renamed over it
+    // A new file renamed over it.
+    ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(p), bufferOf("05 06 07 08"), true));
     EXPECT_EQ(read(4), "05 06 07 08");
-    ASSERT_TRUE(fs().buffer_save(p, 0, 1, bufferOf("AA"), false));  // in place
+    ASSERT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 1, bufferOf("AA"), false));  // in place
     EXPECT_EQ(read(4), "AA 06 07 08");
     writeBytes(p, "0B 0C");  // cut short in place
     EXPECT_EQ(read(4), "failed");
     EXPECT_EQ(read(2), "0B 0C");
 
-    fs().file_remove(p);
+    fs().file_remove(VelmoraAppData::root_path_of(p));
     EXPECT_EQ(read(2), "failed");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(p + "_lock"))) << "a lock file for a missing file";
     writeBytes(p, "0D 0E 0F 10");
@@ -999,7 +1012,8 @@ TEST(VelmoraFileSystemRoots, AFileIsInsideWhenItsFolderOnDiskLiesBelowARoot)
     const std::unique_ptr<void, std::function<void(void*)>> sibling(&root, [&](void*) { QDir(root.path() + "2").removeRecursively(); });
     const std::string r = root.path().toStdString();
 
-    EXPECT_TRUE(fs().within_data_roots(under(user, "line.sgy"))) << "no roots known: everything is inside";
+    EXPECT_TRUE(fs().within_data_roots(VelmoraAppData::root_path_of(under(user, "line.sgy"))))
+        << "no roots known: everything is inside";
     const DataRoots roots({r + "/", "", "/no/such/root"});
     const struct {
         std::string path;
@@ -1017,12 +1031,14 @@ TEST(VelmoraFileSystemRoots, AFileIsInsideWhenItsFolderOnDiskLiesBelowARoot)
         {"/no/such/root/x", true},
         {"relative.sgy", QDir::currentPath().startsWith(root.path())},
     };
-    for (const auto& c : cases) EXPECT_EQ(fs().within_data_roots(c.path), c.inside) << c.path;
+    // By the text as it stands: the layer's own reading of ".." and of a
+    // relative path.
+    for (const auto& c : cases) EXPECT_EQ(FileSystemTestPeer::within_data_roots(c.path), c.inside) << c.path;
 
     // The answers follow a new list.
     fs().data_roots_set({user.path().toStdString()});
-    EXPECT_TRUE(fs().within_data_roots(under(user, "line.sgy")));
-    EXPECT_FALSE(fs().within_data_roots(r + "/x.data"));
+    EXPECT_TRUE(fs().within_data_roots(VelmoraAppData::root_path_of(under(user, "line.sgy"))));
+    EXPECT_FALSE(fs().within_data_roots(VelmoraAppData::root_path_of(r).child("x.data")));
 }
 
 namespace {
@@ -1032,24 +1048,28 @@ namespace {
 // "question=answer" words; the two forms must agree.
 std::string answers(const std::string& path)
 {
-    const Tarnwick::RootPath rooted = Tarnwick::VelmoraAppData::root_path_of(path);
+    const RootPath rooted = VelmoraAppData::root_path_of(path);
     EXPECT_TRUE(rooted.valid()) << path;
+    using Peer = FileSystemTestPeer;
     const auto both = [&](const char* name, bool byText, bool byRoot) {
         EXPECT_EQ(byText, byRoot) << name << " of " << path << " by its text and by its RootPath";
         return std::string(name) + "=" + (byText ? "1" : "0");
     };
     int64_t total = 0;
     int64_t available = 0;
-    return both("exists", fs().file_exists(path), fs().file_exists(rooted)) + " " +
-           both("size", fs().file_size(path) > 0, fs().file_size(rooted) > 0) + " " +
-           both("dir", fs().dir_exists(path), fs().dir_exists(rooted)) + " " +
-           both("link", fs().link_at(path), fs().link_at(rooted)) + " " +
-           both("writable", fs().file_writable(path), fs().file_writable(rooted)) + " " +
-           "plain=" + (fs().plain_file_at(path) ? "1" : "0") + " entry=" + (fs().entry_at(path) ? "1" : "0") +
-           " identity=" + (fs().entry_identity(path).empty() ? "0" : "1") +
-           " dirIdentity=" + (fs().dir_identity(path).empty() ? "0" : "1") +
-           " permissions=" + (fs().permissions_text(path) == "error" ? "0" : "1") +
-           " space=" + (fs().disk_space(path, total, available) ? "1" : "0");
+    const bool spaceByText = Peer::disk_space(path, total, available);
+    const bool spaceByRoot = fs().disk_space(rooted, total, available);
+    return both("exists", Peer::file_exists(path), fs().file_exists(rooted)) + " " +
+           both("size", Peer::file_size(path) > 0, fs().file_size(rooted) > 0) + " " +
+           both("dir", Peer::dir_exists(path), fs().dir_exists(rooted)) + " " +
+           both("link", Peer::link_at(path), fs().link_at(rooted)) + " " +
+           both("writable", Peer::file_writable(path), fs().file_writable(rooted)) + " " +
+           both("plain", Peer::plain_file_at(path), fs().plain_file_at(rooted)) + " " +
+           both("entry", Peer::entry_at(path), fs().entry_at(rooted)) + " " +
+           both("identity", !Peer::entry_identity(path).empty(), !fs().entry_identity(rooted).empty()) + " " +
+           both("dirIdentity", !Peer::dir_identity(path).empty(), !fs().dir_identity(rooted).empty()) + " " +
+           both("permissions", Peer::permissions_text(path) != "error", fs().permissions_text(rooted) != "error") +
+           " " + both("space", spaceByText, spaceByRoot);
 }
 
 constexpr const char* kNothing =
@@ -1092,20 +1112,21 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     testing::internal::CaptureStdout();
     bool ok = true;
     std::vector<std::string> names;
-    EXPECT_FALSE(fs().buffer_read_file(r + "/Merges/f", &ok)->length() > 0 && ok);
+    EXPECT_FALSE(fs().buffer_read_file(VelmoraAppData::root_path_of(r).child("Merges", "f"), &ok)->length() > 0 && ok);
     EXPECT_FALSE(ok);
-    fs().buffer_read_file(r + "/file", &ok);
+    fs().buffer_read_file(VelmoraAppData::root_path_of(r).child("file"), &ok);
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(fs().buffer_save_file(r + "/Merges/new", bufferOf("01"), true));
-    EXPECT_FALSE(fs().buffer_save_file(r + "/Merges/f", bufferOf("01"), true));
-    EXPECT_FALSE(fs().buffer_save(r + "/file", 0, 1, bufferOf("01"), false));
-    EXPECT_FALSE(fs().buffer_save_file(r + "/nowhere", bufferOf("01"), true));
-    EXPECT_FALSE(fs().text_save(r + "/Merges/t.txt", {"x"}));
-    EXPECT_FALSE(fs().dir_create(r + "/Merges/M/ShotTable"));
-    fs().file_remove(r + "/Merges/f");
-    fs().dir_list(r + "/Merges", names);
+    EXPECT_FALSE(fs().buffer_save_file(VelmoraAppData::root_path_of(r).child("Merges", "new"), bufferOf("01"), true));
+    EXPECT_FALSE(fs().buffer_save_file(VelmoraAppData::root_path_of(r).child("Merges", "f"), bufferOf("01"), true));
+    EXPECT_FALSE(fs().buffer_save(VelmoraAppData::root_path_of(r).child("file"), 0, 1, bufferOf("01"), false));
+    EXPECT_FALSE(fs().buffer_save_file(VelmoraAppData::root_path_of(r).child("nowhere"), bufferOf("01"), true));
+    EXPECT_FALSE(fs().text_save(VelmoraAppData::root_path_of(r).child("Merges", "t.txt"), {"x"}));
+    EXPECT_FALSE(fs().dir_create(VelmoraAppData::root_path_of(r).child("Merges", "M").child("ShotTable")));
+    fs().file_remove(VelmoraAppData::root_path_of(r).child("Merges", "f"));
+    fs().dir_list(VelmoraAppData::root_path_of(r).child("Merges"), names);
     EXPECT_TRUE(names.empty());
-    EXPECT_FALSE(fs().dir_rename(r + "/Inside/g", r + "/Merges/g"));
+    EXPECT_FALSE(fs().dir_rename(VelmoraAppData::root_path_of(r).child("Inside", "g"),
+                                 VelmoraAppData::root_path_of(r).child("Merges", "g")));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(outsideNow(), before) << "a file outside the root changed";
     ASSERT_FALSE(reports.messages().empty());
@@ -1113,26 +1134,29 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
               std::string::npos)
         << reports.messages()[0];
     const size_t reported = reports.messages().size();
-    fs().buffer_read_file(r + "/Merges/f", &ok);
+    fs().buffer_read_file(VelmoraAppData::root_path_of(r).child("Merges", "f"), &ok);
     EXPECT_EQ(reports.messages().size(), reported) << "reported once a path";
-    fs().file_list(r + "/Merges/Deeper", "", names);
+    fs().file_list(VelmoraAppData::root_path_of(r).child("Merges", "Deeper"), "", names);
     EXPECT_TRUE(names.empty());
     ASSERT_EQ(reports.messages().size(), reported + 1) << "a listing refused names the link";
     EXPECT_NE(reports.messages().back().find("link " + Tarnwick::name_printable(r + "/Merges")), std::string::npos)
         << reports.messages().back();
-    EXPECT_NE(fs().failure_reason(r + "/Merges/new").find("leads out of the data root"), std::string::npos);
+    EXPECT_NE(
+        fs().failure_reason(VelmoraAppData::root_path_of(r).child("Merges", "new")).find("leads out of the data root"),
+        std::string::npos);
 
     // Inside: a link that stays, and the root itself a link.
-    EXPECT_EQ(fs().buffer_read_file(r + "/Within/g", &ok)->data()[0], 0x6C);
+    EXPECT_EQ(fs().buffer_read_file(VelmoraAppData::root_path_of(r).child("Within", "g"), &ok)->data()[0], 0x6C);
     EXPECT_TRUE(ok);
-    EXPECT_TRUE(fs().buffer_save_file(r + "/Within/h", bufferOf("02"), true));
-    EXPECT_TRUE(fs().dir_create(r + "/Inside/Made"));
-    EXPECT_TRUE(fs().link_out(r + "/Within/h").empty());
-    EXPECT_TRUE(fs().link_out(r).empty()) << "the root itself";
-    EXPECT_EQ(fs().link_out(r + "/Merges/M/x"), r + "/Merges");
-    EXPECT_EQ(fs().link_out(r + "/nowhere"), r + "/nowhere");
-    EXPECT_TRUE(fs().link_out(r + "/nowhere", false).empty()) << "the entry itself may be removed";
-    EXPECT_TRUE(fs().link_out(o + "/f").empty()) << "below no root: not judged";
+    EXPECT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(r).child("Within", "h"), bufferOf("02"), true));
+    EXPECT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(r).child("Inside", "Made")));
+    EXPECT_TRUE(fs().link_out(VelmoraAppData::root_path_of(r).child("Within", "h")).empty());
+    EXPECT_TRUE(fs().link_out(VelmoraAppData::root_path_of(r)).empty()) << "the root itself";
+    EXPECT_EQ(fs().link_out(VelmoraAppData::root_path_of(r).child("Merges", "M").child("x")), r + "/Merges");
+    EXPECT_EQ(fs().link_out(VelmoraAppData::root_path_of(r).child("nowhere")), r + "/nowhere");
+    EXPECT_TRUE(fs().link_out(VelmoraAppData::root_path_of(r).child("nowhere"), false).empty())
+        << "the entry itself may be removed";
+    EXPECT_TRUE(fs().link_out(VelmoraAppData::root_path_of(o).child("f")).empty()) << "below no root: not judged";
 
     // The questions by the root's link: nothing through a link out, the
     // link that stays inside (by the real root's path) followed.
@@ -1141,7 +1165,8 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     EXPECT_EQ(answers(r + "/nowhere"), kLinkOnly);
     EXPECT_EQ(answers(r + "/Within/g"), kFile);
     EXPECT_EQ(answers(realRoot + "/Inside/g"), kFile) << "by the real root's path";
-    EXPECT_EQ(fs().entry_identity(r + "/Within/g"), fs().entry_identity(realRoot + "/Inside/g"));
+    EXPECT_EQ(fs().entry_identity(VelmoraAppData::root_path_of(r).child("Within", "g")),
+              fs().entry_identity(VelmoraAppData::root_path_of(realRoot).child("Inside", "g")));
     EXPECT_EQ(answers(r),
               "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1")
         << "the root itself, a link";
@@ -1192,7 +1217,8 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         QFile::remove(q(copy));
         const QFileInfo real(q(r + "/" + c.level));
         if (real.isDir())
-            ASSERT_TRUE(fs().copy_recursive(r + "/" + c.level, copy, true));
+            ASSERT_TRUE(fs().copy_recursive(VelmoraAppData::root_path_of(r + "/" + c.level),
+                                            VelmoraAppData::root_path_of(copy), true));
         else
             ASSERT_TRUE(QFile::copy(real.filePath(), q(copy)));
         ASSERT_TRUE(QFile::rename(real.filePath(), q(r + "/aside")));
@@ -1202,7 +1228,8 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         const bool lockLevel = Tarnwick::string_ends_with(c.level, "_lock");
 
         errno = 0;
-        const int fd = fs().descriptor_open(lockLevel ? r + "/" + c.level : file, O_RDONLY | (lockLevel ? O_NOFOLLOW : 0));
+        const int fd = fs().descriptor_open(VelmoraAppData::root_path_of(lockLevel ? r + "/" + c.level : file),
+                                            O_RDONLY | (lockLevel ? O_NOFOLLOW : 0));
         EXPECT_LT(fd, 0) << "opened through the link";
         if (fd >= 0) ::close(fd);
         EXPECT_TRUE(errno == EXDEV || errno == ELOOP) << std::strerror(errno);
@@ -1218,25 +1245,25 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         Reports reports;
         bool ok = true;
         if (!lockLevel) {
-            fs().buffer_read_file(file, &ok);
+            fs().buffer_read_file(VelmoraAppData::root_path_of(file), &ok);
             EXPECT_FALSE(ok);
             std::vector<std::string> names;
-            fs().file_list(r + "/" + c.level, "", names);
+            fs().file_list(VelmoraAppData::root_path_of(r + "/" + c.level), "", names);
             EXPECT_TRUE(names.empty());
             // Beside a link at the file itself, a sibling is no path through
             // it; below a linked folder it is.
             const bool beside = c.level == c.file;
-            EXPECT_EQ(fs().dir_create(file + "_dir/x"), beside);
-            EXPECT_EQ(fs().text_save(file + ".txt", {"x"}), beside);
+            EXPECT_EQ(fs().dir_create(VelmoraAppData::root_path_of(file + "_dir/x")), beside);
+            EXPECT_EQ(fs().text_save(VelmoraAppData::root_path_of(file).suffixed(".txt"), {"x"}), beside);
             if (beside) {
-                fs().file_remove(file + ".txt");
-                EXPECT_TRUE(fs().dir_remove(file + "_dir"));
+                fs().file_remove(VelmoraAppData::root_path_of(file).suffixed(".txt"));
+                EXPECT_TRUE(fs().dir_remove(VelmoraAppData::root_path_of(file).suffixed("_dir")));
             }
         }
-        EXPECT_FALSE(fs().buffer_save_file(file, bufferOf("AA"), true));
-        EXPECT_FALSE(fs().buffer_save(file, 0, 1, bufferOf("AA"), false));
-        EXPECT_FALSE(fs().buffer_append(file, bufferOf("AA"), 1));
-        fs().file_remove(file);
+        EXPECT_FALSE(fs().buffer_save_file(VelmoraAppData::root_path_of(file), bufferOf("AA"), true));
+        EXPECT_FALSE(fs().buffer_save(VelmoraAppData::root_path_of(file), 0, 1, bufferOf("AA"), false));
+        EXPECT_FALSE(fs().buffer_append(VelmoraAppData::root_path_of(file), bufferOf("AA"), 1));
+        fs().file_remove(VelmoraAppData::root_path_of(file));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(Tarnwick::Test::folderBytes(o), before) << "a file outside the root changed";
         EXPECT_TRUE(QFileInfo::exists(q(copy)));
@@ -1258,24 +1285,28 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         SCOPED_TRACE(via);
         bool ok = false;
         EXPECT_EQ(fileBytes(r + via + "/Columns/Pick_User"), "02 03");
-        EXPECT_EQ(fs().buffer_read_file(r + via + "/Columns/Pick_User", &ok)->data()[1], 0x03);
+        EXPECT_EQ(fs().buffer_read_file(VelmoraAppData::root_path_of(r + via + "/Columns/Pick_User"), &ok)->data()[1],
+                  0x03);
         EXPECT_TRUE(ok);
         EXPECT_EQ(answers(r + via + "/Columns/Pick_User"), kFile);
         EXPECT_EQ(answers(r + via + "/Columns"), kFolder);
         EXPECT_EQ(answers(r + via),
                   "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1")
             << "a link that stays inside: followed, and itself a link";
-        EXPECT_EQ(fs().entry_identity(r + via + "/Columns/Pick_User"),
-                  fs().entry_identity(r + "/" + table + "/Columns/Pick_User"));
-        EXPECT_TRUE(fs().buffer_save_file(r + via + "/Columns/New", bufferOf("05"), true));
-        EXPECT_TRUE(fs().dir_create(r + via + "/Columns/Sub/Deeper"));
+        EXPECT_EQ(fs().entry_identity(VelmoraAppData::root_path_of(r + via + "/Columns/Pick_User")),
+                  fs().entry_identity(VelmoraAppData::root_path_of(r + "/" + table + "/Columns/Pick_User")));
+        EXPECT_TRUE(
+            fs().buffer_save_file(VelmoraAppData::root_path_of(r + via + "/Columns/New"), bufferOf("05"), true));
+        EXPECT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(r + via + "/Columns/Sub/Deeper")));
         std::vector<std::string> names;
-        fs().file_list(r + via + "/Columns", "", names);
+        fs().file_list(VelmoraAppData::root_path_of(r + via + "/Columns"), "", names);
         EXPECT_EQ(names, (std::vector<std::string>{"New", "Pick_User"}));
-        fs().file_remove(r + via + "/Columns/New");
-        EXPECT_TRUE(fs().dir_remove(r + via + "/Columns/Sub"));
+        fs().file_remove(VelmoraAppData::root_path_of(r + via + "/Columns/New"));
+        EXPECT_TRUE(fs().dir_remove(VelmoraAppData::root_path_of(r + via + "/Columns/Sub")));
     }
-    EXPECT_TRUE(fs().buffer_save_file(r + "/Datasets/D/Model/ShotTable/Elevation", bufferOf("06"), true));
+    EXPECT_TRUE(fs().buffer_save_file(
+        VelmoraAppData::root_path_of(r).child("Datasets", "D").child("Model", "ShotTable").child("Elevation"),
+        bufferOf("06"), true));
     EXPECT_EQ(fileBytes(r + "/Models/M/ShotTable/Elevation"), "06");
     EXPECT_EQ(Tarnwick::Test::folderBytes(o).size(), 1u) << "only the last copy is outside";
 
@@ -1284,14 +1315,16 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
     const std::string moved = home.path().toStdString() + "/moved";
     ASSERT_TRUE(QFile::rename(q(r), q(moved)));
     bool ok = false;
-    EXPECT_EQ(fs().buffer_read_file(r + "/" + table + "/information", &ok)->data()[0], 0x01);
+    EXPECT_EQ(fs().buffer_read_file(VelmoraAppData::root_path_of(r + "/" + table + "/information"), &ok)->data()[0],
+              0x01);
     EXPECT_TRUE(ok);
-    EXPECT_TRUE(fs().buffer_save_file(r + "/" + table + "/information", bufferOf("07"), true));
+    EXPECT_TRUE(
+        fs().buffer_save_file(VelmoraAppData::root_path_of(r + "/" + table + "/information"), bufferOf("07"), true));
     EXPECT_EQ(fileBytes(moved + "/" + table + "/information"), "07");
     EXPECT_EQ(answers(r + "/" + table + "/information"), kFile);
     ASSERT_TRUE(QDir().mkpath(q(r)));
     EXPECT_EQ(answers(r + "/" + table + "/information"), kNothing) << "the new folder of the root's name";
-    EXPECT_TRUE(fs().buffer_save_file(r + "/information", bufferOf("08"), true));
+    EXPECT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(r).child("information"), bufferOf("08"), true));
     EXPECT_EQ(fileBytes(r + "/information"), "08");
     EXPECT_FALSE(QFileInfo::exists(q(moved + "/information")));
 }
@@ -1315,19 +1348,19 @@ TEST(VelmoraFileSystemRoots, AFolderThatChangesWhileInUseIsJudgedAsItIsNow)
     Reports reports;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_TRUE(fs().text_save(file, {"inside"}));
+        EXPECT_TRUE(fs().text_save(VelmoraAppData::root_path_of(file), {"inside"}));
         // Made a link out of the root.
         ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
         ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(folder)));
-        EXPECT_FALSE(fs().text_save(file, {"outside"}));
-        EXPECT_EQ(fs().failure_reason(file), file + " is reached through the link " + folder +
-                                                 ", which leads out of the data root");
+        EXPECT_FALSE(fs().text_save(VelmoraAppData::root_path_of(file), {"outside"}));
+        EXPECT_EQ(fs().failure_reason(VelmoraAppData::root_path_of(file)),
+                  file + " is reached through the link " + folder + ", which leads out of the data root");
         EXPECT_FALSE(QFile::exists(outside.filePath("a.txt")));
         // A folder again.
         ASSERT_TRUE(QFile::remove(QString::fromStdString(folder)));
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     }
-    EXPECT_TRUE(fs().text_save(file, {"inside"}));
+    EXPECT_TRUE(fs().text_save(VelmoraAppData::root_path_of(file), {"inside"}));
 }
 
 TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
@@ -1340,7 +1373,7 @@ TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sub)));
     writeBytes(o + "/probe", "01");
     const DataRoots roots({r});
-    const Tarnwick::RootPath probe = Tarnwick::VelmoraAppData::root_path_of(sub + "/probe");
+    const RootPath probe = VelmoraAppData::root_path_of(sub).child("probe");
     int seen = 0;
     std::atomic<bool> done{false};
     std::atomic<int> swaps{0};
@@ -1364,13 +1397,14 @@ TEST(VelmoraFileSystemRoots, ALinkSwappedInWhileACallRunsIsNotFollowedOut)
         constexpr int kRounds = 300;
         for (int i = 0; i < kRounds || swaps.load() < 10; ++i) {
             const std::string name = sub + "/f" + std::to_string(i % 7);
-            static_cast<void>(fs().buffer_save_file(name, bufferOf("01 02"), true));
-            static_cast<void>(fs().buffer_save(name + "_in_place", 0, 1, bufferOf("03"), false));
-            static_cast<void>(fs().text_save(name + ".txt", {"x"}));
-            static_cast<void>(fs().dir_create_new(name + "_dir"));
-            fs().file_remove(name);
-            seen += fs().file_exists(probe) || fs().file_size(sub + "/probe") > 0 || fs().plain_file_at(sub + "/probe") ||
-                    !fs().entry_identity(sub + "/probe").empty() || fs().file_writable(probe);
+            static_cast<void>(fs().buffer_save_file(VelmoraAppData::root_path_of(name), bufferOf("01 02"), true));
+            static_cast<void>(fs().buffer_save(VelmoraAppData::root_path_of(name).suffixed("_in_place"), 0, 1,
+                                               bufferOf("03"), false));
+            static_cast<void>(fs().text_save(VelmoraAppData::root_path_of(name).suffixed(".txt"), {"x"}));
+            static_cast<void>(fs().dir_create_new(VelmoraAppData::root_path_of(name).suffixed("_dir")));
+            fs().file_remove(VelmoraAppData::root_path_of(name));
+            seen += fs().file_exists(probe) || fs().file_size(probe) > 0 || fs().plain_file_at(probe) ||
+                    !fs().entry_identity(probe).empty() || fs().file_writable(probe);
             if (i > 100 * kRounds) break;
         }
     }
@@ -1393,28 +1427,44 @@ TEST(VelmoraFileSystemRoots, FilesOutsideTheDataRootsGetNothingBesideThem)
     QTemporaryDir user;
     const DataRoots roots({root.path().toStdString()});
     const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> operations = {
-        {"ranged read", [](const std::string& p) { return fs().buffer_read_fill_buffer(p, 1, 2, std::make_shared<Buffer>(2)); }},
+        {"ranged read",
+         [](const std::string& p) {
+             return fs().buffer_read_fill_buffer(VelmoraAppData::root_path_of(p), 1, 2, std::make_shared<Buffer>(2));
+         }},
         {"whole-file read",
          [](const std::string& p) {
              bool ok = false;
-             return fs().buffer_read_file(p, &ok)->length() == 4 && ok;
+             return fs().buffer_read_file(VelmoraAppData::root_path_of(p), &ok)->length() == 4 && ok;
          }},
         {"block read",
          [](const std::string& p) {
-             return fs().buffer_read_blocks(p, 0, 4, 2, std::make_shared<Buffer>(2),
+             return fs().buffer_read_blocks(VelmoraAppData::root_path_of(p), 0, 4, 2, std::make_shared<Buffer>(2),
                                             [](const uint8_t*, uint64_t) { return true; });
          }},
         {"kept reader",
          [](const std::string& p) {
-             Tarnwick::FileReader reader(p);
+             Tarnwick::FileReader reader(VelmoraAppData::root_path_of(p));
              auto b = std::make_shared<Buffer>(4);
              return fs().buffer_read_fill_buffer(reader, 0, 4, b) && fs().buffer_read_fill_buffer(reader, 0, 2, b);
          }},
-        {"save in place", [](const std::string& p) { return fs().buffer_save(p, 1, 1, bufferOf("AA"), false); }},
-        {"whole-file save", [](const std::string& p) { return fs().buffer_save_file(p, bufferOf("AA BB"), true); }},
-        {"append", [](const std::string& p) { return fs().buffer_append(p, bufferOf("AA"), 1); }},
-        {"ranges saved", [](const std::string& p) { return fs().buffer_save_ranges(p, 0, bufferOf("AA BB"), {{1, 1}}); }},
-        {"new file in place", [](const std::string& p) { return fs().buffer_save(p + "_new", 0, 1, bufferOf("AA"), false); }},
+        {"save in place",
+         [](const std::string& p) {
+             return fs().buffer_save(VelmoraAppData::root_path_of(p), 1, 1, bufferOf("AA"), false);
+         }},
+        {"whole-file save",
+         [](const std::string& p) {
+             return fs().buffer_save_file(VelmoraAppData::root_path_of(p), bufferOf("AA BB"), true);
+         }},
+        {"append",
+         [](const std::string& p) { return fs().buffer_append(VelmoraAppData::root_path_of(p), bufferOf("AA"), 1); }},
+        {"ranges saved",
+         [](const std::string& p) {
+             return fs().buffer_save_ranges(VelmoraAppData::root_path_of(p), 0, bufferOf("AA BB"), {{1, 1}});
+         }},
+        {"new file in place",
+         [](const std::string& p) {
+             return fs().buffer_save(VelmoraAppData::root_path_of(p).suffixed("_new"), 0, 1, bufferOf("AA"), false);
+         }},
     };
     const std::map<std::string, std::string> expected = {
         {"save in place", "01 AA 03 04"},    {"whole-file save", "AA BB"},   {"append", "01 02 03 04 AA"},
@@ -1476,12 +1526,12 @@ TEST_F(VelmoraFileSystemTest, AFolderIsSettledUnlessOneOfItsLocksIsHeld)
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
     for (const char* name : {"model/Description.file", "model/Description.file_lock", "model"})
         std::filesystem::last_write_time(path(name), old);
-    EXPECT_TRUE(fs().dir_settled(folder, 60)) << "a lock file nobody holds";
+    EXPECT_TRUE(fs().dir_settled(VelmoraAppData::root_path_of(folder), 60)) << "a lock file nobody holds";
     {
         const HeldLock held(path("model/Description.file"), false);
-        EXPECT_FALSE(fs().dir_settled(folder, 60)) << "a lock held by a reader";
+        EXPECT_FALSE(fs().dir_settled(VelmoraAppData::root_path_of(folder), 60)) << "a lock held by a reader";
     }
-    EXPECT_TRUE(fs().dir_settled(folder, 60));
+    EXPECT_TRUE(fs().dir_settled(VelmoraAppData::root_path_of(folder), 60));
 }
 
 // ---- appends from two processes -----------------------------------------------------
@@ -1503,9 +1553,9 @@ void appendTagged(const std::string& p, int32_t tag)
         record->putInt32(i);
         record->putInt32(~i);
         if (i % 2) {
-            VELMORA_SETUP(fs().buffers_append(p, {record}));
+            VELMORA_SETUP(fs().buffers_append(VelmoraAppData::root_path_of(p), {record}));
         } else {
-            VELMORA_SETUP(fs().buffer_append(p, record, 16));
+            VELMORA_SETUP(fs().buffer_append(VelmoraAppData::root_path_of(p), record, 16));
         }
     }
 }
@@ -1524,7 +1574,7 @@ TEST_F(VelmoraFileSystemTest, TwoProcessesAppendingLoseNothing)
     second.join();
 
     bool ok = false;
-    auto all = fs().buffer_read_file(p, &ok);
+    auto all = fs().buffer_read_file(VelmoraAppData::root_path_of(p), &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(all->length(), 2u * kAppendsPerWriter * 16);
     std::set<std::pair<int32_t, int32_t>> seen;
@@ -1557,8 +1607,8 @@ void readOnlyFolderCase(const std::string& folder)
     QFile::setPermissions(q, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     bool ok = false;
     testing::internal::CaptureStdout();
-    auto b = fs().buffer_read_file(p, &ok);
-    const bool saved = fs().buffer_save(p, 0, 1, bufferOf("FF"), false);
+    auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(p), &ok);
+    const bool saved = fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 1, bufferOf("FF"), false);
     const std::string printed = testing::internal::GetCapturedStdout();
     QFile::setPermissions(q, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(ok);
@@ -1604,14 +1654,16 @@ TEST(VelmoraFileSystemChild, ReadOnlyFolderAsAnOrdinaryUser)
 TEST_F(VelmoraFileSystemTest, CreateUniqueTakesTheFirstFreeName)
 {
     const std::string stem = path("Job_11_08_00_00");
-    EXPECT_EQ(fs().file_create_unique(stem, ".txt"), stem + ".txt");
+    const RootPath rooted = VelmoraAppData::root_path_of(stem);
+    EXPECT_EQ(fs().file_create_unique(rooted, ".txt").text(), stem + ".txt");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stem + "_1.txt")));  // a folder takes a name too
-    EXPECT_EQ(fs().file_create_unique(stem, ".txt"), stem + "_2.txt");
-    EXPECT_EQ(fs().file_create_unique(stem, ".log"), stem + ".log");
-    EXPECT_EQ(fs().file_size(stem + "_2.txt"), 0);
+    const RootPath second = fs().file_create_unique(rooted, ".txt");
+    EXPECT_EQ(second.text(), stem + "_2.txt");
+    EXPECT_EQ(fs().file_create_unique(rooted, ".log").text(), stem + ".log");
+    EXPECT_EQ(fs().file_size(second), 0);
 
     Reports reports;
-    EXPECT_EQ(fs().file_create_unique(path("missing/Job"), ".txt"), "");
+    EXPECT_EQ(fs().file_create_unique(rootPath("missing/Job"), ".txt").text(), "");
     EXPECT_EQ(reports.messages().size(), 1u);
 }
 
@@ -1648,18 +1700,18 @@ void symlink(const std::string& target, const std::string& link)
 TEST_F(VelmoraFileSystemTest, ExistenceSizesAndListings)
 {
     for (const char* tooShort : {"", "/", "."}) {
-        EXPECT_FALSE(fs().dir_exists(tooShort)) << tooShort;
-        EXPECT_FALSE(fs().dir_create(tooShort)) << tooShort;
+        EXPECT_FALSE(FileSystemTestPeer::dir_exists(tooShort)) << tooShort;
+        EXPECT_FALSE(FileSystemTestPeer::dir_create(tooShort)) << tooShort;
     }
-    EXPECT_FALSE(fs().file_exists(""));
-    EXPECT_TRUE(fs().dir_create(path("a/b/c")));
-    EXPECT_TRUE(fs().dir_exists(path("a/b/c")));
-    EXPECT_TRUE(fs().file_exists(path("a/b")));  // folders count as existing
+    EXPECT_FALSE(FileSystemTestPeer::file_exists(""));
+    EXPECT_TRUE(fs().dir_create(rootPath("a/b/c")));
+    EXPECT_TRUE(fs().dir_exists(rootPath("a/b/c")));
+    EXPECT_TRUE(fs().file_exists(rootPath("a/b")));  // folders count as existing
     makeFile(path("file"), "12345");
-    EXPECT_FALSE(fs().dir_create(path("file"))) << "a file in the way";
-    EXPECT_EQ(fs().file_size(path("file")), 5);
-    EXPECT_EQ(fs().file_size(path("missing")), 0);
-    EXPECT_EQ(fs().file_size(path("a")), 0);
+    EXPECT_FALSE(fs().dir_create(rootPath("file"))) << "a file in the way";
+    EXPECT_EQ(fs().file_size(rootPath("file")), 5);
+    EXPECT_EQ(fs().file_size(rootPath("missing")), 0);
+    EXPECT_EQ(fs().file_size(rootPath("a")), 0);
 
     makeFile(path("list/b.csv"));
     makeFile(path("list/a.csv"));
@@ -1675,30 +1727,30 @@ TEST_F(VelmoraFileSystemTest, ExistenceSizesAndListings)
     QDir().mkpath(QString::fromStdString(path("list/.git")));
 
     std::vector<std::string> names{"stale"};
-    fs().file_list(path("list"), ".csv", names);
+    fs().file_list(rootPath("list"), ".csv", names);
     EXPECT_EQ(names, (std::vector<std::string>{"a.csv", "b.csv", "linked.csv"}));
-    fs().file_list(path("list"), "", names);
+    fs().file_list(rootPath("list"), "", names);
     EXPECT_EQ(names, (std::vector<std::string>{"C.CSV", "a.csv", "b.csv", "linked.csv", "x.csv.bak"}));
-    fs().file_list(path("nowhere"), "", names);
+    fs().file_list(rootPath("nowhere"), "", names);
     EXPECT_TRUE(names.empty());
-    fs().dir_list(path("list"), names);
+    fs().dir_list(rootPath("list"), names);
     EXPECT_EQ(names, (std::vector<std::string>{"Z", "dir.csv"}));
-    fs().dir_list(path("nowhere"), names);
+    fs().dir_list(rootPath("nowhere"), names);
     EXPECT_TRUE(names.empty());
 
-    fs().file_remove(path("list/a.csv"));
-    fs().file_remove(path("list/Z"));  // not a file: left
-    fs().file_remove(path("nowhere"));
+    fs().file_remove(rootPath("list/a.csv"));
+    fs().file_remove(rootPath("list/Z"));  // not a file: left
+    fs().file_remove(rootPath("nowhere"));
     EXPECT_FALSE(exists(path("list/a.csv")));
     EXPECT_FALSE(exists(path("list/a.csv_lock"))) << "the lock file goes with its file";
     EXPECT_TRUE(exists(path("list/b_lock")));
     EXPECT_TRUE(exists(path("list/Z")));
 
     // One level only, and never over something that exists.
-    EXPECT_TRUE(fs().dir_create_new(path("new")));
-    EXPECT_FALSE(fs().dir_create_new(path("new")));
-    EXPECT_FALSE(fs().dir_create_new(path("file")));
-    EXPECT_FALSE(fs().dir_create_new(path("p/q")));
+    EXPECT_TRUE(fs().dir_create_new(rootPath("new")));
+    EXPECT_FALSE(fs().dir_create_new(rootPath("new")));
+    EXPECT_FALSE(fs().dir_create_new(rootPath("file")));
+    EXPECT_FALSE(fs().dir_create_new(rootPath("p/q")));
 }
 
 TEST_F(VelmoraFileSystemTest, RemovalAndDeadFlagsNeverLeaveTheTree)
@@ -1720,7 +1772,7 @@ TEST_F(VelmoraFileSystemTest, RemovalAndDeadFlagsNeverLeaveTheTree)
     symlink(path("no_such_target"), tree + "/a/b/c/dangling");
 
     testing::internal::CaptureStdout();
-    fs().dead_delete_recursive(tree);
+    fs().dead_delete_recursive(VelmoraAppData::root_path_of(tree));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "VelmoraFileSystem::dead_delete_recursive " + tree + "/a/b/c\n");
     EXPECT_FALSE(exists(tree + "/a/b/c"));
@@ -1731,7 +1783,7 @@ TEST_F(VelmoraFileSystemTest, RemovalAndDeadFlagsNeverLeaveTheTree)
     // A flagged top folder goes whole without a look inside.
     makeFile(tree + "/dead_path_flags.txt");
     testing::internal::CaptureStdout();
-    fs().dead_delete_recursive(tree);
+    fs().dead_delete_recursive(VelmoraAppData::root_path_of(tree));
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(exists(tree));
     EXPECT_TRUE(exists(outside + "/flagged/precious.txt")) << "a link was followed";
@@ -1741,13 +1793,13 @@ TEST_F(VelmoraFileSystemTest, RemovalAndDeadFlagsNeverLeaveTheTree)
     makeFile(other + "/sub/file.txt");
     symlink(outside, other + "/sub/link");
     symlink(outside, path("linkToOutside"));
-    EXPECT_TRUE(fs().dir_remove(path("linkToOutside")));
+    EXPECT_TRUE(fs().dir_remove(rootPath("linkToOutside")));
     EXPECT_FALSE(exists(path("linkToOutside")));
-    EXPECT_TRUE(fs().dir_remove(other));
+    EXPECT_TRUE(fs().dir_remove(VelmoraAppData::root_path_of(other)));
     EXPECT_FALSE(exists(other));
     EXPECT_TRUE(exists(outside + "/keep.txt"));
-    EXPECT_FALSE(fs().dir_remove(path("missing")));
-    EXPECT_FALSE(fs().dir_remove("/"));
+    EXPECT_FALSE(fs().dir_remove(rootPath("missing")));
+    EXPECT_FALSE(FileSystemTestPeer::dir_remove("/"));
 }
 
 TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
@@ -1763,12 +1815,13 @@ TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
     symlink(path(""), src + "/linkedDir");
 
     makeFile(path("flat/one.txt"), "old one");
-    EXPECT_TRUE(fs().copy_recursive(src, path("flat"), false)) << "a file kept as it was is no failure";
+    EXPECT_TRUE(fs().copy_recursive(VelmoraAppData::root_path_of(src), rootPath("flat"), false))
+        << "a file kept as it was is no failure";
     EXPECT_EQ(fileText(path("flat/one.txt")), "old one");
     EXPECT_EQ(fileText(path("flat/two.txt")), "two");
     EXPECT_FALSE(exists(path("flat/sub")));
 
-    EXPECT_TRUE(fs().copy_recursive(src, path("deep/copy"), true));
+    EXPECT_TRUE(fs().copy_recursive(VelmoraAppData::root_path_of(src), rootPath("deep/copy"), true));
     EXPECT_EQ(fileText(path("deep/copy/sub/deep/three.txt")), "three");
     EXPECT_EQ(fileText(path("deep/copy/one.txt")), "new one");
     EXPECT_FALSE(exists(path("flat/two.txt_lock")));
@@ -1778,12 +1831,13 @@ TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
 
     // Into itself: refused rather than copied without end.
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(fs().copy_recursive(src, src + "/sub/again", true));
-    EXPECT_FALSE(fs().copy_recursive(src, src, true));
+    EXPECT_FALSE(fs().copy_recursive(VelmoraAppData::root_path_of(src),
+                                     VelmoraAppData::root_path_of(src).child("sub", "again"), true));
+    EXPECT_FALSE(fs().copy_recursive(VelmoraAppData::root_path_of(src), VelmoraAppData::root_path_of(src), true));
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(exists(src + "/sub/again"));
 
-    EXPECT_FALSE(fs().copy_recursive(path("missing"), path("target"), true));
+    EXPECT_FALSE(fs().copy_recursive(rootPath("missing"), rootPath("target"), true));
     EXPECT_FALSE(exists(path("target")));
 }
 
@@ -1799,8 +1853,8 @@ TEST_F(VelmoraFileSystemTest, CopyThatDoesNotLandIsFalseAndLeavesNoPartOfTheFile
     std::string reason;
     {
         Tarnwick::Test::FullDisk full;
-        copied = fs().copy_recursive(src, path("copy"), true);
-        reason = fs().failure_reason(path("copy/sub/grids.data"));
+        copied = fs().copy_recursive(VelmoraAppData::root_path_of(src), rootPath("copy"), true);
+        reason = fs().failure_reason(rootPath("copy/sub/grids.data"));
     }
     EXPECT_FALSE(copied);
     EXPECT_EQ(reports.lines().size(), 1u);
@@ -1811,14 +1865,14 @@ TEST_F(VelmoraFileSystemTest, CopyThatDoesNotLandIsFalseAndLeavesNoPartOfTheFile
 
 TEST_F(VelmoraFileSystemTest, PathCheckRemovesOnlyWhatItMade)
 {
-    EXPECT_EQ(fs().check_path(path("missing")), "Error #1");
+    EXPECT_EQ(fs().check_path(rootPath("missing")), "Error #1");
 
-    EXPECT_EQ(fs().check_path(m_dir.path().toStdString()), "OK");
+    EXPECT_EQ(fs().check_path(VelmoraAppData::root_path_of(m_dir.path().toStdString())), "OK");
     EXPECT_TRUE(entries(m_dir).empty()) << "left behind: " << entries(m_dir).front();
 
     // A folder of the check's name that was there before is the user's.
     makeFile(path("test_status_path/mine.txt"), "mine");
-    EXPECT_EQ(fs().check_path(m_dir.path().toStdString()), "OK");
+    EXPECT_EQ(fs().check_path(VelmoraAppData::root_path_of(m_dir.path().toStdString())), "OK");
     EXPECT_EQ(fileText(path("test_status_path/mine.txt")), "mine");
     EXPECT_EQ(entries(m_dir), std::vector<std::string>{"test_status_path"});
 
@@ -1833,9 +1887,9 @@ TEST_F(VelmoraFileSystemTest, PathCheckRemovesOnlyWhatItMade)
         small.rlim_cur = 100000;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         testing::internal::CaptureStdout();
-        const std::string result = fs().check_path(path("full"));
+        const std::string result = fs().check_path(rootPath("full"));
         QDir().mkpath(QString::fromStdString(path("full")));
-        const std::string full = fs().check_path(path("full"));
+        const std::string full = fs().check_path(rootPath("full"));
         testing::internal::GetCapturedStdout();
         setrlimit(RLIMIT_FSIZE, &old);
         signal(SIGXFSZ, oldHandler);
@@ -1849,7 +1903,7 @@ TEST_F(VelmoraFileSystemTest, PathCheckRemovesOnlyWhatItMade)
     QDir().mkpath(QString::fromStdString(locked));
     QFile::setPermissions(QString::fromStdString(locked), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     testing::internal::CaptureStdout();
-    const std::string result = fs().check_path(locked);
+    const std::string result = fs().check_path(VelmoraAppData::root_path_of(locked));
     const std::string printed = testing::internal::GetCapturedStdout();
     QFile::setPermissions(QString::fromStdString(locked),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -1861,21 +1915,21 @@ TEST_F(VelmoraFileSystemTest, PermissionsTextAndDiskSpace)
 {
     makeFile(path("owner_rw"));
     QFile::setPermissions(QString::fromStdString(path("owner_rw")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(fs().permissions_text(path("owner_rw")), "rw- --- --- ");
+    EXPECT_EQ(fs().permissions_text(rootPath("owner_rw")), "rw- --- --- ");
     QDir().mkpath(QString::fromStdString(path("folder")));
     QFile::setPermissions(QString::fromStdString(path("folder")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                               QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther);
-    EXPECT_EQ(fs().permissions_text(path("folder")), "rwx r-x r-- ");
-    EXPECT_EQ(fs().permissions_text(path("missing")), "error");
+    EXPECT_EQ(fs().permissions_text(rootPath("folder")), "rwx r-x r-- ");
+    EXPECT_EQ(fs().permissions_text(rootPath("missing")), "error");
 
     int64_t total = -1;
     int64_t available = -1;
-    EXPECT_TRUE(fs().disk_space(m_dir.path().toStdString(), total, available));
+    EXPECT_TRUE(fs().disk_space(VelmoraAppData::root_path_of(m_dir.path().toStdString()), total, available));
     EXPECT_GT(total, 0);
     EXPECT_GE(available, 0);
     EXPECT_LE(available, total);
-    EXPECT_FALSE(fs().disk_space(path("missing"), total, available));
+    EXPECT_FALSE(fs().disk_space(rootPath("missing"), total, available));
     EXPECT_EQ(total, 0);
     EXPECT_EQ(available, 0);
 }
@@ -1886,11 +1940,13 @@ TEST_F(VelmoraFileSystemTest, StatisticsCountCallsBytesAndTimes)
 {
     const std::string p = path("stat.bin");
     fs().stats_clear();
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(fs().buffer_save(p, 0, 4, bufferOf("01 02 03 04"), true));
-    ASSERT_TRUE(fs().buffer_append(p, bufferOf("05 06"), 2));
-    EXPECT_TRUE(fs().buffer_read_fill_buffer(p, 1, 5, std::make_shared<Buffer>(5)));
-    EXPECT_FALSE(fs().buffer_read_fill_buffer(p, 4, 5, std::make_shared<Buffer>(5)));  // past the end
-    fs().buffer_read_file(p);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 4, bufferOf("01 02 03 04"), true));
+    ASSERT_TRUE(fs().buffer_append(VelmoraAppData::root_path_of(p), bufferOf("05 06"), 2));
+    EXPECT_TRUE(fs().buffer_read_fill_buffer(VelmoraAppData::root_path_of(p), 1, 5, std::make_shared<Buffer>(5)));
+    // Past the end.
+    EXPECT_FALSE(fs().buffer_read_fill_buffer(VelmoraAppData::root_path_of(p), 4, 5, std::make_shared<Buffer>(5)));
+    fs().buffer_read_file(VelmoraAppData::root_path_of(p));
 
     const auto stats = fs().stats_snapshot();
     ASSERT_EQ(stats.count("buffer_save"), 1u);
@@ -1914,7 +1970,7 @@ TEST_F(VelmoraFileSystemTest, StatisticsSurviveWorkersWhileCleared)
         workers.emplace_back([this, t] {
             const std::string p = path("w" + std::to_string(t));
             for (int i = 0; i < 200; ++i) {
-                VELMORA_SETUP(fs().buffer_save(p, 0, 2, bufferOf("01 02"), true));
+                VELMORA_SETUP(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 2, bufferOf("01 02"), true));
                 fs().stats_add("op" + std::to_string(i % 7), 1, 1);
             }
         });
@@ -1941,7 +1997,7 @@ TEST_F(VelmoraFileSystemTest, SpeedTestReadsAndWritesInsideTheFileAndRemovesIt)
     fs().stats_clear();
     // 25 blocks of 1000 bytes: the file must be 25000 bytes long for every
     // ranged read to succeed.
-    EXPECT_EQ(fs().speed_test_sized(folder, 25500, 1000, creation, read, write), "");
+    EXPECT_EQ(fs().speed_test_sized(VelmoraAppData::root_path_of(folder), 25500, 1000, creation, read, write), "");
     EXPECT_GE(creation, 0);
     EXPECT_GE(read, 0);
     EXPECT_GE(write, 0);
@@ -1969,7 +2025,8 @@ TEST_F(VelmoraFileSystemTest, SpeedTestReadsAndWritesInsideTheFileAndRemovesIt)
     for (const Case& c : refused) {
         creation = read = write = -1;
         testing::internal::CaptureStdout();
-        const std::string refused = fs().speed_test(c.folder, c.sizeGB, creation, read, write);
+        const std::string refused =
+            fs().speed_test(VelmoraAppData::root_path_of(c.folder), c.sizeGB, creation, read, write);
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(refused.empty()) << c.what;
         EXPECT_EQ(creation, 0) << c.what;
@@ -1978,7 +2035,8 @@ TEST_F(VelmoraFileSystemTest, SpeedTestReadsAndWritesInsideTheFileAndRemovesIt)
         EXPECT_TRUE(entries(m_dir).empty()) << c.what;
     }
     creation = read = write = -1;
-    EXPECT_FALSE(fs().speed_test_sized(folder, 1999, 1000, creation, read, write).empty());
+    EXPECT_FALSE(
+        fs().speed_test_sized(VelmoraAppData::root_path_of(folder), 1999, 1000, creation, read, write).empty());
     EXPECT_EQ(creation + read + write, 0) << "too small for one block";
 }
 
@@ -1986,11 +2044,11 @@ TEST_F(VelmoraFileSystemTest, SpeedTestOfOneGigabyte)
 {
     if (!std::getenv("VELMORA_SLOW_TESTS")) GTEST_SKIP() << "writes 1 GB; set VELMORA_SLOW_TESTS=1";
     int64_t total = 0, available = 0;
-    fs().disk_space(m_dir.path().toStdString(), total, available);
+    fs().disk_space(VelmoraAppData::root_path_of(m_dir.path().toStdString()), total, available);
     if (available < 1100000000) GTEST_SKIP() << "not enough free space";
     int64_t creation = 0, read = 0, write = 0;
     fs().stats_clear();
-    EXPECT_EQ(fs().speed_test(m_dir.path().toStdString(), 1, creation, read, write), "");
+    EXPECT_EQ(fs().speed_test(VelmoraAppData::root_path_of(m_dir.path().toStdString()), 1, creation, read, write), "");
     const auto stats = fs().stats_snapshot();
     EXPECT_GT(creation, 0);
     EXPECT_EQ(stats.at("buffer_append").calls, 99);
@@ -2005,41 +2063,41 @@ TEST_F(VelmoraFileSystemTest, TableAndLineRecordFiles)
     auto table = std::make_shared<Tarnwick::Table>("Shot", 2);
     const int32_t col = table->column_add("Elevation", Tarnwick::ColumnType::Float);
     table->putFloat(1, col, 12.5f);
-    ASSERT_TRUE(fs().table_save(path("shot.table"), table));
+    ASSERT_TRUE(fs().table_save(rootPath("shot.table"), table));
     auto record = std::make_shared<Buffer>(10);
     table->serialize(record);
     // The record, then zeros up to the length of the buffer it was written
     // into (at least 1000 bytes).
-    const auto file = fs().buffer_read_file(path("shot.table"));
+    const auto file = fs().buffer_read_file(rootPath("shot.table"));
     ASSERT_GE(file->length(), std::max<uint64_t>(1000, record->position()));
     EXPECT_EQ(bytesToHex(file->data(), record->position()), bytesToHex(record->data(), record->position()));
     for (uint64_t i = record->position(); i < file->length(); ++i) ASSERT_EQ(file->data()[i], 0) << i;
-    auto read = fs().table_read(path("shot.table"));
+    auto read = fs().table_read(rootPath("shot.table"));
     EXPECT_EQ(read->m_name, "Shot");
     ASSERT_EQ(read->row_count(), 2);
     EXPECT_EQ(read->getFloat(1, 0), 12.5f);
-    EXPECT_FALSE(fs().table_save(path("none.table"), nullptr));
-    EXPECT_FALSE(fs().file_exists(path("none.table")));
+    EXPECT_FALSE(fs().table_save(rootPath("none.table"), nullptr));
+    EXPECT_FALSE(fs().file_exists(rootPath("none.table")));
 
     // A missing line is written as the segment (0, 0)-(1, 1).
-    ASSERT_TRUE(fs().line_save(path("l.temp"), nullptr));
-    const auto lineFile = fs().buffer_read_file(path("l.temp"));
+    ASSERT_TRUE(fs().line_save(rootPath("l.temp"), nullptr));
+    const auto lineFile = fs().buffer_read_file(rootPath("l.temp"));
     ASSERT_EQ(lineFile->length(), 1000u);
     EXPECT_EQ(bytesToHex(lineFile->data(), 44),
               norm("E3 A6 08 00 01 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00"
                    " 00 00 00 00 00 00 F0 3F  00 00 00 00 00 00 F0 3F  00 00 00 00"));
-    auto line = fs().line_read(path("l.temp"));
+    auto line = fs().line_read(rootPath("l.temp"));
     EXPECT_EQ(line->x2, 1.0);
     EXPECT_EQ(line->y2, 1.0);
     EXPECT_DOUBLE_EQ(line->length, std::sqrt(2.0));
 
     // Missing files: what the readers make of 4 zero bytes.
     testing::internal::CaptureStdout();
-    auto missingTable = fs().table_read(path("missing.table"));
+    auto missingTable = fs().table_read(rootPath("missing.table"));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Table::Table BAD MAGIC!!! "), std::string::npos);
     EXPECT_EQ(missingTable->row_count(), 0);
-    EXPECT_EQ(fs().line_read(path("missing.temp"))->x2, 0.0);
+    EXPECT_EQ(fs().line_read(rootPath("missing.temp"))->x2, 0.0);
 }
 
 TEST_F(VelmoraFileSystemTest, StatisticsTable)

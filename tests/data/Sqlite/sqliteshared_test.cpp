@@ -4,6 +4,7 @@
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
@@ -38,7 +39,10 @@ namespace {
 class SqliteSharedTest : public ::testing::Test {
 protected:
     std::string path(const char* name) const { return m_dir.path().toStdString() + "/" + name; }
-    bool exists(const std::string& file) const { return VelmoraFileSystem::instance().file_exists(file); }
+    bool exists(const std::string& file) const
+    {
+        return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(file));
+    }
 
     QTemporaryDir m_dir;
     SqliteShared& m_sql = SqliteShared::instance();
