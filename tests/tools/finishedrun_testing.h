@@ -7,6 +7,7 @@
 #include "tests/tools/setup_saves.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/rootpath.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -44,12 +45,12 @@ inline std::string writeRunSummary(DataStore& finished, const std::string& root 
     for (const std::string& comment : comments) lines.push_back("Comment - " + comment);
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string month = (root.empty() ? VelmoraAppData::instance().velmoraPath() : root) + "/JobFiles/" +
-                              VelmoraAppData::month_folder_name(std::time(nullptr));
+    const RootPath month = VelmoraAppData::root_path_of(root.empty() ? VelmoraAppData::instance().velmoraPath() : root)
+                               .child("JobFiles", VelmoraAppData::month_folder_name(std::time(nullptr)));
     VELMORA_SETUP(fs.dir_create(month));
-    const std::string path = fs.file_create_unique(month + "/" + className + "_01_02_03_04", ".txt");
-    VELMORA_SETUP(!path.empty() && fs.text_save(path, lines));
-    return path;
+    const RootPath path = fs.file_create_unique(month.child(className + "_01_02_03_04"), ".txt");
+    VELMORA_SETUP(path.valid() && fs.text_save(path, lines));
+    return path.text();
 }
 
 // The finished-job record, its run's summary written.
