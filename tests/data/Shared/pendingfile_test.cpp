@@ -112,8 +112,7 @@ TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
             EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(targets[i]).suffixed(PendingFile::kSuffix)))
                 << i;
             if (blocked < 0) EXPECT_EQ(textOf(targets[i]), targets[i]) << i;
-            else if (int(i) != blocked)
-                EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(targets[i]))) << i;
+            else if (int(i) != blocked) EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(targets[i]))) << i;
         }
     }
 }
