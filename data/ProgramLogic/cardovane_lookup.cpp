@@ -3,6 +3,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 
@@ -12,7 +13,9 @@ namespace {
 const char* kSource = "data/ProgramLogic/cardovane_lookup";
 }  // namespace
 
-Cardovane_Lookup::Cardovane_Lookup(const std::string& path) : m_path(path)
+Cardovane_Lookup::Cardovane_Lookup(const std::string& path) : Cardovane_Lookup(VelmoraAppData::root_path_of(path)) {}
+
+Cardovane_Lookup::Cardovane_Lookup(const RootPath& path) : m_path(path)
 {
     if (VelmoraFileSystem::instance().file_exists(path)) read();
 }
@@ -25,19 +28,19 @@ void Cardovane_Lookup::read()
     Buffer& b = *buffer;
     b.m_position = 0;
     if (b.getInt32() != kMagic) {
-        VELMORA_REPORT("Bad magic in " + m_path);
+        VELMORA_REPORT("Bad magic in " + m_path.text());
         return;
     }
     const int32_t version = b.getInt32();
     if (version == kVersionEmpty) return;
     if (version != kVersion) {
-        VELMORA_REPORT("Bad version in " + m_path);
+        VELMORA_REPORT("Bad version in " + m_path.text());
         return;
     }
     const int32_t n = b.getInt32();
     const uint64_t records = size >= kHeaderBytes ? (size - kHeaderBytes) / kRecordBytes : 0;
     if (n < 0 || static_cast<uint64_t>(n) > records) {
-        VELMORA_REPORT("Bad count " + std::to_string(n) + " in " + m_path);
+        VELMORA_REPORT("Bad count " + std::to_string(n) + " in " + m_path.text());
         return;
     }
     const bool sequential = b.getInt16() != 0;

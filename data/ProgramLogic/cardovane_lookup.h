@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +38,7 @@ public:
     // beyond the bytes of the file, is reported and leaves the lookup not
     // valid with no ranges.
     explicit Cardovane_Lookup(const std::string& path);
+    explicit Cardovane_Lookup(const RootPath& path);
 
     void clear();
     // One row of an ID; rows come in ascending order.
@@ -64,7 +67,7 @@ public:
 
     std::map<int64_t, std::shared_ptr<Cardovane_LookupEntry>> m_entries;
     std::map<int64_t, std::pair<int64_t, int64_t>> m_ranges;
-    std::string m_path;
+    RootPath m_path;
     bool m_sequential = false;
     bool m_valid = false;
 

@@ -149,13 +149,13 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     }
     const RootPath project = VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project);
     m_projectFolder = project.text();
-    if (!files.dir_exists(m_projectFolder)) {
+    if (!files.dir_exists(project)) {
         std::cout << "Cardovane_Project::Cardovane_Project PROJECT ERROR " << m_projectFolder << std::endl;
         return;
     }
     const RootPath version = project.child("Versions", m_version);
     m_versionFolder = version.text();
-    if (!files.dir_exists(m_versionFolder)) {
+    if (!files.dir_exists(version)) {
         std::cout << "Cardovane_Project::Cardovane_Project VERSION ERROR " << m_versionFolder << std::endl;
         return;
     }
@@ -163,19 +163,19 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
 
     // ---- side folder and its record ----
     const RootPath side = project.child(kSideFolder);
-    m_sideFolder = side.text();
+    m_sideFolder = side;
     if (!files.dir_exists(side) && !files.dir_create(side))
-        VELMORA_REPORT("Cannot create the folder " + m_sideFolder);
-    m_storePath = side.child("data.store").text();
-    m_shotTablePath = side.child("shot.table").text();
-    m_stationTablePath = side.child("station.table").text();
-    m_shotLookupPath = side.child("shot.lookup").text();
-    m_stationLookupPath = side.child("station.lookup").text();
+        VELMORA_REPORT("Cannot create the folder " + m_sideFolder.text());
+    m_storePath = side.child("data.store");
+    m_shotTablePath = side.child("shot.table");
+    m_stationTablePath = side.child("station.table");
+    m_shotLookupPath = side.child("shot.lookup");
+    m_stationLookupPath = side.child("station.lookup");
     if (files.file_exists(m_storePath)) {
         bool ok = false;
         auto store = files.dataStore_read(m_storePath, &ok);
         if (ok && store) m_store = store;
-        else std::cout << "Cardovane_Project::Cardovane_Project cannot read " << m_storePath << std::endl;
+        else std::cout << "Cardovane_Project::Cardovane_Project cannot read " << m_storePath.text() << std::endl;
     }
     const std::string currentVersion = m_store->value_get("current_version", "ERROR");
 
@@ -192,7 +192,7 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
         const RootPath path = dataFolder.child(name);
         if (files.file_exists(path)) m_seismicPath = path.text();
     }
-    if (!m_seismicPath.empty() && files.file_exists(m_seismicPath))
+    if (!m_seismicPath.empty() && files.file_exists(VelmoraAppData::root_path_of(m_seismicPath)))
         m_seismic = std::make_shared<CardovaneCompressed>(m_seismicPath);
 
     // ---- trace table description ----
@@ -206,8 +206,8 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     if (!forceRescan && files.file_exists(m_shotTablePath) && currentVersion == m_version) {
         m_shotTable = files.table_read(m_shotTablePath);
         m_stationTable = files.table_read(m_stationTablePath);
-        m_shotTable->prepMapIDKeepFirst(m_shotTablePath);
-        m_stationTable->prepMapIDKeepFirst(m_stationTablePath);
+        m_shotTable->prepMapIDKeepFirst(m_shotTablePath.text());
+        m_stationTable->prepMapIDKeepFirst(m_stationTablePath.text());
     } else {
         geometry_from_csv();
     }
@@ -245,10 +245,11 @@ void Cardovane_Project::readDescription()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     const RootPath traces = VelmoraAppData::root_path_of(m_projectFolder).child("TraceTable");
-    m_traceCsvPath = traces.child("Trace.csv").text();
-    m_traceDataPath = traces.child("Trace.data").text();
+    const RootPath csv = traces.child("Trace.csv");
+    m_traceCsvPath = csv.text();
+    m_traceDataPath = traces.child("Trace.data");
     m_description.clear();
-    files.text_read(m_traceCsvPath, m_description, true);
+    files.text_read(csv, m_description, true);
     for (const auto& line : m_description) {
         const auto f = fields(line);
         if (f.size() != 4) continue;
@@ -305,7 +306,7 @@ void Cardovane_Project::readDescription()
 std::shared_ptr<Table> Cardovane_Project::tableFromCsv(const std::string& path, const std::string& name)
 {
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) return nullptr;
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false)) return nullptr;
     auto table = std::make_shared<Table>(name, lines, false, false);
     table->normalize_column_names();
     // The sibling program writes these files: a repeated line is its fault,
@@ -317,9 +318,9 @@ std::shared_ptr<Table> Cardovane_Project::tableFromCsv(const std::string& path, 
 void Cardovane_Project::geometry_from_csv()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (files.file_exists(m_receiverCsvPath))
+    if (files.file_exists(VelmoraAppData::root_path_of(m_receiverCsvPath)))
         if (auto table = tableFromCsv(m_receiverCsvPath, Hdr::Station)) m_stationTable = table;
-    if (files.file_exists(m_shotCsvPath)) {
+    if (files.file_exists(VelmoraAppData::root_path_of(m_shotCsvPath))) {
         if (auto table = tableFromCsv(m_shotCsvPath, Hdr::Shot)) {
             m_shotTable = table;
             m_shotTable->column_printrange(Hdr::Polarity);
@@ -345,7 +346,7 @@ void Cardovane_Project::writeSample()
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     // The sample files are written again at every open, for reading by eye;
     // the file layer reports a failure.
-    const RootPath side = VelmoraAppData::root_path_of(m_sideFolder);
+    const RootPath& side = m_sideFolder;
     static_cast<void>(files.text_save(side.child("TraceSample.csv"), m_description));
     // Tables of fewer than 11 rows give an empty sample.
     const int64_t rows = std::max<int64_t>(0, std::min(m_num_traces - 10, kSampleBytes / m_rowSize));
@@ -357,8 +358,7 @@ void Cardovane_Project::writeSample()
     // The store is the side folder's cache: without it the next open works
     // it out again.
     static_cast<void>(files.dataStore_save(m_storePath, m_store));
-    sample_dump(side.child("TraceSample.csv").text(), side.child("TraceSample.data").text(),
-                side.child("TraceSample.txt").text());
+    sample_dump(side.child("TraceSample.csv"), side.child("TraceSample.data"), side.child("TraceSample.txt"));
 }
 
 std::string Cardovane_Project::order()
@@ -399,7 +399,7 @@ bool Cardovane_Project::row_load(int64_t row)
         m_chunkFirst = m_chunkLast = -9999;
         if (!m_chunkReadFailed)
             VELMORA_REPORT("Cannot read rows " + std::to_string(first) + " to " + std::to_string(last) + " of " +
-                           m_traceDataPath);
+                           m_traceDataPath.text());
         m_chunkReadFailed = true;
         return false;
     }
@@ -704,8 +704,7 @@ void Cardovane_Project::generate_sort_information()
               << " StationLookup->sequential() = " << (StationLookup->sequential() ? 1 : 0) << std::endl;
 }
 
-void Cardovane_Project::sample_dump(const std::string& csvPath, const std::string& dataPath,
-                                    const std::string& textPath)
+void Cardovane_Project::sample_dump(const RootPath& csvPath, const RootPath& dataPath, const RootPath& textPath)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     std::vector<std::string> lines;
@@ -763,35 +762,37 @@ void Cardovane_Project::sample_dump(const std::string& csvPath, const std::strin
 bool Cardovane_Project::has_seismic(const std::string& projectFolder)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.dir_exists(projectFolder)) {
+    const RootPath project = VelmoraAppData::root_path_of(projectFolder);
+    if (!files.dir_exists(project)) {
         std::cout << "Cardovane_Project::has_seismic bad project_path: " << projectFolder << std::endl;
         return false;
     }
-    const RootPath dataFolder = VelmoraAppData::root_path_of(projectFolder).child("Data");
+    const RootPath dataFolder = project.child("Data");
     if (!files.dir_exists(dataFolder)) {
         std::cout << "Cardovane_Project::has_seismic bad data_path: " << projectFolder << std::endl;
         return false;
     }
     std::vector<std::string> names;
     files.file_list(dataFolder, "sgy_wcf", names);
-    std::string candidate;
+    RootPath candidate;
     for (const auto& name : names) {
         const RootPath path = dataFolder.child(name);
         std::cout << "CardovaneProjectSelectWidget::has_seismic() "
                   << "  s " << name << "  tmp_file " << path.text() << std::endl;
-        if (files.file_exists(path)) candidate = path.text();
+        if (files.file_exists(path)) candidate = path;
     }
-    const bool ok = !candidate.empty() && files.file_exists(candidate);
+    const bool ok = candidate.valid() && files.file_exists(candidate);
     std::cout << "CardovaneProjectSelectWidget::has_seismic() "
-              << "  file_ok " << (ok ? 1 : 0) << "  file " << candidate << std::endl;
+              << "  file_ok " << (ok ? 1 : 0) << "  file " << candidate.text() << std::endl;
     return ok;
 }
 
 bool Cardovane_Project::has_trend(const std::string& projectFolder)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath path = VelmoraAppData::root_path_of(projectFolder).child("MoveoutTrend.data");
-    if (!files.dir_exists(projectFolder) || !files.file_exists(path)) return false;
+    const RootPath project = VelmoraAppData::root_path_of(projectFolder);
+    const RootPath path = project.child("MoveoutTrend.data");
+    if (!files.dir_exists(project) || !files.file_exists(path)) return false;
     MoveoutTrendData trend;
     trend.read_cardovane(path.text());
     trend.clear_empty();
@@ -802,7 +803,8 @@ std::vector<std::string> Cardovane_Project::pick_column_names(const std::string&
 {
     std::vector<std::string> names;
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(projectFolder).child("TraceTable", "Trace.csv"), lines, false)) return names;
+    const RootPath csv = VelmoraAppData::root_path_of(projectFolder).child("TraceTable", "Trace.csv");
+    if (!VelmoraFileSystem::instance().text_read(csv, lines, false)) return names;
     for (const auto& line : lines) {
         const auto f = fields(line);
         if (f.size() == 4 && f[0] == "header" && startsWith(f[1], "FBP"))
@@ -815,8 +817,8 @@ int64_t Cardovane_Project::trace_count(const std::string& projectFolder)
 {
     // The first line that is not empty.
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(projectFolder).child("TraceTable", "Trace.csv"), lines, false) ||
-        lines.empty())
+    const RootPath csv = VelmoraAppData::root_path_of(projectFolder).child("TraceTable", "Trace.csv");
+    if (!VelmoraFileSystem::instance().text_read(csv, lines, false) || lines.empty())
         return 0;
     const auto f = fields(lines[0]);
     int64_t count = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Gather/stream.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <map>
@@ -147,7 +148,7 @@ public:
     void geometry_from_csv();
     // The row, shot and receiver of every sampled row with notes where an ID
     // starts or comes back, as text.
-    void sample_dump(const std::string& csvPath, const std::string& dataPath, const std::string& textPath);
+    void sample_dump(const RootPath& csvPath, const RootPath& dataPath, const RootPath& textPath);
 
     // ---- probes of a project folder ---------------------------------------------
     static bool has_seismic(const std::string& projectFolder);
@@ -190,7 +191,7 @@ public:
     std::shared_ptr<Polygon> m_polygon;
     std::shared_ptr<MoveoutTrendData> m_trend;
     std::string m_traceCsvPath;
-    std::string m_traceDataPath;
+    RootPath m_traceDataPath;
     std::vector<std::string> m_description;
     int64_t m_num_traces = 0;
     int64_t m_rowSize = -999;
@@ -213,10 +214,10 @@ public:
     bool m_reloadRequested = false;
     std::string m_seismicPath;
     std::shared_ptr<CardovaneCompressed> m_seismic;
-    std::string m_sideFolder;
-    std::string m_storePath;
-    std::string m_shotTablePath;
-    std::string m_stationTablePath;
+    RootPath m_sideFolder;
+    RootPath m_storePath;
+    RootPath m_shotTablePath;
+    RootPath m_stationTablePath;
     std::shared_ptr<DataStore> m_store;
     std::string m_projectFolder;
     std::string m_versionFolder;
@@ -227,8 +228,8 @@ public:
     // Show the progress of the next coverage pass; cleared by every pass.
     bool m_coverageInteractive = false;
     int64_t m_picksWritten = 0;
-    std::string m_shotLookupPath;
-    std::string m_stationLookupPath;
+    RootPath m_shotLookupPath;
+    RootPath m_stationLookupPath;
     std::shared_ptr<Cardovane_Lookup> ShotLookup;
     std::shared_ptr<Cardovane_Lookup> StationLookup;
 

@@ -141,14 +141,13 @@ void Cardovane_Project::compute_pick_fold(const std::string& pickName, double mi
 
 std::string Cardovane_Project::ray_file_close()
 {
-    if (m_sideFolder.empty()) return "";
+    if (!m_sideFolder.valid()) return "";
     std::vector<std::string> names;
     VelmoraFileSystem::instance().file_list(m_sideFolder, "", names);
-    const RootPath side = VelmoraAppData::root_path_of(m_sideFolder);
-    std::string path = side.child("raycover.bin").text();
+    std::string path = m_sideFolder.child("raycover.bin").text();
     for (const auto& name : names)
         if (name.rfind("raycover", 0) == 0) {
-            path = side.child(name).text();
+            path = m_sideFolder.child(name).text();
             break;
         }
     std::cout << "Cardovane_Project::ray_file_close( ) " << path << std::endl;
@@ -158,7 +157,7 @@ std::string Cardovane_Project::ray_file_close()
 bool Cardovane_Project::has_ray_coverage()
 {
     const std::string path = ray_file_close();
-    return !path.empty() && VelmoraFileSystem::instance().file_exists(path);
+    return !path.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path));
 }
 
 std::shared_ptr<CrudeRayCoverage> Cardovane_Project::ray_coverage(double binSize, bool force)
@@ -166,8 +165,9 @@ std::shared_ptr<CrudeRayCoverage> Cardovane_Project::ray_coverage(double binSize
     if (!force) {
         const std::string path = ray_file_close();
         VelmoraFileSystem& files = VelmoraFileSystem::instance();
-        if (!path.empty() && files.file_exists(path))
-            return std::make_shared<CrudeRayCoverage>(files.buffer_read_file(path));
+        const RootPath file = VelmoraAppData::root_path_of(path);
+        if (file.valid() && files.file_exists(file))
+            return std::make_shared<CrudeRayCoverage>(files.buffer_read_file(file));
     }
     return ray_coverage_compute(binSize);
 }
@@ -243,11 +243,12 @@ std::shared_ptr<CrudeRayCoverage> Cardovane_Project::ray_coverage_compute(double
         m_progress->progress_close();
         std::cout << "ray_coverage_compute() delete 2" << std::endl;
     }
-    if (m_valid && !m_sideFolder.empty()) {
+    if (m_valid && m_sideFolder.valid()) {
         auto buffer = std::make_shared<Buffer>(1000);
         result->save(buffer);
         // A cache: without the file the coverage is computed again.
-        static_cast<void>(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m_sideFolder).child("raycover.bin"), buffer, true));
+        const RootPath cover = m_sideFolder.child("raycover.bin");
+        static_cast<void>(VelmoraFileSystem::instance().buffer_save_file(cover, buffer, true));
     }
     m_coverageInteractive = false;
     return result;

@@ -55,21 +55,22 @@ void Dataset_Binary_Seismic::threaded_load()
         // No gather file is written or removed for a folder not opened.
         for (auto* p : {&m_shot_data_path, &m_shot_offset_path, &m_shot_count_path, &m_station_data_path,
                         &m_station_offset_path, &m_station_count_path})
-            p->clear();
+            *p = RootPath();
         return;
     }
-    m_shot_data_path = SeismicDatasetBuilder::gathers_data_path(m_path, Hdr::Shot);
-    m_shot_offset_path = SeismicDatasetBuilder::gathers_offset_path(m_path, Hdr::Shot);
-    m_shot_count_path = SeismicDatasetBuilder::gathers_count_path(m_path, Hdr::Shot);
-    m_station_data_path = SeismicDatasetBuilder::gathers_data_path(m_path, Hdr::Station);
-    m_station_offset_path = SeismicDatasetBuilder::gathers_offset_path(m_path, Hdr::Station);
-    m_station_count_path = SeismicDatasetBuilder::gathers_count_path(m_path, Hdr::Station);
+    const RootPath folder = VelmoraAppData::root_path_of(m_path);
+    m_shot_data_path = SeismicDatasetBuilder::gathers_data_file(folder, Hdr::Shot);
+    m_shot_offset_path = SeismicDatasetBuilder::gathers_offset_file(folder, Hdr::Shot);
+    m_shot_count_path = SeismicDatasetBuilder::gathers_count_file(folder, Hdr::Shot);
+    m_station_data_path = SeismicDatasetBuilder::gathers_data_file(folder, Hdr::Station);
+    m_station_offset_path = SeismicDatasetBuilder::gathers_offset_file(folder, Hdr::Station);
+    m_station_count_path = SeismicDatasetBuilder::gathers_count_file(folder, Hdr::Station);
     gather_cache_clear();
     threaded_load_tables(true, "Dataset_Binary_Seismic");
 }
 
-std::string Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const std::string& countPath,
-                                         const std::string& dataPath, std::map<int64_t, int64_t>& offsets,
+std::string Dataset_Binary_Seismic::lookup_read(const RootPath& offsetPath, const RootPath& countPath,
+                                                const RootPath& dataPath, std::map<int64_t, int64_t>& offsets,
                                          std::map<int64_t, int64_t>& counts)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -82,10 +83,10 @@ std::string Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, c
         ok = Buffer::getInt64Map(counts, cb) && Buffer::getInt64Map(offsets, ob);
     }
     if (!ok) {
-        VELMORA_REPORT("unreadable gather lookup " + offsetPath);
+        VELMORA_REPORT("unreadable gather lookup " + offsetPath.text());
         offsets.clear();
         counts.clear();
-        return "its gather lookup " + offsetPath.substr(offsetPath.rfind('/') + 1) + " is unreadable";
+        return "its gather lookup " + offsetPath.name() + " is unreadable";
     }
     // Gathers whose bytes do not lie within the data file (a damaged lookup,
     // or one of another data file) are left out, reported once.
@@ -104,9 +105,9 @@ std::string Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, c
         ++outside;
     }
     if (outside == 0) return std::string();
-    VELMORA_REPORT(std::to_string(outside) + " gathers of the lookup " + offsetPath + " lie outside the " +
-                   std::to_string(dataBytes) + " bytes of " + dataPath + ": left out");
-    return "its trace data " + dataPath.substr(dataPath.rfind('/') + 1) + " is shorter than its lookup says (" +
+    VELMORA_REPORT(std::to_string(outside) + " gathers of the lookup " + offsetPath.text() + " lie outside the " +
+                   std::to_string(dataBytes) + " bytes of " + dataPath.text() + ": left out");
+    return "its trace data " + dataPath.name() + " is shorter than its lookup says (" +
            std::to_string(outside) + " of " + std::to_string(outside + counts.size()) + " gathers lie outside it)";
 }
 
@@ -124,7 +125,7 @@ void Dataset_Binary_Seismic::gather_cache_clear()
     // dataset's damage; a damaged made one is left out whole, to be made
     // again.
     const bool stationStored = m_sortOrder == Hdr::Station;
-    const auto plane = [&](bool stored, const std::string& data, const std::string& offset, const std::string& count,
+    const auto plane = [&](bool stored, const RootPath& data, const RootPath& offset, const RootPath& count,
                            std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts) {
         if (!fs.file_exists(data) || !fs.file_exists(offset) || !fs.file_exists(count)) return;
         const std::string damage = lookup_read(offset, count, data, offsets, counts);
@@ -133,7 +134,7 @@ void Dataset_Binary_Seismic::gather_cache_clear()
             m_damage += (m_damage.empty() ? "" : "; ") + damage;
             return;
         }
-        std::cout << "Dataset_Binary_Seismic::gather_cache_clear the made plane " << data
+        std::cout << "Dataset_Binary_Seismic::gather_cache_clear the made plane " << data.text()
                   << " is left out until it is made again: " << damage << std::endl;
         offsets.clear();
         counts.clear();
@@ -147,24 +148,23 @@ void Dataset_Binary_Seismic::gather_cache_clear()
 bool Dataset_Binary_Seismic::has_shot_gathers()
 {
     // An unreadable lookup leaves the plane without gathers.
-    return !m_shot_offset_path.empty() && VelmoraFileSystem::instance().file_exists(m_shot_data_path) &&
+    return m_shot_offset_path.valid() && VelmoraFileSystem::instance().file_exists(m_shot_data_path) &&
            !m_shot_lookup_count.empty();
 }
 
 bool Dataset_Binary_Seismic::has_station_gathers()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    return !m_station_offset_path.empty() && fs.file_exists(m_station_data_path) &&
+    return m_station_offset_path.valid() && fs.file_exists(m_station_data_path) &&
            fs.file_exists(m_station_offset_path) && fs.file_exists(m_station_count_path) &&
            !m_station_lookup_count.empty();
 }
 
-void Dataset_Binary_Seismic::plane_files_remove(const std::string& data, const std::string& offset,
-                                                const std::string& count)
+void Dataset_Binary_Seismic::plane_files_remove(const RootPath& data, const RootPath& offset, const RootPath& count)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (const auto* p : {&data, &offset, &count})
-        if (!p->empty() && fs.file_exists(*p)) fs.file_remove(*p);
+        if (p->valid() && fs.file_exists(*p)) fs.file_remove(*p);
 }
 
 void Dataset_Binary_Seismic::clear_temporary()
@@ -254,7 +254,7 @@ void Dataset_Binary_Seismic::gather_append_prep(const std::string& kind)
     m_station_append = false;
     m_shot_append_offset = 0;
     // A dataset whose folder was not opened has no plane files to write.
-    if (m_shot_data_path.empty()) return;
+    if (!m_shot_data_path.valid()) return;
     if (kind == Hdr::Station) {
         if (has_station_gathers()) return;
         m_station_append = true;
@@ -336,7 +336,7 @@ bool Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, 
 bool Dataset_Binary_Seismic::gather_append_finish(const std::string& kind)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const auto finish = [&](const std::string& data, const std::string& offsetPath, const std::string& countPath,
+    const auto finish = [&](const RootPath& data, const RootPath& offsetPath, const RootPath& countPath,
                             const std::map<int64_t, int64_t>& offsets, const std::map<int64_t, int64_t>& counts) {
         if (m_append_buffer && m_append_buffer->position() > 0 &&
             !fs.buffer_append(data, m_append_buffer, m_append_buffer->position()))

@@ -68,8 +68,8 @@ public:
     bool is_station_order() { return m_loaded && m_sortOrder == "Station"; }
 
     std::shared_ptr<Buffer> m_work_buffer;
-    std::string m_shot_data_path, m_shot_offset_path, m_shot_count_path;
-    std::string m_station_data_path, m_station_offset_path, m_station_count_path;
+    RootPath m_shot_data_path, m_shot_offset_path, m_shot_count_path;
+    RootPath m_station_data_path, m_station_offset_path, m_station_count_path;
     std::map<int64_t, int64_t> m_shot_lookup_offset;
     std::map<int64_t, int64_t> m_shot_lookup_count;
     std::map<int64_t, int64_t> m_station_lookup_offset;
@@ -91,10 +91,10 @@ private:
     // when either record is unreadable. Gathers whose bytes lie outside the
     // data file are left out of both maps (one report). What was damaged, in
     // words; empty when the plane is whole.
-    std::string lookup_read(const std::string& offsetPath, const std::string& countPath, const std::string& dataPath,
-                     std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts);
+    std::string lookup_read(const RootPath& offsetPath, const RootPath& countPath, const RootPath& dataPath,
+                            std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts);
     std::shared_ptr<Gather> blob_gather(FileReader& data, int64_t offset, int64_t size);
-    void plane_files_remove(const std::string& data, const std::string& offset, const std::string& count);
+    void plane_files_remove(const RootPath& data, const RootPath& offset, const RootPath& count);
     // Ends the append series of the plane: its lookups and files go, so
     // that no gather of it is served.
     void append_abort(const std::string& kind);

@@ -75,7 +75,8 @@ void Dataset_Builder_Binary::write_failed(const std::string& message)
 {
     // Asked on the thread of the failed write, before the clearing below
     // frees the space.
-    if (m_writeFailure.empty()) m_writeFailure = message + ": " + fs().failure_reason(m_datasetPath);
+    if (m_writeFailure.empty())
+        m_writeFailure = message + ": " + fs().failure_reason(VelmoraAppData::root_path_of(m_datasetPath));
     report_once(message);
     m_refused = true;
     m_traceTable.reset();
@@ -101,7 +102,7 @@ void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gat
             timing_add("appendRawBuffer");
             if (m_gathers->full()) {
                 if (!m_gathers->flush()) {
-                    write_failed("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath);
+                    write_failed("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath.text());
                     return;
                 }
                 timing_add("buffer_append");
@@ -129,7 +130,7 @@ void Dataset_Builder_Binary::save_picks_only()
 {
     if (m_refused) return;
     if (!m_gathers->flush())
-        write_failed("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath);
+        write_failed("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath.text());
     else if (!m_gathers->save_lookups())
         write_failed("Dataset_Builder_Binary: cannot write the gather lookups of " + m_datasetPath);
 }
@@ -268,7 +269,7 @@ bool Dataset_Builder_SQLite::stored(bool written, const std::string& what)
 {
     if (written) return true;
     const std::string message = "Dataset_Builder_SQLite: cannot write " + what + " to " + m_databaseFile;
-    const std::string failure = message + ": " + fs().failure_reason(m_databaseFile);
+    const std::string failure = message + ": " + fs().failure_reason(VelmoraAppData::root_path_of(m_databaseFile));
     if (m_writeFailure.empty()) m_writeFailure = failure;
     report_once(failure);
     m_refused = true;

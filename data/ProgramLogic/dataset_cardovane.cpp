@@ -25,7 +25,7 @@ namespace Tarnwick {
 
 namespace {
 constexpr const char* kSource = "data/ProgramLogic/dataset_cardovane";
-constexpr const char* kSorts = "/DX_DY_Sorts";
+constexpr const char* kSorts = "DX_DY_Sorts";
 
 // A float cut towards zero, held within int32.
 int32_t cutToInt(float v)
@@ -125,7 +125,7 @@ bool Dataset_Cardovane::data_store_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::cout << "Dataset_Cardovane::data_store_save() " << std::endl;
-    if (!m_project || m_project->m_storePath.empty()) return true;
+    if (!m_project || !m_project->m_storePath.valid()) return true;
     return VelmoraFileSystem::instance().dataStore_save(m_project->m_storePath, m_project->m_store);
 }
 
@@ -152,9 +152,10 @@ void Dataset_Cardovane::threaded_load()
     // The project checks its own names and folder before it writes anything.
     auto project = std::make_shared<Cardovane_Project>(c.value_get("BrellinHome", ""), c.value_get("Project", ""),
                                                        c.value_get("Version", ""), false, false, true);
-    if (!project->valid() || project->m_storePath.empty()) {
-        VELMORA_REPORT("Cardovane project " + project->m_home + "/RefractionProjects/" + project->m_project + " (" +
-                       project->m_version + ") cannot be opened: dataset not loaded");
+    if (!project->valid() || !project->m_storePath.valid()) {
+        VELMORA_REPORT("Cardovane project \"" + name_printable(project->m_project) + "\" (" +
+                       name_printable(project->m_version) + ") of " + name_printable(project->m_home) +
+                       " cannot be opened: dataset not loaded");
         return;
     }
     m_project = project;
@@ -400,8 +401,8 @@ void Dataset_Cardovane::gather_by_counters(const std::shared_ptr<Gather>& gather
 std::string Dataset_Cardovane::dxdy_sorts_folder()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_project || m_project->m_sideFolder.empty()) return {};
-    return m_project->m_sideFolder + kSorts;
+    if (!m_project || !m_project->m_sideFolder.valid()) return {};
+    return m_project->m_sideFolder.child(kSorts).text();
 }
 
 std::vector<std::string> Dataset_Cardovane::dxdy_check_map()
@@ -410,10 +411,10 @@ std::vector<std::string> Dataset_Cardovane::dxdy_check_map()
     std::vector<std::string> out;
     const std::string folder = dxdy_sorts_folder();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (folder.empty() || !fs.dir_exists(folder)) return out;
-    std::vector<std::string> names;
-    fs.dir_list(folder, names);
     const RootPath sorts = VelmoraAppData::root_path_of(folder);
+    if (!sorts.valid() || !fs.dir_exists(sorts)) return out;
+    std::vector<std::string> names;
+    fs.dir_list(sorts, names);
     for (const auto& n : names)
         if (fs.file_exists(sorts.child(n, "lookup"))) out.push_back(n);
     return out;
@@ -455,9 +456,10 @@ bool Dataset_Cardovane::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Man
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = dxdy_sorts_folder();
-    const bool folderOk = !folder.empty() && (fs.dir_exists(folder) || fs.dir_create(folder));
+    const RootPath sorts = VelmoraAppData::root_path_of(folder);
+    const bool folderOk = sorts.valid() && (fs.dir_exists(sorts) || fs.dir_create(sorts));
     const std::string name = DXDY_Sort::sort_name(sort->BinSize, sort->MaxOffset);
-    const std::string path = folderOk ? VelmoraAppData::root_path_of(folder).child(name).text() : std::string();
+    const std::string path = folderOk ? sorts.child(name).text() : std::string();
     std::cout << "Dataset_Cardovane::dxdy_create  " << " pathdxdy " << path << std::endl;
     if (path.empty() || sort->BinSize < 1) {
         std::cout << "Dataset_Cardovane::dxdy_create ERROR " << " pathdxdy " << path << std::endl;

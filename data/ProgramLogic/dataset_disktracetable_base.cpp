@@ -29,8 +29,9 @@ int64_t csvRows(const std::string& path, std::string& problem)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     bool ok = false;
-    const auto buffer = fs.buffer_read_file(path, &ok);
-    const int64_t size = fs.file_size(path);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    const auto buffer = fs.buffer_read_file(file, &ok);
+    const int64_t size = fs.file_size(file);
     if (!ok || !buffer || static_cast<int64_t>(buffer->length()) != size) {
         problem = "cannot be read";
         return -1;
@@ -129,14 +130,15 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
     // for where it would be now.
     const std::string recorded = m_path;
     m_path = place_now(recorded, m_path_components, m_merge_velmoradata_path,
-                       [&fs](const std::string& at) { return fs.dir_exists(at); });
+                       [&fs](const std::string& at) { return fs.dir_exists(VelmoraAppData::root_path_of(at)); });
     if (m_path != recorded)
         std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << recorded << " found at " << m_path
                   << std::endl;
 
     // A folder reached through a link out shows nothing beneath the root; it
     // is refused as one outside the roots below, naming the link.
-    const bool exists = !m_path.empty() && (fs.dir_exists(m_path) || !appData.link_leaving_roots(m_path).empty());
+    const bool exists = !m_path.empty() && (fs.dir_exists(VelmoraAppData::root_path_of(m_path)) ||
+                                            !appData.link_leaving_roots(m_path).empty());
     m_information.reset();
     if (!exists) {
         std::cout << "DatasetBase_Connection::threaded_load ERROR!!!!!!!!!!!!!!! " << " m_connection_id "
@@ -206,7 +208,8 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         const std::string file = c.value_get("DataStoreFileName", "");
         // The connection tables are kept with the record as a cache: while
         // they cannot be stored they are built again at each load.
-        if (!file.empty()) static_cast<void>(fs.dataStore_save(file, connection_data_store()));
+        if (!file.empty())
+            static_cast<void>(fs.dataStore_save(VelmoraAppData::root_path_of(file), connection_data_store()));
     }
 
     // What the opening finds damaged of the stored files: the trace table's

@@ -55,7 +55,7 @@ bool Dataset_Sqlite::file_present(const char* who)
         VELMORA_REPORT(std::string(who) + ": the dataset is damaged, nothing is written into it: " + m_damage);
         return false;
     }
-    if (!m_path.empty() && VelmoraFileSystem::instance().file_exists(m_path)) return true;
+    if (!m_path.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_path))) return true;
     VELMORA_REPORT(std::string(who) + ": dataset path does not exist: " + m_path);
     return false;
 }
@@ -124,13 +124,15 @@ void Dataset_Sqlite::threaded_load()
     // looked for where it would be now, as a binary dataset's folder is.
     const std::string recorded = m_path;
     m_path = place_now(recorded, m_path_components, c.value_get("MergeVelmoraPath", ""),
-                       [](const std::string& at) { return VelmoraFileSystem::instance().file_exists(at); });
+                       [](const std::string& at) {
+                           return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(at));
+                       });
     if (m_path != recorded)
         std::cout << "Dataset_Sqlite::threaded_load dataset " << recorded << " found at " << m_path << std::endl;
 
     // A database reached through a link out shows nothing beneath the root;
     // it is refused as one outside the roots below, naming the link.
-    if (m_path.empty() || (!VelmoraFileSystem::instance().file_exists(m_path) &&
+    if (m_path.empty() || (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_path)) &&
                            VelmoraAppData::instance().link_leaving_roots(m_path).empty())) {
         VELMORA_REPORT("dataset path does not exist: " + m_path);
         return;
@@ -221,7 +223,7 @@ bool Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, co
     if (!file_present("Dataset_Sqlite::trace_column_update")) return false;
     if (SqliteShared::instance().updateTraceFromTable(file(), table, column, m_connection_id)) return true;
     VELMORA_REPORT("the column " + name_printable(column) + " could not be written into " + m_path + ": " +
-                   VelmoraFileSystem::instance().failure_reason(m_path));
+                   VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(m_path)));
     return false;
 }
 
@@ -278,7 +280,7 @@ bool Dataset_Sqlite::trace_column_add()
     if (!file_present("Dataset_Sqlite::trace_column_add")) return false;
     if (SqliteShared::instance().addColumn(file(), "Trace", m_traceColumnName, kNewColumnType)) return true;
     VELMORA_REPORT("the column " + name_printable(m_traceColumnName) + " could not be added to " + m_path + ": " +
-                   VelmoraFileSystem::instance().failure_reason(m_path));
+                   VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(m_path)));
     return false;
 }
 

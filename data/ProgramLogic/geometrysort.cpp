@@ -29,15 +29,15 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 // A new empty folder under "ScratchDisk" that this call made; empty when none
 // could be made (the scratch service then answers a path where nothing is).
-std::string work_folder_create()
+RootPath work_folder_create()
 {
-    const std::string path = VelmoraAppData::instance().scratch_path_create();
-    if (path.empty() || !fs().dir_exists(path)) return std::string();
+    const RootPath path = VelmoraAppData::root_path_of(VelmoraAppData::instance().scratch_path_create());
+    if (!path.valid() || !fs().dir_exists(path)) return RootPath();
     std::vector<std::string> names;
     fs().dir_list(path, names);
-    if (!names.empty()) return std::string();
+    if (!names.empty()) return RootPath();
     fs().file_list(path, "", names);
-    if (!names.empty()) return std::string();
+    if (!names.empty()) return RootPath();
     return path;
 }
 }  // namespace
@@ -46,7 +46,12 @@ std::string work_folder_create()
 // GeometrySort_Chunk
 // ============================================================================
 
-GeometrySort_Chunk::GeometrySort_Chunk(const std::string& file) : m_output(std::make_shared<Buffer>(10)), m_file(file)
+GeometrySort_Chunk::GeometrySort_Chunk(const std::string& file)
+    : GeometrySort_Chunk(VelmoraAppData::root_path_of(file))
+{
+}
+
+GeometrySort_Chunk::GeometrySort_Chunk(const RootPath& file) : m_output(std::make_shared<Buffer>(10)), m_file(file)
 {
 }
 
@@ -82,7 +87,7 @@ bool GeometrySort_Chunk::load()
     const int64_t size = fs().file_size(m_file);
     bool ok = true;
     if (size % m_recordLength != 0) {
-        VELMORA_REPORT("bad file length " + std::to_string(size) + " of " + m_file + " for records of " +
+        VELMORA_REPORT("bad file length " + std::to_string(size) + " of " + m_file.text() + " for records of " +
                        std::to_string(m_recordLength) + " bytes");
         ok = false;
     }
@@ -95,7 +100,7 @@ bool GeometrySort_Chunk::load()
         const int64_t n = std::min(perBlock, count - first);
         const auto bytes = static_cast<uint64_t>(n * m_recordLength);
         if (!fs().buffer_read_fill_buffer(m_file, static_cast<uint64_t>(first * m_recordLength), bytes, block)) {
-            VELMORA_REPORT("cannot read the chunk file " + m_file);
+            VELMORA_REPORT("cannot read the chunk file " + m_file.text());
             return false;
         }
         for (int64_t r = 0; r < n; ++r) {
@@ -131,7 +136,7 @@ bool GeometrySort_Chunk::create_gathers()
         if (n > 0 && id < current) {
             std::cout << "GeometrySort_Chunk create_gathers ERROR " << " n " << n << " curr_id " << current << " id "
                       << id << std::endl;
-            VELMORA_REPORT("records out of order in " + m_file + ": key " + std::to_string(id) + " after " +
+            VELMORA_REPORT("records out of order in " + m_file.text() + ": key " + std::to_string(id) + " after " +
                            std::to_string(current));
             m_gatherStarts.clear();
             return false;
@@ -247,20 +252,19 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
     std::cout << plane.who << plane.countLabel << n << ", chunk_count " << chunkCount << plane.perLabel << perChunk
               << std::endl;
 
-    const std::string work = work_folder_create();
-    if (work.empty()) {
+    const RootPath work = work_folder_create();
+    if (!work.valid()) {
         VELMORA_REPORT("cannot create a work folder under ScratchDisk; " + d.path() + " is not sorted");
         return false;
     }
     // Only the folder made above is ever removed.
     const auto removeWork = [&work] {
-        if (!fs().dir_remove(work)) VELMORA_REPORT("cannot remove the work folder " + work);
+        if (!fs().dir_remove(work)) VELMORA_REPORT("cannot remove the work folder " + work.text());
     };
 
     std::vector<GeometrySort_Chunk> chunks;
     chunks.reserve(static_cast<size_t>(chunkCount));
-    const RootPath workFolder = VelmoraAppData::root_path_of(work);
-    for (int64_t k = 0; k < chunkCount; ++k) chunks.emplace_back(workFolder.child("chunk" + std::to_string(k)).text());
+    for (int64_t k = 0; k < chunkCount; ++k) chunks.emplace_back(work.child("chunk" + std::to_string(k)));
     m_chunkCount = chunkCount;
 
     const int64_t connections = std::max<int64_t>(m_connectionCount, 0);
@@ -343,7 +347,7 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
         VELMORA_REPORT("bad len: " + std::to_string(mismatched) + " traces of " + d.path() +
                        " differ in record length from the first gather and are not sorted");
     if (!spilled) {
-        VELMORA_REPORT("the chunk files of " + work + " could not be written; " + d.path() + " is not sorted");
+        VELMORA_REPORT("the chunk files of " + work.text() + " could not be written; " + d.path() + " is not sorted");
         removeWork();
         return false;
     }
@@ -368,7 +372,7 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
         if (c.m_flushedRecords > 0 || fs().file_exists(c.m_file)) {
             if (!c.load()) ok = false;
             if (static_cast<int64_t>(c.m_records.size()) != c.m_flushedRecords) {
-                VELMORA_REPORT("chunk " + c.m_file + " holds " + std::to_string(c.m_records.size()) +
+                VELMORA_REPORT("chunk " + c.m_file.text() + " holds " + std::to_string(c.m_records.size()) +
                                " traces of the " + std::to_string(c.m_flushedRecords) + " written");
                 ok = false;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@ class Job_Base;
 class GeometrySort_Chunk {
 public:
     explicit GeometrySort_Chunk(const std::string& file);
+    explicit GeometrySort_Chunk(const RootPath& file);
 
     // Appends one record and counts it for its source gather. A record whose
     // size is not the record length is dropped (it would shift every later
@@ -62,7 +65,7 @@ public:
     std::map<int32_t, int64_t> m_sourceCounts;
     std::vector<std::pair<int64_t, int32_t>> m_gatherStarts;
     std::shared_ptr<Buffer> m_output;
-    std::string m_file;
+    RootPath m_file;
     // 12 (ShotID) when sorting into shot gathers, 16 (StationID) into station
     // gathers.
     int32_t m_keyOffset = 16;

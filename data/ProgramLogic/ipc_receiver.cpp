@@ -5,6 +5,8 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/utilities.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -147,13 +149,17 @@ void IPC_FileSystemMonitor::handlePathChanged(const QString& path)
         present.insert(name);
         if (known.count(name)) continue;
         known[name] = true;
+        // No sender gives a name that no stored name may have: such a file
+        // is dropped unread and unreported.
+        if (!path_name_stored(name)) continue;
 
         const QString file = folder + "/" + entry;
         const QFileInfo info(file);
         if (!info.exists() || m_readFailures >= kMaxReadFailures) continue;
         if (static_cast<uint64_t>(info.size()) > IPC::kMaxMessageFile) continue;
         bool ok = false;
-        auto buffer = VelmoraFileSystem::instance().buffer_read_file(utf8(file), &ok);
+        const RootPath messageFile = VelmoraAppData::root_path_of(utf8(folder)).child(name);
+        auto buffer = VelmoraFileSystem::instance().buffer_read_file(messageFile, &ok);
         if (!ok) {
             // A file removed meanwhile (the launcher's clean-up) is no failure.
             if (QFileInfo::exists(file)) ++m_readFailures;

@@ -247,11 +247,13 @@ bool QtFSM_Sender::send(std::shared_ptr<Buffer> buffer)
     }
     const std::string dir = folder();
     if (dir.empty()) return false;
+    const RootPath messages = VelmoraAppData::root_path_of(dir);
+    if (!messages.valid()) return false;
     // Other processes name their files by their own clocks: a name already
     // taken is passed over, so that no other message is replaced.
-    std::string path;
-    do path = dir + "/" + std::to_string(nextStamp());
-    while (QFileInfo::exists(QString::fromStdString(path)));
+    RootPath path;
+    do path = messages.child(std::to_string(nextStamp()));
+    while (QFileInfo::exists(QString::fromStdString(path.text())));
     return VelmoraFileSystem::instance().buffer_save(path, 0, count, buffer, true);
 }
 
@@ -373,6 +375,9 @@ bool IPC::isKnownDataRoot(const std::string& path)
     return false;
 }
 
-void IPC::removeFile(const std::string& path) { VelmoraFileSystem::instance().file_remove(path); }
+void IPC::removeFile(const std::string& path)
+{
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(path));
+}
 
 }  // namespace Tarnwick

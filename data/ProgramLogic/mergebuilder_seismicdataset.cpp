@@ -76,10 +76,10 @@ bool interruptedInPlace(const std::string& folder)
         Hdr::DescriptionFile, "Model",          "grid.csv",         "DatasetConnections",
         "ShotTable",          "StationTable",   "ShotTable_BACKUP", "StationTable_BACKUP",
         "PickModHistory.tbl"};
-    if (!fs().dir_exists(folder) || fs().file_exists(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)))
-        return false;
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    if (!fs().dir_exists(at) || fs().file_exists(at.child(Hdr::DescriptionFile))) return false;
     std::vector<std::string> entries;
-    fs().dir_entries(folder, entries);
+    fs().dir_entries(at, entries);
     return std::all_of(entries.begin(), entries.end(),
                        [](const std::string& e) { return DatasetBuildFolder::written_entry(e, kEntries); });
 }
@@ -195,9 +195,9 @@ bool MergeBuilder_SeismicDataset::described(DataStore& info, const std::string& 
 bool MergeBuilder_SeismicDataset::read_datasets()
 {
     for (const std::string& folder : m_binaryDatasets) {
-        if (!fs().dir_exists(folder)) return false;
-        bool ok = false;
         const RootPath dataset = VelmoraAppData::root_path_of(folder);
+        if (!fs().dir_exists(dataset)) return false;
+        bool ok = false;
         const RootPath infoFile = dataset.child("information");
         auto info = fs().file_exists(infoFile) ? fs().dataStore_read(infoFile, &ok) : nullptr;
         if (!info || !ok) {
@@ -232,7 +232,8 @@ bool MergeBuilder_SeismicDataset::read_datasets()
     for (const std::string& file : m_sqliteDatasets) {
         bool found = false;
         std::shared_ptr<DataStore> info;
-        if (fs().file_exists(file)) info = sql.buffer_label_read_datastore(file, "Buffer", "Information", found);
+        if (fs().file_exists(VelmoraAppData::root_path_of(file)))
+            info = sql.buffer_label_read_datastore(file, "Buffer", "Information", found);
         if (!info || !found) {
             refuse("no information record in dataset " + name_printable(file));
             return false;
@@ -392,10 +393,11 @@ bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, cons
     const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     // A name or place that cannot be used is taken.
     if (folder.empty()) return true;
-    if (!fs().dir_exists(folder) || interruptedInPlace(folder)) return false;
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    if (!fs().dir_exists(at) || interruptedInPlace(folder)) return false;
     std::vector<std::string> files, folders;
-    fs().file_list(folder, "", files);
-    fs().dir_list(folder, folders);
+    fs().file_list(at, "", files);
+    fs().dir_list(at, folders);
     return !files.empty() || !folders.empty();
 }
 
@@ -405,18 +407,19 @@ namespace {
 // where the loader finds it (Dataset_Base::place_now, for a root moved or
 // copied since the record was written), and at each place of the same
 // relative path below the merge's own root `dataRoot`.
-std::vector<std::string> placesOf(const std::string& recorded, const std::string& dataRoot)
+std::vector<RootPath> placesOf(const std::string& recorded, const std::string& dataRoot)
 {
     if (recorded.empty()) return {};
     const std::vector<std::string> components = Dataset_Base::path_components(recorded);
-    std::vector<std::string> places = {recorded};
-    places.push_back(Dataset_Base::place_now(recorded, components, dataRoot, [](const std::string& at) {
-        return !fs().entry_identity(at).empty();
-    }));
+    std::vector<RootPath> places = {VelmoraAppData::root_path_of(recorded)};
+    places.push_back(VelmoraAppData::root_path_of(
+        Dataset_Base::place_now(recorded, components, dataRoot, [](const std::string& at) {
+            return !fs().entry_identity(VelmoraAppData::root_path_of(at)).empty();
+        })));
     const size_t n = components.size();
     for (size_t k = n; k >= 2 && n >= 2; --k) {
         const RootPath place = Dataset_Base::place_below(dataRoot, components, k);
-        if (place.valid()) places.push_back(place.text());
+        if (place.valid()) places.push_back(place);
     }
     return places;
 }
@@ -428,25 +431,26 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
     // Known by identity (device, inode, creation time), not by the text of
     // the record: a root moved, copied or reached through a link names the
     // same dataset by other paths.
-    const std::string identity = fs().entry_identity(path);
+    const std::string identity = fs().entry_identity(VelmoraAppData::root_path_of(path));
     if (identity.empty()) return false;
     const std::string merges = VelmoraAppData::merges_path_existing(dataRoot);
     std::vector<std::string> names;
-    if (!merges.empty()) fs().dir_list(merges, names);
+    if (!merges.empty()) fs().dir_list(VelmoraAppData::root_path_of(merges), names);
     for (const std::string& merge : names) {
         // A name that no merge can have holds no connections (and is not
         // reported here).
         if (!VelmoraAppData::merge_name_accepted(dataRoot, merge)) continue;
         const std::string folder = VelmoraAppData::merge_file_path(dataRoot, merge, Hdr::DatasetConnections);
         if (folder.empty()) continue;
+        const RootPath connections = VelmoraAppData::root_path_of(folder);
         std::vector<std::string> records;
-        fs().file_list(folder, ".connection", records);
+        fs().file_list(connections, ".connection", records);
         for (const std::string& record : records) {
             bool ok = false;
-            const auto c = fs().dataStore_read(VelmoraAppData::root_path_of(folder).child(record), &ok);
+            const auto c = fs().dataStore_read(connections.child(record), &ok);
             if (!ok || !c) continue;
-            for (const std::string& place : placesOf(c->value_get(Hdr::Path, ""), dataRoot))
-                if (fs().entry_identity(place) == identity) return true;
+            for (const RootPath& place : placesOf(c->value_get(Hdr::Path, ""), dataRoot))
+                if (place.valid() && fs().entry_identity(place) == identity) return true;
         }
     }
     return false;
@@ -503,6 +507,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // goes first.
     BuildClaim::sweep(merges);
     const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
+    const RootPath mergesAt = VelmoraAppData::root_path_of(merges);
+    const RootPath target = VelmoraAppData::root_path_of(folder);
     if (merge_taken(mergeName, dataRoot)) {
         // A place refused for a link says the link.
         const std::string link = VelmoraAppData::merge_place_refusal(dataRoot, mergeName);
@@ -522,7 +528,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // another folder (its name worked out wrongly) would leave the claim's
     // empty to be committed.
     auto merge = std::make_shared<Program_Merge>(claim.name(), dataRoot, m_datasetMethod, true);
-    if (!merge->valid() || fs().entry_identity(merge->m_mergePath) != fs().entry_identity(claim.path())) {
+    if (!merge->valid() || fs().entry_identity(VelmoraAppData::root_path_of(merge->m_mergePath)) !=
+                               fs().entry_identity(VelmoraAppData::root_path_of(claim.path()))) {
         if (merge->valid())
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
                    name_printable(merge->m_mergePath) + " is not the build folder " + name_printable(claim.path()));
@@ -550,7 +557,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // as another merge: the build fails and leaves nothing.
     const auto unstored = [&](const std::string& what) {
         refuse("cannot store the " + what + " of merge \"" + name_printable(mergeName) + "\": " +
-               fs().failure_reason(merges));
+               fs().failure_reason(mergesAt));
         merge.reset();
         discard();
         return false;
@@ -587,8 +594,10 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     merge->m_shotTempTable = shots;
     merge->m_stationTempTable = stations;
     const RootPath mergeFolder = VelmoraAppData::root_path_of(merge->m_mergePath);
-    if (!fs().copy_recursive(merge->path_ShotTable(), mergeFolder.child("ShotTable_BACKUP").text(), true) ||
-        !fs().copy_recursive(merge->path_StationTable(), mergeFolder.child("StationTable_BACKUP").text(), true))
+    if (!fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_ShotTable()),
+                             mergeFolder.child("ShotTable_BACKUP"), true) ||
+        !fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_StationTable()),
+                             mergeFolder.child("StationTable_BACKUP"), true))
         return unstored("table backups");
 
     std::cout << "MergeBuilder_SeismicDataset::build grid, " << std::endl;
@@ -602,9 +611,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // Whole: into its place in one rename. An empty folder of the name, or
     // what a build that wrote in place left, gives way.
     if (m_whole) m_whole();
-    if (fs().dir_exists(folder) && !merge_taken(mergeName, dataRoot)) fs().dir_remove_within(merges, folder);
+    if (fs().dir_exists(target) && !merge_taken(mergeName, dataRoot)) fs().dir_remove_within(mergesAt, target);
     if (!claim.commit(folder, BuildClaim::Target::MustBeNew, refusal)) {
-        refuse(fs().dir_exists(folder) ? "merge \"" + name_printable(mergeName) + "\" exists already"
+        refuse(fs().dir_exists(target) ? "merge \"" + name_printable(mergeName) + "\" exists already"
                                        : "cannot move merge \"" + name_printable(mergeName) + "\" into " +
                                              name_printable(merges));
         return false;
@@ -617,12 +626,12 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     const std::string unwritten = m_merge->valid() ? m_merge->saveFailure() : std::string();
     if (m_merge->valid() && unwritten.empty()) return true;
     const std::string reason = unwritten.empty() ? "cannot open merge \"" + name_printable(mergeName) + "\": " +
-                                                       fs().failure_reason(folder)
+                                                       fs().failure_reason(target)
                                                  : "cannot write merge \"" + name_printable(mergeName) + "\": " +
                                                        m_merge->save_failure_text();
     m_merge.reset();
     refuse(reason);
-    fs().dir_remove_within(merges, folder);
+    fs().dir_remove_within(mergesAt, target);
     return false;
 }
 

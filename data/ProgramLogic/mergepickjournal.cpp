@@ -46,8 +46,8 @@ int64_t datasetIndex(const std::string& name)
 }  // namespace
 
 MergePickJournal::MergePickJournal(const std::string& mergeFolder)
-    : m_merge(mergeFolder), m_folder(VelmoraAppData::root_path_of(mergeFolder).child(kFolder).text()),
-      m_lockPath(VelmoraAppData::root_path_of(mergeFolder).child(kLock).text())
+    : m_merge(VelmoraAppData::root_path_of(mergeFolder)), m_folder(m_merge.child(kFolder)),
+      m_lockPath(m_merge.child(kLock))
 {
 }
 
@@ -67,15 +67,15 @@ void MergePickJournal::remove_folder()
     if (!fs().dir_exists(m_folder)) return;
     // The mark goes first: a removal ended half way leaves an uncommitted
     // journal, which the next one removes.
-    fs().file_remove(VelmoraAppData::root_path_of(m_folder).child(kCommitted));
+    fs().file_remove(m_folder.child(kCommitted));
     fs().dir_remove_within(m_merge, m_folder);
 }
 
 bool MergePickJournal::linked(std::string& refusal) const
 {
-    for (const std::string& path : {m_folder, m_lockPath})
-        if (QFileInfo(QString::fromStdString(path)).isSymLink()) {
-            refusal = "the pick journal " + path + " is a symbolic link: no pick is written through it";
+    for (const RootPath& path : {m_folder, m_lockPath})
+        if (QFileInfo(QString::fromStdString(path.text())).isSymLink()) {
+            refusal = "the pick journal " + path.text() + " is a symbolic link: no pick is written through it";
             return true;
         }
     return false;
@@ -88,19 +88,19 @@ bool MergePickJournal::begin(const std::vector<std::string>& datasets, const Wri
     if (linked(refusal)) return false;
     if (m_lock < 0) {
         bool busy = false;
-        m_lock = build_lock_take(m_lockPath, true, busy, true);
+        m_lock = build_lock_take(m_lockPath.text(), true, busy, true);
         if (m_lock < 0) {
-            refusal = "cannot take the pick lock " + m_lockPath + ": " + fs().failure_reason(m_lockPath);
+            refusal = "cannot take the pick lock " + m_lockPath.text() + ": " + fs().failure_reason(m_lockPath);
             return false;
         }
     }
     if (!fs().dir_exists(m_folder)) return true;
-    if (!fs().file_exists(VelmoraAppData::root_path_of(m_folder).child(kCommitted))) {
-        std::cout << "MergePickJournal: removing the uncommitted picks in " << m_folder << std::endl;
+    if (!fs().file_exists(m_folder.child(kCommitted))) {
+        std::cout << "MergePickJournal: removing the uncommitted picks in " << m_folder.text() << std::endl;
         remove_folder();
         return true;
     }
-    std::cout << "MergePickJournal: writing the picks an earlier write left in " << m_folder << std::endl;
+    std::cout << "MergePickJournal: writing the picks an earlier write left in " << m_folder.text() << std::endl;
     return replay(&datasets, write, refusal);
 }
 
@@ -160,27 +160,27 @@ bool MergePickJournal::store_pending(std::string& refusal)
         // journal at its place alone: it is another write's, or one that
         // `begin` finishes.
         if (m_lock >= 0 && fs().dir_exists(m_folder)) remove_folder();
-        BuildClaim::sweep(m_merge);
-        m_claim = std::make_unique<BuildClaim>(m_merge, BuildClaim::unique_key());
+        BuildClaim::sweep(m_merge.text());
+        m_claim = std::make_unique<BuildClaim>(m_merge.text(), BuildClaim::unique_key());
         if (!m_claim->claim(refusal)) {
             m_claim.reset();
-            refusal = "cannot make the pick journal in " + m_merge + ": " + refusal;
+            refusal = "cannot make the pick journal in " + m_merge.text() + ": " + refusal;
             return false;
         }
     }
     m_any = true;
-    const std::string file = VelmoraAppData::root_path_of(m_claim->path()).child(name).text();
+    const RootPath file = VelmoraAppData::root_path_of(m_claim->path()).child(name);
     const bool saved = fs().buffer_save_file(file, m_pending, true);
     m_pending.reset();
     m_pendingIndex = -1;
-    if (!saved) refusal = "cannot write the pick journal " + file + ": " + fs().failure_reason(file);
+    if (!saved) refusal = "cannot write the pick journal " + file.text() + ": " + fs().failure_reason(file);
     return saved;
 }
 
 bool MergePickJournal::commit(std::string& refusal)
 {
     if (m_lock < 0) {
-        refusal = "the pick journal of " + m_merge + " is not held";
+        refusal = "the pick journal of " + m_merge.text() + " is not held";
         return false;
     }
     bool ok = !m_storeFailed && store_pending(refusal);
@@ -193,20 +193,20 @@ bool MergePickJournal::commit(std::string& refusal)
         b->putInt32(static_cast<int32_t>(m_notes.size()));
         for (const auto& entry : m_notes)
             for (const std::string& text : entry) b->putStdString(text);
-        const std::string file = VelmoraAppData::root_path_of(m_claim->path()).child(kHistory).text();
+        const RootPath file = VelmoraAppData::root_path_of(m_claim->path()).child(kHistory);
         ok = fs().buffer_save_file(file, b, true);
-        if (!ok) refusal = "cannot write the pick journal " + file + ": " + fs().failure_reason(file);
+        if (!ok) refusal = "cannot write the pick journal " + file.text() + ": " + fs().failure_reason(file);
     }
     if (ok) {
         // The mark stays inside: a journal at its place without it is one of
         // an earlier version's writes that ended before its commit.
-        const std::string mark = VelmoraAppData::root_path_of(m_claim->path()).child(kCommitted).text();
+        const RootPath mark = VelmoraAppData::root_path_of(m_claim->path()).child(kCommitted);
         auto empty = std::make_shared<Buffer>(4);
         ok = fs().buffer_save_file(mark, empty, true);
-        if (!ok) refusal = "cannot commit the pick journal " + mark + ": " + fs().failure_reason(mark);
+        if (!ok) refusal = "cannot commit the pick journal " + mark.text() + ": " + fs().failure_reason(mark);
     }
-    if (ok && !m_claim->commit(m_folder, BuildClaim::Target::MustBeNew, refusal)) {
-        refusal = "cannot commit the pick journal " + m_folder + ": " + refusal;
+    if (ok && !m_claim->commit(m_folder.text(), BuildClaim::Target::MustBeNew, refusal)) {
+        refusal = "cannot commit the pick journal " + m_folder.text() + ": " + refusal;
         ok = false;
     }
     if (!ok) {
@@ -251,13 +251,13 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
     for (const std::string& name : names) {
         const int64_t k = datasetIndex(name);
         if (k < 0) continue;
-        const std::string path = VelmoraAppData::root_path_of(m_folder).child(name).text();
+        const RootPath path = m_folder.child(name);
         bool read = false;
         Part part;
         part.k = static_cast<size_t>(k);
         part.b = fs().buffer_read_file(path, &read);
         if (!read || !part.b) {
-            refusal = "the pick journal " + path + " cannot be read: " + fs().failure_reason(path);
+            refusal = "the pick journal " + path.text() + " cannot be read: " + fs().failure_reason(path);
             return false;
         }
         // A journal that no write can ever apply would stop every later pick
@@ -265,7 +265,7 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
         // as they are. One of this process's own write (no `datasets`) that
         // reads so is still a failure of that write.
         const auto bad = [&](const std::string& why) {
-            const std::string text = "the pick journal " + path + " " + why;
+            const std::string text = "the pick journal " + path.text() + " " + why;
             const bool aside = set_aside(text, refusal);
             if (datasets) return aside;
             if (aside) refusal = text + "; it is set aside";
@@ -290,16 +290,16 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
     }
     // The history entries the write carries, checked with its picks.
     std::vector<std::vector<std::string>> notes;
-    const std::string historyPath = VelmoraAppData::root_path_of(m_folder).child(kHistory).text();
+    const RootPath historyPath = m_folder.child(kHistory);
     if (fs().file_exists(historyPath)) {
         bool read = false;
         const std::shared_ptr<Buffer> h = fs().buffer_read_file(historyPath, &read);
         if (!read || !h) {
-            refusal = "the pick journal " + historyPath + " cannot be read: " + fs().failure_reason(historyPath);
+            refusal = "the pick journal " + historyPath.text() + " cannot be read: " + fs().failure_reason(historyPath);
             return false;
         }
         const auto bad = [&](const std::string& why) {
-            const std::string text = "the pick journal " + historyPath + " " + why;
+            const std::string text = "the pick journal " + historyPath.text() + " " + why;
             const bool aside = set_aside(text, refusal);
             if (datasets) return aside;
             if (aside) refusal = text + "; it is set aside";
@@ -339,21 +339,20 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
         if (entered) refusal = "the pick history entry of column \"" + name_printable(entry[0]) + "\" could not be written";
         entered = false;
     }
-    if (!entered) VELMORA_REPORT(refusal + " for the picks of " + m_folder);
+    if (!entered) VELMORA_REPORT(refusal + " for the picks of " + m_folder.text());
     remove_folder();
     return entered;
 }
 
 bool MergePickJournal::set_aside(const std::string& why, std::string& refusal)
 {
-    const std::string aside =
-        VelmoraAppData::root_path_of(m_merge).child(kSetAsidePrefix + BuildClaim::unique_key()).text();
+    const RootPath aside = m_merge.child(kSetAsidePrefix + BuildClaim::unique_key());
     if (!fs().dir_rename(m_folder, aside)) {
         refusal = why + "; it could not be set aside: " + fs().failure_reason(m_folder);
         return false;
     }
-    VELMORA_REPORT(why + "; it is set aside as " + aside + " and no pick of it is written");
-    m_setAside = aside;
+    VELMORA_REPORT(why + "; it is set aside as " + aside.text() + " and no pick of it is written");
+    m_setAside = aside.text();
     return true;
 }
 
@@ -370,7 +369,7 @@ bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<
     BuildClaim::sweep(mergeFolder);
     if (!fs().dir_exists(journal.m_folder)) return true;
     bool busy = false;
-    journal.m_lock = build_lock_take(journal.m_lockPath, true, busy, false);
+    journal.m_lock = build_lock_take(journal.m_lockPath.text(), true, busy, false);
     // A running write holds it: it finishes the journal itself.
     if (journal.m_lock < 0) return true;
     const bool settled = journal.begin(datasets, write, refusal);

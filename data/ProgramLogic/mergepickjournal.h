@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -127,9 +129,9 @@ private:
     // false with the reason when it cannot be moved.
     bool set_aside(const std::string& why, std::string& refusal);
 
-    std::string m_merge;
-    std::string m_folder;
-    std::string m_lockPath;
+    RootPath m_merge;
+    RootPath m_folder;
+    RootPath m_lockPath;
     int m_lock = -1;
     // The dataset being added, its path, column and picks.
     int64_t m_pendingIndex = -1;

@@ -543,8 +543,8 @@ bool Dataset_Base::connection_save()
 {
     if (!m_connection || m_connectionFile.empty()) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(m_connectionFile)) return true;
-    return fs.dataStore_save(m_connectionFile, m_connection);
+    if (!fs.file_exists(VelmoraAppData::root_path_of(m_connectionFile))) return true;
+    return fs.dataStore_save(VelmoraAppData::root_path_of(m_connectionFile), m_connection);
 }
 
 std::shared_ptr<Gather> Dataset_Base::gather_using_parent_id(int32_t parentID, bool toParent, const std::string& kind)

@@ -134,11 +134,13 @@ void Program_Merge::line_set()
     else m_line = VelmoraAppData::instance().lineTemp_load();
 }
 
-std::string Program_Merge::file(const char* name) const
+RootPath Program_Merge::file(const char* name) const
 {
+    if (!valid()) return RootPath();
     // Never written through a link that leads out of the data root.
     const RootPath path = VelmoraAppData::root_path_of(m_mergePath).child(name);
-    return valid() && path.valid() ? VelmoraAppData::path_within_root(m_projectPath, path.text(), "File") : std::string();
+    return path.valid() && !VelmoraAppData::path_within_root(m_projectPath, path.text(), "File").empty() ? path
+                                                                                                      : RootPath();
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath, bool standalone,
@@ -151,12 +153,14 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     }
     shot_table_load();
     station_table_load();
-    if (fs().file_exists(file(kModelFile))) {
-        m_modelGrid->load_file(file(kModelFile));
+    const RootPath model = file(kModelFile);
+    if (fs().file_exists(model)) {
+        m_modelGrid->load_file(model.text());
         // A copy of the grid for other programs, written again at every open.
         static_cast<void>(grid_csv_save());
     }
-    if (fs().file_exists(path_description())) m_description = fs().dataStore_read(path_description());
+    const RootPath description = file(Hdr::DescriptionFile);
+    if (fs().file_exists(description)) m_description = fs().dataStore_read(description);
     m_rangeX = m_description->bounds_get(Hdr::RangeX);
     m_rangeY = m_description->bounds_get(Hdr::RangeY);
     m_datasetMethod = valueOr(*m_description, Hdr::DatasetMethod, Hdr::DatasetMethod_Standard);
@@ -223,10 +227,12 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     pickModHistory_load();
 
     // A backup that did not land is this opening's save failure.
-    const std::string shotBackup = file((std::string("ShotTable") + kBackup).c_str());
-    const std::string stationBackup = file((std::string("StationTable") + kBackup).c_str());
-    if (saved(fs().copy_recursive(path_ShotTable(), shotBackup, true), shotBackup))
-        static_cast<void>(saved(fs().copy_recursive(path_StationTable(), stationBackup, true), stationBackup));
+    const RootPath shotBackup = file((std::string("ShotTable") + kBackup).c_str());
+    const RootPath stationBackup = file((std::string("StationTable") + kBackup).c_str());
+    if (saved(fs().copy_recursive(VelmoraAppData::root_path_of(path_ShotTable()), shotBackup, true), shotBackup.text()))
+        static_cast<void>(saved(
+            fs().copy_recursive(VelmoraAppData::root_path_of(path_StationTable()), stationBackup, true),
+            stationBackup.text()));
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,
@@ -286,7 +292,7 @@ std::shared_ptr<Program_Merge> Program_Merge::open_shared(const std::string& nam
 
 std::string Program_Merge::path_description() const
 {
-    return file(Hdr::DescriptionFile);
+    return file(Hdr::DescriptionFile).text();
 }
 
 std::string Program_Merge::pickEvent() const
@@ -309,7 +315,7 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
     const std::string folder =
         entry.valid() ? VelmoraAppData::path_within_root(m_projectPath, entry.text(), "Folder") : std::string();
     // A folder that cannot be made shows in the first save into it.
-    if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
+    if (!folder.empty()) static_cast<void>(fs().dir_create(entry));
     return folder;
 }
 
@@ -332,7 +338,7 @@ std::string Program_Merge::path_TempDisk()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_standalone) return VelmoraAppData::instance().scratch_path_create();
     const std::string dataRoot = VelmoraAppData::instance().velmoraPath();
-    const std::string root = fs().dir_exists(dataRoot) ? dataRoot : m_projectPath;
+    const std::string root = fs().dir_exists(VelmoraAppData::root_path_of(dataRoot)) ? dataRoot : m_projectPath;
     std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot << " parent " << root
               << std::endl;
     // A folder that cannot be made leaves no candidate below to be made.
@@ -342,11 +348,11 @@ std::string Program_Merge::path_TempDisk()
     if (scratch.empty() || !VelmoraAppData::folder_make(root, scratch)) return std::string();
     const RootPath scratchFolder = VelmoraAppData::root_path_of(scratch);
     for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
-        const std::string candidate = scratchFolder.child("temp_" + std::to_string(n)).text();
+        const RootPath candidate = scratchFolder.child("temp_" + std::to_string(n));
         if (fs().file_exists(candidate)) continue;
         // The test and the creation are one step: no two callers share one.
-        if (fs().dir_create_new(candidate)) return candidate;
-        if (!fs().file_exists(candidate)) return candidate;  // nothing can be made here
+        if (fs().dir_create_new(candidate)) return candidate.text();
+        if (!fs().file_exists(candidate)) return candidate.text();  // nothing can be made here
     }
 }
 
@@ -433,13 +439,13 @@ std::string linkLeadingOut(const std::string& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (path.empty()) return std::string();
-    if (!fs.link_out(path).empty()) return fs.failure_reason(path);
-    std::vector<std::string> names;
-    fs.dir_entries(path, names);
     const RootPath folder = VelmoraAppData::root_path_of(path);
+    if (!fs.link_out(folder).empty()) return fs.failure_reason(folder);
+    std::vector<std::string> names;
+    fs.dir_entries(folder, names);
     for (const std::string& name : names) {
         const RootPath entry = folder.child(name);
-        if (entry.valid() && !fs.link_out(entry.text()).empty()) return fs.failure_reason(entry.text());
+        if (entry.valid() && !fs.link_out(entry).empty()) return fs.failure_reason(entry);
     }
     return std::string();
 }
@@ -573,7 +579,7 @@ std::string Program_Merge::saveFailure()
 std::string Program_Merge::save_failure_text()
 {
     const std::string path = saveFailure();
-    return "Could not save " + path + ": " + fs().failure_reason(path);
+    return "Could not save " + path + ": " + fs().failure_reason(VelmoraAppData::root_path_of(path));
 }
 
 bool Program_Merge::columns_save(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
@@ -697,12 +703,12 @@ void Program_Merge::connections_load()
     // One folder of records: every file whose name ends in "connection", in
     // name order, becomes a dataset (of the kind `forced` when given, else of
     // its "DatasetMethod") that loads on a thread of its own.
-    const auto loadFolder = [&](const std::string& folder, const char* forced, int pauseMs) {
+    const auto loadFolder = [&](const RootPath& records, const char* forced, int pauseMs) {
         std::vector<std::string> names;
-        files.file_list(folder, "connection", names);
+        files.file_list(records, "connection", names);
         std::vector<std::thread> threads;
         for (const std::string& name : names) {
-            const RootPath file = VelmoraAppData::root_path_of(folder).child(name);
+            const RootPath file = records.child(name);
             auto record = files.dataStore_read(file);
             record->value_set("MergeVelmoraPath", m_projectPath);
             record->value_set("DataStoreFileName", file.text());
@@ -736,15 +742,15 @@ void Program_Merge::connections_load()
     if (valid()) {
         // The current connection folder, else those of older merges; each
         // through the checked path of a merge entry, none made here.
-        const std::string current = file(Hdr::DatasetConnections);
-        if (!current.empty()) loadFolder(current, nullptr, 0);
-        const std::string seismic = file(Hdr::Seismic_DatasetConnections);
-        if (m_connections.empty() && !seismic.empty() && files.dir_exists(seismic))
+        const RootPath current = file(Hdr::DatasetConnections);
+        if (current.valid()) loadFolder(current, nullptr, 0);
+        const RootPath seismic = file(Hdr::Seismic_DatasetConnections);
+        if (m_connections.empty() && seismic.valid() && files.dir_exists(seismic))
             loadFolder(seismic, Hdr::DatasetMethod_Seismic, 0);
         // An empty folder of the oldest form: without it there is nothing to
         // load from it either.
-        const std::string oldest = file(Hdr::KRV_DatasetConnections);
-        if (m_connections.empty() && !oldest.empty() && files.dir_create(oldest))
+        const RootPath oldest = file(Hdr::KRV_DatasetConnections);
+        if (m_connections.empty() && oldest.valid() && files.dir_create(oldest))
             loadFolder(oldest, Hdr::DatasetMethod_KRV, 20);
     }
 
@@ -840,7 +846,8 @@ bool Program_Merge::grid_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!valid()) return true;
-    if (!saved(m_modelGrid->save(file(kModelFile)), file(kModelFile))) return false;
+    const std::string model = file(kModelFile).text();
+    if (!saved(m_modelGrid->save(model), model)) return false;
     if (!grid_csv_save()) return false;
     std::cout << " Program_Merge::grid_save " << " nodeSpacingH " << m_modelGrid->nodeSpacingH() << " nodeCountX "
               << m_modelGrid->nodeCountX() << " nodeCountY " << m_modelGrid->nodeCountY() << " angle "
@@ -852,14 +859,17 @@ bool Program_Merge::modelGrid_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!valid()) return true;
-    return saved(m_modelGrid->save(file(kModelFile)), file(kModelFile)) &&
-           saved(fs().dataStore_save(path_description(), m_description), path_description());
+    const std::string model = file(kModelFile).text();
+    const RootPath description = file(Hdr::DescriptionFile);
+    return saved(m_modelGrid->save(model), model) &&
+           saved(fs().dataStore_save(description, m_description), description.text());
 }
 
 bool Program_Merge::grid_csv_save()
 {
     if (!valid()) return true;
-    return saved(m_modelGrid->save_csv(file(kGridCsvFile)), file(kGridCsvFile));
+    const std::string grid = file(kGridCsvFile).text();
+    return saved(m_modelGrid->save_csv(grid), grid);
 }
 
 bool Program_Merge::geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,
@@ -984,8 +994,8 @@ void Program_Merge::models_memory_update()
 
 std::shared_ptr<Table> Program_Merge::pickModHistory_load()
 {
-    const std::string path = file(kPickModHistoryFile);
-    m_pickModHistory = !path.empty() && fs().file_exists(path) ? fs().table_read(path)
+    const RootPath path = file(kPickModHistoryFile);
+    m_pickModHistory = path.valid() && fs().file_exists(path) ? fs().table_read(path)
                                                                : std::make_shared<Table>("PickModHistory", 0);
     for (const char* column : {"Name", "Action", "File"}) m_pickModHistory->column_add(column, ColumnType::Text);
     return m_pickModHistory;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Gather/stream.h"
+#include "data/Shared/rootpath.h"
 
 #include <QObject>
 
@@ -1019,10 +1020,10 @@ private:
     // <kind folder>/<name>, not created; empty after a report for a refused
     // name.
     std::string item_path(const char* word, const std::string& name);
-    // The kind folder `word` of the merge, named and not made (empty for an
-    // invalid merge): looking an item up leaves the merge as it was, and the
-    // writer of an item makes the folders it needs.
-    std::string kind_path(const char* word);
+    // The kind folder `word` of the merge, named and not made (naming
+    // nothing for an invalid merge): looking an item up leaves the merge as
+    // it was, and the writer of an item makes the folders it needs.
+    RootPath kind_path(const char* word);
     // The sorted sub-folder names of the kind folder.
     std::vector<std::string> kind_list(const char* word);
     std::shared_ptr<Table> model_table(const Model_Base* cached, const char* word, const std::string& name,
@@ -1075,10 +1076,10 @@ private:
     std::shared_ptr<Table> table_get(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                                      const char* tableName);
     void line_set();
-    // A file directly in the merge folder, the one way to one: empty for a
-    // merge that is not valid and (reported) where a link leads out of the
-    // data root.
-    std::string file(const char* name) const;
+    // A file directly in the merge folder, the one way to one: names
+    // nothing for a merge that is not valid and (reported) where a link
+    // leads out of the data root.
+    RootPath file(const char* name) const;
     void upgrade_on_open();
     // The two halves of `geometry_compute_moves`: the columns in memory, and
     // their saves.

@@ -277,7 +277,7 @@ std::vector<std::string> Program_Merge::offsetSort_list()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> names;
     const std::string sorts = path_OffsetSorts();
-    if (!sorts.empty()) VelmoraFileSystem::instance().dir_list(sorts, names);
+    if (!sorts.empty()) VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(sorts), names);
     return names;
 }
 

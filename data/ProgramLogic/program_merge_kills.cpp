@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,9 +115,9 @@ std::string Program_Merge::shot_duplicates_text(const std::shared_ptr<Table>& sh
 std::string Program_Merge::shot_duplicates_report()
 {
     if (!valid()) return {};
-    const std::string path = file(kDuplicatesFile);
-    if (path.empty() || !VelmoraFileSystem::instance().text_save(path, duplicateLines(shot_table()))) return {};
-    return path;
+    const RootPath path = file(kDuplicatesFile);
+    if (!path.valid() || !VelmoraFileSystem::instance().text_save(path, duplicateLines(shot_table()))) return {};
+    return path.text();
 }
 
 std::set<int32_t> Program_Merge::echos_kill_set(const std::vector<std::string>& lines, int64_t& skipped)

@@ -75,9 +75,10 @@ std::string modelFolderRefusal(const std::string& folder, const std::string& kin
 {
     const std::string model = kind + " model \"" + name_printable(name) + "\"";
     if (folder.empty()) return "no folder for the " + model + " in the merge";
-    if (!fs().dir_exists(folder))
-        return fs().file_exists(folder) ? model + ": " + folder + " is not a folder" : "no " + model + " in the merge";
-    if (!fs().file_exists(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)))
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    if (!fs().dir_exists(at))
+        return fs().file_exists(at) ? model + ": " + folder + " is not a folder" : "no " + model + " in the merge";
+    if (!fs().file_exists(at.child(Hdr::DescriptionFile)))
         return model + ": its " + Hdr::DescriptionFile + " is missing";
     return std::string();
 }
@@ -106,13 +107,12 @@ std::string Program_Merge::item_path(const char* word, const std::string& name)
         std::cout << "Program_Merge refused " << word << " name \"" << name_printable(name) << "\"" << std::endl;
         return std::string();
     }
-    const std::string kind = kind_path(word);
-    const RootPath item = kind.empty() ? RootPath() : VelmoraAppData::root_path_of(kind).child(name);
+    const RootPath item = kind_path(word).child(name);
     // A model folder linked out of the data root is not the merge's to write.
     return item.valid() ? VelmoraAppData::path_within_root(m_projectPath, item.text(), "Model folder") : std::string();
 }
 
-std::string Program_Merge::kind_path(const char* word)
+RootPath Program_Merge::kind_path(const char* word)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return file(word);
@@ -122,8 +122,8 @@ std::vector<std::string> Program_Merge::kind_list(const char* word)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> names;
-    const std::string kind = kind_path(word);
-    if (!kind.empty()) fs().dir_list(kind, names);
+    const RootPath kind = kind_path(word);
+    if (kind.valid()) fs().dir_list(kind, names);
     return names;
 }
 
@@ -131,9 +131,8 @@ std::vector<std::string> Program_Merge::models_valid(const char* word, const cha
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> result;
-    const std::string kind = kind_path(word);
-    if (kind.empty()) return result;
-    const RootPath kindFolder = VelmoraAppData::root_path_of(kind);
+    const RootPath kindFolder = kind_path(word);
+    if (!kindFolder.valid()) return result;
     std::vector<std::string> names;
     fs().dir_list(kindFolder, names);
     for (const std::string& name : names) {
@@ -141,7 +140,6 @@ std::vector<std::string> Program_Merge::models_valid(const char* word, const cha
         // neither listed nor touched.
         if (!path_name_valid(name)) continue;
         const RootPath model = kindFolder.child(name);
-        const std::string& folder = model.text();
         if (!endsWith(name, "ShotTable") && !endsWith(name, "StationTable") &&
             fs().file_exists(model.child(Hdr::DescriptionFile))) {
             result.push_back(name);
@@ -149,7 +147,7 @@ std::vector<std::string> Program_Merge::models_valid(const char* word, const cha
         }
         // Only a folder that nobody writes, and that is not a link to
         // somewhere else, goes.
-        if (fs().dir_settled(folder, kSettledSeconds) && fs().dir_remove_within(kind, folder))
+        if (fs().dir_settled(model, kSettledSeconds) && fs().dir_remove_within(kindFolder, model))
             std::cout << label << " remove bad path " << name << std::endl;
         else
             std::cout << label << " keep bad path " << name << std::endl;
@@ -171,19 +169,19 @@ int Program_Merge::delayTime_count() { return static_cast<int>(delayTime_list().
 bool Program_Merge::delayTime_exists(const std::string& name)
 {
     const std::string folder = path_delayTime(name);
-    return !folder.empty() && fs().dir_exists(folder);
+    return !folder.empty() && fs().dir_exists(VelmoraAppData::root_path_of(folder));
 }
 
 bool Program_Merge::aans_exists(const std::string& name)
 {
     const std::string folder = path_aans(name);
-    return !folder.empty() && fs().dir_exists(folder);
+    return !folder.empty() && fs().dir_exists(VelmoraAppData::root_path_of(folder));
 }
 
 bool Program_Merge::vns_exists(const std::string& name)
 {
     const std::string folder = path_vns(name);
-    return !folder.empty() && fs().dir_exists(folder);
+    return !folder.empty() && fs().dir_exists(VelmoraAppData::root_path_of(folder));
 }
 
 std::string Program_Merge::path_delayTime(const std::string& name) { return item_path(kDelayTime, name); }
@@ -222,7 +220,7 @@ std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool re
     if (!path_name_valid(name)) return nullptr;
     const std::string folder = path_vns(name);
     if (folder.empty()) return nullptr;
-    if (!fs().dir_exists(folder)) {
+    if (!fs().dir_exists(VelmoraAppData::root_path_of(folder))) {
         std::cout << "Program_Merge::vns_get no path: " << folder << std::endl;
         return nullptr;
     }
@@ -299,7 +297,7 @@ void Program_Merge::delayTime_remove(const std::string& name)
     const std::string folder = path_delayTime(name);
     if (folder.empty()) return;
     m_modelsDelayTime.erase(name);
-    fs().dir_remove_within(kind_path(kDelayTime), folder);
+    fs().dir_remove_within(kind_path(kDelayTime), VelmoraAppData::root_path_of(folder));
 }
 
 std::shared_ptr<Table> Program_Merge::model_table(const Model_Base* cached, const char* word, const std::string& name,
@@ -372,9 +370,9 @@ std::vector<std::string> Program_Merge::swi_list()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> result;
-    const std::string kind = kind_path(kSWI);
+    const RootPath kind = kind_path(kSWI);
     for (const std::string& name : kind_list(kSWI))
-        if (fs().file_exists(VelmoraAppData::root_path_of(kind).child(name, Hdr::DescriptionFile))) result.push_back(name);
+        if (fs().file_exists(kind.child(name, Hdr::DescriptionFile))) result.push_back(name);
     return result;
 }
 
@@ -384,7 +382,7 @@ std::string Program_Merge::path_velocity(const std::string& name)
 {
     const std::string folder = item_path(kVelocity, name);
     // A folder that cannot be made shows in the first save of the set.
-    if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
+    if (!folder.empty()) static_cast<void>(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     return folder;
 }
 
@@ -414,7 +412,7 @@ std::string Program_Merge::path_stack(const std::string& name)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string folder = item_path(kStacks, name);
     // A folder that cannot be made shows in the first save of the stack.
-    if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
+    if (!folder.empty()) static_cast<void>(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     return folder;
 }
 

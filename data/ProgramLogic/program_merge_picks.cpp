@@ -230,7 +230,7 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
     if (!journal.apply(writeTold, why)) {
         // Committed: the next pick write or opening of the merge finishes it.
         const std::string path = unwritten.empty() ? m_mergePath : unwritten;
-        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(path) +
+        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(path)) +
                         "; the merge finishes the write when it is next opened",
                     path);
     }
@@ -276,10 +276,12 @@ bool Program_Merge::picks_gather_commit(const std::vector<PickHistoryEntry>& ent
     if (!valid()) return fail("the merge is not open", std::string());
     if (gathered == 0) {
         for (const PickHistoryEntry& e : entries)
-            if (!pickModHistory_append(e.column, e.action, e.file))
+            if (!pickModHistory_append(e.column, e.action, e.file)) {
+                const std::string failed = saveFailure();
                 return fail("the pick history could not be written: " +
-                                VelmoraFileSystem::instance().failure_reason(saveFailure()),
-                            saveFailure());
+                                VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(failed)),
+                            failed);
+            }
         return true;
     }
     std::string unwritten;
@@ -297,7 +299,7 @@ bool Program_Merge::picks_gather_commit(const std::vector<PickHistoryEntry>& ent
     for (const PickHistoryEntry& e : entries) pick_version_touched(e.column);
     if (!journal->apply(writeTold, why)) {
         const std::string path = unwritten.empty() ? m_mergePath : unwritten;
-        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(path) +
+        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(path)) +
                         "; the merge finishes the write when it is next opened",
                     path);
     }
@@ -440,8 +442,8 @@ bool Program_Merge::pickModHistory_append(const std::string& name, const std::st
     t.putString(row, t.column_index("Name", -1), name);
     t.putString(row, t.column_index("Action", -1), action);
     t.putString(row, t.column_index("File", -1), file);
-    const std::string path = this->file("PickModHistory.tbl");
-    if (!saved(VelmoraFileSystem::instance().table_save(path, m_pickModHistory), path)) return false;
+    const RootPath path = this->file("PickModHistory.tbl");
+    if (!saved(VelmoraFileSystem::instance().table_save(path, m_pickModHistory), path.text())) return false;
     pick_version_touched(name);
     return true;
 }
@@ -502,7 +504,7 @@ std::string Program_Merge::pick_version_last()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!valid()) return std::string();
     // Another process (a flow or picking job) may have written it since.
-    const std::string path = file(kPickVersionLastFile);
+    const RootPath path = file(kPickVersionLastFile);
     if (VelmoraFileSystem::instance().file_exists(path)) {
         const auto record = VelmoraFileSystem::instance().dataStore_read(path);
         if (record && record->value_exists(kPickVersionKey)) {

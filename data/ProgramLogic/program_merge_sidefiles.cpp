@@ -14,6 +14,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <cmath>
 #include <iostream>
@@ -76,15 +77,15 @@ std::shared_ptr<Polygon> Program_Merge::polygon()
 void Program_Merge::polygon_load()
 {
     auto polygon = std::make_shared<Polygon>();
-    const std::string path = file(kPolygonFile);
-    if (!path.empty() && fs().file_exists(path)) polygon->readCSV(path);
+    const RootPath path = file(kPolygonFile);
+    if (path.valid() && fs().file_exists(path)) polygon->readCSV(path.text());
     m_polygon = polygon;
 }
 
 bool Program_Merge::polygon_set(const std::shared_ptr<Polygon>& polygon)
 {
     m_polygon = polygon ? polygon : std::make_shared<Polygon>();
-    const std::string path = file(kPolygonFile);
+    const std::string path = file(kPolygonFile).text();
     return !valid() || saved(m_polygon->saveCSV(path), path);
 }
 
@@ -162,13 +163,14 @@ std::shared_ptr<Location> Program_Merge::location_nearest(double x, double y)
 void Program_Merge::locations_load()
 {
     m_locations.clear();
-    if (valid()) Location::locations_read(file(kLocationsFile), m_locations);
+    if (valid()) Location::locations_read(file(kLocationsFile).text(), m_locations);
 }
 
 bool Program_Merge::locations_save()
 {
     if (!valid()) return true;
-    return saved(Location::locations_save(file(kLocationsFile), m_locations), file(kLocationsFile));
+    const std::string path = file(kLocationsFile).text();
+    return saved(Location::locations_save(path, m_locations), path);
 }
 
 bool Program_Merge::locations_import_csv(const std::string& path, bool& stored)
@@ -179,7 +181,7 @@ bool Program_Merge::locations_import_csv(const std::string& path, bool& stored)
     std::vector<std::shared_ptr<Location>> read;
     bool placed = false;
     std::vector<std::string> lines;
-    fs().text_read(path, lines, false);
+    fs().text_read(VelmoraAppData::root_path_of(path), lines, false);
     std::shared_ptr<Location> current;
     for (const std::string& line : lines) {
         std::vector<std::string> tokens;
@@ -216,8 +218,8 @@ bool Program_Merge::locations_clear()
 void Program_Merge::moveoutTrend_load()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto read = [](const std::string& path) -> std::shared_ptr<Buffer> {
-        if (path.empty() || !fs().file_exists(path)) return nullptr;
+    const auto read = [](const RootPath& path) -> std::shared_ptr<Buffer> {
+        if (!path.valid() || !fs().file_exists(path)) return nullptr;
         bool ok = false;
         auto buffer = fs().buffer_read_file(path, &ok);
         return ok ? buffer : nullptr;
@@ -246,11 +248,13 @@ bool Program_Merge::moveoutTrend_save()
     if (valid()) {
         auto trend = std::make_shared<Buffer>(1000);
         m_moveoutTrend->serialize(trend);
-        stored = saved(fs().buffer_save_file(file(kTrendFile), trend, true), file(kTrendFile));
+        const RootPath trendFile = file(kTrendFile);
+        stored = saved(fs().buffer_save_file(trendFile, trend, true), trendFile.text());
         if (stored) {
             auto azimuth = std::make_shared<Buffer>(1000);
             m_moveoutTrendAzimuth->serialize(azimuth);
-            stored = saved(fs().buffer_save_file(file(kTrendAzimuthFile), azimuth, true), file(kTrendAzimuthFile));
+            const RootPath azimuthFile = file(kTrendAzimuthFile);
+            stored = saved(fs().buffer_save_file(azimuthFile, azimuth, true), azimuthFile.text());
         }
     }
     Q_EMIT signal_trend_modified();
@@ -265,7 +269,8 @@ std::vector<std::string> Program_Merge::notes_text()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_notes.clear();
-    if (valid() && fs().dir_exists(m_mergePath)) fs().text_read(file(kNotesFile), m_notes, false);
+    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+        fs().text_read(file(kNotesFile), m_notes, false);
     return m_notes;
 }
 
@@ -283,8 +288,10 @@ bool Program_Merge::notes_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     bool stored = true;
-    if (valid() && fs().dir_exists(m_mergePath))
-        stored = saved(fs().text_save(file(kNotesFile), m_notes), file(kNotesFile));
+    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath))) {
+        const RootPath notes = file(kNotesFile);
+        stored = saved(fs().text_save(notes, m_notes), notes.text());
+    }
     Q_EMIT signal_notes_changed();
     return stored;
 }
@@ -305,7 +312,8 @@ std::vector<std::string> Program_Merge::history_text()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_history.clear();
-    if (valid() && fs().dir_exists(m_mergePath)) fs().text_read(file(kHistoryFile), m_history, false);
+    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+        fs().text_read(file(kHistoryFile), m_history, false);
     if (!m_history.empty() && !isHistoryTitle(m_history.front())) m_history.clear();
     if (m_history.empty()) {
         m_history = {kHistoryTitle, "This does NOT list processing flow modifications", kBlankLine};
@@ -319,7 +327,8 @@ void Program_Merge::history_save()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // The merge's log of what was done: the operations it describes answer
     // for their own files, and the file layer reports a failure here.
-    if (valid() && fs().dir_exists(m_mergePath)) static_cast<void>(fs().text_save(file(kHistoryFile), m_history));
+    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+        static_cast<void>(fs().text_save(file(kHistoryFile), m_history));
     Q_EMIT signal_history_changed();
 }
 

@@ -314,10 +314,11 @@ std::vector<std::string> Program_Merge::statics_column_list()
     if (!valid()) return result;
     for (const char* kind : {"DelayTime", "VNS", "AANS"}) {
         std::vector<std::string> models;
-        fs().dir_list(file(kind), models);
+        const RootPath kindFolder = file(kind);
+        fs().dir_list(kindFolder, models);
         for (const std::string& model : models) {
             if (!path_name_valid(model)) continue;
-            const std::string folder = VelmoraAppData::root_path_of(file(kind)).child(model).text();
+            const std::string folder = kindFolder.child(model).text();
             for (const std::string& column : TableFileManager::geometry_column_list(folder, true, true))
                 if (staticsColumn(column)) result.push_back(std::string(kind) + "," + model + "," + column);
         }
@@ -327,16 +328,16 @@ std::vector<std::string> Program_Merge::statics_column_list()
 
 std::shared_ptr<DataStore> Program_Merge::staticsOptions_load()
 {
-    const std::string path = file("StaticsOptions");
-    if (path.empty() || !fs().file_exists(path)) return std::make_shared<DataStore>();
+    const RootPath path = file("StaticsOptions");
+    if (!path.valid() || !fs().file_exists(path)) return std::make_shared<DataStore>();
     return fs().dataStore_read(path);
 }
 
 bool Program_Merge::staticsOptions_save(const std::shared_ptr<DataStore>& options)
 {
-    const std::string path = file("StaticsOptions");
+    const RootPath path = file("StaticsOptions");
     if (!options) return true;
-    return !path.empty() && fs().dataStore_save(path, options);
+    return path.valid() && fs().dataStore_save(path, options);
 }
 
 }  // namespace Tarnwick

@@ -62,7 +62,7 @@ std::string last_component(std::string path)
 }
 
 // Removes the folder when nothing is in it.
-void removeIfEmpty(const std::string& folder)
+void removeIfEmpty(const RootPath& folder)
 {
     std::vector<std::string> entries;
     fs().dir_entries(folder, entries);
@@ -155,15 +155,16 @@ bool DatasetBuildFolder::claim(std::string& refusal)
     if (linkedOut(m_path, "folder", refusal)) return false;
     const size_t slash = m_path.rfind('/');
     const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
-    if (fs().link_at(m_path)) {
+    const RootPath at = VelmoraAppData::root_path_of(m_path);
+    if (fs().link_at(at)) {
         refusal = "the dataset folder is a symbolic link: " + m_path;
         return false;
     }
-    if (fs().entry_at(m_path) && !fs().dir_exists(m_path)) {
+    if (fs().entry_at(at) && !fs().dir_exists(at)) {
         refusal = "the dataset path is no folder: " + m_path;
         return false;
     }
-    if (fs().file_exists(VelmoraAppData::root_path_of(m_path).child(SeismicDatasetBuilder::kInformation))) {
+    if (fs().file_exists(at.child(SeismicDatasetBuilder::kInformation))) {
         refusal = "the dataset exists already: " + m_path;
         return false;
     }
@@ -171,7 +172,7 @@ bool DatasetBuildFolder::claim(std::string& refusal)
         refusal = "the dataset folder is not empty: " + m_path;
         return false;
     }
-    if (parent.empty() || !fs().dir_create(parent)) {
+    if (parent.empty() || !fs().dir_create(VelmoraAppData::root_path_of(parent))) {
         refusal = "cannot create the dataset folder: " + m_path;
         return false;
     }
@@ -183,9 +184,10 @@ bool DatasetBuildFolder::claim(std::string& refusal)
 
 bool DatasetBuildFolder::name_taken(const std::string& path)
 {
-    if (fs().link_at(path) || (fs().file_exists(path) && !fs().dir_exists(path))) return true;
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    if (fs().link_at(at) || (fs().file_exists(at) && !fs().dir_exists(at))) return true;
     std::vector<std::string> entries;
-    if (fs().file_exists(path)) fs().dir_entries(path, entries);
+    if (fs().file_exists(at)) fs().dir_entries(at, entries);
     return !entries.empty();
 }
 
@@ -202,14 +204,15 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         if (!path_name_stored(name)) continue;
         const RootPath folder = parentFolder.child(name);
         const std::string& path = folder.text();
-        const std::string lockPath = folder.child(kBuildLock).text();
-        if (fs().link_at(path) || !fs().plain_file_at(lockPath)) continue;
+        const RootPath lockFile = folder.child(kBuildLock);
+        const std::string& lockPath = lockFile.text();
+        if (fs().link_at(folder) || !fs().plain_file_at(lockFile)) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;
         int lock = build_lock_take(lockPath, false, busy);
         if (lock < 0) continue;
         std::vector<std::string> entries;
-        fs().dir_entries(path, entries);
+        fs().dir_entries(folder, entries);
         const bool ours = std::all_of(entries.begin(), entries.end(), [](const std::string& e) { return build_entry(e); });
         // Finished but for its lock: a build killed once its merge was in
         // place keeps it, and loses the lock file now.
@@ -230,15 +233,14 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
             if (entry == kBuildLock) continue;
             const RootPath entryPath = folder.child(entry);
             if (!entryPath.valid()) continue;
-            const std::string& at = entryPath.text();
-            if (fs().dir_exists(at) && !fs().link_at(at))
-                fs().dir_remove_within(path, at);
+            if (fs().dir_exists(entryPath) && !fs().link_at(entryPath))
+                fs().dir_remove_within(folder, entryPath);
             else
-                fs().file_remove(at);
+                fs().file_remove(entryPath);
         }
         build_lock_drop(lock, lockPath);
-        removeIfEmpty(path);
-        if (!fs().dir_exists(path)) ++removed;
+        removeIfEmpty(folder);
+        if (!fs().dir_exists(folder)) ++removed;
     }
     return removed;
 }
@@ -255,7 +257,8 @@ bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::s
         // An empty folder gives way (a build of an earlier version killed
         // between making its folder and locking it left it); rmdir takes
         // nothing else.
-        if (fs().dir_exists(m_path) && !fs().link_at(m_path)) static_cast<void>(::rmdir(m_path.c_str()));
+        const RootPath at = VelmoraAppData::root_path_of(m_path);
+        if (fs().dir_exists(at) && !fs().link_at(at)) static_cast<void>(::rmdir(m_path.c_str()));
         if (m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept)) return true;
         if (!m_claim->claimed() || !next) break;
         m_path = next(k);
@@ -288,16 +291,16 @@ DatasetBuildFile::~DatasetBuildFile() = default;
 namespace {
 
 // An SQLite dataset's file and the side files SQLite keeps beside it.
-std::vector<std::string> databaseFiles(const std::string& path)
+std::vector<RootPath> databaseFiles(const RootPath& path)
 {
-    std::vector<std::string> files = {path};
-    for (const char* side : DatasetBuildFile::kSideSuffixes) files.push_back(path + side);
+    std::vector<RootPath> files = {path};
+    for (const char* side : DatasetBuildFile::kSideSuffixes) files.push_back(path.suffixed(side));
     return files;
 }
 
-bool databaseAt(const std::string& path)
+bool databaseAt(const RootPath& path)
 {
-    for (const std::string& file : databaseFiles(path))
+    for (const RootPath& file : databaseFiles(path))
         if (fs().entry_at(file)) return true;
     return false;
 }
@@ -306,7 +309,8 @@ bool databaseAt(const std::string& path)
 
 bool DatasetBuildFile::name_taken(const std::string& path)
 {
-    return databaseAt(path) || fs().entry_at(path + kBuildLockSuffix);
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    return databaseAt(at) || fs().entry_at(at.suffixed(kBuildLockSuffix));
 }
 
 const std::string& DatasetBuildFile::path() const { return claimed() ? m_building : m_path; }
@@ -323,7 +327,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
     }
     const size_t slash = m_path.rfind('/');
     const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
-    if (parent.empty() || !path_name_valid(m_name) || !fs().dir_exists(parent)) {
+    if (parent.empty() || !path_name_valid(m_name) || !fs().dir_exists(VelmoraAppData::root_path_of(parent))) {
         refusal = "cannot write beside the dataset file " + m_path;
         return false;
     }
@@ -366,13 +370,16 @@ void DatasetBuildFile::discard()
 
 bool DatasetBuildFile::remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse)
 {
-    const std::string lockPath = path + kBuildLockSuffix;
-    if (fs().link_at(lockPath) || !fs().plain_file_at(lockPath) || fs().link_at(path) || fs().dir_exists(path)) return false;
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    const RootPath lockFile = at.suffixed(kBuildLockSuffix);
+    const std::string& lockPath = lockFile.text();
+    if (fs().link_at(lockFile) || !fs().plain_file_at(lockFile) || fs().link_at(at) || fs().dir_exists(at))
+        return false;
     // Taken only from a process that no longer runs, however old.
     bool busy = false;
     int lock = build_lock_take(lockPath, false, busy);
     if (lock < 0) return false;
-    const bool existed = fs().file_exists(path);
+    const bool existed = fs().file_exists(at);
     // Whole but for its lock: a build killed once its merge was in place
     // keeps it, and loses the lock file now.
     if (existed && inUse && inUse(path)) {
@@ -382,25 +389,26 @@ bool DatasetBuildFile::remove_unheld(const std::string& path, const std::functio
     if (existed) std::cout << "DatasetBuildFile: removing the interrupted build " << path << std::endl;
     // The database and its side files go, then the lock (held all the
     // while, so that a removal killed half way is taken up by the next one).
-    for (const std::string& file : databaseFiles(path))
+    for (const RootPath& file : databaseFiles(at))
         if (!fs().link_at(file) && fs().plain_file_at(file)) fs().file_remove(file);
     build_lock_drop(lock, lockPath);
-    return existed && !fs().entry_at(path);
+    return existed && !fs().entry_at(at);
 }
 
 int DatasetBuildFile::remove_interrupted(const std::string& parent,
                                          const std::function<bool(const std::string&)>& inUse)
 {
     int removed = BuildClaim::sweep_held(parent, inUse);
+    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
     std::vector<std::string> entries;
-    fs().dir_entries(parent, entries);
+    fs().dir_entries(parentFolder, entries);
     const std::string suffix = kBuildLockSuffix;
     for (const std::string& name : entries) {
         // A claim's own lock file ends alike, and is the sweep's.
         if (name.size() <= suffix.size() || !string_ends_with(name, suffix) || BuildClaim::claim_entry(name)) continue;
         const std::string built = name.substr(0, name.size() - suffix.size());
         if (!path_name_stored(built)) continue;
-        if (remove_unheld(VelmoraAppData::root_path_of(parent).child(built).text(), inUse)) ++removed;
+        if (remove_unheld(parentFolder.child(built).text(), inUse)) ++removed;
     }
     return removed;
 }
@@ -410,6 +418,11 @@ int DatasetBuildFile::remove_interrupted(const std::string& parent,
 // ============================================================================
 
 bool SeismicDatasetBuilder::lookup_save(const std::string& path, const std::map<int64_t, int64_t>& lookup)
+{
+    return lookup_save(VelmoraAppData::root_path_of(path), lookup);
+}
+
+bool SeismicDatasetBuilder::lookup_save(const RootPath& path, const std::map<int64_t, int64_t>& lookup)
 {
     auto b = std::make_shared<Buffer>(16 + 16 * lookup.size());
     Buffer::putInt64Map(lookup, b);
@@ -424,17 +437,32 @@ bool SeismicDatasetBuilder::information_save(const std::string& folder, const st
 
 std::string SeismicDatasetBuilder::gathers_data_path(const std::string& folder, const std::string& order)
 {
-    return VelmoraAppData::root_path_of(folder).child(gathersName(order, kGathersData)).text();
+    return gathers_data_file(VelmoraAppData::root_path_of(folder), order).text();
+}
+
+RootPath SeismicDatasetBuilder::gathers_data_file(const RootPath& folder, const std::string& order)
+{
+    return folder.child(gathersName(order, kGathersData));
 }
 
 std::string SeismicDatasetBuilder::gathers_offset_path(const std::string& folder, const std::string& order)
 {
-    return VelmoraAppData::root_path_of(folder).child(gathersName(order, kGathersOffset)).text();
+    return gathers_offset_file(VelmoraAppData::root_path_of(folder), order).text();
+}
+
+RootPath SeismicDatasetBuilder::gathers_offset_file(const RootPath& folder, const std::string& order)
+{
+    return folder.child(gathersName(order, kGathersOffset));
 }
 
 std::string SeismicDatasetBuilder::gathers_count_path(const std::string& folder, const std::string& order)
 {
-    return VelmoraAppData::root_path_of(folder).child(gathersName(order, kGathersCount)).text();
+    return gathers_count_file(VelmoraAppData::root_path_of(folder), order).text();
+}
+
+RootPath SeismicDatasetBuilder::gathers_count_file(const RootPath& folder, const std::string& order)
+{
+    return folder.child(gathersName(order, kGathersCount));
 }
 
 std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const std::string& folder, bool marine,
@@ -493,9 +521,10 @@ int32_t SeismicDatasetBuilder::default_worker_count(unsigned hardwareThreads)
 // ============================================================================
 
 DatasetGatherFile::DatasetGatherFile(const std::string& folder, const std::string& plane)
-    : m_plane(plane), m_dataPath(SeismicDatasetBuilder::gathers_data_path(folder, plane)),
-      m_offsetPath(SeismicDatasetBuilder::gathers_offset_path(folder, plane)),
-      m_countPath(SeismicDatasetBuilder::gathers_count_path(folder, plane)),
+    : m_plane(plane),
+      m_dataPath(SeismicDatasetBuilder::gathers_data_file(VelmoraAppData::root_path_of(folder), plane)),
+      m_offsetPath(SeismicDatasetBuilder::gathers_offset_file(VelmoraAppData::root_path_of(folder), plane)),
+      m_countPath(SeismicDatasetBuilder::gathers_count_file(VelmoraAppData::root_path_of(folder), plane)),
       m_blob(std::make_shared<Buffer>(kBufferBytes)), m_pending(std::make_shared<Buffer>(kBufferBytes))
 {
 }
@@ -742,7 +771,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
             report_once("gather IDs repeat: a later gather replaces the samples of an earlier one of its ID");
         m_gathers->queue(id, bytes);
         if (m_gathers->full() && !m_gathers->flush()) {
-            fail("cannot write the gathers file " + m_gathers->m_dataPath);
+            fail("cannot write the gathers file " + m_gathers->m_dataPath.text());
             return;
         }
     }
@@ -865,14 +894,14 @@ bool SeismicDatasetBuilder::finish()
         VELMORA_REPORT("dataset not finished, no information record written: " + m_path);
         return false;
     }
-    if (m_isSqlite && !fs().file_exists(build_path())) {
+    if (m_isSqlite && !fs().file_exists(VelmoraAppData::root_path_of(build_path()))) {
         fail("no traces were added: no dataset written at " + m_path);
         return false;
     }
 
     if (m_isBinary && m_hasSeismic) {
         if (!m_gathers->flush()) {
-            fail("cannot write the gathers file " + m_gathers->m_dataPath);
+            fail("cannot write the gathers file " + m_gathers->m_dataPath.text());
             return false;
         }
         if (!m_gathers->save_lookups()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,9 +54,9 @@ public:
     static constexpr uint64_t kBatchReserveBytes = uint64_t(64) << 20;
 
     std::string m_plane;
-    std::string m_dataPath;
-    std::string m_offsetPath;
-    std::string m_countPath;
+    RootPath m_dataPath;
+    RootPath m_offsetPath;
+    RootPath m_countPath;
     std::shared_ptr<Buffer> m_blob;
     std::shared_ptr<Buffer> m_pending;
     std::map<int64_t, int64_t> m_offsets;
@@ -295,12 +297,17 @@ public:
     // ---- the binary dataset folder --------------------------------------------
     // The lookup record of one gathers file, replacing the file.
     [[nodiscard]] static bool lookup_save(const std::string& path, const std::map<int64_t, int64_t>& lookup);
+    [[nodiscard]] static bool lookup_save(const RootPath& path, const std::map<int64_t, int64_t>& lookup);
     // The information record of a binary dataset folder.
     [[nodiscard]] static bool information_save(const std::string& folder, const std::shared_ptr<DataStore>& record);
     // "Shot" gives "<folder>/ShotGathers.data" and so on.
     static std::string gathers_data_path(const std::string& folder, const std::string& order);
     static std::string gathers_offset_path(const std::string& folder, const std::string& order);
     static std::string gathers_count_path(const std::string& folder, const std::string& order);
+    // The same as paths of the file layer.
+    static RootPath gathers_data_file(const RootPath& folder, const std::string& order);
+    static RootPath gathers_offset_file(const RootPath& folder, const std::string& order);
+    static RootPath gathers_count_file(const RootPath& folder, const std::string& order);
     // The hardware thread count clamped to 4 .. 16.
     static int32_t default_worker_count(unsigned hardwareThreads);
     // The folder's new trace table "DiskTable" with the columns ShotID,

@@ -510,7 +510,10 @@ TEST_F(MonitorTest, HandsOnEachNewFileOnce)
     for (int i = 0; i < 6; ++i) write(folderA, std::to_string(3000 + i) + "_lock", "x");
     write(folderA, "2002", "short");  // eight bytes or less: not a message
     write(folderA, "2003", QByteArray(static_cast<int>(IPC::kMaxMessageFile) + 1, 'x'));
+    write(folderA, "2004:1", valid("refused name"));  // a name no sender gives
+    const int64_t reportsBefore = ErrorReporter::instance().errorCount();
     EXPECT_EQ(scan(folderA), std::vector<std::string>{"a1"});
+    EXPECT_EQ(ErrorReporter::instance().errorCount(), reportsBefore) << "a file of another's name is no report";
     EXPECT_TRUE(scan(folderA).empty()) << "read once";
     EXPECT_EQ(monitor->readFailures(), 0) << "lock files are not failed reads";
 
