@@ -213,7 +213,8 @@ std::vector<Range>& cmpRanges()
             const int32_t inl = x(random), xl = y(random);
             const auto& column = sort.m_columns[inl];
             if (!column || column->fold(xl) <= 0) continue;
-            out.push_back({column->m_dataPath, column->m_offset[xl], column->fold(xl) * bytesPerRecord(), inl, xl});
+            out.push_back(
+                {column->m_dataPath.text(), column->m_offset[xl], column->fold(xl) * bytesPerRecord(), inl, xl});
         }
         return out;
     }();

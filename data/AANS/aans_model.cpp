@@ -12,6 +12,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <iostream>
@@ -41,7 +42,7 @@ std::string AANS_Model::newModelFolder(const std::shared_ptr<Program_Merge>& mer
     if (!merge) return std::string();
     const std::string folder = merge->path_aans(name);
     if (folder.empty()) return std::string();
-    if (!VelmoraFileSystem::instance().dir_create(folder)) {
+    if (!VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder))) {
         VELMORA_REPORT("AANS_Model: cannot create " + folder);
         return std::string();
     }
@@ -199,7 +200,8 @@ bool AANS_Model::threeD_save()
         if (kv.second && !isUnsavedArray(kv.first)) m_saveList.push_back(kv.first);
     auto buffer = std::make_shared<Buffer>(10000000);
     columns_serialize(buffer);
-    const bool ok = saved(VelmoraFileSystem::instance().buffer_save_file(arrayFile(), buffer, true), arrayFile());
+    const RootPath file = VelmoraAppData::root_path_of(arrayFile());
+    const bool ok = saved(VelmoraFileSystem::instance().buffer_save_file(file, buffer, true), arrayFile());
     if (!ok) VELMORA_REPORT("AANS_Model::threeD_save could not write " + arrayFile());
     m_saveList.clear();
     return ok;
@@ -211,9 +213,10 @@ void AANS_Model::threeD_read()
     auto& fs = VelmoraFileSystem::instance();
     // The file layer answers a missing file with four zero bytes, which
     // would read as a file of no arrays.
-    if (!fs.file_exists(arrayFile())) return;
+    const RootPath file = VelmoraAppData::root_path_of(arrayFile());
+    if (!fs.file_exists(file)) return;
     bool ok = false;
-    const auto buffer = fs.buffer_read_file(arrayFile(), &ok);
+    const auto buffer = fs.buffer_read_file(file, &ok);
     if (!ok || !buffer) {
         VELMORA_REPORT("AANS_Model::threeD_read could not read " + arrayFile());
         m_partsDamaged.push_back(std::string(kArrayFile) + " is damaged");

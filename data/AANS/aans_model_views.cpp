@@ -494,7 +494,8 @@ bool AANS_Model::residual_tables(const std::string& folder, bool adopt, bool fla
     const std::string oldFolder = m_folder;
     const bool oldExists = m_folderExists;
     auto& fs = VelmoraFileSystem::instance();
-    if (folder.empty() || !fs.dir_create(folder)) {
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    if (folder.empty() || !fs.dir_create(at)) {
         VELMORA_REPORT("AANS_Model::residual_tables cannot create \"" + folder + "\"");
         return saved(false, folder);
     }
@@ -502,7 +503,6 @@ bool AANS_Model::residual_tables(const std::string& folder, bool adopt, bool fla
     m_folderExists = true;
     // After a failed write the rest would fail alike: nothing more is tried.
     bool ok = Model_Base::save() && threeD_save();
-    const RootPath at = VelmoraAppData::root_path_of(folder);
     const std::string shotFolder = at.child("ShotTable").text();
     const std::string stationFolder = at.child("StationTable").text();
     auto shots = std::make_shared<TableFileManager>(shotFolder, "Shot");

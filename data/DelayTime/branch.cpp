@@ -10,6 +10,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -368,7 +369,7 @@ bool Branch::csv_write(const std::string& path) const
         }
         if (written) ++number;
     }
-    return VelmoraFileSystem::instance().text_save(path, lines);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
 }
 
 namespace {
@@ -391,7 +392,7 @@ bool Branch::csv_read(const std::string& path)
 {
     m_readSkipped.clear();
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     if (lines.empty()) return false;
     m_list.clear();
     int64_t previous = -999889;

@@ -11,6 +11,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <iostream>
 
@@ -97,7 +98,8 @@ bool Model_DT::branch_save()
     if (!m_folderExists) return true;
     if (!saved(m_branch->csv_write(path_branchCsv()), path_branchCsv())) return false;
     m_description->branch_set("Branch", m_branch);
-    return saved(VelmoraFileSystem::instance().dataStore_save(path_description(), m_description), path_description());
+    const RootPath description = VelmoraAppData::root_path_of(path_description());
+    return saved(VelmoraFileSystem::instance().dataStore_save(description, m_description), path_description());
 }
 
 bool Model_DT::save()

@@ -96,7 +96,7 @@ GravityGrid::GravityGrid(double originX, double originY, double binSize, int32_t
 
 GravityGrid::GravityGrid(const std::string& path) : m_path(path)
 {
-    m_description = fs().dataStore_read(path);
+    m_description = fs().dataStore_read(VelmoraAppData::root_path_of(path));
     load();
 }
 
@@ -117,7 +117,7 @@ bool GravityGrid::save()
     m_description->value_set_double("BinSize", m_binSize);
     m_description->arrayDouble2D_set("Array", m_values);
     m_description->arrayBool2D_set("Valid", m_valid);
-    return fs().dataStore_save(m_path, m_description);
+    return fs().dataStore_save(VelmoraAppData::root_path_of(m_path), m_description);
 }
 
 double GravityGrid::node_x(int i) const
@@ -163,9 +163,11 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, co
                        " by " + std::to_string(binCountY) + " nodes");
         return;
     }
-    m_valid = fs().dir_create(path);
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    m_valid = fs().dir_create(folder);
     if (!m_valid) return;
-    m_descriptionPath = VelmoraAppData::root_path_of(m_path).child(kDescription).text();
+    const RootPath description = folder.child(kDescription);
+    m_descriptionPath = description.text();
     m_originX = originX;
     m_originY = originY;
     m_binSize = binSize;
@@ -179,16 +181,18 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, co
     m_description->value_set_int("m_binCountX", binCountX);
     m_description->value_set_int("m_binCountY", binCountY);
     // A binning without its description is no binning.
-    m_valid = fs().dataStore_save(m_descriptionPath, m_description);
+    m_valid = fs().dataStore_save(description, m_description);
 }
 
 GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
     : m_path(path), m_description(std::make_shared<DataStore>())
 {
-    m_valid = fs().dir_create(path);
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    m_valid = fs().dir_create(folder);
     if (!m_valid) return;
-    m_descriptionPath = VelmoraAppData::root_path_of(m_path).child(kDescription).text();
-    m_description = fs().dataStore_read(m_descriptionPath);
+    const RootPath description = folder.child(kDescription);
+    m_descriptionPath = description.text();
+    m_description = fs().dataStore_read(description);
     m_name = m_description->value_get("m_name", "err");
     m_originX = m_description->value_get_double("m_originX", 0.0);
     m_originY = m_description->value_get_double("m_originY", 0.0);
@@ -199,17 +203,17 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
 
 std::string GravityProject_BinnedData::subfolder_path(const std::string& name)
 {
-    const std::string folder = VelmoraAppData::root_path_of(m_path).child(name).text();
+    const RootPath folder = VelmoraAppData::root_path_of(m_path).child(name);
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     static_cast<void>(fs().dir_create(folder));
-    return folder;
+    return folder.text();
 }
 
 std::vector<std::string> GravityProject_BinnedData::grid_list()
 {
     std::vector<std::string> names;
-    fs().file_list(subfolder_path(kGrids), "", names);
+    fs().file_list(VelmoraAppData::root_path_of(subfolder_path(kGrids)), "", names);
     return names;
 }
 
@@ -219,9 +223,9 @@ std::shared_ptr<GravityGrid> GravityProject_BinnedData::grid_open(const std::str
         VELMORA_REPORT("Refused grid name \"" + name_printable(gridName) + "\"");
         return std::make_shared<GravityGrid>(std::string());
     }
-    const std::string file = VelmoraAppData::root_path_of(subfolder_path(kGrids)).child(gridName).text();
-    if (!fs().file_exists(file)) std::cout << "GravityProject_BinnedData::grid_open ERROR " << file << std::endl;
-    return std::make_shared<GravityGrid>(file);
+    const RootPath file = VelmoraAppData::root_path_of(subfolder_path(kGrids)).child(gridName);
+    if (!fs().file_exists(file)) std::cout << "GravityProject_BinnedData::grid_open ERROR " << file.text() << std::endl;
+    return std::make_shared<GravityGrid>(file.text());
 }
 
 bool GravityProject_BinnedData::grid_add(const std::string& importedName, const std::shared_ptr<Table>& points)
@@ -254,7 +258,7 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
                        "\" is not one of the known data roots");
         return;
     }
-    if (!fs().dir_exists(root)) {
+    if (!fs().dir_exists(VelmoraAppData::root_path(root))) {
         VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": the data root \"" + root +
                        "\" is not a folder");
         return;
@@ -262,14 +266,16 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
     const std::string path = VelmoraAppData::gravityProject_path_get(root, name);
     if (path.empty()) return;
     // A project whose folder cannot be made stays not valid.
-    if (!fs().dir_create(path)) {
-        VELMORA_REPORT("Cannot create gravity project folder " + path + ": " + fs().failure_reason(path));
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    if (!fs().dir_create(folder)) {
+        VELMORA_REPORT("Cannot create gravity project folder " + path + ": " + fs().failure_reason(folder));
         return;
     }
     m_path = path;
-    m_descriptionPath = VelmoraAppData::root_path_of(m_path).child(kDescription).text();
-    if (fs().file_exists(m_descriptionPath)) {
-        if (auto stored = fs().dataStore_read(m_descriptionPath)) m_description = stored;
+    const RootPath description = folder.child(kDescription);
+    m_descriptionPath = description.text();
+    if (fs().file_exists(description)) {
+        if (auto stored = fs().dataStore_read(description)) m_description = stored;
     } else {
         m_description->value_set(kName, name);
         m_description->value_set(Hdr::Time, time_now_string());
@@ -280,10 +286,10 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
     if (!m_rangeY) m_rangeY = std::make_shared<Bounds>();
 
     std::vector<std::string> bins;
-    fs().dir_list(subfolder_path(kBinnedData), bins);
+    const RootPath binnings = VelmoraAppData::root_path_of(subfolder_path(kBinnedData));
+    fs().dir_list(binnings, bins);
     for (const std::string& bin : bins) {
-        const std::string folder = VelmoraAppData::root_path_of(subfolder_path(kBinnedData)).child(bin).text();
-        auto binning = std::make_shared<GravityProject_BinnedData>(folder);
+        auto binning = std::make_shared<GravityProject_BinnedData>(binnings.child(bin).text());
         if (binning->m_valid) m_binnedData.push_back(binning);
     }
     if (m_description->value_exists(kMergeRoot)) {
@@ -301,7 +307,8 @@ GravityProject::~GravityProject() = default;
 
 bool GravityProject::exists(const std::string& root, const std::string& name)
 {
-    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root) || !fs().dir_exists(root)) return false;
+    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root) || !fs().dir_exists(VelmoraAppData::root_path(root)))
+        return false;
     const std::vector<std::string> names = VelmoraAppData::gravityProject_list(root);
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -317,7 +324,7 @@ std::shared_ptr<Program_Merge> GravityProject::merge_open(const std::string& roo
 {
     // The stored or given root must be a folder already: nothing is created
     // elsewhere on its behalf.
-    if (!nameAccepted("merge", mergeName) || !fs().dir_exists(root)) return nullptr;
+    if (!nameAccepted("merge", mergeName) || !fs().dir_exists(VelmoraAppData::root_path_of(root))) return nullptr;
     const std::string folder = VelmoraAppData::merge_path_get(root, mergeName);
     std::cout << "GravityProject::merge_open " << mergeName << " " << root << " " << folder << std::endl;
     // A folder without its description is no merge: nothing is made in it.
@@ -335,7 +342,7 @@ bool GravityProject::description_save()
     if (!valid()) return true;
     m_description->bounds_set(kRangeX, m_rangeX);
     m_description->bounds_set(kRangeY, m_rangeY);
-    return fs().dataStore_save(m_descriptionPath, m_description);
+    return fs().dataStore_save(VelmoraAppData::root_path_of(m_descriptionPath), m_description);
 }
 
 std::string GravityProject::units()
@@ -346,11 +353,11 @@ std::string GravityProject::units()
 std::string GravityProject::subfolder_path(const std::string& name)
 {
     if (!valid() || !nameAccepted("folder", name)) return std::string();
-    const std::string folder = VelmoraAppData::root_path_of(m_path).child(name).text();
+    const RootPath folder = VelmoraAppData::root_path_of(m_path).child(name);
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     static_cast<void>(fs().dir_create(folder));
-    return folder;
+    return folder.text();
 }
 
 bool GravityProject::merge_select(const std::string& root, const std::string& mergeName)
@@ -369,14 +376,14 @@ bool GravityProject::merge_select(const std::string& root, const std::string& me
 std::vector<std::string> GravityProject::imported_list()
 {
     std::vector<std::string> names;
-    if (valid()) fs().file_list(subfolder_path(kImported), "", names);
+    if (valid()) fs().file_list(VelmoraAppData::root_path_of(subfolder_path(kImported)), "", names);
     return names;
 }
 
 std::shared_ptr<Table> GravityProject::imported_get(const std::string& importedName)
 {
     if (valid() && nameAccepted("imported table", importedName)) {
-        const std::string file = VelmoraAppData::root_path_of(subfolder_path(kImported)).child(importedName).text();
+        const RootPath file = VelmoraAppData::root_path_of(subfolder_path(kImported)).child(importedName);
         if (fs().file_exists(file)) {
             if (auto t = fs().table_read(file); t && t->record_ok()) return t;
         }
@@ -450,18 +457,18 @@ std::shared_ptr<GravityProject_BinnedData> GravityProject::binnedData_get(const 
 std::vector<std::string> GravityProject::model_list()
 {
     std::vector<std::string> names;
-    if (valid()) fs().dir_list(subfolder_path(kModels), names);
+    if (valid()) fs().dir_list(VelmoraAppData::root_path_of(subfolder_path(kModels)), names);
     return names;
 }
 
 std::string GravityProject::model_path(const std::string& modelName)
 {
     if (!valid() || !nameAccepted("model", modelName)) return std::string();
-    const std::string folder = VelmoraAppData::root_path_of(subfolder_path(kModels)).child(modelName).text();
+    const RootPath folder = VelmoraAppData::root_path_of(subfolder_path(kModels)).child(modelName);
     // A folder that cannot be made leaves a model that is not valid: it has
     // no option record.
     static_cast<void>(fs().dir_create(folder));
-    return folder;
+    return folder.text();
 }
 
 std::shared_ptr<GravityModel> GravityProject::model_open(const std::string& modelName)
@@ -502,8 +509,9 @@ bool GravityProject::scanXYZ(const std::string& folder, const std::string& endin
     if (folder.size() >= 4 && folder.find("ZMAP") != std::string::npos) return true;
     // The folder of XYZ files the user chose, outside the data roots as a
     // rule: its names are taken as they are.
+    const RootPath place = VelmoraAppData::root_path_of(folder);
     std::vector<std::string> subfolders;
-    fs().dir_list(folder, subfolders);
+    fs().dir_list(place, subfolders);
     for (const std::string& sub : subfolders) {
         const std::string path = folder + "/" + sub;
         // Linked folders are not followed: a link back up the tree would
@@ -512,7 +520,7 @@ bool GravityProject::scanXYZ(const std::string& folder, const std::string& endin
         if (!scanXYZ(path, ending, prefix)) return false;
     }
     std::vector<std::string> files;
-    fs().file_list(folder, ending, files);
+    fs().file_list(place, ending, files);
     // The first import that cannot be stored ends the scan.
     for (const std::string& file : files)
         if (!loadSingleXYZ(folder + "/" + file, prefix, 1.0)) return false;
@@ -527,7 +535,7 @@ bool GravityProject::loadSingleXYZ(const std::string& path, const std::string& p
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos) base = base.substr(0, dot);
     std::vector<std::string> lines;
-    fs().text_read(path, lines, false);
+    fs().text_read(VelmoraAppData::root_path_of(path), lines, false);
     if (lines.empty()) return true;
     const std::string tableName = string_to_lower(prefix + base);
     if (!nameAccepted("imported table", tableName)) return true;

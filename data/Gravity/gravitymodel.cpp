@@ -418,9 +418,9 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
         return;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string optionsFile = VelmoraAppData::root_path_of(path).child(kOptionsFile).text();
+    const RootPath optionsFile = VelmoraAppData::root_path_of(path).child(kOptionsFile);
     if (!fs.file_exists(optionsFile)) {
-        std::cout << "GravityModel::GravityModel no options.data " << optionsFile << std::endl;
+        std::cout << "GravityModel::GravityModel no options.data " << optionsFile.text() << std::endl;
         m_valid = false;
         return;
     }
@@ -436,7 +436,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
     m_bottomTopRatio = options->value_get_double("m_bottomTopRatio", 100.0);
     m_numZ = options->value_get_int_clamped("m_numZ", 10, 1, 100000);
     if (!latticeFits(m_numX, m_numY, m_numZ)) {
-        VELMORA_REPORT("Refused lattice of " + optionsFile + ": " + std::to_string(m_numX) + " x " +
+        VELMORA_REPORT("Refused lattice of " + optionsFile.text() + ": " + std::to_string(m_numX) + " x " +
                        std::to_string(m_numY) + " x " + std::to_string(m_numZ) + " prisms");
         // The refused model holds the default lattice in memory.
         m_numX = m_numY = m_numZ = 10;
@@ -447,14 +447,14 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
     std::cout << "GravityModel::GravityModel m_numY " << m_numY << std::endl;
     std::cout << "GravityModel::GravityModel m_numBuffer " << m_numBuffer << std::endl;
 
-    const std::string gridsFile = VelmoraAppData::root_path_of(path).child(kGridsFile).text();
+    const RootPath gridsFile = VelmoraAppData::root_path_of(path).child(kGridsFile);
     if (fs.file_exists(gridsFile)) {
         bool ok = false;
         auto buffer = fs.buffer_read_file(gridsFile, &ok);
         if (buffer && ok) grids_load(buffer);
-        else VELMORA_REPORT("Cannot read " + gridsFile);
+        else VELMORA_REPORT("Cannot read " + gridsFile.text());
     } else {
-        std::cout << "GravityModel::GravityModel no grids.data " << gridsFile << std::endl;
+        std::cout << "GravityModel::GravityModel no grids.data " << gridsFile.text() << std::endl;
     }
     volumes_load();
     layer_summaries_update();
@@ -482,8 +482,9 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
         return;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_create(path)) {
-        VELMORA_REPORT("Cannot create gravity model folder " + path + ": " + fs.failure_reason(path));
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    if (!fs.dir_create(folder)) {
+        VELMORA_REPORT("Cannot create gravity model folder " + path + ": " + fs.failure_reason(folder));
         m_valid = false;
         return;
     }
@@ -674,7 +675,7 @@ bool GravityModel::lengthsMatch(const std::shared_ptr<Array_Float_3D>& volume) c
 std::shared_ptr<Array_Float_3D> GravityModel::volume_read(const std::string& file)
 {
     bool ok = false;
-    auto b = VelmoraFileSystem::instance().buffer_read_file(file, &ok);
+    auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(file), &ok);
     // The head is checked here, so that a damaged file gives this one report.
     const uint64_t cells = static_cast<uint64_t>(m_numX) * static_cast<uint64_t>(m_numY) *
                            static_cast<uint64_t>(m_numZ);
@@ -698,7 +699,7 @@ std::shared_ptr<Array_Float_3D> GravityModel::volume_get(const std::string& volu
     if (!m_valid) return zeroVolume();
     const std::string file = volume_path(volumeName);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.file_exists(file)) {
+    if (fs.file_exists(VelmoraAppData::root_path_of(file))) {
         auto v = volume_read(file);
         if (!v) {
             v = zeroVolume();
@@ -738,7 +739,8 @@ bool GravityModel::volume_save(const std::string& volumeName)
     }
     auto b = std::make_shared<Buffer>(100000);
     v->serialize(b);
-    return VelmoraFileSystem::instance().buffer_save_file(volume_path(volumeName), b, true);
+    const RootPath file = VelmoraAppData::root_path_of(volume_path(volumeName));
+    return VelmoraFileSystem::instance().buffer_save_file(file, b, true);
 }
 
 void GravityModel::volumes_load()
@@ -747,8 +749,9 @@ void GravityModel::volumes_load()
     m_unreadable.clear();
     if (!m_valid) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.dir_exists(VelmoraAppData::root_path_of(path).child(kVolumesFolder))) return;
-    const std::string file = VelmoraAppData::root_path_of(path).child(kVolumesFile).text();
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    if (fs.dir_exists(folder.child(kVolumesFolder))) return;
+    const RootPath file = folder.child(kVolumesFile);
     if (!fs.file_exists(file)) {
         std::cout << "GravityModel::volumes_load no volumes " << path << std::endl;
         return;
@@ -756,7 +759,7 @@ void GravityModel::volumes_load()
     bool ok = false;
     auto buffer = fs.buffer_read_file(file, &ok);
     if (!buffer || !ok) {
-        VELMORA_REPORT("Cannot read " + file);
+        VELMORA_REPORT("Cannot read " + file.text());
         return;
     }
     Buffer& b = *buffer;
@@ -794,7 +797,7 @@ void GravityModel::volumes_load()
     if (!otherLengths.empty()) {
         std::string names;
         for (const auto& s : otherLengths) names += " " + s;
-        VELMORA_REPORT("bad lengths in " + file + ":" + names);
+        VELMORA_REPORT("bad lengths in " + file.text() + ":" + names);
     }
     volumes_folder();
     // The older file is read again at the next opening as long as no
@@ -802,7 +805,7 @@ void GravityModel::volumes_load()
     // folder away again, so that nothing of the older file is lost.
     for (const auto& entry : volumes)
         if (!m_unreadable.count(entry.first) && !volume_save(entry.first)) {
-            fs.dir_remove_within(path, VelmoraAppData::root_path_of(path).child(kVolumesFolder).text());
+            fs.dir_remove_within(folder, folder.child(kVolumesFolder));
             return;
         }
 }
@@ -818,17 +821,17 @@ bool GravityModel::volume_exists(const std::string& volumeName)
 std::vector<std::string> GravityModel::volume_list()
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(volumes_folder(), "", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(volumes_folder()), "", names);
     return names;
 }
 
 std::string GravityModel::volumes_folder()
 {
-    const std::string folder = VelmoraAppData::root_path_of(path).child(kVolumesFolder).text();
+    const RootPath folder = VelmoraAppData::root_path_of(path).child(kVolumesFolder);
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     if (m_valid) static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
-    return folder;
+    return folder.text();
 }
 
 std::string GravityModel::volume_path(const std::string& volumeName)

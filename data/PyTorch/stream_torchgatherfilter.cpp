@@ -71,7 +71,7 @@ bool Stream_TorchGatherFilter::networkReady()
                                  .child("Torch", torch_model_name("Unet", approach, kernel))
                                  .child(name)
                                  .text();
-    if (!VelmoraFileSystem::instance().file_exists(path)) {
+    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) {
         std::cout << kPrefix << "bad file: " << path << std::endl;
         return false;
     }

@@ -217,7 +217,7 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
         return missing();
     }
     path = folder.child(name).text();
-    if (!VelmoraFileSystem::instance().file_exists(path)) return missing();
+    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) return missing();
 
     try {
         if (modelType == 0) {

@@ -80,7 +80,7 @@ bool TrainingLoop::run(TorchTraining& job, torch::nn::Module& net, const LoopRul
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string prefix = rules.prefix;
-    if (!job.m_priorModelFile.empty() && fs.file_exists(job.m_priorModelFile)) {
+    if (!job.m_priorModelFile.empty() && fs.file_exists(VelmoraAppData::root_path_of(job.m_priorModelFile))) {
         try {
             load_network(net, job.m_priorModelFile, torch::Device(torch::kCPU));
         } catch (const std::exception& e) {
@@ -122,10 +122,11 @@ bool TrainingLoop::run(TorchTraining& job, torch::nn::Module& net, const LoopRul
         job.m_currentShotIndex = 0;
         int pending = 0;
         if (rules.unet) d = TorchTraining_Base::unet_decimation(n, d);
+        const RootPath stop = VelmoraAppData::root_path_of(job.m_stopFile);
         while (job.m_currentShotIndex < n) {
-            if (fs.file_exists(job.m_stopFile)) {
+            if (fs.file_exists(stop)) {
                 save();
-                fs.file_remove(job.m_stopFile);
+                fs.file_remove(stop);
                 if (rules.unet) std::cout << "TorchTraining::train_unet() FileName_Kill" << std::endl;
                 return true;
             }

@@ -287,7 +287,8 @@ void TorchTraining::options_file_save()
     // reads: a write that fails (reported by the file layer) costs the log
     // alone, and the next progress line writes it whole again.
     if (!m_optionsFile.empty())
-        static_cast<void>(VelmoraFileSystem::instance().text_save(m_optionsFile, m_optionLines));
+        static_cast<void>(
+            VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(m_optionsFile), m_optionLines));
 }
 
 bool TorchTraining::prep_file()
@@ -310,10 +311,9 @@ bool TorchTraining::prep_file()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath torch = VelmoraAppData::root_path_of(m_dataRoot).child("Torch");
     const RootPath model = torch.child(m_modelFolderName);
-    const std::string& torchFolder = torch.text();
     const std::string& folder = model.text();
     // The network could not be written into a folder that cannot be made.
-    if (!fs.dir_create(torchFolder) || !fs.dir_create(folder)) {
+    if (!fs.dir_create(torch) || !fs.dir_create(model)) {
         save_failed(folder);
         return false;
     }
@@ -324,7 +324,8 @@ bool TorchTraining::prep_file()
     record_whole().printContents_lines("", true, m_optionLines);
     options_file_save();
     m_stopFile = stop_file_path();
-    if (fs.file_exists(m_stopFile)) fs.file_remove(m_stopFile);
+    const RootPath stop = VelmoraAppData::root_path_of(m_stopFile);
+    if (fs.file_exists(stop)) fs.file_remove(stop);
     std::cout << "TorchTraining::prep_file() " << m_modelFile << " " << m_priorModelFile << " " << m_optionsFile
               << " " << m_stopFile << std::endl;
     return true;

@@ -84,7 +84,7 @@ Model_Base::Model_Base(const std::string& folder, const std::string& name, const
 {
     initialValues();
     m_folder = folder;
-    m_folderExists = VelmoraFileSystem::instance().dir_exists(folder);
+    m_folderExists = VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
 
     m_description = std::make_shared<DataStore>();
     m_description->value_set("Time", time_now_string());
@@ -144,7 +144,7 @@ Model_Base::Model_Base(const std::string& folder, const std::shared_ptr<Table>& 
 {
     initialValues();
     m_folder = folder;
-    m_folderExists = VelmoraFileSystem::instance().dir_exists(folder);
+    m_folderExists = VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
     m_mergeShotTable = mergeShots;
     m_mergeStationTable = mergeStations;
     if (!m_folderExists) return;

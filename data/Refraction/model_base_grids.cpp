@@ -14,6 +14,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <cmath>
 #include <iostream>
@@ -342,7 +343,7 @@ std::shared_ptr<Array_Float_2D> Model_Base::grid_CreateOnGrid3D(const std::share
 bool Model_Base::grid_CreateFromFile(const std::string& path, const std::string& name)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     if (lines.size() < 2) return true;
     m_fileGridMaximum = -1e60;
     m_fileGridMinimum = 1e60;

@@ -6,6 +6,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -582,7 +583,7 @@ std::string wholeText(double v)
 bool MoveoutTrendData::read_csv(const std::string& path, std::string* failure)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     // Read into a trend of its own, so that a file refused halfway leaves
     // this one (and what the merge saves from it) as it was.
     MoveoutTrendData read;
@@ -640,7 +641,7 @@ bool MoveoutTrendData::write_csv(const std::string& path) const
         for (const auto& [offset, time] : location->m_picks)
             lines.push_back(wholeText(offset) + "," + wholeText(time));
     }
-    return VelmoraFileSystem::instance().text_save(path, lines);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
 }
 
 }  // namespace Tarnwick
@@ -666,8 +667,9 @@ void MoveoutTrendData::read_cardovane(const std::string& path)
     m_list.clear();
     m_selected.reset();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.file_exists(path)) return;
-    const auto buffer = files.buffer_read_file(path);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!files.file_exists(file)) return;
+    const auto buffer = files.buffer_read_file(file);
     if (!buffer) return;
     Buffer& b = *buffer;
     b.m_position = 0;

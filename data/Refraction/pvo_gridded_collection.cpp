@@ -45,8 +45,9 @@ bool gridFits(Buffer& b) { return pvo_grid_record_fits(b); }
 PVO_Gridded_Data::PVO_Gridded_Data(const std::string& path, PVO_CellKey key) : m_key(key), m_path(path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(path)) return;
-    std::shared_ptr<Buffer> b = fs.buffer_read_file(path);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!fs.file_exists(file)) return;
+    std::shared_ptr<Buffer> b = fs.buffer_read_file(file);
     if (!b) return;
     auto damaged = [&] {
         m_damaged = true;

@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,7 +147,8 @@ bool VerticalProfile_Collection::load(const std::string& path)
     m_locations.clear();
     auto& fs = VelmoraFileSystem::instance();
     bool ok = false;
-    std::shared_ptr<Buffer> buffer = fs.file_exists(path) ? fs.buffer_read_file(path, &ok) : nullptr;
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    std::shared_ptr<Buffer> buffer = fs.file_exists(file) ? fs.buffer_read_file(file, &ok) : nullptr;
     if (!buffer || !ok || buffer->length() < 8) {
         VELMORA_REPORT("Null");
         return false;
@@ -217,7 +219,7 @@ bool VerticalProfile_Collection::save() const
     }
     buffer->ensureSize(estimate);
     serialize(buffer);
-    return VelmoraFileSystem::instance().buffer_save_file(m_path, buffer, true);
+    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m_path), buffer, true);
 }
 
 std::shared_ptr<VerticalProfile_Location> VerticalProfile_Collection::location_add(double x, double y,

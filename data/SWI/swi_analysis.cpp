@@ -504,24 +504,29 @@ std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::clone() const
 
 std::string SWI_Shot_Gather::gather_path(const std::string& folder, int64_t a, int64_t b)
 {
+    return gather_file(folder, a, b).text();
+}
+
+RootPath SWI_Shot_Gather::gather_file(const std::string& folder, int64_t a, int64_t b)
+{
     auto& fs = VelmoraFileSystem::instance();
     const RootPath gathers = VelmoraAppData::root_path_of(folder);
-    const std::string older = gathers.child("gather_" + std::to_string(a) + "_" + std::to_string(b)).text();
+    const RootPath older = gathers.child("gather_" + std::to_string(a) + "_" + std::to_string(b));
     if (fs.file_exists(older)) return older;
-    const RootPath bucketPath =
+    const RootPath bucket =
         gathers.child("b_" + std::to_string(a / 100 + 1000) + "_" + std::to_string(b / 100 + 1000));
-    const std::string& bucket = bucketPath.text();
     // A folder that cannot be made shows as the failure of the save into it,
     // which reports on its own.
     if (!fs.dir_exists(bucket)) static_cast<void>(fs.dir_create(bucket));
-    return bucketPath.child("g_" + std::to_string(a) + "_" + std::to_string(b)).text();
+    return bucket.child("g_" + std::to_string(a) + "_" + std::to_string(b));
 }
 
 bool SWI_Shot_Gather::save(const std::string& folder, const std::shared_ptr<SWI_Shot_Gather>& g)
 {
     auto& fs = VelmoraFileSystem::instance();
-    if (!g || !g->gather || g->gather->traceCount() < 1 || !fs.dir_exists(folder)) return false;
-    const std::string path = gather_path(folder, g->key_x, g->key_y);
+    if (!g || !g->gather || g->gather->traceCount() < 1 || !fs.dir_exists(VelmoraAppData::root_path_of(folder)))
+        return false;
+    const RootPath path = gather_file(folder, g->key_x, g->key_y);
     std::shared_ptr<SWI_Shot_Gather> record = g;
     if (fs.file_exists(path)) {
         bool readOk = false;
@@ -545,7 +550,7 @@ bool SWI_Shot_Gather::save(const std::string& folder, const std::shared_ptr<SWI_
 std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::load(const std::string& folder, int64_t a, int64_t b)
 {
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = gather_path(folder, a, b);
+    const RootPath path = gather_file(folder, a, b);
     if (!fs.file_exists(path)) return nullptr;
     bool readOk = false;
     const auto bytes = fs.buffer_read_file(path, &readOk);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Shared/line.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <map>
@@ -165,6 +166,8 @@ public:
     std::shared_ptr<SWI_Shot_Gather> clone() const;
 
     static std::string gather_path(const std::string& folder, int64_t a, int64_t b);
+    // The same file as the file layer names it; its bucket folder is made.
+    static RootPath gather_file(const std::string& folder, int64_t a, int64_t b);
     // Adds the traces already stored under the gather's keys after its own.
     // False when nothing was written: no gather or traces, no folder, a stored
     // file that cannot be read (it is kept), or a failed save.

@@ -15,6 +15,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <climits>
@@ -249,9 +250,10 @@ SWI_Inversion_Results_Collection::SWI_Inversion_Results_Collection(const std::st
     name = n;
     path = p;
     auto& fs = VelmoraFileSystem::instance();
-    if (fs.file_exists(path)) {
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (fs.file_exists(file)) {
         bool ok = false;
-        const auto bytes = fs.buffer_read_file(path, &ok);
+        const auto bytes = fs.buffer_read_file(file, &ok);
         // A file that is there but could not be read keeps its export too.
         if (!ok) return;
         load(bytes);
@@ -357,7 +359,7 @@ bool SWI_Inversion_Results_Collection::save(const std::string& p)
 {
     auto b = std::make_shared<Buffer>(10000);
     serialize(b);
-    const bool ok = VelmoraFileSystem::instance().buffer_save_file(p, b, true);
+    const bool ok = VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(p), b, true);
     path = p;
     // The CSV beside the file is written again from the results each time;
     // a file that is its own summary path has none.
@@ -390,7 +392,7 @@ bool SWI_Inversion_Results_Collection::export_csv()
         }
         lines.push_back(format_c("%f,%f", z * 6.5616, static_cast<double>(static_cast<float>(cell(r->vp, r->N))) * 3.2808));
     }
-    return VelmoraFileSystem::instance().text_save(csv_path(path), lines);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(csv_path(path)), lines);
 }
 
 void SWI_Inversion_Results_Collection::sort_by_distance(double x, double y)
@@ -943,7 +945,7 @@ bool SWI_Inversion_New::write_profile_text(const std::string& file, double x, do
     }
     lines.push_back(format_c("%0.3f,%0.2f", scale * z, scale * vp->get(N)));
     lines.push_back(format_c("%0.3f,%0.2f", scale * 1.3 * z, scale * vp->get(N)));
-    return VelmoraFileSystem::instance().text_save(file, lines);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(file), lines);
 }
 
 }  // namespace Tarnwick

@@ -57,9 +57,10 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
       m_message(std::make_shared<DataStore>())
 {
     auto& fs = VelmoraFileSystem::instance();
-    if (fs.file_exists(m_path_description)) {
+    const RootPath description = VelmoraAppData::root_path_of(m_path_description);
+    if (fs.file_exists(description)) {
         bool ok = false;
-        m_description = fs.dataStore_read(m_path_description, &ok);
+        m_description = fs.dataStore_read(description, &ok);
         if (!ok) {
             // Rewriting it now would replace the creation job's keys by defaults.
             VELMORA_REPORT("Description not readable, not rewritten");
@@ -105,7 +106,7 @@ int64_t SWI_Model::read_lookup()
 {
     int64_t probe = -9999;
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = VelmoraAppData::root_path_of(m_path).child("shot_seismic_lookup").text();
+    const RootPath path = VelmoraAppData::root_path_of(m_path).child("shot_seismic_lookup");
     if (!fs.file_exists(path)) return probe;
     bool readOk = false;
     const auto buffer = fs.buffer_read_file(path, &readOk);
@@ -188,7 +189,7 @@ bool SWI_Model::set_frequency_grid_from(const std::shared_ptr<Trace>& trace)
 void SWI_Model::read_tapers()
 {
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = VelmoraAppData::root_path_of(m_path).child("taper_zone").text();
+    const RootPath path = VelmoraAppData::root_path_of(m_path).child("taper_zone");
     if (!fs.file_exists(path)) return;
     bool readOk = false;
     const auto b = fs.buffer_read_file(path, &readOk);
@@ -228,12 +229,12 @@ void SWI_Model::read_tapers()
 
 std::string SWI_Model::path_inversions()
 {
-    const std::string p = VelmoraAppData::root_path_of(m_path).child("inversions").text();
+    const RootPath p = VelmoraAppData::root_path_of(m_path).child("inversions");
     auto& fs = VelmoraFileSystem::instance();
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     if (m_exists && !fs.dir_exists(p)) static_cast<void>(fs.dir_create(p));
-    return p;
+    return p.text();
 }
 
 bool SWI_Model::prep_offset_requirements(double a, double b)
@@ -252,7 +253,9 @@ bool SWI_Model::prep_offset_requirements(double a, double b)
     std::cout << "prep_offset_requirements " << " numok " << numok << " " << MapShotGatherInfo.size() << std::endl;
     m_description->value_set_double("LargestAllowedMinimumOffset", a);
     m_description->value_set_double("SmallestAllowedMaximumOffset", b);
-    return !m_description_writable || VelmoraFileSystem::instance().dataStore_save(m_path_description, m_description);
+    if (!m_description_writable) return true;
+    const RootPath description = VelmoraAppData::root_path_of(m_path_description);
+    return VelmoraFileSystem::instance().dataStore_save(description, m_description);
 }
 
 std::shared_ptr<SWI_Shot_Gather> SWI_Model::supergather(int64_t id)
@@ -786,7 +789,7 @@ bool SWI_Model::picks_load(const std::string& fileName)
     // cannot empty the lists that the next save of "pick_shot" stores.
     const bool own = fileName == "pick_shot";
     auto& fs = VelmoraFileSystem::instance();
-    const std::string path = VelmoraAppData::root_path_of(m_path).child(fileName).text();
+    const RootPath path = VelmoraAppData::root_path_of(m_path).child(fileName);
     if (!fs.file_exists(path)) return false;
     bool readOk = false;
     const auto b = fs.buffer_read_file(path, &readOk);
@@ -861,12 +864,12 @@ std::shared_ptr<SWI_Inversion_Results_Collection> SWI_Model::inversion_collectio
         std::cout << "SWI_Model::inversion_collection refused name \"" << name_printable(name) << "\"" << std::endl;
         return nullptr;
     }
-    const std::string path = VelmoraAppData::root_path_of(path_inversions()).child(name).text();
+    const RootPath path = VelmoraAppData::root_path_of(path_inversions()).child(name);
     if (!VelmoraFileSystem::instance().file_exists(path)) {
         VELMORA_REPORT("BAd file");
         return nullptr;
     }
-    auto c = std::make_shared<SWI_Inversion_Results_Collection>(name, path);
+    auto c = std::make_shared<SWI_Inversion_Results_Collection>(name, path.text());
     m_inversions[name] = c;
     return c;
 }

@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 namespace Tarnwick {
 
@@ -99,9 +100,10 @@ SWI_WEQ_Data_Collection::SWI_WEQ_Data_Collection(const std::string& p)
     : options(std::make_shared<DataStore>()), path(p)
 {
     auto& fs = VelmoraFileSystem::instance();
-    if (path.empty() || !fs.file_exists(path)) return;
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (path.empty() || !fs.file_exists(file)) return;
     bool readOk = false;
-    const auto buffer = fs.buffer_read_file(path, &readOk);
+    const auto buffer = fs.buffer_read_file(file, &readOk);
     if (!readOk) {
         VELMORA_REPORT("Cannot read");
         return;
@@ -147,7 +149,7 @@ bool SWI_WEQ_Data_Collection::save()
     (options ? options : std::make_shared<DataStore>())->serialize(b);
     b->putInt32(static_cast<int32_t>(records.size()));
     for (const auto& r : records) r->serialize(b);
-    return VelmoraFileSystem::instance().buffer_save_file(path, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), b, true);
 }
 
 }  // namespace Tarnwick

@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,8 @@ const char* kSource = "data/Seismic/cardovanecompressed";
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 }  // namespace
 
-CardovaneCompressed::CardovaneCompressed(const std::string& path) : m_path(path)
+CardovaneCompressed::CardovaneCompressed(const std::string& path)
+    : m_path(path), m_file(VelmoraAppData::root_path_of(path))
 {
     open();
     if (!m_samples) m_samples = std::make_shared<Array_Float_1D>(0);
@@ -25,17 +27,17 @@ CardovaneCompressed::CardovaneCompressed(const std::string& path) : m_path(path)
 void CardovaneCompressed::open()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.file_exists(m_path)) {
+    if (!files.file_exists(m_file)) {
         VELMORA_REPORT("Bad file " + m_path);
         return;
     }
-    m_fileSize = files.file_size(m_path);
+    m_fileSize = files.file_size(m_file);
     if (m_fileSize < kHeaderBytes) {
         VELMORA_REPORT("File too short " + m_path);
         return;
     }
     bool read = false;
-    m_header = files.buffer_read_range(m_path, 0, kHeaderBytes, &read);
+    m_header = files.buffer_read_range(m_file, 0, kHeaderBytes, &read);
     if (!read) {
         VELMORA_REPORT("Cannot read the header of " + m_path);
         return;
@@ -89,7 +91,7 @@ bool CardovaneCompressed::loadWindow(int64_t i)
         m_windowFirst = m_traceCount - m_windowTraces;
     }
     const bool ok = VelmoraFileSystem::instance().buffer_read_fill_buffer(
-        m_path, static_cast<uint64_t>(kHeaderBytes + m_windowFirst * m_recordSize),
+        m_file, static_cast<uint64_t>(kHeaderBytes + m_windowFirst * m_recordSize),
         static_cast<uint64_t>(m_windowBytes), m_window);
     m_window->m_swap = true;
     if (!ok) {

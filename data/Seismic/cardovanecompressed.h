@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +57,7 @@ public:
     static constexpr int64_t kMaxWindowBytes = int64_t(1) << 28;
 
     std::string m_path;
+    RootPath m_file;
     bool m_valid = false;
     int64_t m_tracesDecoded = 0;
     int64_t m_traceCount = 0;

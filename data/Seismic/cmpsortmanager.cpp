@@ -168,18 +168,16 @@ CMPSort_BinX::CMPSort_BinX(const std::string& folder, int32_t binX, int32_t byte
     if (VelmoraFileSystem::instance().file_exists(m_sortPath)) sort_file_read();
 }
 
-std::string CMPSort_BinX::data_path(const std::string& folder, int32_t binX)
+RootPath CMPSort_BinX::data_path(const std::string& folder, int32_t binX)
 {
-    return VelmoraAppData::root_path_of(folder)
-        .child("BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".data")
-        .text();
+    const std::string name = "BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".data";
+    return VelmoraAppData::root_path_of(folder).child(name);
 }
 
-std::string CMPSort_BinX::sort_path(const std::string& folder, int32_t binX)
+RootPath CMPSort_BinX::sort_path(const std::string& folder, int32_t binX)
 {
-    return VelmoraAppData::root_path_of(folder)
-        .child("BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".sort")
-        .text();
+    const std::string name = "BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".sort";
+    return VelmoraAppData::root_path_of(folder).child(name);
 }
 
 void CMPSort_BinX::sort_file_read()
@@ -189,13 +187,13 @@ void CMPSort_BinX::sort_file_read()
     const auto b = fs.buffer_read_file(m_sortPath, &ok);
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(fs.file_size(m_sortPath), 0));
     if (!ok || size < 4) {
-        VELMORA_REPORT("unreadable sort file " + m_sortPath);
+        VELMORA_REPORT("unreadable sort file " + m_sortPath.text());
         return;
     }
     b->m_position = 0;
     const int32_t k = b->getInt32();
     if (k < 0 || static_cast<uint64_t>(k) * 2 * kSortEntryBytes > size - 4) {
-        VELMORA_REPORT("bad sort file " + m_sortPath);
+        VELMORA_REPORT("bad sort file " + m_sortPath.text());
         return;
     }
     std::map<int32_t, int64_t> offsets, counts;
@@ -213,7 +211,7 @@ void CMPSort_BinX::sort_file_read()
         counts[y] = count;
     }
     if (!good) {
-        VELMORA_REPORT("bad sort file " + m_sortPath);
+        VELMORA_REPORT("bad sort file " + m_sortPath.text());
         return;
     }
     m_offset = std::move(offsets);
@@ -245,7 +243,7 @@ bool CMPSort_BinX::flush(int32_t threshold)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const bool written = fs.file_exists(m_dataPath) ? fs.buffer_append(m_dataPath, b, bytes)
                                                     : fs.buffer_save_file(m_dataPath, b, true);
-    if (!written) VELMORA_REPORT("records not written to " + m_dataPath);
+    if (!written) VELMORA_REPORT("records not written to " + m_dataPath.text());
     m_pending.clear();
     return written && whole;
 }
@@ -264,7 +262,7 @@ bool CMPSort_BinX::sort()
     const auto in = fs.buffer_read_file(m_dataPath, &ok);
     const int64_t size = fs.file_size(m_dataPath);
     if (!ok || in->length() < static_cast<uint64_t>(size)) {
-        VELMORA_REPORT("unreadable column " + m_dataPath);
+        VELMORA_REPORT("unreadable column " + m_dataPath.text());
         return false;
     }
     const uint64_t bpt = static_cast<uint64_t>(m_bytesPerTrace);
@@ -280,7 +278,7 @@ bool CMPSort_BinX::sort()
         else if (in->getInt32At(at + 4) != CMPSort_Trace::kVersion) problem = "Version?)";
         else if (in->getInt32At(at + 36) != samples) problem = "bad data";
         if (problem) {
-            VELMORA_REPORT(std::string(problem) + ": record " + std::to_string(i) + " of " + m_dataPath +
+            VELMORA_REPORT(std::string(problem) + ": record " + std::to_string(i) + " of " + m_dataPath.text() +
                            " cannot be sorted");
             return false;
         }
@@ -321,7 +319,7 @@ bool CMPSort_BinX::sort()
         index->putInt64(n);
     }
     if (!fs.buffer_save_file(m_dataPath, out, true) || !fs.buffer_save_file(m_sortPath, index, true)) {
-        VELMORA_REPORT("column not written " + m_dataPath);
+        VELMORA_REPORT("column not written " + m_dataPath.text());
         fs.file_remove(m_sortPath);
         m_offset.clear();
         m_count.clear();
@@ -356,13 +354,13 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
     const int64_t size = fs.file_size(m_dataPath);
     if (bpt == 0 || offset->second < 0 || static_cast<uint64_t>(offset->second) > static_cast<uint64_t>(size) ||
         length > static_cast<uint64_t>(size) - static_cast<uint64_t>(offset->second)) {
-        VELMORA_REPORT("row " + std::to_string(binY) + " lies outside " + m_dataPath);
+        VELMORA_REPORT("row " + std::to_string(binY) + " lies outside " + m_dataPath.text());
         return g;
     }
     bool ok = false;
     const auto b = fs.buffer_read_range(m_dataPath, static_cast<uint64_t>(offset->second), length, &ok);
     if (!ok || !b) {
-        VELMORA_REPORT("cannot read row " + std::to_string(binY) + " of " + m_dataPath);
+        VELMORA_REPORT("cannot read row " + std::to_string(binY) + " of " + m_dataPath.text());
         return g;
     }
 
@@ -383,7 +381,7 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
         if (problem) {
             // The rest of the row cannot be trusted.
             VELMORA_REPORT(std::string(problem) + ": record " + std::to_string(i) + " of row " +
-                           std::to_string(binY) + " in " + m_dataPath);
+                           std::to_string(binY) + " in " + m_dataPath.text());
             g->clearTraces();
             return g;
         }
@@ -429,21 +427,22 @@ void CmpSortManager::column_files_remove(const std::string& folder, const std::s
                                          const std::vector<std::string>& suffixes)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath place = VelmoraAppData::root_path_of(folder);
     for (const auto& suffix : suffixes) {
         std::vector<std::string> names;
-        fs.file_list(folder, suffix, names);
+        fs.file_list(place, suffix, names);
         for (const auto& name : names) {
             if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
             if (!allDigits(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()))) continue;
-            fs.file_remove(VelmoraAppData::root_path_of(folder).child(name));
+            fs.file_remove(place.child(name));
         }
     }
 }
 
 CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<ModelGrid>& grid,
                                int32_t samplesPerTrace, float sampleInterval, float minTime)
-    : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile).text()), m_grid(grid),
-      m_description(std::make_shared<DataStore>()), MinTime(minTime), SamplesPerTrace(samplesPerTrace),
+    : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)),
+      m_grid(grid), m_description(std::make_shared<DataStore>()), MinTime(minTime), SamplesPerTrace(samplesPerTrace),
       SampleInterval(sampleInterval), m_building(true)
 {
     // The length of a record as it is written.
@@ -461,7 +460,7 @@ CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<
         m_failed = true;
         return;
     }
-    if (!VelmoraFileSystem::instance().dir_exists(folder)) {
+    if (!VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) {
         VELMORA_REPORT("no sort folder " + folder);
         m_failed = true;
         return;
@@ -472,7 +471,7 @@ CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<
 }
 
 CmpSortManager::CmpSortManager(const std::string& folder)
-    : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile).text()),
+    : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)),
       m_grid(std::make_shared<ModelGrid>()), m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -498,7 +497,7 @@ CmpSortManager::CmpSortManager(const std::string& folder)
     const int64_t columns = static_cast<int64_t>(MaxBinX) - MinBinX + 1;
     if (columns > kMaxColumns || SamplesPerTrace < 0 || SamplesPerTrace > Gather::kMaxSamplesPerTrace ||
         BytesPerTrace != CMPSort_Trace::recordBytes(SamplesPerTrace)) {
-        VELMORA_REPORT("bad description " + m_descriptionPath);
+        VELMORA_REPORT("bad description " + m_descriptionPath.text());
         return;
     }
     for (int64_t x = MinBinX; x <= MaxBinX; ++x) {
@@ -601,7 +600,7 @@ bool CmpSortManager::final_sort()
         return false;
     }
     if (!VelmoraFileSystem::instance().dataStore_save(m_descriptionPath, m_description)) {
-        VELMORA_REPORT("description not written " + m_descriptionPath);
+        VELMORA_REPORT("description not written " + m_descriptionPath.text());
         m_failed = true;
     }
     return !m_failed;

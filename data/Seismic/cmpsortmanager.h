@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -110,12 +112,12 @@ public:
     // cannot be decoded (reported once).
     std::shared_ptr<Gather> gather(int32_t binY, int32_t samplesPerTrace, float sampleInterval);
 
-    static std::string data_path(const std::string& folder, int32_t binX);
-    static std::string sort_path(const std::string& folder, int32_t binX);
+    static RootPath data_path(const std::string& folder, int32_t binX);
+    static RootPath sort_path(const std::string& folder, int32_t binX);
 
     std::string m_folder;
-    std::string m_dataPath;
-    std::string m_sortPath;
+    RootPath m_dataPath;
+    RootPath m_sortPath;
     int32_t m_binX = 0;
     int32_t m_bytesPerTrace = 0;
     std::map<int32_t, int64_t> m_offset;
@@ -175,7 +177,7 @@ public:
 
     std::recursive_mutex m_mutex;
     std::string m_folder;
-    std::string m_descriptionPath;
+    RootPath m_descriptionPath;
     std::shared_ptr<ModelGrid> m_grid;
     std::shared_ptr<DataStore> m_description;
     std::map<int32_t, std::shared_ptr<CMPSort_BinX>> m_columns;

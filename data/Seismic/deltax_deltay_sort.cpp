@@ -121,11 +121,10 @@ DeltaX_DeltaY_Sort_GatherIndexX::DeltaX_DeltaY_Sort_GatherIndexX(const std::stri
     if (VelmoraFileSystem::instance().file_exists(m_path)) open();
 }
 
-std::string DeltaX_DeltaY_Sort_GatherIndexX::data_path(const std::string& folder, int32_t indexX)
+RootPath DeltaX_DeltaY_Sort_GatherIndexX::data_path(const std::string& folder, int32_t indexX)
 {
-    return VelmoraAppData::root_path_of(folder)
-        .child("IndexX_" + std::to_string(static_cast<int64_t>(indexX) + kFileOffset) + ".data")
-        .text();
+    const std::string name = "IndexX_" + std::to_string(static_cast<int64_t>(indexX) + kFileOffset) + ".data";
+    return VelmoraAppData::root_path_of(folder).child(name);
 }
 
 void DeltaX_DeltaY_Sort_GatherIndexX::addTrace(int64_t counter, int32_t shotID, int32_t stationID, int32_t indexX,
@@ -146,7 +145,7 @@ bool DeltaX_DeltaY_Sort_GatherIndexX::flush(int32_t threshold)
         return false;
     }
     if (!VelmoraFileSystem::instance().buffer_append(m_path, b, b->position())) {
-        VELMORA_REPORT("records not written to " + m_path);
+        VELMORA_REPORT("records not written to " + m_path.text());
         m_failed = true;
     }
     m_traces.clear();
@@ -159,7 +158,7 @@ void DeltaX_DeltaY_Sort_GatherIndexX::open()
     auto b = VelmoraFileSystem::instance().buffer_read_file(m_path, &ok);
     const uint64_t end = static_cast<uint64_t>(VelmoraFileSystem::instance().file_size(m_path));
     if (!ok) {
-        VELMORA_REPORT("unreadable column " + m_path);
+        VELMORA_REPORT("unreadable column " + m_path.text());
         return;
     }
     b->m_position = 0;
@@ -167,7 +166,7 @@ void DeltaX_DeltaY_Sort_GatherIndexX::open()
         auto t = std::make_shared<DeltaX_DeltaY_Sort_Trace>(b);
         if (!t->m_ok) {
             // The rest of the file cannot be framed; keep what came before.
-            VELMORA_REPORT("bad column record in " + m_path);
+            VELMORA_REPORT("bad column record in " + m_path.text());
             break;
         }
         m_traces.push_back(t);
@@ -312,13 +311,18 @@ bool DeltaX_DeltaY_Sort_Map::fromBuffer(const std::shared_ptr<Buffer>& buffer)
 
 std::shared_ptr<DeltaX_DeltaY_Sort_Map> DeltaX_DeltaY_Sort_Map::read(const std::string& path)
 {
+    return read(VelmoraAppData::root_path_of(path));
+}
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> DeltaX_DeltaY_Sort_Map::read(const RootPath& file)
+{
     auto map = std::make_shared<DeltaX_DeltaY_Sort_Map>();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.file_size(path) <= 0) {
+    if (fs.file_size(file) <= 0) {
         VELMORA_REPORT("null");
         return map;
     }
-    auto b = fs.buffer_read_file(path);
+    auto b = fs.buffer_read_file(file);
     b->m_position = 0;
     map->fromBuffer(b);
     return map;
@@ -331,7 +335,7 @@ DeltaX_DeltaY_Sort_Manager::DeltaX_DeltaY_Sort_Manager(const std::string& name, 
     : m_name(name), m_folder(folder), m_write(write), BinSize(binSize), MaxOffset(maxOffset),
       m_foldMap(std::make_shared<DeltaX_DeltaY_Sort_Map>(std::max(binSize, 1)))
 {
-    m_folderExisted = VelmoraFileSystem::instance().dir_exists(folder);
+    m_folderExisted = VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
     // Appends would add this sort's traces to the columns of an earlier one.
     if (m_write && m_folderExisted) CmpSortManager::column_files_remove(folder, "IndexX_", {".data"});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,10 +85,10 @@ public:
     // the answer is false.
     [[nodiscard]] bool flush(int32_t threshold);
 
-    static std::string data_path(const std::string& folder, int32_t indexX);
+    static RootPath data_path(const std::string& folder, int32_t indexX);
 
     std::string m_folder;
-    std::string m_path;
+    RootPath m_path;
     int32_t m_indexX = 0;
     int32_t m_bytesPerTrace = 0;
     std::vector<std::shared_ptr<DeltaX_DeltaY_Sort_Trace>> m_traces;
@@ -138,6 +140,7 @@ public:
     // The map of a record file; empty, of bin size 1, after "null" when the
     // file is missing or empty.
     static std::shared_ptr<DeltaX_DeltaY_Sort_Map> read(const std::string& path);
+    static std::shared_ptr<DeltaX_DeltaY_Sort_Map> read(const RootPath& file);
 
     int32_t m_binSize = 1;
     std::map<std::pair<int32_t, int32_t>, int64_t> m_fold;

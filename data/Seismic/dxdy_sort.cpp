@@ -98,9 +98,9 @@ void DXDY_Sort_Base::cell_problems_report(int64_t badX, int64_t badY, const std:
 // ---- the sort folder ---------------------------------------------------------------------------
 
 DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
-    : m_folder(folder), m_lookupPath(VelmoraAppData::root_path_of(folder).child("lookup").text()),
-      m_foldMapPath(VelmoraAppData::root_path_of(folder).child("fold_map").text()),
-      m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description").text())
+    : m_folder(folder), m_lookupPath(VelmoraAppData::root_path_of(folder).child("lookup")),
+      m_foldMapPath(VelmoraAppData::root_path_of(folder).child("fold_map")),
+      m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (create) {
@@ -109,11 +109,12 @@ DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
             VELMORA_REPORT("refused DX/DY sort folder \"" + name_printable(folder) + "\"");
             return;
         }
-        if (fs.dir_exists(folder)) fs.dir_remove(folder);
-        m_ok = fs.dir_create(folder);
+        const RootPath place = VelmoraAppData::root_path_of(folder);
+        if (fs.dir_exists(place)) fs.dir_remove(place);
+        m_ok = fs.dir_create(place);
         if (!m_ok)
             VELMORA_REPORT("the DX/DY sort folder " + name_printable(folder) + " could not be made: " +
-                           fs.failure_reason(folder));
+                           fs.failure_reason(place));
         return;
     }
     open();
@@ -174,21 +175,21 @@ void DXDY_Sort::open()
     }
     description_use(fs.dataStore_read(m_descriptionPath));
     if (!description_usable()) {
-        report("bad description " + m_descriptionPath, __LINE__);
+        report("bad description " + m_descriptionPath.text(), __LINE__);
         return;
     }
 
     auto b = fs.buffer_read_file(m_lookupPath);
     b->m_position = 0;
     if (b->remaining() < 12) {
-        report("bad lookup " + m_lookupPath, __LINE__);
+        report("bad lookup " + m_lookupPath.text(), __LINE__);
         return;
     }
     if (b->getInt32() != kLookupMagic) report("bad magic", __LINE__);
     if (b->getInt32() != kLookupVersion) return;
     const int32_t k = b->getInt32();
     if (k < 0 || static_cast<uint64_t>(k) * 24 > b->remaining()) {
-        report("bad lookup count " + m_lookupPath, __LINE__);
+        report("bad lookup count " + m_lookupPath.text(), __LINE__);
         return;
     }
     for (int32_t i = 0; i < k; ++i) {
@@ -213,23 +214,23 @@ std::shared_ptr<Gather> DXDY_Sort::gather(double dx, double dy)
     const auto offset = m_cellOffset.find(c);
     if (length == m_cellLength.end() || offset == m_cellOffset.end()) return std::make_shared<Gather>();
     if (length->second < kCellHeaderBytes || offset->second < 0) {
-        VELMORA_REPORT("bad cell in lookup " + m_lookupPath);
+        VELMORA_REPORT("bad cell in lookup " + m_lookupPath.text());
         return std::make_shared<Gather>();
     }
     auto& path = m_dataPaths[m_lastIndexX];
-    if (path.empty()) path = VelmoraAppData::root_path_of(m_folder).child(data_file_name(m_lastIndexX)).text();
+    if (!path.valid()) path = VelmoraAppData::root_path_of(m_folder).child(data_file_name(m_lastIndexX));
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const int64_t size = fs.file_size(path);
     if (offset->second > size || length->second > size - offset->second) {
         VELMORA_REPORT("cell (" + std::to_string(m_lastIndexX) + ", " + std::to_string(m_lastIndexY) +
-                       ") of the lookup lies outside " + path);
+                       ") of the lookup lies outside " + path.text());
         return std::make_shared<Gather>();
     }
     bool ok = false;
     auto b = fs.buffer_read_range(path, static_cast<uint64_t>(offset->second),
                                   static_cast<uint64_t>(length->second), &ok);
     if (!ok || !b) {
-        VELMORA_REPORT("cannot read cell from " + path);
+        VELMORA_REPORT("cannot read cell from " + path.text());
         return std::make_shared<Gather>();
     }
     b->m_position = 0;
@@ -306,7 +307,7 @@ bool DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
         const auto slice = sort->gatherIndexX(x);
         if (!slice) continue;
         const std::string name = data_file_name(x);
-        const std::string path = VelmoraAppData::root_path_of(m_folder).child(name).text();
+        const RootPath path = VelmoraAppData::root_path_of(m_folder).child(name);
         std::cout << who << " " << "  " << x << "  " << name << std::endl;
         int64_t offset = 0;
         const size_t cells = std::min({slice->m_cellIndexY.size(), slice->m_cellFirst.size(),
@@ -354,7 +355,7 @@ bool DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
         work->putInt64(offsets[c]);
     }
     if (!fs.buffer_save_file(m_lookupPath, work, true)) {
-        VELMORA_REPORT(who + ": lookup not written " + m_lookupPath);
+        VELMORA_REPORT(who + ": lookup not written " + m_lookupPath.text());
         return false;
     }
     return sizesAgree;
@@ -368,9 +369,9 @@ std::shared_ptr<DXDY_Sort> DXDY_Sort::open_listed(const std::string& sortsFolder
         VELMORA_REPORT("refused DX/DY sort name \"" + name + "\"");
         return nullptr;
     }
-    const std::string folder = VelmoraAppData::root_path_of(sortsFolder).child(name).text();
+    const RootPath folder = VelmoraAppData::root_path_of(sortsFolder).child(name);
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
-    auto sort = std::make_shared<DXDY_Sort>(folder, false);
+    auto sort = std::make_shared<DXDY_Sort>(folder.text(), false);
     return sort->m_ok ? sort : nullptr;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -122,10 +124,10 @@ public:
                                                   const std::vector<std::string>& listed);
 
     std::string m_folder;
-    std::string m_lookupPath;
-    std::string m_foldMapPath;
-    std::string m_descriptionPath;
-    std::map<int32_t, std::string> m_dataPaths;
+    RootPath m_lookupPath;
+    RootPath m_foldMapPath;
+    RootPath m_descriptionPath;
+    std::map<int32_t, RootPath> m_dataPaths;
     std::map<std::pair<int32_t, int32_t>, int64_t> m_cellOffset;
     std::map<std::pair<int32_t, int32_t>, int64_t> m_cellLength;
     bool m_ok = false;

@@ -51,7 +51,7 @@ bool Offset_Sort_Bin::flush(int32_t threshold)
         return false;
     }
     if (!VelmoraFileSystem::instance().buffer_append(m_path, b, b->position())) {
-        VELMORA_REPORT("records not written to " + m_path);
+        VELMORA_REPORT("records not written to " + m_path.text());
         m_failed = true;
     }
     m_pending.clear();
@@ -61,11 +61,12 @@ bool Offset_Sort_Bin::flush(int32_t threshold)
 // ---- building ------------------------------------------------------------------------------
 
 Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder, double binSize, double maxOff)
-    : m_name(name), m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description").text()), m_write(true), BinSize(binSize),
-      MaxOff(maxOff), m_fold(std::make_shared<Array_I32_1D>(0)), m_description(std::make_shared<DataStore>())
+    : m_name(name), m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description")),
+      m_write(true), BinSize(binSize), MaxOff(maxOff), m_fold(std::make_shared<Array_I32_1D>(0)),
+      m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    m_folderExisted = fs.dir_exists(folder);
+    m_folderExisted = fs.dir_exists(VelmoraAppData::root_path_of(folder));
     fold_table_build();
     const double bins = std::isfinite(binSize) && binSize > 0.0 ? maxOff / binSize : -1.0;
     if (!(std::isfinite(bins) && bins >= 0.0 && bins < static_cast<double>(kMaxBins))) {
@@ -170,7 +171,7 @@ bool Offset_Sort::finish()
     d.value_set_int("m_samplesPerTrace", m_samplesPerTrace);
     d.value_set_int("m_bytesPerTrace", m_bytesPerTrace);
     if (!VelmoraFileSystem::instance().dataStore_save(m_descriptionPath, m_description)) {
-        VELMORA_REPORT("description not written " + m_descriptionPath);
+        VELMORA_REPORT("description not written " + m_descriptionPath.text());
         m_failed = true;
         return false;
     }
@@ -180,17 +181,17 @@ bool Offset_Sort::finish()
 // ---- reading -------------------------------------------------------------------------------
 
 Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder)
-    : m_name(name), m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description").text())
+    : m_name(name), m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    m_folderExisted = fs.dir_exists(folder);
+    m_folderExisted = fs.dir_exists(VelmoraAppData::root_path_of(folder));
     open();
     fold_table_build();
 }
 
-std::string Offset_Sort::bin_path(const std::string& folder, int32_t number)
+RootPath Offset_Sort::bin_path(const std::string& folder, int32_t number)
 {
-    return VelmoraAppData::root_path_of(folder).child("Bin_" + std::to_string(number) + ".data").text();
+    return VelmoraAppData::root_path_of(folder).child("Bin_" + std::to_string(number) + ".data");
 }
 
 void Offset_Sort::open()
@@ -202,7 +203,7 @@ void Offset_Sort::open()
     // used: each fault of the folder in its state is reported once there.
     // The description's size tells a rewritten one apart.
     DamagedFiles& known = DamagedFiles::instance();
-    const std::string state = m_descriptionPath + " " + std::to_string(fs.file_size(m_descriptionPath));
+    const std::string state = m_descriptionPath.text() + " " + std::to_string(fs.file_size(m_descriptionPath));
     if (!m_folderExisted || !fs.file_exists(m_descriptionPath)) {
         if (known.note(state)) VELMORA_REPORT("not a finished offset sort: " + m_folder);
         return;
@@ -210,7 +211,7 @@ void Offset_Sort::open()
     bool read = false;
     m_description = fs.dataStore_read(m_descriptionPath, &read);
     if (!read || !m_description) {
-        if (known.note(state)) VELMORA_REPORT("unreadable description " + m_descriptionPath);
+        if (known.note(state)) VELMORA_REPORT("unreadable description " + m_descriptionPath.text());
         m_description = std::make_shared<DataStore>();
         return;
     }
@@ -232,7 +233,7 @@ void Offset_Sort::open()
                  m_samplesPerTrace <= Gather::kMaxSamplesPerTrace &&
                  m_bytesPerTrace == DeltaX_DeltaY_Sort_Trace::recordBytes(m_samplesPerTrace);
     if (!usable) {
-        if (known.note(state)) VELMORA_REPORT("bad description " + m_descriptionPath);
+        if (known.note(state)) VELMORA_REPORT("bad description " + m_descriptionPath.text());
         OffsetBinCount = 0;
         return;
     }
@@ -269,7 +270,7 @@ std::shared_ptr<Gather> Offset_Sort::gather(double offset)
     if (fold <= 0) return g;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string path = bin_path(m_folder, bin);
+    const RootPath path = bin_path(m_folder, bin);
     if (!fs.file_exists(path)) {
         VELMORA_REPORT("File does not exist");
         return g;
@@ -285,7 +286,7 @@ std::shared_ptr<Gather> Offset_Sort::gather(double offset)
     bool read = false;
     const auto b = fs.buffer_read_file(path, &read);
     if (!read || !b || b->length() < static_cast<uint64_t>(predicted)) {
-        VELMORA_REPORT("unreadable bin " + path);
+        VELMORA_REPORT("unreadable bin " + path.text());
         return g;
     }
 
@@ -303,7 +304,7 @@ std::shared_ptr<Gather> Offset_Sort::gather(double offset)
         if (!record.m_ok || record.sampleCount() > room) {
             // The records are whole-file reads of one writer: a bad one means
             // the file cannot be trusted.
-            VELMORA_REPORT("bad record " + std::to_string(i) + " in " + path);
+            VELMORA_REPORT("bad record " + std::to_string(i) + " in " + path.text());
             g->clearTraces();
             return g;
         }

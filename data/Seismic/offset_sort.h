@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,7 +50,7 @@ public:
     [[nodiscard]] bool flush(int32_t threshold);
 
     std::string m_folder;
-    std::string m_path;
+    RootPath m_path;
     int32_t m_bytesPerTrace = 0;
     int32_t m_number = 0;
     int32_t m_count = 0;
@@ -113,12 +114,12 @@ public:
     std::shared_ptr<Gather> gather(double offset);
 
     // "<folder>/Bin_<number>.data".
-    static std::string bin_path(const std::string& folder, int32_t number);
+    static RootPath bin_path(const std::string& folder, int32_t number);
 
     std::recursive_mutex m_mutex;
     std::string m_name;
     std::string m_folder;
-    std::string m_descriptionPath;
+    RootPath m_descriptionPath;
     bool m_write = false;
     bool m_folderExisted = false;
     bool m_ok = false;

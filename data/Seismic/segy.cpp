@@ -499,6 +499,7 @@ void Segy::clear()
     m_headerTable = std::make_shared<Table>("Header", 0);
     m_status.clear();
     m_path.clear();
+    m_file = RootPath();
     m_reader.close();
     m_windowLength = 0;
     m_fileSize = 0;
@@ -525,9 +526,10 @@ void Segy::setFileName(const std::string& path, bool report)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     clear();
     m_path = path;
+    m_file = VelmoraAppData::root_path_of(path);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(path)) return;
-    m_fileSize = fs.file_size(path);
+    if (!fs.file_exists(m_file)) return;
+    m_fileSize = fs.file_size(m_file);
     if (m_fileSize <= kFirstTraceOffset) {
         std::cout << "Segy::setFileName ERROR " << path << std::endl;
         // The status says it too: a window shows it in place of a bare "not
@@ -536,8 +538,8 @@ void Segy::setFileName(const std::string& path, bool report)
         if (report) VELMORA_REPORT(m_status);
         return;
     }
-    if (!fs.buffer_read_fill_buffer(path, 0, kTextHeaderBytes, m_textAscii) ||
-        !fs.buffer_read_fill_buffer(path, kTextHeaderBytes, kBinaryHeaderBytes, m_binaryHeader)) {
+    if (!fs.buffer_read_fill_buffer(m_file, 0, kTextHeaderBytes, m_textAscii) ||
+        !fs.buffer_read_fill_buffer(m_file, kTextHeaderBytes, kBinaryHeaderBytes, m_binaryHeader)) {
         setStatus("Failed to read file headers", report);
         return;
     }
@@ -640,7 +642,7 @@ void Segy::layOutTraces()
     // over traces of 501 samples); where both or neither do, the binary
     // header's stands, and the first trace is the first odd one.
     if (m_fileSize >= kFirstTraceOffset + kTraceHeaderBytes &&
-        VelmoraFileSystem::instance().buffer_read_fill_buffer(m_path, kFirstTraceOffset, kTraceHeaderBytes,
+        VelmoraFileSystem::instance().buffer_read_fill_buffer(m_file, kFirstTraceOffset, kTraceHeaderBytes,
                                                               m_traceHeader)) {
         const int32_t first = m_traceHeader->getUInt16At(kTraceSamplesOffset);
         const auto fills = [this](int32_t n) {
@@ -847,7 +849,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     // shortened since it was opened. A read that comes short finds out; the
     // size is looked up then, not before every read.
     auto tracesPresent = [&]() -> int64_t {
-        const int64_t size = fs.file_size(m_path);
+        const int64_t size = fs.file_size(m_file);
         return size > offset ? std::min(count, (size - offset) / bpt) : 0;
     };
     bool ok = false;
@@ -868,7 +870,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             auto block = std::make_shared<Buffer>(std::min(blockBytes, length));
             headers.assign(static_cast<size_t>(n) * kTraceHeaderBytes, 0);
             uint8_t* to = headers.data();
-            ok = fs.buffer_read_blocks(m_path, static_cast<uint64_t>(offset), length,
+            ok = fs.buffer_read_blocks(m_file, static_cast<uint64_t>(offset), length,
                                        std::min(blockBytes, length), block, [&](const uint8_t* p, uint64_t k) {
                                            for (uint64_t j = 0; j < k; j += static_cast<uint64_t>(bpt)) {
                                                std::memcpy(to, p + j, kTraceHeaderBytes);
@@ -886,7 +888,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             else if (m_chunk->length() < length) m_chunk = std::make_shared<Buffer>(length + length / 2);
             m_chunk->m_swap = m_swap;
         }
-        if (m_reader.path() != m_path) m_reader.set_path(m_path);
+        if (m_reader.path() != m_file.text()) m_reader.set_path(m_file);
         if (attempt == 0 && chunkFromWindow(offset, static_cast<int64_t>(length))) {
             ok = true;
             break;
@@ -1144,7 +1146,7 @@ bool Segy::saveChunk()
     }
     if (!m_chunkLoaded || !m_chunk || m_chunkLength <= 0) return false;
     m_windowLength = 0;
-    return VelmoraFileSystem::instance().buffer_save(m_path, static_cast<uint64_t>(m_chunkOffset),
+    return VelmoraFileSystem::instance().buffer_save(m_file, static_cast<uint64_t>(m_chunkOffset),
                                                      static_cast<uint64_t>(m_chunkLength), m_chunk, false);
 }
 

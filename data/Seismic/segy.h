@@ -374,6 +374,9 @@ private:
     bool m_valid = false;
     std::string m_status = "File name not set";
     std::string m_path;
+    // The file as the file layer names it (a user's file outside the data
+    // roots is taken as it stands).
+    RootPath m_file;
     int64_t m_fileSize = 0;
     int32_t m_traceHeaderSize = kTraceHeaderBytes;
     std::shared_ptr<Buffer> m_textAsRead;

@@ -16,6 +16,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cstring>
@@ -315,12 +316,14 @@ void Segy::loadSortInformation()
     if (!m_valid || m_path.empty()) return;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string dataPath = m_path + "_sort_data";
-    const std::string dictionaryPath = m_path + "_sort_dictionary";
+    // Siblings of the file, by the file's own text: a user's file outside
+    // the data roots keeps its name as it stands.
+    const RootPath dataPath = VelmoraAppData::root_path_of(m_path + "_sort_data");
+    const RootPath dictionaryPath = VelmoraAppData::root_path_of(m_path + "_sort_dictionary");
     if (!fs.file_exists(dataPath)) return;
     if (fs.file_exists(dictionaryPath)) {
         m_sortDictionary = std::make_shared<SegyDictionary>();
-        m_sortDictionary->readFile(dictionaryPath);
+        m_sortDictionary->readFile(dictionaryPath.text());
     }
     bool ok = false;
     const auto buffer = fs.buffer_read_file(dataPath, &ok);
@@ -335,7 +338,7 @@ void Segy::loadSortInformation()
 
     // Made outside the system: every count is checked against the bytes left.
     const auto refuse = [&dataPath](const std::string& what) {
-        VELMORA_REPORT("Damaged sort information " + dataPath + ": " + what);
+        VELMORA_REPORT("Damaged sort information " + dataPath.text() + ": " + what);
     };
     auto shotTable = std::make_shared<Table>(buffer);
     if (!shotTable->record_ok()) return refuse("shot table");
@@ -405,7 +408,7 @@ void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount,
 std::string Segy::headerMapRefusal(const std::string& dictionaryFile, bool binShots, bool binStations)
 {
     if (dictionaryFile.empty()) return "No header map chosen: choose the header map of these files";
-    if (!VelmoraFileSystem::instance().file_exists(dictionaryFile))
+    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(dictionaryFile)))
         return "The header map " + dictionaryFile + " does not exist: choose the header map of these files";
     SegyDictionary dictionary;
     if (!dictionary.readFile(dictionaryFile)) {

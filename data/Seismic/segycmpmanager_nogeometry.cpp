@@ -8,6 +8,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <sys/stat.h>
 
@@ -221,16 +222,17 @@ bool SegyCmpManager_NoGeometry::save(const std::string& path)
     for (const int64_t v : m_identity) b->putInt64(v);
     grid->save(b);
     lookup->save(b);
-    return VelmoraFileSystem::instance().buffer_save_file(path, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), b, true);
 }
 
 void SegyCmpManager_NoGeometry::load(const std::string& path)
 {
     renew();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(path)) return;
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!fs.file_exists(file)) return;
     bool ok = false;
-    const auto b = fs.buffer_read_file(path, &ok);
+    const auto b = fs.buffer_read_file(file, &ok);
     if (!ok || !b || b->remaining() < 8) {
         VELMORA_REPORT("bad record: " + path);
         return;

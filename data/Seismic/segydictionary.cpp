@@ -342,7 +342,7 @@ bool SegyDictionary::writeFile(const std::string& name)
     if (m_fileLines.empty()) {
         lines.assign(std::begin(kCommentLines), std::end(kCommentLines));
         for (const auto& e : m_entries) lines.push_back(e->toLine());
-        return VelmoraFileSystem::instance().text_save(name, lines);
+        return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(name), lines);
     }
     // The entries still held, by the file line they came from; the others
     // (added since, or of another file) follow the file's lines.
@@ -372,7 +372,7 @@ bool SegyDictionary::writeFile(const std::string& name)
         std::count_if(m_fileLines.begin(), m_fileLines.end(), [](const FileLine& l) { return l.crlf; });
     const bool crlf = 2 * static_cast<size_t>(crlfLines) > m_fileLines.size();
     for (const SegyDictionaryEntry* e : added) lines.push_back(text(*e) + (crlf ? "\r" : ""));
-    return VelmoraFileSystem::instance().text_save(name, lines);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(name), lines);
 }
 
 std::shared_ptr<SegyDictionaryEntry> SegyDictionary::addEntry(const std::string& table, const std::string& column,

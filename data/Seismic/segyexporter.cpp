@@ -98,7 +98,8 @@ namespace Tarnwick {
 
 SegyExporter::SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& path,
                            int32_t samplesPerTrace, float sampleInterval, const std::vector<std::string>& extraLines)
-    : m_dictionary(dictionary), m_path(path), m_samplesPerTrace(samplesPerTrace), m_sampleInterval(sampleInterval)
+    : m_dictionary(dictionary), m_path(path), m_file(VelmoraAppData::root_path_of(path)),
+      m_samplesPerTrace(samplesPerTrace), m_sampleInterval(sampleInterval)
 {
     if (!m_dictionary) {
         VELMORA_REPORT("No header dictionary: " + path);
@@ -147,7 +148,7 @@ SegyExporter::SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, co
     putBigEndian16(b + 28, 2);
     putBigEndian16(b + 54, 1);
 
-    if (!VelmoraFileSystem::instance().buffer_save(path, 0, kTextBytes + kBinaryBytes, file, true)) {
+    if (!VelmoraFileSystem::instance().buffer_save(m_file, 0, kTextBytes + kBinaryBytes, file, true)) {
         VELMORA_REPORT("Cannot create SEG-Y file " + path);
         return;
     }
@@ -263,7 +264,7 @@ bool SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& source, bool ve
     Stopwatch write;
     // A failed write (reported by the file layer) closes the exporter: the
     // gathers after it would fail alike, and isOpen tells the caller.
-    if (!VelmoraFileSystem::instance().buffer_append(m_path, m_block, blockBytes)) m_open = false;
+    if (!VelmoraFileSystem::instance().buffer_append(m_file, m_block, blockBytes)) m_open = false;
     m_writeMs += write.elapsed_millisec();
     m_appendMs += total.elapsed_millisec();
     return m_open;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -87,6 +89,7 @@ private:
     bool m_open = false;
     std::shared_ptr<SegyDictionary> m_dictionary;
     std::string m_path;
+    RootPath m_file;
     int32_t m_samplesPerTrace = 0;
     float m_sampleInterval = 0.0f;
     // The output block of the last gather, reused by the next.

@@ -15,6 +15,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +59,10 @@ SimpleVolume::SimpleVolume(const std::string& path)
     m_grid = std::make_shared<Grid3D>();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // A missing or empty file defines nothing; it is no fault.
-    if (fs.file_exists(path) && fs.file_size(path) > 0) {
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (fs.file_exists(file) && fs.file_size(file) > 0) {
         bool ok = false;
-        const auto buffer = fs.buffer_read_file(path, &ok);
+        const auto buffer = fs.buffer_read_file(file, &ok);
         if (ok) load(buffer);
         else VELMORA_REPORT("cannot read " + path);
     }
@@ -221,7 +223,7 @@ bool SimpleVolume::save(const std::string& path)
 {
     const auto buffer = serialize();
     m_creatingNewVolume = false;
-    const bool saved = VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    const bool saved = VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true);
     if (!saved) VELMORA_REPORT("cannot save " + path);
     return grid_save(path) && saved;
 }
@@ -231,21 +233,21 @@ bool SimpleVolume::grid_save(const std::string& path)
     auto buffer = std::make_shared<Buffer>(10000);
     buffer->m_swap = false;
     m_grid->save(buffer);
-    const std::string gridPath = path + kGridSuffix;
+    const RootPath gridPath = VelmoraAppData::root_path_of(path).suffixed(kGridSuffix);
     const bool saved = VelmoraFileSystem::instance().buffer_save_file(gridPath, buffer, true);
-    if (!saved) VELMORA_REPORT("cannot save " + gridPath);
+    if (!saved) VELMORA_REPORT("cannot save " + gridPath.text());
     return saved;
 }
 
 void SimpleVolume::grid_load(const std::string& path)
 {
-    const std::string gridPath = path + kGridSuffix;
+    const RootPath gridPath = VelmoraAppData::root_path_of(path).suffixed(kGridSuffix);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.file_exists(gridPath)) return;
     bool ok = false;
     const auto buffer = fs.buffer_read_file(gridPath, &ok);
     if (!ok) {
-        VELMORA_REPORT("cannot read " + gridPath);
+        VELMORA_REPORT("cannot read " + gridPath.text());
         return;
     }
     buffer->m_swap = false;
@@ -255,7 +257,7 @@ void SimpleVolume::grid_load(const std::string& path)
     // A grid file that cannot be read whole would take the volume file's
     // grid, and every layer in it, with it.
     if (!grid->m_valid) {
-        VELMORA_REPORT("bad grid file " + gridPath);
+        VELMORA_REPORT("bad grid file " + gridPath.text());
         return;
     }
     m_grid = grid;

@@ -12,6 +12,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,7 +339,8 @@ void SimpleVolume::track_cell(int32_t i, int32_t j, int32_t radius, bool limitTo
 void SimpleVolume::pick_export(const std::string& path, int32_t pick)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.file_remove(path);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    fs.file_remove(file);
     const auto valid = m_grid->m_mapArrayBool2D.find(Hdr::Valid);
     const auto value = m_grid->m_mapArrayFloat2D.find(pick_name_value(pick));
     const auto amplitude = m_grid->m_mapArrayFloat2D.find(pick_name_amplitude(pick));
@@ -363,7 +365,7 @@ void SimpleVolume::pick_export(const std::string& path, int32_t pick)
                                      static_cast<double>(amp)));
         }
     if (lines.empty()) return;
-    if (!fs.text_save(path, lines)) VELMORA_REPORT("cannot write " + path);
+    if (!fs.text_save(file, lines)) VELMORA_REPORT("cannot write " + path);
 }
 
 }  // namespace Tarnwick

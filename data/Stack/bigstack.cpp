@@ -24,22 +24,25 @@ BigStack::BigStack(const std::string& folder)
       m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    const RootPath volumes = place.child("Volumes");
+    const RootPath gridBinary = place.child("stack_grid.binary");
+    const RootPath description = place.child("description");
     // Folders that cannot be made show as the failures of the first saves
     // into them, which report on their own.
-    for (const std::string& f : {folder, m_volumesPath, m_horizonsPath}) static_cast<void>(fs.dir_create(f));
-    if (fs.file_exists(m_gridCsvPath)) m_grid->import_ascii(m_gridCsvPath, true);
-    if (fs.file_exists(m_gridBinaryPath)) {
-        if (auto buffer = fs.buffer_read_file(m_gridBinaryPath)) {
+    for (const RootPath& f : {place, volumes, place.child("Horizons")}) static_cast<void>(fs.dir_create(f));
+    if (fs.file_exists(place.child("stack_grid.csv"))) m_grid->import_ascii(m_gridCsvPath, true);
+    if (fs.file_exists(gridBinary)) {
+        if (auto buffer = fs.buffer_read_file(gridBinary)) {
             buffer->m_position = 0;
             m_grid->load(buffer);
         }
     }
-    if (fs.file_exists(m_descriptionPath))
-        if (auto d = fs.dataStore_read(m_descriptionPath)) m_description = d;
+    if (fs.file_exists(description))
+        if (auto d = fs.dataStore_read(description)) m_description = d;
     m_description->printContents("BigStack::BigStack", true);
     std::vector<std::string> names;
-    fs.file_list(m_volumesPath, "", names);
-    const RootPath volumes = VelmoraAppData::root_path_of(m_volumesPath);
+    fs.file_list(volumes, "", names);
     for (const std::string& name : names)
         m_volumes[name] = std::make_shared<Partial3D_Disk>(volumes.child(name).text());
 }

@@ -186,7 +186,7 @@ std::shared_ptr<Gather> GeometryStackManager::gather_shot(const std::string& tab
         counts.push_back(static_cast<uint64_t>(recordBytes));
     }
     std::vector<std::shared_ptr<Buffer>> buffers;
-    VelmoraFileSystem::instance().buffer_read(path, positions, counts, buffers);
+    VelmoraFileSystem::instance().buffer_read(VelmoraAppData::root_path_of(path), positions, counts, buffers);
     if (buffers.size() != m_row_list.size()) return g;
 
     const int32_t rowH = g->headerIndexAdd(tableName, tableName + "Row", 1);
@@ -445,7 +445,7 @@ bool GeometryStackManager::column_save(int32_t branch, const std::string& name)
 bool GeometryStackManager::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_valid || !VelmoraFileSystem::instance().dir_exists(m_folder)) return true;
+    if (!m_valid || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m_folder))) return true;
     // Every branch lies inside the stack: a branch that cannot be made
     // current could not store its edits. The first failure ends the saves.
     for (int32_t b = 1; b <= m_branchCount; ++b)

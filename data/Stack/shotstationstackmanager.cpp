@@ -79,8 +79,9 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     // Folders that cannot be made show as the failures of the saves into
     // them, which report on their own.
     if (parent.size() > 2) {
-        m_folder = VelmoraAppData::root_path_of(parent).child(name).text();
-        static_cast<void>(fs.dir_create(m_folder));
+        const RootPath folder = VelmoraAppData::root_path_of(parent).child(name);
+        m_folder = folder.text();
+        static_cast<void>(fs.dir_create(folder));
     }
     m_description = std::make_shared<DataStore>();
     m_description->value_set("Name", name);
@@ -94,8 +95,9 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     m_branchCount = std::clamp(branchCount, 0, kMaxBranches);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
-        m_branchFolders[b] = VelmoraAppData::root_path_of(m_folder).child(m_branchNames[b]).text();
-        if (!m_folder.empty()) static_cast<void>(fs.dir_create(m_branchFolders[b]));
+        const RootPath branch = VelmoraAppData::root_path_of(m_folder).child(m_branchNames[b]);
+        m_branchFolders[b] = branch.text();
+        if (!m_folder.empty()) static_cast<void>(fs.dir_create(branch));
         m_shotTables[b] = side_table("Shot", m_geomShots);
         m_stationTables[b] = side_table("Station", m_geomStations);
         m_shotStacks[b] = std::make_shared<Array_Float_2D>(
@@ -134,17 +136,17 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
     m_sampleCount = m_description->value_get_int("SampleCount", 100);
     bool foldersMissing = false;
     // The table folders this opening makes, each with its branch folder.
-    std::vector<std::pair<std::string, std::string>> made;
+    std::vector<std::pair<RootPath, RootPath>> made;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
         const RootPath branch = VelmoraAppData::root_path_of(m_folder).child(m_branchNames[b]);
         const std::string bf = branch.text();
         m_branchFolders[b] = bf;
         const auto loadSide = [&](bool shots) -> std::shared_ptr<Table> {
-            const std::string tableFolder = branch.child(shots ? "ShotTable" : "StationTable").text();
+            const RootPath tableFolder = branch.child(shots ? "ShotTable" : "StationTable");
             const char* name = shots ? "Shot" : "Station";
             if (fs.dir_exists(tableFolder)) {
-                auto m = std::make_shared<TableFileManager>(tableFolder, name);
+                auto m = std::make_shared<TableFileManager>(tableFolder.text(), name);
                 (shots ? m_shotManagers : m_stationManagers)[b] = m;
                 // A table whose columns do not hold its rows (reported by
                 // the load) opens as a missing one.
@@ -152,7 +154,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
                 return m->rows_damaged() ? nullptr : loaded;
             }
             foldersMissing = true;
-            made.emplace_back(bf, tableFolder);
+            made.emplace_back(branch, tableFolder);
             const RootPath single = branch.child(shots ? "shot.table" : "station.table");
             if (!fs.file_exists(single)) return nullptr;
             auto buffer = fs.buffer_read_file(single);
@@ -371,11 +373,13 @@ std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, 
 bool ShotStationStackManagerV2::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(m_folder)) return true;
+    if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m_folder)))
+        return true;
     // The first table that cannot be stored ends the saves; a branch folder
     // that cannot be made shows as the failure of its first table.
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        static_cast<void>(VelmoraFileSystem::instance().dir_create(m_branchFolders[b]));
+        const RootPath branch = VelmoraAppData::root_path_of(m_branchFolders[b]);
+        static_cast<void>(VelmoraFileSystem::instance().dir_create(branch));
         if (auto t = at(m_shotTables, b))
             if (auto m = manager(b, true); m && !m->table_save(t, true)) return false;
         if (auto t = at(m_stationTables, b))

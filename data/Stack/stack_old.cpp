@@ -96,8 +96,9 @@ void Stack_Old::horizons_load(const std::string& path)
 {
     m_horizons.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(path)) return;
-    auto buffer = fs.buffer_read_file(path);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!fs.file_exists(file)) return;
+    auto buffer = fs.buffer_read_file(file);
     if (!buffer) return;
     Buffer& b = *buffer;
     b.m_position = 0;

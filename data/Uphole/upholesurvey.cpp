@@ -369,22 +369,24 @@ UpholeSurvey::UpholeSurvey(const std::string& rootPath, const std::string& name)
     if (!m_path.empty()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const RootPath folder = VelmoraAppData::root_path_of(m_path);
-        m_dataFile = folder.child("data").text();
-        m_descriptionFile = folder.child(kDescriptionFile).text();
-        if (!fs.file_exists(m_descriptionFile)) {
+        const RootPath dataFile = folder.child("data");
+        const RootPath descriptionFile = folder.child(kDescriptionFile);
+        m_dataFile = dataFile.text();
+        m_descriptionFile = descriptionFile.text();
+        if (!fs.file_exists(descriptionFile)) {
             auto description = std::make_shared<DataStore>();
             description->value_set("Time", time_now_string());
             description->value_set("Count", "0");
             // An empty description: one that cannot be written (reported by
             // the file layer) is made alike at the next opening.
-            static_cast<void>(fs.dataStore_save(m_descriptionFile, description));
+            static_cast<void>(fs.dataStore_save(descriptionFile, description));
         }
-        if (fs.file_exists(m_dataFile)) {
+        if (fs.file_exists(dataFile)) {
             bool ok = false;
-            auto buffer = fs.buffer_read_file(m_dataFile, &ok);
+            auto buffer = fs.buffer_read_file(dataFile, &ok);
             if (ok) deserialize(buffer);
         }
-        m_description = fs.dataStore_read(m_descriptionFile);
+        m_description = fs.dataStore_read(descriptionFile);
     }
     std::cout << "UpholeSurvey::UpholeSurvey exit " << std::endl;
 }
@@ -455,12 +457,12 @@ void UpholeSurvey::serialize(const std::shared_ptr<Buffer>& buffer)
 bool UpholeSurvey::save()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_path.empty() || !fs.dir_exists(m_path)) return true;
+    if (m_path.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(m_path))) return true;
     auto buffer = std::make_shared<Buffer>(2000);
     serialize(buffer);
-    if (!fs.buffer_save_file(m_dataFile, buffer, false)) return false;
+    if (!fs.buffer_save_file(VelmoraAppData::root_path_of(m_dataFile), buffer, false)) return false;
     m_description->value_set_int("Count", count());
-    return fs.dataStore_save(m_descriptionFile, m_description);
+    return fs.dataStore_save(VelmoraAppData::root_path_of(m_descriptionFile), m_description);
 }
 
 std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_get(int32_t index) const
@@ -522,7 +524,8 @@ std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_add(double easting
     // The count only: save writes the description again with the locations,
     // and reports what it cannot write.
     if (!m_descriptionFile.empty())
-        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(m_descriptionFile, m_description));
+        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(m_descriptionFile),
+                                                                       m_description));
     m_selected = location;
     return location;
 }
@@ -638,8 +641,8 @@ constexpr size_t kWholeFile = std::string::npos;
 bool saved(UpholeSurvey& survey)
 {
     if (survey.save()) return true;
-    survey.m_readFailure =
-        "the survey could not be saved: " + VelmoraFileSystem::instance().failure_reason(survey.m_path);
+    survey.m_readFailure = "the survey could not be saved: " +
+                           VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(survey.m_path));
     return false;
 }
 
@@ -669,7 +672,8 @@ static bool readGuarded(UpholeSurvey& survey, const ReadState& before, const std
     // again and reports.
     survey.m_description->value_set_int("Count", survey.count());
     if (!survey.m_descriptionFile.empty())
-        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(survey.m_descriptionFile, survey.m_description));
+        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(
+            VelmoraAppData::root_path_of(survey.m_descriptionFile), survey.m_description));
     return false;
 }
 
@@ -680,7 +684,7 @@ bool UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool ap
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (const auto& file : files) {
         std::vector<std::string> lines;
-        if (!fs.text_read(file, lines, false) || lines.size() < 13) continue;
+        if (!fs.text_read(VelmoraAppData::root_path_of(file), lines, false) || lines.size() < 13) continue;
         size_t line = 8;
         const bool ok = readGuarded(*this, before, file, line, [&] {
             std::vector<std::string> pieces;
@@ -724,7 +728,7 @@ static bool readBlocks(UpholeSurvey& survey, const std::string& file, bool appen
 {
     const char* name = vint ? "UpholeSurvey::ascii_read_v1_depth_vint" : "UpholeSurvey::ascii_read_f1";
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(file, lines, true)) {
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file), lines, true)) {
         VELMORA_REPORT("bad file");
         survey.m_readFailure = "cannot read " + file;
         return false;
@@ -779,7 +783,7 @@ bool UpholeSurvey::ascii_read_v1_depth_vint(const std::string& file, bool append
 bool UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
 {
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(file, lines, false)) {
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file), lines, false)) {
         VELMORA_REPORT("bad file");
         m_readFailure = "cannot read " + file;
         return false;

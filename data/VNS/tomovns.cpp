@@ -16,6 +16,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tools_vns.h"
 #include "data/VNS/vns_profile_base.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,7 +44,7 @@ std::string newFolder(const std::string& folder, const std::string& name)
     }
     // A folder that cannot be made leaves a model without folder, which
     // newModel names in saveFailure for the creator.
-    static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     return folder;
 }
 

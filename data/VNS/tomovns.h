@@ -460,9 +460,9 @@ private:
     void vti_read();
     // A zero column at every node set in "RayPath_Coverage".
     std::shared_ptr<Partial3D_Float> threeD_create();
-    // The "Sparse" file of an array, empty (reported once) for a name that
-    // cannot be a file name.
-    std::string sparseFile(const std::string& name);
+    // The "Sparse" file of an array; naming nothing (reported once) for a
+    // name that cannot be a file name.
+    RootPath sparseFile(const std::string& name);
     // The new-model forms after the base: layout, count, surface, NodeZ.
     enum class Layout { BottomElevation, SmoothedSurface, GivenDepths };
     void newModel(Layout layout, bool marine, int32_t nodeCountZ, double ratio, double bottomZ, double radius,

@@ -407,7 +407,7 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
     // The surface: one 2-D record whose lengths the reader checks against the
     // bytes of the file.
     const RootPath run = VelmoraAppData::root_path_of(runFolder);
-    const std::string surfacePath = run.child("Model.surface").text();
+    const RootPath surfacePath = run.child("Model.surface");
     std::shared_ptr<Array_Float_2D> surface;
     if (fs.file_exists(surfacePath)) {
         auto buffer = fs.buffer_read_file(surfacePath);
@@ -428,7 +428,7 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
         }
     std::cout << "TomoVNS::cardovane_read surface min " << surfaceMin << " max " << surfaceMax << std::endl;
 
-    const std::string modelPath = run.child("Model.slowness").text();
+    const RootPath modelPath = run.child("Model.slowness");
     if (!fs.file_exists(modelPath)) {
         failure = kFileError;
         return nullptr;

@@ -554,7 +554,7 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
     const std::string who = "TomoVNS::exportAsciiTemplate ";
     auto& fs = VelmoraFileSystem::instance();
     std::vector<std::string> input;
-    fs.text_read(templatePath, input, false);
+    fs.text_read(VelmoraAppData::root_path_of(templatePath), input, false);
     std::vector<TemplateLine> lines;
     std::vector<std::string> tokens;
     for (const auto& text : input) {
@@ -622,7 +622,7 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
     const std::string& layers = layersPath.text();
     // A folder that cannot be made shows as the report of each layer file
     // that cannot be opened in it.
-    if (!fs.dir_exists(layers)) static_cast<void>(fs.dir_create(layers));
+    if (!fs.dir_exists(layersPath)) static_cast<void>(fs.dir_create(layersPath));
     int32_t ix0 = 0;
     int32_t iy0 = 0;
     nodeOf(lines.front(), ix0, iy0);

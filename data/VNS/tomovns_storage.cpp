@@ -86,17 +86,17 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_create()
 
 std::string TomoVNS::path_Sparse() { return path_sub(kSparseFolder); }
 
-std::string TomoVNS::sparseFile(const std::string& name)
+RootPath TomoVNS::sparseFile(const std::string& name)
 {
     if (!path_name_valid(name)) {
         reportOnce(m_reportedBadName,
                    "TomoVNS: array name \"" + name_printable(name) + "\" is no file name; kept in memory only",
                    __LINE__);
-        return std::string();
+        return RootPath();
     }
     const std::string folder = path_Sparse();
-    if (folder.empty()) return folder;
-    return VelmoraAppData::root_path_of(folder).child(name).text();
+    if (folder.empty()) return RootPath();
+    return VelmoraAppData::root_path_of(folder).child(name);
 }
 
 std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
@@ -110,18 +110,18 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
         m_threeD[name] = array;
         return array;
     }
-    const std::string path = sparseFile(name);
-    if (!path.empty() && fs().file_exists(path)) {
-        std::cout << "TomoVNS::threeD_Get read " << path << std::endl;
+    const RootPath path = sparseFile(name);
+    if (path.valid() && fs().file_exists(path)) {
+        std::cout << "TomoVNS::threeD_Get read " << path.text() << std::endl;
         bool ok = false;
         const auto buffer = fs().buffer_read_file(path, &ok);
         auto array = ok ? std::make_shared<Partial3D_Float>(buffer) : nullptr;
-        if (!ok) VELMORA_REPORT("TomoVNS::threeD_Get could not read " + path);
+        if (!ok) VELMORA_REPORT("TomoVNS::threeD_Get could not read " + path.text());
         // A file that does not hold a whole record (reported by its reader)
         // gives an empty array of the model's shape in memory; the file
         // stays as it is until the array is saved.
         if (array && array->record_ok() && !withinGrid(m_grid, *array)) {
-            VELMORA_REPORT("TomoVNS::threeD_Get " + path + " holds " + nodeCounts(*array) +
+            VELMORA_REPORT("TomoVNS::threeD_Get " + path.text() + " holds " + nodeCounts(*array) +
                            " nodes, more than the model grid; left as it is");
             array.reset();
         }
@@ -131,10 +131,11 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
     }
     auto array = threeD_create();
     m_threeD[name] = array;
-    if (path.empty()) return array;
+    if (!path.valid()) return array;
     auto buffer = std::make_shared<Buffer>(100000);
     array->serialize(buffer);
-    if (!fs().buffer_save_file(path, buffer, true)) VELMORA_REPORT("TomoVNS::threeD_Get could not write " + path);
+    if (!fs().buffer_save_file(path, buffer, true))
+        VELMORA_REPORT("TomoVNS::threeD_Get could not write " + path.text());
     return array;
 }
 
@@ -146,7 +147,7 @@ std::vector<std::string> TomoVNS::threeD_names()
         return names;
     }
     std::vector<std::string> files;
-    fs().file_list(path_Sparse(), "", files);
+    fs().file_list(VelmoraAppData::root_path_of(path_Sparse()), "", files);
     // The file layer's lock files are no arrays.
     for (const auto& file : files)
         if (file.size() < 5 || file.compare(file.size() - 5, 5, "_lock") != 0) names.push_back(file);
@@ -190,17 +191,17 @@ void TomoVNS::threeD_read()
     std::map<std::string, std::shared_ptr<Partial3D_Float>> kept;
     for (const auto& [name, array] : m_threeD) {
         if (!array) continue;
-        const std::string path = sparseFile(name);
+        const RootPath path = sparseFile(name);
         bool written = false;
-        if (!path.empty()) {
+        if (path.valid()) {
             buffer->m_position = 0;
             array->serialize(buffer);
             written = fs().buffer_save_file(path, buffer, true);
             if (written)
-                std::cout << "TomoVNS::threeD_read() " << " " << name << " " << path << " " << buffer->position()
+                std::cout << "TomoVNS::threeD_read() " << " " << name << " " << path.text() << " " << buffer->position()
                           << std::endl;
             else
-                VELMORA_REPORT("TomoVNS::threeD_read could not write " + path);
+                VELMORA_REPORT("TomoVNS::threeD_read could not write " + path.text());
         }
         // An array that did not reach its file stays in memory: "threed.data"
         // is not read again once "Sparse" exists.
@@ -215,13 +216,13 @@ bool TomoVNS::threeD_save(const std::string& name)
     if (!path_subExists(kSparseFolder)) return threeD_saveAll();
     const auto found = m_threeD.find(name);
     if (found == m_threeD.end() || !found->second) return true;
-    const std::string path = sparseFile(name);
-    if (path.empty()) return true;
+    const RootPath path = sparseFile(name);
+    if (!path.valid()) return true;
     // The array sizes the buffer to its record.
     auto buffer = std::make_shared<Buffer>(0);
     found->second->serialize(buffer);
-    if (saved(fs().buffer_save_file(path, buffer, true), path)) return true;
-    VELMORA_REPORT("TomoVNS::threeD_save could not write " + path);
+    if (saved(fs().buffer_save_file(path, buffer, true), path.text())) return true;
+    VELMORA_REPORT("TomoVNS::threeD_save could not write " + path.text());
     return false;
 }
 
@@ -416,9 +417,9 @@ bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTab
     const bool oldExists = m_folderExists;
     const bool oldMemoryOnly = m_memoryOnly;
     m_folder = newPath;
-    m_folderExists = fs().dir_exists(newPath);
-    bool ok = Model_Base::save() && threeD_saveAll();
     const RootPath model = VelmoraAppData::root_path_of(newPath);
+    m_folderExists = fs().dir_exists(model);
+    bool ok = Model_Base::save() && threeD_saveAll();
     const std::string shotPath = model.child("ShotTable").text();
     const std::string stationPath = model.child("StationTable").text();
     auto shotStore = std::make_shared<TableFileManager>(shotPath, "Shot");

@@ -246,7 +246,7 @@ bool synthetic_uphole(const std::shared_ptr<TomoVNS>& model, const std::string& 
             }
             if (any && !xyzdt) lines.emplace_back();
         }
-    return VelmoraFileSystem::instance().text_save(path, lines);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,8 +364,9 @@ bool VIC_PickCollection::save(const std::string& path, bool report) const
     else m_saveBuffer = std::make_shared<Buffer>(1000);
     serialize(*m_saveBuffer);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    return report ? files.buffer_save_file(path, m_saveBuffer, false)
-                  : files.buffer_save_file_quiet(path, m_saveBuffer, false);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    return report ? files.buffer_save_file(file, m_saveBuffer, false)
+                  : files.buffer_save_file_quiet(file, m_saveBuffer, false);
 }
 
 void VIC_PickCollection::load(const std::string& path)
@@ -373,8 +375,9 @@ void VIC_PickCollection::load(const std::string& path)
     m_locations.clear();
     m_current.reset();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.file_exists(path)) return;
-    auto buffer = files.buffer_read_file(path);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!files.file_exists(file)) return;
+    auto buffer = files.buffer_read_file(file);
     if (buffer) buffer->m_position = 0;
     deserialize(buffer);
 }

@@ -15,6 +15,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/pick_stacker.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ int64_t VIC_PickCollection::export_segy(const std::shared_ptr<Grid3D>& grid, flo
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (pick_count(name) == 0) {
-        fs.file_remove(path);
+        fs.file_remove(VelmoraAppData::root_path_of(path));
         return 0;
     }
     if (!grid || count <= 0) return 0;

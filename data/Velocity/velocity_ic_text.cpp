@@ -7,6 +7,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,13 +69,13 @@ bool VIC_PickCollection::export_functions(const std::string& name, const std::st
         }
         if (onCard > 0) lines.push_back(card);
     }
-    return VelmoraFileSystem::instance().text_save(path, lines);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
 }
 
 bool VIC_PickCollection::import_echos_icformat(const std::string& name, const std::string& path)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     std::string key;
     if (name == "Velocity") key = "VFUNC";
     if (name == "Eta") key = "EFUNC";

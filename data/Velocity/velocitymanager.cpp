@@ -13,7 +13,7 @@ namespace Tarnwick {
 VelocityManager::VelocityManager(const std::string& name, const std::string& folder)
     : m_name(name),
       m_folder(folder),
-      m_optionsPath(VelmoraAppData::root_path_of(folder).child("options.ds").text()),
+      m_optionsPath(VelmoraAppData::root_path_of(folder).child("options.ds")),
       m_streamPath(VelmoraAppData::root_path_of(folder).child("stream").text()),
       m_picksPath(VelmoraAppData::root_path_of(folder).child("picks").text())
 {

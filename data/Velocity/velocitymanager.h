@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +31,7 @@ public:
 
     std::string m_name;
     std::string m_folder;
-    std::string m_optionsPath;
+    RootPath m_optionsPath;
     std::shared_ptr<DataStore> m_options;
     std::string m_streamPath;
     std::string m_picksPath;

@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,8 +130,9 @@ void PickCollection::read(const std::string& path)
 {
     m_locations.clear();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.file_exists(path)) return;
-    auto buffer = files.buffer_read_file(path);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!files.file_exists(file)) return;
+    auto buffer = files.buffer_read_file(file);
     if (buffer) buffer->m_position = 0;
     load(buffer);
 }
@@ -353,7 +355,8 @@ bool PickCollection::save(const std::string& path, bool report) const
     auto buffer = std::make_shared<Buffer>(1000);
     serialize(*buffer);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    return report ? files.buffer_save_file(path, buffer, false) : files.buffer_save_file_quiet(path, buffer, false);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    return report ? files.buffer_save_file(file, buffer, false) : files.buffer_save_file_quiet(file, buffer, false);
 }
 
 std::shared_ptr<PickLocation> PickCollection::location_at(int32_t index)

@@ -47,7 +47,7 @@ void WellLogCollection::folder_make() const
 {
     // A folder that cannot be made shows as the failure of the database's
     // first statement, which reports on its own.
-    static_cast<void>(VelmoraFileSystem::instance().dir_create(Folder));
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(Folder)));
 }
 
 std::string WellLogCollection::databaseFile() const
@@ -62,7 +62,8 @@ bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* 
         return false;
     };
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(csvPath, lines, false)) return refuse("the file could not be read");
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(csvPath), lines, false))
+        return refuse("the file could not be read");
     WellsCsv = wellTable(lines);
     if (WellsCsv->row_count() < 1) return refuse("the list has no rows");
     if (!WellsCsv->column_exists("API")) return refuse("the list has no \"API\" column");
@@ -133,7 +134,7 @@ bool WellLogCollection::import_test(const std::string& lasFolder, const std::str
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> lines;
-    if (!fs.text_read(wellListPath, lines, false)) return true;
+    if (!fs.text_read(VelmoraAppData::root_path_of(wellListPath), lines, false)) return true;
     const auto wells = wellTable(lines);
     const int32_t colApi = wells->column_index("API", -9999);
     const int32_t colX = wells->column_index("Easting", -9999);
@@ -145,13 +146,13 @@ bool WellLogCollection::import_test(const std::string& lasFolder, const std::str
     if (colApi < 0 || colX < 0 || colY < 0) {
         std::cout << "WellLogCollection::import_test the well list needs the columns API, Easting and Northing"
                   << std::endl;
-        return fs.text_save(outputPath, output);
+        return fs.text_save(VelmoraAppData::root_path_of(outputPath), output);
     }
     std::map<std::string, int64_t> apiRows;
     for (int64_t r = 0; r < wells->row_count(); ++r) apiRows[wells->getString(static_cast<uint64_t>(r), colApi)] = r;
 
     std::vector<std::string> names;
-    fs.file_list(lasFolder, "", names);
+    fs.file_list(VelmoraAppData::root_path_of(lasFolder), "", names);
     int count = 0, numok = 0, numlas = 0, numdt = 0;
     for (const auto& name : names) {
         ++count;
@@ -191,7 +192,7 @@ bool WellLogCollection::import_test(const std::string& lasFolder, const std::str
     }
     std::cout << "WellLogCollection::import_test " << " count " << count << " numok " << numok << " numlas "
               << numlas << " numdt " << numdt << std::endl;
-    return fs.text_save(outputPath, output);
+    return fs.text_save(VelmoraAppData::root_path_of(outputPath), output);
 }
 
 }  // namespace Tarnwick

@@ -5,6 +5,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/WellLog/welllogparser.h"
+#include "data/Shared/velmora.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -23,11 +24,13 @@ void WellLogManager::setPath(const std::string& folder)
     Path = folder;
     m_visited.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(folder)) return;
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    if (!fs.dir_exists(place)) return;
     // The LAS folder the user chose, outside the data roots as a rule: its
     // names are taken as they are.
     const std::string descriptionFile = folder + "/marlowind_description.dat";
-    if (fs.file_exists(descriptionFile)) Description = fs.dataStore_read(descriptionFile);
+    const RootPath description = VelmoraAppData::root_path_of(descriptionFile);
+    if (fs.file_exists(description)) Description = fs.dataStore_read(description);
     scan_path(folder);
     Valid = !Parsers.empty();
 }
@@ -41,13 +44,14 @@ bool WellLogManager::folder_visit(std::set<std::string>& visited, const std::str
 void WellLogManager::scan_path(const std::string& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(folder)) return;
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    if (!fs.dir_exists(place)) return;
     if (!folder_visit(m_visited, folder)) return;
     if (!Wells) Wells = std::make_shared<Table>("Wells", 0);
     std::cout << "WellLogManager::scan_path " << folder << std::endl;
 
     std::vector<std::string> names;
-    fs.file_list(folder, "", names);
+    fs.file_list(place, "", names);
     for (const auto& name : names) {
         if (name.empty() || name[0] == '.' || !string_ends_with(string_to_lower(name), "las")) continue;
         const std::string path = folder + "/" + name;
@@ -66,7 +70,7 @@ void WellLogManager::scan_path(const std::string& folder)
     }
 
     std::vector<std::string> folders;
-    fs.dir_list(folder, folders);
+    fs.dir_list(place, folders);
     for (const auto& sub : folders) scan_path(folder + "/" + sub);
 }
 

@@ -5,6 +5,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <charconv>
@@ -162,7 +163,7 @@ void WellLogParser::read(const std::string& path)
     RawLines.clear();
     TrimmedLines.clear();
     if (path.empty()) return;
-    if (!VelmoraFileSystem::instance().text_read(path, RawLines, false)) return;
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), RawLines, false)) return;
     if (Verbose)
         std::cout << "WellLogParser::setFileName " << " FileName " << path << " RawLines.size() " << RawLines.size()
                   << std::endl;

@@ -309,10 +309,15 @@ set(rootPathFiles_windows "^$")
 string(APPEND rootPathFiles_windows "|^qt/(Segy/svcw_shareddata|Segy/segyvolumecomparewidget|Cardovane/cardovaneprojectselectwidget|Cardovane/postgresql_cardovaneimportwidget|Cardovane/cardovanemergewidget|Cardovane/cardovanetomographywidget|Cardovane/cardovanemultiprojectselectionwidget|Shell/shelltools|Shell/cardovanetomoexportwidget|Shell/basicvelmoraappwidget|Job/slurmjobprepwidget|Job/mpiwidget|Job/mpisetupwidget)\\.cpp$")
 set(rootPathFiles_shared "^data/Shared/(profile_new|profile|pendingfile|buildclaim|tablefilemanager|exportfolder)\\.cpp$")
 string(APPEND rootPathFiles_windows "|^qt/(MergeManager/easyrunguard|MergeManager/mergeforms|MergeManager/mergeinformationwidget|MergeManager/modelhistorywidget|MergeManager/tabbedwindow_information|MergeManager/tabbedwindow_messages|MergeManager/tabbedwindow_models|MergeManager/tabbedwindow_residual|Shared/gatherpickingwindow|Shared/headerselector|Shared/projectselectors|Shared/refractionproject_basemapdisplay|Shared/tools_qt|Shared/velmoradatapathwidget|Database/modeldatabasebutton_residual|Database/refractionproject_columnwidget|Database/sqlitewidgetdialog|Database/residualstaticsbutton|Database/staticsbutton|Residual/residualstaticssolutionwidget|Graphics/graphics|DelayTime/delaytimeanalysiswidgets_analysis|DelayTime/delaytimewidget|AANS/aans_analysiswidget|AANS/aans_newmodelwidget|AANS/tomoanalysispanel|Gravity/gravitygridprofilewidgets)\\.cpp$")
+# The model and survey libraries; the XYZ and LAS scans of a user's folder
+# (data/Gravity/gravity, data/WellLog/welllogcollection and welllogmanager)
+# name the user's files as text.
+set(rootPathFiles_libraries "^data/(Seismic|Uphole|Velocity|Refraction|AANS|DelayTime|VNS|Stack|SWI|PyTorch|Gather|Elastic)/[a-z_0-9]+\\.cpp$|^data/Gravity/gravitymodel\\.cpp$|^data/WellLog/welllogparser\\.cpp$")
 # A file is one of them when any area's list holds it (each list is its own
 # regular expression, so that the group limit of one pattern holds per list).
 set(rootPathLists rootPathFiles rootPathFiles_programLogic rootPathFiles_jobTop rootPathFiles_jobImport
   rootPathFiles_jobStack rootPathFiles_jobModels rootPathFiles_windows rootPathFiles_shared)
+list(APPEND rootPathLists rootPathFiles_libraries)
 function(matches_any out file lists)
   foreach(l IN LISTS lists)
     if(file MATCHES "${${l}}")

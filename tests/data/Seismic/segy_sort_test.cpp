@@ -5,6 +5,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/tools/testsupport.h"
@@ -245,13 +246,16 @@ std::string sortData(const std::string& head, const std::string& runs)
 
 }  // namespace
 
+// A shot-ordered file's head and its two runs of six traces.
+const char* const kShotOrderedHead = "C5 01 8A 00 E8 03 00 00 01 00 01 00 00 00";
+const char* const kTwoRuns = "02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00 00 00 00 "
+                             "06 00 00 00 00 00 00 00 06 00 00 00 00 00 00 00";
+
 TEST(SegySortInformation, StoredSortInformation)
 {
     Sorted f(shotOrdered(2, 6));
-    const std::string good = "C5 01 8A 00 E8 03 00 00 01 00 01 00 00 00";
-    const std::string twoRuns =
-        "02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00 00 00 00 "
-        "06 00 00 00 00 00 00 00 06 00 00 00 00 00 00 00";
+    const std::string good = kShotOrderedHead;
+    const std::string twoRuns = kTwoRuns;
     struct Case {
         const char* name;
         std::string hex;
@@ -288,6 +292,30 @@ TEST(SegySortInformation, StoredSortInformation)
     f.segy.loadSortInformation();
     ASSERT_TRUE(f.segy.sortDictionary());
     EXPECT_TRUE(f.segy.sortDictionary()->exists("Shot", "PointNumber"));
+}
+
+// A file the user imports lies outside the data roots: its name is taken as
+// it stands, even where a name below a root would be refused, and so are
+// the sort files beside it.
+TEST(SegySortInformation, AUsersFileKeepsItsNameAsItStands)
+{
+    QTemporaryDir root;
+    auto& fs = VelmoraFileSystem::instance();
+    fs.data_roots_set({root.path().toStdString()});
+    for (const char* name : {"line 7: 2024-01-05.sgy", "shots\\east.sgy"}) {
+        SCOPED_TRACE(name);
+        Sorted f(shotOrdered(2, 6), name);
+        EXPECT_EQ(f.segy.traceCount(), 12);
+        writeBytes(f.path + "_sort_data", hexToBytes(sortData(kShotOrderedHead, kTwoRuns)));
+        ASSERT_TRUE(prestackDictionary()->writeFile(f.path + "_sort_dictionary"));
+        Reports reports;
+        f.segy.loadSortInformation();
+        EXPECT_TRUE(f.segy.shotOrdered());
+        EXPECT_EQ(f.segy.shotRunCount(), (std::vector<int64_t>{6, 6}));
+        EXPECT_TRUE(f.segy.sortDictionary());
+        EXPECT_TRUE(reports.messages().empty());
+    }
+    fs.data_roots_set({});
 }
 
 TEST(SegySortInformation, ProbeAndTwoHeaderEnsembles)
