@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/AANS/aans_testing.h"
@@ -53,7 +54,7 @@ const std::string kTwoZero = kVolumeHead + "00 00 00 40 00 00 00 00 ";  // 2.0, 
 
 std::string fileHex(const std::string& path)
 {
-    auto b = VelmoraFileSystem::instance().buffer_read_file(path);
+    auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     return bytesToHex(b->data(), b->length());
 }
 
@@ -62,7 +63,7 @@ void writeHex(const std::string& path, const std::string& hex)
     const auto bytes = hexToBytes(hex);
     auto b = std::make_shared<Buffer>(bytes.data(), bytes.size());
     b->m_position = bytes.size();
-    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(path, b, true));
+    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), b, true));
 }
 
 std::vector<float> trace10(AANS_Model& m, const std::string& name)
@@ -167,7 +168,8 @@ TEST(AansStorage, AFailedWriteIsReported)
     AansFolder f(tinyAxis(), 5.0f, tinyGrid());
     auto model = f.open();
     // A folder where the file should be: the save cannot replace it.
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(f.file("threed.data") + "/blocked"));
+    ASSERT_TRUE(
+        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(f.file("threed.data") + "/blocked")));
     Reports reports;
     quietly([&] {
         EXPECT_FALSE(model->threeD_save());

@@ -8,6 +8,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/AANS/aans_testing.h"
@@ -75,10 +76,10 @@ TEST(AansModel, NewModelFolderWithItsDepthAxisAndArrays)
     }
     const std::string folder = r.models() + "/m1";
     for (const char* file : {"Description.file", "ModelGrid", "grids.data", "History.txt", "threed.data"})
-        EXPECT_TRUE(fs().file_exists(folder + "/" + file)) << file;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/" + file))) << file;
     EXPECT_EQ(model->m_kind, "ANS");
 
-    auto description = fs().dataStore_read(folder + "/Description.file");
+    auto description = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/Description.file"));
     EXPECT_EQ(description->value_get("m_nodeCountZ", ""), "11");
     EXPECT_EQ(description->value_get("m_maximumZ", ""), "100.000000");
     EXPECT_EQ(description->value_get("m_nodeSpacingZ", ""), "10.000000");
@@ -104,7 +105,7 @@ TEST(AansModel, NewModelFromAnElevationFile)
 {
     MergeRoot r;
     const std::string file = r.root + "/surface.csv";
-    ASSERT_TRUE(fs().text_save(file, {"x,y,z", "1010,2010,180.5", "1030,2030,170"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(file), {"x,y,z", "1010,2010,180.5", "1030,2030,170"}));
     auto raised = quietly([&] { return r.create("high", true, file, 100.0); });
     EXPECT_DOUBLE_EQ(raised->m_maximumZ, 181.5);
     EXPECT_NEAR(raised->grid_get(Hdr::Elevation)->get(1, 1), 180.5f, 1e-3f);
@@ -126,7 +127,7 @@ TEST(AansModel, ARefusedModelNameStaysInMemory)
         EXPECT_EQ(model->threeD_Get(Hdr::Slowness)->trace_count(), 24) << name;
     }
     std::vector<std::string> made;
-    fs().dir_list(r.models(), made);
+    fs().dir_list(VelmoraAppData::root_path_of(r.models()), made);
     EXPECT_TRUE(made.empty());
 }
 
@@ -232,14 +233,14 @@ TEST(AansModelChild, LayerNamesUnderAGermanLocale)
 TEST(AansModel, ArraysOfTheThreeDFolder)
 {
     AansFolder f;
-    VELMORA_SETUP(fs().dir_create(f.file("3D")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(f.file("3D"))));
     {
         auto old = Partial3D_Float::create(6, 5, 11);
         old->set_trace(3, 3, std::vector<float>(11, 4.0f).data());
         auto b = std::make_shared<Buffer>(100);
         old->serialize(b);
-        ASSERT_TRUE(fs().buffer_save_file(f.file("3D/Old"), b, true));
-        ASSERT_TRUE(fs().buffer_save_file(f.file("3D/Slowness"), b, true));
+        ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(f.file("3D/Old")), b, true));
+        ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(f.file("3D/Slowness")), b, true));
     }
     auto model = f.open();
     // "Slowness", which no "threed.data" holds, comes from the folder at the
@@ -259,13 +260,13 @@ TEST(AansModel, ArraysOfTheThreeDFolder)
 TEST(AansModel, ArrayNamesThatAreNoFileNamesAreMadeInMemory)
 {
     AansFolder f;
-    VELMORA_SETUP(fs().dir_create(f.file("3D")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(f.file("3D"))));
     auto b = std::make_shared<Buffer>(100);
     auto stored = Partial3D_Float::create(6, 5, 11);
     stored->set_trace(5, 0, std::vector<float>(11, 9.0f).data());
     stored->serialize(b);
     // A record beside the folder, reachable by "../<name>".
-    ASSERT_TRUE(fs().buffer_save_file(f.file("outside"), b, true));
+    ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(f.file("outside")), b, true));
     auto model = f.open();
     for (const char* name : {"../outside", "", "a\nb"}) {
         Reports reports;

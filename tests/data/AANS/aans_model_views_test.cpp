@@ -8,6 +8,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/AANS/aans_testing.h"
@@ -348,7 +349,7 @@ TEST(AansViews, ResidualTablesIntoAnotherFolder)
     auto& fs = VelmoraFileSystem::instance();
     for (const char* file : {"Description.file", "threed.data", "ShotTable/AANS_Residual_column.bin",
                              "StationTable/AANS_DirectVelocity_Count_column.bin", "ShotTable/fulltable.bin"})
-        EXPECT_TRUE(fs.file_exists(kept + "/" + file)) << file;
+        EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(kept + "/" + file))) << file;
     auto copy = quietly([&] { return std::make_shared<AANS_Model>(kept, nullptr, nullptr); });
     EXPECT_EQ(traceOf(*copy, Hdr::Slowness, 2, 2), std::vector<float>(11, 0.4f));
     auto shots = TableFileManager(kept + "/ShotTable", "Shot").table_load();

@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -88,7 +89,8 @@ TEST(Model_DT, NewModelStoresTheBranchRecordAndText)
     Merge merge;
     auto m = merge.create();
     EXPECT_EQ(m->m_kind, "DelayTime");
-    auto stored = VelmoraFileSystem::instance().dataStore_read(merge.folder + "/Description.file");
+    auto stored =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(merge.folder + "/Description.file"));
     ASSERT_TRUE(stored);
     auto record = stored->buffer_get("Branch");
     // magic 3454309, version 1001, no locations, InverseFourth, 1000.0

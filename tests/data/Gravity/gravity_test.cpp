@@ -31,17 +31,17 @@ TEST(GravityProject, OpensOrStartsTheProjectFolderOfAKnownDataRoot)
     GravityProject created(root, "Survey_A");
     ASSERT_TRUE(created.valid());
     EXPECT_EQ(created.m_path, root + "/GravityProjects/Survey_A");
-    EXPECT_TRUE(fs.dir_exists(created.m_path));
+    EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(created.m_path)));
     EXPECT_EQ(created.m_descriptionPath, created.m_path + "/Description.file");
     EXPECT_EQ(created.m_description->value_get("Name", ""), "Survey_A");
     EXPECT_FALSE(created.m_description->value_get("Time", "").empty());
-    EXPECT_TRUE(fs.file_exists(created.m_descriptionPath)) << "opening writes the record";
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(created.m_descriptionPath))) << "opening writes the record";
     EXPECT_EQ(created.units(), "Meters");
 
     auto stored = std::make_shared<DataStore>();
     stored->value_set("Name", "Survey_A");
     stored->value_set("Units", "Feet");
-    ASSERT_TRUE(fs.dataStore_save(created.m_descriptionPath, stored));
+    ASSERT_TRUE(fs.dataStore_save(VelmoraAppData::root_path_of(created.m_descriptionPath), stored));
     GravityProject opened(root, "Survey_A");
     EXPECT_EQ(opened.m_description->value_get("Units", ""), "Feet");
     EXPECT_FALSE(opened.m_description->value_exists("Time")) << "the stored record as it stands";
@@ -63,8 +63,9 @@ TEST(GravityProject, RefusesNamesAndDataRootsThatCannotBeItsFolder)
         EXPECT_FALSE(project.valid());
         EXPECT_FALSE(reports.messages().empty());
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(elsewhere.path().toStdString() + "/GravityProjects"));
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(elsewhere.path().toStdString() + "/GravityProjects")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of("ERROR")));
 }
 
 namespace {
@@ -145,7 +146,8 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
     Counter signals(p);
     std::string out = printed([&] { EXPECT_FALSE(p.binnedData_Add("early", 100.0)); });
     EXPECT_NE(out.find("GravityProject::binnedData_Add no imported data"), std::string::npos);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(p.m_path + "/BinnedData/early"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(p.m_path + "/BinnedData/early")));
 
     QTemporaryDir dir;
     writeText(dir.path().toStdString() + "/grav.dat", "1000 500 1\n2000 800 3\n1500 650 2\n850 500 7\n");
@@ -162,7 +164,7 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
     printed([&] { EXPECT_TRUE(q.scanXYZ(dir.path().toStdString() + "/b", "dat", "")); });
     printed([&] { bin = q.binnedData_Add("b100", 100.0); });
     ASSERT_TRUE(bin);
-    auto stored = VelmoraFileSystem::instance().dataStore_read(bin->m_descriptionPath);
+    auto stored = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(bin->m_descriptionPath));
     EXPECT_EQ(stored->value_get("m_originX", ""), "900.000000");
     EXPECT_EQ(stored->value_get("m_originY", ""), "400.000000");
     EXPECT_EQ(stored->value_get("m_binCountX", ""), "11");
@@ -212,7 +214,7 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     EXPECT_NE(reports.messages()[0].find("40001 by 40001 nodes"), std::string::npos) << reports.messages()[0];
     EXPECT_NE(reports.messages()[0].find("25000000"), std::string::npos) << reports.messages()[0];
     EXPECT_EQ(signals.bin, 0);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(p.m_path + "/BinnedData/b"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(p.m_path + "/BinnedData/b")));
     EXPECT_EQ(p.binnedData_names(), (std::vector<std::string>{"coarse"}));
     auto kept = p.binnedData_get("coarse");
     ASSERT_TRUE(kept);
@@ -228,16 +230,18 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     EXPECT_TRUE(GravityProject_BinnedData::counts_ok(2500000, 1));
     EXPECT_FALSE(GravityProject_BinnedData::counts_ok(1, 2500001));
     EXPECT_FALSE(GravityProject_BinnedData::counts_ok(10000000, 2));
-    auto stored = VelmoraFileSystem::instance().dataStore_read(kept->m_descriptionPath);
+    auto stored = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(kept->m_descriptionPath));
     stored->value_set_int("m_binCountX", 40001);
     stored->value_set_int("m_binCountY", 40001);
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(kept->m_descriptionPath, stored));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(kept->m_descriptionPath), stored));
     GravityProject_BinnedData reopened(kept->m_path);
     Reports gridReports;
     auto points = p.imported_get("two");
     printed([&] { EXPECT_TRUE(reopened.grid_add("again", points)); });
     EXPECT_EQ(gridReports.messages().size(), 1u);
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(kept->m_path + "/Grids/again"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(kept->m_path + "/Grids/again")));
 
     GravityProject again(root(), "FarApart");
     EXPECT_EQ(again.binnedData_names(), (std::vector<std::string>{"coarse"}));
@@ -342,7 +346,8 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
     killed->putDouble(far, killed->column_index("Northing", -9999), 90000.0);
     const int32_t k = killed->column_add("Killed", ColumnType::Int32);
     for (int64_t r = 0; r <= far; ++r) killed->putInt32(r, k, r == far ? 1 : 0);
-    ASSERT_TRUE(VelmoraFileSystem::instance().table_save(p.m_path + "/Imported/killed", killed));
+    ASSERT_TRUE(
+        VelmoraFileSystem::instance().table_save(VelmoraAppData::root_path_of(p.m_path + "/Imported/killed"), killed));
     {
         Reports reports;
         printed([&] { EXPECT_TRUE(p.generate("Elevation", "withkilled", "killed")); });
@@ -373,7 +378,7 @@ TEST(GravityProject, PolygonIsReadOnceAndWrittenOnSet)
     GravityProject p(root(), "Polygon");
     Counter signals(p);
     EXPECT_EQ(p.polygon_get()->pointCount(), 0);
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(p.m_path + "/polygon.csv"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(p.m_path + "/polygon.csv")));
     auto poly = std::make_shared<Polygon>();
     poly->addPoint(1.0, 2.0);
     poly->addPoint(3.5, 4.0);

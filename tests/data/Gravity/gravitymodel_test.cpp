@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
@@ -87,7 +88,7 @@ std::shared_ptr<GravityModel> openModel(const std::string& folder)
 
 std::string hexOf(const std::string& file, uint64_t offset, uint64_t count)
 {
-    const auto b = fs().buffer_read_file(file);
+    const auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(file));
     if (!b || b->length() < offset + count) return "short";
     return bytesToHex(b->data() + offset, count);
 }
@@ -153,8 +154,8 @@ TEST(GravityModel, FolderHoldsItsFilesInTheirStoredLayouts)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/M1";
     createModel(folder);
-    EXPECT_TRUE(fs().file_exists(folder + "/History.txt"));
-    const auto options = fs().dataStore_read(folder + "/options.data");
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/History.txt")));
+    const auto options = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/options.data"));
     EXPECT_EQ(options->value_get("m_size", ""), "100.000000");
     EXPECT_EQ(options->value_get("m_numZ", ""), "4");
     EXPECT_EQ(options->value_get("Units", ""), "Meters");
@@ -166,7 +167,7 @@ TEST(GravityModel, FolderHoldsItsFilesInTheirStoredLayouts)
     EXPECT_EQ(hexOf(grids, 12, 15), "49 C7 0C 00 07 00 00 00 53 75 72 66 61 63 65");
     EXPECT_EQ(hexOf(grids, 27, 23), "7E 02 22 00 E8 03 00 00 49 C7 0C 00 07 00 00 00 53 75 72 66 61 63 65");
     EXPECT_EQ(hexOf(grids, 50, 12), "69 38 7A 00 0C 00 00 00 0C 00 00 00");
-    const auto b = fs().buffer_read_file(grids);
+    const auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(grids));
     const uint64_t mask = 50 + 12 + 12 * 12 * 8;
     // The array header after the values, then the mask record.
     bool found = false;
@@ -194,14 +195,15 @@ TEST(GravityModel, ClampsTheBufferWhenCreatingAndKeepsTheStoredOne)
     // A stored value outside the creation range is kept on opening, and the
     // opening rewrites the option record.
     const std::string folder = dir.path().toStdString() + "/B80";
-    auto options = fs().dataStore_read(folder + "/options.data");
+    auto options = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/options.data"));
     options->value_set_int("m_numBuffer", 7);
     options->value_set("Units", "Feet");
-    VELMORA_SETUP(fs().dataStore_save(folder + "/options.data", options));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/options.data"), options));
     auto m = openModel(folder);
     EXPECT_EQ(m->m_numBuffer, 7);
     EXPECT_FALSE(m->is_metric());
-    EXPECT_EQ(fs().dataStore_read(folder + "/options.data")->value_get("m_numBuffer", ""), "7");
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/options.data"))->value_get("m_numBuffer", ""),
+              "7");
 }
 
 TEST(GravityModel, MovesAnOlderVolumesFileIntoTheVolumesFolder)
@@ -219,14 +221,14 @@ TEST(GravityModel, MovesAnOlderVolumesFileIntoTheVolumesFolder)
     b->putBytes(head.data(), head.size());
     b->putBytes("Density", 7);
     density->serialize(b);
-    ASSERT_TRUE(fs().buffer_save_file(folder + "/volumes.data", b, true));
+    ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/volumes.data"), b, true));
 
     Reports reports;
     auto m = openModel(folder);
     EXPECT_TRUE(reports.messages().empty());
     EXPECT_FLOAT_EQ(m->volume_get("Density")->get(3, 3, 2), 1.9f);
     EXPECT_EQ(hexOf(folder + "/Volumes/Density", 0, 4), "13 AE 01 00");
-    EXPECT_TRUE(fs().file_exists(folder + "/volumes.data"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/volumes.data")));
 
     // Afterwards the folder is read, not the older file.
     density->fill(0.5f);
@@ -234,7 +236,7 @@ TEST(GravityModel, MovesAnOlderVolumesFileIntoTheVolumesFolder)
     b->putBytes(head.data(), head.size());
     b->putBytes("Density", 7);
     density->serialize(b);
-    VELMORA_SETUP(fs().buffer_save_file(folder + "/volumes.data", b, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/volumes.data"), b, true));
     EXPECT_FLOAT_EQ(openModel(folder)->volume_get("Density")->get(3, 3, 2), 1.9f);
 }
 
@@ -250,7 +252,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
         EXPECT_TRUE(m->grids_save());
     }
     const std::string gridsFile = folder + "/grids.data";
-    const auto whole = fs().buffer_read_file(gridsFile);
+    const auto whole = fs().buffer_read_file(VelmoraAppData::root_path_of(gridsFile));
     const uint64_t length = whole->length();
     // The record of the second grid ("Txx") begins at the second grid magic.
     uint64_t second = 0;
@@ -273,7 +275,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
         SCOPED_TRACE(c.label);
         auto b = std::make_shared<Buffer>(whole->data(), c.keep);
         c.damage(*b);
-        VELMORA_SETUP(fs().buffer_save_file(gridsFile, b, false));
+        VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(gridsFile), b, false));
         Reports reports;
         auto m = openModel(folder);
         EXPECT_EQ(reports.messages().size(), 1u) << (reports.messages().empty() ? "" : reports.messages()[0]);
@@ -282,7 +284,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
         EXPECT_EQ(m->grid_get("Txx")->nx(), 12);
     }
 
-    VELMORA_SETUP(fs().buffer_save_file(gridsFile, whole, false));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(gridsFile), whole, false));
     EXPECT_EQ(openModel(folder)->grid_list(), (Strings{"Surface", "Txx"}));
 
     // A volume file of other lengths: zeros in memory, the file untouched.
@@ -291,8 +293,8 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
     other->fill(7.0f);
     auto vb = std::make_shared<Buffer>(1000);
     other->serialize(vb);
-    VELMORA_SETUP(fs().buffer_save_file(densityFile, vb, true));
-    const int64_t size = fs().file_size(densityFile);
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(densityFile), vb, true));
+    const int64_t size = fs().file_size(VelmoraAppData::root_path_of(densityFile));
     Reports reports;
     auto m = openModel(folder);
     const auto d = m->volume_get("Density");
@@ -304,7 +306,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
         EXPECT_FALSE(m->volume_save("Density"));
         return 0;
     });
-    EXPECT_EQ(fs().file_size(densityFile), size);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(densityFile)), size);
     EXPECT_EQ(hexOf(densityFile, 4, 4), "03 00 00 00");
 
     // volume_set of other lengths stores nothing.
@@ -352,7 +354,8 @@ TEST(GravityModel, DamagedOlderVolumesFileGivesOneReport)
         SCOPED_TRACE(c.label);
         QDir(QString::fromStdString(folder + "/Volumes")).removeRecursively();
         const uint64_t keep = c.message.empty() ? c.bytes->position() - 40 : c.bytes->position();
-        VELMORA_SETUP(fs().buffer_save_file(folder + "/volumes.data", std::make_shared<Buffer>(c.bytes->data(), keep), false));
+        VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/volumes.data"),
+                                            std::make_shared<Buffer>(c.bytes->data(), keep), false));
         Reports reports;
         auto m = openModel(folder);
         EXPECT_EQ(reports.messages().size(), 1u);
@@ -361,8 +364,8 @@ TEST(GravityModel, DamagedOlderVolumesFileGivesOneReport)
         }
         for (const std::string& v : c.moved)
             EXPECT_EQ(hexOf(folder + "/Volumes/" + v, 0, 8), "13 AE 01 00 0C 00 00 00");
-        EXPECT_FALSE(fs().file_exists(folder + "/Volumes/Other"));
-        EXPECT_FALSE(fs().file_exists(folder + "/Volumes/Late"));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/Volumes/Other")));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/Volumes/Late")));
         if (!c.moved.empty()) {
             EXPECT_FLOAT_EQ(m->volume_get("Density")->get(1, 1, 1), 1.5f);
         }
@@ -424,13 +427,13 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
         options->value_set_int("m_numX", numX);
         options->value_set_int("m_numY", numY);
         options->value_set_int("m_numZ", 1);
-        VELMORA_SETUP(fs().dataStore_save(root + "/Empty/options.data", options));
+        VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(root + "/Empty/options.data"), options));
         Reports reports;
         auto m = openModel(root + "/Empty");
         EXPECT_FALSE(m->valid());
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_EQ(m->volume_get("Density")->length1, 10);
-        EXPECT_FALSE(fs().dir_exists(root + "/Empty/Volumes"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/Empty/Volumes")));
     }
     {
         Reports reports;

@@ -8,6 +8,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -37,7 +38,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 std::vector<uint8_t> bytesOf(const std::string& path)
 {
-    auto b = fs().buffer_read_file(path);
+    auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(path));
     if (!b) return {};
     return std::vector<uint8_t>(b->data(), b->data() + b->length());
 }
@@ -61,7 +62,7 @@ std::vector<std::tuple<int32_t, int32_t, float>> picksOf(const std::string& path
 std::shared_ptr<Table> geometryOf(const std::string& path, const std::string& kind)
 {
     ImportBinary_TC reader(kind);
-    reader.append(fs().buffer_read_file(path));
+    reader.append(fs().buffer_read_file(VelmoraAppData::root_path_of(path)));
     return reader.m_table;
 }
 
@@ -131,7 +132,7 @@ TEST_F(BinaryPickExport, ImportedAgainGivesTheSameGeometryAndPicks)
 {
     const std::string folder = run("all");
     for (const char* name : {"shot.csv", "shot.dat", "rec.csv", "rec.dat", "pick.dat"})
-        EXPECT_TRUE(fs().file_exists(folder + "/" + name)) << name;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/" + name))) << name;
     // The first geometry record, by hand: marker 90909, then the first shot's ID.
     Program_Merge merge("Line", root(), false, -9999);
     const auto shotIDs = idsByPoint(*merge.shot_table());
@@ -264,7 +265,7 @@ TEST_F(BinaryPickExport, SelectsShotsStationsAndPicks)
     auto o = std::map<std::string, std::string>{{Hdr::Merge_Name, "None"}};
     run("none", o, 5, &result);
     EXPECT_EQ(result, "Failed");
-    EXPECT_FALSE(fs().file_exists(root() + "/none/pick.dat"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root() + "/none/pick.dat")));
 
     // A pick column that no dataset has, or requirements that no pick
     // meets, leave nothing to export: no folder and no file.
@@ -274,7 +275,7 @@ TEST_F(BinaryPickExport, SelectsShotsStationsAndPicks)
         result.clear();
         run("nothing", values, 5, &result);
         EXPECT_EQ(result, "Failed");
-        EXPECT_FALSE(fs().dir_exists(root() + "/nothing"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root() + "/nothing")));
     }
     EXPECT_EQ(run("counted", {}, 5, &result), root() + "/counted");
     EXPECT_EQ(result, "Success");

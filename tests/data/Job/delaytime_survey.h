@@ -31,6 +31,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -55,7 +56,7 @@ inline std::vector<std::string> filesHex(const std::vector<std::string>& paths)
 {
     std::vector<std::string> hex;
     for (const auto& path : paths) {
-        const auto bytes = VelmoraFileSystem::instance().buffer_read_file(path);
+        const auto bytes = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
         hex.push_back(bytesToHex(bytes->data(), bytes->length()));
     }
     return hex;
@@ -266,7 +267,7 @@ struct DelayTimeSurvey {
         merging.m_binaryDatasets = {data};
         if (!merging.build(merge, root, spacing, "Meters")) throw std::runtime_error("the survey's merge was not built");
         Program_Merge& merged = *merging.m_merge;
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder(root)));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(modelFolder(root))));
         Model_DT created(modelFolder(root), model, merged.shot_table(), merged.station_table(), merged.model_grid());
         created.branch_set(branch());
         VELMORA_SETUP(created.save());
@@ -297,7 +298,8 @@ public:
     }
     std::shared_ptr<DataStore> description() const
     {
-        return VelmoraFileSystem::instance().dataStore_read(m_survey.modelFolder(root()) + "/Description.file");
+        return VelmoraFileSystem::instance().dataStore_read(
+            VelmoraAppData::root_path_of(m_survey.modelFolder(root()) + "/Description.file"));
     }
 
 private:

@@ -261,7 +261,7 @@ TEST(DelayTimeJob_BigData, AJobThatCannotWorkFailsAndSavesNothing)
     const std::vector<std::string> after = filesHex(records);
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(after[i], before[i]) << records[i];
     for (const char* absent : {"/Merges/Survey/DelayTime/other", "/Merges/Elsewhere", "/Merges/Survey/DelayTime/..dt"})
-        EXPECT_FALSE(fs().dir_exists(root.root() + absent)) << absent;
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root.root() + absent))) << absent;
 }
 
 TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTheModelAsItWas)
@@ -297,7 +297,7 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
             if (c.freshModel) {
                 testing::internal::CaptureStdout();
                 Program_Merge opened(c.survey.merge, root.root(), false, -9999);
-                VELMORA_SETUP(fs().dir_create(merge + "/DelayTime/fresh"));
+                VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge + "/DelayTime/fresh")));
                 Model_DT fresh(merge + "/DelayTime/fresh", "fresh", opened.shot_table(), opened.station_table(),
                                opened.model_grid());
                 testing::internal::GetCapturedStdout();
@@ -396,19 +396,19 @@ TEST(DelayTimeJob_BigData, WorkersRemoveOnlyTheScratchFoldersTheyMade)
         ASSERT_TRUE(worker.pickTable_create());
         made = worker.m_scratchFolder;
         EXPECT_EQ(made.rfind(scratch + "/", 0), 0u) << made;
-        EXPECT_TRUE(fs().dir_exists(made));
+        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(made)));
     }
-    EXPECT_FALSE(fs().dir_exists(made));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(made)));
 
     // A folder named to a worker that did not make it stays.
     QTemporaryDir other;
     const std::string kept = other.path().toStdString() + "/picks";
-    VELMORA_SETUP(fs().dir_create(kept));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kept)));
     {
         DelayTimeJob_BigData_Thread worker;
         worker.m_scratchFolder = kept;
     }
-    EXPECT_TRUE(fs().dir_exists(kept));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(kept)));
 }
 
 TEST(DelayTimeJob_BigData, NoWorkerWithoutScratchSpaceOnDisk)
@@ -418,7 +418,7 @@ TEST(DelayTimeJob_BigData, NoWorkerWithoutScratchSpaceOnDisk)
     const std::string scratch = VelmoraAppData::instance().velmoraPath() + "/ScratchDisk";
     const std::string aside = scratch + "_aside";
     ASSERT_TRUE(QDir().rename(QString::fromStdString(scratch), QString::fromStdString(aside)) ||
-                !fs().dir_exists(scratch));
+                !fs().dir_exists(VelmoraAppData::root_path_of(scratch)));
     {
         QFile blocker(QString::fromStdString(scratch));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -289,7 +289,7 @@ TEST(DelayTimeJob_Grid, AJobThatCannotWorkFailsAndSavesNothing)
     const std::vector<std::string> after = filesHex(records);
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(after[i], before[i]) << records[i];
     for (const char* absent : {"/Merges/Survey/DelayTime/other", "/Merges/Elsewhere"})
-        EXPECT_FALSE(fs().dir_exists(root.root() + absent)) << absent;
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root.root() + absent))) << absent;
 }
 
 TEST(DelayTimeJob_Grid, PicksThatCannotBeUsedAreLeftOutAndSaidOnce)
@@ -373,17 +373,17 @@ TEST(DelayTimeJob_Grid, WorkersRemoveOnlyTheScratchFoldersTheyMade)
         DelayTimeJob_Grid_Thread worker;
         ASSERT_TRUE(worker.pickTable_create());
         made = worker.m_scratchFolder;
-        EXPECT_TRUE(fs().dir_exists(made));
+        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(made)));
     }
-    EXPECT_FALSE(fs().dir_exists(made));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(made)));
     QTemporaryDir other;
     const std::string kept = other.path().toStdString() + "/picks";
-    VELMORA_SETUP(fs().dir_create(kept));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kept)));
     {
         DelayTimeJob_Grid_Thread worker;
         worker.m_scratchFolder = kept;
     }
-    EXPECT_TRUE(fs().dir_exists(kept));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(kept)));
 }
 
 TEST(DelayTimeJob_Grid, ARunSolvesTheLineAndRecordsWhatItDid)
@@ -429,7 +429,8 @@ TEST(DelayTimeJob_Grid, ARunSolvesTheLineAndRecordsWhatItDid)
         EXPECT_EQ(model->grid_exists("Anisotropy_Fold_1"), c.anisotropy);
         for (const char* table : {"/ShotTable/", "/StationTable/"})
             for (const char* column : {"Anisotropy_Percent_1", "Anisotropy_Azimuth_1"})
-                EXPECT_EQ(fs().file_exists(root.survey().modelFolder(root.root()) + table + column + "_column.bin"),
+                EXPECT_EQ(fs().file_exists(VelmoraAppData::root_path_of(root.survey().modelFolder(root.root()) + table +
+                                                                        column + "_column.bin")),
                           c.anisotropy)
                     << table << column;
 

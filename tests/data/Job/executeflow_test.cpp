@@ -8,6 +8,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Gather/gather_testing.h"
@@ -198,7 +199,7 @@ protected:
     {
         Program_Merge merge("Line1", root(), false, -9999);
         const std::string folder = merge.path_OffsetSorts() + "/near";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         Offset_Sort sort("near", folder, 20.0, 480.0);
         for (const int64_t id : tableIDs(*merge.shot_table())) {
             auto g = std::make_shared<Gather>();
@@ -300,5 +301,6 @@ TEST_F(ExecuteFlowTest, EndsWithoutDoingItsWorkAsAFailure)
         EXPECT_NE(flow.comments()[0].find(c.said), std::string::npos) << flow.comments()[0];
         EXPECT_TRUE(flow.m_log->copy().empty()) << "no gather processed";
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Other")) << "no merge made up";
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Other")))
+        << "no merge made up";
 }

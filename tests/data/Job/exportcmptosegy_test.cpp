@@ -10,6 +10,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
@@ -221,7 +222,8 @@ TEST_F(ExportCmpToSegyTest, EndsWithoutWritingAsAFailure)
         ASSERT_FALSE(job.comments().empty()) << c.what;
         EXPECT_EQ(job.comments().back().rfind(c.said, 0), 0u) << job.comments().back();
         const std::string name = root() + "/fail" + std::to_string(&c - cases);
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(name + ".sgy")) << c.what;
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(name + ".segy_csv")) << c.what;
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(name + ".sgy"))) << c.what;
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(name + ".segy_csv")))
+            << c.what;
     }
 }

@@ -4,6 +4,7 @@
 #include "data/Job/Import/segyimporthdf5.h"
 #include "data/Seismic/segy.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -38,8 +39,8 @@ protected:
     {
         s_dir = new QTemporaryDir;
         s_root = s_dir->path().toStdString() + "/Root";
-        VELMORA_SETUP(fs().dir_create(s_root));
-        VELMORA_SETUP(fs().dir_create(input()));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(s_root)));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(input())));
         registerRoot(s_root);
         s_dictionary = writeDictionary(input() + "/survey.dict");
         std::vector<std::string> files;
@@ -91,7 +92,7 @@ protected:
     }
     static std::vector<uint8_t> bytesOf(const std::string& path)
     {
-        auto b = fs().buffer_read_file(path);
+        auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(path));
         return std::vector<uint8_t>(b->data(), b->data() + b->length());
     }
 
@@ -157,14 +158,14 @@ TEST_F(ExportSegyTest, ASurveyImportedAndExportedIsTheSurvey)
 // both named as parts of three. The root keeps the point of the folder name.
 TEST_F(ExportSegyTest, TheSplitGivesUpToOneMoreThanAThirdOfTheGathersPerFile)
 {
-    VELMORA_SETUP(fs().dir_create(output("v1.2")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(output("v1.2"))));
     ExportSegy job;
     run(job, record("Ten", output("v1.2/out.sgy"), {{"leFileCount", "3"}}));
     EXPECT_EQ(job.m_written, (std::vector<std::string>{output("v1.2/out_1_of_3.sgy"), output("v1.2/out_2_of_3.sgy")}));
     EXPECT_EQ(readAll(output("v1.2/out_1_of_3.sgy"))->traceCount(), 5 * 4);
     EXPECT_EQ(readAll(output("v1.2/out_2_of_3.sgy"))->traceCount(), 5 * 4);
-    EXPECT_FALSE(fs().file_exists(output("v1.2/out_3_of_3.sgy")));
-    EXPECT_FALSE(fs().file_exists(output("v1.sgy")));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(output("v1.2/out_3_of_3.sgy"))));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(output("v1.sgy"))));
 }
 
 // Noise scales every sample by 1000, noisy traces or not, and is the same on
@@ -230,7 +231,7 @@ TEST_F(ExportSegyTest, WithoutMergeOrFileNameNothingIsWritten)
         run(job, r);
         EXPECT_EQ(job.info_get("Result"), "Failed");
         EXPECT_TRUE(job.m_written.empty());
-        EXPECT_FALSE(fs().file_exists(c.out));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(c.out)));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/flow_testing.h"
@@ -30,7 +31,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 std::vector<uint8_t> bytesOf(const std::string& path)
 {
-    auto b = fs().buffer_read_file(path);
+    auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(path));
     if (!b) return {};
     return std::vector<uint8_t>(b->data(), b->data() + b->length());
 }
@@ -167,7 +168,7 @@ TEST_F(ExportSegyHeadersTest, KeepsTheOffsetRange)
         double low, high;
     } cases[] = {{"0", "50", 0, 50}, {"30", "30", 30, 30}, {"31", "39", 31, 39}};
     for (const Case& c : cases) {
-        fs().file_remove(root() + "/offsets.sgy");
+        fs().file_remove(VelmoraAppData::root_path_of(root() + "/offsets.sgy"));
         ExportSegyHeaders job(1000);
         run(job, options("offsets.sgy", {{"leMinOff", c.minOff}, {"leMaxOff", c.maxOff}}));
         int64_t expected = 0;
@@ -181,7 +182,7 @@ TEST_F(ExportSegyHeadersTest, KeepsTheOffsetRange)
         if (expected == 0) {
             EXPECT_EQ(job.info_get("Result"), "Failed");
             EXPECT_EQ(job.comments().back(), "nothing to do: no trace of merge \"Line\" lies within the offset requirements");
-            EXPECT_FALSE(fs().file_exists(root() + "/offsets.sgy"));
+            EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root() + "/offsets.sgy")));
             continue;
         }
         EXPECT_EQ(job.info_get("Result"), "Success");
@@ -203,12 +204,12 @@ TEST_F(ExportSegyHeadersTest, AMergeWithoutTracesWritesNothingAndFails)
     o->value_set(Hdr::Merge_Name, "Empty");
     run(job, o);
     EXPECT_EQ(job.info_get("Result"), "Failed");
-    EXPECT_FALSE(fs().file_exists(root() + "/empty.sgy"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root() + "/empty.sgy")));
 
     ExportSegyHeaders refused;
     o->value_set(Hdr::Merge_Name, "None");
     o->value_set("fsout", root() + "/none.sgy");
     run(refused, o);
     EXPECT_EQ(refused.info_get("Result"), "Failed");
-    EXPECT_FALSE(fs().file_exists(root() + "/none.sgy"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root() + "/none.sgy")));
 }

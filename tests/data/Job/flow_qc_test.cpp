@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/job_testsupport.h"
@@ -242,6 +243,7 @@ TEST_F(FlowQCTest, AMergeThatCannotBeAnalysedIsAFailureAndWritesNothing)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(job.info_get("Result"), "Failed") << merge << " in " << root;
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(folder() + "/NoiseHistogram.csv"));
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Nothing"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder() + "/NoiseHistogram.csv")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Nothing")));
 }

@@ -47,14 +47,15 @@ protected:
         c->value_set("Order", "Shot");
         c->value_set("DatasetMethod", method);
         const std::string folder = root() + "/Merges/Line1/DatasetConnections";
-        VELMORA_SETUP(fs().dir_create(folder));
-        VELMORA_SETUP(fs().dataStore_save(folder + "/id_" + std::to_string(id) + ".connection", c));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+        VELMORA_SETUP(
+            fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/id_" + std::to_string(id) + ".connection"), c));
     }
     // The six traces in a database with shot gathers only.
     std::string writeDatabase()
     {
         const std::string file = root() + "/Sqlite/Survey.db";
-        VELMORA_SETUP(fs().dir_create(root() + "/Sqlite"));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root() + "/Sqlite")));
         SqliteShared& sql = SqliteShared::instance();
         auto trace = std::make_shared<Table>("Trace", 6);
         const int32_t c = trace->column_add("Counter", ColumnType::Int64);
@@ -90,7 +91,7 @@ protected:
     static std::vector<std::string> scratchFolders()
     {
         std::vector<std::string> names;
-        fs().dir_list(VelmoraAppData::instance().subdir_path_get("ScratchDisk"), names);
+        fs().dir_list(VelmoraAppData::root_path_of(VelmoraAppData::instance().subdir_path_get("ScratchDisk")), names);
         return names;
     }
 
@@ -132,11 +133,12 @@ TEST_F(GeometrySortJobTest, EveryDatasetOfTheMergeGetsItsStationGathers)
 
     // A second run: the database keeps its gathers, the binary datasets
     // ordered by shot get theirs built anew (not appended to the old ones).
-    const int64_t size = fs().file_size(folders[0] + "/StationGathers.data");
+    const int64_t size = fs().file_size(VelmoraAppData::root_path_of(folders[0] + "/StationGathers.data"));
     ASSERT_GT(size, 0);
     EXPECT_EQ(runJob("Line1"), "Success");
     EXPECT_EQ(queryRows(database, "SELECT count(*) FROM StationGather"), (std::vector<std::string>{"3"}));
-    for (const auto& folder : folders) EXPECT_EQ(fs().file_size(folder + "/StationGathers.data"), size) << folder;
+    for (const auto& folder : folders)
+        EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(folder + "/StationGathers.data")), size) << folder;
 }
 
 TEST_F(GeometrySortJobTest, AMissingMergeOrADatasetThatCannotBeSortedFails)
@@ -145,7 +147,8 @@ TEST_F(GeometrySortJobTest, AMissingMergeOrADatasetThatCannotBeSortedFails)
     EXPECT_EQ(runJob("Nowhere"), "Failed");
     EXPECT_EQ(m_comments,
               std::vector<std::string>{"GeometrySort: no merge \"Nowhere\" in " + root() + "; nothing sorted"});
-    EXPECT_FALSE(fs().dir_exists(root() + "/Merges/Nowhere")) << "no merge made for the job";
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Nowhere")))
+        << "no merge made for the job";
     // A merge without datasets leaves nothing to sort.
     EXPECT_EQ(runJob("Line1"), "Failed");
     EXPECT_EQ(m_comments, std::vector<std::string>{"nothing to do: GeometrySort: the merge \"Line1\" has no datasets"});

@@ -134,7 +134,8 @@ TEST(GravityInversion, WithoutObservedNodesNothingChangesButTheVolumesAreSaved)
     const JobRun run = runJob(options("NoData"));
     EXPECT_EQ(run.result, "Success") << run.output;
     EXPECT_EQ(occurrences(run.output, " change_scalar 0 delta_density"), 2u) << run.output;
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(root() + "/GravityProjects/NoData/Models/M/Volumes/Inv"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(root() + "/GravityProjects/NoData/Models/M/Volumes/Inv")));
 }
 
 TEST(GravityInversion, FailsWithoutItsProjectModelOrSoundNames)
@@ -161,8 +162,10 @@ TEST(GravityInversion, FailsWithoutItsProjectModelOrSoundNames)
         EXPECT_NE(run.output.find("GravityInversion_GaussSeidel::run() " ), std::string::npos);
         EXPECT_NE(run.output.find(c.printed), std::string::npos) << run.output;
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/Error"));
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/Failing/Models/Other"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/GravityProjects/Error")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(root() + "/GravityProjects/Failing/Models/Other")));
 }
 
 TEST(GravityInversion, LayersAreSplitInBlocksOverTheWorkers)

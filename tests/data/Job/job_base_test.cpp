@@ -169,7 +169,8 @@ TEST(Job_Base, DetailsLinesCreateTheDetailsFileOnTheFirstSave)
     ScriptedJob empty;
     empty.m_detailsPath = dir.filePath("empty.txt").toStdString();
     empty.save_log();
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(empty.m_detailsPath)) << "no lines, no file";
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(empty.m_detailsPath)))
+        << "no lines, no file";
 }
 
 TEST(Job_Base, TheFailedStatusClosesTheRecordFromAnotherThread)

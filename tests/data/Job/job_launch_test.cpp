@@ -71,8 +71,8 @@ public:
         } else if (work == "nosummary" || work == "whole nosummary") {
             // The summary's place is taken by a folder, so it cannot land.
             const std::string summary = info_get("SummaryFile");
-            VelmoraFileSystem::instance().file_remove(summary);
-            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(summary + "/taken"));
+            VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(summary));
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(summary + "/taken")));
             if (work == "nosummary")
                 result_success();
             else
@@ -93,15 +93,16 @@ public:
             // removes it, as a failed build's does.
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             const std::string folder = recordOf(*this).value_get("SaveFolder", "") + "/half";
-            VELMORA_SETUP(fs.dir_create(folder));
-            VELMORA_SETUP(fs.text_save(folder + "/first.txt", {"first"}));
+            VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
+            VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(folder + "/first.txt"), {"first"}));
             ::raise(SIGTERM);
             for (int i = 0; i < 1000 && !fs.writes_stopped(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (work == "hang")
                 for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-            if (!save_check(fs.text_save(folder + "/second.txt", {"second"}), folder + "/second.txt"))
-                fs.dir_remove(folder);
+            if (!save_check(fs.text_save(VelmoraAppData::root_path_of(folder + "/second.txt"), {"second"}),
+                            folder + "/second.txt"))
+                fs.dir_remove(VelmoraAppData::root_path_of(folder));
             result_success();
         }
     }
@@ -126,7 +127,7 @@ protected:
         registerTestJobs();
         m_root = app().velmoraPath();
         for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
-            VelmoraFileSystem::instance().dir_remove(m_root + "/" + folder);
+            VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(m_root + "/" + folder));
     }
     // Runs the launcher on the record; its standard output goes to `m_out`.
     int launch(const std::map<std::string, std::string>& values, const std::string& siblingHome = std::string())
@@ -161,8 +162,9 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
 {
     MessageLog log;
     ASSERT_TRUE(log.bound());
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_root + "/Merges/North"));
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(m_root + "/Merges/North/Description.file", {"North"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_root + "/Merges/North")));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+        VelmoraAppData::root_path_of(m_root + "/Merges/North/Description.file"), {"North"}));
     const int code = launch({{"ClassName", kJob}, {"Merge_Name", "North"}, {"VelmoraPath", m_root},
                              {"Password", "secret"}});
     EXPECT_EQ(code, 0);
@@ -267,7 +269,7 @@ TEST_F(Job_LaunchTest, AnUnknownClassOrNoRecordEndsFailedWithTheReason)
         }
         EXPECT_EQ(code, ErrorReporter::kExitCode);
         EXPECT_NE(m_out.find(c.reason), std::string::npos) << m_out;
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/Merges/North"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_root + "/Merges/North")));
 
         const auto messages = log.fromPid(QCoreApplication::applicationPid(), 3);
         std::vector<std::string> events;
@@ -320,7 +322,7 @@ TEST_F(Job_LaunchTest, ARefusedMergeNameOrDataRootRunsNothingAndEndsFailedWithTh
         MessageLog log;
         EXPECT_EQ(launch(c.values), ErrorReporter::kExitCode);
         EXPECT_NE(m_out.find(c.reason), std::string::npos) << m_out;
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/Merges"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_root + "/Merges")));
 
         const auto messages = log.fromPid(QCoreApplication::applicationPid(), 3);
         std::vector<std::string> events;
@@ -373,11 +375,14 @@ TEST_F(Job_LaunchTest, AHiddenMergeNameRunsOnlyWhereSuchAMergeIsStored)
     for (const bool stored : {false, true}) {
         SCOPED_TRACE(stored);
         SetUp();
-        if (stored) ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(m_root + "/Merges/.Old"));
+        if (stored)
+            ASSERT_TRUE(
+                VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_root + "/Merges/.Old")));
         const int code = launch({{"ClassName", kJob}, {"Merge_Name", ".Old"}, {"VelmoraPath", m_root}});
         EXPECT_EQ(code, stored ? 0 : ErrorReporter::kExitCode) << m_out;
         EXPECT_EQ(m_out.find("Job_Launch: refused merge name") != std::string::npos, !stored) << m_out;
-        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(m_root + "/Merges/.Old"), stored);
+        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_root + "/Merges/.Old")),
+                  stored);
     }
 }
 
@@ -415,7 +420,7 @@ TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
     // says why.
     QTemporaryDir dir;
     const std::string plain = dir.path().toStdString() + "/plain";
-    ASSERT_TRUE(VelmoraFileSystem::instance().text_save(plain, {"not a folder"}));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(plain), {"not a folder"}));
     struct Case {
         const char* work;
         std::vector<std::string> comments;
@@ -673,7 +678,7 @@ TEST_F(Job_LaunchTest, ARunKilledBeforeItsLaunchReadItsRecordIsEndedFailedByItsS
 
     // A record its launch read (and removed) is that launch's to tell.
     const std::string read = app().executionData_SaveForLaunch(record);
-    VelmoraFileSystem::instance().file_remove(m_root + "/" + read);
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(m_root + "/" + read));
     EXPECT_FALSE(Job_Launch::unlaunched_end(read, pid));
     EXPECT_EQ(filesIn(jobFiles()).size(), 1u);
 }

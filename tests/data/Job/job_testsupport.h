@@ -206,13 +206,13 @@ private:
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string folder = VelmoraAppData::instance().jobFiles_path_get();
         std::vector<std::string> names;
-        fs.file_list(folder, ".txt", names);
+        fs.file_list(VelmoraAppData::root_path_of(folder), ".txt", names);
         const std::string wanted = "VALUE: " + key + " = " + value;
         for (const auto& name : names) {
             if (name.rfind(className + "_", 0) != 0) continue;
             std::vector<std::string> lines;
             const std::string path = folder + "/" + name;
-            fs.text_read(path, lines, true);
+            fs.text_read(VelmoraAppData::root_path_of(path), lines, true);
             if (lines.empty() || lines[0] != className) continue;
             for (const auto& line : lines)
                 if (line == wanted) return path;
@@ -225,7 +225,8 @@ private:
     static std::string notEndedText(const std::string& className)
     {
         std::vector<std::string> left;
-        VelmoraFileSystem::instance().file_list(VelmoraAppData::instance().velmoraPath(), ".data", left);
+        VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()),
+                                                ".data", left);
         std::string text = "no message and no summary of " + className + "; execution records not taken:";
         for (const auto& name : left)
             if (VelmoraAppData::executionData_launchName_valid(name)) text += " " + name;
@@ -241,7 +242,7 @@ private:
 inline std::vector<std::string> linesOf(const std::string& path)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, true);
     return lines;
 }
 
@@ -249,7 +250,7 @@ inline std::vector<std::string> linesOf(const std::string& path)
 inline std::vector<std::string> filesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(folder, "", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(folder), "", names);
     return names;
 }
 

@@ -129,9 +129,9 @@ protected:
         registerJobs();
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
-            fs.dir_remove(VelmoraAppData::instance().velmoraPath() + "/" + folder);
+            fs.dir_remove(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/" + folder));
         m_existing = m_outside.path().toStdString() + "/fitting.txt";
-        VELMORA_SETUP(fs.text_save(m_existing, std::vector<std::string>{"x"}));
+        VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(m_existing), std::vector<std::string>{"x"}));
     }
 
     // A record of the class whose required options fit (no merge: a run
@@ -158,7 +158,8 @@ protected:
     Launched launch(const std::shared_ptr<DataStore>& record)
     {
         VelmoraAppData& app = VelmoraAppData::instance();
-        for (const char* folder : {"JobFiles", "JobDetails"}) VelmoraFileSystem::instance().dir_remove(app.velmoraPath() + "/" + folder);
+        for (const char* folder : {"JobFiles", "JobDetails"})
+            VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(app.velmoraPath() + "/" + folder));
         VELMORA_SETUP(app.executionData_Save(record));
         ErrorReporter::instance().resetCount();
         Launched l;

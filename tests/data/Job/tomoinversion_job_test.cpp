@@ -145,7 +145,7 @@ TYPED_TEST(TomoInversionJobKinds, AJobThatCannotPrepareFailsAndWritesNothing)
     };
     const auto mergeFiles = [&] {
         std::vector<std::string> names;
-        fs().dir_list(home.root() + "/Merges", names);
+        fs().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges"), names);
         return names;
     };
     const auto before = mergeFiles();
@@ -155,9 +155,9 @@ TYPED_TEST(TomoInversionJobKinds, AJobThatCannotPrepareFailsAndWritesNothing)
         const std::string out = runQuietly(*job);
         EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
         EXPECT_NE(out.find(std::string(Kind::kPrep) + " " + c.line), std::string::npos) << out;
-        EXPECT_FALSE(fs().dir_exists(home.folder("result")));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(home.folder("result"))));
         EXPECT_EQ(mergeFiles(), before) << "no merge folder made";
-        EXPECT_FALSE(fs().dir_exists(stranger.path().toStdString() + "/Merges"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(stranger.path().toStdString() + "/Merges")));
     }
 }
 
@@ -189,7 +189,7 @@ TYPED_TEST(TomoInversionJobKinds, WithoutPicksOrWhereItCannotSaveTheJobFailsAndL
         // writes first: no one, root included, can save there.
         const std::string unsaved = output + c.unsaved;
         if (!c.reported && unsaved == output) {
-            ASSERT_TRUE(fs().text_save(output, {"in the way"}));
+            ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(output), {"in the way"}));
         }
         if (!c.reported && unsaved != output) {
             ASSERT_TRUE(blockSaves(unsaved));
@@ -203,7 +203,7 @@ TYPED_TEST(TomoInversionJobKinds, WithoutPicksOrWhereItCannotSaveTheJobFailsAndL
             const auto messages = reports.messages();
             ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
             EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
-            EXPECT_FALSE(fs().file_exists(output));
+            EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(output)));
         } else {
             EXPECT_EQ(job->saveFailure(), unsaved);
         }

@@ -39,12 +39,14 @@ public:
     std::string folder(const std::string& model) const { return m_survey.modelFolder(root(), model); }
     std::shared_ptr<DataStore> description(const std::string& model) const
     {
-        return VelmoraFileSystem::instance().dataStore_read(folder(model) + "/Description.file");
+        return VelmoraFileSystem::instance().dataStore_read(
+            VelmoraAppData::root_path_of(folder(model) + "/Description.file"));
     }
     std::vector<std::string> history(const std::string& model) const
     {
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(folder(model) + "/History.txt", lines, true);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(folder(model) + "/History.txt"), lines,
+                                                true);
         return lines;
     }
 

@@ -13,6 +13,7 @@
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
@@ -463,12 +464,14 @@ TEST_F(SiblingProjectTest, TraceSampleFiles)
     project = open(small);
     EXPECT_EQ(QFileInfo(QString::fromStdString(small.sideFolder() + "/TraceSample.data")).size(), 20 * 24);
     std::vector<std::string> lines;
-    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(small.sideFolder() + "/TraceSample.txt", lines, false));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(
+        VelmoraAppData::root_path_of(small.sideFolder() + "/TraceSample.txt"), lines, false));
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[0], format_c("%8d%8d%8d%30s%30s", 1, 1000, 5001, "", "REC NEW ENTRY"));
     EXPECT_EQ(lines[4], format_c("%8d%8d%8d%30s%30s", 5, 1001, 5000, "SHOT NEW ENTRY", "REC PRIOR ROW 0"));
     std::vector<std::string> csv;
-    VelmoraFileSystem::instance().text_read(small.sideFolder() + "/TraceSample.csv", csv, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(small.sideFolder() + "/TraceSample.csv"), csv,
+                                            false);
     EXPECT_EQ(csv, project->m_description);
 }
 
@@ -587,7 +590,8 @@ TEST_F(SiblingProjectTest, TablesOfMoreThanOneChunk)
     std::vector<uint64_t> positions = {4999999ull * 12 + 8, 5000099ull * 12 + 8};
     std::vector<uint64_t> counts = {4, 4};
     std::vector<std::shared_ptr<Buffer>> cells;
-    VelmoraFileSystem::instance().buffer_read(p.traceDataPath(), positions, counts, cells);
+    VelmoraFileSystem::instance().buffer_read(VelmoraAppData::root_path_of(p.traceDataPath()), positions, counts,
+                                              cells);
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(Tarnwick::Test::bytesToHex(cells[0]->data(), 4), "00 00 00 0B");
     EXPECT_EQ(Tarnwick::Test::bytesToHex(cells[1]->data(), 4), "00 00 00 16");

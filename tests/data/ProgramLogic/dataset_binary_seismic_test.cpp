@@ -45,7 +45,7 @@ protected:
 
 TEST_F(BinarySeismic, ServesShotGathersThroughTheMerge)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root() + "/Datasets"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root() + "/Datasets")));
     writeDatasetFolder(folder());
     const auto stored = folderChecksums(folder());
     auto d = open(folder());
@@ -60,7 +60,7 @@ TEST_F(BinarySeismic, ServesShotGathersThroughTheMerge)
     EXPECT_FALSE(d->has_station_gathers());
     EXPECT_FALSE(d->trace_column_exists("Killed"));
     // The connection tables are kept in the saved connection record.
-    auto saved = VelmoraFileSystem::instance().dataStore_read(root() + "/conn.ds");
+    auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(root() + "/conn.ds"));
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->buffer_exists("ShotConn") && saved->buffer_exists("StationConn"));
 
@@ -104,7 +104,7 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
     // still stands.
     const std::string ro = testHome() + "/OriginalRoot";
     for (const auto& r : {ra, rb, ro}) {
-        VELMORA_SETUP(fs.dir_create(r + "/Datasets/Kind"));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(r + "/Datasets/Kind")));
         writeDatasetFolder(r + "/Datasets/Line7", false);
         writeDatasetFolder(r + "/Datasets/Kind/Line8", false);
     }
@@ -161,10 +161,10 @@ TEST_F(BinarySeismic, FolderOutsideTheDataRootsIsRefusedAndLeftAlone)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     ASSERT_TRUE(VelmoraAppData::instance().pathList_holds(root()));
     const std::string outside = testHome() + "/Outside";
-    VELMORA_SETUP(fs.dir_create(outside));
-    VELMORA_SETUP(fs.dir_create(outside + "/Datasets"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(outside)));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(outside + "/Datasets")));
     writeDatasetFolder(outside + "/Datasets/Line7");
-    VELMORA_SETUP(fs.dir_create(root() + "/Datasets"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root() + "/Datasets")));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside + "/Datasets/Line7"), QString::fromStdString(folder())));
     const auto before = filesBelow(outside);
     struct Case {
@@ -191,7 +191,7 @@ TEST_F(BinarySeismic, FolderOutsideTheDataRootsIsRefusedAndLeftAlone)
         EXPECT_TRUE(d.gather_append_finish("Shot"));
         d.m_information = std::make_shared<DataStore>();
         EXPECT_TRUE(d.data_store_save());
-        EXPECT_FALSE(fs.file_exists(root() + "/conn.ds"));
+        EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(root() + "/conn.ds")));
     }
     EXPECT_EQ(filesBelow(outside), before);
     QFile::remove(QString::fromStdString(folder()));
@@ -228,7 +228,8 @@ TEST_F(BinarySeismic, BadLookupRecordLeavesOnlyThatPlaneUnavailable)
     bad->putInt32(12345);
     bad->putInt32(1000);
     bad->putInt64(0);
-    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(folder() + "/ShotGathers.lookup_count", bad, true));
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
+        VelmoraAppData::root_path_of(folder() + "/ShotGathers.lookup_count"), bad, true));
     Reports reports;
     auto d = open(folder());
     EXPECT_TRUE(d->m_loaded);
@@ -241,7 +242,8 @@ TEST_F(BinarySeismic, BadLookupRecordLeavesOnlyThatPlaneUnavailable)
 TEST_F(BinarySeismic, LookupEntriesOutsideTheDataFileAreLeftOut)
 {
     writeDatasetFolder(folder());
-    const int64_t dataBytes = VelmoraFileSystem::instance().file_size(folder() + "/ShotGathers.data");
+    const int64_t dataBytes =
+        VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(folder() + "/ShotGathers.data"));
     // Shot 10 asks for far more bytes than the file holds, shot 11 keeps its
     // own gather.
     const auto d0 = open(folder());
@@ -271,7 +273,8 @@ TEST_F(BinarySeismic, StationPlaneAppendedAndRemoved)
     }
     EXPECT_TRUE(d->gather_append_finish("Station"));
     EXPECT_EQ(d->m_station_lookup_offset, (std::map<int64_t, int64_t>{{20, 0}, {21, sizes[0]}, {22, 2 * sizes[0]}}));
-    EXPECT_EQ(VelmoraFileSystem::instance().file_size(folder() + "/StationGathers.data"), 3 * sizes[0]);
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(folder() + "/StationGathers.data")),
+              3 * sizes[0]);
     ASSERT_TRUE(d->has_station_gathers());
     d->gather_cache_clear();  // read back from the files
     auto g = d->gather_using_child_id(21, false, "Station");
@@ -304,7 +307,8 @@ TEST_F(BinarySeismic, BlobNotDecodingToItsLengthAbortsTheSeries)
     EXPECT_FALSE(reports.messages().empty());
     EXPECT_TRUE(d->gather_append(22, "Station", blobOf({2}, "Station")));
     EXPECT_TRUE(d->gather_append_finish("Station"));
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(folder() + "/StationGathers.data"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder() + "/StationGathers.data")));
     EXPECT_FALSE(d->has_station_gathers());
 }
 
@@ -322,7 +326,8 @@ TEST_F(BinarySeismic, ShotPlaneAppendCollectsInMemory)
     EXPECT_TRUE(d->gather_append_finish("Shot"));
     EXPECT_EQ(d->m_shot_lookup_offset, (std::map<int64_t, int64_t>{{10, 0}, {11, la}}));
     EXPECT_EQ(d->m_shot_lookup_count, (std::map<int64_t, int64_t>{{10, la}, {11, lb}}));
-    EXPECT_EQ(VelmoraFileSystem::instance().file_size(folder() + "/ShotGathers.data"), la + lb);
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(folder() + "/ShotGathers.data")),
+              la + lb);
     EXPECT_EQ(d->gather_using_child_id(11, false, "Shot")->traceCount(), 1);
 }
 
@@ -398,7 +403,7 @@ std::vector<float> sortSamples(float first)
 TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(root() + "/Datasets"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root() + "/Datasets")));
     writeDatasetFolder(folder());
     auto d = open(folder());
     ASSERT_TRUE(d->m_loaded);
@@ -410,7 +415,8 @@ TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
                                     {4, 11, 21, -40.0, 0.0, sortSamples(-5)},
                                     {2, 10, 22, 10.0, 0.0, sortSamples(1)}})});
     EXPECT_TRUE(d->dxdy_create(sort, "ignored"));
-    EXPECT_TRUE(fs.file_exists(folder() + "/DX_DY_Sorts/binsize_25____offset_3000/lookup"));
+    EXPECT_TRUE(
+        fs.file_exists(VelmoraAppData::root_path_of(folder() + "/DX_DY_Sorts/binsize_25____offset_3000/lookup")));
     EXPECT_EQ(d->dxdy_check_map(), (std::vector<std::string>{"binsize_25____offset_3000"}));
 
     auto g = d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000");
@@ -447,16 +453,18 @@ TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
 TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(root() + "/Datasets"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root() + "/Datasets")));
     writeDatasetFolder(folder());
     auto d = open(folder());
     EXPECT_TRUE(d->dxdy_create(
         sortOf(root() + "/scratch", 25, 3000, {sortGather({{1, 10, 21, 0.0, 0.0, sortSamples(2)}})}), ""));
     // A sort folder outside the dataset that a crafted name would reach.
-    VELMORA_SETUP(fs.dir_create(root() + "/Datasets/Outside"));
-    VELMORA_SETUP(fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", root() + "/Datasets/Outside/s", false));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root() + "/Datasets/Outside")));
+    VELMORA_SETUP(fs.copy_recursive(VelmoraAppData::root_path_of(folder() + "/DX_DY_Sorts/binsize_25____offset_3000"),
+                                    VelmoraAppData::root_path_of(root() + "/Datasets/Outside/s"), false));
     // A finished folder of another name is served because it is listed.
-    VELMORA_SETUP(fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", folder() + "/DX_DY_Sorts/renamed", false));
+    VELMORA_SETUP(fs.copy_recursive(VelmoraAppData::root_path_of(folder() + "/DX_DY_Sorts/binsize_25____offset_3000"),
+                                    VelmoraAppData::root_path_of(folder() + "/DX_DY_Sorts/renamed"), false));
 
     for (const char* name : {"../../Outside/s", "..", "", "binsize_25____offset_3000/../renamed", "missing"}) {
         EXPECT_EQ(d->dxdy_gather(0.0, 0.0, name)->traceCount(), 0) << name;
@@ -493,7 +501,7 @@ void scribble(Gather& g)
 // and a gather still held is not touched.
 TEST_F(BinarySeismic, GathersServedOneAfterAnotherAreThoseOfAFreshDataset)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root() + "/Datasets"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root() + "/Datasets")));
     writeDatasetFolder(folder());
     open(folder());  // the first load adds a column
     std::map<int64_t, std::vector<uint8_t>> want;

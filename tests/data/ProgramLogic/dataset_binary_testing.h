@@ -15,6 +15,7 @@
 #include "data/Shared/disktable_base.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
@@ -85,7 +86,7 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
 {
     const int32_t traces = 3 * shots;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(folder));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     {
         DiskArray_Table t(folder + "/DiskTable");
         t.column_add("ShotID", DiskType::Int32);
@@ -104,8 +105,8 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
         t.header_save();
         t.lookup_generate();
     }
-    VELMORA_SETUP(fs.table_save(folder + "/shot.bin", pointTable("Shot", 10, shots)));
-    VELMORA_SETUP(fs.table_save(folder + "/station.bin", pointTable("Station", 20, 3)));
+    VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(folder + "/shot.bin"), pointTable("Shot", 10, shots)));
+    VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(folder + "/station.bin"), pointTable("Station", 20, 3)));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
@@ -115,7 +116,7 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
     int64_t at = 0;
     for (int32_t shot = 0; shot < shots; ++shot) {
         auto b = blobOf({3 * shot, 3 * shot + 1, 3 * shot + 2}, "Shot");
-        VELMORA_SETUP(fs.buffer_append(folder + "/ShotGathers.data", b, b->position()));
+        VELMORA_SETUP(fs.buffer_append(VelmoraAppData::root_path_of(folder + "/ShotGathers.data"), b, b->position()));
         offsets[10 + shot] = at;
         counts[10 + shot] = static_cast<int64_t>(b->position());
         at += static_cast<int64_t>(b->position());

@@ -10,10 +10,12 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include "tests/data/Gather/gather_testing.h"
+#include "tests/tools/filesystem_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
@@ -105,14 +107,14 @@ std::shared_ptr<DataStore> connection(const std::string& path)
 std::map<int64_t, int64_t> lookupOf(const std::string& path)
 {
     std::map<int64_t, int64_t> m;
-    auto b = VelmoraFileSystem::instance().buffer_read_file(path);
+    auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     Buffer::getInt64Map(m, b);
     return m;
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path)
 {
-    auto b = VelmoraFileSystem::instance().buffer_read_file(path);
+    auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     return b ? std::vector<uint8_t>(b->data(), b->data() + b->length()) : std::vector<uint8_t>{};
 }
 
@@ -145,7 +147,7 @@ TEST_F(DatasetBuilderTest, BinaryFolderIsLoadedByTheBinarySeismicDataset)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(merge->m_binaryDatasets, std::vector<std::string>{path});
 
-    auto info = fs.dataStore_read(path + "/information");
+    auto info = fs.dataStore_read(VelmoraAppData::root_path_of(path + "/information"));
     ASSERT_TRUE(info);
     const std::map<std::string, std::string> expected = {
         {"TraceCount", "36"},       {"HasSeismic", "1"},       {"Order", "Shot"},
@@ -156,7 +158,7 @@ TEST_F(DatasetBuilderTest, BinaryFolderIsLoadedByTheBinarySeismicDataset)
     for (const std::string& key : info->value_keys()) values[key] = info->value_get(key, "");
     EXPECT_EQ(values, expected);
     std::vector<std::string> sources;
-    ASSERT_TRUE(fs.text_read(path + "/SourceFiles.txt", sources, false));
+    ASSERT_TRUE(fs.text_read(VelmoraAppData::root_path_of(path + "/SourceFiles.txt"), sources, false));
     EXPECT_EQ(sources, (std::vector<std::string>{"/data/a.sgy", "/data/b.sgy"}));
 
     // Shot IDs follow arrival: 107 is 1000. Lookups are in ID order and the
@@ -167,11 +169,12 @@ TEST_F(DatasetBuilderTest, BinaryFolderIsLoadedByTheBinarySeismicDataset)
     EXPECT_EQ(offsets.at(1000), 0);
     EXPECT_EQ(offsets.at(1001), counts.at(1000));
     EXPECT_EQ(offsets.at(1002), counts.at(1000) + counts.at(1001));
-    EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), counts.at(1000) + counts.at(1001) + counts.at(1002));
-    EXPECT_FALSE(fs.file_exists(path + "/StationGathers.data"));
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(path + "/ShotGathers.data")),
+              counts.at(1000) + counts.at(1001) + counts.at(1002));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(path + "/StationGathers.data")));
 
-    auto shotTable = fs.table_read(path + "/shot.bin");
-    auto stationTable = fs.table_read(path + "/station.bin");
+    auto shotTable = fs.table_read(VelmoraAppData::root_path_of(path + "/shot.bin"));
+    auto stationTable = fs.table_read(VelmoraAppData::root_path_of(path + "/station.bin"));
     ASSERT_EQ(shotTable->row_count(), 3);
     EXPECT_NE(stationTable->getInt32(0, stationTable->column_index("LineNumber", -1)), 1)
         << "stations all on line 1 get derived line numbers";
@@ -204,23 +207,25 @@ TEST_F(DatasetBuilderTest, BlobsReachTheDataFileFromThe51stGatherOn)
     const std::string at = b.m_datasetPath;
     b.m_outputLength = 40.0;
     for (int32_t p = 0; p < 50; ++p) b.geometry_from_gathers(shotGather(200 + p, 2, 4.0f, 10));
-    EXPECT_FALSE(fs.file_exists(at + "/ShotGathers.data")) << "50 gathers wait in memory";
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(at + "/ShotGathers.data"))) << "50 gathers wait in memory";
     b.geometry_from_gathers(shotGather(300, 2, 4.0f, 10));
-    EXPECT_EQ(fs.file_size(at + "/ShotGathers.data"), b.m_gathers->m_runningOffset);
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(at + "/ShotGathers.data")), b.m_gathers->m_runningOffset);
     b.geometry_from_gathers(shotGather(301, 2, 4.0f, 10));
     // A shot met again replaces its lookup entries; its first blob stays in
     // the file, unreferenced.
     b.geometry_from_gathers(shotGather(300, 2, 4.0f, 10));
     b.finish_information();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(fs.file_size(at + "/ShotGathers.data"), b.m_gathers->m_runningOffset);
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(at + "/ShotGathers.data")), b.m_gathers->m_runningOffset);
     const auto counts = lookupOf(at + "/ShotGathers.lookup_count");
     const auto offsets = lookupOf(at + "/ShotGathers.lookup_offset");
     EXPECT_EQ(counts.size(), 52u);
     int64_t referenced = 0;
     for (const auto& [id, bytes] : counts) referenced += bytes;
-    EXPECT_EQ(offsets.at(1050) + counts.at(1050), fs.file_size(at + "/ShotGathers.data")) << "the later blob counts";
-    EXPECT_EQ(fs.file_size(at + "/ShotGathers.data"), referenced + counts.at(1050)) << "the earlier one stays";
+    EXPECT_EQ(offsets.at(1050) + counts.at(1050), fs.file_size(VelmoraAppData::root_path_of(at + "/ShotGathers.data")))
+        << "the later blob counts";
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(at + "/ShotGathers.data")), referenced + counts.at(1050))
+        << "the earlier one stays";
     for (const char* step : {"compression", "appendRawBuffer", "buffer_append", "header_trace_table",
                              "construct_addTable"})
         EXPECT_TRUE(b.m_timings.count(step)) << step;
@@ -244,11 +249,11 @@ TEST_F(DatasetBuilderTest, BuildWithoutSeismicReportsOnceAndWritesEmptyLookups)
         ++lines;
     EXPECT_EQ(lines, 3u);
 
-    EXPECT_FALSE(fs.file_exists(path + "/StationGathers.data"));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(path + "/StationGathers.data")));
     const auto empty = hexToBytes("FB C4 24 2B E8 03 00 00 00 00 00 00 00 00 00 00");
     EXPECT_EQ(fileBytes(path + "/StationGathers.lookup_offset"), empty);
     EXPECT_EQ(fileBytes(path + "/StationGathers.lookup_count"), empty);
-    auto info = fs.dataStore_read(path + "/information");
+    auto info = fs.dataStore_read(VelmoraAppData::root_path_of(path + "/information"));
     EXPECT_EQ(info->value_get("HasSeismic", ""), "0");
     EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_KRV");
     EXPECT_EQ(info->value_get("WaterVelocity", ""), "1500.000000") << "only \"Feet\" is feet";
@@ -273,7 +278,9 @@ TEST_F(DatasetBuilderTest, GatherWithoutItsPlaneIDKeepsItsRowsButNoBlob)
     EXPECT_NE(reports.messages()[0].find("-9999"), std::string::npos) << reports.messages()[0];
     EXPECT_TRUE(lookupOf(b.m_datasetPath + "/StationGathers.lookup_offset").empty());
     EXPECT_EQ(b.m_traceCount, 6) << "the trace rows stay";
-    EXPECT_EQ(fs.dataStore_read(b.m_datasetPath + "/information")->value_get("TraceCount", ""), "6");
+    EXPECT_EQ(
+        fs.dataStore_read(VelmoraAppData::root_path_of(b.m_datasetPath + "/information"))->value_get("TraceCount", ""),
+        "6");
 }
 
 TEST_F(DatasetBuilderTest, NamesThatAreNotOnePathComponentAreRefused)
@@ -299,11 +306,12 @@ TEST_F(DatasetBuilderTest, NamesThatAreNotOnePathComponentAreRefused)
         EXPECT_EQ(b.write_failure().rfind(said, 0), 0u) << b.write_failure();
         EXPECT_EQ(s.write_failure().rfind(said, 0), 0u) << s.write_failure();
         EXPECT_EQ(reports.messages().size(), 2u);
-        EXPECT_FALSE(fs.file_exists(base + name));
-        EXPECT_FALSE(fs.dir_exists(base + name));
+        // By the refused name's own text, as the builders were given it.
+        EXPECT_FALSE(FileSystemTestPeer::file_exists(base + name));
+        EXPECT_FALSE(FileSystemTestPeer::dir_exists(base + name));
     }
     std::vector<std::string> left;
-    fs.dir_list(base, left);
+    fs.dir_list(VelmoraAppData::root_path_of(base), left);
     EXPECT_TRUE(left.empty()) << "nothing written beside the refused names";
 }
 
@@ -320,7 +328,7 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
         first.finish(std::make_shared<MergeBuilder_SeismicDataset>());
         first.merged();
     }
-    const int64_t bytes = fs.file_size(path + "/ShotGathers.data");
+    const int64_t bytes = fs.file_size(VelmoraAppData::root_path_of(path + "/ShotGathers.data"));
     const auto lookup = fileBytes(path + "/ShotGathers.lookup_offset");
     const std::string file = path + "/../segy_import_again.db";
     {
@@ -347,7 +355,7 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     EXPECT_NE(second.write_failure().find("exists already"), std::string::npos) << second.write_failure();
     EXPECT_NE(secondSql.write_failure().find(file), std::string::npos) << secondSql.write_failure();
     EXPECT_EQ(reports.messages().size(), 2u);
-    EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), bytes);
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(path + "/ShotGathers.data")), bytes);
     EXPECT_EQ(fileBytes(path + "/ShotGathers.lookup_offset"), lookup);
     EXPECT_EQ(SqliteShared::instance().rowCount(file, "ShotGather"), 1);
 }
@@ -366,22 +374,23 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
         Dataset_Builder_Binary b(0, 0, 0.0, failed, "Shot", "Meters", true, 40.0);
         ASSERT_TRUE(b.usable());
         // A folder where the coverage must go.
-        ASSERT_TRUE(fs.dir_create(b.m_datasetPath + "/" + SeismicDatasetBuilder::kCoverage));
+        ASSERT_TRUE(
+            fs.dir_create(VelmoraAppData::root_path_of(b.m_datasetPath + "/" + SeismicDatasetBuilder::kCoverage)));
         Reports reports;
         b.geometry_from_gathers(shotGather(102));
         b.finish_information();
         EXPECT_FALSE(b.usable());
         EXPECT_TRUE(reports.any("cannot write the coverage"));
-        fs.dir_entries(parent, left);
+        fs.dir_entries(VelmoraAppData::root_path_of(parent), left);
         EXPECT_TRUE(left.empty()) << "gone at the failure";
     }
-    fs.dir_entries(parent, left);
+    fs.dir_entries(VelmoraAppData::root_path_of(parent), left);
     EXPECT_TRUE(left.empty());
 
     const std::string unfinished = folder("unfinished");
-    ASSERT_TRUE(fs.dir_create(unfinished + "/DiskTable"));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(unfinished + "/DiskTable")));
     for (const char* file : {"/ShotGathers.data", "/segy_files.txt", "/DiskTable/old_rows", "/build_lock"})
-        ASSERT_TRUE(fs.text_save(unfinished + file, {"old"}));
+        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(unfinished + file), {"old"}));
     EXPECT_EQ(DatasetBuildFolder::remove_interrupted(parent), 1);
     {
         Reports reports;
@@ -398,11 +407,11 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
         b.merged();
     }
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(fs.file_exists(unfinished + "/information"));
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(unfinished + "/information")));
     for (const char* gone : {"/segy_files.txt", "/DiskTable/old_rows", "/build_lock"})
-        EXPECT_FALSE(fs.file_exists(unfinished + gone)) << gone;
-    EXPECT_GT(fs.file_size(unfinished + "/ShotGathers.data"), 4);
-    fs.dir_entries(parent, left);
+        EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(unfinished + gone))) << gone;
+    EXPECT_GT(fs.file_size(VelmoraAppData::root_path_of(unfinished + "/ShotGathers.data")), 4);
+    fs.dir_entries(VelmoraAppData::root_path_of(parent), left);
     EXPECT_EQ(left, std::vector<std::string>{"segy_import_unfinished"});
 }
 
@@ -412,7 +421,7 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
 TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    ASSERT_TRUE(fs.dir_create(m_root.path().toStdString() + "/Datasets/Sqlite"));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(m_root.path().toStdString() + "/Datasets/Sqlite")));
     for (const bool sqlite : {false, true}) {
         for (const bool renamed : {true, false}) {
             SCOPED_TRACE(std::string(sqlite ? "sqlite" : "binary") + (renamed ? " renamed" : " refused"));
@@ -432,10 +441,10 @@ TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
             // name after it.
             for (const std::string& at : {path, nth(1)}) {
                 if (sqlite) {
-                    ASSERT_TRUE(fs.text_save(at, {"theirs"}));
+                    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(at), {"theirs"}));
                 } else {
-                    ASSERT_TRUE(fs.dir_create(at));
-                    ASSERT_TRUE(fs.text_save(at + "/notes.txt", {"theirs"}));
+                    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(at)));
+                    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(at + "/notes.txt"), {"theirs"}));
                 }
             }
             Reports reports;
@@ -449,14 +458,14 @@ TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
             if (sqlite)
                 EXPECT_EQ(SqliteShared::instance().rowCount(nth(2), "ShotGather"), renamed ? 1 : 0);
             else
-                EXPECT_EQ(fs.file_exists(nth(2) + "/information"), renamed);
+                EXPECT_EQ(fs.file_exists(VelmoraAppData::root_path_of(nth(2) + "/information")), renamed);
             b->merged();
         }
     }
     std::vector<std::string> left;
-    fs.dir_entries(m_root.path().toStdString() + "/Datasets/Sqlite", left);
+    fs.dir_entries(VelmoraAppData::root_path_of(m_root.path().toStdString() + "/Datasets/Sqlite"), left);
     EXPECT_EQ(left, (std::vector<std::string>{"takenF.db", "takenF.db_1", "takenR.db", "takenR.db_1", "takenR.db_2"}));
-    fs.dir_entries(folder("x").substr(0, folder("x").rfind('/')), left);
+    fs.dir_entries(VelmoraAppData::root_path_of(folder("x").substr(0, folder("x").rfind('/'))), left);
     EXPECT_EQ(left, (std::vector<std::string>{"segy_import_takenF", "segy_import_takenF_1", "segy_import_takenR",
                                               "segy_import_takenR_1", "segy_import_takenR_2"}));
 }
@@ -465,7 +474,8 @@ TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
 
 TEST_F(DatasetBuilderTest, SqliteDatabaseHoldsEveryTableAndIsLoadedByTheSqliteDataset)
 {
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(m_root.path().toStdString() + "/Datasets/Sqlite"));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(
+        VelmoraAppData::root_path_of(m_root.path().toStdString() + "/Datasets/Sqlite")));
     const std::string file = m_root.path().toStdString() + "/Datasets/Sqlite/segy_import_line.db";
     testing::internal::CaptureStdout();
     Dataset_Builder_SQLite b(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);

@@ -7,6 +7,7 @@
 #include "data/Seismic/dxdy_sort.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/ProgramLogic/copy_plan_testing.h"
@@ -359,8 +360,8 @@ TEST_F(CardovaneDataset, DxdySortsLiveInTheProjectsSideFolder)
                                                    {2, 1000, 5002, 10.0, 0.0, {1.0f, 0.0f}}})}),
                                "ignored"));
     const std::string folder = p.sideFolder() + "/DX_DY_Sorts/binsize_25____offset_3000";
-    EXPECT_TRUE(fs.file_exists(folder + "/lookup"));
-    EXPECT_TRUE(fs.file_exists(folder + "/" + DXDY_Sort::data_file_name(-2)));
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(folder + "/lookup")));
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(folder + "/" + DXDY_Sort::data_file_name(-2))));
     EXPECT_EQ(d->dxdy_check_map(), (std::vector<std::string>{"binsize_25____offset_3000"}));
 
     auto g = d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000");
@@ -382,7 +383,8 @@ TEST_F(CardovaneDataset, DxdySortsLiveInTheProjectsSideFolder)
     EXPECT_EQ(headerValues(*again, "Trace", "Counter"), (std::vector<double>{5}));
 
     // Names that would lead out of the sorts folder are refused.
-    VELMORA_SETUP(fs.copy_recursive(folder, p.projectFolder() + "/outside", false));
+    VELMORA_SETUP(fs.copy_recursive(VelmoraAppData::root_path_of(folder),
+                                    VelmoraAppData::root_path_of(p.projectFolder() + "/outside"), false));
     for (const char* name : {"../../outside", "..", "", "missing"}) {
         EXPECT_EQ(d->dxdy_gather(0.0, 0.0, name)->traceCount(), 0) << name;
         EXPECT_EQ(d->dxdy_info(name), nullptr) << name;

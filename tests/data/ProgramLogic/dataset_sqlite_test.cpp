@@ -327,7 +327,7 @@ TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
     EXPECT_TRUE(d->gather_append_finish("Shot"));
     EXPECT_FALSE(d->dxdy_create(
         sortOf(path("scratch"), 25, 3000, {sortGather({{0, 10, 20, 0, 0, std::vector<float>(10, 1.0f)}})}), "S"));
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(missing));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(missing)));
 }
 
 TEST_F(DatasetSqliteTest, GatherTablesAreAppendedOnlyWhenNew)

@@ -166,7 +166,7 @@ protected:
         }
         if (kind == Kind::Sqlite) {
             const std::string file = path("Survey/Data.db");
-            VELMORA_SETUP(fs().dir_create(path("Survey")));
+            VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(path("Survey"))));
             SqliteShared& sql = SqliteShared::instance();
             EXPECT_TRUE(sql.createTable(file, traceRows(traces, true), true));
             sql.createIndex(file, "Trace", "ShotID");
@@ -180,7 +180,7 @@ protected:
             return file;
         }
         const std::string folder = path("Binary");
-        VELMORA_SETUP(fs().dir_create(folder));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
         {
             DiskArray_Table t(folder + "/DiskTable");
             t.column_add("ShotID", DiskType::Int32);
@@ -190,16 +190,18 @@ protected:
             t.header_save();
             t.lookup_generate();
         }
-        VELMORA_SETUP(fs().table_save(folder + "/shot.bin", points("Shot", kShots)));
-        VELMORA_SETUP(fs().table_save(folder + "/station.bin", points("Station", kStations)));
+        VELMORA_SETUP(fs().table_save(VelmoraAppData::root_path_of(folder + "/shot.bin"), points("Shot", kShots)));
+        VELMORA_SETUP(
+            fs().table_save(VelmoraAppData::root_path_of(folder + "/station.bin"), points("Station", kStations)));
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", plane);
-        VELMORA_SETUP(fs().dataStore_save(folder + "/information", info));
+        VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/information"), info));
         if (gathers) {
             std::map<int64_t, int64_t> offsets, counts;
             int64_t at = 0;
             for (const auto& [id, b] : blobs) {
-                VELMORA_SETUP(fs().buffer_append(folder + "/" + plane + "Gathers.data", b, b->position()));
+                VELMORA_SETUP(fs().buffer_append(VelmoraAppData::root_path_of(folder + "/" + plane + "Gathers.data"), b,
+                                                 b->position()));
                 offsets[id] = at;
                 counts[id] = static_cast<int64_t>(b->position());
                 at += static_cast<int64_t>(b->position());
@@ -207,7 +209,8 @@ protected:
             for (const auto& [suffix, map] : {std::pair{"lookup_offset", &offsets}, std::pair{"lookup_count", &counts}}) {
                 auto lookup = std::make_shared<Buffer>(16);
                 Buffer::putInt64Map(*map, lookup);
-                VELMORA_SETUP(fs().buffer_save_file(folder + "/" + plane + "Gathers." + suffix, lookup, true));
+                VELMORA_SETUP(fs().buffer_save_file(
+                    VelmoraAppData::root_path_of(folder + "/" + plane + "Gathers." + suffix), lookup, true));
             }
         }
         return folder;
@@ -232,7 +235,7 @@ protected:
     static std::vector<std::string> scratchFolders()
     {
         std::vector<std::string> names;
-        fs().dir_list(VelmoraAppData::instance().subdir_path_get("ScratchDisk"), names);
+        fs().dir_list(VelmoraAppData::root_path_of(VelmoraAppData::instance().subdir_path_get("ScratchDisk")), names);
         return names;
     }
 
@@ -305,7 +308,7 @@ TEST_F(GeometrySortTest, ResortsEveryTraceIntoTheMissingGatherKind)
         SCOPED_TRACE(std::string(c.kind == Kind::Sqlite ? "SQLite " : "binary ") + c.from + " to " + c.to +
                      " budget " + std::to_string(c.maxMeg));
         m_case = "case" + std::to_string(number++);
-        VELMORA_SETUP(fs().dir_create(path("")));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(path(""))));
         const auto scratch = scratchFolders();
         auto d = open(c.kind, writeSurvey(c.kind, c.from), c.from);
         ASSERT_TRUE(d->m_loaded);
@@ -365,7 +368,7 @@ TEST_F(GeometrySortTest, ADatasetThatCannotBeSortedIsReportedAndLeftAsItWas)
         SCOPED_TRACE(c.name);
         const std::string name = c.name;
         m_case = "case" + std::to_string(number++);
-        VELMORA_SETUP(fs().dir_create(path("")));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(path(""))));
         const auto scratch = scratchFolders();
         std::string file = path("Missing/Data.db");
         if (name == "empty gather table" || name == "unreadable gathers") {
@@ -397,7 +400,7 @@ TEST_F(GeometrySortTest, ADatasetThatCannotBeSortedIsReportedAndLeftAsItWas)
             EXPECT_FALSE(d->has_station_gathers());
         }
         if (name == "missing file") {
-            EXPECT_FALSE(fs().file_exists(file)) << "no database made in its place";
+            EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(file))) << "no database made in its place";
         }
         EXPECT_EQ(scratchFolders(), scratch);
     }
@@ -433,7 +436,7 @@ TEST(GeometrySortChunk, SortsCutsAndWritesGathersOfRawRecords)
     EXPECT_TRUE(reports.any("bad len"));
     EXPECT_TRUE(c.flush());
     EXPECT_TRUE(c.m_records.empty());
-    EXPECT_EQ(fs().file_size(file), 72);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(file)), 72);
     EXPECT_EQ(c.m_sourceCounts, (std::map<int32_t, int64_t>{{1, 1}, {2, 1}, {3, 1}}));
 
     // Read back in arrival order: station 7, 5, 7 is out of order, which is
@@ -462,7 +465,7 @@ TEST(GeometrySortChunk, SortsCutsAndWritesGathersOfRawRecords)
 
     // A file that is not whole records: reported, the whole records kept.
     auto tail = std::make_shared<Buffer>(5);
-    VELMORA_SETUP(fs().buffer_append(file, tail, 5));
+    VELMORA_SETUP(fs().buffer_append(VelmoraAppData::root_path_of(file), tail, 5));
     const size_t before = reports.messages().size();
     EXPECT_FALSE(c.load());
     EXPECT_EQ(c.m_records.size(), 3u);

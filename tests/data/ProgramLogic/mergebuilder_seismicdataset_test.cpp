@@ -8,6 +8,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
@@ -53,14 +54,14 @@ protected:
         if (edit) {
             auto shots = pointTable("Shot", 10, 2);
             edit(*shots);
-            VELMORA_SETUP(fs().table_save(folder + "/shot.bin", shots));
+            VELMORA_SETUP(fs().table_save(VelmoraAppData::root_path_of(folder + "/shot.bin"), shots));
         }
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
         info->value_set("HasSeismic", "1");
         info->value_set("DatasetMethod", method);
         info->value_set("TraceCount", "6");
-        VELMORA_SETUP(fs().dataStore_save(folder + "/information", info));
+        VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/information"), info));
         return folder;
     }
 
@@ -97,8 +98,8 @@ protected:
 
     std::shared_ptr<DataStore> connection(const std::string& merge, int id)
     {
-        return fs().dataStore_read(mergeFolder(merge) + "/DatasetConnections/id_" + std::to_string(id) +
-                                   ".connection");
+        return fs().dataStore_read(VelmoraAppData::root_path_of(mergeFolder(merge) + "/DatasetConnections/id_" +
+                                                                std::to_string(id) + ".connection"));
     }
 
     static std::shared_ptr<Gather> shotGather(Program_Merge& merge, int64_t id)
@@ -159,7 +160,7 @@ TEST_F(MergeBuilderTest, OneDatasetBecomesAnOpenedMergeServingItsGathers)
     EXPECT_EQ(c->value_get("ConnectionID", ""), "1000");
     EXPECT_EQ(c->value_get("Order", ""), "Shot");
 
-    auto d = fs().dataStore_read(mergeFolder("Survey") + "/Description.file");
+    auto d = fs().dataStore_read(VelmoraAppData::root_path_of(mergeFolder("Survey") + "/Description.file"));
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"TraceCount", "6"},
              {"ShotCount", "2"},
@@ -170,9 +171,9 @@ TEST_F(MergeBuilderTest, OneDatasetBecomesAnOpenedMergeServingItsGathers)
              {"Order", "Shot"}})
         EXPECT_EQ(d->value_get(key, "missing"), value) << key;
     for (const char* entry : {"ShotTable_BACKUP", "StationTable_BACKUP"})
-        EXPECT_TRUE(fs().dir_exists(mergeFolder("Survey") + "/" + entry)) << entry;
+        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(mergeFolder("Survey") + "/" + entry))) << entry;
     for (const char* entry : {"Model", "grid.csv"})
-        EXPECT_TRUE(fs().file_exists(mergeFolder("Survey") + "/" + entry)) << entry;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(mergeFolder("Survey") + "/" + entry))) << entry;
     EXPECT_DOUBLE_EQ(merge.model_grid()->nodeSpacingH(), 50.0);
 }
 
@@ -234,7 +235,8 @@ TEST_F(MergeBuilderTest, GeometryOfCombinedMergesIsTakenOver)
     ASSERT_TRUE(b.build("Combined", root(), 25.0, "Meters"));
     Table& t = *b.m_merge->shot_table();
     EXPECT_DOUBLE_EQ(t.getDouble(1, t.column_index(Hdr::Easting, -1)), 1234.5);
-    EXPECT_FALSE(fs().dir_exists(root() + "/Merges/Gone")) << "a listed merge is only read";
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Gone")))
+        << "a listed merge is only read";
 }
 
 TEST_F(MergeBuilderTest, ClashesShiftingCannotPartStopWithoutAMerge)
@@ -270,7 +272,7 @@ TEST_F(MergeBuilderTest, ClashesShiftingCannotPartStopWithoutAMerge)
         ASSERT_EQ(reports.messages().size(), 1u) << k.what;
         EXPECT_TRUE(reports.any("Cannot create merge")) << k.what;
         EXPECT_TRUE(reports.any(k.names)) << reports.messages()[0];
-        EXPECT_FALSE(fs().dir_exists(mergeFolder("Clash"))) << k.what;
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(mergeFolder("Clash")))) << k.what;
     }
 }
 
@@ -280,14 +282,14 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
     const std::string hdf5 = binaryDataset("H", nullptr, "DatasetMethod_HDF5");
     // A record without its order: the merge would take a stand-in.
     const std::string unordered = binaryDataset("U");
-    auto info = fs().dataStore_read(unordered + "/information");
+    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(unordered + "/information"));
     info->value_remove("Order");
-    VELMORA_SETUP(fs().dataStore_save(unordered + "/information", info));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(unordered + "/information"), info));
     // Points and no trace: a merge of it would pass for a survey.
     const std::string empty = binaryDataset("E");
-    info = fs().dataStore_read(empty + "/information");
+    info = fs().dataStore_read(VelmoraAppData::root_path_of(empty + "/information"));
     info->value_set("TraceCount", "0");
-    VELMORA_SETUP(fs().dataStore_save(empty + "/information", info));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(empty + "/information"), info));
     struct Case {
         std::string name;
         std::vector<std::string> binary;
@@ -320,9 +322,9 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
         }
         else EXPECT_TRUE(reports.messages().empty()) << k.name;
         std::vector<std::string> merges;
-        fs().dir_list(root() + "/Merges", merges);
+        fs().dir_list(VelmoraAppData::root_path_of(root() + "/Merges"), merges);
         EXPECT_TRUE(merges.empty()) << k.name;
-        EXPECT_FALSE(fs().file_exists(root() + "/none.db"));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root() + "/none.db")));
     }
 }
 
@@ -348,7 +350,7 @@ TEST_F(MergeBuilderTest, AnExistingMergeIsNeverBuiltOver)
 // its connections with it, and nothing of the build is left beside it.
 TEST_F(MergeBuilderTest, ADataRootNamedThroughDotDotGetsTheWholeMerge)
 {
-    VELMORA_SETUP(fs().dir_create(root() + "/Inner"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root() + "/Inner")));
     MergeBuilder_SeismicDataset b;
     b.m_binaryDatasets = {binaryDataset("A")};
     ASSERT_TRUE(b.build("Survey", root() + "/Inner/..", 25.0, "Meters"));
@@ -357,9 +359,9 @@ TEST_F(MergeBuilderTest, ADataRootNamedThroughDotDotGetsTheWholeMerge)
     b.m_merge.reset();
     EXPECT_EQ(connection("Survey", 1000)->value_get("Path", ""), b.m_binaryDatasets[0]);
     for (const char* entry : {"ShotTable_BACKUP", "StationTable_BACKUP"})
-        EXPECT_TRUE(fs().dir_exists(mergeFolder("Survey") + "/" + entry)) << entry;
+        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(mergeFolder("Survey") + "/" + entry))) << entry;
     std::vector<std::string> entries;
-    fs().dir_entries(root() + "/Merges", entries);
+    fs().dir_entries(VelmoraAppData::root_path_of(root() + "/Merges"), entries);
     EXPECT_EQ(entries, std::vector<std::string>{"Survey"});
 }
 
@@ -386,23 +388,26 @@ TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
         runSelf("MergeBuilderChild.IsKilledBeforeTheMergeMovesIntoPlace", {"BUILD_DATASET=" + dataset, "BUILD_ROOT=" + root()});
     ASSERT_TRUE(child.crashed) << child.output;
     std::vector<std::string> entries, listed;
-    fs().dir_entries(root() + "/Merges", entries);
-    fs().dir_list(root() + "/Merges", listed);
+    fs().dir_entries(VelmoraAppData::root_path_of(root() + "/Merges"), entries);
+    fs().dir_list(VelmoraAppData::root_path_of(root() + "/Merges"), listed);
     ASSERT_EQ(entries.size(), 2u) << "the hidden build and its lock";
     const std::string building = entries[0].size() > entries[1].size() ? entries[1] : entries[0];
     EXPECT_TRUE(BuildClaim::claim_entry(entries[0]) && BuildClaim::claim_entry(entries[1]));
-    EXPECT_TRUE(fs().file_exists(root() + "/Merges/" + building + "/Description.file")) << "killed when whole";
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(root() + "/Merges/" + building + "/Description.file")))
+        << "killed when whole";
     EXPECT_TRUE(listed.empty());
 
     // An earlier version's build killed in place: tables and locks, no
     // description.
-    VELMORA_SETUP(fs().dir_create(mergeFolder("InPlace") + "/ShotTable"));
-    VELMORA_SETUP(fs().text_save(mergeFolder("InPlace") + "/ShotTable/columns.csv", {"x"}));
-    VELMORA_SETUP(fs().text_save(mergeFolder("InPlace") + "/Model_lock", {""}));
-    VELMORA_SETUP(fs().text_save(mergeFolder("InPlace") + "/.Description.file.tmp999999", {""}));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(mergeFolder("InPlace") + "/ShotTable")));
+    VELMORA_SETUP(
+        fs().text_save(VelmoraAppData::root_path_of(mergeFolder("InPlace") + "/ShotTable/columns.csv"), {"x"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(mergeFolder("InPlace") + "/Model_lock"), {""}));
+    VELMORA_SETUP(
+        fs().text_save(VelmoraAppData::root_path_of(mergeFolder("InPlace") + "/.Description.file.tmp999999"), {""}));
     // A folder of the user's.
-    VELMORA_SETUP(fs().dir_create(mergeFolder("Notes")));
-    VELMORA_SETUP(fs().text_save(mergeFolder("Notes") + "/notes.txt", {"mine"}));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(mergeFolder("Notes"))));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(mergeFolder("Notes") + "/notes.txt"), {"mine"}));
 
     EXPECT_FALSE(MergeBuilder_SeismicDataset::merge_taken("Killed", root()));
     EXPECT_FALSE(MergeBuilder_SeismicDataset::merge_taken("InPlace", root()));
@@ -419,11 +424,11 @@ TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
     Reports reports;
     EXPECT_FALSE(refused.build("Notes", root(), 25.0, "Meters"));
     EXPECT_TRUE(reports.any("exists already"));
-    EXPECT_TRUE(fs().file_exists(mergeFolder("Notes") + "/notes.txt"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(mergeFolder("Notes") + "/notes.txt")));
 
-    fs().dir_entries(root() + "/Merges", entries);
+    fs().dir_entries(VelmoraAppData::root_path_of(root() + "/Merges"), entries);
     EXPECT_EQ(entries, (std::vector<std::string>{"InPlace", "Killed", "Notes"})) << "the killed build's folder is gone";
-    EXPECT_FALSE(fs().dir_exists(mergeFolder("InPlace") + "/ShotTable/columns.csv"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(mergeFolder("InPlace") + "/ShotTable/columns.csv")));
 }
 
 // The sweep of killed builds removes only the hidden builds whose lock no
@@ -439,7 +444,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
         ASSERT_TRUE(b.build("Whole", root(), 25.0, "Meters"));
     }
     std::vector<std::string> entries;
-    fs().dir_entries(root() + "/Merges", entries);
+    fs().dir_entries(VelmoraAppData::root_path_of(root() + "/Merges"), entries);
     EXPECT_EQ(entries, std::vector<std::string>{"Whole"}) << "nothing of the build is left beside it";
     const std::string named = ".Old.building";
     ASSERT_TRUE(QDir().rename(QString::fromStdString(mergeFolder("Whole")), QString::fromStdString(mergeFolder(named))));
@@ -449,11 +454,11 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
     // A killed build: its folder and an unheld lock; a lock alone (killed
     // before the folder was made); a running build, whose lock is held.
     for (const char* key : {"Killed", "Running"}) {
-        VELMORA_SETUP(fs().dir_create(buildOf(key)));
-        VELMORA_SETUP(fs().text_save(buildOf(key) + "/Description.file", {"x"}));
-        VELMORA_SETUP(fs().text_save(lockOf(key), {""}));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(buildOf(key))));
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(buildOf(key) + "/Description.file"), {"x"}));
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(lockOf(key)), {""}));
     }
-    VELMORA_SETUP(fs().text_save(lockOf("LockOnly"), {""}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(lockOf("LockOnly")), {""}));
     bool busy = false;
     int held = build_lock_take(lockOf("Running"), false, busy);
     ASSERT_GE(held, 0);
@@ -461,11 +466,11 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
     MergeBuilder_SeismicDataset other;
     other.m_binaryDatasets = {dataset};
     ASSERT_TRUE(other.build("Other", root(), 25.0, "Meters"));
-    EXPECT_FALSE(fs().dir_exists(buildOf("Killed")));
-    EXPECT_FALSE(fs().file_exists(lockOf("Killed")));
-    EXPECT_FALSE(fs().file_exists(lockOf("LockOnly")));
-    EXPECT_TRUE(fs().dir_exists(buildOf("Running")));
-    EXPECT_TRUE(fs().file_exists(lockOf("Running")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(buildOf("Killed"))));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("Killed"))));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("LockOnly"))));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(buildOf("Running"))));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("Running"))));
     build_lock_drop(held, lockOf("Running"));
 
     Program_Merge stored(named, root(), false, -9999);
@@ -478,7 +483,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
         Reports reports;
         EXPECT_FALSE(refused.build(name, root(), 25.0, "Meters")) << name;
         EXPECT_TRUE(reports.any("refused merge name")) << name;
-        EXPECT_FALSE(fs().dir_exists(mergeFolder(name))) << name;
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(mergeFolder(name)))) << name;
     }
 }
 
@@ -528,8 +533,8 @@ TEST_F(MergeBuilderTest, CardovaneProjectsKeepTheCallersLineShiftInTheirConnecti
     for (int p = 0; p < 2; ++p) {
         const std::string file = mergeFolder("mymerge1") + "/DatasetConnections/id_" + std::to_string(1000 + p) +
                                  ".connection";
-        ASSERT_TRUE(fs().file_exists(file)) << file;
-        auto c = fs().dataStore_read(file);
+        ASSERT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(file))) << file;
+        auto c = fs().dataStore_read(VelmoraAppData::root_path_of(file));
         EXPECT_EQ(c->value_get("DatasetMethod", ""), "DatasetMethod_Cardovane");
         EXPECT_EQ(c->value_get("BrellinHome", ""), home);
         EXPECT_EQ(c->value_get("Project", ""), names[p]);
@@ -541,8 +546,8 @@ TEST_F(MergeBuilderTest, CardovaneProjectsKeepTheCallersLineShiftInTheirConnecti
         EXPECT_EQ(c->value_get("LineShiftStation", ""), p == 1 ? "1000" : "0");
     }
     // The model grid ("Model") and its corners ("grid.csv").
-    EXPECT_TRUE(fs().file_exists(mergeFolder("mymerge1") + "/Model"));
-    EXPECT_TRUE(fs().file_exists(mergeFolder("mymerge1") + "/grid.csv"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(mergeFolder("mymerge1") + "/Model")));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(mergeFolder("mymerge1") + "/grid.csv")));
 
     // The second project's shot 1001 (line 1001, point 101) through the merge:
     // its own rows 4 .. 7 with their picks as the project holds them.

@@ -14,6 +14,7 @@
 #include "data/Shared/disktable.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
@@ -57,9 +58,9 @@ protected:
         c->value_set("Order", "Shot");
         if (!method.empty()) c->value_set("DatasetMethod", method);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        VELMORA_SETUP(fs.dir_create(mergeFolder() + "/" + folder));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(mergeFolder() + "/" + folder)));
         const std::string file = mergeFolder() + "/" + folder + "/id_" + std::to_string(id) + ".connection";
-        VELMORA_SETUP(fs.dataStore_save(file, c));
+        VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(file), c));
         return file;
     }
     std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", root(), false, -9999); }
@@ -112,7 +113,9 @@ TEST_F(MergeConnectionsTest, OlderFoldersAreReadOnlyWhenTheNewerGiveNothing)
     EXPECT_EQ(dataset->m_connectionFile, older);
     dataset->connection_data_store()->value_set("TimeShift", "12.5");
     EXPECT_TRUE(dataset->connection_save());
-    EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(older)->value_get("TimeShift", ""), "12.5");
+    EXPECT_EQ(
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(older))->value_get("TimeShift", ""),
+        "12.5");
 }
 
 TEST_F(MergeConnectionsTest, NoRecordsGiveNoConnectionsAndAnEmptySummary)
@@ -121,7 +124,8 @@ TEST_F(MergeConnectionsTest, NoRecordsGiveNoConnectionsAndAnEmptySummary)
     EXPECT_EQ(merge->connection_count(), 0);
     EXPECT_EQ(merge->m_connectors->row_count(), 0);
     EXPECT_FALSE(merge->m_hasGathers);
-    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(mergeFolder() + "/KRV_DatasetConnections"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(mergeFolder() + "/KRV_DatasetConnections")));
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +210,8 @@ TEST_F(MergeConnectionsTest, UnknownIDsKillsColumnsAndHistory)
 
     // History: appended rows reach the file.
     EXPECT_TRUE(merge->pickModHistory_append("Pick_A", "Picked", "June_01_2026_10_00_00.txt"));
-    auto history = VelmoraFileSystem::instance().table_read(mergeFolder() + "/PickModHistory.tbl");
+    auto history =
+        VelmoraFileSystem::instance().table_read(VelmoraAppData::root_path_of(mergeFolder() + "/PickModHistory.tbl"));
     ASSERT_EQ(history->row_count(), 1);
     EXPECT_EQ(history->getString(0, history->column_index("Name", -1)), "Pick_A");
     EXPECT_EQ(merge->pickModHistory_load()->row_count(), 1);
@@ -278,9 +283,9 @@ TEST_F(MergeConnectionsTest, AnalysisTablesOnePerConnectionInOrderAndGoneWhenRel
     EXPECT_EQ(branch->m_list.size(), 1u);
 
     const std::string folder = static_cast<DiskTable&>(*dt[0]).m_path;
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(folder));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)));
     dt.clear();
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(folder));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)));
 }
 
 // ---------------------------------------------------------------------------

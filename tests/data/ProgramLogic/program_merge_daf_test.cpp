@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/testsupport.h"
@@ -66,8 +67,8 @@ protected:
         c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string folder = root() + "/Merges/Line1/DatasetConnections";
-        VELMORA_SETUP(fs.dir_create(folder));
-        VELMORA_SETUP(fs.dataStore_save(folder + "/id_7.connection", c));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
+        VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/id_7.connection"), c));
         m_merge = std::make_shared<Program_Merge>("Line1", root(), false, -9999);
         ASSERT_EQ(m_merge->connection_count(), 1);
         m_dataset = std::dynamic_pointer_cast<Dataset_Binary_Seismic>(m_merge->connection(0));

@@ -9,6 +9,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
@@ -56,8 +57,9 @@ protected:
         c->value_set("Order", "Shot");
         c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        VELMORA_SETUP(fs.dir_create(mergeFolder() + "/DatasetConnections"));
-        VELMORA_SETUP(fs.dataStore_save(mergeFolder() + "/DatasetConnections/id_1000.connection", c));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(mergeFolder() + "/DatasetConnections")));
+        VELMORA_SETUP(fs.dataStore_save(
+            VelmoraAppData::root_path_of(mergeFolder() + "/DatasetConnections/id_1000.connection"), c));
     }
     std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", root(), false, -9999); }
     static std::vector<int64_t> headers(Gather& g, const char* table, const char* column)
@@ -86,7 +88,7 @@ TEST_F(MergeGathersTest, OffsetSortsOpenOnceFinishedAndGatherWithTheMergeGeometr
     // kept, so every call looks again.
     const std::string folder = mergeFolder() + "/OffsetSorts/near";
     for (bool folderMade : {false, true}) {
-        if (folderMade) VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+        if (folderMade) VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         testing::internal::CaptureStdout();
         auto table = merge->offsetSort_get("near");
         testing::internal::GetCapturedStdout();
@@ -404,16 +406,16 @@ TEST_F(MergeGathersTest, ModelsTakeCopiesOfTheLocationsAndCachedDelayTimeModelsR
     // A delay-time model in the cache re-reads its folder; other names do nothing.
     const std::string folder = root() + "/dt";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(folder));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(900.0, 4900.0, 50.0, 0.0, 10, 10);
     testing::internal::CaptureStdout();
     auto dt = std::make_shared<Model_DT>(folder, "dt", merge->shot_table(), merge->station_table(), grid);
     testing::internal::GetCapturedStdout();
     merge->m_modelsDelayTime["dt"] = dt;
-    auto description = fs.dataStore_read(dt->path_description());
+    auto description = fs.dataStore_read(VelmoraAppData::root_path_of(dt->path_description()));
     description->value_set("Name", "dt renamed");
-    VELMORA_SETUP(fs.dataStore_save(dt->path_description(), description));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(dt->path_description()), description));
     merge->delayTime_reload("other");
     EXPECT_EQ(dt->modelName(), "dt");
     testing::internal::CaptureStdout();

@@ -2,6 +2,7 @@
 
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/merge_flags_testing.h"
@@ -65,7 +66,7 @@ TEST(ProgramMergeKills, DuplicateReportIsWrittenIntoTheMergeFolder)
     const std::string file = merge->shot_duplicates_report();
     EXPECT_EQ(file, merge.m_folder + "/shot_duplicates.txt");
     std::vector<std::string> lines;
-    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(file, lines, true));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file), lines, true));
     EXPECT_TRUE(lines.empty() || (lines.size() == 1 && lines[0].empty()));
 }
 
@@ -148,5 +149,6 @@ TEST(ProgramMergeKills, InterpolateWithoutCoordinatesChangesNothing)
     EXPECT_NE(out.find("Interpolator_Geometry::interpolate NOT VALID"), std::string::npos) << out;
     EXPECT_EQ(modified.count(), 0);
     EXPECT_EQ(cellOf(*merge->shot_table(), 1001, "Elev"), 5000.0);
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(merge.m_folder + "/ShotTable/Elev_column.bin"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(merge.m_folder + "/ShotTable/Elev_column.bin")));
 }

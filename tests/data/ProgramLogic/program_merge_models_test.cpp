@@ -10,6 +10,7 @@
 #include "data/Shared/location.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/stack_old.h"
 #include "data/VNS/tomovns.h"
@@ -54,10 +55,10 @@ void writeFile(const std::string& path, const std::string& text)
 // two table folders. The shot table has "Easting" and "Statics_A".
 void makeModel(const std::string& folder, const std::string& name)
 {
-    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", name);
-    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, d));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile), d));
     auto shots = Tarnwick::Test::pointTable("Shot", 1000, 3);
     shots->column_set_double("Statics_A", 5.0);
     VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
@@ -92,7 +93,7 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
     }
     auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
     const std::string kind = root + "/Merges/Line1/DelayTime";
-    VELMORA_SETUP(fs().dir_create(kind + "/dt"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/dt")));
     {
         Model_DT made(kind + "/dt", "dt", merge->shot_table(), merge->station_table(), merge->model_grid());
     }
@@ -114,18 +115,18 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
 
     // No model: nothing, and nothing made. A folder without its description
     // is no model either.
-    VELMORA_SETUP(fs().dir_create(kind + "/empty"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/empty")));
     for (const char* name : {"missing", "empty", "..", "a/b", ""}) {
         EXPECT_EQ(merge->delayTime_get(name, false), nullptr) << name;
         EXPECT_EQ(merge->m_modelsDelayTime.count(name), 0u) << name;
     }
-    EXPECT_FALSE(fs().dir_exists(kind + "/missing"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(kind + "/missing")));
     EXPECT_TRUE(merge->delayTime_exists("empty"));
 
     // Removing drops the entry and the folder.
     merge->delayTime_remove("dt");
     EXPECT_FALSE(merge->delayTime_cached("dt"));
-    EXPECT_FALSE(fs().dir_exists(kind + "/dt"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(kind + "/dt")));
 }
 
 // The open models by kind, VNS, AANS, then delay time, each in name order;
@@ -141,7 +142,7 @@ TEST(MergeModels, OpenModelsAreThoseSomeoneStillHolds)
     auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
     const std::string kind = root + "/Merges/Line1/DelayTime";
     for (const char* name : {"b", "a"}) {
-        VELMORA_SETUP(fs().dir_create(kind + "/" + name));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/" + name)));
         Model_DT made(kind + "/" + name, name, merge->shot_table(), merge->station_table(), merge->model_grid());
     }
     auto a = merge->delayTime_get("a", false);
@@ -163,27 +164,27 @@ TEST(MergeModels, ListingCleansUpOnlySettledFolders)
     QTemporaryDir outside;
     const std::string kind = m.m_folder + "/DelayTime";
     makeModel(kind + "/A", "A");
-    VELMORA_SETUP(fs().dir_create(kind + "/B"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/B")));
     writeFile(kind + "/B/leftover", "x");
     makeModel(kind + "/C_ShotTable", "C_ShotTable");
     // A model still being written by another process: the lock of its
     // description is held.
-    VELMORA_SETUP(fs().dir_create(kind + "/E"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/E")));
     writeFile(kind + "/E/Description.file_lock", "");
     const int writer = ::open((kind + "/E/Description.file_lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
     // One whose writer ended: its lock file is left, held by nobody.
-    VELMORA_SETUP(fs().dir_create(kind + "/F"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/F")));
     writeFile(kind + "/F/Description.file_lock", "");
     // A link to a folder elsewhere.
     const std::string target = outside.path().toStdString() + "/elsewhere";
-    VELMORA_SETUP(fs().dir_create(target));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(target)));
     writeFile(target + "/keep", "x");
     std::filesystem::create_directory_symlink(target, kind + "/L");
     age(kind);
     age(target);
     // A folder made just now, its description not yet written.
-    VELMORA_SETUP(fs().dir_create(kind + "/D"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/D")));
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(m->delayTime_list(), (Names{"A"}));
@@ -193,24 +194,26 @@ TEST(MergeModels, ListingCleansUpOnlySettledFolders)
         EXPECT_NE(out.find(std::string("Program_Merge::delayTime_list()  remove bad path ") + name + "\n"),
                   std::string::npos)
             << out;
-        EXPECT_FALSE(fs().dir_exists(kind + "/" + name)) << name;
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(kind + "/" + name))) << name;
     }
-    for (const char* name : {"D", "E", "L"}) EXPECT_TRUE(fs().file_exists(kind + "/" + name)) << name;
-    EXPECT_TRUE(fs().file_exists(target + "/keep"));
+    for (const char* name : {"D", "E", "L"})
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(kind + "/" + name))) << name;
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(target + "/keep")));
     EXPECT_EQ(m->delayTime_count(), 1);
 
     // The same folders as inversions: kept for their description, none
     // deleted.
     const std::string swi = m.m_folder + "/SWI";
     makeModel(swi + "/A", "A");
-    VELMORA_SETUP(fs().dir_create(swi + "/B"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(swi + "/B")));
     makeModel(swi + "/C_ShotTable", "C");
     age(swi);
     EXPECT_EQ(m->swi_list(), (Names{"A", "C_ShotTable"}));
-    EXPECT_TRUE(fs().dir_exists(swi + "/B"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(swi + "/B")));
 
     // Sorted by bytes.
-    for (const char* name : {"b", "A", "a"}) VELMORA_SETUP(fs().dir_create(m.m_folder + "/Stacks/" + name));
+    for (const char* name : {"b", "A", "a"})
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m.m_folder + "/Stacks/" + name)));
     EXPECT_EQ(m->stacks_list(), (Names{"A", "a", "b"}));
 }
 
@@ -288,9 +291,9 @@ TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
         EXPECT_NE(out.find("Program_Merge model not opened: " + refusal), std::string::npos) << out;
         EXPECT_FALSE(k.cached());
         EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
-        EXPECT_FALSE(fs().dir_exists(folder + "/Sparse"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/Sparse")));
 
-        fs().file_remove(folder + "/ModelGrid");
+        fs().file_remove(VelmoraAppData::root_path_of(folder + "/ModelGrid"));
         testing::internal::CaptureStdout();
         EXPECT_TRUE(k.open(refusal));
         testing::internal::GetCapturedStdout();
@@ -300,7 +303,7 @@ TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
 
     // What is no model is refused with its reason, and nothing is made.
     writeFile(m.m_folder + "/DelayTime/file", "a file");
-    VELMORA_SETUP(fs().dir_create(m.m_folder + "/DelayTime/bare"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime/bare")));
     const std::vector<std::pair<std::string, std::string>> none = {
         {"file", "delay-time model \"file\": " + m.m_folder + "/DelayTime/file is not a folder"},
         {"bare", "delay-time model \"bare\": its Description.file is missing"},
@@ -312,7 +315,7 @@ TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
         EXPECT_EQ(merge.delayTime_open(name, false, refusal), nullptr) << name;
         EXPECT_EQ(refusal, said);
     }
-    EXPECT_FALSE(fs().dir_exists(m.m_folder + "/DelayTime/gone"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime/gone")));
 }
 
 TEST(MergeModels, ModelTablesFromCacheOrFolder)
@@ -346,7 +349,7 @@ TEST(MergeModels, RefusedNamesReachNoFolder)
     QTemporaryDir outside;
     const std::string target = outside.path().toStdString() + "/model";
     makeModel(target, "model");
-    VELMORA_SETUP(fs().dir_create(m.m_folder + "/DelayTime"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime")));
     std::filesystem::create_directory_symlink(target, m.m_folder + "/DelayTime/linked");
     Reports reports;
     for (const std::string name : {"..", "a/b", "", ".", "a\\b", "x:y"}) {
@@ -361,9 +364,9 @@ TEST(MergeModels, RefusedNamesReachNoFolder)
     EXPECT_FALSE(reports.messages().empty());
     // A model folder reached through a link is not the merge's to delete.
     m->delayTime_remove("linked");
-    EXPECT_TRUE(fs().file_exists(target + "/" + Hdr::DescriptionFile));
-    EXPECT_TRUE(fs().dir_exists(m.m_folder + "/DelayTime"));
-    EXPECT_TRUE(fs().dir_exists(m.m_root + "/Merges/M"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(target + "/" + Hdr::DescriptionFile)));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime")));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(m.m_root + "/Merges/M")));
 }
 
 TEST(MergeModels, VelocitySetsStacksAndSorts)
@@ -379,13 +382,13 @@ TEST(MergeModels, VelocitySetsStacksAndSorts)
     auto fresh = m->velocity_get("v2");
     EXPECT_EQ(fresh->m_digi, 4.0f);
     EXPECT_EQ(fresh->m_count, 1000);
-    EXPECT_TRUE(fs().dir_exists(m.m_folder + "/Velocity/v2"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(m.m_folder + "/Velocity/v2")));
     // Opening writes both record files.
-    EXPECT_TRUE(fs().file_exists(m.m_folder + "/Velocity/v2/options.ds"));
-    EXPECT_TRUE(fs().file_exists(m.m_folder + "/Velocity/v2/picks"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(m.m_folder + "/Velocity/v2/options.ds")));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(m.m_folder + "/Velocity/v2/picks")));
     // Creating stores exactly the three keys of the axis.
     EXPECT_TRUE(m->velocity_create("V1", 0.0f, 4.0f, 1001));
-    const auto created = fs().dataStore_read(m.m_folder + "/Velocity/V1/options.ds");
+    const auto created = fs().dataStore_read(VelmoraAppData::root_path_of(m.m_folder + "/Velocity/V1/options.ds"));
     ASSERT_TRUE(created);
     EXPECT_EQ(created->value_keys(), (Names{"Count", "Digi", "Time0"}));
     EXPECT_EQ(created->value_get("Time0", ""), "0.000000");
@@ -404,7 +407,7 @@ TEST(MergeModels, VelocitySetsStacksAndSorts)
     b->putInt32(288651);
     b->putInt32(999);  // no version of the volume record
     for (int i = 0; i < 5; ++i) b->putInt32(0);
-    VELMORA_SETUP(fs().buffer_save_file(stack + "/threed.data", b, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(stack + "/threed.data"), b, true));
     {
         Reports reports;
         auto opened = m->stack_open("s");
@@ -415,9 +418,9 @@ TEST(MergeModels, VelocitySetsStacksAndSorts)
         EXPECT_EQ(reports.messages().size(), 2u);
     }
     EXPECT_TRUE(m->stack_open("new"));
-    EXPECT_TRUE(fs().dir_exists(m.m_folder + "/Stacks/new"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(m.m_folder + "/Stacks/new")));
 
-    VELMORA_SETUP(fs().dir_create(m.m_folder + "/SortCMP/cmp"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m.m_folder + "/SortCMP/cmp")));
     EXPECT_EQ(m->cmpSort_list(), (Names{"cmp"}));
     EXPECT_TRUE(m->cmpSort_get("cmp"));
 }

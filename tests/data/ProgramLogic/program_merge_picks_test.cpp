@@ -8,6 +8,7 @@
 #include "data/ProgramLogic/mergepickjournal.h"
 #include "data/Shared/disktable_base.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
@@ -170,7 +171,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
     const auto written = picks();
     EXPECT_EQ(written, (std::vector<std::vector<float>>{std::vector<float>(12, 10.0f), std::vector<float>(12, 11.0f),
                                                          std::vector<float>(12, 12.0f)}));
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
     {
         // The last dataset's picks go to a column it lacks: the first two
         // datasets' picks, journaled already, are not written either.
@@ -184,7 +185,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
         EXPECT_EQ(merge.picks_failure_path(), merge.connection(2)->path());
     }
     EXPECT_EQ(picks(), written);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
 
     // An empty or refused name, for every dataset or only the first one,
     // goes into no journal: the merge takes picks afterwards.
@@ -199,7 +200,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
             EXPECT_NE(merge.picks_failure_text().find("the column name is refused; none stored in the merge"),
                       std::string::npos)
                 << merge.picks_failure_text();
-            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
             EXPECT_EQ(picks(), written);
         }
     }
@@ -238,13 +239,13 @@ TEST_F(MergePickWrite, AnOpeningFinishesACommittedWriteAndDropsAnUncommittedOne)
     };
     leave(false);
     EXPECT_EQ(picks(), before);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
     leave(true);
     const auto after = picks();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(after, (std::vector<std::vector<float>>{std::vector<float>(12, 30.0f), std::vector<float>(12, 31.0f),
                                                        std::vector<float>(12, 32.0f)}));
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
 }
 
 // Writes gathered from `picks_gather_begin` change nothing until the commit,
@@ -329,7 +330,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
         EXPECT_EQ(entries(), 2);
     }
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
 }
 
 // A committed journal that no write can ever apply (a column no dataset can
@@ -346,7 +347,7 @@ TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
     }
     const auto setAside = [&] {
         std::vector<std::string> entries, aside;
-        VelmoraFileSystem::instance().dir_entries(m_root + "/Merges/J", entries);
+        VelmoraFileSystem::instance().dir_entries(VelmoraAppData::root_path_of(m_root + "/Merges/J"), entries);
         for (const auto& e : entries)
             if (e.rfind(MergePickJournal::kSetAsidePrefix, 0) == 0) aside.push_back(e);
         return aside;
@@ -392,7 +393,7 @@ TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
         EXPECT_TRUE(written) << why;
         EXPECT_TRUE(reports.any("is set aside"));
         EXPECT_EQ(setAside().size(), ++count);
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
         EXPECT_NE(picks(), held) << "the write after it landed";
     }
     EXPECT_NE(before, picks());
@@ -438,10 +439,12 @@ TEST_F(MergePickWrite, LinksOutOfTheDataRootAreNeitherReadNorWrittenThrough)
         const std::string target = outside + "/" + (c.folder ? "journal" : "file");
         if (c.folder) {
             ASSERT_TRUE(QDir().mkpath(QString::fromStdString(target)));
-            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(target + "/" + MergePickJournal::kCommitted, {""}));
-            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(target + "/0", {"not a journal"}));
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+                VelmoraAppData::root_path_of(target + "/" + MergePickJournal::kCommitted), {""}));
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(target + "/0"),
+                                                                  {"not a journal"}));
         } else {
-            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(target, {"outside"}));
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(target), {"outside"}));
         }
         const std::string aside = c.at + ".aside";
         const bool had = QFileInfo::exists(QString::fromStdString(c.at));

@@ -12,6 +12,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
@@ -416,7 +417,7 @@ std::string gridText(const ModelGrid& g)
 std::vector<std::string> linesOf(const std::string& path)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     return lines;
 }
 
@@ -450,7 +451,8 @@ TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
 
     // A rejected file changes neither the grid nor what was saved.
     const std::string bad = root() + "/bad.csv";
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "1,2,3,4", "5,6,7,8"}));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(bad), {"1,2,3", "1,2,3,4", "5,6,7,8"}));
     auto notice = std::make_shared<ProgressNotice_Log>();
     EXPECT_FALSE(m_merge->grid_import_csv(bad, notice));
     ASSERT_EQ(notice->calls("notice").size(), 1u);

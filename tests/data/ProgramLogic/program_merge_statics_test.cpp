@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/save_failure_testing.h"
@@ -42,7 +43,7 @@ std::string readText(const std::string& path)
 Lines lines(const std::string& path)
 {
     Lines out;
-    fs().text_read(path, out, true);
+    fs().text_read(VelmoraAppData::root_path_of(path), out, true);
     return out;
 }
 
@@ -72,8 +73,9 @@ std::shared_ptr<Table> modelTable(const char* name, const std::vector<int64_t>& 
 
 void makeModel(const std::string& folder, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
 {
-    VELMORA_SETUP(fs().dir_create(folder));
-    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile),
+                                      std::make_shared<DataStore>()));
     VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
     VELMORA_SETUP(TableFileManager(folder + "/StationTable", "Station").table_save(stations, true));
 }
@@ -243,7 +245,7 @@ TEST(MergeStatics, OptionsRoundTrip)
     EXPECT_TRUE(m->staticsOptions_save(options));
     EXPECT_TRUE(m->staticsOptions_save(nullptr));
     EXPECT_EQ(m.reopen()->staticsOptions_load()->value_get("Datum_Final", ""), "2500");
-    EXPECT_TRUE(fs().file_exists(m.m_folder + "/StaticsOptions"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(m.m_folder + "/StaticsOptions")));
 }
 
 // An export the disk refuses answers no folder, says what failed and why, and
@@ -279,7 +281,7 @@ TEST_F(StaticsMerge, ExportsRefusedByTheDiskLeaveNothing)
         SCOPED_TRACE(c.name);
         const std::string parent = m.m_folder + "/" + c.folder;
         if (!c.fileInTheWay) {
-            ASSERT_TRUE(fs().dir_create(parent));
+            ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(parent)));
         }
         std::string failure;
         std::string folder = "unchanged";
@@ -304,7 +306,7 @@ TEST_F(StaticsMerge, ExportsRefusedByTheDiskLeaveNothing)
         const std::string whole = c.run(*m, nullptr);
         EXPECT_EQ(whole.rfind(parent + "/", 0), 0u) << whole;
         EXPECT_FALSE(entries(whole, QDir::AllEntries).empty());
-        ASSERT_TRUE(fs().dir_remove(parent));
+        ASSERT_TRUE(fs().dir_remove(VelmoraAppData::root_path_of(parent)));
     }
 }
 
@@ -319,7 +321,7 @@ TEST_F(StaticsMerge, ExportsOfOneSecondKeepTheirOwnFolders)
     ASSERT_FALSE(second.empty());
     EXPECT_NE(first, second);
     const std::string stamp = QDir(QString::fromStdString(second)).dirName().toStdString();
-    EXPECT_TRUE(fs().file_exists(second + "/" + stamp + "_legend.txt"));
-    EXPECT_TRUE(fs().file_exists(first + "/" + QDir(QString::fromStdString(first)).dirName().toStdString() +
-                                 "_shot.csv"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(second + "/" + stamp + "_legend.txt")));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(
+        first + "/" + QDir(QString::fromStdString(first)).dirName().toStdString() + "_shot.csv")));
 }

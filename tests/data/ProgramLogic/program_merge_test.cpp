@@ -12,6 +12,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
@@ -58,7 +59,7 @@ void writeText(const std::string& path, const std::string& text)
 Lines textLines(const std::string& path)
 {
     Lines lines;
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     return lines;
 }
 
@@ -150,9 +151,11 @@ TEST_F(MergeTest, GeometryMergeWritesItsFolder)
     EXPECT_TRUE(QDir(q(f + "/ShotTable_BACKUP")).entryList({"*_lock"}, QDir::Files).empty())
         << "lock files were copied";
     EXPECT_EQ(folderContents(f + "/StationTable_BACKUP"), folderContents(f + "/StationTable"));
-    EXPECT_EQ(DataStore(VelmoraFileSystem::instance().buffer_read_file(f + "/Description.file"), false)
-                  .value_get("Units", "<none>"),
-              "Meters");
+    EXPECT_EQ(
+        DataStore(VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(f + "/Description.file")),
+                  false)
+            .value_get("Units", "<none>"),
+        "Meters");
 }
 
 TEST_F(MergeTest, ReopeningGivesTheUpgradedTablesAndWritesTheHistory)
@@ -592,11 +595,9 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
          "ShotTable column list is damaged", ""},
         {"dataset removed", [&] { return QDir(q(dataset)).removeRecursively(); }, "", missing},
         {"dataset linked out of the data root",
-         [&] {
-             return QDir().rename(q(dataset), q(moved)) && QFile::link(q(moved), q(dataset));
-         },
-         "", "dataset 1 (\"Line\") is not opened: its folder " + dataset + " is reached through the link " + dataset +
-                 ", which leads out of the data root"},
+         [&] { return QDir().rename(q(dataset), q(moved)) && QFile::link(q(moved), q(dataset)); }, "",
+         "dataset 1 (\"Line\") is not opened: its folder " + dataset + " is reached through the link " + dataset +
+             ", which leads out of the data root"},
         {"shot table linked out of the data root",
          [&] {
              return QDir().rename(q(merge + "/ShotTable"), q(moved)) && QFile::link(q(moved), q(merge + "/ShotTable"));
@@ -609,14 +610,13 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
              return QDir().rename(q(dataset + "/DiskTable"), q(moved)) &&
                     QFile::link(q(moved), q(dataset + "/DiskTable"));
          },
-         "", "dataset 1 (\"Line\") is not opened: " + dataset + "/DiskTable is reached through the link " + dataset +
-                 "/DiskTable, which leads out of the data root"},
-        {"trace data cut",
-         [&] { return resize(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), -1); }, "",
+         "",
+         "dataset 1 (\"Line\") is not opened: " + dataset + "/DiskTable is reached through the link " + dataset +
+             "/DiskTable, which leads out of the data root"},
+        {"trace data cut", [&] { return resize(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), -1); }, "",
          "dataset 1 (\"Line\") is damaged: its trace data ShotGathers.data is shorter than its lookup says (2 of "
          "3 gathers lie outside it)"},
-        {"gather lookup cut",
-         [&] { return resize(dataset + "/ShotGathers.lookup_offset", -1); }, "",
+        {"gather lookup cut", [&] { return resize(dataset + "/ShotGathers.lookup_offset", -1); }, "",
          "dataset 1 (\"Line\") is damaged: its gather lookup ShotGathers.lookup_offset is unreadable"},
         // The station plane is made from the shot plane by the geometry
         // sort, which makes it again: not the dataset's damage.
@@ -630,19 +630,20 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
          "", ""},
         // The trace table and the geometry files of the dataset, checked
         // where it opens.
-        {"trace-table pick column cut",
-         [&] { return resize(dataset + "/DiskTable/Columns/Pick_User", 32 + 4 * 5); }, "",
+        {"trace-table pick column cut", [&] { return resize(dataset + "/DiskTable/Columns/Pick_User", 32 + 4 * 5); },
+         "",
          "dataset 1 (\"Line\") is damaged: the column file DiskTable/Columns/Pick_User holds 5 rows, the store "
          "DiskTable/store says 24"},
-        {"trace-table ShotID column cut",
-         [&] { return resize(dataset + "/DiskTable/Columns/ShotID", 32 + 4 * 12); }, "",
+        {"trace-table ShotID column cut", [&] { return resize(dataset + "/DiskTable/Columns/ShotID", 32 + 4 * 12); },
+         "",
          "dataset 1 (\"Line\") is damaged: the column file DiskTable/Columns/ShotID holds 12 rows, the store "
          "DiskTable/store says 24"},
         {"trace-table store count raised",
          [&] {
              auto store = std::make_shared<DataStore>();
              store->value_set_int64("m_totalRows", 3000);
-             return VelmoraFileSystem::instance().dataStore_save(dataset + "/DiskTable/store", store);
+             return VelmoraFileSystem::instance().dataStore_save(
+                 VelmoraAppData::root_path_of(dataset + "/DiskTable/store"), store);
          },
          "",
          "dataset 1 (\"Line\") is damaged: the store DiskTable/store says 3000 rows, the column file "
@@ -668,8 +669,8 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
              auto project = std::make_shared<DataStore>();
              project->value_set("Path", root() + "/Home/RefractionProjects/Survey");
              project->value_set("DatasetMethod", "DatasetMethod_Cardovane");
-             return VelmoraFileSystem::instance().dataStore_save(merge + "/DatasetConnections/id_5000.connection",
-                                                                 project);
+             return VelmoraFileSystem::instance().dataStore_save(
+                 VelmoraAppData::root_path_of(merge + "/DatasetConnections/id_5000.connection"), project);
          },
          "", "dataset 2 (\"Survey\") is missing or could not be opened", true},
     };

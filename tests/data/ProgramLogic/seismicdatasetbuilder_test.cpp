@@ -8,10 +8,12 @@
 #include "data/Shared/cruderaycoverage.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/tools/filesystem_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -95,7 +97,10 @@ std::shared_ptr<DataStore> connection(const std::string& path, const std::string
 class SeismicDatasetBuilderTest : public ::testing::Test {
 protected:
     std::string root() const { return m_root.path().toStdString(); }
-    bool exists(const std::string& p) { return VelmoraFileSystem::instance().file_exists(p); }
+    bool exists(const std::string& p)
+    {
+        return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(p));
+    }
     QTemporaryDir m_root;
 };
 
@@ -115,7 +120,7 @@ TEST_F(SeismicDatasetBuilderTest, BinaryFolderIsServedByTheBinaryDatasets)
         feedLine(b);
         ASSERT_TRUE(b.finish());
 
-        auto info = fs.dataStore_read(folder + "/information");
+        auto info = fs.dataStore_read(VelmoraAppData::root_path_of(folder + "/information"));
         EXPECT_EQ(info->value_get_int64("TraceCount", 0), kTraces);
         EXPECT_EQ(info->value_get("DatasetMethod", ""), method);
         EXPECT_EQ(info->value_get_bool("HasSeismic", !seismic), seismic);
@@ -127,14 +132,14 @@ TEST_F(SeismicDatasetBuilderTest, BinaryFolderIsServedByTheBinaryDatasets)
         EXPECT_EQ(exists(folder + "/ShotGathers.lookup_offset"), seismic);
         for (const char* f : {"/shot.csv", "/station.csv", "/coverage.buffer"}) EXPECT_TRUE(exists(folder + f)) << f;
         std::vector<std::string> csv;
-        ASSERT_TRUE(fs.text_read(folder + "/station.csv", csv, false));
+        ASSERT_TRUE(fs.text_read(VelmoraAppData::root_path_of(folder + "/station.csv"), csv, false));
         EXPECT_EQ(csv.size(), size_t(kStations + 1));
         EXPECT_EQ(csv[0].rfind("StationID,LineNumber,PointNumber,PointIndex", 0), 0u) << csv[0];
 
         // Geometry: IDs from 1000 in order of arrival, positions kept; the
         // stations (all on line 1) get derived line numbers, the shots not.
-        auto shots = fs.table_read(folder + "/shot.bin");
-        auto stations = fs.table_read(folder + "/station.bin");
+        auto shots = fs.table_read(VelmoraAppData::root_path_of(folder + "/shot.bin"));
+        auto stations = fs.table_read(VelmoraAppData::root_path_of(folder + "/station.bin"));
         ASSERT_EQ(shots->row_count(), 4);
         ASSERT_EQ(stations->row_count(), kStations);
         for (int32_t s = 0; s < 4; ++s) {
@@ -279,12 +284,14 @@ TEST_F(SeismicDatasetBuilderTest, GathersReachTheFileInBatches)
         EXPECT_EQ(exists(b.build_path() + "/ShotGathers.data"), count == 51) << count;
         ASSERT_TRUE(b.finish());
         std::map<int64_t, int64_t> offsets;
-        auto ob = VelmoraFileSystem::instance().buffer_read_file(folder + "/ShotGathers.lookup_offset");
+        auto ob = VelmoraFileSystem::instance().buffer_read_file(
+            VelmoraAppData::root_path_of(folder + "/ShotGathers.lookup_offset"));
         ASSERT_TRUE(Buffer::getInt64Map(offsets, ob));
         ASSERT_EQ(int32_t(offsets.size()), count);
         const int64_t blob = 20 + 28 + 2 * 500;
         EXPECT_EQ(offsets.rbegin()->second, (count - 1) * blob);
-        EXPECT_EQ(VelmoraFileSystem::instance().file_size(folder + "/ShotGathers.data"), count * blob);
+        EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(folder + "/ShotGathers.data")),
+                  count * blob);
     }
 }
 
@@ -303,19 +310,19 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
         Reports reports;
         SeismicDatasetBuilder b("DatasetMethod_Seismic", folder, "Shot", "Meters", true, 25.0);
         ASSERT_NE(b.build_path(), folder) << "written aside";
-        ASSERT_TRUE(fs.dir_create(b.build_path() + "/" + entry));
+        ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(b.build_path() + "/" + entry)));
         feedLine(b);
         EXPECT_FALSE(b.finish()) << entry;
         EXPECT_FALSE(b.ok()) << entry;
         EXPECT_TRUE(reports.any("cannot write")) << entry;
-        EXPECT_FALSE(fs.file_exists(folder)) << entry;
-        fs.dir_entries(root(), left);
+        EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(folder))) << entry;
+        fs.dir_entries(VelmoraAppData::root_path_of(root()), left);
         EXPECT_TRUE(left.empty()) << entry << ": a failed build leaves nothing";
     }
     // A failed gathers-file batch during the feed stops the writes there.
     const std::string folder = root() + "/F_feed";
     SeismicDatasetBuilder b("DatasetMethod_Seismic", folder, "Shot", "Meters", true, 25.0);
-    ASSERT_TRUE(fs.dir_create(b.build_path() + "/ShotGathers.data"));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(b.build_path() + "/ShotGathers.data")));
     for (int32_t i = 0; i < 60; ++i) {
         auto g = gatherOfSamples({std::vector<float>(10, 1.0f)});
         setHeaderValues(*g, "Shot", "PointNumber", {double(i)}, 1);
@@ -324,24 +331,24 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
     }
     EXPECT_FALSE(b.ok());
     EXPECT_EQ(b.m_traceCount, 50);  // the 51st gather's batch failed
-    fs.dir_entries(root(), left);
+    fs.dir_entries(VelmoraAppData::root_path_of(root()), left);
     EXPECT_TRUE(left.empty()) << "removed at the failure";
     EXPECT_FALSE(b.finish());
-    EXPECT_FALSE(fs.file_exists(folder));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(folder)));
 
     // A build that ends without finishing goes too; an empty folder that was
     // at the name before stays as it was.
     const std::string given = root() + "/Given";
-    ASSERT_TRUE(fs.dir_create(given));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(given)));
     for (const std::string& path : {root() + "/Abandoned", given}) {
         {
             SeismicDatasetBuilder abandoned("DatasetMethod_Seismic", path, "Shot", "Meters", true, 25.0);
             feedLine(abandoned);
-            ASSERT_TRUE(fs.dir_exists(abandoned.build_path() + "/DiskTable"));
+            ASSERT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(abandoned.build_path() + "/DiskTable")));
         }
-        fs.dir_entries(root(), left);
+        fs.dir_entries(VelmoraAppData::root_path_of(root()), left);
         EXPECT_EQ(left, std::vector<std::string>{"Given"}) << path;
-        fs.dir_entries(given, left);
+        fs.dir_entries(VelmoraAppData::root_path_of(given), left);
         EXPECT_TRUE(left.empty());
     }
 }
@@ -369,9 +376,9 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildsGoWithTheSweepAndTheirNamesAr
     const std::string killed = root() + "/Killed";
     const auto child = runSelf("SeismicDatasetBuilderChild.IsKilledMidway", {"SDB_PATH=" + killed});
     ASSERT_TRUE(child.crashed) << child.output;
-    ASSERT_FALSE(fs.entry_at(killed));
+    ASSERT_FALSE(fs.entry_at(VelmoraAppData::root_path_of(killed)));
     std::vector<std::string> entries;
-    fs.dir_entries(root(), entries);
+    fs.dir_entries(VelmoraAppData::root_path_of(root()), entries);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(BuildClaim::claim_entry(entries[0]) && BuildClaim::claim_entry(entries[1]));
 
@@ -380,13 +387,13 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildsGoWithTheSweepAndTheirNamesAr
     const std::string older = root() + "/Older";
     const std::string lockless = root() + "/Lockless";
     for (const std::string& folder : {older, lockless}) {
-        ASSERT_TRUE(fs.dir_create(folder + "/DiskTable"));
+        ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(folder + "/DiskTable")));
         for (const char* file : {"/DiskTable/old_rows", "/ShotGathers.data", "/.information.tmp4242", "/shot.bin_lock"})
-            ASSERT_TRUE(fs.text_save(folder + file, {"old"}));
+            ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(folder + file), {"old"}));
     }
-    ASSERT_TRUE(fs.text_save(older + "/build_lock", {""}));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(older + "/build_lock"), {""}));
     EXPECT_EQ(DatasetBuildFolder::remove_interrupted(root()), 2);
-    fs.dir_entries(root(), entries);
+    fs.dir_entries(VelmoraAppData::root_path_of(root()), entries);
     EXPECT_EQ(entries, std::vector<std::string>{"Lockless"});
 
     for (const std::string& path : {killed, older}) {
@@ -397,7 +404,7 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildsGoWithTheSweepAndTheirNamesAr
         feedLine(b);
         ASSERT_TRUE(b.finish());
         EXPECT_TRUE(reports.messages().empty());
-        fs.dir_entries(path, entries);
+        fs.dir_entries(VelmoraAppData::root_path_of(path), entries);
         // The file layer keeps its lock files beside what it wrote.
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [](const std::string& e) { return string_ends_with(e, "_lock"); }),
@@ -405,9 +412,11 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildsGoWithTheSweepAndTheirNamesAr
         EXPECT_EQ(entries, (std::vector<std::string>{"DiskTable", "ShotGathers.data", "ShotGathers.lookup_count",
                                                      "ShotGathers.lookup_offset", "coverage.buffer", "information",
                                                      "shot.bin", "shot.csv", "station.bin", "station.csv"}));
-        EXPECT_EQ(fs.dataStore_read(path + "/information")->value_get_int64("TraceCount", 0), kTraces);
-        auto shots = fs.table_read(path + "/shot.bin");
-        auto stations = fs.table_read(path + "/station.bin");
+        EXPECT_EQ(
+            fs.dataStore_read(VelmoraAppData::root_path_of(path + "/information"))->value_get_int64("TraceCount", 0),
+            kTraces);
+        auto shots = fs.table_read(VelmoraAppData::root_path_of(path + "/shot.bin"));
+        auto stations = fs.table_read(VelmoraAppData::root_path_of(path + "/station.bin"));
         auto d = std::make_shared<Dataset_Binary_Seismic>(shots, stations, connection(path, "DatasetMethod_Seismic"));
         d->threaded_load();
         ASSERT_TRUE(d->m_loaded);
@@ -435,16 +444,16 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
         b.merged();
     }
     const std::string foreign = root() + "/Foreign";
-    ASSERT_TRUE(fs.dir_create(foreign + "/DiskTable"));
-    ASSERT_TRUE(fs.text_save(foreign + "/notes.txt", {"mine"}));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(foreign + "/DiskTable")));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(foreign + "/notes.txt"), {"mine"}));
     const std::string elsewhere = root() + "/Elsewhere";
-    ASSERT_TRUE(fs.dir_create(elsewhere + "/DiskTable"));
-    ASSERT_TRUE(fs.text_save(elsewhere + "/ShotGathers.data", {"theirs"}));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(elsewhere + "/DiskTable")));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(elsewhere + "/ShotGathers.data"), {"theirs"}));
     const std::string linked = root() + "/Linked";
     ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(linked)));
     // A kind folder of the data root linked out of it: nothing is built there.
     const std::string outside = testHome() + "/OutsideKind";
-    ASSERT_TRUE(fs.dir_create(outside));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(outside)));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(root() + "/Kind")));
     const std::string linkedOut = root() + "/Kind/Line";
     const std::string running = root() + "/Running";
@@ -459,7 +468,7 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
                           Case{linked, "symbolic link"}, Case{linkedOut, "reached through the link " + root() + "/Kind"}}) {
         SCOPED_TRACE(c.path);
         std::vector<std::string> before, after;
-        fs.dir_entries(c.path, before);
+        fs.dir_entries(VelmoraAppData::root_path_of(c.path), before);
         Reports reports;
         {
             SeismicDatasetBuilder b("DatasetMethod_KRV", c.path, "Shot", "Meters", false, 25.0);
@@ -468,7 +477,7 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
             EXPECT_FALSE(b.finish());
         }
         EXPECT_TRUE(reports.any(c.report));
-        fs.dir_entries(c.path, after);
+        fs.dir_entries(VelmoraAppData::root_path_of(c.path), after);
         EXPECT_EQ(after, before);
     }
     EXPECT_TRUE(exists(elsewhere + "/ShotGathers.data"));
@@ -476,8 +485,8 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
     QDir(QString::fromStdString(outside)).removeRecursively();
     SeismicDatasetBuilder renamed("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
     renamed.m_nextName = [&](int k) { return running + "_" + std::to_string(k); };
-    ASSERT_TRUE(fs.dir_create(running + "_1"));
-    ASSERT_TRUE(fs.text_save(running + "_1/notes.txt", {"mine"}));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(running + "_1")));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(running + "_1/notes.txt"), {"mine"}));
     {
         SeismicDatasetBuilder second("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
         ASSERT_TRUE(second.ok());
@@ -489,15 +498,19 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
     ASSERT_TRUE(renamed.finish());
     renamed.merged();
     EXPECT_EQ(renamed.m_path, running + "_2");
-    EXPECT_EQ(fs.dataStore_read(running + "_2/information")->value_get_int64("TraceCount", 0), kTraces);
+    EXPECT_EQ(
+        fs.dataStore_read(VelmoraAppData::root_path_of(running + "_2/information"))->value_get_int64("TraceCount", 0),
+        kTraces);
     EXPECT_TRUE(exists(running + "_1/notes.txt"));
     Reports reports;
     feedLine(first);
     EXPECT_FALSE(first.finish());
     EXPECT_TRUE(reports.any(running + " exists already"));
-    EXPECT_EQ(fs.dataStore_read(running + "/information")->value_get_int64("TraceCount", 0), 2 * kStations);
+    EXPECT_EQ(
+        fs.dataStore_read(VelmoraAppData::root_path_of(running + "/information"))->value_get_int64("TraceCount", 0),
+        2 * kStations);
     std::vector<std::string> entries;
-    fs.dir_entries(root(), entries);
+    fs.dir_entries(VelmoraAppData::root_path_of(root()), entries);
     EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), BuildClaim::claim_entry));
 }
 
@@ -537,7 +550,7 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string parent = root() + "/Sqlite";
     const std::string elsewhere = root() + "/theirs.db";
-    ASSERT_TRUE(fs.dir_create(parent));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(parent)));
     touch(elsewhere);
     const std::string lock = DatasetBuildFile::kBuildLockSuffix;
     for (const std::string& name : std::vector<std::string>{"free.db", "free.db-journal", "free.db-wal", "free.db-shm", "free.db" + lock,
@@ -545,7 +558,7 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
                                     "lockonly.db-wal", "lockonly.db" + lock, "folder.db" + lock})
         touch(parent + "/" + name);
     ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(parent + "/linked.db")));
-    ASSERT_TRUE(fs.dir_create(parent + "/folder.db"));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(parent + "/folder.db")));
 
     const std::string start = root() + "/start";
     std::thread holder([&] {
@@ -561,7 +574,7 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
     };
     const int whileHeld = arrived ? DatasetBuildFile::remove_interrupted(parent, inUse) : -1;
     std::vector<std::string> entries;
-    fs.dir_entries(parent, entries);
+    fs.dir_entries(VelmoraAppData::root_path_of(parent), entries);
     startLine_go(start);
     holder.join();
     ASSERT_TRUE(arrived);
@@ -580,7 +593,7 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
     asked.clear();
     EXPECT_EQ(DatasetBuildFile::remove_interrupted(parent, inUse), 1);
     EXPECT_EQ(asked, std::vector<std::string>{parent + "/held.db"});
-    fs.dir_entries(parent, entries);
+    fs.dir_entries(VelmoraAppData::root_path_of(parent), entries);
     EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "linked.db", "linked.db" + lock,
                                                  "merged.db", "old.db", "old.db-journal"}));
 }
@@ -588,8 +601,8 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
 TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(root() + "/Used"));
-    VELMORA_SETUP(fs.text_save(root() + "/Used/notes.txt", {"kept"}));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root() + "/Used")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root() + "/Used/notes.txt"), {"kept"}));
     SqliteShared::instance().runStatement(root() + "/old.db", "create table T (a integer)");
     struct Case {
         const char* method;
@@ -616,11 +629,13 @@ TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
         EXPECT_TRUE(reports.any(c.report)) << c.report;
         feedLine(b);
         EXPECT_FALSE(b.finish()) << c.path;
-        EXPECT_FALSE(fs.file_exists(c.path + "/information")) << c.path;
+        // By the path's own text: some of them are refused names.
+        EXPECT_FALSE(FileSystemTestPeer::file_exists(c.path + "/information")) << c.path;
     }
-    for (const char* never : {"/H", "/P", "/C", "/O"}) EXPECT_FALSE(fs.dir_exists(root() + never)) << never;
+    for (const char* never : {"/H", "/P", "/C", "/O"})
+        EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(root() + never))) << never;
     std::vector<std::string> used;
-    fs.file_list(root() + "/Used", "", used);
+    fs.file_list(VelmoraAppData::root_path_of(root() + "/Used"), "", used);
     EXPECT_EQ(used, std::vector<std::string>{"notes.txt"});
     EXPECT_TRUE(SqliteShared::instance().tableExists(root() + "/old.db", "T"));
     EXPECT_FALSE(SqliteShared::instance().tableExists(root() + "/old.db", "Trace"));
@@ -635,12 +650,14 @@ TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
     ASSERT_TRUE(b.finish());
     EXPECT_EQ(reports.messages().size(), 1u);
     EXPECT_TRUE(reports.any("cannot be placed"));
-    EXPECT_EQ(fs.dataStore_read(root() + "/Skips/information")->value_get_int64("TraceCount", 0), kTraces);
+    EXPECT_EQ(fs.dataStore_read(VelmoraAppData::root_path_of(root() + "/Skips/information"))
+                  ->value_get_int64("TraceCount", 0),
+              kTraces);
 
     // An SQLite dataset without traces is not written at all.
     SeismicDatasetBuilder empty("DatasetMethod_SQLite", root() + "/empty.db", "Shot", "Meters", false, 25.0);
     EXPECT_FALSE(empty.finish());
-    EXPECT_FALSE(fs.file_exists(root() + "/empty.db"));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(root() + "/empty.db")));
 }
 
 // The disguise turns and moves positions (distances stay) and shifts
@@ -656,7 +673,7 @@ TEST_F(SeismicDatasetBuilderTest, DisguiseMovesTheGeometryRigidly)
     b.m_projectStationTable = pointTable("Station", 1, 3);
     feedLine(b);
     ASSERT_TRUE(b.finish());
-    auto stations = fs.table_read(folder + "/station.bin");
+    auto stations = fs.table_read(VelmoraAppData::root_path_of(folder + "/station.bin"));
     ASSERT_EQ(stations->row_count(), kStations);  // no project points brought in
     const int32_t e = stations->column_index("Easting", -1), n = stations->column_index("Northing", -1);
     const int32_t z = stations->column_index("Elevation", -1), p = stations->column_index("PointNumber", -1);
@@ -728,7 +745,7 @@ TEST_F(SeismicDatasetBuilderTest, CardovanePicksDecidesTheOrder)
         b.add_gather(rows);
         b.add_gather(nullptr);
         ASSERT_TRUE(b.finish());
-        auto info = fs.dataStore_read(folder + "/information");
+        auto info = fs.dataStore_read(VelmoraAppData::root_path_of(folder + "/information"));
         EXPECT_EQ(info->value_get("Order", ""), c.order);
         EXPECT_EQ(info->value_get_int64("TraceCount", 0), 6);
         EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_KRV");

@@ -10,6 +10,7 @@
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
 
@@ -29,7 +30,8 @@ inline bool buildSyntheticLineMerge(const std::string& root, const std::string& 
     if (sqlite) {
         // As the SEG-Y import writes an SQLite dataset: trace rows, gather
         // blobs, geometry, coverage and information.
-        if (!VelmoraFileSystem::instance().dir_create(root + "/Datasets/Sqlite")) return false;
+        if (!VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root + "/Datasets/Sqlite")))
+            return false;
         Dataset_Builder_SQLite builder(0, 0, binSize, syntheticLineSqlitePath(root, name), "Shot", "Meters", true,
                                        gridSpacing);
         builder.m_outputSampleInterval = line.sampleInterval;

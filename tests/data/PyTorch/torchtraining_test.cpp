@@ -38,7 +38,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 std::vector<std::string> textLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    fs().text_read(path, lines, false);
+    fs().text_read(VelmoraAppData::root_path_of(path), lines, false);
     return lines;
 }
 
@@ -271,7 +271,7 @@ TEST(TorchTrainingJob, TrainsSavesReportsAndTheNetworkPicks)
     QTemporaryDir out;
     const std::string root = out.path().toStdString();
     // A stop file left from before is removed and stops nothing.
-    VELMORA_SETUP(fs().text_save(stop_file_path(), {"stop"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(stop_file_path()), {"stop"}));
     auto job = JobClassTable::instance().create("TorchTraining");
     ASSERT_TRUE(dynamic_cast<TorchTraining*>(job.get()));
     EXPECT_EQ(job->title(), "Deep learning");
@@ -279,9 +279,9 @@ TEST(TorchTrainingJob, TrainsSavesReportsAndTheNetworkPicks)
     const JobRun run = runJob(training, trainingOptions({merge.entry()}, root, "N"));
     EXPECT_EQ(run.result, "Success") << run.printed;
     EXPECT_EQ(run.info.at("JobName"), "Deep learning");
-    EXPECT_FALSE(fs().file_exists(stop_file_path()));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(stop_file_path())));
     const std::string folder = root + "/Torch/Unet_Segmentation_3x3";
-    EXPECT_TRUE(fs().file_exists(folder + "/N.pt"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/N.pt")));
     const auto lines = textLines(folder + "/N_options.txt");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find("DataStore::printContents BEGIN"), std::string::npos) << lines.front();
@@ -319,7 +319,7 @@ TEST(TorchTrainingJob, AStopFileEndsTheJobWithTheNetworkSaved)
     std::thread halt([&] {
         while (!done) {
             if (countContaining(textLines(options), "Run time ") > 0) {
-                VELMORA_SETUP(fs().text_save(stop_file_path(), {"stop"}));
+                VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(stop_file_path()), {"stop"}));
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -331,8 +331,8 @@ TEST(TorchTrainingJob, AStopFileEndsTheJobWithTheNetworkSaved)
     halt.join();
     EXPECT_EQ(run.result, "Success");
     EXPECT_NE(run.printed.find("TorchTraining::train_unet() FileName_Kill"), std::string::npos);
-    EXPECT_FALSE(fs().file_exists(stop_file_path()));
-    EXPECT_TRUE(fs().file_exists(root + "/Torch/Unet_Segmentation_3x3/S.pt"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(stop_file_path())));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(root + "/Torch/Unet_Segmentation_3x3/S.pt")));
     EXPECT_LT(countContaining(textLines(options), "Run time "), 2) << "20 pairs would report twice";
 }
 
@@ -342,9 +342,9 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
     QTemporaryDir out;
     const std::string root = out.path().toStdString();
     const std::string folder = root + "/Torch/Unet_Segmentation_3x3";
-    VELMORA_SETUP(fs().dir_create(root + "/Torch"));
-    VELMORA_SETUP(fs().dir_create(folder));
-    VELMORA_SETUP(fs().text_save(folder + "/junk.pt", {"not a network"}));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root + "/Torch")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder + "/junk.pt"), {"not a network"}));
     const struct {
         const char* what;
         std::function<void(DataStore&)> change;
@@ -379,13 +379,13 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
         const std::string type = o->value_get("ModelType", "");
         const std::string base = root + "/Torch/" + type + "_" +
                                  TorchTraining_Base::network_type_name(o->value_get_int("cmb_model", 0)) + "_3x3/F";
-        EXPECT_EQ(fs().file_exists(base + "_options.txt"), c.optionsFile);
-        EXPECT_EQ(fs().file_exists(base + ".pt"), c.network);
-        fs().file_remove(base + ".pt");
-        fs().file_remove(base + "_options.txt");
+        EXPECT_EQ(fs().file_exists(VelmoraAppData::root_path_of(base + "_options.txt")), c.optionsFile);
+        EXPECT_EQ(fs().file_exists(VelmoraAppData::root_path_of(base + ".pt")), c.network);
+        fs().file_remove(VelmoraAppData::root_path_of(base + ".pt"));
+        fs().file_remove(VelmoraAppData::root_path_of(base + "_options.txt"));
     }
-    EXPECT_FALSE(fs().file_exists(root + "/up.pt"));
-    EXPECT_FALSE(fs().file_exists(root + "/Torch/up.pt"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root + "/up.pt")));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root + "/Torch/up.pt")));
 }
 
 TEST(TorchTrainingJob, TheFullyConnectedJobDoesNothingAndSaysSo)

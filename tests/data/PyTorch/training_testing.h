@@ -8,6 +8,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/setup_saves.h"
@@ -44,8 +45,9 @@ public:
         c->value_set("Order", "Shot");
         c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
         const std::string connections = root() + "/Merges/Synth/DatasetConnections";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(connections));
-        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(connections + "/id_1.connection", c));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(connections)));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+            VelmoraAppData::root_path_of(connections + "/id_1.connection"), c));
     }
     const std::string& root() const { return m_root; }
     // The "Merges" entry: root, merge, pick column, offsets 0 .. 5000.
@@ -57,7 +59,7 @@ private:
     void writeDataset(const std::string& folder, int shots, int traces,
                       const std::function<float(int, int, float)>& pick)
     {
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         SyntheticTrainingGenerator generator(100, 4.0f);
         DiskArray_Table t(folder + "/DiskTable");
         t.column_add("ShotID", DiskType::Int32);
@@ -95,7 +97,8 @@ private:
             m_gathers.push_back(g);
             auto b = std::make_shared<Buffer>(64);
             Gather::prestack_gather_write(g, b, "Shot");
-            VELMORA_SETUP(VelmoraFileSystem::instance().buffer_append(folder + "/ShotGathers.data", b, b->position()));
+            VELMORA_SETUP(VelmoraFileSystem::instance().buffer_append(
+                VelmoraAppData::root_path_of(folder + "/ShotGathers.data"), b, b->position()));
             offsets[10 + s] = at;
             counts[10 + s] = static_cast<int64_t>(b->position());
             at += static_cast<int64_t>(b->position());
@@ -103,8 +106,10 @@ private:
         t.table_append(rows);
         t.header_save();
         t.lookup_generate();
-        VELMORA_SETUP(VelmoraFileSystem::instance().table_save(folder + "/shot.bin", pointTable("Shot", 10, shots)));
-        VELMORA_SETUP(VelmoraFileSystem::instance().table_save(folder + "/station.bin", pointTable("Station", 20, traces)));
+        VELMORA_SETUP(VelmoraFileSystem::instance().table_save(VelmoraAppData::root_path_of(folder + "/shot.bin"),
+                                                               pointTable("Shot", 10, shots)));
+        VELMORA_SETUP(VelmoraFileSystem::instance().table_save(VelmoraAppData::root_path_of(folder + "/station.bin"),
+                                                               pointTable("Station", 20, traces)));
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
         info->value_set("HasSeismic", "1");

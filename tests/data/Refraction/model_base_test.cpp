@@ -10,6 +10,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Refraction/testmodel.h"
 #include "tests/tools/buffersupport.h"
@@ -266,7 +267,8 @@ TEST(ModelBase, DescriptionValuesAndMissingName)
     const std::string folder = dir.path().toStdString();
     auto d = std::make_shared<DataStore>();
     d->value_set("Other", "1");
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d));
     testing::internal::CaptureStdout();
     TestModel m(folder, nullptr, nullptr);
     testing::internal::GetCapturedStdout();
@@ -327,8 +329,9 @@ TEST(ModelBaseErrors, HistogramBinsAndFileLines)
     QTemporaryDir dir;
     m.m_folder = dir.path().toStdString();
     m.m_folderExists = true;
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(m.m_folder + "/error_histogram.csv",
-                                            {"7,15,3", "60,4", "7,-2", "x,4", "7,15", "2,9"}));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(m.m_folder + "/error_histogram.csv"),
+                                                {"7,15,3", "60,4", "7,-2", "x,4", "7,15", "2,9"}));
     m.histogram_load();
     EXPECT_EQ(m.histogram()->get(7), 15);
     EXPECT_EQ(m.histogram()->get(2), 9);
@@ -775,12 +778,13 @@ TEST(ModelBaseGrids, BuildersFromTablesPolygonsAndFiles)
 
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/e.csv";
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, {"X,Y,Z"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), {"X,Y,Z"}));
     EXPECT_TRUE(m->grid_CreateFromFile(path, "FromFile"));
     EXPECT_FALSE(m->grid_exists("FromFile"));
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
-        path, {"X,Y,Z", std::to_string(merge.grid->nodeX(3, 3)) + "," + std::to_string(merge.grid->nodeY(3, 3)) + ",25",
-               "1,2", "a,b,c"}));
+        VelmoraAppData::root_path_of(path),
+        {"X,Y,Z", std::to_string(merge.grid->nodeX(3, 3)) + "," + std::to_string(merge.grid->nodeY(3, 3)) + ",25",
+         "1,2", "a,b,c"}));
     EXPECT_TRUE(m->grid_CreateFromFile(path, "FromFile"));
     EXPECT_EQ(m->m_fileGridMaximum, 25.0);
     EXPECT_EQ(m->m_fileGridMinimum, 25.0);

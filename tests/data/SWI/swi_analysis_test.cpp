@@ -5,6 +5,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/fft_1d.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
@@ -408,7 +409,7 @@ TEST(SwiShotGather, SavingTheSameKeysAddsTraces)
     std::fclose(f);
     const Reports reports;
     EXPECT_FALSE(SWI_Shot_Gather::save(folder, second));
-    EXPECT_EQ(VelmoraFileSystem::instance().file_size(path), 12);
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path)), 12);
     EXPECT_FALSE(SWI_Shot_Gather::load(folder, 5, 6));
     EXPECT_FALSE(reports.messages().empty());
 }

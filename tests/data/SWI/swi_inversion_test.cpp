@@ -10,6 +10,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
@@ -54,7 +55,7 @@ std::shared_ptr<SWI_Inversion_Results_Shot> result(int64_t id, double x, double 
 std::vector<std::string> textOf(const std::string& path)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     return lines;
 }
 
@@ -323,7 +324,7 @@ TEST(SwiInversionResultsCollection, FileLayoutAndCsv)
 
     const std::string path = folder + "/inv";
     ASSERT_TRUE(c.save(path));
-    const auto file = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto file = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(hexAt(*file, 0, 8), hex("05 A7 8D 00 E8 03 00 00"));
     auto settings = std::make_shared<Buffer>(100);
     c.settings->serialize(settings);
@@ -350,7 +351,7 @@ TEST(SwiInversionResultsCollection, FileLayoutAndCsv)
     // A missing file: no results, an empty CSV.
     SWI_Inversion_Results_Collection missing("m", folder + "/none");
     EXPECT_EQ(missing.profile_count(), 0);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "/none.csv"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + "/none.csv")));
     EXPECT_TRUE(textOf(folder + "/none.csv").empty());
 }
 
@@ -379,10 +380,10 @@ TEST(SwiInversionResultsCollection, SummaryNeverReplacesTheCollection)
     c.settings->value_set_int("N", 1);
     c.add_shot(result(3, 1000.0, 2000.0, 1, {10.0}, {500.0, 800.0}));
     ASSERT_TRUE(c.save(path));
-    const auto saved = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto saved = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     SWI_Inversion_Results_Collection read("inv1.csv", path);
     EXPECT_EQ(read.profile_count(), 1);
-    const auto after = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto after = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(bytesToHex(after->data(), after->length()), bytesToHex(saved->data(), saved->length()));
 }
 
@@ -529,15 +530,15 @@ TEST(SwiInversionResultsCollection, GridsAndPolygonEdits)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" num 24 numin 1"), std::string::npos) << out;
     EXPECT_DOUBLE_EQ(c.by_id[13]->vp->get(0), 1000.0);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(path));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path)));
 
     // A polygon holding every result changes nothing and saves nothing.
-    VelmoraFileSystem::instance().file_remove(path);
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(path));
     auto all = std::make_shared<Polygon>();
     for (auto [x, y] : {std::pair{-50.0, -50.0}, {450.0, -50.0}, {450.0, 450.0}, {-50.0, 450.0}}) all->addPoint(x, y);
     VELMORA_SETUP(c.polygon_thickness(all, 0));
     VELMORA_SETUP(c.polygon_thickness(square, 1));  // no such layer
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(path));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path)));
     EXPECT_DOUBLE_EQ(c.by_id[13]->thickness->get(0), 12.0);
 }
 

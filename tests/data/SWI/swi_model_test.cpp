@@ -11,6 +11,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 
@@ -53,7 +54,8 @@ public:
     {
         auto d = std::make_shared<DataStore>();
         for (const auto& [k, v] : values) d->value_set(k, v);
-        ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(path + "/Description.file", d));
+        ASSERT_TRUE(
+            VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path + "/Description.file"), d));
     }
 
     // The lookup file field by field: int32 count, then the records.
@@ -76,7 +78,8 @@ public:
                 b->putDouble(r.y);
             }
         }
-        ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(path + "/shot_seismic_lookup", b, true));
+        ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(
+            VelmoraAppData::root_path_of(path + "/shot_seismic_lookup"), b, true));
     }
 
     // A supergather of `traces` traces of `samples` samples at dt ms whose
@@ -98,18 +101,19 @@ public:
     {
         auto b = std::make_shared<Buffer>(16);
         for (int32_t v : ints) b->putInt32(v);
-        ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(path + "/" + name, b, true));
+        ASSERT_TRUE(
+            VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path + "/" + name), b, true));
     }
 
     std::string hex(const std::string& name)
     {
-        const auto b = VelmoraFileSystem::instance().buffer_read_file(path + "/" + name);
+        const auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path + "/" + name));
         return bytesToHex(b->data(), b->length());
     }
 
     std::shared_ptr<DataStore> stored_description()
     {
-        return VelmoraFileSystem::instance().dataStore_read(path + "/Description.file");
+        return VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(path + "/Description.file"));
     }
 
     std::string path;
@@ -459,7 +463,8 @@ TEST(SwiModel, BadPickAndTaperFiles)
         b->putInt64(i);
         for (int k = 0; k < 4; ++k) b->putDouble(100.0 + k);
     }
-    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(m.path + "/taper_zone", b, true));
+    ASSERT_TRUE(
+        VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m.path + "/taper_zone"), b, true));
     m.file("pick_shot", {1000, 50000});
     Reports reports;
     SWI_Model model("Model1", m.path);
@@ -529,7 +534,7 @@ TEST(SwiModel, InversionCollectionNames)
         EXPECT_FALSE(model.inversion_collection(c.name)) << c.name;
         EXPECT_EQ(reports.messages(), std::vector<std::string>{c.report}) << c.name;
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m.path + "/x"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m.path + "/x")));
     EXPECT_TRUE(model.m_inversions.empty());
 }
 
@@ -547,9 +552,9 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
     };
     {
         SWI_Model model("Model1", m.path);
-        EXPECT_FALSE(fs.dir_exists(m.path + "/inversions"));
+        EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions")));
         EXPECT_EQ(model.path_inversions(), m.path + "/inversions");
-        EXPECT_TRUE(fs.dir_exists(m.path + "/inversions"));
+        EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions")));
         EXPECT_FALSE(model.m_picks_unread || model.m_tapers_unread) << "missing files";
         ASSERT_TRUE(model.picks_save("pick_shot"));
         ASSERT_TRUE(model.taper_save());

@@ -4,6 +4,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
@@ -23,7 +24,7 @@ const std::string kEmptyStore = "7D D5 D7 01 E8 03 00 00 00 00 00 00 00 00 00 00
 
 std::string fileHex(const std::string& path)
 {
-    const auto b = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     return bytesToHex(b->data(), b->length());
 }
 
@@ -31,7 +32,7 @@ void writeHex(const std::string& path, const std::string& hex)
 {
     auto b = bufferOf(hex);
     b->m_position = b->length();
-    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(path, b, true));
+    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), b, true));
 }
 
 std::shared_ptr<SWI_WEQ_Data> record(int64_t key, double base)
@@ -85,7 +86,7 @@ TEST(SwiWeqData, RecordsRoundTrip)
         c.records = {record(11, 100.0), record(-3, 200.0)};
         ASSERT_TRUE(c.save());
     }
-    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     // After the header, the options record and the count, the first record
     // starts with its magic, version and key; the int32 pair sits after the
     // seven doubles.
@@ -146,7 +147,7 @@ TEST(SwiWeqData, BadFilesAreReportedOnce)
         ASSERT_TRUE(c.save());
     }
     const std::string goodHex = fileHex(good);
-    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(good);
+    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(good));
     // The second record's magic.
     uint64_t second = 0;
     for (uint64_t p = bytes->length() - 4; p > 8; --p)

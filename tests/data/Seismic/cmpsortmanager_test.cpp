@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Gather/gather_testing.h"
@@ -110,8 +111,9 @@ std::string cmpRecordBytes(const CmpRecord& r)
 std::string fileText(const std::string& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const auto b = fs.buffer_read_file(path);
-    return std::string(reinterpret_cast<const char*>(b->data()), static_cast<size_t>(fs.file_size(path)));
+    const auto b = fs.buffer_read_file(VelmoraAppData::root_path_of(path));
+    return std::string(reinterpret_cast<const char*>(b->data()),
+                       static_cast<size_t>(fs.file_size(VelmoraAppData::root_path_of(path))));
 }
 
 std::string sortFileBytes(const std::vector<std::pair<int32_t, int64_t>>& offsets,
@@ -137,7 +139,7 @@ protected:
     // between them.
     bool build(std::vector<CmpTrace> traces = fiveTraces())
     {
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder()));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder())));
         testing::internal::CaptureStdout();
         CmpSortManager sort(folder(), grid(), 6, 2.0f, 0.0f);
         const std::vector<CmpTrace> head(traces.begin(), traces.begin() + 2);
@@ -168,7 +170,7 @@ TEST_F(CmpSort, FolderIsWrittenByteForByte)
     ASSERT_TRUE(build());
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> files;
-    fs.file_list(folder(), "", files);
+    fs.file_list(VelmoraAppData::root_path_of(folder()), "", files);
     EXPECT_EQ(files, (std::vector<std::string>{"BinX_10000000.data", "BinX_10000000.sort", "BinX_10000001.data",
                                                "BinX_10000001.sort", "BinX_9999999.data", "BinX_9999999.sort",
                                                "Description.file"}));
@@ -190,7 +192,7 @@ TEST_F(CmpSort, FolderIsWrittenByteForByte)
     EXPECT_EQ(fileText(folder() + "/BinX_10000001.sort"), sortFileBytes({{0, 0}, {2, 64}}, {{0, 1}, {2, 2}}));
     EXPECT_EQ(fileText(folder() + "/BinX_9999999.sort"), sortFileBytes({{0, 0}}, {{0, 1}}));
 
-    auto d = fs.dataStore_read(folder() + "/Description.file");
+    auto d = fs.dataStore_read(VelmoraAppData::root_path_of(folder() + "/Description.file"));
     const std::vector<std::pair<const char*, const char*>> values = {
         {"MinBinX", "-1"},         {"MaxBinX", "1"},          {"MinBinY", "0"},
         {"MaxBinY", "2"},          {"SamplesPerTrace", "6"},  {"BytesPerTrace", "64"},
@@ -239,13 +241,14 @@ TEST_F(CmpSort, RebuildingInTheSameFolderStartsFromNone)
     writeBytes(stray, "kept");
     ASSERT_TRUE(build());
     EXPECT_EQ(opened()->gather(1, 2)->traceCount(), 2);
-    EXPECT_EQ(VelmoraFileSystem::instance().file_size(folder() + "/BinX_10000001.data"), 3 * 64);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(stray));
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(folder() + "/BinX_10000001.data")),
+              3 * 64);
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(stray)));
 }
 
 TEST_F(CmpSort, SortWithoutTracesHasNoColumns)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder()));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder())));
     testing::internal::CaptureStdout();
     {
         CmpSortManager sort(folder(), grid(), 6, 2.0f, 0.0f);
@@ -253,7 +256,7 @@ TEST_F(CmpSort, SortWithoutTracesHasNoColumns)
         EXPECT_TRUE(sort.final_sort());
     }
     testing::internal::GetCapturedStdout();
-    auto d = VelmoraFileSystem::instance().dataStore_read(folder() + "/Description.file");
+    auto d = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(folder() + "/Description.file"));
     EXPECT_EQ(d->value_get("MinBinX", ""), "2147483647");
     EXPECT_EQ(d->value_get("MaxBinX", ""), "-2147483648");
     auto sort = opened();
@@ -270,7 +273,7 @@ TEST_F(CmpSort, GathersOfOtherSamplingAreResampledWhole)
     for (size_t j = 0; j < shortRamp.size(); ++j) shortRamp[j] = static_cast<float>(j);
     auto g = cmpGather({{1, 1, 1, 1, 0, 0, ramp}, {2, 1, 1, 2, 0, 0, shortRamp}});
     g->getTrace(0, false)->m_timeShift = 2.0f;
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder()));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder())));
     testing::internal::CaptureStdout();
     {
         CmpSortManager sort(folder(), grid(), 20, 4.0f, 0.0f);
@@ -305,7 +308,9 @@ TEST_F(CmpSort, DamagedFoldersGiveEmptyGathersWithAReport)
          },
          1, 2, "lies outside"},
         {"sort file count beyond its size",
-         [](const std::string& f) { writeBytes(f + "/BinX_10000001.sort", sortFileBytes({{2, 64}}, {}) ); },
+         [](const std::string& f) {
+             writeBytes(f + "/BinX_10000001.sort", sortFileBytes({{2, 64}}, {}));
+         },
          1, 2, "bad sort file"},
         {"record of another magic",
          [](const std::string& f) {
@@ -314,11 +319,14 @@ TEST_F(CmpSort, DamagedFoldersGiveEmptyGathersWithAReport)
              writeBytes(f + "/BinX_10000000.data", bytes);
          },
          0, 0, "Bad magic"},
-        {"no description", [](const std::string& f) { VelmoraFileSystem::instance().file_remove(f + "/Description.file"); },
+        {"no description",
+         [](const std::string& f) {
+             VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(f + "/Description.file"));
+         },
          0, 0, "not a finished CMP sort"},
     };
     for (const Case& c : cases) {
-        VelmoraFileSystem::instance().dir_remove(folder());
+        VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(folder()));
         ASSERT_TRUE(build()) << c.what;
         c.damage(folder());
         Reports reports;

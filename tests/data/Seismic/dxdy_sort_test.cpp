@@ -6,9 +6,11 @@
 #include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Seismic/dxdy_testing.h"
+#include "tests/tools/filesystem_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -24,15 +26,16 @@ namespace {
 std::vector<uint8_t> fileBytes(const std::string& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const int64_t n = fs.file_size(path);
-    auto b = fs.buffer_read_file(path);
+    const int64_t n = fs.file_size(VelmoraAppData::root_path_of(path));
+    auto b = fs.buffer_read_file(VelmoraAppData::root_path_of(path));
     return std::vector<uint8_t>(b->data(), b->data() + n);
 }
 
 void writeBytesTo(const std::string& path)
 {
     const uint8_t byte = 1;
-    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(path, std::make_shared<Buffer>(&byte, 1), false));
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path),
+                                                                 std::make_shared<Buffer>(&byte, 1), false));
 }
 
 std::vector<float> tenSamples(std::initializer_list<float> head)
@@ -93,7 +96,7 @@ TEST_F(DxdySort, FolderIsWrittenByteForByte)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     EXPECT_EQ(DXDY_Sort::sort_name(25, 3000), "binsize_25____offset_3000");
     std::vector<std::string> files;
-    fs.file_list(folder, "", files);
+    fs.file_list(VelmoraAppData::root_path_of(folder), "", files);
     EXPECT_EQ(files, (std::vector<std::string>{"data_minus_2", "data_plus_3", "data_zero", "description", "fold_map",
                                                "lookup"}));
 
@@ -114,7 +117,7 @@ TEST_F(DxdySort, FolderIsWrittenByteForByte)
         0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x9f, 0x40, 0x00, 0x00, 0x00, 0x7d, 0x80, 0xc1, 0x00, 0x00,
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(fileBytes(folder + "/data_zero"), zero);
-    EXPECT_EQ(fs.file_size(folder + "/data_minus_2"), 128 + 76);
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(folder + "/data_minus_2")), 128 + 76);
 
     // Fold map: magic, version, bin size 25.0, 4 cells; first cell (-2, 0) fold 2.
     const auto fold = fileBytes(folder + "/fold_map");
@@ -124,7 +127,7 @@ TEST_F(DxdySort, FolderIsWrittenByteForByte)
     ASSERT_EQ(fold.size(), 20u + 4u * 16u);
     EXPECT_EQ(std::vector<uint8_t>(fold.begin(), fold.begin() + 36), foldHead);
 
-    auto d = fs.dataStore_read(folder + "/description");
+    auto d = fs.dataStore_read(VelmoraAppData::root_path_of(folder + "/description"));
     EXPECT_EQ(d->value_get("BinSize", ""), "25");
     EXPECT_EQ(d->value_get("MaxOffset", ""), "3000");
     EXPECT_EQ(d->value_get("MinIndexX", ""), "-2");
@@ -172,21 +175,23 @@ TEST_F(DxdySort, DamagedLookupsGiveNoCells)
     count[8] = 0xff;    // 255 cells in the space of 4
     for (const Case& c : {Case{"other version", version}, Case{"count beyond the file", count},
                           Case{"cut short", cut}}) {
-        VELMORA_SETUP(fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(c.bytes.data(), c.bytes.size()), false));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/lookup"),
+                                          std::make_shared<Buffer>(c.bytes.data(), c.bytes.size()), false));
         DXDY_Sort sort(folder, false);
         EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0) << c.name;
     }
     // A lookup pointing past its data file gives an empty gather, not garbage.
     auto far = good;
     far[28] = 0xff;  // offset of cell (-2, 0) becomes 255
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(far.data(), far.size()), false));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/lookup"),
+                                      std::make_shared<Buffer>(far.data(), far.size()), false));
     DXDY_Sort sort(folder, false);
     Reports reports;
     EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0);
     EXPECT_TRUE(reports.any("lies outside"));
 
     // Without its lookup the folder opens as an empty sort, with one report.
-    fs.file_remove(folder + "/lookup");
+    fs.file_remove(VelmoraAppData::root_path_of(folder + "/lookup"));
     Reports missing;
     DXDY_Sort unfinished(folder, false);
     EXPECT_EQ(unfinished.gather(-37.5, 12.4)->traceCount(), 0);
@@ -197,7 +202,7 @@ TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
 {
     // Three traces filed under column 0 that claim column 5.
     const std::string scratch = dir() + "/scratch";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(scratch));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(scratch)));
     auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", scratch, 25, 3000, true);
     m->MinIndexX = m->MaxIndexX = 0;
     m->MinIndexY = m->MaxIndexY = 0;
@@ -232,7 +237,7 @@ TEST_F(DxdySort, TracesThatDoNotFitFailTheSort)
     };
     for (const Case& c : cases) {
         const std::string scratch = dir() + "/scratch";
-        VelmoraFileSystem::instance().dir_remove(scratch);
+        VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(scratch));
         Reports reports;
         auto m = sortOf(scratch, 25, 3000,
                         {sortGather({{0, 10, 20, 0, 0, tenSamples({1})}}), sortGather({{1, 10, 21, 0, 0, c.samples}}, c.dt),
@@ -244,7 +249,8 @@ TEST_F(DxdySort, TracesThatDoNotFitFailTheSort)
         EXPECT_EQ(m->m_foldMap->m_fold.at({0, 0}), fails ? 1 : 3) << c.what;
         DXDY_Sort out(dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000), true);
         EXPECT_EQ(out.write_from(m, "Test::dxdy_create"), !fails) << c.what;
-        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(out.m_lookupPath), !fails) << c.what;
+        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(out.m_lookupPath)), !fails)
+            << c.what;
     }
 }
 
@@ -258,11 +264,11 @@ TEST_F(DxdySort, TracesOfFewerThanTenSamplesAreStoredWithTen)
     EXPECT_FALSE(m->failed());
     EXPECT_EQ(m->BytesPerTrace, 60);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    EXPECT_EQ(fs.file_size(dir() + "/scratch/IndexX_1000000.data"), 2 * 60);
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(dir() + "/scratch/IndexX_1000000.data")), 2 * 60);
     const std::string folder = dir() + "/DX_DY_Sorts/four";
     DXDY_Sort out(folder, true);
     EXPECT_TRUE(out.write_from(m, "Test::dxdy_create"));
-    EXPECT_EQ(fs.file_size(folder + "/data_zero"), 24 + 2 * 40);
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(folder + "/data_zero")), 24 + 2 * 40);
     auto g = DXDY_Sort(folder, false).gather(0, 0);
     ASSERT_EQ(g->traceCount(), 2);
     EXPECT_EQ(g->m_samplesPerTrace, 4);
@@ -285,7 +291,6 @@ TEST_F(DxdySort, RebuildingInTheSameFolderStartsFromNone)
 
 TEST_F(DxdySort, CreatingRemovesOnlyASortFolderInsideTheSortsFolder)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     struct Case {
         std::string folder;
         bool creatable;
@@ -297,14 +302,17 @@ TEST_F(DxdySort, CreatingRemovesOnlyASortFolderInsideTheSortsFolder)
                                      {dir() + "/DX_DY_Sorts/..", false},
                                      {dir() + "/DX_DY_Sorts/", false},
                                      {dir() + "/DX_DY_Sorts/a:b", false}};
+    // The folders are made and looked at by their own texts: some of them
+    // hold names that no path below a data root may hold.
+    const uint8_t byte = 1;
     for (const Case& c : cases) {
-        VELMORA_SETUP(fs.dir_create(c.folder));
+        VELMORA_SETUP(FileSystemTestPeer::dir_create(c.folder));
         const std::string keep = c.folder + "/keep";
-        writeBytesTo(keep);
+        VELMORA_SETUP(FileSystemTestPeer::buffer_save_file(keep, std::make_shared<Buffer>(&byte, 1), false));
         Reports reports;
         DXDY_Sort out(c.folder, true);
         EXPECT_EQ(out.m_ok, c.creatable) << c.folder;
-        EXPECT_EQ(fs.file_exists(keep), !c.creatable) << c.folder;
+        EXPECT_EQ(FileSystemTestPeer::file_exists(keep), !c.creatable) << c.folder;
         EXPECT_EQ(reports.any("refused DX/DY sort folder"), !c.creatable) << c.folder;
     }
 }
@@ -315,12 +323,12 @@ TEST_F(DxdySort, CellSamplesAreCodesOverScale)
     // -4000 holds the samples 0.5 and -2 (the coding of the sort traces).
     const std::string folder = dir() + "/DX_DY_Sorts/hand";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(folder));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     auto d = std::make_shared<DataStore>();
     d->value_set("BinSize", "25");
     d->value_set("SamplesPerTrace", "2");
     d->value_set("SampleInterval", "4.000000");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
     const std::vector<uint8_t> cell = {
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // (0, 0), 1 trace
         9, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0,
@@ -328,8 +336,10 @@ TEST_F(DxdySort, CellSamplesAreCodesOverScale)
         0xe8, 0x03, 0x60, 0xf0};          // 1000, -4000
     const std::vector<uint8_t> lookup = {0x8e, 0xf7, 0x6e, 0x00, 0xe8, 0x03, 0, 0, 1, 0, 0, 0,
                                          0, 0, 0, 0, 0, 0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/data_zero", std::make_shared<Buffer>(cell.data(), cell.size()), false));
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(lookup.data(), lookup.size()), false));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/data_zero"),
+                                      std::make_shared<Buffer>(cell.data(), cell.size()), false));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/lookup"),
+                                      std::make_shared<Buffer>(lookup.data(), lookup.size()), false));
     Reports reports;  // no fold map: "null"
     auto g = DXDY_Sort(folder, false).gather(3, -3);
     ASSERT_EQ(g->traceCount(), 1);
@@ -338,7 +348,7 @@ TEST_F(DxdySort, CellSamplesAreCodesOverScale)
 
     // A bin size below 1 makes every request empty.
     d->value_set("BinSize", "0");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
     EXPECT_EQ(DXDY_Sort(folder, false).gather(0, 0)->traceCount(), 0);
     EXPECT_TRUE(reports.any("bad description"));
 }
@@ -394,7 +404,7 @@ TEST_F(DxdySort, UnusableSortReportedOncePerStateInWindows)
 {
     const std::string folder = dir() + "/DX_DY_Sorts/unusable";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(folder));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     auto count = [&](int opens) {
         Reports reports;
         for (int i = 0; i < opens; ++i) EXPECT_FALSE(DXDY_Sort(folder, false).m_ok);
@@ -405,8 +415,9 @@ TEST_F(DxdySort, UnusableSortReportedOncePerStateInWindows)
     EXPECT_EQ(count(150), 1u) << "no lookup";
     auto d = std::make_shared<DataStore>();
     d->value_set("BinSize", "0");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(12), false));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
+    VELMORA_SETUP(
+        fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/lookup"), std::make_shared<Buffer>(12), false));
     EXPECT_EQ(count(150), 1u) << "bin size 0";
     DamagedFiles::instance().setRemembering(false);
 }

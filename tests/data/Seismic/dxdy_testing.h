@@ -5,6 +5,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Gather/gather_testing.h"
@@ -53,7 +54,7 @@ inline std::shared_ptr<DeltaX_DeltaY_Sort_Manager> sortOf(const std::string& fol
                                                           int32_t maxOffset,
                                                           const std::vector<std::shared_ptr<Gather>>& gathers)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", folder, binSize, maxOffset, true);
     for (const auto& g : gathers) m->addGather(g);
     for (auto& [x, column] : m->m_columns) VELMORA_SETUP(column->flush(0));

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/data/Seismic/offset_sort_testing.h"
@@ -121,7 +122,7 @@ TEST_F(OffsetSortTest, UnreadableBinsGiveEmptyGathersAndOneReport)
     for (const Case& c : cases) {
         const std::string bin = folder() + "/Bin_1.data";
         if (c.bytes.empty())
-            VelmoraFileSystem::instance().file_remove(bin);
+            VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(bin));
         else
             writeBytes(bin, c.bytes);
         Reports reports;
@@ -168,7 +169,7 @@ TEST_F(OffsetSortTest, DescriptionDecidesTheBins)
         EXPECT_EQ(sort.gather(30.0)->traceCount(), 0) << c.what;
         EXPECT_TRUE(reports.any("bad description")) << c.what;
     }
-    VelmoraFileSystem::instance().file_remove(folder() + "/description");
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(folder() + "/description"));
     Reports reports;
     Offset_Sort building("near", folder());
     EXPECT_FALSE(building.m_ok);
@@ -199,7 +200,7 @@ std::vector<std::shared_ptr<Gather>> fourSampleGathers(float secondInterval = 2.
 
 bool buildSort(const std::string& folder, const std::vector<std::shared_ptr<Gather>>& gathers, double binSize = 20.0)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     Offset_Sort sort("near", folder, binSize, 100.0);
     for (const auto& g : gathers) sort.addGather(g);
     return sort.finish();
@@ -208,8 +209,9 @@ bool buildSort(const std::string& folder, const std::vector<std::shared_ptr<Gath
 std::string fileBytes(const std::string& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const auto b = fs.buffer_read_file(path);
-    return std::string(reinterpret_cast<const char*>(b->data()), static_cast<size_t>(fs.file_size(path)));
+    const auto b = fs.buffer_read_file(VelmoraAppData::root_path_of(path));
+    return std::string(reinterpret_cast<const char*>(b->data()),
+                       static_cast<size_t>(fs.file_size(VelmoraAppData::root_path_of(path))));
 }
 
 }  // namespace
@@ -220,14 +222,14 @@ TEST_F(OffsetSortTest, BuilderWritesRecordsOfAtLeastTenSamples)
     ASSERT_TRUE(buildSort(out, fourSampleGathers()));
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> files;
-    fs.file_list(out, "", files);
+    fs.file_list(VelmoraAppData::root_path_of(out), "", files);
     EXPECT_EQ(files, (std::vector<std::string>{"Bin_1.data", "Bin_2.data", "Bin_5.data", "description"}));
     EXPECT_EQ(fileBytes(out + "/Bin_1.data"),
               offsetRecordBytes({7, 1000, 2000, 1, 1001, 16000.0f, codes({32000, -16000, 8000})}) +
                   offsetRecordBytes({3, 1001, 2002, 1, 1000, 8000.0f, codes({0, 32000})}));
     EXPECT_EQ(fileBytes(out + "/Bin_5.data"), offsetRecordBytes({9, 1001, 2000, 5, 1002, 2000.0f, codes({32000})}));
 
-    auto d = fs.dataStore_read(out + "/description");
+    auto d = fs.dataStore_read(VelmoraAppData::root_path_of(out + "/description"));
     const std::vector<std::pair<const char*, const char*>> values = {
         {"OffsetBinCount", "6"}, {"m_samplesPerTrace", "4"}, {"m_bytesPerTrace", "60"},
         {"BinSize", "20.000000"}, {"MaxOff", "100.000000"}, {"m_sampleInterval", "2.000000"}};
@@ -266,7 +268,8 @@ TEST_F(OffsetSortTest, TracesThatDoNotFitFailTheSort)
         EXPECT_FALSE(buildSort(out, fourSampleGathers(c.interval, c.samples), c.binSize)) << c.what;
         EXPECT_TRUE(reports.any(c.message)) << c.what;
         // Not a finished sort: the merge never opens it.
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(out + "/description")) << c.what;
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(out + "/description")))
+            << c.what;
     }
 }
 
@@ -275,7 +278,7 @@ TEST_F(OffsetSortTest, RebuildingInTheSameFolderStartsFromNone)
     const std::string out = m_root.path().toStdString() + "/built";
     ASSERT_TRUE(buildSort(out, fourSampleGathers()));
     ASSERT_TRUE(buildSort(out, fourSampleGathers()));
-    EXPECT_EQ(VelmoraFileSystem::instance().file_size(out + "/Bin_1.data"), 2 * 60);
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(out + "/Bin_1.data")), 2 * 60);
     testing::internal::CaptureStdout();
     Offset_Sort sort("near", out);
     testing::internal::GetCapturedStdout();

@@ -6,6 +6,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
@@ -89,7 +90,8 @@ inline void writeOffsetDescription(const std::string& folder, double binSize, do
     d->value_set("OffsetBinCount", std::to_string(binCount));
     d->value_set("m_samplesPerTrace", std::to_string(samplesPerTrace));
     d->value_set("m_bytesPerTrace", std::to_string(2 * samplesPerTrace + 40));
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(folder + "/description", d));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
 }
 
 // A whole sort: the folder, the description with the fold of `bins`, and one
@@ -97,7 +99,7 @@ inline void writeOffsetDescription(const std::string& folder, double binSize, do
 inline void writeOffsetSort(const std::string& folder, double binSize, double maxOff, int32_t samplesPerTrace,
                             float sampleInterval, const std::map<int32_t, std::vector<OffsetRecord>>& bins)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     const int32_t count = static_cast<int32_t>(maxOff / binSize) + 1;
     std::vector<int32_t> fold(static_cast<size_t>(count), 0);
     for (const auto& [bin, records] : bins) {

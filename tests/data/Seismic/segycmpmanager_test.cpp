@@ -8,6 +8,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 
@@ -512,7 +513,8 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
     auto wrong = std::make_shared<Buffer>(16);
     wrong->putInt32(28569787);
     wrong->putInt32(1000);
-    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(path("wrong"), wrong, true));
+    ASSERT_TRUE(
+        VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path("wrong")), wrong, true));
     Reports reports;
     SegyCmpManager_NoGeometry bad;
     bad.load(path("wrong"));

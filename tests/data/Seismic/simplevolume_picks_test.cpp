@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Seismic/simplevolume_testing.h"
@@ -231,7 +232,7 @@ TEST(SimpleVolumePicks, ExportWritesTheValidPicks)
     printed([&] { v->pick_point(3, 4, float(eventTime(2, 3)), 1, 0, 0.5, 8.0, 40.0, 1, nullptr); });
     v->pick_export(path, 1);
     std::vector<std::string> lines;
-    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(path, lines, false));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false));
     ASSERT_EQ(lines.size(), 9u);
     const float time = layer(*v, SimpleVolume::pick_name_value(1)).get(1, 2);
     const float amplitude = layer(*v, SimpleVolume::pick_name_amplitude(1)).get(1, 2);
@@ -241,7 +242,7 @@ TEST(SimpleVolumePicks, ExportWritesTheValidPicks)
     v->pick_export(path, 6);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
     v->pick_erase_polygon(1, nullptr);
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, {"old"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), {"old"}));
     v->pick_export(path, 1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }

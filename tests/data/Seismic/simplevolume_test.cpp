@@ -8,6 +8,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Seismic/partial3dsupport.h"
@@ -307,7 +308,7 @@ TEST(SimpleVolume, UnreadableFilesLoadNoVolumes)
     grid->save(empty);
     empty->putInt32(0);
     const std::string bare = dir.filePath("bare.vol").toStdString();
-    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(bare, empty, true));
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(bare), empty, true));
     Tarnwick::Test::Reports reports;
     for (const std::string& p : {bare, dir.filePath("missing.vol").toStdString()}) {
         const auto back = loaded(p);

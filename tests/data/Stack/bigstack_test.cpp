@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
@@ -70,19 +71,19 @@ protected:
 
 TEST_F(BigStackTest, ListsVolumesAndCutsSectionsWithGridPositions)
 {
-    VELMORA_SETUP(fs().dir_create(folder() + "/Volumes"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder() + "/Volumes")));
     writeVolume(folder() + "/Volumes/stack.db", 2.0);
     writeVolume(folder() + "/Volumes/extra.db", -1.0);
-    VELMORA_SETUP(fs().text_save(folder() + "/stack_grid.csv", corners(0.0, 25.0)));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder() + "/stack_grid.csv"), corners(0.0, 25.0)));
     auto d = std::make_shared<DataStore>();
     d->value_set_int("m_min1", 1);
     d->value_set_int("m_max1", 4);
     d->value_set_int("m_min2", 1);
     d->value_set_int("m_max2", 3);
-    VELMORA_SETUP(fs().dataStore_save(folder() + "/description", d));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder() + "/description"), d));
 
     auto store = open();
-    EXPECT_TRUE(fs().dir_exists(folder() + "/Horizons"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder() + "/Horizons")));
     std::vector<std::string> names;
     for (const auto& v : store->m_volumes) names.push_back(v.first);
     EXPECT_EQ(names, (std::vector<std::string>{"extra.db", "stack.db"}));
@@ -120,15 +121,15 @@ TEST_F(BigStackTest, SerialisedGridWinsOverTheTextFormAndMissingFilesGiveDefault
         EXPECT_EQ(store->max1(), 10);
         EXPECT_EQ(store->max2(), 10);
     }
-    VELMORA_SETUP(fs().text_save(folder() + "/stack_grid.csv", corners(0.0, 25.0)));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder() + "/stack_grid.csv"), corners(0.0, 25.0)));
     EXPECT_NEAR(open()->m_grid->cdpX(2, 1), 50.0, 1e-6);
 
     const std::string other = m_dir.path().toStdString() + "/other.csv";
-    VELMORA_SETUP(fs().text_save(other, corners(1000.0, 30.0)));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(other), corners(1000.0, 30.0)));
     Grid3D g;
     ASSERT_TRUE(g.import_ascii(other, true));
     auto b = std::make_shared<Buffer>(1024);
     g.save(b);
-    VELMORA_SETUP(fs().buffer_save_file(folder() + "/stack_grid.binary", b, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder() + "/stack_grid.binary"), b, true));
     EXPECT_NEAR(open()->m_grid->cdpX(2, 1), 1060.0, 1e-6);
 }

@@ -8,6 +8,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
@@ -57,7 +58,8 @@ inline std::string recordBytes(const std::vector<StackRecord>& records)
 
 inline void writeBytes(const std::string& path, const std::string& bytes)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(path.substr(0, path.find_last_of('/'))));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(path.substr(0, path.find_last_of('/')))));
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
     ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
@@ -65,10 +67,10 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
 
 inline void writeDescription(const std::string& folder, const std::map<std::string, std::string>& values)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     auto d = std::make_shared<DataStore>();
     for (const auto& [k, v] : values) d->value_set(k, v);
-    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(folder + "/description", d));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
 }
 
 // A geometry table: IDs first + r, LineNumber 1 + r / perLine, PointNumber

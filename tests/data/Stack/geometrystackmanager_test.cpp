@@ -6,6 +6,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Stack/geometrystack_testing.h"
 #include "tests/tools/testsupport.h"
@@ -116,7 +117,7 @@ TEST_F(GeometryStackManagerTest, DescriptionsOpenOrLeaveTheStoreInvalid)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VelmoraFileSystem::instance().dir_remove(store());
+        VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(store()));
         if (!c.description.empty()) writeDescription(store(), c.description);
         Reports reports;
         auto s = open();
@@ -274,6 +275,6 @@ TEST_F(GeometryStackManagerTest, ABranchOutsideTheStoreChangesNothing)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(s->current_shot_table(), before);
     EXPECT_EQ(s->m_currentBranch, 1);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(branchFolder(3)));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(branchFolder(3))));
     EXPECT_NE(out.find("branch 3 not in 1 .. 2"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
@@ -176,9 +177,9 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Another sample count than the arrays hold: no stacks, one report.
-    auto d = fs.dataStore_read(folder + "/description");
+    auto d = fs.dataStore_read(VelmoraAppData::root_path_of(folder + "/description"));
     d->value_set("SampleCount", "21");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
     {
         Reports reports;
         ShotStationStackManagerV2 opened(folder, merge);
@@ -190,7 +191,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     // More branches than a model has: not opened.
     d->value_set("SampleCount", "20");
     d->value_set("BranchCount", "8");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
     {
         Reports reports;
         ShotStationStackManagerV2 opened(folder, merge);
@@ -199,7 +200,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     }
     d->value_set("BranchCount", "2");
     d->value_set("Version", "999");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
     ShotStationStackManagerV2 old(folder, merge);
     EXPECT_FALSE(old.valid());
     EXPECT_EQ(old.branch_count(), 0);

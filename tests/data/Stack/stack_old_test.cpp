@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
@@ -36,12 +37,12 @@ protected:
     void SetUp() override
     {
         m_folder = m_dir.path().toStdString() + "/Stacks/s";
-        VELMORA_SETUP(fs().dir_create(m_folder));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_folder)));
         auto d = std::make_shared<DataStore>();
         d->value_set_int("m_sampleCount", 3);
         d->value_set_double("m_digi", 2.0);
         d->value_set_double("m_time0", 0.0);
-        VELMORA_SETUP(fs().dataStore_save(m_folder + "/" + Hdr::DescriptionFile, d));
+        VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(m_folder + "/" + Hdr::DescriptionFile), d));
         {
             auto s = open();
             auto fold = s->grid_get("Fold");
@@ -69,7 +70,7 @@ protected:
             b->putStdString(name);
             v->serialize(b);
         }
-        VELMORA_SETUP(fs().buffer_save_file(m_folder + "/threed.data", b, true));
+        VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/threed.data"), b, true));
     }
     std::unique_ptr<Stack_Old> open()
     {
@@ -136,7 +137,8 @@ TEST_F(StackOldTest, AnotherVolumeNameLeavesEveryNodeInvalidAndDefaultsFillTheAx
     const float v[3] = {5, 6, 7};
     amp.set_trace(0, 1, v);
     volumes({{"Amp", &amp}});
-    VELMORA_SETUP(fs().dataStore_save(m_folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(m_folder + "/" + Hdr::DescriptionFile),
+                                      std::make_shared<DataStore>()));
     auto s = open();
     EXPECT_EQ(s->volume_names(), (std::vector<std::string>{"Amp", "Stack"}));
     EXPECT_EQ(s->m_sampleCount, 200);
@@ -159,7 +161,7 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
     b->putInt32(2);
     b->putInt32(12345);  // a record with a wrong magic: nothing more of it is read
     putHorizon(*b, 3, "Top");
-    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/horizons.data", b, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/horizons.data"), b, true));
     {
         Reports reports;
         auto s = open();
@@ -179,7 +181,7 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
     b->putInt32(2000000000);
     putHorizon(*b, 1, "A");
     putHorizon(*b, 2, "B");
-    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/horizons.data", b, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/horizons.data"), b, true));
     {
         Reports reports;
         auto s = open();
@@ -195,7 +197,7 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
     bad->putInt32(300);
     for (int i = 0; i < 299; ++i) bad->putInt32(12345);
     putHorizon(*bad, 4, "Last");
-    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/horizons.data", bad, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/horizons.data"), bad, true));
     {
         Reports reports;
         auto s = open();
@@ -206,7 +208,7 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
     }
     // A wrong file version: no horizons.
     b->putInt32At(4, 999);
-    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/horizons.data", b, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/horizons.data"), b, true));
     Reports reports;
     EXPECT_TRUE(open()->m_horizons.empty());
     EXPECT_NE(reports.messages().at(0).find("Bad version"), std::string::npos);
@@ -219,7 +221,7 @@ TEST_F(StackOldTest, AVolumeFileCutShortKeepsTheVolumesBeforeTheCut)
     b->putInt32(1000);  // far more volumes than the file holds
     b->putStdString("Amp");
     amp.serialize(b);
-    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/threed.data", b, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/threed.data"), b, true));
     Reports reports;
     auto s = open();
     EXPECT_EQ(s->volume_names(), (std::vector<std::string>{"Amp", "Stack"}));

@@ -156,7 +156,7 @@ auto quietly(F&& f)
 
 std::string fileHex(const std::string& path, uint64_t offset, uint64_t count)
 {
-    const auto b = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     if (!b || b->length() < offset + count) return "short";
     return Tarnwick::Test::bytesToHex(b->data() + offset, count);
 }
@@ -187,8 +187,11 @@ TEST(UpholeSurvey, AddsSelectsAndBoundsLocations)
     EXPECT_EQ(a->m_record->value_get("Offset", ""), "1.500000");
     EXPECT_EQ(b->sample_count(), 0);
     // Only the description is written: the new locations wait for a save.
-    EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(folder + "/Description.file")->value_get("Count", ""), "2");
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(folder + "/data"));
+    EXPECT_EQ(VelmoraFileSystem::instance()
+                  .dataStore_read(VelmoraAppData::root_path_of(folder + "/Description.file"))
+                  ->value_get("Count", ""),
+              "2");
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + "/data")));
 
     survey->select_nearest(0.0, 5.0);  // equally far: the earlier one
     EXPECT_EQ(survey->selected(), a);
@@ -332,11 +335,11 @@ TEST(UpholeLocationFunctions, CompMethod1IsStoredAndSurvivesReopening)
     const std::string data = root + "/UpholeSurveys/S/data";
     // Head of "data": magic, version, the description record's magic.
     EXPECT_EQ(fileHex(data, 0, 12), "B3 2A 3A 02 E8 03 00 00 7D D5 D7 01");
-    EXPECT_GE(VelmoraFileSystem::instance().file_size(data), 2000);
+    EXPECT_GE(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(data)), 2000);
     {
         // Two location records, magic 2666801 and version 1001, after the
         // name "S" and the count 2.
-        const auto bytes = VelmoraFileSystem::instance().buffer_read_file(data);
+        const auto bytes = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(data));
         std::vector<uint64_t> at;
         for (uint64_t i = 0; i + 8 <= bytes->length(); ++i)
             if (Tarnwick::Test::bytesToHex(bytes->data() + i, 8) == "31 B1 28 00 E9 03 00 00") at.push_back(i);
@@ -509,14 +512,17 @@ struct ReaderFixture {
     std::string write(const std::string& name, const Strings& lines)
     {
         const std::string path = root + "/" + name;
-        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
         return path;
     }
     std::shared_ptr<UpholeSurvey> reopen()
     {
         return quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); });
     }
-    bool saved() { return VelmoraFileSystem::instance().file_exists(root + "/UpholeSurveys/S/data"); }
+    bool saved()
+    {
+        return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(root + "/UpholeSurveys/S/data"));
+    }
 };
 
 // depth, measured, corrected per sample

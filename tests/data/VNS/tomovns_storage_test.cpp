@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/VNS/vns_testing.h"
@@ -38,7 +39,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 std::vector<std::string> filesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    fs().file_list(folder, "", names);
+    fs().file_list(VelmoraAppData::root_path_of(folder), "", names);
     return names;
 }
 
@@ -51,7 +52,7 @@ std::vector<std::string> heldNames(const TomoVNS& m)
 
 std::string fileHex(const std::string& path, size_t count)
 {
-    const auto b = fs().buffer_read_file(path);
+    const auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(path));
     return bytesToHex(b->data(), std::min<size_t>(count, b->length()));
 }
 
@@ -87,7 +88,7 @@ TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
     EXPECT_EQ(filesIn(sparse), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
     // Each file is one Partial3D_Float record and nothing else.
     EXPECT_EQ(fileHex(sparse + "/NodeZ", 20), "8B 67 04 00 E9 03 00 00 06 00 00 00 05 00 00 00 05 00 00 00");
-    EXPECT_EQ(fs().file_size(sparse + "/NodeZ"), 24 + 24 * (8 + 5 * 4));
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(sparse + "/NodeZ")), 24 + 24 * (8 + 5 * 4));
 
     auto model = f.open();
     EXPECT_EQ(heldNames(*model), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
@@ -95,8 +96,9 @@ TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
     // A new name gets its file of zeros at once, at the covered nodes only.
     const std::string out = vnsPrinted([&] { model->threeD_Get("Density"); });
     EXPECT_EQ(out.find("threeD_Get read"), std::string::npos) << out;
-    EXPECT_TRUE(fs().file_exists(sparse + "/Density"));
-    auto read = std::make_shared<Partial3D_Float>(fs().buffer_read_file(sparse + "/Density"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(sparse + "/Density")));
+    auto read =
+        std::make_shared<Partial3D_Float>(fs().buffer_read_file(VelmoraAppData::root_path_of(sparse + "/Density")));
     ASSERT_TRUE(read->record_ok());
     for (int32_t i = 0; i < 6; ++i)
         for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(read->has_trace(i, j), vnsCovered(i, j));
@@ -105,7 +107,7 @@ TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
 
     // Later changes reach it only through threeD_save; threeD_saveAll writes
     // the twelve known names.
-    const int64_t before = fs().file_size(sparse + "/Density");
+    const int64_t before = fs().file_size(VelmoraAppData::root_path_of(sparse + "/Density"));
     model->threeD_Get("Density")->fill(3.0f);
     model->threeD_Get(Hdr::Weight)->fill(2.0f);
     vnsQuietly([&] {
@@ -116,7 +118,7 @@ TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, "Density", 1, 1); }), std::vector<float>(5, 0.0f));
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, Hdr::Weight, 1, 1); }), std::vector<float>(5, 2.0f));
     VELMORA_SETUP(model->threeD_save("Density"));
-    EXPECT_EQ(fs().file_size(sparse + "/Density"), before);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(sparse + "/Density")), before);
     auto third = f.open();
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*third, "Density", 1, 1); }), std::vector<float>(5, 3.0f));
 }
@@ -169,19 +171,19 @@ TEST(TomoVnsStorage, AnOlderThreedFileIsConvertedOnOpening)
     const std::string folder = f.folder();
     QDir(QString::fromStdString(folder + "/Sparse")).removeRecursively();
     auto section = bytes(kSection);
-    ASSERT_TRUE(fs().buffer_save_file(folder + "/threed.data", section, false));
+    ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"), section, false));
 
     std::shared_ptr<TomoVNS> model;
     const std::string out = vnsPrinted([&] { model = std::make_shared<TomoVNS>(folder, f.shots, f.stations); });
     const std::string path = folder + "/Sparse/Slowness";
     EXPECT_NE(out.find("TomoVNS::threeD_read()  Slowness " + path + " 40\n"), std::string::npos) << out;
-    EXPECT_TRUE(fs().file_exists(folder + "/threed.data"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/threed.data")));
     EXPECT_EQ(fileHex(path, 100), bytesToHex(hexToBytes(kSection).data() + 20, 40));
     // Read back from the new file on request.
     EXPECT_FLOAT_EQ(model->threeD_Get(Hdr::Slowness)->value(0, 0, 1), 0.25f);
     // "Sparse" now exists: "threed.data" is ignored from then on.
     section->putInt32At(0, 7);
-    VELMORA_SETUP(fs().buffer_save_file(folder + "/threed.data", section, false));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"), section, false));
     Reports reports;
     auto reopened = f.open();
     EXPECT_TRUE(reports.lines().empty());
@@ -206,7 +208,7 @@ TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
     f.withFolder = true;
     f.build();
     const std::string nodeZ = f.folder() + "/Sparse/NodeZ";
-    ASSERT_TRUE(fs().buffer_save_file(nodeZ, bytes(kLargeNodeZ), false));
+    ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(nodeZ), bytes(kLargeNodeZ), false));
     {
         Reports reports;
         auto model = f.open();
@@ -225,7 +227,8 @@ TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
                                             "49 C7 0C 00 05 00 00 00"  // string record, 5 bytes
                                             "4E 6F 64 65 5A") +          // "NodeZ"
                                 kLargeNodeZ;
-    ASSERT_TRUE(fs().buffer_save_file(f.folder() + "/threed.data", bytes(section), false));
+    ASSERT_TRUE(
+        fs().buffer_save_file(VelmoraAppData::root_path_of(f.folder() + "/threed.data"), bytes(section), false));
     Reports reports;
     auto converted = f.open();
     ASSERT_EQ(reports.messages().size(), 1u);
@@ -263,7 +266,7 @@ TEST(TomoVnsStorage, ANameThatIsNoFileNameStaysInMemory)
     }
     EXPECT_EQ(reports.lines().size(), 1u);
     EXPECT_EQ(filesIn(f.folder() + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
-    EXPECT_FALSE(fs().file_exists(f.folder() + "/escape"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(f.folder() + "/escape")));
     EXPECT_TRUE(model->threeD_exists("a/b"));
     EXPECT_FALSE(model->threeD_exists("c/d"));
     EXPECT_TRUE(model->threeD_exists(Hdr::Slowness));

@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tools_vns.h"
 
@@ -85,7 +86,7 @@ TEST(TomoVns, NewModelsInTheThreeLayoutsReopenAndCopy)
         }
         EXPECT_FALSE(made->m_memoryOnly);
         auto& fs = VelmoraFileSystem::instance();
-        EXPECT_TRUE(fs.file_exists(folder + "/Sparse/NodeZ"));
+        EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(folder + "/Sparse/NodeZ")));
 
         auto model = f.open();
         EXPECT_EQ(model->m_nodeCountZ, 4);

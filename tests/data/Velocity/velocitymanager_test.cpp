@@ -1,6 +1,7 @@
 #include "data/Velocity/velocitymanager.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitypicks.h"
 #include "tests/tools/buffersupport.h"
@@ -22,7 +23,7 @@ namespace {
 std::string freshFolder(const std::string& name)
 {
     const std::string folder = Tarnwick::Test::testHome() + "/" + name;
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     return folder;
 }
 
@@ -43,7 +44,8 @@ TEST(VelocityManager, OpeningAnEmptyFolderWritesBothRecords)
     EXPECT_EQ(set.m_time0, 0.0f);
     EXPECT_EQ(set.m_digi, 4.0f);
     EXPECT_EQ(set.m_count, 1000);
-    const auto options = VelmoraFileSystem::instance().dataStore_read(folder + "/options.ds");
+    const auto options =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(folder + "/options.ds"));
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->value_keys().empty());
     const auto picks = bytesOf(folder + "/picks");
@@ -58,7 +60,10 @@ TEST(VelocityManager, OpeningAnEmptyFolderWritesBothRecords)
     VelocityManager again("V", folder);
     ASSERT_EQ(again.m_picks->m_locations.size(), 1u);
     EXPECT_EQ(again.m_picks->m_locations[0]->m_x, 500.0);
-    EXPECT_TRUE(VelmoraFileSystem::instance().dataStore_read(folder + "/options.ds")->value_keys().empty());
+    EXPECT_TRUE(VelmoraFileSystem::instance()
+                    .dataStore_read(VelmoraAppData::root_path_of(folder + "/options.ds"))
+                    ->value_keys()
+                    .empty());
 }
 
 // Stored values outside the limits are clamped on reading; the record keeps

@@ -2,6 +2,7 @@
 
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/WellLog/welllogparser.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
@@ -42,14 +43,15 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
     const std::string folder = dir.path().toStdString() + "/new/collection";
     auto& fs = VelmoraFileSystem::instance();
     WellLogCollection c(folder);
-    EXPECT_FALSE(fs.dir_exists(folder));  // made by the first store
+    EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(folder)));  // made by the first store
     const std::string db = folder + "/marlowind_sqlite.db";
 
     const std::string csv = dir.path().toStdString() + "/wells.csv";
-    VELMORA_SETUP(fs.text_save(csv, {"API,Easting,Northing,Well Name,x\"); DROP TABLE LasFiles; --", "42-001,1000.5,2000,North 1,a",
-                       "42-002,3000,4000,South,b", "42-001,1,2,Again,c"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(csv),
+                               {"API,Easting,Northing,Well Name,x\"); DROP TABLE LasFiles; --",
+                                "42-001,1000.5,2000,North 1,a", "42-002,3000,4000,South,b", "42-001,1,2,Again,c"}));
     const std::string lasPath = dir.path().toStdString() + "/a.las";
-    VELMORA_SETUP(fs.text_save(lasPath, las("42-001", "DT.US/M  : sonic", {"100 100"})));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(lasPath), las("42-001", "DT.US/M  : sonic", {"100 100"})));
 
     quietly([&] {
         auto p = std::make_shared<WellLogParser>();
@@ -73,7 +75,7 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
     EXPECT_EQ(c.LasFiles->row_count(), 1);
 
     // A list without "API" changes neither the database nor Wells.
-    VELMORA_SETUP(fs.text_save(csv, {"Id,Easting,Northing", "7,1,2"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(csv), {"Id,Easting,Northing", "7,1,2"}));
     quietly([&] { EXPECT_FALSE(c.wells_load_csv(csv)); });
     EXPECT_EQ(c.WellsCsv->row_count(), 1);
     EXPECT_EQ(c.Wells->row_count(), 3);
@@ -90,11 +92,13 @@ TEST(WellLogCollection, AListThatCannotBeStoredKeepsTheOldTable)
     WellLogCollection c(dir.path().toStdString() + "/collection");
     const std::string db = c.databaseFile();
     const std::string csv = dir.path().toStdString() + "/wells.csv";
-    VELMORA_SETUP(fs.text_save(csv, {"API,Easting,Northing", "42-001,1000.5,2000", "42-002,3000,4000"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(csv),
+                               {"API,Easting,Northing", "42-001,1000.5,2000", "42-002,3000,4000"}));
     bool stored = false;
     quietly([&] { stored = c.wells_load_csv(csv); });
     ASSERT_TRUE(stored);
-    VELMORA_SETUP(fs.text_save(csv, {"WellsID,API,Easting,Northing", "1,42-003,1,2", "1,42-004,3,4"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(csv),
+                               {"WellsID,API,Easting,Northing", "1,42-003,1,2", "1,42-004,3,4"}));
     ErrorReporter::instance().resetCount();
     quietly([&] { stored = c.wells_load_csv(csv); });
     EXPECT_FALSE(stored);
@@ -111,27 +115,32 @@ TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)
     QTemporaryDir dir;
     auto& fs = VelmoraFileSystem::instance();
     const std::string root = dir.path().toStdString();
-    VELMORA_SETUP(fs.dir_create(root + "/las/sub"));
-    VELMORA_SETUP(fs.text_save(root + "/wells.csv", {"API,Easting,Northing", "42-001,1000.7,2000.2", "42-009,5,5"}));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/las/sub")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/wells.csv"),
+                               {"API,Easting,Northing", "42-001,1000.7,2000.2", "42-009,5,5"}));
     // Values at or below 40, absent and null cells make no sample.
-    VELMORA_SETUP(fs.text_save(root + "/las/a.las", las("42-001", "DT.US/M  : sonic",
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/las/a.las"), las("42-001", "DT.US/M  : sonic",
                                           {"100 100", "100.5 50", "101 200", "101.5 30", "102 -999.25", "102.5 40"})));
-    VELMORA_SETUP(fs.text_save(root + "/las/b.txt", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100"})));  // two samples only
-    VELMORA_SETUP(fs.text_save(root + "/las/c.las", las("42-001", "DTCO.US/M  : sonic", {"1 100", "2 100", "3 100"})));
-    VELMORA_SETUP(fs.text_save(root + "/las/d.las", las("42-777", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
-    VELMORA_SETUP(fs.text_save(root + "/las/sub/e.las", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/las/b.txt"),
+                               las("42-001", "DT.US/M  : sonic", {"1 100", "2 100"})));  // two samples only
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/las/c.las"),
+                               las("42-001", "DTCO.US/M  : sonic", {"1 100", "2 100", "3 100"})));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/las/d.las"),
+                               las("42-777", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/las/sub/e.las"),
+                               las("42-001", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
     const std::string out = root + "/out.txt";
     quietly([&] { EXPECT_TRUE(WellLogCollection::import_test(root + "/las", root + "/wells.csv", out)); });
     Strings lines;
-    ASSERT_TRUE(fs.text_read(out, lines, true));
+    ASSERT_TRUE(fs.text_read(VelmoraAppData::root_path_of(out), lines, true));
     EXPECT_EQ(lines, (Strings{"42-001,1000,2000,35", "100.00,10000.00", "100.50,20000.00", "101.00,5000.00"}));
 
     // Without an API column: one line, an empty output.
-    VELMORA_SETUP(fs.text_save(root + "/wells.csv", {"Easting,Northing", "1,2"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/wells.csv"), {"Easting,Northing", "1,2"}));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(WellLogCollection::import_test(root + "/las", root + "/wells.csv", out));
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("needs the columns"), std::string::npos);
-    EXPECT_TRUE(fs.file_exists(out));
-    EXPECT_EQ(fs.file_size(out), 0);
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(out)));
+    EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(out)), 0);
 }

@@ -1,6 +1,7 @@
 #include "data/WellLog/welllogmanager.h"
 
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/WellLog/welllogparser.h"
 #include "tests/tools/setup_saves.h"
@@ -29,13 +30,13 @@ TEST(WellLogManager, ScansTheTreeOnceInOrder)
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/root";
     auto& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(root + "/sub"));
-    VELMORA_SETUP(fs.text_save(root + "/A.LAS", las("A")));
-    VELMORA_SETUP(fs.text_save(root + "/.x.las", las("hidden")));
-    VELMORA_SETUP(fs.text_save(root + "/atlas", las("T")));
-    VELMORA_SETUP(fs.text_save(root + "/notes.txt", las("N")));
-    VELMORA_SETUP(fs.text_save(root + "/broken.las", {"~V", "~W"}));
-    VELMORA_SETUP(fs.text_save(root + "/sub/b.Las", las("B")));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/sub")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/A.LAS"), las("A")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/.x.las"), las("hidden")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/atlas"), las("T")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/notes.txt"), las("N")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/broken.las"), {"~V", "~W"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/sub/b.Las"), las("B")));
     // A link back to the root must not make the scan go round.
     ASSERT_TRUE(QFile::link(QString::fromStdString(root), QString::fromStdString(root + "/sub/loop")));
 
@@ -61,7 +62,7 @@ TEST(WellLogManager, ScansTheTreeOnceInOrder)
     EXPECT_EQ(m.Wells->getString(0, 6), "100.0000");
 
     // A rescan of a folder without LAS files discards everything.
-    VELMORA_SETUP(fs.dir_create(dir.path().toStdString() + "/empty"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(dir.path().toStdString() + "/empty")));
     testing::internal::CaptureStdout();
     m.setPath(dir.path().toStdString() + "/empty");
     testing::internal::GetCapturedStdout();

@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -18,7 +19,7 @@ namespace {
 std::string writeLines(const QTemporaryDir& dir, const std::string& name, const Strings& lines)
 {
     const std::string path = dir.path().toStdString() + "/" + name;
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
     return path;
 }
 

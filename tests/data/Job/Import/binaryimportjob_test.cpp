@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -46,10 +47,10 @@ protected:
     void SetUp() override
     {
         m_root = m_dir.path().toStdString() + "/Root";
-        VELMORA_SETUP(fs().dir_create(m_root));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
         m_input = m_dir.path().toStdString() + "/exchange";
-        VELMORA_SETUP(fs().dir_create(m_input));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_input)));
         // Shots 1 and 2 at (1000, 2000) and (1100, 2000), shot 2 killed;
         // stations 10 .. 12 100 m apart from (1000, 2300), station 12 killed.
         writeGeometry("shot.dat", "Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}}, {2});
@@ -79,7 +80,7 @@ protected:
             t.putDouble(row, tc.m_colNorthing, n);
             t.putInt32(row, tc.m_colKilled, std::count(killed.begin(), killed.end(), id) > 0 ? 1 : 0);
         }
-        VELMORA_SETUP(fs().buffer_save_file(m_input + "/" + file, tc.toBuffer(), true));
+        VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_input + "/" + file), tc.toBuffer(), true));
     }
     void writePicks(const std::vector<Pick>& picks)
     {
@@ -89,7 +90,7 @@ protected:
             b->putInt32(station);
             b->putFloat(pick);
         }
-        VELMORA_SETUP(fs().buffer_save_file(m_input + "/pick.dat", b, true));
+        VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_input + "/pick.dat"), b, true));
     }
     std::shared_ptr<DataStore> record(const std::map<std::string, std::string>& values = {})
     {
@@ -139,19 +140,20 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     const std::string folder = dataset("binary_import_Line");
     EXPECT_EQ(job.m_datasetFolder, folder);
     for (const char* entry : {"shot.csv", "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information"})
-        EXPECT_TRUE(fs().file_exists(folder + "/" + entry)) << entry;
-    EXPECT_TRUE(fs().dir_exists(folder + "/DiskTable"));
-    EXPECT_EQ(fs().buffer_read_file(folder + "/coverage.buffer")->getInt32At(0), 93946622);
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/" + entry))) << entry;
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/DiskTable")));
+    EXPECT_EQ(fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/coverage.buffer"))->getInt32At(0),
+              93946622);
 
-    auto info = fs().dataStore_read(folder + "/information");
+    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/information"));
     EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_KRV");
     EXPECT_EQ(info->value_get_int64("TraceCount", -1), 4);
     EXPECT_EQ(info->value_get("Order", ""), "Shot");
     EXPECT_EQ(info->value_get_int("HasSeismic", -1), 0);
     EXPECT_TRUE(info->buffer_exists("ConvexHull"));
 
-    auto stations = fs().table_read(folder + "/station.bin");
-    auto shots = fs().table_read(folder + "/shot.bin");
+    auto stations = fs().table_read(VelmoraAppData::root_path_of(folder + "/station.bin"));
+    auto shots = fs().table_read(VelmoraAppData::root_path_of(folder + "/shot.bin"));
     EXPECT_EQ(cell(*stations, 10, "Fold"), 2);
     EXPECT_EQ(cell(*stations, 10, "PickCount"), 2);
     EXPECT_DOUBLE_EQ(cell(*stations, 10, "MinOffset"), 300.0);
@@ -182,7 +184,7 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     EXPECT_EQ(again.info_get("Result"), "Failed");
     EXPECT_EQ(again.comments(),
               std::vector<std::string>{"BinaryImportJob: the merge \"Line\" exists already in " + m_root});
-    EXPECT_FALSE(fs().dir_exists(dataset("binary_import_v2_Line")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(dataset("binary_import_v2_Line"))));
     EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
 }
 
@@ -197,16 +199,22 @@ TEST_F(BinaryImportTest, AFolderWithoutASurveyIsNothingToDo)
         std::string why;
     };
     const std::vector<Case> cases = {
-        {"no shot.dat", [&] { fs().file_remove(m_input + "/shot.dat"); }, "no shot.dat (or an empty one)"},
-        {"no rec.dat or pick.dat", [&] {
-             fs().file_remove(m_input + "/rec.dat");
-             fs().file_remove(m_input + "/pick.dat");
+        {"no shot.dat", [&] { fs().file_remove(VelmoraAppData::root_path_of(m_input + "/shot.dat")); },
+         "no shot.dat (or an empty one)"},
+        {"no rec.dat or pick.dat",
+         [&] {
+             fs().file_remove(VelmoraAppData::root_path_of(m_input + "/rec.dat"));
+             fs().file_remove(VelmoraAppData::root_path_of(m_input + "/pick.dat"));
          },
          "no rec.dat, pick.dat (or an empty one)"},
         {"an empty pick.dat", [&] { writePicks({}); }, "no pick.dat (or an empty one)"},
-        {"a shot.dat of half a record", [&] { VELMORA_SETUP(fs().text_save(m_input + "/shot.dat", {"90909"})); },
+        {"a shot.dat of half a record",
+         [&] { VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(m_input + "/shot.dat"), {"90909"})); },
          "no whole record in shot.dat"},
-        {"picks of unknown points", [&] { writePicks({{7, 10, 1.0f}, {1, 70, 1.0f}}); },
+        {"picks of unknown points",
+         [&] {
+             writePicks({{7, 10, 1.0f}, {1, 70, 1.0f}});
+         },
          "none of the 2 picks of " + m_input + "/pick.dat names a shot and a station"},
     };
     for (const Case& c : cases) {
@@ -221,8 +229,8 @@ TEST_F(BinaryImportTest, AFolderWithoutASurveyIsNothingToDo)
         ASSERT_EQ(job.comments().size(), 1u);
         EXPECT_EQ(job.comments()[0].rfind("nothing to do: ", 0), 0u) << job.comments()[0];
         EXPECT_NE(job.comments()[0].find(c.why), std::string::npos) << job.comments()[0];
-        EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/Line"));
-        EXPECT_FALSE(fs().dir_exists(dataset("binary_import_Line")));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(dataset("binary_import_Line"))));
         EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty());
     }
 }
@@ -248,7 +256,8 @@ TEST_F(BinaryImportTest, UnitsAndDecimation)
         const std::string merge = "Units" + std::to_string(++n);
         BinaryImportJob job;
         run(job, record({{"leSize", c.size}, {"leDec", c.dec}, {"leMergeName", merge}}));
-        auto info = fs().dataStore_read(dataset("binary_import_" + merge) + "/information");
+        auto info =
+            fs().dataStore_read(VelmoraAppData::root_path_of(dataset("binary_import_" + merge) + "/information"));
         EXPECT_EQ(info->value_get("Units", ""), c.units);
         EXPECT_DOUBLE_EQ(info->value_get_double("WaterVelocity", 0.0), c.water);
         EXPECT_EQ(info->value_get_int64("TraceCount", -1), c.traces);
@@ -266,7 +275,7 @@ TEST_F(BinaryImportTest, TheCoverageIsTheSameForAnyWorkerCount)
         BinaryImportJob job;
         job.m_hardwareThreads = hardware;
         run(job, record({{"leMergeName", "Cover" + std::to_string(hardware)}}));
-        auto b = fs().buffer_read_file(job.m_datasetFolder + "/coverage.buffer");
+        auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(job.m_datasetFolder + "/coverage.buffer"));
         files.emplace_back(b->data(), b->data() + b->length());
     }
     EXPECT_GT(files[0].size(), 100u);
@@ -281,7 +290,7 @@ TEST_F(BinaryImportTest, RefusedRecordsCreateNothingAndFail)
 {
     writePicks({{1, 10, 5.0f}});
     const std::string outside = m_dir.path().toStdString() + "/Unknown";
-    VELMORA_SETUP(fs().dir_create(outside));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(outside)));
     const std::vector<std::map<std::string, std::string>> cases = {
         {{"leMergeName", ""}},
         {{"leMergeName", "../Line"}},
@@ -294,9 +303,9 @@ TEST_F(BinaryImportTest, RefusedRecordsCreateNothingAndFail)
         Reports reports;
         run(job, record(values));
         EXPECT_EQ(job.info_get("Result"), "Failed");
-        EXPECT_FALSE(fs().dir_exists(m_root + "/Datasets"));
-        EXPECT_FALSE(fs().dir_exists(outside + "/Datasets"));
-        EXPECT_FALSE(fs().dir_exists(m_root + "/Merges"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Datasets")));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(outside + "/Datasets")));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges")));
     }
 }
 
@@ -316,14 +325,14 @@ std::shared_ptr<DataStore> childRecord(const std::string& root)
 std::vector<std::string> listed(const std::string& folder)
 {
     std::vector<std::string> names;
-    fs().dir_list(folder, names);
+    fs().dir_list(VelmoraAppData::root_path_of(folder), names);
     return names;
 }
 
 std::vector<std::string> allEntries(const std::string& folder)
 {
     std::vector<std::string> names;
-    fs().dir_entries(folder, names);
+    fs().dir_entries(VelmoraAppData::root_path_of(folder), names);
     return names;
 }
 
@@ -364,7 +373,8 @@ TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
         ASSERT_TRUE(child.crashed) << child.output;
         for (const std::string& merge : listed(m_root + "/Merges")) {
             SCOPED_TRACE(merge);
-            EXPECT_TRUE(fs().file_exists(m_root + "/Merges/" + merge + "/Description.file"));
+            EXPECT_TRUE(
+                fs().file_exists(VelmoraAppData::root_path_of(m_root + "/Merges/" + merge + "/Description.file")));
             Program_Merge opened(merge, m_root, false, -9999);
             ASSERT_EQ(opened.connection_count(), 1);
             EXPECT_EQ(opened.connection(0)->trace_count(), kPicks);
@@ -384,7 +394,7 @@ TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
     // only whole merges and their datasets are left, nothing hidden.
     Reports reports;
     for (const std::string& name : names) {
-        if (fs().dir_exists(m_root + "/Merges/" + name)) continue;
+        if (fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/" + name))) continue;
         BinaryImportJob job;
         run(job, record({{"leMergeName", name}}));
         EXPECT_EQ(job.info_get("Result"), "Success") << name;
@@ -448,7 +458,7 @@ TEST_F(BinaryImportTest, AFullDiskEndsTheImportFailedNamingTheDiskAndLeavesNothi
         SCOPED_TRACE(std::to_string(c.picks) + " picks, " + c.free);
         writeManyPicks(c.picks);
         const std::string small = m_dir.path().toStdString() + "/Small" + std::to_string(c.picks) + c.free;
-        VELMORA_SETUP(fs().dir_create(small));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(small)));
         const auto child =
             runSelf("BinaryImportChild.FindsAFullDisk",
                     {"BIJ_ROOT=" + small, "BIJ_INPUT=" + m_input, "BIJ_MERGE=Full", std::string("BIJ_FREE=") + c.free});

@@ -7,6 +7,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         m_root = m_dir.path().toStdString() + "/Root";
-        VELMORA_SETUP(fs().dir_create(m_root));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
         m_home = m_dir.path().toStdString() + "/Home";
     }
@@ -60,7 +61,7 @@ protected:
     }
     int64_t traces(const std::string& folder)
     {
-        auto info = fs().dataStore_read(folder + "/information");
+        auto info = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/information"));
         return info ? info->value_get_int64("TraceCount", -1) : -1;
     }
     std::string datasets() const { return m_root + "/Datasets"; }
@@ -68,7 +69,7 @@ protected:
     // as "..", names no merge).
     bool merge(const std::string& name) const
     {
-        return path_name_valid(name) && fs().dir_exists(m_root + "/Merges/" + name);
+        return path_name_valid(name) && fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/" + name));
     }
 
     QTemporaryDir m_dir;
@@ -90,7 +91,7 @@ TEST_F(CardovaneImportTest, PicksBecomeADatasetAMergeWithTheTrendAndAnAnnounceme
     const std::string folder = datasets() + "/Velmora_Picks/cardovane_import_Survey";
     EXPECT_EQ(job.m_datasetPath, folder);
     EXPECT_EQ(traces(folder), 200);
-    auto info = fs().dataStore_read(folder + "/information");
+    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/information"));
     EXPECT_EQ(info->value_get("Order", ""), "Shot");
     EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_KRV");
     ASSERT_TRUE(merge("P1"));
@@ -99,7 +100,7 @@ TEST_F(CardovaneImportTest, PicksBecomeADatasetAMergeWithTheTrendAndAnAnnounceme
     EXPECT_EQ(m.connection(0)->trace_count(), 200);
 
     // The trend record, up to its last byte.
-    auto trend = fs().buffer_read_file(m_root + "/Merges/P1/MoveoutTrend");
+    auto trend = fs().buffer_read_file(VelmoraAppData::root_path_of(m_root + "/Merges/P1/MoveoutTrend"));
     ASSERT_TRUE(trend);
     ASSERT_GE(trend->length(), 8u);
     const uint8_t head[8] = {0x0D, 0xFE, 0x52, 0x00, 0xE8, 0x03, 0x00, 0x00};  // 5438989, 1000
@@ -132,9 +133,9 @@ TEST_F(CardovaneImportTest, SeismicImportsKeepSamplesAndSkipSingleTraceGathers)
     run(binary, record());
     EXPECT_EQ(binary.m_datasetPath, datasets() + "/Velmora_Seismic/cardovane_import_Survey");
     EXPECT_EQ(traces(binary.m_datasetPath), 150);
-    auto info = fs().dataStore_read(binary.m_datasetPath + "/information");
+    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(binary.m_datasetPath + "/information"));
     EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_Seismic");
-    EXPECT_TRUE(fs().file_exists(binary.m_datasetPath + "/ShotGathers.data"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(binary.m_datasetPath + "/ShotGathers.data")));
 
     CardovaneDirectImport_Seismic binaryAgain;
     run(binaryAgain, record());
@@ -145,7 +146,7 @@ TEST_F(CardovaneImportTest, SeismicImportsKeepSamplesAndSkipSingleTraceGathers)
         run(sqlite, record({{"m_chk_sqlite", "1"}}));
         EXPECT_EQ(sqlite.info_get("Result"), "Success");
         EXPECT_EQ(sqlite.m_datasetPath, datasets() + "/Sqlite/" + expected);
-        EXPECT_TRUE(fs().file_exists(sqlite.m_datasetPath));
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(sqlite.m_datasetPath)));
         EXPECT_TRUE(merge("P" + std::to_string(m_merges)));
     }
 }
@@ -187,7 +188,7 @@ TEST_F(CardovaneImportTest, PolygonAndOffsetLimits)
         // No trace makes no merge: the import fails and its dataset goes.
         if (c.traces == 0) {
             EXPECT_EQ(job.info_get("Result"), "Failed");
-            EXPECT_FALSE(fs().entry_at(job.m_datasetPath));
+            EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(job.m_datasetPath)));
         } else {
             EXPECT_EQ(traces(job.m_datasetPath), c.traces);
         }
@@ -207,7 +208,7 @@ TEST_F(CardovaneImportTest, ProjectsSortedByStationAreReadByStation)
     p.write();
     CardovaneDirectImport_Picks job;
     run(job, record());
-    auto info = fs().dataStore_read(job.m_datasetPath + "/information");
+    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(job.m_datasetPath + "/information"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value_get("Order", ""), "Station");
     EXPECT_EQ(info->value_get_int64("TraceCount", -1), 200);
@@ -258,7 +259,7 @@ TEST_F(CardovaneImportTest, RefusedOptionsAndUnusableProjectsFail)
             EXPECT_EQ(result, "Failed");
             ASSERT_EQ(comments.size(), 1u);
             EXPECT_NE(comments[0].find(c.comment), std::string::npos) << comments[0];
-            EXPECT_TRUE(path.empty() || !fs().dir_exists(path)) << "no dataset";
+            EXPECT_TRUE(path.empty() || !fs().dir_exists(VelmoraAppData::root_path_of(path))) << "no dataset";
             EXPECT_FALSE(merge(r->value_get("velmora_project", "")) && !r->value_get("velmora_project", "").empty());
         }
     }
@@ -323,7 +324,7 @@ TEST_F(CardovaneImportTest, NamesLeaveRoomForTheNamesMadeOfThem)
         EXPECT_FALSE(merge(mergeName));
         for (const char* kind : {"/Velmora_Picks", "/Velmora_Seismic", "/Sqlite"}) {
             std::vector<std::string> left;
-            fs().dir_entries(datasets() + kind, left);
+            fs().dir_entries(VelmoraAppData::root_path_of(datasets() + kind), left);
             for (const auto& entry : left) EXPECT_EQ(entry.find(project), std::string::npos) << "no dataset";
         }
     }

@@ -1,5 +1,6 @@
 #include "data/Job/Import/gli3dexport_job.h"
 
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -74,7 +75,7 @@ TEST_F(GliExportTest, ShotAndTraceLinesWithTheStoredValuesAndKilledShotsLeftOut)
     // A pick version that no dataset has gives nothing to export: no file
     // of picks that are never set.
     EXPECT_EQ(exported({{"pickName", "Pick_None"}}), "");
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.file("out.gli")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_r.file("out.gli"))));
     EXPECT_EQ(m_result, "Failed");
     EXPECT_EQ(m_comments, (std::vector<std::string>{
                               "nothing to do: no dataset of merge \"Gli\" has the pick column \"Pick_None\""}));
@@ -151,5 +152,5 @@ TEST_F(GliExportTest, UnreachableMergeOrFileFails)
         runJob(job, o);
         EXPECT_EQ(job.info_get("Result"), "Failed");
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.file("never.gli")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_r.file("never.gli"))));
 }

@@ -6,10 +6,12 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/filesystem_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -202,7 +204,7 @@ protected:
     void SetUp() override
     {
         m_root = m_dir.path().toStdString() + "/Root";
-        VELMORA_SETUP(fs().dir_create(m_root));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
     }
     std::string lines(const std::string& name, const std::vector<std::string>& text)
@@ -242,7 +244,9 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
     std::string dataset(const std::string& name) const { return m_root + "/Datasets/Velmora_Picks/" + name; }
-    bool merge(const std::string& name) const { return fs().dir_exists(m_root + "/Merges/" + name); }
+    // By the name's own text: the refused names of the cases below are
+    // looked for too.
+    bool merge(const std::string& name) const { return FileSystemTestPeer::dir_exists(m_root + "/Merges/" + name); }
 
     QTemporaryDir m_dir;
     std::string m_root;
@@ -257,7 +261,7 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     run(job, record({file("a.gli", 5), file("b.gli", 5)}, {{"cmbDatasetMethod", "1"}, {"leIncrement", "1000000"}}));
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.m_datasetFolder, dataset("gli3d_import_X"));
-    auto info = fs().dataStore_read(job.m_datasetFolder + "/information");
+    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(job.m_datasetFolder + "/information"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value_get("Units", ""), "Meters");
     EXPECT_EQ(info->value_get_int64("TraceCount", -1), 8);
@@ -280,7 +284,7 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     EXPECT_EQ(again.info_get("Result"), "Failed");
     EXPECT_EQ(again.comments(),
               std::vector<std::string>{"GliImportJob: the merge \"X\" exists already in " + m_root});
-    EXPECT_FALSE(fs().dir_exists(dataset("gli3d_import_v2_X")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(dataset("gli3d_import_v2_X"))));
 }
 
 // An import whose merge cannot be made (a file stands where the merges
@@ -295,7 +299,7 @@ TEST_F(GliImportTest, AnImportWhoseMergeFailsLeavesNoDataset)
         EXPECT_EQ(job.info_get("Result"), "Failed");
         EXPECT_EQ(job.m_datasetFolder, dataset("gli3d_import_X"));
         std::vector<std::string> left;
-        fs().dir_entries(m_root + "/Datasets/Velmora_Picks", left);
+        fs().dir_entries(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Picks"), left);
         EXPECT_TRUE(left.empty()) << left[0];
     }
     GliImportJob again;
@@ -325,7 +329,7 @@ TEST_F(GliImportTest, UnitsAndBinSizeFollowTheSize)
         }
         GliImportJob job;
         run(job, r);
-        auto info = fs().dataStore_read(job.m_datasetFolder + "/information");
+        auto info = fs().dataStore_read(VelmoraAppData::root_path_of(job.m_datasetFolder + "/information"));
         ASSERT_TRUE(info);
         EXPECT_EQ(info->value_get("Units", ""), c.units);
         EXPECT_TRUE(merge("U" + std::to_string(n)));
@@ -341,7 +345,8 @@ TEST_F(GliImportTest, PerFileModeMakesOneMergePerFile)
     for (const char* name : {"Area_1", "Area_2", "Area_3"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(merge(name));
-        EXPECT_TRUE(fs().file_exists(dataset(std::string("gli3d_import_") + name) + "/information"));
+        EXPECT_TRUE(fs().file_exists(
+            VelmoraAppData::root_path_of(dataset(std::string("gli3d_import_") + name) + "/information")));
     }
     EXPECT_FALSE(merge("Area"));
 }
@@ -395,7 +400,8 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         EXPECT_FALSE(name == "M5" ? merge("M5_2") : merge(name));
         if (c.buildStarted && name != "M5") {
             EXPECT_FALSE(job.m_datasetFolder.empty());
-            EXPECT_FALSE(fs().file_exists(job.m_datasetFolder)) << "a failed build leaves nothing";
+            EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(job.m_datasetFolder)))
+                << "a failed build leaves nothing";
         }
     }
     EXPECT_TRUE(merge("M5_1"));
@@ -466,7 +472,7 @@ TEST_F(GliImportTest, MergeNamesLeaveRoomForTheNamesMadeOfThem)
         EXPECT_EQ(job.comments(), std::vector<std::string>{"GliImportJob: refused merge name: " + std::string(c.why)});
         EXPECT_TRUE(job.m_datasetFolder.empty());
         std::vector<std::string> left;
-        fs().dir_entries(m_root + "/Datasets/Velmora_Picks", left);
+        fs().dir_entries(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Picks"), left);
         for (const auto& entry : left) EXPECT_EQ(entry.find(name), std::string::npos) << "no dataset";
         EXPECT_FALSE(merge(name) || merge(name + "_1"));
     }
@@ -598,7 +604,7 @@ TEST_F(GliImportTest, WhatKilledImportsLeftGoesWithTheNextImport)
         EXPECT_EQ(job.info_get("Result"), "Success") << name;
     }
     std::vector<std::string> left, expected;
-    fs().dir_entries(m_root + "/Datasets/Velmora_Picks", left);
+    fs().dir_entries(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Picks"), left);
     for (const std::string& name : names) expected.push_back("gli3d_import_" + name);
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, expected);

@@ -11,6 +11,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -63,7 +64,7 @@ public:
     PickMergeRoot()
     {
         m_root = m_dir.path().toStdString() + "/Root";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_root));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
     }
     ~PickMergeRoot() { unregisterRoot(m_root); }
@@ -75,16 +76,18 @@ public:
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string input = m_dir.path().toStdString() + "/exchange_" + merge;
-        VELMORA_SETUP(fs.dir_create(input));
-        VELMORA_SETUP(fs.buffer_save_file(input + "/shot.dat", geometryBuffer("Shot", shots), true));
-        VELMORA_SETUP(fs.buffer_save_file(input + "/rec.dat", geometryBuffer("Station", stations), true));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(input)));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/shot.dat"),
+                                          geometryBuffer("Shot", shots), true));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/rec.dat"),
+                                          geometryBuffer("Station", stations), true));
         auto b = std::make_shared<Buffer>(12 * picks.size() + 4);
         for (const auto& [shot, station, pick] : picks) {
             b->putInt32(shot);
             b->putInt32(station);
             b->putFloat(pick);
         }
-        VELMORA_SETUP(fs.buffer_save_file(input + "/pick.dat", b, true));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/pick.dat"), b, true));
         auto r = std::make_shared<DataStore>();
         r->value_set("fsbin", input);
         r->value_set("leSize", "50");
@@ -94,7 +97,8 @@ public:
         testing::internal::CaptureStdout();
         job.launch(r);
         testing::internal::GetCapturedStdout();
-        if (!fs.file_exists(m_root + "/Merges/" + merge + "/Description.file")) return false;
+        if (!fs.file_exists(VelmoraAppData::root_path_of(m_root + "/Merges/" + merge + "/Description.file")))
+            return false;
         // The import renumbers shots and stations from 1000 and carries
         // neither kill flags nor uphole times: set them by point number.
         Program_Merge m(merge, m_root, false, -9999);

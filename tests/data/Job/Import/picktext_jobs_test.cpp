@@ -9,6 +9,7 @@
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/job_test_noop.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -128,7 +129,7 @@ TEST_F(PickTextTest, ExportsWithoutALineWriteNoFileAndHaveNothingToDo)
         const std::string text = c.xyp ? exported({{"pickName", c.pickName}}, PickExport_XYP_Job())
                                        : exported({{"pickName", c.pickName}}, PickExport_LinePointPick_Job());
         EXPECT_EQ(text, "");
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.file("out.txt")));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_r.file("out.txt"))));
         EXPECT_EQ(m_result, "Failed");
         EXPECT_EQ(m_comments, std::vector<std::string>{c.said});
         EXPECT_EQ(reports.lines().size(), 0u);

@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -34,7 +35,7 @@ protected:
     {
         for (const char* name : {"A", "B", "C"}) {
             m_roots.push_back(m_dir.path().toStdString() + "/" + name);
-            VELMORA_SETUP(fs().dir_create(m_roots.back()));
+            VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_roots.back())));
             registerRoot(m_roots.back());
         }
     }
@@ -81,7 +82,8 @@ protected:
         std::vector<std::string> out;
         const std::string folder = m_roots[0] + "/Merges/" + merge + "/DatasetConnections";
         for (const auto& name : filesIn(folder))
-            if (auto c = fs().dataStore_read(folder + "/" + name)) out.push_back(c->value_get("Path", ""));
+            if (auto c = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/" + name)))
+                out.push_back(c->value_get("Path", ""));
         return out;
     }
 
@@ -107,7 +109,8 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
     auto cardovane = std::make_shared<DataStore>();
     cardovane->value_set("Path", m_dir.path().toStdString() + "/Home/RefractionProjects/Survey");
     cardovane->value_set("DatasetMethod", "DatasetMethod_Cardovane");
-    VELMORA_SETUP(fs().dataStore_save(north + "/DatasetConnections/id_5000.connection", cardovane));
+    VELMORA_SETUP(
+        fs().dataStore_save(VelmoraAppData::root_path_of(north + "/DatasetConnections/id_5000.connection"), cardovane));
 
     MessageLog log;
     ProjectMergeJob_Merges job;
@@ -133,10 +136,10 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
 TEST_F(ProjectMergeTest, RecordedPathsAreFoundAgainInTheKnownRoots)
 {
     const std::string moved = "/old/root/Datasets/Velmora_Picks/gli3d_import_X";
-    VELMORA_SETUP(fs().dir_create(m_roots[1] + "/Velmora_Picks/gli3d_import_X"));
-    VELMORA_SETUP(fs().dir_create(m_roots[0] + "/Datasets/gli3d_import_Y"));
-    VELMORA_SETUP(fs().dir_create(m_roots[2] + "/Datasets/gli3d_import_Y"));
-    VELMORA_SETUP(fs().dir_create(m_roots[2] + "/Sqlite"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_roots[1] + "/Velmora_Picks/gli3d_import_X")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_roots[0] + "/Datasets/gli3d_import_Y")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_roots[2] + "/Datasets/gli3d_import_Y")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_roots[2] + "/Sqlite")));
     {
         QFile f(QString::fromStdString(m_roots[2] + "/Sqlite/d.db"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -169,7 +172,7 @@ TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnounceme
     // The dataset moves to root C.
     const std::string from = m_roots[1] + "/Datasets/Velmora_Picks/gli3d_import_East";
     const std::string to = m_roots[2] + "/Velmora_Picks/gli3d_import_East";
-    VELMORA_SETUP(fs().dir_create(m_roots[2] + "/Velmora_Picks"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_roots[2] + "/Velmora_Picks")));
     ASSERT_TRUE(QDir().rename(QString::fromStdString(from), QString::fromStdString(to)));
     ProjectMergeJob_Merges job;
     run(job, record("Moved", {"East," + m_roots[1]}));
@@ -182,7 +185,7 @@ TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnounceme
     Reports reports;
     run(lost, record("Lost", {"East," + m_roots[1]}));
     EXPECT_EQ(lost.info_get("Result"), "Failed");
-    EXPECT_FALSE(fs().dir_exists(m_roots[0] + "/Merges/Lost"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_roots[0] + "/Merges/Lost")));
     EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }).empty());
 
     for (const auto& [name, root] : {std::pair<std::string, std::string>{"", m_roots[0]}, {"a/b", m_roots[0]},
@@ -201,7 +204,7 @@ TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnounceme
 TEST_F(ProjectMergeTest, WithoutAUsableSourceNoMergeIsMadeAndTheRunSaysWhy)
 {
     gliMerge("West", m_roots[1], 4, 40);
-    VELMORA_SETUP(fs().dir_create(m_roots[1] + "/Merges/Hollow"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_roots[1] + "/Merges/Hollow")));
     struct Case {
         const char* name;
         std::vector<std::string> merges;
@@ -232,7 +235,7 @@ TEST_F(ProjectMergeTest, WithoutAUsableSourceNoMergeIsMadeAndTheRunSaysWhy)
         std::string said;
         for (const std::string& comment : job.comments()) said += comment + "\n";
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
-        EXPECT_EQ(fs().dir_exists(m_roots[0] + "/Merges/" + name), built);
+        EXPECT_EQ(fs().dir_exists(VelmoraAppData::root_path_of(m_roots[0] + "/Merges/" + name)), built);
         EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }).size(), built ? 1u : 0u);
     }
 }

@@ -3,6 +3,7 @@
 #include "data/Job/Import/pvo_job.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -25,7 +26,7 @@ std::vector<uint8_t> bytesAt(Buffer& b, uint64_t at, uint64_t n)
 
 std::vector<uint8_t> fileBytes(const std::string& path)
 {
-    auto b = fs().buffer_read_file(path);
+    auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(path));
     return b ? std::vector<uint8_t>(b->data(), b->data() + b->length()) : std::vector<uint8_t>();
 }
 
@@ -95,7 +96,7 @@ TEST_F(PvoGriddedTest, OneCentreIsFittedAndItsFileAndTheIndexHoldTheirRecords)
     EXPECT_NEAR(job.m_largestOffset, 1900.0, 0.1);
     EXPECT_EQ(job.m_batches, std::vector<int32_t>{1});
 
-    auto b = fs().buffer_read_file(folder("G") + "/0_0");
+    auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(folder("G") + "/0_0"));
     ASSERT_TRUE(b) << "the fit of the centre succeeded";
     EXPECT_EQ(bytesAt(*b, 0, 8), (std::vector<uint8_t>{0x46, 0xAB, 0x65, 0x00, 0xE8, 0x03, 0x00, 0x00}));
     b->getInt64();
@@ -116,7 +117,7 @@ TEST_F(PvoGriddedTest, OneCentreIsFittedAndItsFileAndTheIndexHoldTheirRecords)
     EXPECT_NEAR(function[0].second, 2000.0, 200.0);
     EXPECT_FALSE(modelled.empty());
 
-    auto index = fs().buffer_read_file(folder("G") + "/Description.file");
+    auto index = fs().buffer_read_file(VelmoraAppData::root_path_of(folder("G") + "/Description.file"));
     ASSERT_TRUE(index);
     EXPECT_EQ(bytesAt(*index, 0, 8), (std::vector<uint8_t>{0x46, 0xF0, 0x98, 0x00, 0xE8, 0x03, 0x00, 0x00}));
     index->getInt64();
@@ -156,7 +157,7 @@ TEST_F(PvoGriddedTest, FortyCentresRunInBatchesOf33And7)
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.m_centres.size(), 40u);
     EXPECT_EQ(job.m_batches, (std::vector<int32_t>{33, 7}));
-    auto index = fs().buffer_read_file(folder("Forty") + "/Description.file");
+    auto index = fs().buffer_read_file(VelmoraAppData::root_path_of(folder("Forty") + "/Description.file"));
     ASSERT_TRUE(index);
     index->getInt64();
     DataStore description(index, true);
@@ -180,7 +181,7 @@ TEST_F(PvoGriddedTest, AFailedSaveLeavesNoFolderOfFits)
     ASSERT_FALSE(job.comments().empty());
     EXPECT_EQ(job.comments().back().rfind("Could not save " + s_r->mergeFolder("Forty") + "/PVO_Gridded/full/", 0), 0u)
         << job.comments().back();
-    EXPECT_FALSE(fs().dir_exists(s_r->mergeFolder("Forty") + "/PVO_Gridded/full"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(s_r->mergeFolder("Forty") + "/PVO_Gridded/full")));
 }
 
 // Offsets from half the largest one upward: no centre file, an index that
@@ -194,7 +195,8 @@ TEST_F(PvoGriddedTest, CentresWithoutCoverageGetNoFileButStayInTheIndex)
         runJob(job, options("G", {{"le_name", "none"}, {"cmb", "Pick_None"}}));
         EXPECT_EQ(job.info_get("Result"), "Failed");
         EXPECT_EQ(reports.messages().size(), 1u);
-        EXPECT_FALSE(fs().file_exists(s_r->mergeFolder("G") + "/PVO_Gridded/none/Description.file"));
+        EXPECT_FALSE(fs().file_exists(
+            VelmoraAppData::root_path_of(s_r->mergeFolder("G") + "/PVO_Gridded/none/Description.file")));
     }
     {
         const std::string merge = "Far";
@@ -204,8 +206,8 @@ TEST_F(PvoGriddedTest, CentresWithoutCoverageGetNoFileButStayInTheIndex)
         EXPECT_EQ(job.info_get("Result"), "Success");
         EXPECT_EQ(job.m_centres.size(), 1u);
         const std::string out = s_r->mergeFolder(merge) + "/PVO_Gridded/c";
-        EXPECT_FALSE(fs().file_exists(out + "/0_0"));
-        auto index = fs().buffer_read_file(out + "/Description.file");
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(out + "/0_0")));
+        auto index = fs().buffer_read_file(VelmoraAppData::root_path_of(out + "/Description.file"));
         ASSERT_TRUE(index);
         index->getInt64();
         DataStore description(index, true);

@@ -7,6 +7,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -50,7 +51,8 @@ protected:
                                    {"le_bin_time", "5"}});
         for (const auto& [k, v] : values) o->value_set(k, v);
         runJob(job, o);
-        return VelmoraFileSystem::instance().buffer_read_file(m_r.mergeFolder("V") + "/PVO/b.pvo");
+        return VelmoraFileSystem::instance().buffer_read_file(
+            VelmoraAppData::root_path_of(m_r.mergeFolder("V") + "/PVO/b.pvo"));
     }
     PickMergeRoot m_r;
 };
@@ -150,7 +152,8 @@ TEST_F(PvoTest, APickColumnWithoutPicksIsRefusedOnce)
         Reports reports;
         PVO_Job job;
         run({{"cmb", c.column}}, job);
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.mergeFolder("V") + "/PVO/b.pvo"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(m_r.mergeFolder("V") + "/PVO/b.pvo")));
         EXPECT_EQ(job.info_get("Result"), "Failed");
         ASSERT_EQ(reports.messages().size(), 1u);
         EXPECT_TRUE(reports.any(c.cause)) << reports.messages()[0];
@@ -167,7 +170,8 @@ TEST_F(PvoTest, RefusedNamesWriteNothingAndFail)
         run({{"le_name", name}}, job);
         EXPECT_EQ(job.info_get("Result"), "Failed");
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.mergeFolder("V") + "/PVO/.pvo"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_r.mergeFolder("V") + "/PVO/.pvo")));
 }
 
 // Bins of the top of their ranges, or of half the largest offset, are
@@ -190,7 +194,8 @@ TEST_F(PvoTest, AHistogramLargerThanARunMayMakeIsRefusedWithItsFigures)
         const auto comments = job.comments();
         ASSERT_FALSE(comments.empty());
         EXPECT_NE(comments.back().find(c.told), std::string::npos) << comments.back();
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.mergeFolder("V") + "/PVO/b.pvo"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(m_r.mergeFolder("V") + "/PVO/b.pvo")));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
@@ -44,8 +45,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_root = m_dir.path().toStdString() + "/Root";
-        VELMORA_SETUP(fs().dir_create(m_root));
-        VELMORA_SETUP(fs().dir_create(input()));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(input())));
         registerRoot(m_root);
         m_dictionary = writeDictionary(input() + "/survey.dict");
     }
@@ -96,11 +97,11 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sqlite ? "sqlite" : "binary");
         m_root = m_dir.path().toStdString() + (c.sqlite ? "/RootS" : "/RootB");
-        VELMORA_SETUP(fs().dir_create(m_root));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
         std::vector<std::string> names = files(2);
         const std::string junk = input() + "/notes.sgy";
-        VELMORA_SETUP(fs().text_save(junk, {"not a SEG-Y file"}));
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(junk), {"not a SEG-Y file"}));
         names.insert(names.begin() + 1, junk);
         auto record = importRecord(m_root, names, m_dictionary);
         if (c.sqlite) record->value_set("radMethodSqlite", "1");
@@ -121,16 +122,16 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
         if (!c.sqlite) {
             EXPECT_EQ(linesOf(m_root + c.first + "/segy_files.txt"), names);
         }
-        EXPECT_TRUE(fs().dir_exists(m_root + "/Merges/Line"));
+        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
         EXPECT_EQ(traceCountOf("Line"), 24);
         EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
 
-        ASSERT_TRUE(fs().dir_remove(m_root + "/Merges/Line"));
+        ASSERT_TRUE(fs().dir_remove(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
         SegyImportHDF5 again;
         run(again, importRecord(m_root, names, m_dictionary, {{"radMethodSqlite", c.sqlite ? "1" : "0"}}));
         EXPECT_EQ(again.info_get("Result"), "Success");
         EXPECT_EQ(again.m_datasetPath, m_root + c.second);
-        EXPECT_TRUE(fs().file_exists(m_root + c.second));
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(m_root + c.second)));
         EXPECT_EQ(traceCountOf("Line"), 24);
     }
 }
@@ -182,7 +183,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     const auto dictionaryWith = [&](const std::string& name, const std::string& line) {
         std::vector<std::string> lines = linesOf(m_dictionary);
         lines.push_back(line);
-        VELMORA_SETUP(fs().text_save(input() + "/" + name, lines));
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(input() + "/" + name), lines));
         return input() + "/" + name;
     };
     const auto dictionaryWithout = [&](const std::string& name, const char* table, const char* column) {
@@ -273,7 +274,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         m_root = m_dir.path().toStdString() + "/Case" + std::to_string(++n);
-        VELMORA_SETUP(fs().dir_create(m_root));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
         std::vector<std::string> connections;
         if (c.existingMerge) {
@@ -302,17 +303,17 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
             EXPECT_EQ(filesIn(m_root + "/Merges/Line/DatasetConnections"), connections);
             EXPECT_EQ(traceCountOf("Line"), c.traces);
             std::vector<std::string> datasets;
-            fs().dir_list(m_root + "/Datasets/Velmora_Seismic", datasets);
+            fs().dir_list(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic"), datasets);
             EXPECT_EQ(datasets, std::vector<std::string>{"segy_import_Line"});
         } else {
             // A refused file makes nothing; an import that kept nothing
             // leaves at most its empty storage folder.
             EXPECT_TRUE(announced.empty());
             std::vector<std::string> datasets;
-            fs().dir_list(m_root + "/Datasets/Velmora_Seismic", datasets);
+            fs().dir_list(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic"), datasets);
             EXPECT_TRUE(datasets.empty());
-            EXPECT_EQ(fs().dir_exists(m_root + "/Datasets"), !c.values.empty());
-            EXPECT_FALSE(fs().dir_exists(m_root + "/Merges"));
+            EXPECT_EQ(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Datasets")), !c.values.empty());
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges")));
         }
     }
 }
@@ -337,7 +338,8 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
             const std::string name = "Line_file_" + std::to_string(i);
             expected.insert(name);
             EXPECT_EQ(traceCountOf(name), 6) << name;
-            EXPECT_TRUE(fs().dir_exists(m_root + "/Datasets/Velmora_Seismic/segy_import_" + name));
+            EXPECT_TRUE(fs().dir_exists(
+                VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic/segy_import_" + name)));
         }
         EXPECT_EQ(announced, expected);
         std::vector<std::string> steps;
@@ -356,7 +358,7 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
         Program_Merge merge("All", m_root, false, -9999);
         EXPECT_EQ(merge.connection_count(), 7);
         EXPECT_EQ(traceCountOf("All"), 42);
-        EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/All_file_1"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/All_file_1")));
         EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
     }
 }
@@ -375,12 +377,12 @@ TEST_F(SegyImportTest, PerFileMergesSkipRefusedFilesAndTakenNames)
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(traceCountOf("Line_file_1"), 6);
     EXPECT_EQ(traceCountOf("Line_file_3"), 6);
-    EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/Line_file_2"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line_file_2")));
     EXPECT_EQ(job.comments(), std::vector<std::string>{"SegyImportHDF5: refused 1 of 3 SEG-Y files: " + missing +
                                                         " (no such file)"});
 
     std::vector<std::string> before;
-    fs().dir_list(m_root + "/Datasets/Velmora_Seismic", before);
+    fs().dir_list(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic"), before);
     SegyImportHDF5 again;
     Reports reports;
     run(again, importRecord(m_root, {names[0], names[2]}, m_dictionary, perFile));
@@ -388,7 +390,7 @@ TEST_F(SegyImportTest, PerFileMergesSkipRefusedFilesAndTakenNames)
     EXPECT_EQ(reports.messages(), std::vector<std::string>{"SegyImportHDF5: the merge \"Line_file_1\" exists already in " +
                                                            m_root});
     std::vector<std::string> after;
-    fs().dir_list(m_root + "/Datasets/Velmora_Seismic", after);
+    fs().dir_list(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic"), after);
     EXPECT_EQ(after, before);
 }
 
@@ -397,7 +399,7 @@ TEST_F(SegyImportTest, RefusedRecordsCreateNothingAndFail)
 {
     const std::vector<std::string> names = files(1);
     const std::string outside = m_dir.path().toStdString() + "/Unknown";
-    VELMORA_SETUP(fs().dir_create(outside));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(outside)));
     struct Case {
         const char* label;
         std::map<std::string, std::string> values;
@@ -426,8 +428,8 @@ TEST_F(SegyImportTest, RefusedRecordsCreateNothingAndFail)
         if (c.missing) record->value_remove(c.missing);
         const std::string out = run(job, record);
         EXPECT_EQ(job.info_get("Result"), "Failed");
-        EXPECT_FALSE(fs().dir_exists(c.root + "/Datasets")) << out;
-        EXPECT_FALSE(fs().dir_exists(c.root + "/Merges"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(c.root + "/Datasets"))) << out;
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(c.root + "/Merges")));
         if (c.missing)
             EXPECT_EQ(job.comments(),
                       std::vector<std::string>{std::string("SegyImportHDF5: the record names no ") + c.missing});
@@ -491,7 +493,7 @@ TEST_F(SegyImportTest, ANameIsRefusedUpFrontWithItsReasonOrItImports)
         ASSERT_FALSE(comments.empty());
         EXPECT_NE(comments.back().find(c.refusal), std::string::npos) << comments.back();
         std::vector<std::string> datasets, made;
-        fs().dir_entries(m_root + "/Datasets/Velmora_Seismic", datasets);
+        fs().dir_entries(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic"), datasets);
         for (const std::string& d : datasets)
             if (d.find(c.name) != std::string::npos) made.push_back(d);
         EXPECT_TRUE(made.empty()) << "nothing is made";
@@ -510,7 +512,7 @@ TEST(SegyImportChild, IsKilledAtItsMoment)
     const std::string moment = std::getenv("IMPORT_MOMENT");
     std::shared_ptr<Dataset_Builder> b;
     if (std::string(std::getenv("IMPORT_METHOD")) == "sqlite") {
-        VELMORA_SETUP(fs().dir_create(root + "/Datasets/Sqlite"));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root + "/Datasets/Sqlite")));
         b = std::make_shared<Dataset_Builder_SQLite>(0, 0, 25.0, root + "/Datasets/Sqlite/segy_import_Line.db", "Shot",
                                                      "Meters", true, 100.0);
     } else {
@@ -550,7 +552,7 @@ TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
         const bool sqlite = std::string(c.method) == "sqlite";
         SCOPED_TRACE(std::string(c.moment) + " " + c.method);
         m_root = m_dir.path().toStdString() + "/Killed_" + c.moment + "_" + c.method;
-        VELMORA_SETUP(fs().dir_create(m_root));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
         const auto child = runSelf("SegyImportChild.IsKilledAtItsMoment",
                                    {"IMPORT_ROOT=" + m_root, std::string("IMPORT_MOMENT=") + c.moment,
@@ -559,7 +561,7 @@ TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
         const std::string datasets = m_root + (sqlite ? "/Datasets/Sqlite" : "/Datasets/Velmora_Seismic");
         // The lock is the build's claim's, beside the dataset.
         std::vector<std::string> left;
-        fs().dir_entries(datasets, left);
+        fs().dir_entries(VelmoraAppData::root_path_of(datasets), left);
         ASSERT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& e) {
             return BuildClaim::claim_entry(e) && string_ends_with(e, BuildClaim::kLockSuffix);
         })) << "left by the killed build";
@@ -571,11 +573,12 @@ TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
         ASSERT_EQ(job.info_get("Result"), "Success") << out;
         EXPECT_EQ(job.m_datasetPath, datasets + "/" + c.rerunDataset);
         std::vector<std::string> entries;
-        fs().dir_entries(datasets, entries);
+        fs().dir_entries(VelmoraAppData::root_path_of(datasets), entries);
         EXPECT_FALSE(entries.empty());
         for (const std::string& entry : entries) {
             EXPECT_TRUE(MergeBuilder_SeismicDataset::dataset_connected(m_root, datasets + "/" + entry)) << entry;
-            EXPECT_FALSE(fs().file_exists(datasets + "/" + entry + "/build_lock")) << entry;
+            EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(datasets + "/" + entry + "/build_lock")))
+                << entry;
         }
         EXPECT_EQ(traceCountOf("Line"), 12);
     }
@@ -602,14 +605,14 @@ TEST_F(SegyImportTest, AnImportWhoseMergeFailsLeavesNoDataset)
             EXPECT_EQ(job.info_get("Result"), "Failed") << out;
             EXPECT_EQ(job.m_datasetPath, dataset);
             std::vector<std::string> left;
-            fs().dir_entries(datasets, left);
+            fs().dir_entries(VelmoraAppData::root_path_of(datasets), left);
             EXPECT_TRUE(left.empty()) << left[0];
         }
         SegyImportHDF5 again;
         const std::string out = run(again, record());
         EXPECT_EQ(again.info_get("Result"), "Success") << out;
         EXPECT_EQ(again.m_datasetPath, dataset);
-        fs().dir_remove_within(m_root, m_root + "/Merges");
+        fs().dir_remove_within(VelmoraAppData::root_path_of(m_root), VelmoraAppData::root_path_of(m_root + "/Merges"));
     }
 }
 
@@ -773,7 +776,7 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         m_root = m_dir.path().toStdString() + "/Case" + std::to_string(++n);
-        VELMORA_SETUP(fs().dir_create(m_root));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
         MessageLog log;
         Reports reports;
@@ -790,7 +793,7 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
         EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), holds)) << out;
         const auto announced = log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); });
         std::vector<std::string> datasets;
-        fs().dir_list(m_root + "/Datasets/Velmora_Seismic", datasets);
+        fs().dir_list(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic"), datasets);
         if (c.result == "Success") {
             EXPECT_EQ(announced.size(), 1u);
             EXPECT_EQ(traceCountOf("Line"), c.traces);
@@ -799,7 +802,7 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
             EXPECT_FALSE(reports.messages().empty());
             EXPECT_TRUE(announced.empty());
             EXPECT_TRUE(datasets.empty());
-            EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/Line"));
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -101,7 +102,8 @@ TEST_F(Synthetic2DTest, LinesOfShotsAndPicksRepeatForFixedSeeds)
     EXPECT_EQ(shots, 13);
     EXPECT_EQ(traces, job.m_totalTraces / 2);
     EXPECT_LT(traces, 13) << "some shots have no receiver in reach";
-    const int64_t seismic = fs().file_size(m_fs + "/two/seismic_1.sgy") + fs().file_size(m_fs + "/two/seismic_2.sgy");
+    const int64_t seismic = fs().file_size(VelmoraAppData::root_path_of(m_fs + "/two/seismic_1.sgy")) +
+                            fs().file_size(VelmoraAppData::root_path_of(m_fs + "/two/seismic_2.sgy"));
     EXPECT_EQ(seismic, 2 * 3600 + job.m_totalTraces * (240 + 3200));
 
     const std::string first = textOf(m_fs + "/two/line_1.gli"), sgy = textOf(m_fs + "/two/seismic_2.sgy");
@@ -112,7 +114,7 @@ TEST_F(Synthetic2DTest, LinesOfShotsAndPicksRepeatForFixedSeeds)
     SyntheticExport_2D other;
     run({}, other, 99);
     EXPECT_FALSE(textOf(m_fs + "/two/line_1.gli") == first) << "other seeds, other lines";
-    EXPECT_FALSE(fs().file_exists(m_fs + "/two/seismic_3.sgy"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/two/seismic_3.sgy")));
 }
 
 TEST_F(Synthetic2DTest, OrthogonalLinesFollowTheOrientation)
@@ -134,7 +136,7 @@ TEST_F(Synthetic2DTest, RefusedRunsFail)
         SyntheticExport_2D job;
         run(values, job);
         EXPECT_EQ(job.info_get("Result"), "Failed");
-        EXPECT_FALSE(fs().file_exists(m_fs + "/two/line_0.gli"));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/two/line_0.gli")));
     }
 }
 
@@ -142,8 +144,8 @@ TEST_F(Synthetic2DTest, RefusedRunsFail)
 // lines before it, whole, must not stay behind as a smaller survey.
 TEST_F(Synthetic2DTest, ALineThatCannotLandLeavesNoFileOfTheOthers)
 {
-    VELMORA_SETUP(fs().dir_create(m_fs + "/two"));
-    VELMORA_SETUP(fs().dir_create(m_fs + "/two/line_1.gli"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_fs + "/two")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_fs + "/two/line_1.gli")));
     SyntheticExport_2D job;
     run({{"chkSegy", "1"}}, job);
     EXPECT_EQ(job.info_get("Result"), "Failed");

@@ -13,6 +13,7 @@
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -93,12 +94,12 @@ TEST_F(SyntheticExportTest, DefaultSurveyWritesItsFilesAndRepeatsThemExactly)
     EXPECT_EQ(job.m_totalPicks, 794880);
     EXPECT_EQ(job.m_totalTraces, 0);
     const std::string out = m_fs + "/syn";
-    EXPECT_EQ(fs().file_size(out + "/shot.dat"), 110160);
-    EXPECT_EQ(fs().file_size(out + "/rec.dat"), 110592);
-    EXPECT_EQ(fs().file_size(out + "/pick.dat"), 9538560);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(out + "/shot.dat")), 110160);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(out + "/rec.dat")), 110592);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(out + "/pick.dat")), 9538560);
     const std::string gli = textOf(m_fs + "/syn_1.gli");
     EXPECT_EQ(gli.rfind("shot 1000 10012.500000 10012.500000 1498.050839 0 0\ntrace 1000 ", 0), 0u) << gli.substr(0, 200);
-    EXPECT_FALSE(fs().file_exists(out + "/seismic_pp.sgy"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(out + "/seismic_pp.sgy")));
 
     const std::string shots = textOf(out + "/shot.dat"), picks = textOf(out + "/pick.dat");
     SyntheticExport again;
@@ -120,15 +121,17 @@ TEST_F(SyntheticExportTest, ChunksAndSeismicOutputs)
     EXPECT_EQ(job.info_get("Result"), "Success");
     for (const char* f : {"/syn_1/shot.dat", "/syn_2/rec.dat", "/syn_2/pick.dat", "/syn/seismic_1_of_2_pp.sgy",
                           "/syn/seismic_2_of_2_psv.sgy", "/syn_1.gli", "/syn_2.gli"})
-        EXPECT_TRUE(fs().file_exists(m_fs + f)) << f;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + f))) << f;
     EXPECT_EQ(job.m_totalTraces, 2 * job.m_totalPicks);
-    const int64_t picks = (fs().file_size(m_fs + "/syn_1/pick.dat") + fs().file_size(m_fs + "/syn_2/pick.dat")) / 12;
+    const int64_t pickBytes = fs().file_size(VelmoraAppData::root_path_of(m_fs + "/syn_1/pick.dat")) +
+                              fs().file_size(VelmoraAppData::root_path_of(m_fs + "/syn_2/pick.dat"));
+    const int64_t picks = pickBytes / 12;
     EXPECT_EQ(picks, job.m_totalPicks);
-    auto second = fs().buffer_read_file(m_fs + "/syn_2/shot.dat");
-    auto first = fs().buffer_read_file(m_fs + "/syn_1/shot.dat");
+    auto second = fs().buffer_read_file(VelmoraAppData::root_path_of(m_fs + "/syn_2/shot.dat"));
+    auto first = fs().buffer_read_file(VelmoraAppData::root_path_of(m_fs + "/syn_1/shot.dat"));
     EXPECT_EQ(second->getInt32At(4), 1000 + static_cast<int32_t>(first->length() / 72)) << "shot IDs run on";
     // 400 samples of 4 bytes behind each 240-byte header.
-    const int64_t pp = fs().file_size(m_fs + "/syn/seismic_1_of_2_pp.sgy") - 3600;
+    const int64_t pp = fs().file_size(VelmoraAppData::root_path_of(m_fs + "/syn/seismic_1_of_2_pp.sgy")) - 3600;
     EXPECT_EQ(pp % (240 + 1600), 0);
     const std::string seismic = textOf(m_fs + "/syn/seismic_2_of_2_psv.sgy");
     SyntheticExport again;
@@ -138,7 +141,8 @@ TEST_F(SyntheticExportTest, ChunksAndSeismicOutputs)
 
 TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
 {
-    VELMORA_SETUP(fs().dir_create(m_fs + "/syn_1.gli"));  // the GLI file cannot be moved into place
+    // The GLI file cannot be moved into place.
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_fs + "/syn_1.gli")));
     const std::vector<std::map<std::string, std::string>> cases = {
         {{"fs", m_fs + "/missing"}},
         {{"leName", "s"}},
@@ -152,9 +156,10 @@ TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
         SyntheticExport job;
         run(values, job);
         EXPECT_EQ(job.info_get("Result"), "Failed");
-        EXPECT_FALSE(fs().file_exists(m_fs + "/syn/shot.dat"));
-        EXPECT_FALSE(fs().file_exists(m_fs + "/syn/pick.dat.partial"));
-        EXPECT_FALSE(fs().file_exists(m_fs + "/syn_1.gli.partial")) << "a failed run removes its temporaries";
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/syn/shot.dat")));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/syn/pick.dat.partial")));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/syn_1.gli.partial")))
+            << "a failed run removes its temporaries";
     }
 }
 
@@ -162,7 +167,7 @@ TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
 // first chunk, whole, must not stay behind as a smaller survey.
 TEST_F(SyntheticExportTest, AChunkThatCannotLandLeavesNoFileOfTheOthers)
 {
-    VELMORA_SETUP(fs().dir_create(m_fs + "/syn_2.gli"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_fs + "/syn_2.gli")));
     SyntheticExport job;
     run({{"leWidth", "2"}, {"leHeight", "2"}, {"leChunks", "2"}, {"segy", "1"}, {"chkGLI", "1"},
          {"leActiveLines", "4"}, {"leActiveChannelsPerLine", "40"}, {"leDigi", "8"}},
@@ -170,7 +175,7 @@ TEST_F(SyntheticExportTest, AChunkThatCannotLandLeavesNoFileOfTheOthers)
     EXPECT_EQ(job.info_get("Result"), "Failed");
     for (const char* folder : {"/syn", "/syn_1", "/syn_2"})
         EXPECT_TRUE(filesIn(m_fs + folder).empty()) << folder << ": " << joined(filesIn(m_fs + folder));
-    EXPECT_FALSE(fs().file_exists(m_fs + "/syn_1.gli"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/syn_1.gli")));
 }
 
 // A level V0 + kZ survey imported by the binary import: every shot, station
@@ -181,8 +186,8 @@ TEST_F(SyntheticExportTest, AV0kZSurveyImportsWithTheAnalyticPicks)
     run({{"leWidth", "2"}, {"leHeight", "2"}, {"v0kz", "1"}, {"rad_surface", "2"}, {"leV0", "1500"}, {"leK", "0.5"}},
         job);
     ASSERT_EQ(job.info_get("Result"), "Success");
-    const int64_t shots = fs().file_size(m_fs + "/syn/shot.dat") / 72;
-    const int64_t stations = fs().file_size(m_fs + "/syn/rec.dat") / 72;
+    const int64_t shots = fs().file_size(VelmoraAppData::root_path_of(m_fs + "/syn/shot.dat")) / 72;
+    const int64_t stations = fs().file_size(VelmoraAppData::root_path_of(m_fs + "/syn/rec.dat")) / 72;
 
     PickMergeRoot root;
     auto r = std::make_shared<DataStore>();
@@ -258,13 +263,13 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
     for (const int us : {0, 20000, 60000, 120000, 250000, 10000000}) {
         SCOPED_TRACE("killed after " + std::to_string(us) + " us");
         const std::string folder = m_fs + "/k" + std::to_string(us);
-        VELMORA_SETUP(fs().dir_create(folder));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
         const auto child = runSelf("SyntheticExportChild.IsKilled",
                                    {"SYN_FS=" + folder, "SYN_KILL_US=" + std::to_string(us)});
         ASSERT_TRUE(child.crashed) << child.output;
         int present = 0;
         for (const char* f : kSurveyFiles) {
-            if (!fs().file_exists(folder + f)) continue;
+            if (!fs().file_exists(VelmoraAppData::root_path_of(folder + f))) continue;
             ++present;
             EXPECT_TRUE(textOf(folder + f) == reference[f]) << f << " is not the whole file";
         }
@@ -274,12 +279,12 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
         // after the kill (the job monitor's) takes it.
         if (present == 0) {
             std::vector<std::string> left;
-            fs().dir_entries(folder + "/syn", left);
-            EXPECT_TRUE(!fs().entry_at(folder + "/syn") ||
+            fs().dir_entries(VelmoraAppData::root_path_of(folder + "/syn"), left);
+            EXPECT_TRUE(!fs().entry_at(VelmoraAppData::root_path_of(folder + "/syn")) ||
                         PendingFiles::left_by_stopped_run(folder, "syn", folder + "/syn"))
                 << joined(left) << "; the list: " << textOf(folder + "/.syn" + PendingFiles::kClaimSuffix);
             PendingFiles::sweep(folder);
-            fs().dir_entries(folder, left);
+            fs().dir_entries(VelmoraAppData::root_path_of(folder), left);
             EXPECT_TRUE(left.empty()) << joined(left);
         }
 
@@ -303,7 +308,7 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
         // Each round's survey goes once checked: copies of this test run
         // side by side would otherwise fill a small temporary volume, and
         // their runs would end "Failed" for the full disk.
-        fs().dir_remove_within(m_fs, folder);
+        fs().dir_remove_within(VelmoraAppData::root_path_of(m_fs), VelmoraAppData::root_path_of(folder));
     }
     EXPECT_GE(wholeRuns, 1) << "the run killed after its end left every file";
 }
@@ -400,7 +405,7 @@ TEST_F(SyntheticExportTest, SurveysBeyondWhatARunMayDoAreRefusedWithTheirCounts)
         const auto comments = job->comments();
         ASSERT_FALSE(comments.empty());
         EXPECT_NE(comments.back().find(c.told), std::string::npos) << comments.back();
-        EXPECT_FALSE(fs().dir_exists(m_fs + "/syn")) << "a refused run makes no folder";
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_fs + "/syn"))) << "a refused run makes no folder";
     }
 }
 
@@ -436,7 +441,7 @@ TEST_F(SyntheticExportTest, WorkThatCannotFitInMemoryIsRefusedWithItsSize)
         const MemoryCase& c = cases[i];
         SCOPED_TRACE(c.name);
         const std::string folder = m_fs + "/case" + std::to_string(i);
-        VELMORA_SETUP(fs().dir_create(folder));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
         const auto child =
             runSelf("SyntheticMemoryChild.Run", {"MEMORY_CASE=" + std::to_string(i), "MEMORY_FS=" + folder});
         ASSERT_FALSE(child.crashed) << child.output;
@@ -447,7 +452,8 @@ TEST_F(SyntheticExportTest, WorkThatCannotFitInMemoryIsRefusedWithItsSize)
             ASSERT_NE(at, std::string::npos) << child.output;
             EXPECT_NE(child.output.find(" GB of memory, more than the ", at), std::string::npos) << child.output;
             EXPECT_TRUE(filesIn(folder).empty()) << joined(filesIn(folder));
-            EXPECT_FALSE(fs().dir_exists(folder + "/syn")) << "a refused run makes no folder";
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/syn")))
+                << "a refused run makes no folder";
         } else {
             EXPECT_NE(child.output.find("result: Success\n"), std::string::npos) << child.output;
         }
@@ -459,7 +465,7 @@ TEST_F(SyntheticExportTest, WorkThatCannotFitInMemoryIsRefusedWithItsSize)
 // the other run's files; the 2-D generator shares the claim of the name.
 TEST_F(SyntheticExportTest, ARunOfANameBeingWrittenIsRefusedAndSaysWhy)
 {
-    VELMORA_SETUP(fs().dir_create(m_fs + "/syn"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_fs + "/syn")));
     PendingFiles running(m_fs, "syn");
     std::string refusal;
     ASSERT_TRUE(running.claim(refusal)) << refusal;
@@ -479,7 +485,7 @@ TEST_F(SyntheticExportTest, ARunOfANameBeingWrittenIsRefusedAndSaysWhy)
             << comments[0];
     }
     EXPECT_EQ(textOf(half.path()), "half a survey\n");
-    EXPECT_FALSE(fs().file_exists(m_fs + "/syn/seismic_pp.sgy"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/syn/seismic_pp.sgy")));
     std::string failed;
     ASSERT_TRUE(running.commit(failed)) << failed;
     EXPECT_EQ(textOf(m_fs + "/syn/seismic_pp.sgy"), "half a survey\n");

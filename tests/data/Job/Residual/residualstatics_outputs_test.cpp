@@ -4,6 +4,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Job/Residual/residual_job.h"
 #include "tests/tools/testsupport.h"
@@ -32,7 +33,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 std::vector<std::string> lines(const std::string& path)
 {
     std::vector<std::string> l;
-    fs().text_read(path, l, true);
+    fs().text_read(VelmoraAppData::root_path_of(path), l, true);
     return l;
 }
 
@@ -126,7 +127,7 @@ TEST_F(OutputsTest, RunLeavesTablesHistoriesAndFiveStacksThatSegyioReads)
          {"/grid.data", "/grid.csv", "/station_initial.csv", "/shot_initial.csv", "/shot.patterns",
           "/station.patterns", "/final_station.csv", "/final_shot.csv", "/station.txt", "/shot.txt",
           "/xcorr_error_history.txt", "/pilot_error_history.txt", "/history.txt", "/dictionary_stack.segy_csv"})
-        EXPECT_TRUE(fs().file_exists(out(name))) << name;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(out(name)))) << name;
     EXPECT_EQ(lines(out("/grid.csv")).size(), 4u);
     EXPECT_EQ(bytes(out("/pilot_error_history.txt")), "");
 
@@ -211,9 +212,9 @@ TEST_F(OutputsTest, AStaticsTableThatCannotBeWrittenIsReportedOnceAndFailsTheRun
     EXPECT_EQ(j->info_get("Result"), "Failed");
     const auto messages = reports.messages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "cannot write " + out("/shot.txt")), 1);
-    EXPECT_TRUE(fs().file_exists(out("/station.txt")));
-    EXPECT_TRUE(fs().file_exists(out("/history.txt")));
-    EXPECT_TRUE(fs().file_exists(out("/stack_pilot_all.sgy")));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(out("/station.txt"))));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(out("/history.txt"))));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(out("/stack_pilot_all.sgy"))));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ void setShotStatics(ResidualStatics_Segy& j, int k, const std::vector<double>& v
 TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing)
 {
     CmpManager_Binary store;
-    ASSERT_TRUE(fs().dir_exists(store.Folder));
+    ASSERT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(store.Folder)));
     EXPECT_EQ(store.Folder.rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/temp_", 0), 0u);
     store.FlushThreshold = 1000;
     std::map<std::pair<int64_t, int64_t>, float> firsts;
@@ -122,11 +122,12 @@ TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing
         store.store(b / 3, b % 3, g);
         firsts[{b / 3, b % 3}] = float(b * 10);
         // Each write exceeds the batch by one gather at most.
-        EXPECT_LE(fs().file_size(store.GathersFile), store.TotalBytes);
+        EXPECT_LE(fs().file_size(VelmoraAppData::root_path_of(store.GathersFile)), store.TotalBytes);
     }
-    EXPECT_GT(fs().file_size(store.GathersFile), 0) << "batches above the threshold are written at once";
+    EXPECT_GT(fs().file_size(VelmoraAppData::root_path_of(store.GathersFile)), 0)
+        << "batches above the threshold are written at once";
     store.flush();
-    EXPECT_EQ(fs().file_size(store.GathersFile), store.TotalBytes);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(store.GathersFile)), store.TotalBytes);
 
     auto buffer = std::make_shared<Buffer>(10);
     for (const auto& [bin, first] : firsts) {
@@ -139,7 +140,7 @@ TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing
     EXPECT_EQ(store.read(7, 7, buffer), 0);
     const std::string folder = store.Folder;
     store.remove();
-    EXPECT_FALSE(fs().dir_exists(folder));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder)));
 }
 
 TEST_F(ResidualTest, PreparedGathersAreWindowedResampledTaperedAndRecordPatterns)
@@ -203,9 +204,9 @@ TEST_F(ResidualTest, SetupRefusesWhatCannotRunWithOneReportAndNothingWritten)
                                 [&](const std::string& m) { return m.find(c.report) != std::string::npos; }),
                   1);
         EXPECT_EQ(j->info_get("Result"), "Failed");
-        EXPECT_FALSE(fs().dir_exists(path("out"))) << "nothing is written";
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(path("out")))) << "nothing is written";
         if (j->PreparedGathers) {
-            EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(j->PreparedGathers->Folder)));
         }
     }
     // A file whose bin (1, 1) comes back after (1, 2): its reads would give
@@ -220,11 +221,11 @@ TEST_F(ResidualTest, SetupRefusesWhatCannotRunWithOneReportAndNothingWritten)
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_TRUE(reports.any("are not next to each other in the file"));
         EXPECT_EQ(j->info_get("Result"), "Failed");
-        EXPECT_FALSE(fs().dir_exists(path("out")));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(path("out"))));
         writeSurvey(m_segy, m_dictionary, surveyTraces());
     }
     // An output folder that cannot be made: a file stands in its place.
-    ASSERT_TRUE(fs().text_save(path("blocked"), {"x"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(path("blocked")), {"x"}));
     auto j = job(options({{"outpath", path("blocked")}}));
     Reports reports;
     testing::internal::CaptureStdout();
@@ -410,12 +411,12 @@ TEST_F(ResidualTest, PilotPicksMeasureTheShiftAgainstTheBinStack)
     // goes with it, so passes leave no folders behind.
     const std::string scratch = VelmoraAppData::instance().velmoraPath() + "/ScratchDisk";
     std::vector<std::string> before, after;
-    fs().dir_list(scratch, before);
+    fs().dir_list(VelmoraAppData::root_path_of(scratch), before);
     w.Stacks[CMPRS_Base::rss_pilot_all]->set_trace(0, 0, trace0->m_data);
     testing::internal::CaptureStdout();
     w.prepare_pilot_picks();
     testing::internal::GetCapturedStdout();
-    fs().dir_list(scratch, after);
+    fs().dir_list(VelmoraAppData::root_path_of(scratch), after);
     EXPECT_EQ(after, before);
     EXPECT_NEAR(w.PilotPicks->getFloat(0, col("Pick")), 0.0f, 1e-3);
     EXPECT_NEAR(w.PilotPicks->getFloat(0, col("Weight")), 1.0f, 1e-4);
@@ -525,7 +526,7 @@ TEST_F(ResidualTest, JointModeWritesNothingIgnoresOutputAndSyntheticOptions)
     EXPECT_FALSE(j->ComputeNcorr);
     EXPECT_FALSE(j->Synthetic);
     EXPECT_TRUE(j->HistoryLines.empty());
-    EXPECT_FALSE(fs().dir_exists(path("out")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(path("out"))));
     EXPECT_EQ(j->info_get("Current"), "");
 
     // A joint cycle's stacks: the VNS statics advance the trace, no lines.
@@ -557,8 +558,8 @@ TEST_F(ResidualTest, RunGoesThroughItsOuterLoopsAndCleansUp)
     EXPECT_EQ(j->info_get("JobName"), "Residual statics");
     EXPECT_EQ(j->TotalIterations, 50);
     EXPECT_EQ(j->StackGenerations, 6) << "five outer loops and the final stacks";
-    EXPECT_TRUE(fs().dir_exists(path("out/run1")));
-    EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(path("out/run1"))));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(j->PreparedGathers->Folder)));
     for (const auto& t : j->Threads) EXPECT_FALSE(t->PilotPicks || t->XcorrPicks);
 
     const auto& h = j->HistoryLines;
@@ -582,7 +583,7 @@ TEST_F(ResidualTest, RunGoesThroughItsOuterLoopsAndCleansUp)
     const auto modified = j->modified();
     EXPECT_NE(std::find(modified.begin(), modified.end(), "Statics_NCOR"), modified.end());
     std::vector<std::string> saved;
-    ASSERT_TRUE(fs().text_read(path("out/run1/history.txt"), saved, true));
+    ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(path("out/run1/history.txt")), saved, true));
     EXPECT_EQ(saved, h);
 }
 
@@ -641,8 +642,8 @@ TEST_F(ResidualTest, JointSetupThatCannotRunLeavesTheJobUnsetWithoutAResult)
 TEST_F(ResidualTest, AnOutputNameLinkedAmongTheProgramsFilesIsRefused)
 {
     const std::string merge = VelmoraAppData::instance().velmoraPath() + "/Merges/Linked";
-    VELMORA_SETUP(fs().dir_create(merge));
-    VELMORA_SETUP(fs().dir_create(path("out")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge)));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(path("out"))));
     ASSERT_EQ(::symlink(merge.c_str(), path("out/run1").c_str()), 0);
     Reports reports;
     auto j = job(options());

@@ -7,6 +7,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/SWI/swi_model_testing.h"
@@ -58,7 +59,7 @@ TEST(SWI_BatchPickerJob, GrowsTheHandPicksToTheNeighbours)
     const std::string folder = gridModel(dir, true);
     ASSERT_FALSE(folder.empty());
     bool ok = false;
-    const auto before = fs().buffer_read_file(folder + "/pick_shot", &ok);
+    const auto before = fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/pick_shot"), &ok);
     ASSERT_TRUE(ok);
 
     MessageLog log;
@@ -70,7 +71,7 @@ TEST(SWI_BatchPickerJob, GrowsTheHandPicksToTheNeighbours)
     EXPECT_NE(out.find("SWI_BatchPicker::execute_shift  totalNewPicks 8"), std::string::npos) << out;
     EXPECT_NE(out.find("SWI_BatchPicker::run_chunk() DONE "), std::string::npos);
 
-    const auto after = fs().buffer_read_file(folder + "/pick_shot", &ok);
+    const auto after = fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/pick_shot"), &ok);
     ASSERT_TRUE(ok && before && after);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(before->data()), before->length()),
               std::string(reinterpret_cast<const char*>(after->data()), after->length()));
@@ -118,7 +119,7 @@ TEST(SWI_BatchPickerJob, AStreamStepRefusedOnEveryGatherFailsTheJobAndSavesNothi
     EXPECT_TRUE(std::regex_search(comments.back(),
                                   std::regex("step 1 \\(Stream_TraceSQL\\) refused on (\\d+) of \\1 gathers: no such column")))
         << comments.back();
-    EXPECT_FALSE(fs().file_exists(folder + "/pick_shot_batch"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/pick_shot_batch")));
 }
 
 // Without hand picks no chunk runs and the batch file holds no list.
@@ -134,7 +135,7 @@ TEST(SWI_BatchPickerJob, WithoutHandPicksWritesAnEmptyPickFile)
     EXPECT_EQ(out.find("run_chunk() DONE"), std::string::npos);
     EXPECT_EQ(job.m_pass_threads, 0);
     bool ok = false;
-    const auto b = fs().buffer_read_file(folder + "/pick_shot_batch", &ok);
+    const auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/pick_shot_batch"), &ok);
     ASSERT_TRUE(ok && b);
     const std::vector<uint8_t> expected = {0xE8, 0x03, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(b->data(), b->data() + b->length()), expected);
@@ -147,7 +148,7 @@ TEST(SWI_BatchPickerJob, RefusesWhatItCannotPick)
     QTemporaryDir dir;
     const std::string folder = gridModel(dir, true);
     ASSERT_FALSE(folder.empty());
-    ASSERT_TRUE(fs().dir_create(root(dir) + "/Merges/M/SWI/Empty"));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(root(dir) + "/Merges/M/SWI/Empty")));
     struct Case {
         std::string merge, model;
     };
@@ -160,6 +161,6 @@ TEST(SWI_BatchPickerJob, RefusesWhatItCannotPick)
         EXPECT_EQ(runSortJob(job, root(dir), c.merge, o), "Failed");
         EXPECT_EQ(job.comments().size(), 1u);
     }
-    EXPECT_FALSE(fs().file_exists(folder + "/pick_shot_batch"));
-    EXPECT_FALSE(fs().dir_exists(root(dir) + "/Merges/M/SWI/absent"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/pick_shot_batch")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root(dir) + "/Merges/M/SWI/absent")));
 }

@@ -4,6 +4,7 @@
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/SWI/swi_model_testing.h"
@@ -81,9 +82,10 @@ TEST(SWI_InversionBatchJob, InvertsEveryLocationAndSavesTheNamedInversion)
     EXPECT_NE(out.find("failed to load associated gather"), std::string::npos);
 
     const std::string file = folder + "/inversions/Run1";
-    EXPECT_TRUE(fs().file_exists(file + ".csv"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(file + ".csv")));
     bool ok = false;
-    auto saved = std::make_shared<SWI_Inversion_Results_Collection>(fs().buffer_read_file(file, &ok));
+    auto saved = std::make_shared<SWI_Inversion_Results_Collection>(
+        fs().buffer_read_file(VelmoraAppData::root_path_of(file), &ok));
     ASSERT_TRUE(ok);
     ASSERT_TRUE(saved->settings);
     DataStore& s = *saved->settings;
@@ -130,7 +132,8 @@ TEST(SWI_InversionBatchJob, MapCellsAndEmptyBand)
         EXPECT_EQ(job.m_nx, c.nx);
         EXPECT_EQ(job.m_ny, c.nx);
         bool ok = false;
-        SWI_Inversion_Results_Collection saved(fs().buffer_read_file(folder + "/inversions/Run1", &ok));
+        SWI_Inversion_Results_Collection saved(
+            fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/inversions/Run1"), &ok));
         ASSERT_TRUE(ok);
         EXPECT_TRUE(saved.results.empty());
         EXPECT_EQ(saved.settings->value_get("Conversion", ""), std::string(c.units) == "Feet" ? "3.280800" : "1.000000");
@@ -169,7 +172,7 @@ TEST(SWI_InversionBatchJob, RefusedAnalysisName)
         EXPECT_EQ(job.comments(), std::vector<std::string>{"SWI_InversionBatch::run() refused analysis name \"" +
                                                            name + "\": " + why + "; nothing inverted"});
     }
-    EXPECT_FALSE(fs().dir_exists(folder + "/inversions"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/inversions")));
 }
 
 // Run without the launcher's check, a refused model name still fails the
@@ -187,5 +190,5 @@ TEST(SWI_InversionBatchJob, RefusedModelNameNamesItsKey)
     EXPECT_EQ(job.comments(), std::vector<std::string>{"SWI_InversionBatch::run() refused model name \"../M\" "
                                                        "(ModelName_SWI): Names may not contain / \\ : or control "
                                                        "characters; nothing done"});
-    EXPECT_FALSE(fs().dir_exists(folder + "/inversions"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/inversions")));
 }

@@ -13,6 +13,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -62,12 +63,14 @@ struct SwiGridModel {
     bool write(const std::string& folder) const
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        if (!fs.dir_create(folder) || !fs.dir_create(folder + "/gathers")) return false;
+        if (!fs.dir_create(VelmoraAppData::root_path_of(folder)) ||
+            !fs.dir_create(VelmoraAppData::root_path_of(folder + "/gathers")))
+            return false;
         auto d = std::make_shared<DataStore>();
         d->value_set("Method", "Shot");
         d->value_set("Units", units);
         d->value_set("BinSpacing", "2000.000000");
-        if (!fs.dataStore_save(folder + "/Description.file", d)) return false;
+        if (!fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d)) return false;
         auto lookup = std::make_shared<Buffer>(1000);
         const int32_t count = side * side;
         lookup->putInt32(far ? count + 1 : count);
@@ -92,7 +95,7 @@ struct SwiGridModel {
             }
             info.serialize(lookup);
         }
-        return fs.buffer_save_file(folder + "/shot_seismic_lookup", lookup, true);
+        return fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/shot_seismic_lookup"), lookup, true);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "data/SWI/swi_analysis.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
@@ -37,7 +38,7 @@ struct LookupRecord {
 bool readLookup(const std::string& path, std::vector<LookupRecord>& out)
 {
     bool ok = false;
-    auto b = fs().buffer_read_file(path, &ok);
+    auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(path), &ok);
     if (!ok || !b) return false;
     const int32_t n = b->getInt32();
     if (b->remaining() != uint64_t(n) * 72) return false;
@@ -75,7 +76,7 @@ TEST(SWI_ModelCreationJob, ShotExtractionWritesModelFolder)
     EXPECT_EQ(runSortJob(job, root(dir), "M", {{"le_name", "Model1"}, {"le_max_off", "45"}}), "Success");
     EXPECT_EQ(job.info_get("JobName"), "SWI data extraction");
     const std::string folder = modelFolder(dir, "M", "Model1");
-    auto d = fs().dataStore_read(folder + "/Description.file");
+    auto d = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/Description.file"));
     ASSERT_TRUE(d);
     EXPECT_EQ(d->value_get("Method", ""), "Shot");
     EXPECT_EQ(d->value_get("MaxOffset", ""), "45.000000");
@@ -129,7 +130,7 @@ TEST(SWI_ModelCreationJob, CmpBinsTakeTracesStrictlyInsideTheRadius)
         EXPECT_EQ(r.keyY, 500);
     }
     EXPECT_EQ(fold, expected);
-    auto d = fs().dataStore_read(modelFolder(dir, "C", "Bins") + "/Description.file");
+    auto d = fs().dataStore_read(VelmoraAppData::root_path_of(modelFolder(dir, "C", "Bins") + "/Description.file"));
     ASSERT_TRUE(d);
     EXPECT_EQ(d->value_get("Method", ""), "CMP");
 }
@@ -153,7 +154,7 @@ TEST(SWI_ModelCreationJob, OnlyExactCmpWithout2dBinsByCmp)
         o["le_name"] = "m";
         SWI_ModelCreation job;
         EXPECT_EQ(runSortJob(job, root(dir), "K", o), "Success");
-        auto d = fs().dataStore_read(modelFolder(dir, "K", "m") + "/Description.file");
+        auto d = fs().dataStore_read(VelmoraAppData::root_path_of(modelFolder(dir, "K", "m") + "/Description.file"));
         ASSERT_TRUE(d);
         EXPECT_EQ(d->value_get("Method", ""), c.method) << c.options.size();
     }
@@ -169,15 +170,15 @@ TEST(SWI_ModelCreationJob, ReplacesModelOfTheSameName)
         SWI_ModelCreation job;
         ASSERT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Success");
     }
-    ASSERT_TRUE(fs().text_save(folder + "/pick_shot", {"old"}));
-    ASSERT_TRUE(fs().dir_create(folder + "/inversions"));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(folder + "/pick_shot"), {"old"}));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(folder + "/inversions")));
     SWI_ModelCreation job;
     EXPECT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Success");
-    EXPECT_FALSE(fs().file_exists(folder + "/pick_shot"));
-    EXPECT_FALSE(fs().dir_exists(folder + "/inversions"));
-    EXPECT_TRUE(fs().file_exists(folder + "/shot_seismic_lookup"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/pick_shot")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/inversions")));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/shot_seismic_lookup")));
     std::vector<std::string> entries;
-    fs().dir_entries(root(dir) + "/Merges/R/SWI", entries);
+    fs().dir_entries(VelmoraAppData::root_path_of(root(dir) + "/Merges/R/SWI"), entries);
     EXPECT_EQ(entries, std::vector<std::string>{"Same"}) << "nothing of the build stays beside the model";
 }
 
@@ -195,10 +196,10 @@ TEST(SWI_ModelCreationJob, AnUnfinishedRunLeavesTheOldModelAndWhatKilledRunsLeft
         SWI_ModelCreation job;
         ASSERT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Success");
     }
-    ASSERT_TRUE(fs().text_save(folder + "/pick_shot", {"old"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(folder + "/pick_shot"), {"old"}));
     const auto entries = [&] {
         std::vector<std::string> names;
-        fs().dir_entries(swi, names);
+        fs().dir_entries(VelmoraAppData::root_path_of(swi), names);
         return names;
     };
     {
@@ -207,7 +208,7 @@ TEST(SWI_ModelCreationJob, AnUnfinishedRunLeavesTheOldModelAndWhatKilledRunsLeft
         FullDisk full;
         EXPECT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Failed");
     }
-    EXPECT_TRUE(fs().file_exists(folder + "/pick_shot"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/pick_shot")));
     EXPECT_EQ(entries(), std::vector<std::string>{"Same"});
 
     // Another process's build of "Same" holds its lock.
@@ -223,19 +224,19 @@ TEST(SWI_ModelCreationJob, AnUnfinishedRunLeavesTheOldModelAndWhatKilledRunsLeft
         EXPECT_TRUE(std::any_of(comments.begin(), comments.end(),
                                 [](const std::string& c) { return c.find("another run is making") != std::string::npos; }));
     }
-    EXPECT_TRUE(fs().file_exists(folder + "/pick_shot"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/pick_shot")));
     ::close(held);  // as when that process is killed: its lock file and half folder stay
-    ASSERT_TRUE(fs().dir_create(swi + "/.Same.building/gathers"));
-    ASSERT_TRUE(fs().text_save(swi + "/.Same.building/gathers/half", {"x"}));
-    ASSERT_TRUE(fs().dir_create(swi + "/.Other.building"));
-    ASSERT_TRUE(fs().text_save(swi + "/.Other.build_lock", {""}));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(swi + "/.Same.building/gathers")));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(swi + "/.Same.building/gathers/half"), {"x"}));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(swi + "/.Other.building")));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(swi + "/.Other.build_lock"), {""}));
     {
         SWI_ModelCreation job;
         EXPECT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "New"}}), "Success");
     }
     EXPECT_EQ(entries(), (std::vector<std::string>{"New", "Same"}));
-    EXPECT_TRUE(fs().file_exists(folder + "/pick_shot"));
-    EXPECT_TRUE(fs().file_exists(modelFolder(dir, "R", "New") + "/shot_seismic_lookup"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/pick_shot")));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(modelFolder(dir, "R", "New") + "/shot_seismic_lookup")));
 }
 
 // Refused names and missing options: "Failed", one report, and nothing of
@@ -245,8 +246,8 @@ TEST(SWI_ModelCreationJob, RefusalsWriteNothing)
     QTemporaryDir dir;
     ASSERT_TRUE(buildMerge(root(dir), "N", {smallLines()[0]}));
     const std::string swi = root(dir) + "/Merges/N/SWI";
-    ASSERT_TRUE(fs().dir_create(swi + "/keep"));
-    ASSERT_TRUE(fs().text_save(swi + "/keep/Description.file", {"x"}));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(swi + "/keep")));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(swi + "/keep/Description.file"), {"x"}));
     for (const std::string name : {"", ".", "..", "a/b", "a\\b", "a:b", "../keep"}) {
         SWI_ModelCreation job;
         Reports reports;
@@ -265,7 +266,7 @@ TEST(SWI_ModelCreationJob, RefusalsWriteNothing)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(job3.info_get("Result"), "Failed");
     }
-    EXPECT_TRUE(fs().file_exists(swi + "/keep/Description.file"));
-    EXPECT_FALSE(fs().dir_exists(swi + "/x"));
-    EXPECT_FALSE(fs().dir_exists(root(dir) + "/Merges/N/SWI/a"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(swi + "/keep/Description.file")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(swi + "/x")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root(dir) + "/Merges/N/SWI/a")));
 }

@@ -6,6 +6,7 @@
 #include "data/Seismic/cmpsortmanager.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
@@ -71,7 +72,8 @@ TEST_F(CMPSortJobTest, EveryTraceWithinTheOffsetsIsReadBackOnceFromTheBinOfItsMi
     CMPSort job;
     EXPECT_EQ(runSortJob(job, root(), "Line1", {{"lename", "near"}, {"leminoff", "20"}, {"lemaxoff", "60"}}),
               "Success");
-    const auto description = VelmoraFileSystem::instance().dataStore_read(sortFolder("near") + "/Description.file");
+    const auto description = VelmoraFileSystem::instance().dataStore_read(
+        VelmoraAppData::root_path_of(sortFolder("near") + "/Description.file"));
     for (const char* key : {"MinBinX", "MaxBinX", "MinBinY", "MaxBinY", "SamplesPerTrace", "BytesPerTrace",
                             "SampleInterval", "MinTime"})
         EXPECT_TRUE(description->value_exists(key)) << key;
@@ -116,9 +118,11 @@ TEST_F(CMPSortJobTest, RunsThatCannotSortFailWithoutADescription)
         Reports reports;
         CMPSort job;
         EXPECT_EQ(runSortJob(job, root(), c.merge, c.options), "Failed");
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(c.folder + "/Description.file"));
+        EXPECT_FALSE(
+            VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(c.folder + "/Description.file")));
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Nowhere")) << "no merge made for the job";
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Nowhere")))
+        << "no merge made for the job";
 }
 
 TEST_F(CMPSortJobTest, OffsetLimitsAreClampedToTheirRange)

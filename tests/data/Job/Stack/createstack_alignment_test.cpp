@@ -13,6 +13,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/shotstationstackmanager.h"
 
@@ -64,7 +65,7 @@ protected:
         const bool built = merging.build("Aligned", root(), m_line.spacing, "Meters");
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(built && merging.m_merge);
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder()));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(modelFolder())));
         Tarnwick::Test::saveOneRefractorModel(modelFolder(), *merging.m_merge, m_line.easting(106), 5000.0);
     }
 
@@ -164,7 +165,8 @@ TEST_F(StackAlignment, BothStoresPeakAtTimeZeroWithTheLiveFolds)
     for (const Side& side : sides) {
         SCOPED_TRACE(side.name);
         auto table = TableFileManager(branch + "/" + side.name + "Table", side.name).table_load();
-        auto bytes = VelmoraFileSystem::instance().buffer_read_file(branch + side.records);
+        auto bytes =
+            VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(branch + side.records));
         ASSERT_TRUE(table && bytes && side.v2Table && side.v2Stacks);
         const int64_t record = 12 + 2 * kStackSamples;
         ASSERT_EQ(static_cast<int64_t>(bytes->length()), record * table->row_count());

@@ -7,6 +7,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/geometrystackmanager.h"
 #include "data/Stack/shotstationstackmanager.h"
@@ -208,7 +209,7 @@ TEST_F(CreateGeometryStacksJob, WritesTheStore)
     EXPECT_EQ(m_info["JobName"], "Shot/Station Stacks");
     EXPECT_EQ(m_info["ModelName"], m_root.survey().model);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    auto d = fs.dataStore_read(storeFolder() + "/description");
+    auto d = fs.dataStore_read(VelmoraAppData::root_path_of(storeFolder() + "/description"));
     ASSERT_TRUE(d);
     EXPECT_EQ(d->value_get("Version", ""), "2000");
     EXPECT_EQ(d->value_get("Digi", ""), "4.000000");
@@ -266,7 +267,7 @@ TEST_F(CreateGeometryStacksJob, RefusesWhatItCannotStack)
     for (const auto& extra : bad) {
         SCOPED_TRACE(extra.begin()->second);
         EXPECT_EQ(run(extra), "Failed");
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(storeFolder()));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(storeFolder())));
     }
 }
 
@@ -352,7 +353,8 @@ TEST_F(CreateShotStationStackJob, MergesWorkerStoresIntoOneSavedStore)
     ASSERT_TRUE(shots && stations && store.shot_stacks(1) && store.station_stacks(1));
     // "stacks.data": the shot array record (magic, rows, samples, values),
     // then the station array.
-    auto bytes = VelmoraFileSystem::instance().buffer_read_file(storeFolder() + "/Branch_1/stacks.data");
+    auto bytes = VelmoraFileSystem::instance().buffer_read_file(
+        VelmoraAppData::root_path_of(storeFolder() + "/Branch_1/stacks.data"));
     ASSERT_TRUE(bytes && bytes->length() >= 12);
     bytes->m_position = 0;
     EXPECT_EQ(bytes->getInt32(), 5436658);
@@ -413,7 +415,7 @@ TEST_F(CreateShotStationStackJob, FailsWithoutMergeOrModel)
     EXPECT_EQ(run({{"ModelType", "Unknown"}}), "Failed");
     EXPECT_EQ(run({{"leName", ".."}}), "Failed");
     EXPECT_EQ(run({{"ModelName", "NoSuchModel"}}), "Failed");
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(storeFolder()));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(storeFolder())));
 }
 
 }  // namespace

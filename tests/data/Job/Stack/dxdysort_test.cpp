@@ -31,7 +31,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 std::vector<std::string> scratchFolders()
 {
     std::vector<std::string> names;
-    fs().dir_list(VelmoraAppData::instance().subdir_path_get("ScratchDisk"), names);
+    fs().dir_list(VelmoraAppData::root_path_of(VelmoraAppData::instance().subdir_path_get("ScratchDisk")), names);
     return names;
 }
 
@@ -109,7 +109,7 @@ TEST(DxDySortJob, AnnouncedWithoutDatasetsButNotWithoutAMerge)
     DxDySort missing;
     EXPECT_EQ(runSortJob(missing, root, "Nowhere", {}), "Failed");
     EXPECT_TRUE(log.sentSoFar([](DataStore& r) { return dxdyCreated(r, "Nowhere"); }).empty());
-    EXPECT_FALSE(fs().dir_exists(root + "/Merges/Nowhere"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/Merges/Nowhere")));
 }
 
 // A dataset that cannot store its sort fails the job, saying how many; the

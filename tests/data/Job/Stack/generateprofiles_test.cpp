@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
@@ -40,7 +41,7 @@ protected:
     std::vector<std::string> profiles() const
     {
         std::vector<std::string> names;
-        fs().dir_list(collection(), names);
+        fs().dir_list(VelmoraAppData::root_path_of(collection()), names);
         return names;
     }
     QByteArray bins(const std::string& profile) const
@@ -73,7 +74,8 @@ TEST_F(ProfilesTest, GridFileGivesInlineThenCrosslineProfilesOnTheGapNumbers)
     // Inlines 1001..1100 one metre apart along the line's easting (inline n
     // at easting n), crosslines 1..40 across it.
     const std::string grid = root() + "/grid.csv";
-    VELMORA_SETUP(fs().text_save(grid, {"1001,1,1001,4980", "1001,40,1001,5019", "1100,1,1100,4980", "1100,40,1100,5019"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(grid),
+                                 {"1001,1,1001,4980", "1001,40,1001,5019", "1100,1,1100,4980", "1100,40,1100,5019"}));
     GenerateProfileUsingGrid job;
     EXPECT_EQ(run(job, {{"GridFileName", grid}, {"leInlineGap", "20"}, {"leCrosslineGap", "20"}}), "Success");
     EXPECT_EQ(job.title(), "Generate profiles");
@@ -81,8 +83,8 @@ TEST_F(ProfilesTest, GridFileGivesInlineThenCrosslineProfilesOnTheGapNumbers)
     EXPECT_EQ(profiles(), (std::vector<std::string>{"Crossline_0", "Crossline_20", "Inline_1000", "Inline_1020",
                                                      "Inline_1040", "Inline_1060", "Inline_1080"}));
     for (const std::string& p : profiles()) {
-        EXPECT_TRUE(fs().file_exists(collection() + "/" + p + "/path.csv")) << p;
-        EXPECT_TRUE(fs().file_exists(collection() + "/" + p + "/options.store")) << p;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(collection() + "/" + p + "/path.csv"))) << p;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(collection() + "/" + p + "/options.store"))) << p;
         const QByteArray b = bins(p);
         ASSERT_GE(b.size(), 12) << p;
         EXPECT_EQ(b.left(4), QByteArray::fromHex("09cb4d00")) << p;
@@ -96,7 +98,7 @@ TEST_F(ProfilesTest, GridFileGivesInlineThenCrosslineProfilesOnTheGapNumbers)
 TEST_F(ProfilesTest, AnInvalidGridFileFailsWithoutProfiles)
 {
     const std::string grid = root() + "/grid.csv";
-    VELMORA_SETUP(fs().text_save(grid, {"not a grid"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(grid), {"not a grid"}));
     GenerateProfileUsingGrid job;
     EXPECT_EQ(run(job, {{"GridFileName", grid}}), "Failed");
     EXPECT_TRUE(profiles().empty());
@@ -104,7 +106,8 @@ TEST_F(ProfilesTest, AnInvalidGridFileFailsWithoutProfiles)
 
 TEST_F(ProfilesTest, NodeSpacingProfilesTakeNumbersAfterTheExistingOnes)
 {
-    for (const char* p : {"Profile_1001", "Profile_1002", "Profile_1004"}) VELMORA_SETUP(fs().dir_create(collection() + "/" + p));
+    for (const char* p : {"Profile_1001", "Profile_1002", "Profile_1004"})
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(collection() + "/" + p)));
     GenerateProfileUsingGrid job;
     EXPECT_EQ(run(job, {{"leSpacingX", "200"}, {"leSpacingY", "200"}}), "Success");
     // The merge's small grid gives one column and one row profile.
@@ -141,7 +144,7 @@ TEST_F(ProfilesTest, OneProfilePerPolylineAndACountBeyondTheBytesKeepsThoseRead)
 // must go) fails the job at once, with the folder and why in its comments.
 TEST_F(ProfilesTest, AProfileFolderThatCannotBeMadeFailsTheJobAndSaysWhy)
 {
-    ASSERT_TRUE(fs().dir_create(root() + "/Merges/L/ProfileCollections"));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(root() + "/Merges/L/ProfileCollections")));
     FileInTheWay inTheWay(collection());
     Reports reports;
     GenerateProfileUsingGrid job;

@@ -7,6 +7,7 @@
 #include "data/Shared/profile_new.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
@@ -52,8 +53,9 @@ protected:
             testing::internal::CaptureStdout();
             Program_Merge merge("L", root(), false, -9999);
             const std::string model = root() + "/Merges/L/DelayTime/M";
-            VELMORA_SETUP(fs().dir_create(model));
-            VELMORA_SETUP(fs().dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+            VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(model)));
+            VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile),
+                                              std::make_shared<DataStore>()));
             auto shots = merge.shot_table();
             shots->column_set_double("Statics_A", kShotStatic);
             auto stations = merge.station_table();
@@ -68,7 +70,7 @@ protected:
     std::string collection() const { return root() + "/Merges/L/ProfileCollections/C"; }
     void profile(const std::string& name, double x1, double y1, double x2, double y2)
     {
-        VELMORA_SETUP(fs().dir_create(collection() + "/" + name));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(collection() + "/" + name)));
         ASSERT_TRUE(Profile_New::create(name, collection() + "/" + name, x1, y1, x2, y2));
     }
     std::string run(const std::map<std::string, std::string>& extra = {})
@@ -95,7 +97,7 @@ TEST_F(ProfileStacksTest, ZeroOffsetSpikesLandAtTheirTimePlusBothStaticsInTheBin
     EXPECT_EQ(m_info["JobName"], "Generate stacks");
     const std::string folder = collection() + "/P1/Stacks/P___DT____M____A";
     for (const char* file : {"options.store", "header.table", "data.bin"})
-        EXPECT_TRUE(fs().file_exists(folder + "/" + file)) << file;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/" + file))) << file;
 
     testing::internal::CaptureStdout();
     Profile_Stack_New stack("P___DT____M____A", folder);
@@ -127,7 +129,7 @@ TEST_F(ProfileStacksTest, ZeroOffsetSpikesLandAtTheirTimePlusBothStaticsInTheBin
     // A second run with the prefix replaces the stacks: still one folder.
     ASSERT_EQ(run(), "Success");
     std::vector<std::string> stacks;
-    fs().dir_list(collection() + "/P1/Stacks", stacks);
+    fs().dir_list(VelmoraAppData::root_path_of(collection() + "/P1/Stacks"), stacks);
     EXPECT_EQ(stacks, (std::vector<std::string>{"P___DT____M____A"}));
 }
 
@@ -140,7 +142,8 @@ TEST_F(ProfileStacksTest, RefusedNamesAndAMissingCollectionFail)
     for (const Case& c : std::vector<Case>{{"Nope", "P"}, {"../C", "P"}, {"C", "a/b"}, {"C", ".."}}) {
         EXPECT_EQ(run({{"ProfileCollectionName", c.collection}, {"leName", c.prefix}}), "Failed")
             << c.collection << " " << c.prefix;
-        EXPECT_FALSE(fs().dir_exists(collection() + "/P1/Stacks/P___DT____M____A")) << c.collection;
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(collection() + "/P1/Stacks/P___DT____M____A")))
+            << c.collection;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Seismic/offset_sort.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
@@ -47,14 +48,14 @@ TEST(OffsetSortJob, RebuildsItsFolderAndAnnouncesTheSort)
     QTemporaryDir dir;
     ASSERT_TRUE(buildMerge(root(dir), "Announced", smallLines()));
     const std::string folder = root(dir) + "/Merges/Announced/OffsetSorts/MaxOff_1235__BinSize_100";
-    ASSERT_TRUE(fs().dir_create(folder));
-    ASSERT_TRUE(fs().text_save(folder + "/planted.txt", {"left from before"}));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(folder + "/planted.txt"), {"left from before"}));
 
     MessageLog log;
     ASSERT_TRUE(log.bound());
     OffsetSort job;
     EXPECT_EQ(runSortJob(job, root(dir), "Announced", {{"lemaxOff", "1234.5"}}), "Success");
-    EXPECT_FALSE(fs().file_exists(folder + "/planted.txt"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/planted.txt")));
     Offset_Sort sort("MaxOff_1235__BinSize_100", folder);
     ASSERT_TRUE(sort.m_ok);
     EXPECT_DOUBLE_EQ(sort.BinSize, 100.0);
@@ -69,16 +70,16 @@ TEST(OffsetSortJob, ALinkInPlaceOfTheFolderIsNotFollowed)
     QTemporaryDir dir;
     ASSERT_TRUE(buildMerge(root(dir), "Line1", smallLines()));
     const std::string outside = root(dir) + "/Elsewhere";
-    ASSERT_TRUE(fs().dir_create(outside));
-    ASSERT_TRUE(fs().text_save(outside + "/keep.txt", {"not the sort's"}));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(outside)));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(outside + "/keep.txt"), {"not the sort's"}));
     const std::string sorts = root(dir) + "/Merges/Line1/OffsetSorts";
-    ASSERT_TRUE(fs().dir_create(sorts));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(sorts)));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(sorts + "/MaxOff_20000__BinSize_100")));
 
     OffsetSort job;
     Reports reports;
     runSortJob(job, root(dir), "Line1", {});
-    EXPECT_TRUE(fs().file_exists(outside + "/keep.txt"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(outside + "/keep.txt")));
 }
 
 // Gathers of another sample count are left out, with one report; the others

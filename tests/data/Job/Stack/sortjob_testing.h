@@ -9,6 +9,7 @@
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
@@ -46,7 +47,7 @@ inline bool buildMerge(const std::string& root, const std::string& merge, const 
                        bool sqlite = false)
 {
     MergeBuilder_SeismicDataset merging;
-    if (!VelmoraFileSystem::instance().dir_create(root + "/Datasets")) return false;
+    if (!VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root + "/Datasets"))) return false;
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string dataset = root + "/Datasets/" + merge + "_" + std::to_string(k) + (sqlite ? ".db" : "");
         SeismicDatasetBuilder builder(sqlite ? Hdr::DatasetMethod_SQLite : Hdr::DatasetMethod_Seismic, dataset, "Shot",

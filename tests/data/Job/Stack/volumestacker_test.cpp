@@ -157,8 +157,9 @@ void writeInput(const std::string& segy, const std::string& dictionaryPath,
 // from 100, with "Statics_Zero" 0 and "Statics_Four" 4 ms on the shots.
 void writeModel(const std::string& folder, int32_t shots, int32_t stations)
 {
-    VELMORA_SETUP(fs().dir_create(folder));
-    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile),
+                                      std::make_shared<DataStore>()));
     auto s = pointTable("Shot", 1000, shots);
     s->column_set_double("Statics_Zero", 0.0);
     s->column_set_double("Statics_Four", 4.0);
@@ -176,7 +177,7 @@ protected:
         writeModel(m.m_folder + "/DelayTime/Full", 3, 3);
         writeModel(m.m_folder + "/DelayTime/Short", 2, 3);
         m_out = m.m_root + "/out";
-        VELMORA_SETUP(fs().dir_create(m_out));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_out)));
         writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv");
     }
     std::string run(const std::vector<std::string>& statics, const std::string& outpath, Reports* reports = nullptr)
@@ -222,7 +223,7 @@ TEST_F(VolumeStackerTest, EveryStaticsSetGetsAVolumeOfItsStackableBins)
                                                "DelayTime___Short___Statics_Zero.sgy", "Dictionary.segy_csv"};
     EXPECT_EQ(filesIn(m_out), expected);
     std::vector<std::string> dictionary;
-    fs().text_read(m_out + "/Dictionary.segy_csv", dictionary, true);
+    fs().text_read(VelmoraAppData::root_path_of(m_out + "/Dictionary.segy_csv"), dictionary, true);
     std::string all;
     for (const auto& line : dictionary) all += line + "\n";
     for (const char* word : {"CdpX, 181", "CdpY, 185", "Inline, 189", "Crossline, 193"})
@@ -256,7 +257,7 @@ TEST_F(VolumeStackerTest, EveryStaticsSetGetsAVolumeOfItsStackableBins)
 TEST_F(VolumeStackerTest, MissingOutputFolderOrMergeFailsBeforeAnythingIsWritten)
 {
     EXPECT_EQ(run({"DelayTime,Full,Statics_Zero"}, m.m_root + "/nowhere"), "Failed");
-    EXPECT_FALSE(fs().dir_exists(m.m_root + "/nowhere"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m.m_root + "/nowhere")));
     VolumeStacker job;
     auto o = std::make_shared<DataStore>();
     o->value_set(Hdr::Merge_Name, "Nope");
@@ -283,7 +284,7 @@ TEST_F(VolumeStackerTest, MissingOutputFolderOrMergeFailsBeforeAnythingIsWritten
     // saying which, before anything is read or made.
     EXPECT_EQ(run({"DelayTime,Full,Statics_Zero", "DelayTime,NoSuchModel,Statics_Zero"}, m_out), "Failed");
     EXPECT_NE(m_stdout.find("names the model DelayTime/NoSuchModel"), std::string::npos) << m_stdout;
-    EXPECT_FALSE(fs().dir_exists(m.m_folder + "/DelayTime/NoSuchModel"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime/NoSuchModel")));
     EXPECT_TRUE(filesIn(m_out).empty());
     // A file whose bin (1, 1) comes back after (1, 2) would stack the other
     // bin's traces into it: refused, saying why, with nothing written.
@@ -308,16 +309,16 @@ TEST_F(VolumeStackerTest, AnOutputFileLinkedAmongTheProgramsFilesIsRefused)
         QTemporaryDir outside;
         const std::string out = outside.path().toStdString();
         const std::string merge = VelmoraAppData::instance().velmoraPath() + "/Merges/Linked";
-        VELMORA_SETUP(fs().dir_create(merge));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge)));
         const std::string victim = merge + "/victim.dat";
-        VELMORA_SETUP(fs().text_save(victim, {"keep"}));
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(victim), {"keep"}));
         ASSERT_EQ(::symlink(victim.c_str(), (out + "/" + name).c_str()), 0);
         Reports reports;
         EXPECT_EQ(run({"DelayTime,Full,Statics_Zero"}, out), "Failed");
         EXPECT_NE(m_stdout.find("the output file " + out + "/" + name + " is refused"), std::string::npos)
             << m_stdout;
         std::vector<std::string> lines;
-        EXPECT_TRUE(fs().text_read(victim, lines, true));
+        EXPECT_TRUE(fs().text_read(VelmoraAppData::root_path_of(victim), lines, true));
         EXPECT_EQ(lines, (std::vector<std::string>{"keep"}));
         EXPECT_EQ(filesIn(out), (std::vector<std::string>{name}));
     }
@@ -368,7 +369,7 @@ TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
     // A set alone stacks the bins' own gathers, whose trace objects go back
     // to the reads: the same volume as from its copies beside another set.
     const std::string alone = m.m_root + "/alone";
-    VELMORA_SETUP(fs().dir_create(alone));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(alone)));
     ASSERT_EQ(run({"DelayTime,Narrow,Statics_Zero"}, alone), "Success");
     QFile a(QString::fromStdString(m_out + "/DelayTime___Narrow___Statics_Zero.sgy"));
     QFile b(QString::fromStdString(alone + "/DelayTime___Narrow___Statics_Zero.sgy"));
@@ -390,8 +391,9 @@ TEST_F(VolumeStackerTest, SetsStackedFromTheBinsHeadersMatchTheGathersStack)
         for (int32_t k = 0; k < 2; ++k) input.push_back({1 + b / 100, 1 + b % 100, 100 + b, 100 + b});
     writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv", input);
     const std::string folder = m.m_folder + "/DelayTime/Frac";
-    VELMORA_SETUP(fs().dir_create(folder));
-    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile),
+                                      std::make_shared<DataStore>()));
     for (const auto& [name, firstID, offset] : {std::tuple<const char*, int32_t, double>{"Shot", 1000, 0.0},
                                                 {"Station", 2000, 0.11}}) {
         auto t = pointTable(name, firstID, kBins);
@@ -414,7 +416,7 @@ TEST_F(VolumeStackerTest, SetsStackedFromTheBinsHeadersMatchTheGathersStack)
     EXPECT_TRUE(fromHeaders == traces(m_out + "/DelayTime___Frac___Polarity.sgy"));
     for (const std::string& entry : {frac, polarity}) {
         const std::string alone = m.m_root + "/alone_" + entry.substr(entry.rfind(',') + 1);
-        VELMORA_SETUP(fs().dir_create(alone));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(alone)));
         ASSERT_EQ(run({entry}, alone), "Success") << entry;
         EXPECT_TRUE(fromHeaders == traces(alone + "/DelayTime___Frac___" + entry.substr(entry.rfind(',') + 1) + ".sgy"))
             << entry;
@@ -449,5 +451,6 @@ TEST_F(VolumeStackerTest, ABinOfFlippedPolarityIsStackedThroughItsGather)
     writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv", kInput, InputMap::ShotPolarity);
     ASSERT_EQ(run({"DelayTime,Full,Statics_Zero"}, m_out), "Success");
     const std::string volume = m_out + "/DelayTime___Full___Statics_Zero.sgy";
-    EXPECT_EQ(fs().file_size(volume), 3600 + 2 * (240 + 4 * 375)) << "bins (1, 1) and (2, 1)";
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(volume)), 3600 + 2 * (240 + 4 * 375))
+        << "bins (1, 1) and (2, 1)";
 }

@@ -125,7 +125,7 @@ TEST(AANS_Job_CPU, JustComputingTheErrorPredictsAHalfSpaceIntoTheSourceModel)
     EXPECT_EQ(job->m_passesDone, 1);
     EXPECT_EQ(o->value_get("leIterations", ""), "7") << "the count read goes back into the record";
     EXPECT_NE(out.find("Iteration 1 of 1"), std::string::npos);
-    EXPECT_FALSE(fs().dir_exists(home.survey().modelFolder(home.root(), "result")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(home.survey().modelFolder(home.root(), "result"))));
 
     const auto d = home.description("start");
     ASSERT_TRUE(d);
@@ -183,7 +183,9 @@ TEST(AANS_Job_CPU, ATwoLayerSurveyLowersTheErrorAndSavesEveryPass)
     EXPECT_EQ(std::count_if(h.begin(), h.end(), [](const std::string& l) { return l.rfind("Iter ", 0) == 0; }), 13);
 
     for (const char* file : {"VerticalProfiles/H_2000_Iter_0", "VerticalProfiles/H_2000_Iter_12", "threed.data"})
-        EXPECT_TRUE(fs().file_exists(folder + "/" + file) || fs().dir_exists(folder + "/" + file)) << file;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/" + file)) ||
+                    fs().dir_exists(VelmoraAppData::root_path_of(folder + "/" + file)))
+            << file;
     testing::internal::CaptureStdout();
     std::shared_ptr<AANS_Model> reopened;
     {

@@ -86,7 +86,7 @@ struct AansSurvey {
         {
             const std::string binary = root + "/Datasets/" + line.dataset;
             const std::string sqlite = root + "/Datasets/" + line.dataset + ".db";
-            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root + "/Datasets"));
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root + "/Datasets")));
             SeismicDatasetBuilder first(Hdr::DatasetMethod_KRV, binary, Hdr::Shot, "Meters", false, 25.0);
             SeismicDatasetBuilder second("DatasetMethod_SQLite", sqlite, Hdr::Shot, "Meters", false, 25.0);
             for (int32_t s = 0; s < line.shotCount(); ++s) (s % 2 == 0 ? first : second).add_gather(line.shotGather(s));

@@ -201,7 +201,7 @@ TEST(TomoVNSJob_CPU, JustComputingTheErrorPredictsAHalfSpaceAndKeepsTheSourceSlo
     EXPECT_EQ(job->info_get(JobInfo::JobName), "VNS tomography");
     EXPECT_EQ(job->m_passesDone, 1);
     EXPECT_EQ(o->value_get("leIterations", ""), "7") << "the count read goes back into the record";
-    EXPECT_FALSE(fs().dir_exists(home.folder("result")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(home.folder("result"))));
 
     const auto history = home.history("start");
     EXPECT_TRUE(holds(history, "Compute residual error terms"));
@@ -220,7 +220,7 @@ TEST(TomoVNSJob_CPU, JustComputingTheErrorPredictsAHalfSpaceAndKeepsTheSourceSlo
     EXPECT_FLOAT_EQ(s->max_value(), 0.5f);
     EXPECT_TRUE(model->grid_exists(Hdr::VNS_Error));
     EXPECT_TRUE(model->grid_exists(Hdr::VNS_ResidualGS));
-    EXPECT_TRUE(fs().dir_exists(home.folder("start") + "/VerticalProfiles"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(home.folder("start") + "/VerticalProfiles")));
 
     const auto picks = predictedPicks(home.root(), home.survey().base.line.merge, Hdr::Pick_TomoVNS);
     ASSERT_EQ(picks.size(), 21u * 41u);
@@ -253,7 +253,7 @@ struct CardovaneHome {
     QByteArray header;
     CardovaneHome()
     {
-        VELMORA_SETUP(fs().dir_create(model("In")));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(model("In"))));
         for (int b = 0; b < 110; ++b) header.append(static_cast<char>(b * 7 + 3));
         write(model("In") + "/Model.slowness", header + QByteArray(40, '\x11'));
         write(model("In") + "/spare.txt", "spare");
@@ -290,7 +290,7 @@ TEST(TomoVNSJob_CPU, ATwoLayerSurveyLowersTheErrorWithAnisotropyJointInversionAn
     SurveyHome home(VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
     CardovaneHome cardovane;
     // Present in the output already: never overwritten by the input's copy.
-    VELMORA_SETUP(fs().dir_create(cardovane.model("Out")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(cardovane.model("Out"))));
     CardovaneHome::write(cardovane.model("Out") + "/spare.txt", "kept");
     auto o = home.options({{"leMinVel", "500"},
                            {"leIterations", "6"},
@@ -357,9 +357,10 @@ TEST(TomoVNSJob_CPU, ATwoLayerSurveyLowersTheErrorWithAnisotropyJointInversionAn
     EXPECT_EQ(slowness.left(110), cardovane.header);
     EXPECT_EQ(CardovaneHome::read(cardovane.model("Out") + "/Model.receivers").size(), 12 + 41 * 36);
     EXPECT_EQ(CardovaneHome::read(cardovane.model("Out") + "/spare.txt"), QByteArray("kept"));
-    EXPECT_TRUE(fs().file_exists(cardovane.model("Out") + "/History.txt"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(cardovane.model("Out") + "/History.txt")));
     std::vector<std::string> flag;
-    EXPECT_TRUE(fs().text_read(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt", flag, false));
+    EXPECT_TRUE(fs().text_read(
+        VelmoraAppData::root_path_of(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt"), flag, false));
     EXPECT_EQ(flag, std::vector<std::string>{"Dead path"});
 }
 
@@ -373,7 +374,7 @@ TEST(TomoVNSJob_CPU, GaussSeidelMovesTheModelAtEveryLoopEndAndOnlyThenChangesThe
     const std::string out = runQuietly(*job);
     ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
     EXPECT_EQ(job->m_passesDone, 14) << "12 + 2";
-    EXPECT_FALSE(fs().dir_exists(home.folder("result")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(home.folder("result"))));
 
     // Loop ends 11 and 13: _LOOP_1 keeps iteration 10, _LOOP_2 iteration 12,
     // _LOOP_3 iteration 13.
@@ -498,9 +499,11 @@ TEST(TomoVNSJob_CPU, AWriteBackWithoutItsKeysOrWithARefusedNameIsSwitchedOffOnce
         for (const auto& m : reports.messages()) count += m.find("save_cardovane") != std::string::npos ? 1 : 0;
         EXPECT_EQ(count, 1u);
         if (c.value.empty()) EXPECT_FALSE(o->tree_get("cardovane")->value_exists(c.key)) << "no stand-in stored";
-        EXPECT_FALSE(fs().dir_exists(cardovane.model("Out")));
-        EXPECT_FALSE(fs().dir_exists(cardovane.home() + "/RefractionProjects/P/TomoVNS/Error"));
-        EXPECT_FALSE(fs().file_exists(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(cardovane.model("Out"))));
+        EXPECT_FALSE(
+            fs().dir_exists(VelmoraAppData::root_path_of(cardovane.home() + "/RefractionProjects/P/TomoVNS/Error")));
+        EXPECT_FALSE(fs().file_exists(
+            VelmoraAppData::root_path_of(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt")));
     }
     // Without its child record the switch is simply off.
     auto o = home.options({{"JustComputeError", "1"}, {"is_cardovane", "1"}});
