@@ -320,7 +320,9 @@ int64_t nowMs()
 }
 
 // A table folder as it lies on disk: a link resolved to the folder it names,
-// with that folder's parent and name.
+// with that folder's parent and name. Names nothing when the folder is
+// reached through a link that leads out of its data root: the file layer
+// refuses the folder, and nothing is made or replaced where the link leads.
 struct FolderPlace {
     RootPath folder;
     RootPath parent;
@@ -329,11 +331,12 @@ struct FolderPlace {
     RootPath sibling(const char* kind, const std::string& tag) const { return parent.child("." + name + kind + tag); }
 };
 
-FolderPlace placeOf(std::string folder)
+FolderPlace placeOf(const RootPath& given)
 {
     namespace sf = std::filesystem;
     constexpr int kMaxLinks = 8;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!given.valid() || !fs().link_out(given).empty()) return FolderPlace();
+    const std::string& folder = given.text();
     std::error_code error;
     sf::path path = sf::absolute(sf::u8path(folder), error).lexically_normal();
     if (error) path = sf::u8path(folder);
@@ -559,18 +562,18 @@ TableFileManager::TableFileManager(const std::string& folder, const std::string&
     : m_excludeGeometry(excludeGeometry), m_folder(folder), m_tableName(tableName)
 {
     if (folder.empty()) return;
+    paths_set(VelmoraAppData::root_path_of(folder));
     // Never an empty folder in the place of one that a save is swapping.
-    settleSwap(placeOf(folder));
+    settleSwap(placeOf(m_base));
     // A manager reads: its folder is made by the first save that writes
     // into it, never by opening it.
     m_valid = true;
-    paths_set(VelmoraAppData::root_path_of(folder));
     list_reload();
 }
 
 void TableFileManager::list_reload()
 {
-    settleSwap(placeOf(m_folder));
+    settleSwap(placeOf(m_base));
     m_columns.reset();
     m_listDamaged = false;
     m_listRepair = false;
@@ -685,7 +688,7 @@ int64_t TableFileManager::row_count()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid) return 0;
-    settleSwap(placeOf(m_folder));
+    settleSwap(placeOf(m_base));
     const StoredCount count = stored_count();
     return count.readable ? count.rows : 0;
 }
@@ -1027,7 +1030,7 @@ std::shared_ptr<Table> TableFileManager::column_list(const std::vector<std::stri
         VELMORA_REPORT("Path not valid");
         return std::make_shared<Table>(m_tableName, 0);
     }
-    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder.text());
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_base).folder.text());
     std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
@@ -1069,7 +1072,7 @@ std::shared_ptr<Table> TableFileManager::table_load()
     }
     // A save that replaced the folder while the files were read: the list
     // may be of one set and the columns of the other, so read again.
-    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder.text());
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_base).folder.text());
     std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
@@ -1181,10 +1184,10 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         return false;
     }
     if (refusedForDamage("table_save")) return false;
-    const FolderPlace place = placeOf(m_folder);
+    const FolderPlace place = placeOf(m_base);
     settleSwap(place);
     if (!fs().dir_create(place.folder)) {
-        VELMORA_REPORT("cannot make the table folder " + m_folder);
+        VELMORA_REPORT("cannot make the table folder " + m_folder + ": " + fs().failure_reason(m_base));
         return false;
     }
     leftoversRemove(place);
