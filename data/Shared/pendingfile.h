@@ -69,9 +69,9 @@ public:
     static constexpr const char* kWritingSuffix = ".writing";
     static constexpr uint64_t kBlockBytes = uint64_t(4) << 20;
 
-    // The same for paths as the file layer takes them: the target, the
-    // temporary (`path`; naming nothing when refused) and the target of
-    // `target`.
+    // The same for paths as the file layer takes them: a target, the
+    // temporary (`path`; naming nothing when refused) and the target
+    // (`target`).
     explicit PendingFile(const RootPath& target);
     static bool being_written(const RootPath& target);
     const RootPath& temporary() const { return m_temporary; }
