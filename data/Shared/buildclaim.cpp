@@ -24,11 +24,11 @@ namespace {
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 // A real folder: one that is no symbolic link.
-bool realFolder(const std::string& path) { return fs().dir_exists(path) && !fs().link_at(path); }
+bool realFolder(const RootPath& path) { return fs().dir_exists(path) && !fs().link_at(path); }
 
 // Whether the descriptor is the file now at `path` (looked at beneath its
 // data root, a link there not followed).
-bool stillAt(int fd, const std::string& path)
+bool stillAt(int fd, const RootPath& path)
 {
     struct stat held {};
     struct stat named {};
@@ -36,13 +36,6 @@ bool stillAt(int fd, const std::string& path)
     const bool seen = entry >= 0 && ::fstat(entry, &named) == 0;
     if (entry >= 0) ::close(entry);
     return seen && ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-// A path's entry in `parent` named `name`: `parent`'s path grown by one
-// checked name.
-std::string entryIn(const std::string& parent, const std::string& name)
-{
-    return VelmoraAppData::root_path_of(parent).child(name).text();
 }
 
 // The record of a held commit in its lock file: "held", the identity of the
@@ -119,17 +112,18 @@ void heldClear(int fd)
 // stands) it goes. An aside that is no real folder is nobody's to move or
 // remove. Answers false while the aside is left for a later try; `removed`
 // counts an aside that went.
-bool replaceFinish(const std::string& parent, const std::string& aside, int fd, int& removed)
+bool replaceFinish(const RootPath& parent, const RootPath& aside, int fd, int& removed)
 {
     std::string name;
     if (!replacedRead(fd, name)) return true;
-    const std::string target = entryIn(parent, name);
+    const RootPath target = parent.child(name);
     if (fs().dir_exists(aside) && !fs().link_at(aside)) {
         if (!fs().entry_at(target)) {
-            std::cout << "BuildClaim: putting back " << target << ", moved aside by an interrupted build" << std::endl;
+            std::cout << "BuildClaim: putting back " << target.text() << ", moved aside by an interrupted build"
+                      << std::endl;
             if (!fs().dir_rename(aside, target)) return false;
         } else {
-            std::cout << "BuildClaim: removing " << aside << ", replaced by an interrupted build" << std::endl;
+            std::cout << "BuildClaim: removing " << aside.text() << ", replaced by an interrupted build" << std::endl;
             if (fs().dir_remove_within(parent, aside)) ++removed;
             if (fs().entry_at(aside)) return false;
         }
@@ -139,7 +133,7 @@ bool replaceFinish(const std::string& parent, const std::string& aside, int fd, 
 }
 
 // Removes a folder or plain file of the parent, never through a link.
-bool removeWithin(const std::string& parent, const std::string& path)
+bool removeWithin(const RootPath& parent, const RootPath& path)
 {
     if (fs().link_at(path)) return false;
     if (fs().dir_exists(path)) return fs().dir_remove_within(parent, path);
@@ -148,11 +142,12 @@ bool removeWithin(const std::string& parent, const std::string& path)
 }
 
 // The last component of a path, and whether the rest is `parent`.
-bool nameIn(const std::string& parent, const std::string& path, std::string& name)
+bool nameIn(const RootPath& parent, const RootPath& path, std::string& name)
 {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || path.substr(0, slash) != parent) return false;
-    name = path.substr(slash + 1);
+    if (!parent.valid() || !path.valid()) return false;
+    const size_t slash = path.text().rfind('/');
+    if (slash == std::string::npos || path.text().substr(0, slash) != parent.text()) return false;
+    name = path.name();
     return path_name_valid(name) && !BuildClaim::claim_entry(name);
 }
 
@@ -164,11 +159,20 @@ bool nameIn(const std::string& parent, const std::string& path, std::string& nam
 
 int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
 {
+    if (file.empty()) {
+        busy = false;
+        return -1;
+    }
+    return build_lock_take(VelmoraAppData::root_path_of(file), create, busy, wait);
+}
+
+int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait)
+{
     busy = false;
     // A file removed between the opening and the locking is opened again; the
     // bound only keeps a path that changes without end from holding us.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const int fd = file.empty() ? -1 : fs().descriptor_open(file, O_RDWR | O_NOFOLLOW | (create ? O_CREAT : 0), 0644);
+        const int fd = file.valid() ? fs().descriptor_open(file, O_RDWR | O_NOFOLLOW | (create ? O_CREAT : 0), 0644) : -1;
         if (fd < 0) return -1;
         // A wait polls, so that a process being ended (its writes stopped)
         // gives up instead of waiting on.
@@ -191,6 +195,12 @@ int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
 void build_lock_drop(int& fd, const std::string& file)
 {
     if (fd < 0) return;
+    build_lock_drop(fd, VelmoraAppData::root_path_of(file));
+}
+
+void build_lock_drop(int& fd, const RootPath& file)
+{
+    if (fd < 0) return;
     // Removed through its folder opened beneath the root.
     std::string name;
     const int folder = fs().parent_open(file, name);
@@ -207,17 +217,25 @@ void build_lock_drop(int& fd, const std::string& file)
 // ============================================================================
 
 BuildClaim::BuildClaim(const std::string& parent, const std::string& key)
+    : BuildClaim(VelmoraAppData::root_path_of(parent), key)
 {
-    // The parent as its entries are named, so that the hidden folder's path
-    // is the parent's text and its name, and a target is compared with the
-    // parent as the same text.
-    const RootPath folder = VelmoraAppData::root_path_of(parent);
-    m_parent = folder.valid() ? folder.text() : parent;
+    // A parent that names nothing is named in the refusals as it was given.
+    if (m_folder.valid()) return;
+    m_parent = parent;
     while (m_parent.size() > 1 && m_parent.back() == '/') m_parent.pop_back();
-    m_name = "." + key + kBuildingSuffix;
-    m_building = folder.child(m_name).text();
-    m_lockPath = folder.child("." + key + kLockSuffix).text();
-    m_aside = folder.child("." + key + kReplacedSuffix).text();
+}
+
+BuildClaim::BuildClaim(const RootPath& parent, const std::string& key)
+    : m_parent(parent.text()),
+      m_folder(parent),
+      m_name("." + key + kBuildingSuffix),
+      // The parent as its entries are named, so that the hidden folder's
+      // path is the parent's and its name, and a target is compared with
+      // the parent as the same path.
+      m_building(parent.child(m_name)),
+      m_lockPath(parent.child("." + key + kLockSuffix)),
+      m_aside(parent.child("." + key + kReplacedSuffix))
+{
 }
 
 BuildClaim::~BuildClaim()
@@ -255,30 +273,31 @@ bool BuildClaim::claim_entry(const std::string& name)
             string_ends_with(name, kReplacedSuffix));
 }
 
+
 bool BuildClaim::claim(std::string& refusal)
 {
     if (m_lock >= 0) return true;
-    if (!realFolder(m_parent)) {
+    if (!realFolder(m_folder)) {
         refusal = "no folder " + m_parent + " to build in";
         return false;
     }
     if (fs().link_at(m_lockPath) || fs().link_at(m_building)) {
-        refusal = "a symbolic link is in the way of the build in " + m_building;
+        refusal = "a symbolic link is in the way of the build in " + m_building.text();
         return false;
     }
     bool busy = false;
     const int lock = build_lock_take(m_lockPath, true, busy);
     if (lock < 0) {
-        refusal = busy ? "another run is making " + m_building : "cannot write in " + m_parent;
+        refusal = busy ? "another run is making " + m_building.text() : "cannot write in " + m_parent;
         return false;
     }
     m_lock = lock;
-    moment("locked", m_lockPath);
+    moment("locked", m_lockPath.text());
     int asideGone = 0;
-    if (!replaceFinish(m_parent, m_aside, m_lock, asideGone)) {
+    if (!replaceFinish(m_folder, m_aside, m_lock, asideGone)) {
         // The lock file stays with its record for a later claim or sweep.
-        refusal = "cannot put back or remove the folder " + m_aside +
-                  " that an earlier build of the key moved aside: " + fs().failure_reason(m_parent);
+        refusal = "cannot put back or remove the folder " + m_aside.text() +
+                  " that an earlier build of the key moved aside: " + fs().failure_reason(m_folder);
         ::close(m_lock);
         m_lock = -1;
         return false;
@@ -292,11 +311,11 @@ bool BuildClaim::claim(std::string& refusal)
         heldClear(m_lock);
     }
     if (fs().entry_at(m_building)) {
-        std::cout << "BuildClaim: removing the interrupted build " << m_building << std::endl;
-        fs().dir_remove_within(m_parent, m_building);
+        std::cout << "BuildClaim: removing the interrupted build " << m_building.text() << std::endl;
+        fs().dir_remove_within(m_folder, m_building);
     }
     if (fs().entry_at(m_building) || !fs().dir_create_new(m_building)) {
-        refusal = "cannot make the build folder " + m_building + ": " + fs().failure_reason(m_parent);
+        refusal = "cannot make the build folder " + m_building.text() + ": " + fs().failure_reason(m_folder);
         discard();
         return false;
     }
@@ -306,45 +325,60 @@ bool BuildClaim::claim(std::string& refusal)
 bool BuildClaim::commit(const std::string& named, Target mode, std::string& refusal, Hold hold,
                         const std::string& entry)
 {
-    refusal.clear();
-    if (m_lock < 0 || m_committed) {
-        refusal = "the build of " + named + " holds no claim";
-        return false;
-    }
     // The target as the parent is held: a target named through ".." is
     // still a name in the parent.
-    const RootPath place = VelmoraAppData::root_path_of(named);
-    const std::string target = place.valid() ? place.text() : std::string();
-    if (target.empty()) {
+    const RootPath target = VelmoraAppData::root_path_of(named);
+    if (!target.valid() && claimed()) {
         refusal = "no path " + name_printable(named) + " to put the build at";
         discard();
         return false;
     }
+    if (!target.valid()) {
+        refusal = "the build of " + name_printable(named) + " holds no claim";
+        return false;
+    }
+    return commit(target, mode, refusal, hold, entry);
+}
+
+bool BuildClaim::commit(const RootPath& target, Target mode, std::string& refusal, Hold hold,
+                        const std::string& entry)
+{
+    refusal.clear();
+    if (m_lock < 0 || m_committed) {
+        refusal = "the build of " + target.text() + " holds no claim";
+        return false;
+    }
+    if (!target.valid()) {
+        refusal = "no valid path was given to put the build at";
+        discard();
+        return false;
+    }
+    const std::string& at = target.text();
     const bool entryNamed = entry.empty() || path_name_valid(entry);
-    const std::string source = entry.empty() ? m_building : entryNamed ? entryIn(m_building, entry) : std::string();
+    const RootPath source = entry.empty() ? m_building : entryNamed ? m_building.child(entry) : RootPath();
     std::string name;
     if (!entry.empty() && (mode != Target::MustBeNew || !entryNamed || fs().link_at(source) ||
                            !fs().plain_file_at(source)))
-        refusal = "no file " + (entryNamed ? source : name_printable(entry)) + " to put at a new " + target;
-    else if (hold == Hold::Kept && !nameIn(m_parent, target, name))
-        refusal = target + " is no name in " + m_parent + " that a held build may take";
+        refusal = "no file " + (entryNamed ? source.text() : name_printable(entry)) + " to put at a new " + at;
+    else if (hold == Hold::Kept && !nameIn(m_folder, target, name))
+        refusal = at + " is no name in " + m_parent + " that a held build may take";
     else if (fs().link_at(target) || (fs().entry_at(target) && !fs().dir_exists(target)))
-        refusal = target + " is not a folder that a build may take the place of";
+        refusal = at + " is not a folder that a build may take the place of";
     else if (mode == Target::MustBeNew && fs().entry_at(target))
-        refusal = target + " exists already";
+        refusal = at + " exists already";
     else if (hold == Hold::Kept && !record(name, m_identity = fs().entry_identity(source)))
-        refusal = "cannot write the build lock of " + m_building + ": " + fs().failure_reason(m_parent);
+        refusal = "cannot write the build lock of " + m_building.text() + ": " + fs().failure_reason(m_folder);
     bool placed = false;
     // What is renamed: the one thing a commit may leave at the target.
     const std::string built = refusal.empty() ? fs().entry_identity(source) : std::string();
     if (refusal.empty() && built.empty())
-        refusal = "cannot look at the build " + source + ": " + fs().failure_reason(source);
+        refusal = "cannot look at the build " + source.text() + ": " + fs().failure_reason(source);
     if (refusal.empty()) {
-        if (hold == Hold::Kept) moment("recorded", target);
+        if (hold == Hold::Kept) moment("recorded", at);
         if (!fs().entry_at(target)) {
             placed = fs().dir_rename(source, target);
             // What else the folder held (a database's side files) goes.
-            if (placed && !entry.empty()) fs().dir_remove_within(m_parent, m_building);
+            if (placed && !entry.empty()) fs().dir_remove_within(m_folder, m_building);
         } else if (mode == Target::MustBeNew) {
             // Taken between the look and the rename.
         } else if (fs().dir_exchange(m_building, target)) {
@@ -352,7 +386,7 @@ bool BuildClaim::commit(const std::string& named, Target mode, std::string& refu
             // that did not finish, by the sweep should this process end
             // meanwhile.
             placed = true;
-            fs().dir_remove_within(m_parent, m_building);
+            fs().dir_remove_within(m_folder, m_building);
         } else {
             placed = replace_aside(target, refusal);
             // The old folder waits aside for the sweep: the lock file stays.
@@ -365,7 +399,7 @@ bool BuildClaim::commit(const std::string& named, Target mode, std::string& refu
     // elsewhere, or something else at its name) put nothing in place.
     if (placed && fs().entry_identity(target) != built) {
         placed = false;
-        refusal = "the build " + m_building + " is not at " + target + " after its rename";
+        refusal = "the build " + m_building.text() + " is not at " + at + " after its rename";
     }
     if (!placed) {
         // A name taken (before the look or between the look and the
@@ -373,10 +407,10 @@ bool BuildClaim::commit(const std::string& named, Target mode, std::string& refu
         if (mode == Target::MustBeNew && fs().entry_at(target) && fs().dir_exists(m_building) &&
             !fs().link_at(m_building)) {
             heldClear(m_lock);
-            refusal = target + " exists already";
+            refusal = at + " exists already";
             return false;
         }
-        if (refusal.empty()) refusal = "cannot put " + m_building + " in place of " + target;
+        if (refusal.empty()) refusal = "cannot put " + m_building.text() + " in place of " + at;
         discard();
         return false;
     }
@@ -394,38 +428,39 @@ bool BuildClaim::record(const std::string& target, const std::string& identity)
     return recordWrite(m_lock, std::string(kHeldTag) + "\n" + identity + "\n" + target + "\n");
 }
 
-bool BuildClaim::replace_aside(const std::string& target, std::string& refusal)
+bool BuildClaim::replace_aside(const RootPath& target, std::string& refusal)
 {
+    const std::string& at = target.text();
     std::string name;
-    if (!nameIn(m_parent, target, name)) {
-        refusal = target + " is no name in " + m_parent + " that a build may replace where folders cannot be exchanged";
+    if (!nameIn(m_folder, target, name)) {
+        refusal = at + " is no name in " + m_parent + " that a build may replace where folders cannot be exchanged";
         return false;
     }
     if (fs().entry_at(m_aside)) {
-        refusal = m_aside + " is in the way of the folder " + target + " it replaces";
+        refusal = m_aside.text() + " is in the way of the folder " + at + " it replaces";
         return false;
     }
     if (!recordWrite(m_lock, std::string(kReplacedTag) + "\n" + name + "\n")) {
-        refusal = "cannot write the build lock of " + m_building + ": " + fs().failure_reason(m_parent);
+        refusal = "cannot write the build lock of " + m_building.text() + ": " + fs().failure_reason(m_folder);
         return false;
     }
     if (!fs().dir_rename(target, m_aside)) {
-        refusal = "cannot move " + target + " aside: " + fs().failure_reason(m_parent);
+        refusal = "cannot move " + at + " aside: " + fs().failure_reason(m_folder);
         return false;
     }
-    moment("aside", m_aside);
+    moment("aside", m_aside.text());
     if (!fs().dir_rename(m_building, target)) {
-        refusal = "cannot put " + m_building + " in place of " + target + ": " + fs().failure_reason(m_parent);
+        refusal = "cannot put " + m_building.text() + " in place of " + at + ": " + fs().failure_reason(m_folder);
         if (!fs().entry_at(target) && fs().dir_rename(m_aside, target)) return false;
         // The record stays with the lock file: the sweep puts the old
         // folder back once nothing stands at its name.
-        refusal += "; the old folder waits at " + m_aside;
+        refusal += "; the old folder waits at " + m_aside.text();
         ::close(m_lock);
         m_lock = -1;
         return false;
     }
-    moment("replaced", target);
-    fs().dir_remove_within(m_parent, m_aside);
+    moment("replaced", at);
+    fs().dir_remove_within(m_folder, m_aside);
     // Half removed: the record stays with the lock file for the sweep.
     if (fs().entry_at(m_aside)) {
         ::close(m_lock);
@@ -449,8 +484,8 @@ void BuildClaim::discard()
         // killed half way is taken up by the sweep.
         m_committed = false;
         if (fs().entry_identity(m_target) == m_identity) {
-            std::cout << "BuildClaim: removing the build " << m_target << std::endl;
-            removeWithin(m_parent, m_target);
+            std::cout << "BuildClaim: removing the build " << m_target.text() << std::endl;
+            removeWithin(m_folder, m_target);
         }
         if (fs().entry_identity(m_target) == m_identity) {
             ::close(m_lock);
@@ -466,21 +501,21 @@ void BuildClaim::discard()
     // sweep.
     heldClear(m_lock);
     if (fs().entry_at(m_building) && !fs().link_at(m_building)) {
-        fs().dir_remove_within(m_parent, m_building);
-        std::cout << "BuildClaim: the unfinished build " << m_building << " is removed" << std::endl;
+        fs().dir_remove_within(m_folder, m_building);
+        std::cout << "BuildClaim: the unfinished build " << m_building.text() << " is removed" << std::endl;
     }
     build_lock_drop(m_lock, m_lockPath);
 }
 
 namespace {
 
-int sweepClaims(const std::string& parent, bool heldCommits, const std::function<bool(const std::string&)>& inUse)
+int sweepClaims(const RootPath& parent, bool heldCommits, const std::function<bool(const std::string&)>& inUse)
 {
     if (!realFolder(parent)) return 0;
     const std::string lockSuffix = BuildClaim::kLockSuffix;
     return claims_sweep(parent, lockSuffix, [&](const std::string& key, int fd, int& removed) {
-        const std::string building = entryIn(parent, "." + key + BuildClaim::kBuildingSuffix);
-        const std::string aside = entryIn(parent, "." + key + BuildClaim::kReplacedSuffix);
+        const RootPath building = parent.child("." + key + BuildClaim::kBuildingSuffix);
+        const RootPath aside = parent.child("." + key + BuildClaim::kReplacedSuffix);
         const bool settled = replaceFinish(parent, aside, fd, removed);
         HeldRecord held;
         // The record outlives the rename: the target is this build's while
@@ -488,16 +523,17 @@ int sweepClaims(const std::string& parent, bool heldCommits, const std::function
         // record is nobody's (written by hand, or copied in), and names
         // nothing that may go.
         if (!heldCommits && heldRead(fd, held)) {
-            std::cout << "BuildClaim: " << parent << "/" << held.target
+            std::cout << "BuildClaim: " << parent.text() << "/" << held.target
                       << " is named by a held record where no build holds; it stays" << std::endl;
         } else if (heldRead(fd, held)) {
-            const std::string target = entryIn(parent, held.target);
+            const RootPath target = parent.child(held.target);
             if (fs().entry_identity(target) == held.identity) {
-                if (inUse && inUse(target)) {
-                    std::cout << "BuildClaim: the interrupted build " << target << " is in use and stays" << std::endl;
+                if (inUse && inUse(target.text())) {
+                    std::cout << "BuildClaim: the interrupted build " << target.text() << " is in use and stays"
+                              << std::endl;
                 } else {
-                    std::cout << "BuildClaim: removing the interrupted build " << target << std::endl;
-                    moment("removing", target);
+                    std::cout << "BuildClaim: removing the interrupted build " << target.text() << std::endl;
+                    moment("removing", target.text());
                     if (removeWithin(parent, target)) ++removed;
                     // Half removed: the record stays for the next sweep.
                     if (fs().entry_identity(target) == held.identity) return false;
@@ -505,7 +541,7 @@ int sweepClaims(const std::string& parent, bool heldCommits, const std::function
             }
         }
         if (fs().entry_at(building) && !fs().link_at(building)) {
-            std::cout << "BuildClaim: removing the interrupted build " << building << std::endl;
+            std::cout << "BuildClaim: removing the interrupted build " << building.text() << std::endl;
             if (fs().dir_remove_within(parent, building)) ++removed;
         }
         return settled && !fs().entry_at(building);
@@ -514,14 +550,26 @@ int sweepClaims(const std::string& parent, bool heldCommits, const std::function
 
 }  // namespace
 
-int BuildClaim::sweep(const std::string& parent) { return sweepClaims(parent, false, nullptr); }
+int BuildClaim::sweep(const std::string& parent) { return sweep(VelmoraAppData::root_path_of(parent)); }
+
+int BuildClaim::sweep(const RootPath& parent) { return sweepClaims(parent, false, nullptr); }
 
 int BuildClaim::sweep_held(const std::string& parent, const std::function<bool(const std::string&)>& inUse)
+{
+    return sweep_held(VelmoraAppData::root_path_of(parent), inUse);
+}
+
+int BuildClaim::sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse)
 {
     return sweepClaims(parent, true, inUse);
 }
 
 int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan)
+{
+    return claims_sweep(VelmoraAppData::root_path_of(folder), suffix, orphan);
+}
+
+int claims_sweep(const RootPath& folder, const std::string& suffix, const ClaimOrphan& orphan)
 {
     std::vector<std::string> entries;
     fs().dir_entries(folder, entries);
@@ -530,7 +578,7 @@ int claims_sweep(const std::string& folder, const std::string& suffix, const Cla
         if (name.size() <= suffix.size() + 1 || name[0] != '.' || !string_ends_with(name, suffix) ||
             !path_name_stored(name))
             continue;
-        const std::string lockPath = entryIn(folder, name);
+        const RootPath lockPath = folder.child(name);
         if (fs().link_at(lockPath) || !fs().plain_file_at(lockPath)) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;

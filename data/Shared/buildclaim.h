@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <functional>
 #include <string>
 
@@ -28,6 +30,10 @@ void build_lock_drop(int& fd, const std::string& file);
 // counted in `removed`.
 using ClaimOrphan = std::function<bool(const std::string& key, int fd, int& removed)>;
 int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan);
+// The same for a path as the file layer takes it: the lock file, the folder.
+int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait = false);
+void build_lock_drop(int& fd, const RootPath& file);
+int claims_sweep(const RootPath& folder, const std::string& suffix, const ClaimOrphan& orphan);
 
 // A build made whole in a hidden folder beside where it goes, and put there
 // in one rename. The claim is the lock file "<parent>/.<key>.build_lock",
@@ -74,7 +80,7 @@ public:
     // parent is held as the file layer names its entries (absolute, its "."
     // and ".." taken), so a parent given through ".." is no prefix of it:
     // what names the folder by parts takes them from here.
-    const std::string& path() const { return m_building; }
+    const std::string& path() const { return m_building.text(); }
     const std::string& parent() const { return m_parent; }
     // The hidden folder's name in the parent.
     const std::string& name() const { return m_name; }
@@ -146,6 +152,15 @@ public:
     static constexpr const char* kLockSuffix = ".build_lock";
     static constexpr const char* kReplacedSuffix = ".replaced";
 
+    // The same for paths as the file layer takes them: the parent, the
+    // folder the build writes in (`path`), a target named in the parent.
+    BuildClaim(const RootPath& parent, const std::string& key);
+    const RootPath& folder() const { return m_building; }
+    bool commit(const RootPath& target, Target mode, std::string& refusal, Hold hold = Hold::Released,
+                const std::string& entry = std::string());
+    static int sweep(const RootPath& parent);
+    static int sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse);
+
 private:
     // Writes the record of a held commit into the lock file (replacing what
     // it held); false when it cannot.
@@ -154,20 +169,22 @@ private:
     // one aside; false with the reason and, unless the old folder could not
     // be put back (then it waits aside, the lock file left for the sweep),
     // the target as it was.
-    bool replace_aside(const std::string& target, std::string& refusal);
+    bool replace_aside(const RootPath& target, std::string& refusal);
 
+    // The parent as given (for refusals), and as the file layer takes it.
     std::string m_parent;
+    RootPath m_folder;
     std::string m_name;
-    std::string m_building;
-    std::string m_lockPath;
+    RootPath m_building;
+    RootPath m_lockPath;
     // Where a replaced folder waits while the build takes its name.
-    std::string m_aside;
+    RootPath m_aside;
     // The descriptor of the held lock; -1 when none is held.
     int m_lock = -1;
     // A `Hold::Kept` commit put the build in place: at `m_target`, with the
     // identity recorded.
     bool m_committed = false;
-    std::string m_target;
+    RootPath m_target;
     std::string m_identity;
 };
 

@@ -390,12 +390,12 @@ bool DiskArray_Buffer::save_buffer_if_dirty()
 DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
 {
     paths_set(folder);
-    m_columns_path = VelmoraAppData::root_path_of(folder).child("Columns");
+    m_columns_path = m_folder.child("Columns");
     m_totalRows = 0;
     m_valid = false;
     m_constructing = true;
     m_read_only = readOnly;
-    const RootPath table = VelmoraAppData::root_path_of(folder);
+    const RootPath& table = m_folder;
     if (readOnly ? !fs().dir_exists(m_columns_path) : !fs().dir_create(table) || !fs().dir_create(m_columns_path)) {
         VELMORA_REPORT("Bad path");
         return;
@@ -593,7 +593,7 @@ bool DiskArray_Table::columns_listed()
     // Looked at as the file layer opens it: beneath its data root.
     struct stat info {};
     const int folder =
-        m_columns_path.valid() ? VelmoraFileSystem::instance().descriptor_open(m_columns_path.text(), O_PATH) : -1;
+        m_columns_path.valid() ? VelmoraFileSystem::instance().descriptor_open(m_columns_path, O_PATH) : -1;
     const bool seen = folder >= 0 && ::fstat(folder, &info) == 0;
     if (folder >= 0) ::close(folder);
     if (!seen) {

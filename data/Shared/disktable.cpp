@@ -189,12 +189,12 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
     m_bytesPerRow = 0;
     m_valid = false;
     m_constructing = true;
-    m_path = path;
+    paths_set(path);
 
-    const bool existed = fs().dir_exists(path);
+    const bool existed = fs().dir_exists(m_folder);
     const bool wasEmpty =
         existed && QDir(qpath(path)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    if (!fs().dir_create(path)) {
+    if (!fs().dir_create(m_folder)) {
         std::cout << "DiskTable BAD PATH "
                   << " m_path " << path << std::endl;
         VELMORA_REPORT("Bad path");
@@ -203,9 +203,9 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
     m_owns_folder = temporary && (!existed || wasEmpty) && scratch_owned();
 
     m_info = std::make_shared<DataStore>();
-    paths_set(path);
-    m_fileName_Data = VelmoraAppData::root_path_of(path).child("data").text();
-    m_info_path = VelmoraAppData::root_path_of(path).child("info");
+    m_data_file = m_folder.child("data");
+    m_fileName_Data = m_data_file.text();
+    m_info_path = m_folder.child("info");
 
     if (fs().file_exists(m_info_path)) {
         m_constructing = false;
@@ -228,7 +228,7 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
 DiskTable::~DiskTable()
 {
     if (m_temporary && m_owns_folder) {
-        if (fs().dir_exists(m_path)) fs().dir_remove(m_path);
+        if (fs().dir_exists(m_folder)) fs().dir_remove(m_folder);
         return;
     }
     flush();
@@ -312,7 +312,7 @@ bool DiskTable::header_read()
     m_column_count = static_cast<int32_t>(m_columns.size());
 
     // The rows the header counts must be in the data file.
-    const int64_t held = m_bytesPerRow > 0 ? fs().file_size(m_fileName_Data) / m_bytesPerRow : 0;
+    const int64_t held = m_bytesPerRow > 0 ? fs().file_size(m_data_file) / m_bytesPerRow : 0;
     if (rows < 0 || rows > held) {
         VELMORA_REPORT("header counts " + std::to_string(rows) + " rows, the data file holds " + std::to_string(held));
         rows = std::max<int64_t>(0, std::min(rows, held));
@@ -487,7 +487,7 @@ bool DiskTable::column_writable(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // Every column lives in the one data file.
-    return column_find(name) >= 0 && fs().file_writable(m_fileName_Data);
+    return column_find(name) >= 0 && fs().file_writable(m_data_file);
 }
 
 bool DiskTable::column_copy_float_plan(const std::string& from, const std::string& to, bool onlyPositive,
@@ -536,7 +536,7 @@ bool DiskTable::prep_moving(int64_t row, int32_t col)
         if (m_totalRows < 10)
             std::cout << "DiskTable::prepRowCol LOW ROW COUNT: "
                       << " row " << row << " m_currentBufferRow " << m_currentBufferRow << " m_totalRows "
-                      << m_totalRows << " m_bufferRows " << m_bufferRows << " flen " << fs().file_size(m_fileName_Data)
+                      << m_totalRows << " m_bufferRows " << m_bufferRows << " flen " << fs().file_size(m_data_file)
                       << " m_bytesPerRow " << m_bytesPerRow << std::endl;
         m_append_buffer.reset();
         m_append_buffer_rows = 0;
@@ -548,7 +548,7 @@ bool DiskTable::prep_moving(int64_t row, int32_t col)
         m_window_dirty = false;
         const int64_t start = row > m_totalRows - m_bufferRows ? m_totalRows - m_bufferRows : row;
         const int64_t bytes = m_bufferRows * m_bytesPerRow;
-        if (!fs().buffer_read_fill_buffer(m_fileName_Data, static_cast<uint64_t>(start * m_bytesPerRow),
+        if (!fs().buffer_read_fill_buffer(m_data_file, static_cast<uint64_t>(start * m_bytesPerRow),
                                           static_cast<uint64_t>(bytes), m_window)) {
             // The window holds nothing trustworthy: no cell is answered from
             // it and nothing of it is written back.
@@ -589,7 +589,7 @@ void DiskTable::flush()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!m_window_dirty || !m_window || m_currentBufferRow == kNoWindow) return;
-    const bool saved = fs().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
+    const bool saved = fs().buffer_save(m_data_file, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
                                         static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_window, false);
     note_write(saved);
     // A window that could not be written stays changed: the next flush
@@ -780,7 +780,7 @@ void DiskTable::table_append(std::shared_ptr<Table> table)
             }
         }
     }
-    if (!fs().buffer_append(m_fileName_Data, m_append_buffer, static_cast<uint64_t>(n * m_bytesPerRow))) {
+    if (!fs().buffer_append(m_data_file, m_append_buffer, static_cast<uint64_t>(n * m_bytesPerRow))) {
         note_write(false);
         return;
     }
@@ -1062,7 +1062,7 @@ bool DiskTable::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, boo
     flush();
     const auto position = static_cast<uint64_t>(rowMin * m_bytesPerRow);
     const auto bytes = static_cast<uint64_t>(rowCount * m_bytesPerRow);
-    if (!fs().buffer_read_fill_buffer(m_fileName_Data, position, bytes, m_merge_buffer)) {
+    if (!fs().buffer_read_fill_buffer(m_data_file, position, bytes, m_merge_buffer)) {
         failed();
         return false;
     }
@@ -1077,7 +1077,7 @@ bool DiskTable::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, boo
                   << " num_written " << 0 << std::endl;
         return true;
     }
-    const bool saved = fs().buffer_save(m_fileName_Data, position, bytes, m_merge_buffer, false);
+    const bool saved = fs().buffer_save(m_data_file, position, bytes, m_merge_buffer, false);
     note_write(saved);
     m_reload = true;
     note_change();

@@ -123,6 +123,8 @@ public:
     int64_t m_append_buffer_rows = 0;
 
 private:
+    // The data file (`m_fileName_Data`) as the file layer takes it.
+    RootPath m_data_file;
     // prepRowCol for callers holding the mutex: the window's own rows at once.
     bool prep(int64_t row, int32_t col)
     {

@@ -82,7 +82,9 @@ int64_t DiskTable_Lookup::count(int64_t id) const
     return it == m_count.end() ? 0 : it->second;
 }
 
-bool DiskTable_Lookup::save(const std::string& path) const
+bool DiskTable_Lookup::save(const std::string& path) const { return save(VelmoraAppData::root_path_of(path)); }
+
+bool DiskTable_Lookup::save(const RootPath& path) const
 {
     auto buffer = std::make_shared<Buffer>(100);
     buffer->putInt32(kMagic);
@@ -103,7 +105,9 @@ bool DiskTable_Lookup::save(const std::string& path) const
     return fs().buffer_save_file(path, buffer, false);
 }
 
-void DiskTable_Lookup::load(const std::string& path)
+void DiskTable_Lookup::load(const std::string& path) { load(VelmoraAppData::root_path_of(path)); }
+
+void DiskTable_Lookup::load(const RootPath& path)
 {
     m_first_row.clear();
     m_count.clear();
@@ -113,7 +117,7 @@ void DiskTable_Lookup::load(const std::string& path)
     bool ok = false;
     auto buffer = fs().buffer_read_file(path, &ok);
     if (!ok) {
-        VELMORA_REPORT("unreadable lookup " + path);
+        VELMORA_REPORT("unreadable lookup " + path.text());
         return;
     }
     const uint64_t length = buffer->length();
@@ -131,7 +135,7 @@ void DiskTable_Lookup::load(const std::string& path)
     }
     const int64_t n = buffer->getInt64At(8);
     if (n < 0 || static_cast<uint64_t>(n) > (length - kLookupHeaderBytes) / (2 * kLookupPairBytes)) {
-        VELMORA_REPORT("bad count " + std::to_string(n) + " in lookup " + path);
+        VELMORA_REPORT("bad count " + std::to_string(n) + " in lookup " + path.text());
         return;
     }
     uint64_t at = kLookupHeaderBytes;
@@ -156,6 +160,11 @@ void DiskTable_RandomLookup::add(int32_t id, int64_t row)
 }
 
 bool DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& f2Path)
+{
+    return save(VelmoraAppData::root_path_of(f1Path), VelmoraAppData::root_path_of(f2Path));
+}
+
+bool DiskTable_RandomLookup::save(const RootPath& f1Path, const RootPath& f2Path)
 {
     std::cout << "DiskTable_RandomLookup::save "
               << " Map " << Map.size() << " MapOffset " << MapOffset.size() << std::endl;
@@ -214,7 +223,7 @@ bool DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& 
     if (!fs().buffer_save_file(f2Path, index, true)) return failed();
     std::cout << "DiskTable_RandomLookup::save "
               << " Map " << Map.size() << " MapOffset " << MapOffset.size() << " buff " << index->length() << " f2 "
-              << f2Path << std::endl;
+              << f2Path.text() << std::endl;
     return true;
 }
 
@@ -225,20 +234,26 @@ bool DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& 
 void DiskTable_Base::paths_set(const std::string& folder)
 {
     m_path = folder;
-    const RootPath table = VelmoraAppData::root_path_of(folder);
-    m_shot_lookup_path = table.child("lookup_shot_newformat").text();
-    m_station_lookup_path = table.child("lookup_station_newformat").text();
-    m_random_station_f1_path = table.child("lookup_random_station_f1").text();
-    m_random_station_f2_path = table.child("lookup_random_station_f2").text();
-    m_random_shot_f1_path = table.child("lookup_random_shot_f1").text();
-    m_random_shot_f2_path = table.child("lookup_random_shot_f2").text();
+    m_folder = VelmoraAppData::root_path_of(folder);
+    m_shot_lookup_file = m_folder.child("lookup_shot_newformat");
+    m_station_lookup_file = m_folder.child("lookup_station_newformat");
+    m_random_station_f1 = m_folder.child("lookup_random_station_f1");
+    m_random_station_f2 = m_folder.child("lookup_random_station_f2");
+    m_random_shot_f1 = m_folder.child("lookup_random_shot_f1");
+    m_random_shot_f2 = m_folder.child("lookup_random_shot_f2");
+    m_shot_lookup_path = m_shot_lookup_file.text();
+    m_station_lookup_path = m_station_lookup_file.text();
+    m_random_station_f1_path = m_random_station_f1.text();
+    m_random_station_f2_path = m_random_station_f2.text();
+    m_random_shot_f1_path = m_random_shot_f1.text();
+    m_random_shot_f2_path = m_random_shot_f2.text();
 }
 
 void DiskTable_Base::lookups_open()
 {
-    if (fs().file_exists(m_shot_lookup_path) && fs().file_exists(m_station_lookup_path)) {
-        shot_lookup()->load(m_shot_lookup_path);
-        station_lookup()->load(m_station_lookup_path);
+    if (fs().file_exists(m_shot_lookup_file) && fs().file_exists(m_station_lookup_file)) {
+        shot_lookup()->load(m_shot_lookup_file);
+        station_lookup()->load(m_station_lookup_file);
     } else {
         lookup_build();
     }
@@ -262,8 +277,8 @@ void DiskTable_Base::lookup_generate()
     lookup_build();
     if (m_totalRows <= 0 || !column_exists(Hdr::ShotID) || !column_exists(Hdr::StationID)) return;
     if (m_read_only) return;
-    note_write(m_shot_lookup->save(m_shot_lookup_path));
-    note_write(m_station_lookup->save(m_station_lookup_path));
+    note_write(m_shot_lookup->save(m_shot_lookup_file));
+    note_write(m_station_lookup->save(m_station_lookup_file));
 }
 
 void DiskTable_Base::lookup_build()
@@ -284,7 +299,7 @@ void DiskTable_Base::lookup_build()
 }
 
 void DiskTable_Base::random_lookup_generate(const char* column, std::map<int32_t, std::pair<int64_t, int64_t>>& map,
-                                            const std::string& f1, const std::string& f2)
+                                            const RootPath& f1, const RootPath& f2)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!column_exists(column)) return;
@@ -306,15 +321,15 @@ void DiskTable_Base::random_lookup_generate(const char* column, std::map<int32_t
 
 void DiskTable_Base::random_shot_lookup_generate()
 {
-    random_lookup_generate(Hdr::ShotID, m_random_shot_map, m_random_shot_f1_path, m_random_shot_f2_path);
+    random_lookup_generate(Hdr::ShotID, m_random_shot_map, m_random_shot_f1, m_random_shot_f2);
 }
 
 void DiskTable_Base::random_station_lookup_generate()
 {
-    random_lookup_generate(Hdr::StationID, m_random_station_map, m_random_station_f1_path, m_random_station_f2_path);
+    random_lookup_generate(Hdr::StationID, m_random_station_map, m_random_station_f1, m_random_station_f2);
 }
 
-bool DiskTable_Base::random_index_read(const std::string& f2, std::map<int32_t, std::pair<int64_t, int64_t>>& map,
+bool DiskTable_Base::random_index_read(const RootPath& f2, std::map<int32_t, std::pair<int64_t, int64_t>>& map,
                                        std::string& problem)
 {
     map.clear();
@@ -343,17 +358,17 @@ bool DiskTable_Base::random_index_read(const std::string& f2, std::map<int32_t, 
 void DiskTable_Base::load_random_shot_lookup()
 {
     m_random_shot_map.clear();
-    if (!fs().file_exists(m_random_shot_f1_path) || !fs().file_exists(m_random_shot_f2_path)) return;
+    if (!fs().file_exists(m_random_shot_f1) || !fs().file_exists(m_random_shot_f2)) return;
     std::string problem;
-    if (!random_index_read(m_random_shot_f2_path, m_random_shot_map, problem)) m_random_shot_map.clear();
+    if (!random_index_read(m_random_shot_f2, m_random_shot_map, problem)) m_random_shot_map.clear();
 }
 
 void DiskTable_Base::load_random_station_lookup()
 {
     m_random_station_map.clear();
-    if (!fs().file_exists(m_random_station_f1_path) || !fs().file_exists(m_random_station_f2_path)) return;
+    if (!fs().file_exists(m_random_station_f1) || !fs().file_exists(m_random_station_f2)) return;
     std::string problem;
-    if (!random_index_read(m_random_station_f2_path, m_random_station_map, problem)) {
+    if (!random_index_read(m_random_station_f2, m_random_station_map, problem)) {
         m_random_station_map.clear();
         std::cout << "DiskTable_Base::load_random_station_lookup() " << problem << std::endl;
         return;
@@ -362,7 +377,7 @@ void DiskTable_Base::load_random_station_lookup()
               << " m_random_station_map " << m_random_station_map.size() << std::endl;
 }
 
-bool DiskTable_Base::random_rows_read(int32_t id, const std::string& f1,
+bool DiskTable_Base::random_rows_read(int32_t id, const RootPath& f1,
                                       const std::map<int32_t, std::pair<int64_t, int64_t>>& map, const char* who,
                                       std::vector<int64_t>& rows)
 {
@@ -402,23 +417,23 @@ bool DiskTable_Base::lookup_random_shot_valid(int32_t id, std::vector<int64_t>& 
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     rows.clear();
-    if (!fs().file_exists(m_random_shot_f1_path) || !fs().file_exists(m_random_shot_f2_path)) return false;
+    if (!fs().file_exists(m_random_shot_f1) || !fs().file_exists(m_random_shot_f2)) return false;
     if (m_random_shot_map.count(id) == 0) load_random_shot_lookup();
     if (m_random_shot_map.count(id) == 0) return false;
-    return random_rows_read(id, m_random_shot_f1_path, m_random_shot_map, "DiskTable::lookup_random_shot_valid", rows);
+    return random_rows_read(id, m_random_shot_f1, m_random_shot_map, "DiskTable::lookup_random_shot_valid", rows);
 }
 
 bool DiskTable_Base::lookup_random_station_valid(int32_t id, std::vector<int64_t>& rows)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     rows.clear();
-    if (!fs().file_exists(m_random_station_f1_path) || !fs().file_exists(m_random_station_f2_path)) return false;
+    if (!fs().file_exists(m_random_station_f1) || !fs().file_exists(m_random_station_f2)) return false;
     if (m_random_station_map.count(id) == 0) load_random_station_lookup();
     if (m_random_station_map.count(id) == 0) {
         std::cout << "DiskTable::lookup_random_station_valid ERROR " << std::endl;
         return false;
     }
-    return random_rows_read(id, m_random_station_f1_path, m_random_station_map,
+    return random_rows_read(id, m_random_station_f1, m_random_station_map,
                             "DiskTable::lookup_random_station_valid", rows);
 }
 

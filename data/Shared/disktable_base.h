@@ -65,6 +65,9 @@ public:
     // version, length or count is reported and leaves the lookup empty. The
     // valid flag is not changed.
     void load(const std::string& path);
+    // The same for a path as the file layer takes it.
+    [[nodiscard]] bool save(const RootPath& path) const;
+    void load(const RootPath& path);
 
     static constexpr int32_t kMagic = 1893773;
     static constexpr int32_t kVersion = 1000;
@@ -99,6 +102,7 @@ public:
     // `MapOffset`; every entry's rows are released once its block is built.
     // False at the first write that fails; both files are then removed.
     [[nodiscard]] bool save(const std::string& f1Path, const std::string& f2Path);
+    [[nodiscard]] bool save(const RootPath& f1Path, const RootPath& f2Path);
 
     static constexpr int32_t kBlockMagic = 5454621;
     static constexpr int32_t kIndexMagic = 373777;
@@ -323,16 +327,26 @@ protected:
                               int32_t counterHeader, int32_t connectionHeader, int32_t connectionId);
 
     std::recursive_mutex m_mutex;
+    // The folder (`m_path`) as the file layer takes it (`paths_set`).
+    RootPath m_folder;
 
 private:
     void random_lookup_generate(const char* column, std::map<int32_t, std::pair<int64_t, int64_t>>& map,
-                                const std::string& f1, const std::string& f2);
+                                const RootPath& f1, const RootPath& f2);
     // Reads an f2 index into the map; false with the reason when it fails.
-    static bool random_index_read(const std::string& f2, std::map<int32_t, std::pair<int64_t, int64_t>>& map,
+    static bool random_index_read(const RootPath& f2, std::map<int32_t, std::pair<int64_t, int64_t>>& map,
                                   std::string& problem);
     // One ID's block from f1 through the map; messages begin with `who`.
-    bool random_rows_read(int32_t id, const std::string& f1, const std::map<int32_t, std::pair<int64_t, int64_t>>& map,
+    bool random_rows_read(int32_t id, const RootPath& f1, const std::map<int32_t, std::pair<int64_t, int64_t>>& map,
                           const char* who, std::vector<int64_t>& rows);
+    // The lookup files as the file layer takes them; the texts above follow
+    // them.
+    RootPath m_shot_lookup_file;
+    RootPath m_station_lookup_file;
+    RootPath m_random_station_f1;
+    RootPath m_random_station_f2;
+    RootPath m_random_shot_f1;
+    RootPath m_random_shot_f2;
 
     uint64_t m_changes = 0;
     bool m_write_failed = false;

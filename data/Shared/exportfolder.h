@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <string>
 
 namespace Tarnwick {
@@ -31,10 +33,20 @@ public:
     // ("cannot write <path>: <reason>").
     std::string finish(std::string* failure);
 
+    // The same for paths as the file layer takes them: the folder (`path`;
+    // naming nothing when none could be made), a folder below it, a file.
+    const RootPath& folder() const { return m_folder; }
+    [[nodiscard]] bool create(const RootPath& folder);
+    bool saved(bool written, const RootPath& file);
+
 private:
     bool fail(const std::string& path);
+    bool fail(const RootPath& path);
+    // `path` named in the failure as `named`.
+    bool fail(const std::string& named, const RootPath& path);
 
-    std::string m_parent;
+    RootPath m_parent;
+    RootPath m_folder;
     std::string m_path;
     std::string m_stamp;
     std::string m_failure;

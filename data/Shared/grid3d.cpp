@@ -8,6 +8,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tools_math.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -557,7 +558,8 @@ std::vector<std::string> Grid3D::corner_strings() const
 
 bool Grid3D::save_csv(const std::string& path) const
 {
-    return VelmoraFileSystem::instance().text_save(path, cornerLines(*this, "%d,%d,%0.3f,%0.3f"));
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path),
+                                                   cornerLines(*this, "%d,%d,%0.3f,%0.3f"));
 }
 
 // ============================================================================

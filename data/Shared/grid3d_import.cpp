@@ -9,6 +9,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -111,7 +112,7 @@ bool Grid3D::import_ascii(const std::string& path, bool commaSeparated)
     m_sourceLines.clear();
     m_fitTable = std::make_shared<Table>("Grid", 0);
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) {
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false)) {
         VELMORA_REPORT("Failed to read file");
         return false;
     }

@@ -8,6 +8,7 @@
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #if defined(__AVX2__) && defined(__FMA__)
@@ -586,7 +587,8 @@ bool ModelGrid::save(const std::string& path) const
 {
     auto buffer = std::make_shared<Buffer>(100);
     serialize(buffer);
-    const bool saved = VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    const bool saved =
+        VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true);
     std::cout << "ModelGrid::save dataFile " << path << std::endl;
     return saved;
 }
@@ -595,9 +597,10 @@ bool ModelGrid::load_file(const std::string& path)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     bool whole = true;
-    if (files.file_exists(path)) {
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (files.file_exists(file)) {
         bool ok = false;
-        const auto buffer = files.buffer_read_file(path, &ok);
+        const auto buffer = files.buffer_read_file(file, &ok);
         whole = ok && deserialize(buffer);
     }
     update_derived();
@@ -614,7 +617,7 @@ bool ModelGrid::save_csv(const std::string& path) const
     std::vector<std::string> lines;
     for (const auto& c : corners)
         lines.push_back(format_c("%d,%d,%0.2lf,%0.2lf", i0 + c[0], c0 + c[1], nodeX(c[0], c[1]), nodeY(c[0], c[1])));
-    return VelmoraFileSystem::instance().text_save(path, lines);
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
 }
 
 // ---- three-corner import --------------------------------------------------------------
@@ -658,7 +661,8 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path, const std::shared_
 {
     std::vector<std::string> lines;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.text_read(path, lines, false);
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    fs.text_read(file, lines, false);
     if (lines.size() < 3) return false;
 
     // Parsed into a copy: a failed import leaves this grid as it was, since
@@ -672,7 +676,7 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path, const std::shared_
         notes.push_back(noted);
         // Notes beside the rejected file, for reading by eye; the notice has
         // told why.
-        static_cast<void>(fs.text_save(path + "_comments", notes));
+        static_cast<void>(fs.text_save(file.suffixed("_comments"), notes));
         return false;
     };
     const auto failure = [&](const std::string& text) { return fail(text, text); };

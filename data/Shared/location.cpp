@@ -2,6 +2,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 namespace Tarnwick {
@@ -89,9 +90,10 @@ void Location::locations_read(const std::string& path, std::vector<std::shared_p
 {
     list.clear();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.file_exists(path) || files.file_size(path) == 0) return;
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!files.file_exists(file) || files.file_size(file) == 0) return;
     bool ok = false;
-    const auto buffer = files.buffer_read_file(path, &ok);
+    const auto buffer = files.buffer_read_file(file, &ok);
     if (!ok || buffer->remaining() < 12) return;
     if (buffer->getInt32() != kListMagic) return;
     if (buffer->getInt32() != kListVersion) {
@@ -125,7 +127,7 @@ bool Location::locations_save(const std::string& path, const std::vector<std::sh
     buffer->putInt32(count);
     for (const auto& location : list)
         if (location) location->serialize(buffer);
-    return VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true);
 }
 
 }  // namespace Tarnwick

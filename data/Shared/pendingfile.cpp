@@ -23,21 +23,28 @@ namespace Tarnwick {
 
 namespace {
 
-// The lock file that claims a target: ".<name>.writing" beside it.
-std::string writingLock(const std::string& target)
+// The folder that holds `path`.
+RootPath folderOf(const RootPath& path)
 {
-    const size_t slash = target.rfind('/');
-    if (slash != std::string::npos) {
-        const RootPath folder = VelmoraAppData::root_path_of(slash == 0 ? std::string("/") : target.substr(0, slash));
-        return folder.child("." + target.substr(slash + 1) + PendingFile::kWritingSuffix).text();
-    }
-    return "." + target + PendingFile::kWritingSuffix;
+    if (!path.valid()) return RootPath();
+    const size_t slash = path.text().rfind('/');
+    if (slash == std::string::npos) return RootPath();
+    return VelmoraAppData::root_path_of(slash == 0 ? std::string("/") : path.text().substr(0, slash));
 }
 
-// The claim's list of a run of `name` in `claimFolder`.
-std::string claimList(const std::string& claimFolder, const std::string& name)
+// The lock file that claims the target `name` in `folder`: ".<name>.writing"
+// beside it.
+RootPath writingLock(const RootPath& folder, const std::string& name)
 {
-    return VelmoraAppData::root_path_of(claimFolder).child("." + name + PendingFiles::kClaimSuffix).text();
+    return folder.child("." + name + PendingFile::kWritingSuffix);
+}
+
+RootPath writingLock(const RootPath& target) { return writingLock(folderOf(target), target.name()); }
+
+// The claim's list of a run of `name` in `claimFolder`.
+RootPath claimList(const RootPath& claimFolder, const std::string& name)
+{
+    return claimFolder.child("." + name + PendingFiles::kClaimSuffix);
 }
 
 // `path` below `folder` as the names between them ("a/b"); empty when it
@@ -57,7 +64,7 @@ constexpr char kMadeTag = '\t';
 // The path of `relative` below `folder` when it is names joined by single
 // slashes (no "." or "..", no absolute path) reached through real folders:
 // nothing else is a list's to name.
-bool beneath(const std::string& folder, const std::string& relative, std::string& path)
+bool beneath(const RootPath& folder, const std::string& relative, RootPath& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> parts;
@@ -65,14 +72,14 @@ bool beneath(const std::string& folder, const std::string& relative, std::string
     // "a//b" and an absolute path split alike: the text must be the names
     // joined.
     std::string joined;
-    RootPath below = VelmoraAppData::root_path_of(folder);
+    RootPath below = folder;
     for (size_t i = 0; i < parts.size(); ++i) {
         joined += (i ? "/" : "") + parts[i];
         if (!path_name_valid(parts[i])) return false;
         below = below.child(parts[i]);
         if (!below.valid() || fs.link_at(below)) return false;
     }
-    path = below.text();
+    path = below;
     return !parts.empty() && joined == relative;
 }
 
@@ -80,22 +87,20 @@ bool beneath(const std::string& folder, const std::string& relative, std::string
 // (".<name>.tmp<pid>") that a kill left beside it: removed while the
 // target's claim is held, so that no running save of the temporary is
 // among them.
-void savesOfRemove(const std::string& path)
+void savesOfRemove(const RootPath& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const size_t slash = path.rfind('/');
-    const std::string folder = path.substr(0, slash);
-    const std::string prefix = "." + path.substr(slash + 1) + ".tmp";
-    const RootPath below = VelmoraAppData::root_path_of(folder);
+    const RootPath below = folderOf(path);
+    const std::string prefix = "." + path.name() + ".tmp";
     std::vector<std::string> entries;
-    fs.dir_entries(folder, entries);
+    fs.dir_entries(below, entries);
     for (const std::string& name : entries) {
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
             !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                          [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         const RootPath save = below.child(name);
-        if (!fs.link_at(save) && fs.plain_file_at(save.text())) fs.file_remove(save);
+        if (!fs.link_at(save) && fs.plain_file_at(save)) fs.file_remove(save);
     }
 }
 
@@ -116,7 +121,7 @@ std::string listRead(int lock)
 // What stands at `path` itself (a link there not followed), opened beneath
 // its data root by the opener, which waits for no other call of the file
 // layer; false when nothing can be seen.
-bool statxAt(const std::string& path, unsigned mask, struct statx& info)
+bool statxAt(const RootPath& path, unsigned mask, struct statx& info)
 {
     const int fd = VelmoraFileSystem::instance().descriptor_open(path, O_PATH | O_NOFOLLOW);
     if (fd < 0) return false;
@@ -129,7 +134,7 @@ bool statxAt(const std::string& path, unsigned mask, struct statx& info)
 // itself: between the making of a folder and its listing nothing waits for
 // the file layer, so that a kill seldom falls between them. Empty when no
 // folder (or a link) is there.
-std::string folderIdentity(const std::string& path)
+std::string folderIdentity(const RootPath& path)
 {
     struct statx info {};
     if (!statxAt(path, STATX_INO | STATX_BTIME | STATX_TYPE, info) || !S_ISDIR(info.stx_mode))
@@ -143,7 +148,7 @@ std::string folderIdentity(const std::string& path)
 
 // The folder's creation time in nanoseconds of the real-time clock; -1 when
 // the system does not tell it.
-long long folderBirth(const std::string& path)
+long long folderBirth(const RootPath& path)
 {
     struct statx info {};
     if (!statxAt(path, STATX_BTIME | STATX_TYPE, info) || !S_ISDIR(info.stx_mode) || !(info.stx_mask & STATX_BTIME))
@@ -165,7 +170,7 @@ long long intentNow()
 // Whether the list names the folder at `path` (by `relative`) as one its run
 // made: by the identity listed once it was made, or, for a run killed
 // between its word and the listing, by the word and a folder born since.
-bool listedAsMade(const std::vector<std::string>& listed, const std::string& relative, const std::string& path)
+bool listedAsMade(const std::vector<std::string>& listed, const std::string& relative, const RootPath& path)
 {
     const std::string identity = folderIdentity(path);
     if (identity.empty()) return false;
@@ -190,7 +195,7 @@ bool listedAsMade(const std::vector<std::string>& listed, const std::string& rel
 
 // Removes the folders a group made (path and identity), the last made first,
 // each only while it is still the one made and holds nothing.
-void removeMade(const std::vector<std::pair<std::string, std::string>>& made)
+void removeMade(const std::vector<std::pair<RootPath, std::string>>& made)
 {
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
         if (it->second.empty() || folderIdentity(it->first) != it->second) continue;
@@ -200,28 +205,38 @@ void removeMade(const std::vector<std::pair<std::string, std::string>>& made)
         const int parent = VelmoraFileSystem::instance().parent_open(it->first, name);
         if (parent < 0) continue;
         if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0)
-            std::cout << "PendingFiles: removed the empty folder " << it->first << std::endl;
+            std::cout << "PendingFiles: removed the empty folder " << it->first.text() << std::endl;
         ::close(parent);
     }
 }
 
 }  // namespace
 
-PendingFile::PendingFile(const std::string& target)
-    : m_target(target), m_temporary(target + kSuffix), m_lockPath(writingLock(target))
+PendingFile::PendingFile(const std::string& target) : PendingFile(VelmoraAppData::root_path_of(target))
+{
+    // Named in refusals and by `target` as it was given.
+    m_target = target;
+    if (!m_refusal.empty() && !m_targetPath.valid())
+        m_refusal = "cannot write beside " + name_printable(target) + ": no valid name was given for the file";
+}
+
+PendingFile::PendingFile(const RootPath& target)
+    : m_target(target.text()), m_targetPath(target), m_lockPath(writingLock(target))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     bool busy = false;
     m_lock = build_lock_take(m_lockPath, true, busy);
     if (m_lock < 0) {
         // Not ours: the temporary of the run that writes it stays.
-        m_refusal = busy ? "another run is writing " + target + " now"
-                         : "cannot write beside " + target + ": " + fs.failure_reason(m_lockPath);
+        m_refusal = busy ? "another run is writing " + m_target + " now"
+                         : "cannot write beside " + m_target + ": " + fs.failure_reason(m_lockPath);
         m_failed = true;
         m_done = true;
-        m_temporary.clear();
         return;
     }
+    // Shorter than the lock's name, so that a name the lock takes takes it.
+    m_temporary = target.suffixed(kSuffix);
+    if (!m_temporary.valid()) m_failed = true;
     // What a killed run left goes, now that no running process writes it:
     // an append must not extend it.
     fs.file_remove(m_temporary);
@@ -229,7 +244,12 @@ PendingFile::PendingFile(const std::string& target)
 
 bool PendingFile::being_written(const std::string& target)
 {
-    const std::string lockPath = writingLock(target);
+    return being_written(VelmoraAppData::root_path_of(target));
+}
+
+bool PendingFile::being_written(const RootPath& target)
+{
+    const RootPath lockPath = writingLock(target);
     bool busy = false;
     int lock = build_lock_take(lockPath, false, busy);
     if (lock >= 0) ::close(lock);
@@ -289,7 +309,7 @@ bool PendingFile::commit()
     std::string fromName;
     std::string toName;
     const int from = fs.parent_open(m_temporary, fromName);
-    const int to = from < 0 ? -1 : fs.parent_open(m_target, toName);
+    const int to = from < 0 ? -1 : fs.parent_open(m_targetPath, toName);
     const bool renamed = to >= 0 && ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0;
     if (from >= 0) ::close(from);
     if (to >= 0) ::close(to);
@@ -316,6 +336,12 @@ void PendingFile::discard()
 PendingFiles::PendingFiles(std::string claimFolder, std::string name)
     : m_claimFolder(std::move(claimFolder)), m_name(std::move(name))
 {
+    if (!m_claimFolder.empty()) m_claimRoot = VelmoraAppData::root_path_of(m_claimFolder);
+}
+
+PendingFiles::PendingFiles(const RootPath& claimFolder, std::string name)
+    : m_claimFolder(claimFolder.text()), m_name(std::move(name)), m_claimRoot(claimFolder)
+{
 }
 
 PendingFiles::~PendingFiles()
@@ -338,18 +364,18 @@ namespace {
 // The temporaries a list names that may go: plain files below `folder`,
 // reached through folders that are no links, by names that are no "." or
 // "..", ending in PendingFile::kSuffix. Answers how many went.
-int removeListed(const std::string& folder, int lock)
+int removeListed(const RootPath& folder, int lock)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string text = listRead(lock);
     std::vector<std::string> listed;
     string_split_nonempty(text, listed, '\n');
     int removed = 0;
-    std::vector<std::pair<std::string, std::string>> made;
+    std::vector<std::pair<RootPath, std::string>> made;
     for (std::string relative : listed) {
         // Earlier versions listed the whole path.
-        if (const std::string below = relativeBelow(folder, relative); !below.empty()) relative = below;
-        std::string path;
+        if (const std::string below = relativeBelow(folder.text(), relative); !below.empty()) relative = below;
+        RootPath path;
         if (const size_t tab = relative.find(kMadeTag); tab != std::string::npos) {
             const std::string name = relative.substr(0, tab);
             if (beneath(folder, name, path) && listedAsMade(listed, name, path) &&
@@ -361,14 +387,16 @@ int removeListed(const std::string& folder, int lock)
         // A temporary is the stopped run's only while no running process
         // writes its target: one that started since holds the target's lock.
         // The lock of a target killed before its first write goes as well.
-        const std::string lockPath = writingLock(path.substr(0, path.size() - strlen(PendingFile::kSuffix)));
+        const std::string name = path.name();
+        const RootPath lockPath =
+            writingLock(folderOf(path), name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
         const bool temporary = fs.plain_file_at(path);
         if (!temporary && (fs.link_at(lockPath) || !fs.plain_file_at(lockPath))) continue;
         bool busy = false;
         int lock = build_lock_take(lockPath, temporary, busy);
         if (lock < 0) continue;
         if (temporary) {
-            std::cout << "PendingFiles: removing what a stopped run left: " << path << std::endl;
+            std::cout << "PendingFiles: removing what a stopped run left: " << path.text() << std::endl;
             fs.file_remove(path);
             if (!fs.entry_at(path)) ++removed;
         }
@@ -388,7 +416,7 @@ bool PendingFiles::claim(std::string& refusal)
         refusal = "no folder to claim the files in";
         return false;
     }
-    m_claimPath = claimList(m_claimFolder, m_name.empty() ? BuildClaim::unique_key() : m_name);
+    m_claimPath = claimList(m_claimRoot, m_name.empty() ? BuildClaim::unique_key() : m_name);
     bool busy = false;
     m_claim = build_lock_take(m_claimPath, true, busy);
     if (m_claim < 0) {
@@ -399,7 +427,7 @@ bool PendingFiles::claim(std::string& refusal)
     }
     // A killed run of the name left its list: what it names goes, and the
     // list starts anew.
-    removeListed(m_claimFolder, m_claim);
+    removeListed(m_claimRoot, m_claim);
     if (::ftruncate(m_claim, 0) != 0 || ::lseek(m_claim, 0, SEEK_SET) != 0) {
         refusal = "cannot write in " + m_claimFolder;
         release();
@@ -410,25 +438,31 @@ bool PendingFiles::claim(std::string& refusal)
 
 bool PendingFiles::being_written(const std::string& claimFolder, const std::string& name)
 {
-    if (claimFolder.empty() || !path_name_valid(name)) return false;
-    const std::string path = claimList(claimFolder, name);
+    if (claimFolder.empty()) return false;
+    return being_written(VelmoraAppData::root_path_of(claimFolder), name);
+}
+
+bool PendingFiles::being_written(const RootPath& claimFolder, const std::string& name)
+{
+    if (!claimFolder.valid() || !path_name_valid(name)) return false;
+    const RootPath path = claimList(claimFolder, name);
     bool busy = false;
     int lock = build_lock_take(path, false, busy);
     if (lock >= 0) ::close(lock);
     return busy;
 }
 
-bool PendingFiles::list(const std::string& path, const std::string& identity)
+bool PendingFiles::list(const RootPath& path, const std::string& identity)
 {
     if (m_claimFolder.empty()) {
-        const size_t slash = path.rfind('/');
-        m_claimFolder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+        m_claimRoot = folderOf(path);
+        m_claimFolder = m_claimRoot.text();
     }
     std::string ignored;
     if (m_claim < 0 && !claim(ignored)) return false;
     // Listed by its path below the claim folder, the only place a sweep
     // looks.
-    const std::string relative = relativeBelow(m_claimFolder, path);
+    const std::string relative = path.valid() ? relativeBelow(m_claimRoot.text(), path.text()) : std::string();
     if (relative.empty()) return false;
     const std::string line = relative + (identity.empty() ? "" : kMadeTag + identity) + "\n";
     return ::write(m_claim, line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -436,34 +470,49 @@ bool PendingFiles::list(const std::string& path, const std::string& identity)
 
 bool PendingFiles::folder(const std::string& path, std::string& refusal)
 {
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    if (!at.valid()) {
+        refusal = "cannot make the folder " + name_printable(path) + ": no valid name was given for it";
+        return false;
+    }
+    return folder(at, refusal);
+}
+
+bool PendingFiles::folder(const RootPath& at, std::string& refusal)
+{
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.link_at(path) || (fs.entry_at(path) && !fs.dir_exists(path))) {
+    const std::string& path = at.text();
+    if (!at.valid()) {
+        refusal = "no valid folder was given to write in";
+        return false;
+    }
+    if (fs.link_at(at) || (fs.entry_at(at) && !fs.dir_exists(at))) {
         refusal = path + " is no folder to write in";
         return false;
     }
-    if (fs.dir_exists(path)) return true;
+    if (fs.dir_exists(at)) return true;
     // Each missing folder is made, and listed, in turn.
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) {
         refusal = "cannot make the folder " + path;
         return false;
     }
-    if (!folder(path.substr(0, slash), refusal)) return false;
+    if (!folder(folderOf(at), refusal)) return false;
     // The word comes first, so that a kill at any moment leaves the folder
     // known as this run's.
-    if (!list(path, std::string(1, kIntentMark) + std::to_string(intentNow()))) {
+    if (!list(at, std::string(1, kIntentMark) + std::to_string(intentNow()))) {
         refusal = "cannot list the folder " + path + " in the claim of " + m_claimFolder;
         return false;
     }
-    if (!fs.dir_create_new(path)) {
-        refusal = "cannot make the folder " + path + ": " + fs.failure_reason(path);
+    if (!fs.dir_create_new(at)) {
+        refusal = "cannot make the folder " + path + ": " + fs.failure_reason(at);
         return false;
     }
     // Listed once it is there, with what it is: the sweep of a killed run
     // removes only that folder, and only while it is empty.
-    const std::string identity = folderIdentity(path);
-    m_made.emplace_back(path, identity);
-    if (identity.empty() || !list(path, identity)) {
+    const std::string identity = folderIdentity(at);
+    m_made.emplace_back(at, identity);
+    if (identity.empty() || !list(at, identity)) {
         refusal = "cannot list the folder " + path + " in the claim of " + m_claimFolder;
         return false;
     }
@@ -472,11 +521,24 @@ bool PendingFiles::folder(const std::string& path, std::string& refusal)
 
 PendingFile& PendingFiles::add(const std::string& target)
 {
+    const RootPath at = VelmoraAppData::root_path_of(target);
     // Listed before its target is claimed, so that what a kill leaves at
     // any moment is named (a sweep passes a temporary whose target a
     // running process claims).
-    const bool listed = list(target + PendingFile::kSuffix);
+    const bool listed = list(at.suffixed(PendingFile::kSuffix));
     m_files.push_back(std::make_unique<PendingFile>(target));
+    return added(listed);
+}
+
+PendingFile& PendingFiles::add(const RootPath& target)
+{
+    const bool listed = list(target.suffixed(PendingFile::kSuffix));
+    m_files.push_back(std::make_unique<PendingFile>(target));
+    return added(listed);
+}
+
+PendingFile& PendingFiles::added(bool listed)
+{
     PendingFile& file = *m_files.back();
     // A member whose temporary cannot be listed could be left behind
     // unfound: it fails, and so does the group's commit.
@@ -488,21 +550,24 @@ bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std
                                        const std::string& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (claimFolder.empty() || !path_name_valid(name) || !fs.dir_exists(folder) || fs.link_at(folder)) return false;
-    const std::string relative = relativeBelow(claimFolder, folder);
+    if (claimFolder.empty() || folder.empty()) return false;
+    const RootPath claimRoot = VelmoraAppData::root_path_of(claimFolder);
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    if (!claimRoot.valid() || !path_name_valid(name) || !fs.dir_exists(at) || fs.link_at(at)) return false;
+    const std::string relative = relativeBelow(claimRoot.text(), at.text());
     if (relative.empty()) return false;
     // The list of a run of the name that no running process holds, read as
     // it stands (nothing removed).
     bool busy = false;
-    const int lock = build_lock_take(claimList(claimFolder, name), false, busy);
+    const int lock = build_lock_take(claimList(claimRoot, name), false, busy);
     if (lock < 0) return false;
     const std::string text = listRead(lock);
     ::close(lock);
     std::vector<std::string> listed;
     string_split_nonempty(text, listed, '\n');
-    if (!listedAsMade(listed, relative, folder)) return false;
+    if (!listedAsMade(listed, relative, at)) return false;
     std::vector<std::string> entries;
-    fs.dir_entries(folder, entries);
+    fs.dir_entries(at, entries);
     for (const std::string& name : entries) {
         const size_t save = name.rfind(std::string(PendingFile::kSuffix) + ".tmp");
         const bool temporary = string_ends_with(name, PendingFile::kSuffix) ||
@@ -514,7 +579,9 @@ bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std
     return true;
 }
 
-int PendingFiles::sweep(const std::string& folder)
+int PendingFiles::sweep(const std::string& folder) { return sweep(VelmoraAppData::root_path_of(folder)); }
+
+int PendingFiles::sweep(const RootPath& folder)
 {
     return claims_sweep(folder, kClaimSuffix,
                         [&](const std::string&, int lock, int& removed) {
@@ -532,7 +599,7 @@ bool PendingFiles::commit(std::string& failed)
         for (size_t k = i + 1; k < m_files.size(); ++k) m_files[k]->discard();
         // What this group moved into place goes again: removals go on while
         // a process is being ended.
-        for (size_t k = 0; k < i; ++k) VelmoraFileSystem::instance().file_remove(m_files[k]->target());
+        for (size_t k = 0; k < i; ++k) VelmoraFileSystem::instance().file_remove(m_files[k]->target_path());
         m_files.clear();
         release();
         return false;

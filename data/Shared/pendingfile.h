@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <cstddef>
 #include <memory>
@@ -35,7 +37,7 @@ public:
 
     // The temporary: where a writer of its own writes the file (it must
     // exist at `commit`).
-    const std::string& path() const { return m_temporary; }
+    const std::string& path() const { return m_temporary.text(); }
     const std::string& target() const { return m_target; }
     // Why the target could not be claimed (another run writes it, its folder
     // cannot be written); empty when it is claimed.
@@ -67,13 +69,22 @@ public:
     static constexpr const char* kWritingSuffix = ".writing";
     static constexpr uint64_t kBlockBytes = uint64_t(4) << 20;
 
+    // The same for paths as the file layer takes them: a target, the
+    // temporary (`path`; naming nothing when refused) and the target
+    // (`target`).
+    explicit PendingFile(const RootPath& target);
+    static bool being_written(const RootPath& target);
+    const RootPath& temporary() const { return m_temporary; }
+    const RootPath& target_path() const { return m_targetPath; }
+
 private:
     bool flush();
     void release();
 
     std::string m_target;
-    std::string m_temporary;
-    std::string m_lockPath;
+    RootPath m_targetPath;
+    RootPath m_temporary;
+    RootPath m_lockPath;
     std::string m_refusal;
     int m_lock = -1;
     std::shared_ptr<Buffer> m_pending;
@@ -156,21 +167,33 @@ public:
     // PendingFile::commit).
     [[nodiscard]] bool commit(std::string& failed);
 
+    // The same for paths as the file layer takes them.
+    explicit PendingFiles(const RootPath& claimFolder, std::string name = std::string());
+    static bool being_written(const RootPath& claimFolder, const std::string& name);
+    PendingFile& add(const RootPath& target);
+    [[nodiscard]] bool folder(const RootPath& path, std::string& refusal);
+    static int sweep(const RootPath& folder);
+
 private:
     // Takes the claim and lists the temporary, or a folder made (with its
     // identity), in it; false when it cannot.
-    bool list(const std::string& path, const std::string& identity = std::string());
+    bool list(const RootPath& path, const std::string& identity = std::string());
+    // The member just added, failed when its temporary was not `listed`.
+    PendingFile& added(bool listed);
     // Lets the claim go; the folders made go first unless the group was
     // committed.
     void release();
 
+    // The claim folder as given (for refusals), and as the file layer takes
+    // it.
     std::string m_claimFolder;
     std::string m_name;
-    std::string m_claimPath;
+    RootPath m_claimRoot;
+    RootPath m_claimPath;
     int m_claim = -1;
     std::vector<std::unique_ptr<PendingFile>> m_files;
     // The folders `folder` made, with their identities, in order.
-    std::vector<std::pair<std::string, std::string>> m_made;
+    std::vector<std::pair<RootPath, std::string>> m_made;
 };
 
 }  // namespace Tarnwick

@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -185,7 +186,7 @@ void Polygon::clear()
 void Polygon::readPT(const std::string& path)
 {
     clear();
-    const auto buffer = VelmoraFileSystem::instance().buffer_read_file(path);
+    const auto buffer = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
     if (!buffer || buffer->length() <= 11) return;
     Buffer& b = *buffer;
     b.m_swap = false;
@@ -225,7 +226,7 @@ void Polygon::readCSV(const std::string& path)
 {
     clear();
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) return;
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false)) return;
     if (lines.size() < 3) return;
     std::vector<std::string> tokens;
     for (const auto& line : lines) {
@@ -246,7 +247,7 @@ bool Polygon::saveCSV(const std::string& path) const
     std::vector<std::string> lines;
     lines.reserve(m_points.size());
     for (const auto& [x, y] : m_points) lines.push_back(format_c("%f,%f", x, y));
-    if (VelmoraFileSystem::instance().text_save(path, lines)) return true;
+    if (VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines)) return true;
     VELMORA_REPORT("Failed to save " + path);
     return false;
 }

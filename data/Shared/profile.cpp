@@ -66,19 +66,24 @@ Profile::Profile(const std::string& name, const std::string& path, int32_t sampl
                  float time0)
     : m_name(name),
       m_path(path),
-      m_stacksPath(VelmoraAppData::root_path_of(path).child("Stacks").text()),
       m_samplesPerTrace(samplesPerTrace),
       m_sampleInterval(sampleInterval),
       m_time0(time0),
-      m_binsPath(VelmoraAppData::root_path_of(path).child("bins.data").text()),
-      m_pathPath(VelmoraAppData::root_path_of(path).child("path.csv").text()),
-      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text()),
       m_interpolator(std::make_unique<CubicArrayInterpolator1D>())
 {
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    m_stacksFolder = folder.child("Stacks");
+    m_binsFile = folder.child("bins.data");
+    m_pathFile = folder.child("path.csv");
+    m_optionsFile = folder.child("options.store");
+    m_stacksPath = m_stacksFolder.text();
+    m_binsPath = m_binsFile.text();
+    m_pathPath = m_pathFile.text();
+    m_optionsPath = m_optionsFile.text();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     // The stacks built along the profile later find a missing folder in
     // their own saves.
-    if (!files.dir_exists(m_stacksPath)) static_cast<void>(files.dir_create(m_stacksPath));
+    if (!files.dir_exists(m_stacksFolder)) static_cast<void>(files.dir_create(m_stacksFolder));
     m_options = std::make_shared<DataStore>();
     m_options->value_set_double("m_time0", time0);
     m_options->value_set_double("m_sampleInterval", sampleInterval);
@@ -193,7 +198,7 @@ bool Profile::path_set(std::vector<std::pair<double, double>> points)
     m_options->value_set_double("StartY", first.y);
     m_options->value_set_double("EndX", last.x);
     m_options->value_set_double("EndY", last.y);
-    return VelmoraFileSystem::instance().points_save(m_pathPath, points) && options_save();
+    return VelmoraFileSystem::instance().points_save(m_pathFile, points) && options_save();
 }
 
 void Profile::binMap_build()
@@ -318,12 +323,12 @@ bool Profile::save() const
             trace->samples->serialize(b);
         }
     }
-    return VelmoraFileSystem::instance().buffer_save_file(m_binsPath, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(m_binsFile, b, true);
 }
 
 bool Profile::options_save() const
 {
-    return VelmoraFileSystem::instance().dataStore_save(m_optionsPath, m_options);
+    return VelmoraFileSystem::instance().dataStore_save(m_optionsFile, m_options);
 }
 
 void Profile::print_datarange() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -156,6 +158,12 @@ private:
     std::unique_ptr<CubicArrayInterpolator1D> m_interpolator;
     std::shared_ptr<Array_Float_1D> m_work;
     bool m_shortTracesSaid = false;
+    // The folder's entries as the file layer takes them; the texts above
+    // follow them.
+    RootPath m_stacksFolder;
+    RootPath m_binsFile;
+    RootPath m_pathFile;
+    RootPath m_optionsFile;
 };
 
 }  // namespace Tarnwick

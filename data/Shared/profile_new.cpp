@@ -59,23 +59,30 @@ void Profile_Stack_New::open_empty(const std::string& why)
     m_arrays.clear();
 }
 
-Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string& path)
-    : m_name(name),
-      m_path(path),
-      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text()),
-      m_headersPath(VelmoraAppData::root_path_of(path).child("header.table").text()),
-      m_dataPath(VelmoraAppData::root_path_of(path).child("data.bin").text())
+void Profile_Stack_New::files_set(const std::string& path)
 {
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    m_optionsFile = folder.child("options.store");
+    m_headersFile = folder.child("header.table");
+    m_dataFile = folder.child("data.bin");
+    m_optionsPath = m_optionsFile.text();
+    m_headersPath = m_headersFile.text();
+    m_dataPath = m_dataFile.text();
+}
+
+Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string& path) : m_name(name), m_path(path)
+{
+    files_set(path);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     std::string missing;
-    for (const std::string* file : {&m_optionsPath, &m_headersPath, &m_dataPath})
-        if (!files.file_exists(*file)) missing += " " + path_last_component(*file);
+    for (const RootPath* file : {&m_optionsFile, &m_headersFile, &m_dataFile})
+        if (!files.file_exists(*file)) missing += " " + file->name();
     if (!missing.empty()) {
         open_empty("opened empty, missing" + missing);
         return;
     }
     bool ok = false;
-    m_options = files.dataStore_read(m_optionsPath, &ok);
+    m_options = files.dataStore_read(m_optionsFile, &ok);
     if (!ok || !m_options) {
         open_empty("opened empty, options.store not readable");
         return;
@@ -92,10 +99,10 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string&
                    " samples");
         return;
     }
-    m_headers = files.table_read(m_headersPath);
+    m_headers = files.table_read(m_headersFile);
     if (!m_headers) m_headers = std::make_shared<Table>("Trace", 0);
 
-    const auto buffer = files.buffer_read_file(m_dataPath);
+    const auto buffer = files.buffer_read_file(m_dataFile);
     Buffer& b = *buffer;
     b.m_position = 0;
     if (b.remaining() < 8 || b.getInt32() != kMagic) {
@@ -145,11 +152,9 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string&
       m_bin_spacing(binSpacing),
       m_radius(radius),
       m_samplesPerTrace(samplesPerTrace),
-      m_sampleInterval(sampleInterval),
-      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text()),
-      m_headersPath(VelmoraAppData::root_path_of(path).child("header.table").text()),
-      m_dataPath(VelmoraAppData::root_path_of(path).child("data.bin").text())
+      m_sampleInterval(sampleInterval)
 {
+    files_set(path);
     const double bins = m_line->length / binSpacing + 0.5;
     if (!(binSpacing > 0.0) || !(sampleInterval > 0.0) || samplesPerTrace < 1 || !(bins < 2e9) ||
         std::max(bins, 1.0) * samplesPerTrace > static_cast<double>(kMaxCells)) {
@@ -210,15 +215,15 @@ bool Profile_Stack_New::data_save()
         b->putStdString(name);
         array->serialize(b);
     }
-    return VelmoraFileSystem::instance().buffer_save_file(m_dataPath, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(m_dataFile, b, true);
 }
 
 bool Profile_Stack_New::save()
 {
     if (m_refused) return false;
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const bool options = files.dataStore_save(m_optionsPath, m_options);
-    const bool headers = files.table_save(m_headersPath, m_headers);
+    const bool options = files.dataStore_save(m_optionsFile, m_options);
+    const bool headers = files.table_save(m_headersFile, m_headers);
     const bool data = data_save();
     return options && headers && data;
 }
@@ -411,18 +416,24 @@ bool Profile_Stack_New::finish()
 // Profile_New
 // ============================================================================
 
-Profile_New::Profile_New(const std::string& name, const std::string& path)
-    : m_name(name),
-      m_path(path),
-      m_stacksPath(VelmoraAppData::root_path_of(path).child("Stacks").text()),
-      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text())
+void Profile_New::files_set(const std::string& path)
 {
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    m_stacksFolder = folder.child("Stacks");
+    m_optionsFile = folder.child("options.store");
+    m_stacksPath = m_stacksFolder.text();
+    m_optionsPath = m_optionsFile.text();
+}
+
+Profile_New::Profile_New(const std::string& name, const std::string& path) : m_name(name), m_path(path)
+{
+    files_set(path);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     // Made for the stacks to come; their saves report a folder that is
     // missing.
-    if (!files.dir_exists(m_stacksPath)) static_cast<void>(files.dir_create(m_stacksPath));
-    if (files.file_exists(m_optionsPath)) {
-        m_options = files.dataStore_read(m_optionsPath);
+    if (!files.dir_exists(m_stacksFolder)) static_cast<void>(files.dir_create(m_stacksFolder));
+    if (files.file_exists(m_optionsFile)) {
+        m_options = files.dataStore_read(m_optionsFile);
     } else {
         VELMORA_REPORT("Profile_New " + m_path + ": no options.store, the default line is used");
     }
@@ -447,11 +458,9 @@ Profile_New::Profile_New(const std::string& name, const std::string& path)
 
 Profile_New::Profile_New(const std::string& name, const std::string& path, double x1, double y1, double x2,
                          double y2)
-    : m_name(name),
-      m_path(path),
-      m_stacksPath(VelmoraAppData::root_path_of(path).child("Stacks").text()),
-      m_optionsPath(VelmoraAppData::root_path_of(path).child("options.store").text())
+    : m_name(name), m_path(path)
 {
+    files_set(path);
     m_line = std::make_shared<Line>(x1, y1, x2, y2);
     m_options = std::make_shared<DataStore>();
     m_options->line_set("Line", m_line);
@@ -462,7 +471,7 @@ std::shared_ptr<Profile_New> Profile_New::create(const std::string& name, const 
 {
     std::shared_ptr<Profile_New> profile(new Profile_New(name, path, x1, y1, x2, y2));
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.dir_create(profile->m_stacksPath) || !files.dataStore_save(profile->m_optionsPath, profile->m_options))
+    if (!files.dir_create(profile->m_stacksFolder) || !files.dataStore_save(profile->m_optionsFile, profile->m_options))
         return nullptr;
     return profile;
 }
@@ -479,7 +488,7 @@ std::shared_ptr<Profile_Stack_New> Profile_New::stack_get(const std::string& sta
         VELMORA_REPORT("Profile_New::stack_get " + m_name + ": refused stack name " + name_printable(stackName));
         return nullptr;
     }
-    return std::make_shared<Profile_Stack_New>(stackName, VelmoraAppData::root_path_of(m_stacksPath).child(stackName).text());
+    return std::make_shared<Profile_Stack_New>(stackName, m_stacksFolder.child(stackName).text());
 }
 
 bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
@@ -506,11 +515,11 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
                            name_printable(stackName));
             continue;
         }
-        const std::string folder = VelmoraAppData::root_path_of(m_stacksPath).child(stackName).text();
+        const RootPath folder = m_stacksFolder.child(stackName);
         // A folder that cannot be made fails the stack's saves, which report
         // it.
         if (!files.dir_exists(folder)) static_cast<void>(files.dir_create(folder));
-        auto stack = std::make_shared<Profile_Stack_New>(stackName, folder, m_line, binSpacing, radius,
+        auto stack = std::make_shared<Profile_Stack_New>(stackName, folder.text(), m_line, binSpacing, radius,
                                                          m_samplesPerTrace, m_sampleInterval);
         // The geometry refuses all stacks alike, and a disk that took no
         // stack takes no other: once is enough.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -136,6 +138,12 @@ public:
 private:
     void open_empty(const std::string& why);
     bool m_skipSaid = false;
+    // The folder's files as the file layer takes them; the texts above
+    // follow them.
+    void files_set(const std::string& path);
+    RootPath m_optionsFile;
+    RootPath m_headersFile;
+    RootPath m_dataFile;
 };
 
 // A straight profile line of a merge in its own folder ("options.store" with
@@ -198,6 +206,11 @@ public:
 private:
     // The profile along the line, not written yet (`create`).
     Profile_New(const std::string& name, const std::string& path, double x1, double y1, double x2, double y2);
+    // The folder's entries as the file layer takes them; the texts above
+    // follow them.
+    void files_set(const std::string& path);
+    RootPath m_stacksFolder;
+    RootPath m_optionsFile;
 };
 
 }  // namespace Tarnwick

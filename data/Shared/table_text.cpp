@@ -6,6 +6,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -187,7 +188,7 @@ public:
     }
     bool save()
     {
-        if (VelmoraFileSystem::instance().text_save(m_path, lines)) return true;
+        if (VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(m_path), lines)) return true;
         VELMORA_REPORT("cannot write " + m_path);
         return false;
     }

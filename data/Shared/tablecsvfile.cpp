@@ -3,6 +3,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -33,9 +34,10 @@ bool holdsNumber(const std::string& cell)
 std::shared_ptr<Table> table_from_csv_file(const std::string& path, const std::string& name)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.file_exists(path)) return nullptr;
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!files.file_exists(file)) return nullptr;
     std::vector<std::string> lines;
-    if (!files.text_read(path, lines, false)) {
+    if (!files.text_read(file, lines, false)) {
         VELMORA_REPORT("cannot read " + path);
         return nullptr;
     }

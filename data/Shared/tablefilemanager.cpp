@@ -216,18 +216,18 @@ ColumnRead textFromBuffer(Table& table, const std::string& name, const std::shar
 // (missing or empty, a type without a file form, a damaged record: reported
 // once, never made a column); a whole record of another length is not added.
 ColumnRead loadColumnFile(const std::shared_ptr<Table>& table, const std::string& name, int32_t type,
-                          const std::string& path, int64_t rows)
+                          const RootPath& path, int64_t rows)
 {
     if (!table || !hasFileForm(type) || fs().file_size(path) <= 0) return {};
     bool ok = false;
     const auto buffer = fs().buffer_read_file(path, &ok);
     if (!ok) {
-        VELMORA_REPORT("cannot read the column file " + path);
+        VELMORA_REPORT("cannot read the column file " + path.text());
         return {};
     }
     buffer->m_position = 0;
     if (!columnRecordFits(*buffer, type)) {
-        VELMORA_REPORT("damaged column file, not loaded: " + path);
+        VELMORA_REPORT("damaged column file, not loaded: " + path.text());
         return {};
     }
     switch (type) {
@@ -247,7 +247,7 @@ ColumnRead loadColumnFile(const std::shared_ptr<Table>& table, const std::string
 // The rows a column file says it holds, judged from its head and size
 // alone; -1 when it is missing or its head is no record of the type whose
 // cells fit in the file.
-int64_t storedLength(int32_t type, const std::string& path)
+int64_t storedLength(int32_t type, const RootPath& path)
 {
     // Read without taking the file's lock (a check never makes a lock file):
     // column files are saved whole by a rename, so a head is of one version.
@@ -320,23 +320,23 @@ int64_t nowMs()
 }
 
 // A table folder as it lies on disk: a link resolved to the folder it names,
-// with that folder's parent and name.
+// with that folder's parent and name. Names nothing when the folder is
+// reached through a link that leads out of its data root: the file layer
+// refuses the folder, and nothing is made or replaced where the link leads.
 struct FolderPlace {
-    std::string folder;
-    std::string parent;
+    RootPath folder;
+    RootPath parent;
     std::string name;
 
-    std::string sibling(const char* kind, const std::string& tag) const
-    {
-        return VelmoraAppData::root_path_of(parent).child("." + name + kind + tag).text();
-    }
+    RootPath sibling(const char* kind, const std::string& tag) const { return parent.child("." + name + kind + tag); }
 };
 
-FolderPlace placeOf(std::string folder)
+FolderPlace placeOf(const RootPath& given)
 {
     namespace sf = std::filesystem;
     constexpr int kMaxLinks = 8;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!given.valid() || !fs().link_out(given).empty()) return FolderPlace();
+    const std::string& folder = given.text();
     std::error_code error;
     sf::path path = sf::absolute(sf::u8path(folder), error).lexically_normal();
     if (error) path = sf::u8path(folder);
@@ -345,12 +345,14 @@ FolderPlace placeOf(std::string folder)
         if (error) break;
         path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
     }
+    std::string text = path.u8string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const size_t slash = text.rfind('/');
     FolderPlace place;
-    place.folder = path.u8string();
-    while (place.folder.size() > 1 && place.folder.back() == '/') place.folder.pop_back();
-    const size_t slash = place.folder.rfind('/');
-    place.parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : place.folder.substr(0, slash));
-    place.name = slash == std::string::npos ? place.folder : place.folder.substr(slash + 1);
+    place.parent =
+        VelmoraAppData::root_path_of(slash == std::string::npos ? "." : (slash == 0 ? "/" : text.substr(0, slash)));
+    place.name = slash == std::string::npos ? text : text.substr(slash + 1);
+    place.folder = place.parent.child(place.name);
     return place;
 }
 
@@ -401,13 +403,13 @@ void settleSwap(const FolderPlace& place)
         std::this_thread::sleep_for(std::chrono::milliseconds(kSwapWaitMs));
     if (fs().file_exists(place.folder)) return;
     if (fs().dir_rename(place.sibling(kSavingSet, tag), place.folder))
-        std::cout << "TableFileManager: finished an interrupted save of " << place.folder << std::endl;
+        std::cout << "TableFileManager: finished an interrupted save of " << place.folder.text() << std::endl;
 }
 
 // The lock file of the claim of the save `tag`.
-std::string saveLock(const FolderPlace& place, const std::string& tag)
+RootPath saveLock(const FolderPlace& place, const std::string& tag)
 {
-    return place.sibling(kSaveClaim, tag) + kSaveLockSuffix;
+    return place.sibling(kSaveClaim, tag).suffixed(kSaveLockSuffix);
 }
 
 // Removes the sets that killed saves left beside the folder: those of a
@@ -427,7 +429,7 @@ void leftoversRemove(const FolderPlace& place)
     const auto claimFree = [&](const std::string& tag) {
         if (taken.count(tag)) return taken[tag] >= 0;
         bool busy = false;
-        const std::string lock = saveLock(place, tag);
+        const RootPath lock = saveLock(place, tag);
         taken[tag] = fs().link_at(lock) ? -1 : build_lock_take(lock, false, busy);
         return taken[tag] >= 0;
     };
@@ -437,14 +439,14 @@ void leftoversRemove(const FolderPlace& place)
             const int64_t ms = tagTime(entry, prefix);
             if (ms < 0) continue;
             const std::string tag = entry.substr(prefix.size());
-            const std::string path = VelmoraAppData::root_path_of(place.parent).child(entry).text();
+            const RootPath path = place.parent.child(entry);
             if (claims.count(tag)) {
                 if (!claimFree(tag)) continue;
             } else if (ms > limit || (kind == kSavingSet && !fs().dir_settled(path, kLeftoverSeconds))) {
                 continue;
             }
             if (fs().dir_remove_within(place.parent, path))
-                std::cout << "TableFileManager: removed the leftover " << path << std::endl;
+                std::cout << "TableFileManager: removed the leftover " << path.text() << std::endl;
         }
     }
     // A dead save's claim goes once its sets have.
@@ -537,7 +539,7 @@ struct TFM_ColumnAccess {
     std::shared_ptr<Table> m_table;
     std::string m_name;
     int32_t m_type = 0;
-    std::string m_path;
+    RootPath m_path;
     // The rows the column must hold (-1: any).
     int64_t m_rows = -1;
     ColumnRead m_read;
@@ -560,26 +562,23 @@ TableFileManager::TableFileManager(const std::string& folder, const std::string&
     : m_excludeGeometry(excludeGeometry), m_folder(folder), m_tableName(tableName)
 {
     if (folder.empty()) return;
+    paths_set(VelmoraAppData::root_path_of(folder));
     // Never an empty folder in the place of one that a save is swapping.
-    settleSwap(placeOf(folder));
+    settleSwap(placeOf(m_base));
     // A manager reads: its folder is made by the first save that writes
     // into it, never by opening it.
     m_valid = true;
-    const RootPath base = VelmoraAppData::root_path_of(folder);
-    m_pathFullTable = base.child("fulltable.bin").text();
-    m_pathColumnsCsv = base.child("columns.csv").text();
-    m_pathColumnsBin = base.child("columns.bin").text();
     list_reload();
 }
 
 void TableFileManager::list_reload()
 {
-    settleSwap(placeOf(m_folder));
+    settleSwap(placeOf(m_base));
     m_columns.reset();
     m_listDamaged = false;
     m_listRepair = false;
-    if (fs().file_exists(m_pathColumnsBin)) {
-        const std::shared_ptr<Buffer> bytes = fs().buffer_read_file(m_pathColumnsBin);
+    if (fs().file_exists(m_columnsBin)) {
+        const std::shared_ptr<Buffer> bytes = fs().buffer_read_file(m_columnsBin);
         if (bytes && DamagedFiles::instance().known(m_pathColumnsBin, *bytes)) {
             m_listDamaged = true;
         } else {
@@ -619,11 +618,21 @@ void TableFileManager::list_reload()
     m_colType = m_columns->column_add(kType, ColumnType::Int32);
 }
 
+void TableFileManager::paths_set(const RootPath& base)
+{
+    m_base = base;
+    m_fullTable = base.child("fulltable.bin");
+    m_columnsBin = base.child("columns.bin");
+    m_pathFullTable = m_fullTable.text();
+    m_pathColumnsCsv = base.child("columns.csv").text();
+    m_pathColumnsBin = m_columnsBin.text();
+}
+
 bool TableFileManager::storedWithoutList()
 {
-    if (fs().file_exists(m_pathFullTable)) return true;
+    if (fs().file_exists(m_fullTable)) return true;
     std::vector<std::string> names;
-    fs().file_list(m_folder, kColumnSuffix, names);
+    fs().file_list(m_base, kColumnSuffix, names);
     return !names.empty();
 }
 
@@ -662,7 +671,7 @@ bool TableFileManager::list_save(bool writeCsv)
                   << " is not written over" << std::endl;
         return false;
     }
-    if (!fs().table_save(m_pathColumnsBin, m_columns)) {
+    if (!fs().table_save(m_columnsBin, m_columns)) {
         VELMORA_REPORT("cannot write " + m_pathColumnsBin);
         m_saveFailure = m_pathColumnsBin;
         return false;
@@ -679,7 +688,7 @@ int64_t TableFileManager::row_count()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid) return 0;
-    settleSwap(placeOf(m_folder));
+    settleSwap(placeOf(m_base));
     const StoredCount count = stored_count();
     return count.readable ? count.rows : 0;
 }
@@ -687,22 +696,22 @@ int64_t TableFileManager::row_count()
 TableFileManager::StoredCount TableFileManager::stored_count()
 {
     StoredCount count;
-    count.present = fs().file_exists(m_pathFullTable);
+    count.present = fs().file_exists(m_fullTable);
     if (!count.present) return count;
-    const int64_t size = fs().file_size(m_pathFullTable);
+    const int64_t size = fs().file_size(m_fullTable);
     // magic, version, the name's string record (magic, length, bytes), the
     // row count.
     bool ok = false;
     int64_t rows = -1;
     if (size >= 16) {
-        const auto head = fs().buffer_read_range(m_pathFullTable, 0, 16, &ok);
+        const auto head = fs().buffer_read_range(m_fullTable, 0, 16, &ok);
         const int32_t nameLength = ok ? head->getInt32At(12) : -1;
         ok = ok && head->getInt32At(0) == Table::kMagic && head->getInt32At(4) == Table::kVersion &&
              head->getInt32At(8) == Buffer::kStringMagic && nameLength >= 0 &&
              16 + static_cast<int64_t>(nameLength) + 8 <= size;
         if (ok) {
             const uint64_t at = 16 + static_cast<uint64_t>(nameLength);
-            const auto read = fs().buffer_read_range(m_pathFullTable, at, 8, &ok);
+            const auto read = fs().buffer_read_range(m_fullTable, at, 8, &ok);
             if (ok) rows = read->getInt64At(0);
         }
     }
@@ -739,7 +748,7 @@ std::string TableFileManager::stored_damage(const StoredCount& count)
         const std::string name = m_columns->getString(static_cast<uint64_t>(r), m_colName);
         const int32_t type = m_columns->getInt32(static_cast<uint64_t>(r), m_colType);
         if ((m_excludeGeometry && isGeometryColumn(name)) || !hasFileForm(type) || !path_name_stored(name)) continue;
-        const int64_t held = storedLength(type, column_file(name));
+        const int64_t held = storedLength(type, column_path(name));
         if (held < 0) return "the file of column " + name_printable(name) + " is missing or damaged";
         if (!lengthAgrees(type, held, count.rows))
             return "its column " + name_printable(name) + " holds " + std::to_string(held) + " rows where the table has " +
@@ -775,7 +784,7 @@ int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64
     const int32_t type = m_columns->getInt32(static_cast<uint64_t>(row), m_colType);
     const StoredCount count = stored_count();
     count_note(count);
-    const ColumnRead read = loadColumnFile(table, name, type, column_file(name), count.rows);
+    const ColumnRead read = loadColumnFile(table, name, type, column_path(name), count.rows);
     damage_note(name, read.added ? -1 : read.length, count.rows);
     if (!read.added) {
         if (read.length >= 0) damage_report({name});
@@ -825,10 +834,9 @@ std::vector<std::string> TableFileManager::column_names_of(const std::string& fo
     return TableFileManager(folder, tableName, false).column_names();
 }
 
-std::string TableFileManager::column_file(const std::string& name) const
-{
-    return VelmoraAppData::root_path_of(m_folder).child(name + kColumnSuffix).text();
-}
+std::string TableFileManager::column_file(const std::string& name) const { return column_path(name).text(); }
+
+RootPath TableFileManager::column_path(const std::string& name) const { return m_base.child(name + kColumnSuffix); }
 
 std::vector<std::string> TableFileManager::geometry_column_list(const std::string& mergeFolder, bool shots,
                                                                 bool stations)
@@ -915,16 +923,16 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     const bool changed = !found || retyped;
     // The list changes with the file: should the list not take the change,
     // the file goes back to what the list still describes.
-    const std::string file = column_file(name);
+    const RootPath file = column_path(name);
     std::shared_ptr<Buffer> before;
     if (retyped && writeLists) {
         bool read = false;
         before = fs().buffer_read_file(file, &read);
         if (!read || before->length() == 0) before.reset();
     }
-    if (!fs().dir_create(m_folder) || !fs().buffer_save_file(file, buffer, true)) {
-        VELMORA_REPORT("cannot write " + file);
-        m_saveFailure = file;
+    if (!fs().dir_create(m_base) || !fs().buffer_save_file(file, buffer, true)) {
+        VELMORA_REPORT("cannot write " + file.text());
+        m_saveFailure = file.text();
         return false;
     }
     const auto listed = changed && writeLists ? m_columns->buffer() : nullptr;
@@ -946,7 +954,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     static_cast<void>(list_save(true));
     if (!found) fs().file_remove(file);
     else if (before && !fs().buffer_save_file(file, before, false))
-        VELMORA_REPORT("cannot put back " + file + ", stored as a type its list does not name");
+        VELMORA_REPORT("cannot put back " + file.text() + ", stored as a type its list does not name");
     return false;
 }
 
@@ -1022,13 +1030,13 @@ std::shared_ptr<Table> TableFileManager::column_list(const std::vector<std::stri
         VELMORA_REPORT("Path not valid");
         return std::make_shared<Table>(m_tableName, 0);
     }
-    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder);
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_base).folder.text());
     std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
-        const std::string before = fs().dir_identity(m_folder);
+        const std::string before = fs().dir_identity(m_base);
         table = load_named(names);
-        if (fs().dir_identity(m_folder) == before) return table;
+        if (fs().dir_identity(m_base) == before) return table;
     }
     VELMORA_REPORT("the table in " + m_folder + " was replaced during every read: it may mix two saves");
     return table;
@@ -1064,13 +1072,13 @@ std::shared_ptr<Table> TableFileManager::table_load()
     }
     // A save that replaced the folder while the files were read: the list
     // may be of one set and the columns of the other, so read again.
-    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder);
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_base).folder.text());
     std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
-        const std::string before = fs().dir_identity(m_folder);
+        const std::string before = fs().dir_identity(m_base);
         table = load_all();
-        if (fs().dir_identity(m_folder) == before) return table;
+        if (fs().dir_identity(m_base) == before) return table;
     }
     VELMORA_REPORT("the table in " + m_folder + " was replaced during every read: it may mix two saves");
     return table;
@@ -1096,7 +1104,7 @@ std::shared_ptr<Table> TableFileManager::load_all()
         job->m_table = table;
         job->m_name = name;
         job->m_type = m_columns->getInt32(row, m_colType);
-        job->m_path = column_file(name);
+        job->m_path = column_path(name);
         job->m_rows = count.rows;
         jobs.push_back(job);
     }
@@ -1176,20 +1184,20 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         return false;
     }
     if (refusedForDamage("table_save")) return false;
-    const FolderPlace place = placeOf(m_folder);
+    const FolderPlace place = placeOf(m_base);
     settleSwap(place);
     if (!fs().dir_create(place.folder)) {
-        VELMORA_REPORT("cannot make the table folder " + m_folder);
+        VELMORA_REPORT("cannot make the table folder " + m_folder + ": " + fs().failure_reason(m_base));
         return false;
     }
     leftoversRemove(place);
     const std::string tag = saveTag();
-    const std::string saving = place.sibling(kSavingSet, tag);
-    const std::string replaced = place.sibling(kReplacedSet, tag);
+    const RootPath saving = place.sibling(kSavingSet, tag);
+    const RootPath replaced = place.sibling(kReplacedSet, tag);
     // The save's claim, held until its sets are gone or in place: what a
     // kill leaves is known as no running save's by the next save.
     struct Claim {
-        std::string path;
+        RootPath path;
         int fd = -1;
         ~Claim() { build_lock_drop(fd, path); }
     } claim{saveLock(place, tag)};
@@ -1200,7 +1208,7 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         return false;
     }
     const auto previous = m_columns;
-    bool ok = set_write(saving, table, keepStatics);
+    bool ok = set_write(saving.text(), table, keepStatics);
     if (ok && !fs().entries_link(place.folder, saving)) {
         VELMORA_REPORT("cannot carry the other files of " + m_folder + " over: the table is not stored");
         ok = false;
@@ -1208,17 +1216,17 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     ok = ok && saveStep("carried");
 
     // The switch: one exchange, or two renames.
-    const std::shared_ptr<FolderGuard> held = folderGuard(place.folder);
+    const std::shared_ptr<FolderGuard> held = folderGuard(place.folder.text());
     std::unique_lock<FolderGuard> guard(*held, std::defer_lock);
     if (ok) guard.lock();
-    std::string old;
+    RootPath old;
     // The old folder put back after a failed switch. Should that fail too,
     // the new set stays beside it: the next opening finishes the switch with
     // it (`settleSwap`), so that the folder is never lost.
     bool keepSaving = false;
     const auto putBack = [&]() {
         if (fs().dir_rename(replaced, place.folder)) return;
-        VELMORA_REPORT("cannot put the table folder " + m_folder + " back from " + replaced);
+        VELMORA_REPORT("cannot put the table folder " + m_folder + " back from " + replaced.text());
         keepSaving = true;
     };
     if (ok && s_folderExchange && fs().dir_exchange(saving, place.folder)) {
@@ -1255,14 +1263,9 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
 {
     // The manager's paths name the new set while it is written.
     const std::string folder = m_folder;
-    const std::string fullTable = m_pathFullTable;
-    const std::string columnsCsv = m_pathColumnsCsv;
-    const std::string columnsBin = m_pathColumnsBin;
+    const RootPath base = m_base;
     m_folder = set;
-    const RootPath base = VelmoraAppData::root_path_of(set);
-    m_pathFullTable = base.child("fulltable.bin").text();
-    m_pathColumnsCsv = base.child("columns.csv").text();
-    m_pathColumnsBin = base.child("columns.bin").text();
+    paths_set(VelmoraAppData::root_path_of(set));
     m_columns = m_columns->buffer();
     m_columns->m_name = "Columns";
     m_columns->set_row_count(0);
@@ -1273,9 +1276,8 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     m_inSet = true;
 
     bool ok = saveStep("set");
-    if (ok && !fs().table_save(m_pathFullTable, table)) {
-        VELMORA_REPORT("cannot write " + VelmoraAppData::root_path_of(folder).child("fulltable.bin").text() +
-                       ": the table is not stored");
+    if (ok && !fs().table_save(m_fullTable, table)) {
+        VELMORA_REPORT("cannot write " + base.child("fulltable.bin").text() + ": the table is not stored");
         ok = false;
     }
     ok = ok && saveStep("fulltable");
@@ -1291,9 +1293,7 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     ok = ok && list_save(true) && saveStep("lists");
 
     m_folder = folder;
-    m_pathFullTable = fullTable;
-    m_pathColumnsCsv = columnsCsv;
-    m_pathColumnsBin = columnsBin;
+    paths_set(base);
     m_inSet = false;
     if (!ok) {
         m_listDamaged = damaged;
@@ -1315,7 +1315,7 @@ bool TableFileManager::column_ensure(const std::shared_ptr<Table>& table, const 
     }
     if (!table->column_exists(name)) table->column_set_int32(name, value);
     if (!columnNameAccepted(name)) return true;
-    return fs().file_exists(column_file(name)) || column_save(table, name, true);
+    return fs().file_exists(column_path(name)) || column_save(table, name, true);
 }
 
 void TableFileManager::column_remove(const std::string& name, bool writeCsv)
@@ -1331,7 +1331,7 @@ void TableFileManager::column_remove(const std::string& name, bool writeCsv)
     const bool removesDamage = !m_listDamaged && m_lengthDamage.count(name) != 0;
     if (!removesDamage && refusedForDamage("column_remove")) return;
     if (removesDamage) m_lengthDamage.erase(name);
-    const std::string file = column_file(name);
+    const RootPath file = column_path(name);
     if (fs().file_exists(file)) fs().file_remove(file);
     const auto copy = m_columns->buffer();
     list_rebuild(copy, name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -241,6 +243,14 @@ private:
     std::string m_countDamage;
     // A whole-table save is writing its set: its column saves are its own.
     bool m_inSet = false;
+
+    // The folder and its files as the file layer takes them; the texts
+    // above follow them (`paths_set`).
+    void paths_set(const RootPath& base);
+    RootPath column_path(const std::string& name) const;
+    RootPath m_base;
+    RootPath m_fullTable;
+    RootPath m_columnsBin;
 };
 
 }  // namespace Tarnwick

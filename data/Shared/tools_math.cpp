@@ -6,6 +6,7 @@
 #include "data/Shared/fft_1d.h"
 #include "data/Shared/math.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Gather/picker.h"
 
@@ -775,7 +776,7 @@ bool Histogram::save_csv(const std::string& path) const
                                                                : format_c("%.0f", count);
         lines.push_back(format_c("%f,%f,", lo, lo + m_width) + countText);
     }
-    if (VelmoraFileSystem::instance().text_save(path, lines)) return true;
+    if (VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines)) return true;
     VELMORA_REPORT("Histogram::save_csv failed to save " + path);
     return false;
 }

@@ -9,6 +9,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <sqlite3.h>
@@ -29,7 +30,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 bool fileExists(const std::string& path)
 {
-    return VelmoraFileSystem::instance().file_exists(path);
+    return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path));
 }
 
 bool asciiLetter(char c)
@@ -220,7 +221,8 @@ sqlite3* SqliteShared::open(const std::string& fileName, const std::string& fail
     sqlite3* db = nullptr;
     // SQLite opens by name: the file and its journals are not reached
     // through a link that leads out of the data root.
-    const std::string refused = VelmoraFileSystem::instance().by_name_refusal(fileName, journalSuffixes());
+    const std::string refused =
+        VelmoraFileSystem::instance().by_name_refusal(VelmoraAppData::root_path_of(fileName), journalSuffixes());
     if (!refused.empty()) {
         if (!failureLine.empty()) std::cout << failureLine << std::endl;
         VELMORA_REPORT("Cannot open database: " + refused);
@@ -809,7 +811,8 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
         db = open(fileName);
         if (!db) return "SQLite cannot open " + fileName;
     } else {
-        const std::string refused = VelmoraFileSystem::instance().by_name_refusal(fileName, journalSuffixes());
+        const std::string refused =
+            VelmoraFileSystem::instance().by_name_refusal(VelmoraAppData::root_path_of(fileName), journalSuffixes());
         if (!refused.empty()) return "SQLite cannot open " + fileName + ": " + refused;
         // Not SQLITE_OPEN_CREATE: the file was there a moment ago, and a
         // check makes nothing.

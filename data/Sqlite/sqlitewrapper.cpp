@@ -4,6 +4,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
@@ -168,7 +169,8 @@ bool onlySeparatorsAfter(const char* tail, const char* end)
 SqliteWrapper::SqliteWrapper(const std::string& fileName) : m_fileName(fileName)
 {
     sqlite3* db = nullptr;
-    const std::string refused = VelmoraFileSystem::instance().by_name_refusal(fileName, SqliteShared::journalSuffixes());
+    const std::string refused = VelmoraFileSystem::instance().by_name_refusal(VelmoraAppData::root_path_of(fileName),
+                                                                              SqliteShared::journalSuffixes());
     if (!refused.empty()) {
         VELMORA_REPORT("Cannot open database: " + refused);
         return;

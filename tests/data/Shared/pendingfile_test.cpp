@@ -117,6 +117,29 @@ TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
     }
 }
 
+// The claim folder names its members' folder however it is spelled (a
+// trailing slash, a way through ".."): every member is listed below it, so
+// the group lands whole.
+TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    VELMORA_SETUP(fs().dir_create(folder + "/sub"));
+    for (const std::string& spelled : {folder, folder + "/", folder + "/sub/.."}) {
+        SCOPED_TRACE(spelled);
+        const std::string target = folder + "/a.sgy";
+        std::string failed = "unset";
+        {
+            PendingFiles group(spelled, "Survey");
+            ASSERT_TRUE(group.add(target).append("traces\n"));
+            EXPECT_TRUE(group.commit(failed));
+        }
+        EXPECT_EQ(failed, std::string());
+        EXPECT_EQ(textOf(target), "traces\n");
+        EXPECT_FALSE(fs().file_exists(target + PendingFile::kSuffix));
+    }
+}
+
 // A sweep follows a list only below its own folder: a name that leads up or
 // out (an absolute path, "..", "." or a link on the way) is no temporary of
 // the folder's runs, nor is a file that does not end in ".partial". (Earlier

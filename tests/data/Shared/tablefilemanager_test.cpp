@@ -1164,3 +1164,58 @@ TEST_F(Folder, ADamagedColumnListIsNeverWrittenOver)
     EXPECT_FALSE(again.list_damaged());
     EXPECT_EQ(namesOf(TableFileManager(folder, "Shot").table_load()->column_names()), namesOf(shots()->column_names()));
 }
+
+// Below a data root a table folder reached through a link that leads out of
+// the root is refused, whether the link is the folder itself (which a
+// whole-table save otherwise resolves to take its place) or a folder above
+// it: no save writes there, a load reads nothing from there, and the refusal
+// names the link. A link that stays inside the root is still followed.
+TEST(TableFileManagerLinks, AFolderReachedThroughALinkOutOfTheRootIsRefused)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string root = home.path().toStdString();
+    const std::string away = outside.path().toStdString();
+    const auto q = [](const std::string& p) { return QString::fromStdString(p); };
+    VelmoraFileSystem::instance().data_roots_set({root});
+    struct Case {
+        const char* what;
+        std::string link;
+        std::string target;
+        std::string table;
+        bool leadsOut;
+    };
+    const std::vector<Case> cases = {
+        {"the table folder", root + "/Merges/A/ShotTable", away + "/ShotTable", root + "/Merges/A/ShotTable", true},
+        {"the merge folder", root + "/Merges/B", away + "/B", root + "/Merges/B/ShotTable", true},
+        {"inside the root", root + "/Merges/C/ShotTable", root + "/Kept/ShotTable", root + "/Merges/C/ShotTable",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(q(c.target)));
+        ASSERT_TRUE(QDir().mkpath(q(QFileInfo(q(c.link)).path().toStdString())));
+        ASSERT_TRUE(QFile::link(q(c.target), q(c.link)));
+        if (c.leadsOut) {
+            // What lies there already is no table of the root's.
+            ASSERT_TRUE(TableFileManager(c.target, "Shot").table_save(shots(), true));
+        }
+        const auto before = Tarnwick::Test::folderBytes(away);
+        Reports reports;
+        testing::internal::CaptureStdout();
+        const bool saved = TableFileManager(c.table, "Shot").table_save(shots(), true);
+        TableFileManager columns(c.table, "Shot");
+        const bool columnSaved = columns.column_save(shots(), "Label", true);
+        const int64_t rows = TableFileManager::read_table(c.table, "Shot")->row_count();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(saved, !c.leadsOut);
+        EXPECT_EQ(columnSaved, !c.leadsOut);
+        EXPECT_EQ(rows, c.leadsOut ? 0 : 3);
+        EXPECT_EQ(Tarnwick::Test::folderBytes(away), before);
+        if (c.leadsOut) {
+            EXPECT_TRUE(reports.any("is reached through the link " + c.link))
+                << ::testing::PrintToString(reports.messages());
+        }
+    }
+    VelmoraFileSystem::instance().data_roots_set({});
+}
