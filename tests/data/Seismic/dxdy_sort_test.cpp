@@ -249,7 +249,7 @@ TEST_F(DxdySort, TracesThatDoNotFitFailTheSort)
         EXPECT_EQ(m->m_foldMap->m_fold.at({0, 0}), fails ? 1 : 3) << c.what;
         DXDY_Sort out(dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000), true);
         EXPECT_EQ(out.write_from(m, "Test::dxdy_create"), !fails) << c.what;
-        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(out.m_lookupPath)), !fails)
+        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(out.m_lookupPath), !fails)
             << c.what;
     }
 }
