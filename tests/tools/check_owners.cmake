@@ -313,6 +313,9 @@ string(APPEND rootPathFiles_windows "|^qt/(MergeManager/easyrunguard|MergeManage
 # regular expression, so that the group limit of one pattern holds per list).
 set(rootPathLists rootPathFiles rootPathFiles_programLogic rootPathFiles_jobTop rootPathFiles_jobImport
   rootPathFiles_jobStack rootPathFiles_jobModels rootPathFiles_windows rootPathFiles_shared)
+# The jobs' and their windows' files that name every file by RootPath.
+set(rootPathFiles_jobFiles "^(data/Job/(Import/(mergejobstart|pickimport_xyp_job|picktext|segyimporthdf5|syntheticreflectors)|binarypickformatexport_job|job_base|joboptions)|qt/(Cardovane/cardovanedisplaywidget|Job/jobmonitorwidget|Shared/(multipathselectionwidget|retriedsave|widgetdialog)))\\.cpp$")
+list(APPEND rootPathLists rootPathFiles_jobFiles)
 function(matches_any out file lists)
   foreach(l IN LISTS lists)
     if(file MATCHES "${${l}}")

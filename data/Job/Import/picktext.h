@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +94,8 @@ private:
     Job_Base& m_job;
     std::string m_path;
     std::unique_ptr<PendingFile> m_file;
+    // The pending file's temporary, where the blocks go.
+    RootPath m_temporary;
     std::shared_ptr<Buffer> m_block;
     uint64_t m_pending = 0;
     uint64_t m_bytes = 0;
