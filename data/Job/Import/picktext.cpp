@@ -186,13 +186,11 @@ bool ExportFile::flush()
 
 void ExportFile::abandon(const std::string& reason)
 {
-    const bool made = m_made;
     m_pending = 0;
     if (!m_failed) m_job.result_failed(reason);
     m_failed = true;
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath target = VelmoraAppData::root_path_of(m_path);
-    if (made && fs.file_exists(target)) fs.file_remove(target);
+    // What was written went aside: the file at the name is as it was.
+    m_file->discard();
 }
 
 void ExportFile::close(const std::string& nothing)

@@ -80,8 +80,9 @@ public:
     // "nothing to do" (`nothing`) when not a byte was written; nothing more
     // after a failed block.
     void close(const std::string& nothing);
-    // Ends the export unfinished: the job fails with the reason, and the file
-    // goes when this export made it (a part of an export is no export).
+    // Ends the export unfinished: the job fails with the reason, and what was
+    // written aside goes (a part of an export is no export); the file at the
+    // name stays as it was.
     void abandon(const std::string& reason);
 
     static constexpr uint64_t kBlockBytes = 1 << 20;
