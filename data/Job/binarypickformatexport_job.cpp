@@ -12,6 +12,7 @@
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -153,24 +154,25 @@ void BinaryPickFormatExport_Job::run()
     // The files of this run, made as they are first written (the folder with
     // the first picks, the geometry after the last): a run that writes no
     // pick leaves nothing, and one whose save fails removes what it made.
-    std::vector<std::string> made;
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    std::vector<RootPath> made;
     bool folderMade = false;
-    const auto saved = [&](bool ok, const std::string& file) {
+    const auto saved = [&](bool ok, const RootPath& file) {
         if (ok) {
             if (std::find(made.begin(), made.end(), file) == made.end()) made.push_back(file);
             return true;
         }
-        save_check(false, file);
+        save_check(false, file.text());
         if (fs.file_exists(file)) made.push_back(file);
-        for (const std::string& f : made) fs.file_remove(f);
-        if (folderMade) static_cast<void>(fs.dir_remove(path));
+        for (const RootPath& f : made) fs.file_remove(f);
+        if (folderMade) static_cast<void>(fs.dir_remove(folder));
         return false;
     };
 
     const bool useOffsets = o.flag("chkOff");
     const double minOffset = o.number("leMinOff");
     const double maxOffset = o.number("leMaxOff");
-    const std::string pickFile = path + "/pick.dat";
+    const RootPath pickFile = folder.child("pick.dat");
     const auto pending = std::make_shared<Buffer>(static_cast<uint64_t>(
         std::min<int64_t>(m_chunkRecords, std::max<int64_t>(traceCount, 1)) * kPickRecordBytes));
     int64_t inBuffer = 0;
@@ -179,8 +181,8 @@ void BinaryPickFormatExport_Job::run()
         if (inBuffer == 0 || failed) return;
         const auto bytes = static_cast<uint64_t>(inBuffer * kPickRecordBytes);
         if (m_appends == 0) {
-            folderMade = !fs.dir_exists(path);
-            if (folderMade && !fs.dir_create(path)) {
+            folderMade = !fs.dir_exists(folder);
+            if (folderMade && !fs.dir_create(folder)) {
                 folderMade = false;
                 failed = !save_check(false, path);
             } else {
@@ -227,8 +229,8 @@ void BinaryPickFormatExport_Job::run()
         if (!failed && !it->failure().empty()) {
             // What this run wrote so far goes with it: a part of the picks
             // is no export.
-            for (const std::string& f : made) fs.file_remove(f);
-            if (folderMade) static_cast<void>(fs.dir_remove(path));
+            for (const RootPath& f : made) fs.file_remove(f);
+            if (folderMade) static_cast<void>(fs.dir_remove(folder));
             result_failed("BinaryPickFormatExport_Job::run() " + it->failure() + "; nothing written");
             return;
         }
@@ -243,9 +245,9 @@ void BinaryPickFormatExport_Job::run()
         return;
     }
     for (const auto& [table, name] : {std::make_pair(m_shotTable, "shot"), std::make_pair(m_stationTable, "rec")}) {
-        const std::string csv = path + "/" + name + ".csv";
-        const std::string dat = path + "/" + name + ".dat";
-        if (!saved(Table::exportCSV(table, csv), csv) ||
+        const RootPath csv = folder.child(std::string(name) + ".csv");
+        const RootPath dat = folder.child(std::string(name) + ".dat");
+        if (!saved(Table::exportCSV(table, csv.text()), csv) ||
             !saved(fs.buffer_save_file(dat, table->binary_geometry_buffer(), true), dat))
             return;
     }

@@ -246,7 +246,7 @@ std::string DelayTimeJob_BigData::picks_missing(const std::vector<std::shared_pt
     for (const auto& t : tables)
         if (t->write_failed())
             return "the scratch table for the picks of \"" + pickName + "\" could not be written: " +
-                   VelmoraFileSystem::instance().failure_reason(t->m_path);
+                   VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(t->m_path));
     for (const auto& t : tables)
         if (t->m_totalRows > 0) return std::string();
     return picks_none(pickName, windows);
@@ -345,7 +345,7 @@ std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_create(int32_t wor
                                                                       const std::string& job, std::string& folder)
 {
     folder = VelmoraAppData::instance().scratch_path_create();
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) {
+    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) {
         VELMORA_REPORT(job + "::prepModels no scratch folder for worker " + std::to_string(worker));
         return nullptr;
     }

@@ -58,7 +58,9 @@ DelayTimeJob_BigData_Thread::~DelayTimeJob_BigData_Thread()
 void DelayTimeJob_BigData_Thread::scratch_remove(const std::string& folder, bool owned)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (owned && !folder.empty() && fs.dir_exists(folder)) fs.dir_remove(folder);
+    if (!owned || folder.empty()) return;
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    if (fs.dir_exists(at)) fs.dir_remove(at);
 }
 
 bool DelayTimeJob_BigData_Thread::pickTable_make(const std::string& job, int32_t worker, std::string& folder,
@@ -68,7 +70,7 @@ bool DelayTimeJob_BigData_Thread::pickTable_make(const std::string& job, int32_t
     folder = VelmoraAppData::instance().scratch_path_create();
     // The call made the folder when it exists now; otherwise nothing could be
     // made there, and nothing of it is ever removed.
-    owned = !folder.empty() && VelmoraFileSystem::instance().dir_exists(folder);
+    owned = !folder.empty() && VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
     if (!owned) {
         VELMORA_REPORT(job + ": no scratch folder for the picks of worker " + std::to_string(worker));
         return false;

@@ -116,7 +116,7 @@ bool flow_merge_usable(const std::string& mergeName, const std::string& root, st
         reason = "refused merge name \"" + mergeName + "\"";
         return false;
     }
-    if (root.empty() || !fs.dir_exists(root)) {
+    if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) {
         reason = "the data root \"" + root + "\" does not exist";
         return false;
     }
@@ -225,7 +225,7 @@ bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
         // A model that is not there is the item's to pass over; a file in
         // the place of its folder is a damaged one.
         const auto present = [](const std::string& folder) {
-            return !folder.empty() && VelmoraFileSystem::instance().file_exists(folder);
+            return !folder.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder));
         };
         if (kind == "Stream_MoveoutDelayTime" || kind == "Stream_MoveoutDelayTime_Branch") {
             const std::string name = item->options().value_get(Hdr::ModelName_DelayTime, "");

@@ -11,6 +11,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <iostream>
@@ -71,7 +72,7 @@ void ExecuteFlow_Cardovane::run()
     for (const std::string* name : {&project, &version})
         if (!path_name_valid(*name))
             return result_failed("ExecuteFlow_Cardovane::run() refused project or version name \"" + *name + "\"");
-    if (!VelmoraFileSystem::instance().dir_exists(home))
+    if (!VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(home)))
         return result_failed("ExecuteFlow_Cardovane::run() the Cardovane home folder \"" + home +
                              "\" does not exist");
     m_project = std::make_shared<Cardovane_Project>(home, project, version, false, false, true);

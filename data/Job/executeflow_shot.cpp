@@ -225,8 +225,9 @@ void ExecuteFlow_Shot::run()
             const std::string flows = m_merge->path("Flows");
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             const RootPath stem = VelmoraAppData::root_path_of(flows).child(timestamp_string());
-            m_flowOptionsFile = flows.empty() || !stem.valid() ? "" : fs.file_create_unique(stem.text(), ".txt");
-            if (m_flowOptionsFile.empty() || !fs.text_save(m_flowOptionsFile, optionLines))
+            const RootPath optionsFile = fs.file_create_unique(stem, ".txt");
+            m_flowOptionsFile = optionsFile.text();
+            if (!optionsFile.valid() || !fs.text_save(optionsFile, optionLines))
                 return result_failed("ExecuteFlow_Shot::run() the flow options file could not be written");
             w->m_stream->picksWritten(pickColumns, pickDescriptions);
             w->m_reporter = true;

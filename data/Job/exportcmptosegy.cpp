@@ -15,6 +15,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/velocitymanager.h"
@@ -106,6 +107,7 @@ void ExportCmpToSegy::run()
     const std::string fsdict = o.text("fsdict");
     for (const auto& [key, value] : {std::make_pair("fsout", &fsout), std::make_pair("fsdict", &fsdict)})
         if (value->empty()) return result_failed(std::string("ExportCmpToSegy::run(): the record names no ") + key);
+    const RootPath output = VelmoraAppData::root_path_of(fsout);
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(fsdict);
     for (const LabelEntry& e : kLabelEntries)
@@ -234,7 +236,7 @@ void ExportCmpToSegy::run()
                 // What was written of the file goes with the failure.
                 save_failed(fsout);
                 writer.reset();
-                VelmoraFileSystem::instance().file_remove(fsout);
+                VelmoraFileSystem::instance().file_remove(output);
                 return;
             }
             ++m_gathersWritten;
@@ -246,7 +248,7 @@ void ExportCmpToSegy::run()
     // A step that refused every gather it was given did none of its work:
     // the file of gathers it did not process goes.
     if (flow_refusals_told(*this, stream->stepCounts(), "ExportCmpToSegy::run() ")) {
-        if (m_gathersWritten > 0) VelmoraFileSystem::instance().file_remove(fsout);
+        if (m_gathersWritten > 0) VelmoraFileSystem::instance().file_remove(output);
         return;
     }
     if (m_gathersWritten == 0) {

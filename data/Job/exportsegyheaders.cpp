@@ -13,6 +13,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -186,6 +187,7 @@ void ExportSegyHeaders::run()
         result_failed("ExportSegyHeaders::run() no output file; nothing written");
         return;
     }
+    const RootPath output = VelmoraAppData::root_path_of(fsout);
 
     // Text header.
     auto text = std::make_shared<Buffer>(kTextBytes);
@@ -228,9 +230,9 @@ void ExportSegyHeaders::run()
     // trace headers: a run that selects no trace writes nothing.
     const auto appendHeaders = [&](int64_t count) {
         if (m_appends == 0)
-            writeFailed = !fs.buffer_save(fsout, 0, kTextBytes, text, true) ||
-                          !fs.buffer_append(fsout, binary, kBinaryBytes);
-        if (!writeFailed && !fs.buffer_append(fsout, headers, static_cast<uint64_t>(count * kHeaderBytes)))
+            writeFailed = !fs.buffer_save(output, 0, kTextBytes, text, true) ||
+                          !fs.buffer_append(output, binary, kBinaryBytes);
+        if (!writeFailed && !fs.buffer_append(output, headers, static_cast<uint64_t>(count * kHeaderBytes)))
             writeFailed = true;
         ++m_appends;
         std::cout << "ExportSegyHeaders::run() written " << count << " headers, bytes " << count * kHeaderBytes
@@ -281,7 +283,7 @@ void ExportSegyHeaders::run()
         }
         if (!writeFailed && !it->failure().empty()) {
             // A part of the headers is no export: what was written goes.
-            if (m_appends > 0) fs.file_remove(fsout);
+            if (m_appends > 0) fs.file_remove(output);
             result_failed("ExportSegyHeaders::run() " + it->failure() + "; nothing written");
             return;
         }
@@ -290,7 +292,7 @@ void ExportSegyHeaders::run()
     std::cout << "ExportSegyHeaders::run() total " << rows << std::endl;
     if (writeFailed) {
         save_failed(fsout);
-        fs.file_remove(fsout);
+        fs.file_remove(output);
         return;
     }
     if (m_headers == 0) {

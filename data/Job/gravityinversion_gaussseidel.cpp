@@ -258,7 +258,7 @@ void GravityInversion_GaussSeidel::run()
     // The project must be there already: the job never creates one.
     const RootPath projectFolder =
         VelmoraAppData::root_path_of(VelmoraAppData::gravityProject_path(root, projectName));
-    if (!fs.dir_exists(root) || !fs.dir_exists(projectFolder))
+    if (!fs.dir_exists(VelmoraAppData::root_path_of(root)) || !fs.dir_exists(projectFolder))
         return fail("no gravity project \"" + projectName + "\" under \"" + root + "\"");
     project = std::make_shared<GravityProject>(root, projectName);
     if (!project->valid()) return fail("cannot open gravity project \"" + projectName + "\"");

@@ -267,7 +267,9 @@ void Job_Base::save_failed(const std::string& path)
         result_failed("Could not save: " + link + "; the job's results are incomplete");
         return;
     }
-    const std::string reason = path.empty() ? std::string() : ": " + VelmoraFileSystem::instance().failure_reason(path);
+    const std::string reason =
+        path.empty() ? std::string()
+                     : ": " + VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(path));
     result_failed("Could not save " + saveFailure() + reason + "; the job's results are incomplete");
 }
 
@@ -333,7 +335,8 @@ void Job_Base::save_log()
     if (m_detailsLines.empty() || m_detailsPath.empty()) return;
     // The details are the job's log: its outcome is in its record, whether
     // or not they land (the file layer reports a failure).
-    static_cast<void>(VelmoraFileSystem::instance().text_save(m_detailsPath, m_detailsLines));
+    static_cast<void>(
+        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(m_detailsPath), m_detailsLines));
 }
 
 bool Job_Base::option_required(const std::string& key, std::string& value, const std::string& who)

@@ -123,9 +123,12 @@ std::string runFilesName(Job_Base& job, const std::string& className, const std:
     const RootPath files = VelmoraAppData::root_path_of(jobFiles);
     const RootPath details = VelmoraAppData::root_path_of(jobDetails);
     const RootPath stem = files.child(name);
-    const std::string summaryPath = stem.valid() ? fs.file_create_unique(stem.text(), ".txt") : std::string();
-    const size_t folderSize = files.text().size();
-    if (!summaryPath.empty()) name = summaryPath.substr(folderSize + 1, summaryPath.size() - folderSize - 1 - 4);
+    const RootPath summary = fs.file_create_unique(stem, ".txt");
+    const std::string summaryPath = summary.text();
+    if (summary.valid()) {
+        const std::string made = summary.name();
+        name = made.substr(0, made.size() - 4);
+    }
     job.info_set(JobInfo::ClassName, className);
     // A job that gives itself no name is listed under its title, not under
     // the monitor's filler for a missing name.
@@ -368,7 +371,7 @@ public:
         const std::string summaryFile = summaryAt.text();
         if (!fs.text_save(summaryAt, summary)) {
             const std::string reason =
-                "the job summary " + summaryFile + " could not be written: " + fs.failure_reason(summaryFile);
+                "the job summary " + summaryFile + " could not be written: " + fs.failure_reason(summaryAt);
             if (fs.file_exists(summaryAt) && fs.file_size(summaryAt) == 0) fs.file_remove(summaryAt);
             if (m_job.workWhole() && m_job.info_get(JobInfo::Result) == JobInfo::Success)
                 m_job.comment_add(reason + "; the job's work is saved in the data root");
@@ -376,7 +379,8 @@ public:
                 m_job.result_failed(reason);
         }
 
-        if (!m_job.m_logLines.empty()) static_cast<void>(fs.text_save(m_job.m_logPath, m_job.m_logLines));
+        if (!m_job.m_logLines.empty())
+            static_cast<void>(fs.text_save(VelmoraAppData::root_path_of(m_job.m_logPath), m_job.m_logLines));
         m_job.save_log();
 
         // The finished message carries the outcome with the job's record, so
@@ -406,8 +410,8 @@ private:
         std::vector<std::string> lines{"Run time = " + runTime};
         m_record->printContents_lines("Job options - ", true, lines);
         const RootPath stem = VelmoraAppData::root_path_of(flows).child(m_className + "_" + timestamp_string());
-        const std::string flow = stem.valid() ? fs.file_create_unique(stem.text(), ".txt") : std::string();
-        if (!flow.empty()) static_cast<void>(fs.text_save(flow, lines));
+        const RootPath flow = fs.file_create_unique(stem, ".txt");
+        if (flow.valid()) static_cast<void>(fs.text_save(flow, lines));
     }
 
     Job_Base& m_job;

@@ -273,7 +273,8 @@ bool textFits(const JobOption& option, const std::string& text, std::string& why
         }
         if (option.mustExist) {
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-            fits = fs.file_exists(text) || fs.dir_exists(text);
+            const RootPath at = VelmoraAppData::root_path_of(text);
+            fits = fs.file_exists(at) || fs.dir_exists(at);
             if (!fits) why = "no such file or folder";
         }
         break;

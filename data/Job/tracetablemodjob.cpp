@@ -20,6 +20,7 @@
 #include "data/Shared/iterator_tracetable.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -75,7 +76,8 @@ std::string tracetable_model_refusal(Program_Merge& merge, const JobRecord& opti
     // A file in the place of the model's folder is a damaged model, not a
     // missing one.
     const std::string folder = merge.path_delayTime(name);
-    if (!merge.delayTime_exists(name) && (folder.empty() || !VelmoraFileSystem::instance().file_exists(folder)))
+    if (!merge.delayTime_exists(name) &&
+        (folder.empty() || !VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder))))
         return std::string();
     std::string refusal;
     return merge.delayTime_open(name, false, refusal) ? std::string() : refusal;

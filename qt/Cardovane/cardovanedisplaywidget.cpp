@@ -336,8 +336,9 @@ void CardovaneDisplayWidget::batch_single_thread()
 void CardovaneDisplayWidget::batch_mpi()
 {
     if (!m_project || !batchAccepted()) return;
-    const std::string path = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
-    saveLanded(this, "Cluster job not written", "cluster job record", path,
+    const RootPath path =
+        VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("dovrik_mpi.data");
+    saveLanded(this, "Cluster job not written", "cluster job record", path.text(),
                VelmoraFileSystem::instance().dataStore_save(path, batch_record(true)));
 }
 

@@ -153,7 +153,7 @@ void CardovaneMultiProjectSelectionWidget::reload()
     for (int row = 0; row < m_check.size(); ++row) setRowEnabled(row, false);
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_home.empty() || !fs.dir_exists(m_home)) {
+    if (m_home.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(m_home))) {
         label_setText_red(m_status, QStringLiteral("BrellinHome directory not valid"));
         m_loading = false;
         m_home.clear();

@@ -129,7 +129,7 @@ void CardovaneProjectSelectWidget::handle_project()
     m_versionPath.clear();
     m_versionsPath.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_cmbProject->count() == 0 || !fs.dir_exists(m_projectsPath)) {
+    if (m_cmbProject->count() == 0 || !fs.dir_exists(VelmoraAppData::root_path_of(m_projectsPath))) {
         Q_EMIT selection_modified();
         return;
     }
@@ -150,7 +150,8 @@ void CardovaneProjectSelectWidget::handle_version()
     showNoSelection();
     m_versionPath.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_cmbVersion->count() == 0 || m_versionsPath.empty() || !fs.dir_exists(m_versionsPath)) {
+    if (m_cmbVersion->count() == 0 || m_versionsPath.empty() ||
+        !fs.dir_exists(VelmoraAppData::root_path_of(m_versionsPath))) {
         Q_EMIT selection_modified();
         return;
     }

@@ -150,7 +150,7 @@ std::string CardovaneTomographyWidget::short_name() const
 
 bool CardovaneTomographyWidget::flag_dead_path(const std::string& folder)
 {
-    return VelmoraFileSystem::instance().dead_path_flag_write(folder);
+    return VelmoraFileSystem::instance().dead_path_flag_write(VelmoraAppData::root_path_of(folder));
 }
 
 void CardovaneTomographyWidget::test_mpi() { ShellTools::mpi_test_request("ProcessMPI_Test", false, nullptr, this); }
@@ -159,11 +159,12 @@ void CardovaneTomographyWidget::handle_timer()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string root = temporary_root();
-    if (root.empty() || !fs.dir_exists(root)) return;
+    if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) return;
     for (const std::string& folder : {datasets_root(), merges_root()}) {
         // The sweep only: a folder that cannot be made holds no dead paths.
-        static_cast<void>(fs.dir_create(folder));
-        fs.dead_delete_recursive(folder);
+        const RootPath at = VelmoraAppData::root_path_of(folder);
+        static_cast<void>(fs.dir_create(at));
+        fs.dead_delete_recursive(at);
     }
 }
 
@@ -235,7 +236,8 @@ void CardovaneTomographyWidget::start()
     }
     if (!m_merge) {
         label_setText_red(m_lblRun, "Failed to convert to Velmora data");
-        if (!m_dataset_path.empty() && fs.dir_exists(m_dataset_path)) flag_dead_path(m_dataset_path);
+        if (!m_dataset_path.empty() && fs.dir_exists(VelmoraAppData::root_path_of(m_dataset_path)))
+            flag_dead_path(m_dataset_path);
         return;
     }
     auto model = m_selector->import_tomo(m_merge, "Import");
@@ -284,16 +286,16 @@ void CardovaneTomographyWidget::prep_merge()
     if (!m_project) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string root = temporary_root();
-    if (root.empty() || !fs.dir_create(root)) return;
+    if (root.empty() || !fs.dir_create(VelmoraAppData::root_path_of(root))) return;
     label_setText_black(m_lblRun, "Generating internal project data...");
     m_lblRun->repaint();
     // No merge: the caller shows that the conversion failed.
-    if (!fs.dir_create(datasets_root()) || !fs.dir_create(merges_root())) return;
+    const RootPath datasets = VelmoraAppData::root_path_of(datasets_root());
+    const RootPath mergesFolder = VelmoraAppData::root_path_of(merges_root());
+    if (!fs.dir_create(datasets) || !fs.dir_create(mergesFolder)) return;
 
     const std::string stem = short_name();
     if (!path_name_valid(stem)) return;
-    const RootPath datasets = VelmoraAppData::root_path_of(datasets_root());
-    const RootPath mergesFolder = VelmoraAppData::root_path_of(merges_root());
     std::string name;
     for (int n = 1;; ++n) {
         name = stem + "_" + std::to_string(n);

@@ -265,7 +265,7 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     const std::string root = m_cmbVelmoraData ? m_cmbVelmoraData->currentText().toStdString() : std::string();
     const std::string name = m_velmora_name_list[r]->text().toStdString();
     m_nameok_list[r]->setToolTip(QString());
-    if (!fs.dir_exists(root)) {
+    if (!fs.dir_exists(VelmoraAppData::root_path_of(root))) {
         label_setText_red(m_nameok_list[r], "Bad Velmora path");
         m_nameok_list[r]->setToolTip(QString::fromStdString("The data root \"" + name_printable(root) +
                                                             "\" is not a folder: choose another above"));

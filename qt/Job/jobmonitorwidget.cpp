@@ -8,6 +8,7 @@
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/finishedjobs.h"
@@ -543,7 +544,7 @@ int JobMonitorWidget::pending_sweep(const std::shared_ptr<DataStore>& record)
         entry(*record, JobInfo::Result) != JobInfo::Failed || !MergeJobs::ranOnThisHost(record))
         return 0;
     const std::string folder = entry(*record, JobInfo::PendingFolder);
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) return 0;
+    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) return 0;
     const int removed = PendingFiles::sweep(folder);
     if (removed > 0)
         std::cout << "JobMonitorWidget: removed " << removed << " temporaries the job "

@@ -39,6 +39,11 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
+// The installations (MPI's, Velmora's), their libraries and the host file
+// lie in the user's own folders, outside the data roots: each is named by
+// the text the user chose.
+bool folderAt(const std::string& path) { return fs().dir_exists(VelmoraAppData::root_path_of(path)); }
+
 std::string text(const QLineEdit* edit) { return edit ? edit->text().toStdString() : std::string(); }
 
 std::string text(const FileSelectorWidget_Grid* selector)
@@ -318,13 +323,14 @@ void MPISetupWidget::check_status()
     m_mpiPath = text(m_fs_mpi_folder);
     m_mpiLib.clear();
     m_mpiBin.clear();
-    if (m_mpiPath.size() > 2 && fs().dir_exists(m_mpiPath)) {
+    if (m_mpiPath.size() > 2 && folderAt(m_mpiPath)) {
         m_mpiLib = SlurmJobPrepWidget::inUserFolder(m_mpiPath, "lib");
         m_mpiBin = SlurmJobPrepWidget::inUserFolder(m_mpiPath, "bin");
     }
-    m_mpiLibExists = fs().dir_exists(m_mpiLib);
-    m_mpiBinExists = fs().dir_exists(m_mpiBin);
-    if (!m_batch && !(m_mpiLibExists && m_mpiBinExists && fs().file_exists(m_mpiBin + "/mpirun"))) {
+    m_mpiLibExists = folderAt(m_mpiLib);
+    m_mpiBinExists = folderAt(m_mpiBin);
+    if (!m_batch && !(m_mpiLibExists && m_mpiBinExists &&
+                      fs().file_exists(VelmoraAppData::root_path_of(m_mpiBin).child("mpirun")))) {
         m_script = {"# A valid MPI installation path has not been selected.",
                     "# The selected path must have \"lib\" and \"bin\" subdirectories.",
                     "# The \"mpirun\" executable must be in the \"bin\" subdirectory."};
@@ -338,7 +344,7 @@ void MPISetupWidget::check_status()
     if (!install.empty()) {
         const QString parent = QFileInfo(QFileInfo(qtext(install)).absolutePath()).canonicalFilePath();
         if (!parent.isEmpty()) sharedLibs = parent.toStdString() + "/Libs";
-        if (!fs().dir_exists(sharedLibs)) sharedLibs.clear();
+        if (!folderAt(sharedLibs)) sharedLibs.clear();
     }
 
     store_options();
@@ -391,7 +397,8 @@ void MPISetupWidget::add_location_summary(int location, std::vector<std::string>
         s.push_back(comment("please set \"slots\" option in the hostfile to a value greater than 1."));
     }
     std::vector<std::string> lines;
-    if (!fs().file_exists(hostFile) || !fs().text_read(hostFile, lines, false)) {
+    const RootPath hostsAt = VelmoraAppData::root_path_of(hostFile);
+    if (!fs().file_exists(hostsAt) || !fs().text_read(hostsAt, lines, false)) {
         s.push_back(comment("Host file does not exist"));
         return;
     }
@@ -483,12 +490,14 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
     add_location_summary(location, hosts, hostFile);
 
     // The worker.
-    if (!fs().dir_exists(install)) {
+    const RootPath installAt = VelmoraAppData::root_path_of(install);
+    if (!fs().dir_exists(installAt)) {
         s.push_back(comment(" ERROR - Velmora path does not exist! "));
         return Stop::VelmoraPath;
     }
-    const std::string executable = install + (m_batch ? "/Dovrik_MPI.exe" : "/Dovrik_MPI");
-    if (!fs().file_exists(executable)) {
+    const RootPath executableAt = installAt.child(m_batch ? "Dovrik_MPI.exe" : "Dovrik_MPI");
+    const std::string executable = executableAt.text();
+    if (!fs().file_exists(executableAt)) {
         s.push_back(comment(" ERROR - " + executable + " not found! "));
         return Stop::Executable;
     }
@@ -507,18 +516,18 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
 
     std::vector<std::string> libraries{install};
     for (const char* sub : {"/lib", "/lib/release", "/libfabric", "/libfabric/lib", "/libfabric/lib/prov"})
-        if (fs().dir_exists(m_mpiPath + sub)) libraries.push_back(m_mpiPath + sub);
+        if (folderAt(m_mpiPath + sub)) libraries.push_back(m_mpiPath + sub);
     if (!sharedLibs.empty()) libraries.push_back(sharedLibs);
     const std::string extraLibraries = text(m_le_lib_paths);
     if (extraLibraries.size() > 3) {
         std::vector<std::string> pieces;
         string_split_nonempty(extraLibraries, pieces, ':');
         for (const std::string& piece : pieces)
-            if (fs().dir_exists(piece)) libraries.push_back(piece);
+            if (folderAt(piece)) libraries.push_back(piece);
     }
     for (const char* sub :
          {"/libtorch_cpu", "/libtorch_cpu/lib", "/libtorch_gpu", "/libtorch_gpu/lib", "/libtorch", "/libtorch/lib"})
-        if (fs().dir_exists(install + sub)) libraries.push_back(install + sub);
+        if (folderAt(install + sub)) libraries.push_back(install + sub);
 
     const int32_t libtorchThreads = m_options->value_get_int("m_le_libtorch_threads", 16);
     const std::string threadCount = std::to_string(intel ? libtorchThreads : m_tpp);
@@ -636,7 +645,7 @@ void MPISetupWidget::prep_mpi()
     }
     const std::string script = text(m_fs_mpi_path);
     // An old file at the path is never made executable or started.
-    if (!fs().text_save(script, lines)) {
+    if (!fs().text_save(VelmoraAppData::root_path_of(script), lines)) {
         label_setText_red(m_status, QStringLiteral("Cannot write the script file"));
         return;
     }

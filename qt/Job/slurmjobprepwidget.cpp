@@ -49,8 +49,21 @@ bool copied(const RootPath& source, const RootPath& target)
 }
 
 
-// A folder counts only with a path of more than one character.
-bool folderExists(const std::string& path) { return path.size() > 1 && fs().dir_exists(path); }
+// A folder counts only with a path of more than one character. The
+// installations (MPI's, Velmora's), their libraries and the log folder lie
+// in the user's own folders, outside the data roots: each is named by the
+// text the user chose.
+bool folderExists(const std::string& path)
+{
+    return path.size() > 1 && fs().dir_exists(VelmoraAppData::root_path_of(path));
+}
+
+// Where MPI keeps "mpirun": in the installation's folder or in its "bin".
+bool mpirunFound(const std::string& mpi)
+{
+    const RootPath folder = VelmoraAppData::root_path_of(mpi);
+    return fs().file_exists(folder.child("mpirun")) || fs().file_exists(folder.child("bin", "mpirun"));
+}
 
 // An "#SBATCH" value as sbatch reads it: the line stays one line (a control
 // character would end the comment and start a command of bash), and a value
@@ -316,7 +329,7 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
     const std::string options = text(m_le_options);
     const std::string executable = m_rb_executable->currentText().toStdString();
 
-    if (!fs().file_exists(mpi + "/mpirun") && !fs().file_exists(mpi + "/bin/mpirun")) {
+    if (!mpirunFound(mpi)) {
         s = {"The \"mpirun\" executable could not be found in either", mpi + "/mpirun", mpi + "/bin/mpirun"};
         label_setText_red(m_status, QStringLiteral("Please check MPI path"));
         return m_script;
@@ -359,7 +372,7 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
             std::string name, value;
             if (extra->included(name, value)) add_sbatch_line(name, value);
         }
-        if (fs().dir_exists(logPath)) {
+        if (folderExists(logPath)) {
             add_sbatch_line("error", inUserFolder(logPath, "job_%j.err"));
             add_sbatch_line("output", inUserFolder(logPath, "job_%j.out"));
         } else {
@@ -387,16 +400,16 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
 
     std::vector<std::string> libraries{install};
     for (const char* sub : {"/lib", "/libfabric", "/libfabric/lib", "/libfabric/lib/prov"})
-        if (fs().dir_exists(mpi + sub)) libraries.push_back(mpi + sub);
+        if (folderExists(mpi + sub)) libraries.push_back(mpi + sub);
     for (const char* sub :
          {"/libtorch_cpu", "/libtorch_cpu/lib", "/libtorch_gpu", "/libtorch_gpu/lib", "/libtorch", "/libtorch/lib"})
-        if (fs().dir_exists(install + sub)) libraries.push_back(install + sub);
+        if (folderExists(install + sub)) libraries.push_back(install + sub);
     const std::string extraLibraries = text(m_le_lib_paths);
     if (extraLibraries.size() > 3) {
         std::vector<std::string> pieces;
         string_split_nonempty(extraLibraries, pieces, ':');
         for (const std::string& piece : pieces)
-            if (fs().dir_exists(piece)) libraries.push_back(piece);
+            if (folderExists(piece)) libraries.push_back(piece);
     }
     s.push_back(" ");
     s.push_back("LD_LIBRARY_PATH=" + shell_word(libraries.front()));
@@ -461,8 +474,9 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
     const std::string linked = VelmoraAppData::link_refusal(m_root, m_parameterFolder, "The job parameter folder");
     if (!linked.empty())
         issues << QString::fromStdString(linked);
-    else if (!fs().dir_exists(m_parameterFolder) &&
-             (!fs().dir_exists(m_root) || QFileInfo::exists(QString::fromStdString(m_parameterFolder))))
+    else if (!fs().dir_exists(VelmoraAppData::root_path_of(m_parameterFolder)) &&
+             (!fs().dir_exists(VelmoraAppData::root_path_of(m_root)) ||
+              QFileInfo::exists(QString::fromStdString(m_parameterFolder))))
         issues << QStringLiteral("The job parameter folder ") + QString::fromStdString(m_parameterFolder) +
                       QStringLiteral(" cannot be made");
     return issues;
@@ -472,7 +486,7 @@ QString SlurmJobPrepWidget::scriptRefusal() const
 {
     QStringList why = issues(false);
     const std::string mpi = text(m_fs_mpi_path);
-    if (folderExists(mpi) && !fs().file_exists(mpi + "/mpirun") && !fs().file_exists(mpi + "/bin/mpirun"))
+    if (folderExists(mpi) && !mpirunFound(mpi))
         why << QStringLiteral("The \"mpirun\" executable could not be found in either ") +
                    QString::fromStdString(mpi + "/mpirun or " + mpi + "/bin/mpirun");
     if (why.isEmpty()) return QString();
@@ -506,22 +520,22 @@ bool SlurmJobPrepWidget::copyJob()
     if (m_job && !fs().dataStore_save(source, m_job)) {
         AskUser::instance().message(this, title,
                                     QString::fromStdString("Cannot write the job parameter file " + m_jobSource + ": " +
-                                                           fs().failure_reason(m_jobSource) +
+                                                           fs().failure_reason(source) +
                                                            "; no Slurm job file was written."));
         return false;
     }
     // "Prepare" pressed again keeps the copy it made; a link out of the root
     // at its name is no copy (and the save refuses it).
     if (fs().dir_create(VelmoraAppData::root_path_of(m_parameterFolder)) &&
-        ((fs().file_exists(target) && fs().link_out(target.text()).empty()) || copied(source, target)))
+        ((fs().file_exists(target) && fs().link_out(target).empty()) || copied(source, target)))
         return true;
     // A link out of the root on the way of either file is named, as it is now.
-    const auto linkWords = [](const std::string& path) {
-        return VelmoraAppData::link_refusal(fs().data_root_of(path), path, "File");
+    const auto linkWords = [](const RootPath& path) {
+        return VelmoraAppData::link_refusal(fs().data_root_of(path), path.text(), "File");
     };
-    std::string why = linkWords(m_jobSource);
-    if (why.empty()) why = linkWords(m_parameterFile);
-    if (why.empty()) why = fs().failure_reason(m_parameterFile);
+    std::string why = linkWords(source);
+    if (why.empty()) why = linkWords(target);
+    if (why.empty()) why = fs().failure_reason(target);
     AskUser::instance().message(this, title,
                                 QString::fromStdString("Cannot copy the job parameter file " + m_jobSource + " to " +
                                                        m_parameterFile + ": " + why +
@@ -556,7 +570,7 @@ bool SlurmJobPrepWidget::prep_slurm()
     build_script();
     if (!copyJob()) return false;
     const QString path = QString::fromStdString(script);
-    if (!fs().text_save(script, m_script)) {
+    if (!fs().text_save(VelmoraAppData::root_path_of(script), m_script)) {
         AskUser::instance().message(this, QStringLiteral("Slurm"), QStringLiteral("Cannot write the Slurm job file ") + path);
         return false;
     }

@@ -328,13 +328,14 @@ void BinPickerFrame::fillPickVersions()
 std::shared_ptr<DataStore> BinPickerFrame::readOptionFile()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(m_optionPath)) {
+    const RootPath optionsAt = VelmoraAppData::root_path_of(m_optionPath);
+    if (!fs.file_exists(optionsAt)) {
         std::cout << m_traceName << "::options_import_from_storage() NOT EXIST " << m_optionPath << std::endl;
         return std::make_shared<DataStore>();
     }
     std::cout << m_traceName << "::options_import_from_storage() Okay " << m_optionPath << std::endl;
     bool ok = true;
-    std::shared_ptr<DataStore> record = fs.dataStore_read(m_optionPath, &ok);
+    std::shared_ptr<DataStore> record = fs.dataStore_read(optionsAt, &ok);
     if (!ok || !record) {
         // The panels keep their defaults; the next timer save writes a sound file.
         VELMORA_REPORT("Damaged option file " + m_optionPath + ", read as empty");

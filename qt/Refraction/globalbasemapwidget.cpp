@@ -54,10 +54,10 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 // Sub-folder names, ordered by name with letter case ignored (ties by bytes);
 // none for a missing folder.
-std::vector<std::string> subfolders(const std::string& folder)
+std::vector<std::string> subfolders(const RootPath& folder)
 {
     std::vector<std::string> names;
-    if (folder.empty() || !fs().dir_exists(folder)) return names;
+    if (!fs().dir_exists(folder)) return names;
     fs().dir_list(folder, names);
     std::stable_sort(names.begin(), names.end(),
                      [](const std::string& a, const std::string& b) { return string_to_lower(a) < string_to_lower(b); });
@@ -88,7 +88,7 @@ std::vector<std::string> storedColumns(const std::string& base, bool shots, bool
 std::shared_ptr<Table> storedTable(const std::string& folder, const std::string& name,
                                    const std::vector<std::string>& columns)
 {
-    if (!fs().dir_exists(folder)) return std::make_shared<Table>(name, 0);
+    if (!fs().dir_exists(VelmoraAppData::root_path_of(folder))) return std::make_shared<Table>(name, 0);
     auto table = TableFileManager(folder, name).column_list(columns);
     table->m_name = name;
     return table;
@@ -325,7 +325,7 @@ void GlobalBasemapWidget::reload_cardovane()
     for (const std::string& home : m_brellinHomes) {
         const RootPath projects = VelmoraAppData::root_path_of(home).child("RefractionProjects");
         std::cout << " cardovane_path " << projects.text() << std::endl;
-        for (const std::string& name : subfolders(projects.text())) {
+        for (const std::string& name : subfolders(projects)) {
             std::vector<std::string> parts;
             string_split_nonempty(name, parts, '.');
             if (parts.size() != 2 || std::count(name.begin(), name.end(), '.') != 1) continue;
@@ -369,7 +369,7 @@ void GlobalBasemapWidget::update_row_cardovane(int row)
     if (!project->isChecked()) return;
 
     const RootPath versions = VelmoraAppData::root_path_of(m_siblingPaths[index]).child("Versions");
-    version->setStrings(qlist(subfolders(versions.text())));
+    version->setStrings(qlist(subfolders(versions)));
     version->selectText(oldVersion);
     const QString chosen = version->currentText();
     auto& shots = m_cardovaneShots[index];
@@ -420,7 +420,7 @@ void GlobalBasemapWidget::brellinhome_store()
 void GlobalBasemapWidget::select_brellinhome()
 {
     const std::string path = Tools_Path::getPath("Select BrellinHome directory").toStdString();
-    if (path.size() <= 2 || !fs().dir_exists(path)) return;
+    if (path.size() <= 2 || !fs().dir_exists(VelmoraAppData::root_path_of(path))) return;
     if (std::find(m_brellinHomes.begin(), m_brellinHomes.end(), path) != m_brellinHomes.end()) return;
     m_brellinHomes.push_back(path);
     brellinhome_store();
@@ -465,7 +465,7 @@ void GlobalBasemapWidget::update_row(int row)
     }
     if (kindFolder.valid()) {
         std::vector<std::string> models;
-        for (const std::string& name : subfolders(kindFolder.text()))
+        for (const std::string& name : subfolders(kindFolder))
             if (fs().file_exists(kindFolder.child(name, Hdr::DescriptionFile))) models.push_back(name);
         r.model->setStrings(qlist(models));
         if (oldModel.size() > 2) r.model->selectText(oldModel);

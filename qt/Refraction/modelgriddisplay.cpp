@@ -49,7 +49,7 @@ constexpr double kMinimumWidth = 0.0001;
 std::shared_ptr<Table> modelTable(const std::string& folder, const std::string& tableName,
                                   const std::vector<std::string>& columns, bool& reported)
 {
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) {
+    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) {
         if (!reported) VELMORA_REPORT("Path not valid");
         reported = true;
         return std::make_shared<Table>(tableName, 0);

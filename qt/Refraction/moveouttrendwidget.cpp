@@ -432,7 +432,7 @@ void MoveoutTrendWidget::handleLeftClick(UIH* sender)
     // A scratch copy of the pairs before the click for other tools; the trend
     // itself is saved by `addPair` and tells its own failure.
     static_cast<void>(VelmoraFileSystem::instance().points_save(
-        VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("moveout.csv").text(),
+        VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("moveout.csv"),
         location->m_picks));
     addPair(x, t);
 }
@@ -755,7 +755,8 @@ std::shared_ptr<DataStore> MoveoutTrendWidget::options_read(const std::string& p
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // A file that cannot be read counts as missing.
-    std::shared_ptr<DataStore> read = fs.file_exists(path) ? fs.dataStore_read(path) : nullptr;
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    std::shared_ptr<DataStore> read = fs.file_exists(at) ? fs.dataStore_read(at) : nullptr;
     return read ? read : std::make_shared<DataStore>();
 }
 

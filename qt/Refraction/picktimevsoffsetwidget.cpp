@@ -60,8 +60,9 @@ bool PVO_Binning::read(const std::string& path)
 {
     *this = PVO_Binning();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(path)) return false;
-    std::shared_ptr<Buffer> b = fs.buffer_read_file(path);
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    if (!fs.file_exists(at)) return false;
+    std::shared_ptr<Buffer> b = fs.buffer_read_file(at);
     if (!b || b->remaining() < 8) return false;
     if (b->getInt32() != PVO_Job::kMagic || b->getInt32() != PVO_Job::kVersion) return false;
     // These very bytes were found damaged before (by this cell or another):
@@ -654,7 +655,7 @@ void PickTimeVsOffsetWidget::reloadBinningCombo()
     if (m_loading || !m_merge) return;
     std::vector<std::string> names;
     const std::string folder = m_merge->path("PVO");
-    if (!folder.empty()) VelmoraFileSystem::instance().file_list(folder, "pvo", names);
+    if (!folder.empty()) VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(folder), "pvo", names);
     const QStringList list = Tools_Qt::toStringList(names);
     for (PVO_CellWidget* cell : m_container->m_cells) {
         cell->m_combo->setStrings(list);

@@ -85,9 +85,11 @@ RefractionSeismicWidget::RefractionSeismicWidget(const std::shared_ptr<Program_M
         addWidget(m_plot);
         return;
     }
-    m_optionsPath = VelmoraAppData::root_path_of(m_merge->path("PickerGuiOptions")).child(m_optionsName + ".store").text();
+    const RootPath optionsAt =
+        VelmoraAppData::root_path_of(m_merge->path("PickerGuiOptions")).child(m_optionsName + ".store");
+    m_optionsPath = optionsAt.text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    m_options = fs.file_exists(m_optionsPath) ? fs.dataStore_read(m_optionsPath) : std::make_shared<DataStore>();
+    m_options = fs.file_exists(optionsAt) ? fs.dataStore_read(optionsAt) : std::make_shared<DataStore>();
     if (!m_options) m_options = std::make_shared<DataStore>();
 
     m_wiggles = std::make_shared<PR_Wiggles>();
@@ -423,7 +425,8 @@ void RefractionSeismicWidget::options_import_from_storage()
 {
     if (!m_merge) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    m_options = fs.file_exists(m_optionsPath) ? fs.dataStore_read(m_optionsPath) : nullptr;
+    const RootPath optionsAt = VelmoraAppData::root_path_of(m_optionsPath);
+    m_options = fs.file_exists(optionsAt) ? fs.dataStore_read(optionsAt) : nullptr;
     if (!m_options) m_options = std::make_shared<DataStore>();
     m_backgroundWidget->loadOptionsFromStore(m_options->tree_get(kBackgroundKey));
     m_pickDisplayWidget->loadOptions(m_options->tree_get(kPickDisplayKey));

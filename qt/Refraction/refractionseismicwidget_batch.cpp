@@ -119,7 +119,8 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
 
 bool RefractionSeismicWidget::saveMpiRecord(const std::shared_ptr<DataStore>& record)
 {
-    return VelmoraFileSystem::instance().dataStore_save(ShellTools::mpi_record_path(), record);
+    return VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(ShellTools::mpi_record_path()),
+                                                        record);
 }
 
 void RefractionSeismicWidget::launchBatch()

@@ -1500,8 +1500,8 @@ void ShotReceiverStackWidget::generateNewStacks()
         return;
     }
     const RootPath stacks = VelmoraAppData::root_path_of(stackFolder());
-    const std::string fullPath = stackName.empty() ? stacks.text() : stacks.child(stackName).text();
-    std::cout << m_kind.className << "::generateNewStacks() fullpath " << fullPath << std::endl;
+    const RootPath fullPath = stackName.empty() ? stacks : stacks.child(stackName);
+    std::cout << m_kind.className << "::generateNewStacks() fullpath " << fullPath.text() << std::endl;
     if (VelmoraFileSystem::instance().dir_exists(fullPath)) {
         AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
                                      QStringLiteral("Stack with that name already exists"));

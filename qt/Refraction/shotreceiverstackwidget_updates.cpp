@@ -134,7 +134,8 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     if (name == open.modelName()) return refuse(QStringLiteral("New model name is the name of the open model"));
     const std::string parent = m_merge->path(kindFolder);
     if (parent.empty()) return refuse(QStringLiteral("Model folder not available"));
-    folder = VelmoraAppData::root_path_of(parent).child(name).text();
+    const RootPath folderAt = VelmoraAppData::root_path_of(parent).child(name);
+    folder = folderAt.text();
     // On a file system that ignores case another spelling is the same folder.
     const QFileInfo target(QString::fromStdString(folder));
     if (target.exists() && !open.folder().empty() &&
@@ -142,8 +143,8 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
         return refuse(QStringLiteral("New model name is the name of the open model"));
     // A folder an earlier update left is written again, and kept whatever happens.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    made = fs.dir_create_new(folder);
-    if (!made && !fs.dir_create(folder)) return refuse(QStringLiteral("Cannot create model folder"));
+    made = fs.dir_create_new(folderAt);
+    if (!made && !fs.dir_create(folderAt)) return refuse(QStringLiteral("Cannot create model folder"));
     return true;
 }
 
@@ -151,7 +152,9 @@ void ShotReceiverStackWidget::tomographyFailed(const std::string& kindFolder, co
                                                const std::string& failure)
 {
     // Only a folder this update made: it holds nothing but what it wrote.
-    const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(m_merge->path(kindFolder), folder);
+    const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(
+                                     VelmoraAppData::root_path_of(m_merge->path(kindFolder)),
+                                     VelmoraAppData::root_path_of(folder));
     const QString written = QString::fromStdString(failure.empty() ? folder : failure);
     AskUser::instance().critical(this, QStringLiteral("Model update failed"),
                                  removed ? QStringLiteral("Could not write %1: no new model was made").arg(written)

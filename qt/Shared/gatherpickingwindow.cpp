@@ -120,7 +120,8 @@ void GatherPickingWindow::options_import_from_storage()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     std::shared_ptr<DataStore> record;
-    if (files.file_exists(m_optionsPath)) record = files.dataStore_read(m_optionsPath);
+    const RootPath optionsAt = VelmoraAppData::root_path_of(m_optionsPath);
+    if (files.file_exists(optionsAt)) record = files.dataStore_read(optionsAt);
     m_options = record ? record : std::make_shared<DataStore>();
     m_pickDisplayWidget->loadOptions(m_options->tree_get("m_pickDisplayWidget"));
     m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));

@@ -167,7 +167,7 @@ void GuiOptionsSelectionWidget::handleCombo()
 void GuiOptionsSelectionWidget::reloadList()
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(m_folder, "", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_folder), "", names);
     std::sort(names.begin(), names.end());
     m_list->setStrings(Tools_Qt::toStringList(names));
     Q_EMIT changed();
@@ -206,7 +206,8 @@ void GuiOptionsSelectionWidget::save()
     // No set chosen yet: there is no file to write.
     if (m_list->currentText().isEmpty()) return;
     if (!m_options) m_options = std::make_shared<DataStore>();
-    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options));
+    const RootPath file = VelmoraAppData::root_path_of(m_currentFile);
+    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(file, m_options));
 }
 
 }  // namespace Tarnwick

@@ -2,6 +2,7 @@
 
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/simpletable.h"
@@ -69,7 +70,8 @@ void MultiPathSelectionWidget::fillRow(uint64_t row, const std::string& path)
     for (int32_t c = 0; c < m_table->column_count(); ++c) m_table->putString(row, c, "");
     m_table->putString(row, m_colPath, path);
     int64_t total = 0, available = 0;
-    if (!files().disk_space(path, total, available)) {
+    const RootPath folder = VelmoraAppData::root_path_of(path);
+    if (!files().disk_space(folder, total, available)) {
         m_table->putString(row, m_colTotal, "Error?");
         return;
     }
@@ -80,8 +82,8 @@ void MultiPathSelectionWidget::fillRow(uint64_t row, const std::string& path)
     m_table->putString(row, m_colDevice, storage.device().toStdString());
     m_table->putString(row, m_colType, storage.fileSystemType().toStdString());
     m_table->putString(row, m_colName, storage.name().toStdString());
-    m_table->putString(row, m_colStatus, files().check_path(path));
-    m_table->putString(row, m_colPermissions, files().permissions_text(path));
+    m_table->putString(row, m_colStatus, files().check_path(folder));
+    m_table->putString(row, m_colPermissions, files().permissions_text(folder));
 }
 
 void MultiPathSelectionWidget::show()
@@ -122,7 +124,8 @@ void MultiPathSelectionWidget::reload_table_speed_test()
         const auto row = static_cast<uint64_t>(m_table->addRow());
         fillRow(row, path);
         int64_t creationMs = 0, readUs = 0, writeUs = 0;
-        const std::string refused = files().speed_test(path, gigabytes, creationMs, readUs, writeUs);
+        const std::string refused =
+            files().speed_test(VelmoraAppData::root_path_of(path), gigabytes, creationMs, readUs, writeUs);
         if (!refused.empty()) {
             m_table->putString(row, creation, "Not measured: " + refused);
             if (m_colStatus >= 0 && m_table->getString(row, m_colStatus) == "OK")

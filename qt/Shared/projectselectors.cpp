@@ -116,8 +116,9 @@ void GravitySelectionWidget::reloadModels()
     m_modelName.clear();
     m_modelPath.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath models = VelmoraAppData::root_path_of(m_projectPath).child("Models");
-    if (m_projectPath.empty() || !fs.dir_exists(m_projectPath) || !fs.dir_exists(models)) {
+    const RootPath project = VelmoraAppData::root_path_of(m_projectPath);
+    const RootPath models = project.child("Models");
+    if (m_projectPath.empty() || !fs.dir_exists(project) || !fs.dir_exists(models)) {
         reloadVolumes();
         return;
     }
@@ -146,8 +147,9 @@ void GravitySelectionWidget::reloadVolumes()
     std::cout << "GravitySelectionWidget::reloadVolumes() m_modelPath " << m_modelPath << std::endl;
     m_volumes->clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_modelPath.empty() || !fs.dir_exists(m_modelPath)) return;
-    const RootPath volumes = VelmoraAppData::root_path_of(m_modelPath).child("Volumes");
+    const RootPath model = VelmoraAppData::root_path_of(m_modelPath);
+    if (m_modelPath.empty() || !fs.dir_exists(model)) return;
+    const RootPath volumes = model.child("Volumes");
     if (!fs.dir_exists(volumes)) return;
     std::cout << "GravitySelectionWidget::reloadVolumes() volPath " << volumes.text() << std::endl;
     std::vector<std::string> names;
@@ -161,7 +163,8 @@ void GravitySelectionWidget::handleVolumeList() { Q_EMIT selectionChanged(); }
 
 std::shared_ptr<GravityProject> GravitySelectionWidget::project()
 {
-    if (m_projectPath.empty() || !VelmoraFileSystem::instance().dir_exists(m_projectPath)) return nullptr;
+    if (m_projectPath.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m_projectPath)))
+        return nullptr;
     m_projectName = textOf(m_projects);
     return std::make_shared<GravityProject>(textOf(m_paths), m_projectName);
 }

@@ -53,7 +53,7 @@ void RefractionProject_BasemapDisplay::handleProjectList()
     setCursor(Qt::WaitCursor);
     // Opening a database that is not there would create an empty one in the
     // other merge: a merge without geometry gives empty tables instead.
-    if (!m_mergeFolder.empty() && VelmoraFileSystem::instance().file_exists(database)) {
+    if (!m_mergeFolder.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(database))) {
         m_shotTable = SqliteShared::instance().extractData(database, "Shot", "SELECT * FROM SHOT");
         m_stationTable = SqliteShared::instance().extractData(database, "Station", "SELECT * FROM STATION");
     } else {

@@ -20,7 +20,7 @@ QString saveFailureText(const QString& what, const std::string& path)
 {
     return QStringLiteral("The %1 could not be saved: cannot write %2: %3.")
         .arg(what, QString::fromStdString(path),
-             QString::fromStdString(VelmoraFileSystem::instance().failure_reason(path)));
+             QString::fromStdString(VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(path))));
 }
 
 bool saveLanded(QWidget* window, const QString& title, const QString& what, const std::string& path, bool saved)
@@ -49,7 +49,8 @@ bool newModelLanded(QWidget* window, std::shared_ptr<Model_Base> model, bool sav
     model.reset();
     const size_t slash = folder.rfind('/');
     if (made && slash != std::string::npos && slash > 0)
-        static_cast<void>(VelmoraFileSystem::instance().dir_remove_within(folder.substr(0, slash), folder));
+        static_cast<void>(VelmoraFileSystem::instance().dir_remove_within(
+            VelmoraAppData::root_path_of(folder.substr(0, slash)), VelmoraAppData::root_path_of(folder)));
     return false;
 }
 
@@ -102,7 +103,8 @@ bool saveDefaults(QWidget* window)
 bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,
                       const std::shared_ptr<DataStore>& record)
 {
-    return save.run(window, path, [&] { return VelmoraFileSystem::instance().dataStore_save(path, record); });
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    return save.run(window, path, [&] { return VelmoraFileSystem::instance().dataStore_save(at, record); });
 }
 
 bool MergePickSave::write(QWidget* window, Program_Merge& merge, const Held& held)

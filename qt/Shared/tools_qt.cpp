@@ -148,7 +148,7 @@ QString unsavedRecord()
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
     const std::string why =
-        VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(root).child("execution.data").text());
+        VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(root).child("execution.data"));
     return QStringLiteral("its parameters could not be written to the data root %1 (%2)")
         .arg(QString::fromStdString(root), QString::fromStdString(why));
 }

@@ -86,7 +86,7 @@ RootPath VelmoraDataPathWidget::speed_file_create(const std::string& folder)
         const RootPath path =
             root.child(n == 0 ? std::string("speed_test.buffer") : "speed_test_" + std::to_string(n) + ".buffer");
         if (!path.valid()) return RootPath();
-        const int made = files().text_save_new(path.text(), {});
+        const int made = files().text_save_new(path, {});
         if (made == 1) return path;
         if (made < 0) return RootPath();  // the folder takes no files
     }
@@ -109,7 +109,7 @@ void VelmoraDataPathWidget::check_speed()
         return ms;
     };
     for (const std::string& root : m_pathWidget->m_paths) {
-        if (!files().dir_exists(root)) continue;
+        if (!files().dir_exists(VelmoraAppData::root_path_of(root))) continue;
         const RootPath file = speed_file_create(root);
         if (!file.valid()) continue;
         int64_t writeMs = 0, readMs = 0;
@@ -153,7 +153,8 @@ void VelmoraDataPathWidget::accept_changes()
     // A main root that is no folder changes nothing, as ever; one whose
     // defaults cannot be stored is told.
     const std::string root = main.toStdString();
-    const bool set = !VelmoraFileSystem::instance().dir_exists(root) || app.path_set(root);
+    const bool set =
+        !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root)) || app.path_set(root);
     saveLanded(this, QStringLiteral("Data roots not saved"), QStringLiteral("data roots"), app.defaults_file_path(),
                listed && set);
 }

@@ -137,7 +137,7 @@ void checkFolderOnAccept(QLineEdit* edit, const QString& field)
         const QString folder = edit->text();
         if (folder.isEmpty())
             return refuseField(parent, field, QStringLiteral("\"%1\" is empty: choose an existing folder.").arg(field));
-        if (!VelmoraFileSystem::instance().dir_exists(folder.toStdString()))
+        if (!VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder.toStdString())))
             return refuseField(parent, field,
                                QStringLiteral("\"%1\": the folder \"%2\" does not exist.").arg(field, folder));
         return true;

@@ -318,6 +318,9 @@ set(rootPathFiles_libraries "^data/(Seismic|Uphole|Velocity|Refraction|AANS|Dela
 set(rootPathLists rootPathFiles rootPathFiles_programLogic rootPathFiles_jobTop rootPathFiles_jobImport
   rootPathFiles_jobStack rootPathFiles_jobModels rootPathFiles_windows rootPathFiles_shared)
 list(APPEND rootPathLists rootPathFiles_libraries)
+# The jobs' and their windows' files that name every file by RootPath.
+set(rootPathFiles_jobFiles "^(data/Job/(Import/(mergejobstart|pickimport_xyp_job|picktext|segyimporthdf5|syntheticreflectors)|binarypickformatexport_job|job_base|joboptions)|qt/(Cardovane/cardovanedisplaywidget|Job/jobmonitorwidget|Shared/(multipathselectionwidget|retriedsave|widgetdialog)))\\.cpp$")
+list(APPEND rootPathLists rootPathFiles_jobFiles)
 function(matches_any out file lists)
   foreach(l IN LISTS lists)
     if(file MATCHES "${${l}}")

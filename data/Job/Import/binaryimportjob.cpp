@@ -125,6 +125,12 @@ int32_t BinaryImportJob::coverage_worker_count(unsigned hardwareThreads)
 bool BinaryImportJob::pick_block_read(const std::string& path, int64_t first, int64_t count,
                                       std::vector<PickRecord>& records)
 {
+    return pick_block_read(VelmoraAppData::root_path_of(path), first, count, records);
+}
+
+bool BinaryImportJob::pick_block_read(const RootPath& path, int64_t first, int64_t count,
+                                      std::vector<PickRecord>& records)
+{
     records.resize(static_cast<size_t>(std::max<int64_t>(0, count)));
     if (count <= 0) return true;
     bool ok = false;
@@ -161,7 +167,8 @@ void BinaryImportJob::run()
     const std::string root = o.text("cmbVelmoraData");
     const std::string units = cellSize < 66.0 ? "Meters" : "Feet";
 
-    if (folder.empty() || !fs.dir_exists(folder)) {
+    const RootPath inputs = VelmoraAppData::root_path_of(folder);
+    if (folder.empty() || !fs.dir_exists(inputs)) {
         result_failed("BinaryImportJob: no folder \"" + folder + "\"");
         return;
     }
@@ -181,7 +188,6 @@ void BinaryImportJob::run()
 
     // The three exchange files make one survey: without any of them, or
     // without a record in one, there is nothing to import.
-    const RootPath inputs = VelmoraAppData::root_path_of(folder);
     std::vector<std::string> missing;
     for (const char* file : {"shot.dat", "rec.dat", "pick.dat"})
         if (fs.file_size(inputs.child(file)) <= 0) missing.push_back(file);
@@ -204,8 +210,8 @@ void BinaryImportJob::run()
     shots.append(fs.buffer_read_file(inputs.child("shot.dat"), &shotsRead));
     stations.append(fs.buffer_read_file(inputs.child("rec.dat"), &stationsRead));
     if (!shotsRead || !stationsRead) {
-        const std::string file = inputs.child(shotsRead ? "rec.dat" : "shot.dat").text();
-        result_failed("BinaryImportJob: " + file + " could not be read: " + fs.failure_reason(file));
+        const RootPath file = inputs.child(shotsRead ? "rec.dat" : "shot.dat");
+        result_failed("BinaryImportJob: " + file.text() + " could not be read: " + fs.failure_reason(file));
         return;
     }
     // A geometry file read in part would drop the picks of every point
@@ -247,10 +253,10 @@ void BinaryImportJob::run()
     // its merge is in place; a run that stops before removes what it wrote
     // (the claim's destructor).
     const std::string picksFolder = VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
-    if (!save_check(!picksFolder.empty() && fs.dir_create(picksFolder), picksFolder)) return;
+    const RootPath picks = VelmoraAppData::root_path_of(picksFolder);
+    if (!save_check(!picksFolder.empty() && fs.dir_create(picks), picksFolder)) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picksFolder);
     // The k-th name after the first.
-    const RootPath picks = VelmoraAppData::root_path_of(picksFolder);
     const auto nameOf = [&](int k) {
         return picks.child("binary_import_v" + std::to_string(k + 1) + "_" + mergeName).text();
     };
@@ -294,7 +300,7 @@ void BinaryImportJob::run()
         const auto started = std::chrono::steady_clock::now();
         // Picks that do not come are work not done: the import fails, and
         // the claim removes what was written.
-        if (!pick_block_read(pickFile.text(), m, n, records)) {
+        if (!pick_block_read(pickFile, m, n, records)) {
             const std::string refusal = "BinaryImportJob: picks " + int_to_text_grouped(m + 1) + " .. " +
                                         int_to_text_grouped(m + n) + " of the " + int_to_text_grouped(recordCount) +
                                         " of " + pickFile.text() + " could not be read";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,8 @@ public:
     // Records first .. first + count - 1 of the file, decoded into `records`
     // (resized to count). False when they could not be read whole; the
     // records are then all zeros.
+    static bool pick_block_read(const RootPath& path, int64_t first, int64_t count,
+                                std::vector<PickRecord>& records);
     static bool pick_block_read(const std::string& path, int64_t first, int64_t count,
                                 std::vector<PickRecord>& records);
 

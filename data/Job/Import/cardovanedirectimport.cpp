@@ -317,7 +317,8 @@ void CardovaneDirectImport::run()
     const std::string trendFile = VelmoraAppData::merge_exists(root, mergeName)
                                       ? VelmoraAppData::merge_file_path(root, mergeName, "MoveoutTrend")
                                       : std::string();
-    const bool trendSaved = save_check(fs.buffer_save_file(trendFile, trend, true), trendFile);
+    const bool trendSaved =
+        save_check(fs.buffer_save_file(VelmoraAppData::root_path_of(trendFile), trend, true), trendFile);
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
     if (trendSaved) result_success();
 }

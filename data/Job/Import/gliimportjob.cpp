@@ -345,7 +345,9 @@ void GliImportJob::run()
         return;
     }
     const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
-    if (!save_check(!parent.empty() && VelmoraFileSystem::instance().dir_create(parent), parent)) return;
+    if (!save_check(!parent.empty() && VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(parent)),
+                    parent))
+        return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(m_dataRoot, parent);
 
     if (!perFile) {
@@ -410,9 +412,9 @@ bool GliImportJob::execute()
     }
     const std::string units = m_size < 66.0 ? "Meters" : "Feet";
     const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
-    if (!save_check(!parent.empty() && fs.dir_create(parent), parent)) return false;
-    // The k-th name after the first.
     const RootPath place = VelmoraAppData::root_path_of(parent);
+    if (!save_check(!parent.empty() && fs.dir_create(place), parent)) return false;
+    // The k-th name after the first.
     const auto nameOf = [place, this](int k) {
         return place.child("gli3d_import_v" + std::to_string(k + 1) + "_" + m_mergeName).text();
     };

@@ -21,7 +21,7 @@ constexpr const char* kSource = "data/Job/Import/mergejobstart";
 std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& className, const std::string& root,
                                              const std::string& mergeName, unsigned parts)
 {
-    if (root.empty() || !VelmoraFileSystem::instance().dir_exists(root)) {
+    if (root.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root))) {
         job.result_failed(className + ": no data root \"" + name_printable(root) + "\"");
         return nullptr;
     }

@@ -69,7 +69,7 @@ void PickImport_XYP_Job::run()
     const bool blank = PickText::blankForm(o.text("Delimit"));
     o.flag("Kill");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (file.empty() || !fs.file_exists(file)) {
+    if (file.empty() || !fs.file_exists(VelmoraAppData::root_path_of(file))) {
         result_failed(std::string(kClassName) + ": no file \"" + file + "\"");
         return;
     }

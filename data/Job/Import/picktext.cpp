@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <charconv>
@@ -134,8 +135,8 @@ bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out)
 // ---- ExportFile -----------------------------------------------------------------
 
 ExportFile::ExportFile(Job_Base& job, std::string path)
-    : m_job(job), m_path(std::move(path)), m_block(std::make_shared<Buffer>(kBlockBytes)),
-      m_file(std::make_unique<PendingFile>(m_path))
+    : m_job(job), m_path(std::move(path)), m_file(std::make_unique<PendingFile>(m_path)),
+      m_temporary(VelmoraAppData::root_path_of(m_file->path())), m_block(std::make_shared<Buffer>(kBlockBytes))
 {
 }
 
@@ -168,9 +169,8 @@ bool ExportFile::flush()
     if (m_failed) return false;
     if (m_pending == 0) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string& temporary = m_file->path();
-    const bool saved = m_made ? fs.buffer_append(temporary, m_block, m_pending)
-                              : fs.buffer_save(temporary, 0, m_pending, m_block, true);
+    const bool saved = m_made ? fs.buffer_append(m_temporary, m_block, m_pending)
+                              : fs.buffer_save(m_temporary, 0, m_pending, m_block, true);
     m_pending = 0;
     if (saved) {
         m_made = true;
@@ -186,12 +186,11 @@ bool ExportFile::flush()
 
 void ExportFile::abandon(const std::string& reason)
 {
-    const bool made = m_made;
     m_pending = 0;
     if (!m_failed) m_job.result_failed(reason);
     m_failed = true;
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (made && fs.file_exists(m_path)) fs.file_remove(m_path);
+    // What was written went aside: the file at the name is as it was.
+    m_file->discard();
 }
 
 void ExportFile::close(const std::string& nothing)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,8 +80,9 @@ public:
     // "nothing to do" (`nothing`) when not a byte was written; nothing more
     // after a failed block.
     void close(const std::string& nothing);
-    // Ends the export unfinished: the job fails with the reason, and the file
-    // goes when this export made it (a part of an export is no export).
+    // Ends the export unfinished: the job fails with the reason, and what was
+    // written aside goes (a part of an export is no export); the file at the
+    // name stays as it was.
     void abandon(const std::string& reason);
 
     static constexpr uint64_t kBlockBytes = 1 << 20;
@@ -92,6 +95,8 @@ private:
     Job_Base& m_job;
     std::string m_path;
     std::unique_ptr<PendingFile> m_file;
+    // The pending file's temporary, where the blocks go.
+    RootPath m_temporary;
     std::shared_ptr<Buffer> m_block;
     uint64_t m_pending = 0;
     uint64_t m_bytes = 0;

@@ -52,8 +52,8 @@ std::string ProjectMergeJob_Merges::path_refind(const std::string& path, bool fo
                                                 const std::vector<std::string>& roots)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    auto exists = [&](const std::string& p) { return folder ? fs.dir_exists(p) : fs.file_exists(p); };
-    if (exists(path)) return path;
+    auto exists = [&](const RootPath& p) { return folder ? fs.dir_exists(p) : fs.file_exists(p); };
+    if (exists(VelmoraAppData::root_path_of(path))) return path;
     std::vector<std::string> parts;
     string_split_nonempty(path, parts, '/');
     if (parts.size() < 2) return path;
@@ -64,7 +64,7 @@ std::string ProjectMergeJob_Merges::path_refind(const std::string& path, bool fo
     std::string found = path;
     for (const auto& root : roots) {
         const RootPath candidate = VelmoraAppData::root_path(root).child(parent, name);
-        if (candidate.valid() && exists(candidate.text())) found = candidate.text();
+        if (exists(candidate)) found = candidate.text();
     }
     return found;
 }
@@ -108,7 +108,7 @@ void ProjectMergeJob_Merges::run()
             continue;
         }
         const std::string source = VelmoraAppData::merge_path_get(sourceRoot, name);
-        if (source.empty() || !fs.dir_exists(source)) {
+        if (source.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(source))) {
             skipped.push_back("the merge " + (source.empty() ? name_printable(name) : source) + " does not exist");
             continue;
         }

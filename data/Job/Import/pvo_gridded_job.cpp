@@ -258,7 +258,7 @@ void PVO_Gridded_Job::run()
     const bool folderMade = !fs.dir_exists(folder);
     const auto failed = [&](const std::string& file) {
         save_failed(file);
-        if (folderMade) fs.dir_remove(folder.text());
+        if (folderMade) fs.dir_remove(folder);
     };
     if (!fs.dir_create(folder)) return failed(folder.text());
 

@@ -301,7 +301,7 @@ size_t SegyImportHDF5::name_limit(size_t fileCount, bool perFile)
 
 std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
 {
-    if (!VelmoraFileSystem::instance().file_exists(path)) {
+    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) {
         segy.clear();
         return "no such file";
     }
@@ -346,7 +346,7 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     std::string refusal;
     bool reported = false;
     SegyDictionary d;
-    if (dictionary.empty() || !VelmoraFileSystem::instance().file_exists(dictionary)) {
+    if (dictionary.empty() || !VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(dictionary))) {
         refusal = "the header dictionary \"" + dictionary + "\" does not exist";
     } else if (!d.readFile(dictionary)) {
         // The reader has reported the refused lines.

@@ -246,11 +246,11 @@ void SegyImportHDF5::run_thread_new()
     const bool sqlite = o.flag("radMethodSqlite");
     std::string path;
     const std::string folder = VelmoraAppData::datasets_kind_path(root, sqlite ? "Sqlite" : "Velmora_Seismic");
-    if (!save_check(!folder.empty() && fs.dir_create(folder), folder)) {
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    if (!save_check(!folder.empty() && fs.dir_create(place), folder)) {
         m_failed = true;
         return;
     }
-    const RootPath place = VelmoraAppData::root_path_of(folder);
     const auto nameOf = [place, datasetName, sqlite](int k) {
         return place
             .child(sqlite ? "segy_import_" + std::to_string(k) + "_" + datasetName + ".db"

@@ -386,7 +386,7 @@ void SyntheticExport::add_trace(Gather& gather, const int32_t* slots, double pic
     (void)pp;
 }
 
-bool SyntheticExport::flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& file)
+bool SyntheticExport::flush_picks(const std::shared_ptr<Buffer>& picks, const RootPath& file)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const bool ok = fs.file_exists(file) ? fs.buffer_append(file, picks, picks->position())
@@ -408,7 +408,7 @@ void SyntheticExport::run()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string parent = o.text("fs");
     const std::string name = o.text("leName");
-    if (parent.empty() || !fs.dir_exists(parent)) {
+    if (parent.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(parent))) {
         std::cout << "SyntheticExport::run() bad path " << parent << std::endl;
         result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
         return;
@@ -625,6 +625,7 @@ void SyntheticExport::run()
         // first, then the picks and last the geometry, which the binary
         // import looks for.
         PendingFile& picksFile = files.add(chunkPath.child("pick.dat").text());
+        const RootPath picksAt = VelmoraAppData::root_path_of(picksFile.path());
 
         for (int32_t line = 0; line < perChunk; ++line) {
             ++k;
@@ -674,7 +675,7 @@ void SyntheticExport::run()
                         picks->putInt32(shotID);
                         picks->putInt32(found->second);
                         picks->putFloat(static_cast<float>(m_pickP));
-                        if (picks->position() > kPicksHeldBytes && !flush_picks(picks, picksFile.path())) {
+                        if (picks->position() > kPicksHeldBytes && !flush_picks(picks, picksAt)) {
                             save_failed(picksFile.path());
                             return;
                         }
@@ -700,7 +701,7 @@ void SyntheticExport::run()
                 ++m_ffid;
             }
         }
-        if (picks->position() > 0 && !flush_picks(picks, picksFile.path())) {
+        if (picks->position() > 0 && !flush_picks(picks, picksAt)) {
             save_failed(picksFile.path());
             return;
         }
@@ -711,8 +712,10 @@ void SyntheticExport::run()
         ppFile = psFile = gliFile = nullptr;
         PendingFile& shotFile = files.add(chunkPath.child("shot.dat").text());
         PendingFile& recFile = files.add(chunkPath.child("rec.dat").text());
-        if (!save_check(fs.buffer_save_file(shotFile.path(), shotTable.to_buffer(), true), shotFile.target()) ||
-            !save_check(fs.buffer_save_file(recFile.path(), stationTable.to_buffer(), true), recFile.target()))
+        const RootPath shotAt = VelmoraAppData::root_path_of(shotFile.path());
+        const RootPath recAt = VelmoraAppData::root_path_of(recFile.path());
+        if (!save_check(fs.buffer_save_file(shotAt, shotTable.to_buffer(), true), shotFile.target()) ||
+            !save_check(fs.buffer_save_file(recAt, stationTable.to_buffer(), true), recFile.target()))
             return;
     }
     std::string failed;

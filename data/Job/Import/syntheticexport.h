@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <QRandomGenerator>
 
@@ -88,7 +89,7 @@ private:
     void add_trace(Gather& gather, const int32_t* slots, double pick, const double* times, bool pp);
     // Appends the picks up to the cursor to `file` (made by the first) and
     // rewinds the buffer.
-    [[nodiscard]] bool flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& file);
+    [[nodiscard]] bool flush_picks(const std::shared_ptr<Buffer>& picks, const RootPath& file);
     void dictionary_make();
 
     QRandomGenerator m_random;

@@ -181,7 +181,7 @@ void SyntheticExport_2D::run()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string parent = o.text("fs");
     const std::string name = o.text("leName");
-    if (parent.empty() || !fs.dir_exists(parent)) {
+    if (parent.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(parent))) {
         std::cout << "SyntheticExport_2D::run() bad path " << parent << std::endl;
         result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
         return;

@@ -11,6 +11,7 @@
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QRandomGenerator>
@@ -149,7 +150,7 @@ void SyntheticReflectors::run()
     auto exporter = std::make_unique<SegyExporter>(dictionary, pending.path(), samples, digi, std::vector<std::string>{});
     if (!exporter->isOpen()) {
         result_failed(std::string(kClassName) + ": cannot write \"" + file + "\": " +
-                      VelmoraFileSystem::instance().failure_reason(pending.path()));
+                      VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(pending.path())));
         return;
     }
 

@@ -15,6 +15,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -131,7 +132,7 @@ bool ResidualStatics_Segy::statics_tables(const std::shared_ptr<Table>& table, c
         if (Synthetic) s += format_c("%16.2f", static_cast<double>(static_cast<float>(t.getDouble(u, actual))));
         lines.push_back(std::move(s));
     }
-    if (!fs().text_save(path, lines)) {
+    if (!fs().text_save(VelmoraAppData::root_path_of(path), lines)) {
         output_failed(path);
         return false;
     }

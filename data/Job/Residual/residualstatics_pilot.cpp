@@ -63,7 +63,7 @@ void CMPRS_Thread::prepare_pilot_picks()
     // The previous table goes with its folder.
     PilotPicks.reset();
     const std::string folder = VelmoraAppData::instance().scratch_path_create();
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) {
+    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) {
         VELMORA_REPORT("no scratch folder for the pilot picks of worker " + std::to_string(Index));
     } else {
         PilotPicks = std::make_shared<DiskTable>(folder, true);

@@ -45,11 +45,12 @@ CmpManager_Binary::CmpManager_Binary()
     : WriteBuffer(std::make_shared<Buffer>(kInitialBuffer)), GatherBuffer(std::make_shared<Buffer>(kInitialBuffer))
 {
     Folder = VelmoraAppData::instance().scratch_path_create();
-    if (Folder.empty() || !fs().dir_exists(Folder)) {
+    const RootPath folder = VelmoraAppData::root_path_of(Folder);
+    if (Folder.empty() || !fs().dir_exists(folder)) {
         VELMORA_REPORT("no scratch folder for the prepared gathers");
         m_writeFailed = true;
     }
-    GathersFile = VelmoraAppData::root_path_of(Folder).child("gathers").text();
+    GathersFile = folder.child("gathers");
 }
 
 CmpManager_Binary::~CmpManager_Binary() = default;
@@ -74,7 +75,7 @@ void CmpManager_Binary::writeQueued()
     const uint64_t count = WriteBuffer->m_position;
     if (count == 0) return;
     if (!m_writeFailed && !fs().buffer_append(GathersFile, WriteBuffer, count)) {
-        VELMORA_REPORT("cannot write the prepared gathers to " + GathersFile);
+        VELMORA_REPORT("cannot write the prepared gathers to " + GathersFile.text());
         m_writeFailed = true;
     }
     WriteBuffer->m_position = 0;
@@ -102,9 +103,10 @@ int64_t CmpManager_Binary::read(int64_t binX, int64_t binY, const std::shared_pt
 
 void CmpManager_Binary::remove()
 {
-    if (Folder.empty() || !fs().dir_exists(Folder)) return;
+    const RootPath folder = VelmoraAppData::root_path_of(Folder);
+    if (Folder.empty() || !fs().dir_exists(folder)) return;
     const std::string scratch = VelmoraAppData::scratchDisk_path(VelmoraAppData::instance().velmoraPath());
-    if (!scratch.empty()) fs().dir_remove_within(scratch, Folder);
+    if (!scratch.empty()) fs().dir_remove_within(VelmoraAppData::root_path_of(scratch), folder);
 }
 
 // ============================================================================
@@ -271,7 +273,7 @@ void CMPRS_Thread::prepare_analysis()
         {"StationRow2", DiskType::Int32}, {"BinX2", DiskType::Int32},    {"BinY2", DiskType::Int32},
         {"Offset2", DiskType::Float},  {"Weight", DiskType::Float},      {"Pick", DiskType::Float}};
     const std::string folder = VelmoraAppData::instance().scratch_path_create();
-    if (folder.empty() || !fs().dir_exists(folder)) {
+    if (folder.empty() || !fs().dir_exists(VelmoraAppData::root_path_of(folder))) {
         VELMORA_REPORT("no scratch folder for the NCOR picks of worker " + std::to_string(Index));
     } else {
         XcorrPicks = std::make_shared<DiskTable>(folder, true);
@@ -529,7 +531,7 @@ bool ResidualStatics_Segy::setup()
     if (!PreparedGathers->write_ok()) return refuse("the prepared gathers cannot be stored");
 
     if (alone) {
-        if (!fs().dir_create(output_path)) return refuse("cannot create the output folder " + output_path);
+        if (!fs().dir_create(output_folder())) return refuse("cannot create the output folder " + output_path);
         const RootPath probe = output_folder().child(".write_check");
         if (!fs().text_save(probe, {"write check"}))
             return refuse("cannot write into the output folder " + output_path);

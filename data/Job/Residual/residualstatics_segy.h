@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <atomic>
 #include <cstdint>
@@ -78,7 +79,7 @@ public:
     static constexpr int64_t kInitialBuffer = 200000;
 
     std::string Folder;
-    std::string GathersFile;
+    RootPath GathersFile;
     std::map<Bin, int64_t> Offsets;
     std::map<Bin, int64_t> TraceCounts;
     std::map<Bin, int64_t> Sizes;

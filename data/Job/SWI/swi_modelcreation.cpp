@@ -115,7 +115,8 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     }
     // The model is made whole beside the one it replaces, which stays until
     // then; what killed runs left there goes first.
-    if (!fs.dir_exists(parent) && !fs.dir_create(parent)) {
+    const RootPath swiFolder = VelmoraAppData::root_path_of(parent);
+    if (!fs.dir_exists(swiFolder) && !fs.dir_create(swiFolder)) {
         result_failed(who + " cannot make the SWI folder " + parent + "; no model made");
         return false;
     }
@@ -223,7 +224,8 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     const RootPath lookupPath = building.child("shot_seismic_lookup");
     if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath.text())) return false;
     if (!build.commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
-        result_failed(who + " " + refusal + ": " + fs.failure_reason(m_folder) + "; no model made");
+        result_failed(who + " " + refusal + ": " + fs.failure_reason(VelmoraAppData::root_path_of(m_folder)) +
+                      "; no model made");
         return false;
     }
     return true;

@@ -20,6 +20,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/shotstationstackmanager.h"
 #include "data/VNS/tomovns.h"
@@ -709,8 +710,8 @@ void CreateShotStationStack::run()
     const RootPath stacksPath = model->path_of("ShotStationStacks");
     const bool stacksMade = !files.dir_exists(stacksPath);
     const std::string stacksFolder = model->path_ShotStationStacks();
-    const std::string stackFolder = stacksPath.child(stackName).text();
-    const bool stackMade = stacksMade || !files.dir_exists(stackFolder);
+    const RootPath stackPath = stacksPath.child(stackName);
+    const bool stackMade = stacksMade || !files.dir_exists(stackPath);
     auto mainStore = std::make_shared<ShotStationStackManagerV2>(maxBranch, model->table_shot(),
                                                                  model->table_station(), stacksFolder, stackName,
                                                                  minTime, maxTime, digi);
@@ -805,8 +806,9 @@ void CreateShotStationStack::run()
     workers.clear();
     if (flow_refusals_told(*this, counts, std::string(kWho) + " ")) {
         // No stack of it is stored: the folders this run made for it go.
-        if (stackMade) static_cast<void>(files.dir_remove_within(stacksFolder, stackFolder));
-        if (stacksMade) static_cast<void>(files.dir_remove_within(model->folder(), stacksFolder));
+        if (stackMade) static_cast<void>(files.dir_remove_within(stacksPath, stackPath));
+        if (stacksMade)
+            static_cast<void>(files.dir_remove_within(VelmoraAppData::root_path_of(model->folder()), stacksPath));
         return;
     }
 

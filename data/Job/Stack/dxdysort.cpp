@@ -140,14 +140,14 @@ void DxDySort::run_thread()
     std::cout << "DxDySort::run_thread() " << " temp " << m_tempFolder << " name " << m_sortName << std::endl;
     // A dataset that gets no sort is counted, so that the job does not say
     // it sorted what it did not.
-    if (m_tempFolder.empty() || !fs.dir_create(m_tempFolder)) {
+    const RootPath temp = VelmoraAppData::root_path_of(m_tempFolder);
+    if (m_tempFolder.empty() || !fs.dir_create(temp)) {
         std::cout << "DxDySort::run_thread() no scratch folder: "
-                  << (m_tempFolder.empty() ? std::string("none could be made") : fs.failure_reason(m_tempFolder))
-                  << std::endl;
+                  << (m_tempFolder.empty() ? std::string("none could be made") : fs.failure_reason(temp)) << std::endl;
         if (m_parent) ++m_parent->m_failedSorts;
         return;
     }
-    const std::string scratch = m_tempFolder.substr(0, m_tempFolder.find_last_of('/'));
+    const RootPath scratch = VelmoraAppData::root_path_of(m_tempFolder.substr(0, m_tempFolder.find_last_of('/')));
     if (m_jobIndex == 0 && m_parent) {
         m_parent->setJobName("Generate DX/DY sorts");
         m_parent->setCurrent("Scanning files");
@@ -171,7 +171,7 @@ void DxDySort::run_thread()
         std::cout << "DxDySort::run_thread() dataset " << (d ? d->name() : std::string())
                   << " was not opened or has no shot or station order: not sorted" << std::endl;
         if (m_parent) ++m_parent->m_failedSorts;
-        fs.dir_remove_within(scratch, m_tempFolder);
+        fs.dir_remove_within(scratch, temp);
         return;
     }
 
@@ -214,7 +214,7 @@ void DxDySort::run_thread()
     const bool built = !m_dxdySort->failed();
     const bool stored = d->dxdy_create(m_dxdySort, m_sortName);
     if ((!built || !stored) && m_parent) ++m_parent->m_failedSorts;
-    fs.dir_remove_within(scratch, m_tempFolder);
+    fs.dir_remove_within(scratch, temp);
 }
 
 }  // namespace Tarnwick

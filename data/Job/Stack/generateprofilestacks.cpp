@@ -121,7 +121,7 @@ void GenerateProfileStacks::run()
         auto profile = std::make_shared<Profile_New>(name, folder.text());
         if (!profile->stacks_create(merge->m_staticsEntries, pickFile, prefix, binSpacing, radius, digi, maxTime))
             return result_failed(std::string(kWho) + " the stacks of profile " + name +
-                                 " could not be made: " + fs.failure_reason(folder.child("Stacks").text()));
+                                 " could not be made: " + fs.failure_reason(folder.child("Stacks")));
         profile->m_velocitySet = merge->velocity_get(velocityName);
         auto shared = std::make_shared<StreamSharedData>();
         shared->m_merge = merge;

@@ -128,7 +128,8 @@ void GenerateProfileUsingGrid::run()
 {
     const JobRecord o = record(declaredOptions());
     const std::string gridFile = o.text("GridFileName");
-    if (!gridFile.empty() && VelmoraFileSystem::instance().file_exists(gridFile)) return run_gridfile();
+    if (!gridFile.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(gridFile)))
+        return run_gridfile();
     // A grid file that is named but missing is no request for the node grid.
     if (!gridFile.empty())
         return result_failed("GenerateProfileUsingGrid::run() the grid file \"" + name_printable(gridFile) +
@@ -194,9 +195,9 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     std::vector<std::shared_ptr<Profile>> profiles;
     const auto make = [&](const std::string& name) -> std::shared_ptr<Profile> {
         if (!job.saveFailure().empty()) return nullptr;
-        const std::string folder = collectionFolder.child(name).text();
-        if (!job.save_check(fs.dir_create(folder), folder)) return nullptr;
-        auto profile = std::make_shared<Profile>(name, folder, samples, digi, time0);
+        const RootPath folder = collectionFolder.child(name);
+        if (!job.save_check(fs.dir_create(folder), folder.text())) return nullptr;
+        auto profile = std::make_shared<Profile>(name, folder.text(), samples, digi, time0);
         profiles.push_back(profile);
         return profile;
     };

@@ -707,7 +707,7 @@ void VolumeStacker::run()
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed(std::string(who) + " " + reason);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(outpath))
+    if (!fs.dir_exists(VelmoraAppData::root_path_of(outpath)))
         return result_failed(std::string(who) + " the output folder " + outpath + " does not exist");
     if (!(maxTime / kInterval + 0.5 >= 1.0) || maxTime / kInterval + 0.5 > 32767.0)
         return result_failed(std::string(who) + " unusable stack length " + std::to_string(maxTime) + " ms");

@@ -523,7 +523,7 @@ void TomoVNSJob_Cardovane::finish()
     const size_t slash = folder.find_last_of('/');
     if (slash == std::string::npos) return;
     folder.resize(slash);
-    if (!VelmoraFileSystem::instance().dead_path_flag_write(folder))
+    if (!VelmoraFileSystem::instance().dead_path_flag_write(VelmoraAppData::root_path_of(folder)))
         VELMORA_REPORT("TomoVNSJob_Cardovane cannot flag " + folder + " as dead");
 }
 

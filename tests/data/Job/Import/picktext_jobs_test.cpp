@@ -381,3 +381,33 @@ TEST(PickTextExportFile, AFailedBlockFailsTheJobOnceAndRemovesOnlyAFileItMade)
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + PendingFile::kSuffix)));
     }
 }
+
+// An export ended unfinished after some of its blocks were written (the walk
+// over the merge failed half way) fails the job with the reason, and leaves
+// the name as it was: the file that stood there stays whole, none is made,
+// and the blocks written aside go.
+TEST(PickTextExportFile, AnAbandonedExportLeavesTheNameAsItWas)
+{
+    const std::string block(PickText::ExportFile::kBlockBytes, 'x');
+    for (const bool stood : {false, true}) {
+        SCOPED_TRACE(stood ? "over a file that stood" : "no file before");
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/out.txt";
+        if (stood) std::ofstream(path) << "old\n";
+        Job_Test_NoOp job;
+        job.m_finishOnDestroy = false;
+        {
+            PickText::ExportFile out(job, path);
+            EXPECT_TRUE(out.write(block));
+            EXPECT_TRUE(out.write("y\n"));  // the first block goes to the file
+            out.abandon("the walk failed");
+            EXPECT_TRUE(out.failed());
+            out.close("never said");
+        }
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_EQ(job.comments(), std::vector<std::string>{"the walk failed"});
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path)), stood);
+        if (stood) EXPECT_EQ(textOf(path), "old\n");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + PendingFile::kSuffix)));
+    }
+}
