@@ -11,6 +11,7 @@
 
 #include "data/Shared/bounds.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QApplication>
@@ -701,8 +702,11 @@ void ScreenCapper::tryToSave()
 {
     std::cout << "ScreenCapper::tryToSave() OutputDirectory " << OutputDirectory.toStdString() << std::endl;
     std::cout << "ScreenCapper::tryToSave() ImageName " << ImageName.toStdString() << std::endl;
+    // The user's own folder for pictures, outside the data roots: its paths
+    // are taken as they stand.
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (OutputDirectory.size() < 3 || !files.dir_exists(OutputDirectory.toStdString()) || ImageName.size() < 2)
+    if (OutputDirectory.size() < 3 || ImageName.size() < 2 ||
+        !files.dir_exists(VelmoraAppData::root_path_of(OutputDirectory.toStdString())))
         return;
     QString root = OutputDirectory + QLatin1Char('/') + ImageName;
     if (m_dateStamp) {
@@ -712,7 +716,8 @@ void ScreenCapper::tryToSave()
     std::cout << "ScreenCapper::tryToSave() root " << root.toStdString() << std::endl;
     int n = 1;
     QString name = root + QStringLiteral("_V%1.png").arg(n);
-    while (files.file_exists(name.toStdString())) name = root + QStringLiteral("_V%1.png").arg(++n);
+    while (files.file_exists(VelmoraAppData::root_path_of(name.toStdString())))
+        name = root + QStringLiteral("_V%1.png").arg(++n);
     std::cout << "ScreenCapper::tryToSave() fileName " << name.toStdString() << std::endl;
     m_pixmap.save(name);
 }
