@@ -313,6 +313,9 @@ string(APPEND rootPathFiles_windows "|^qt/(MergeManager/easyrunguard|MergeManage
 # regular expression, so that the group limit of one pattern holds per list).
 set(rootPathLists rootPathFiles rootPathFiles_programLogic rootPathFiles_jobTop rootPathFiles_jobImport
   rootPathFiles_jobStack rootPathFiles_jobModels rootPathFiles_windows rootPathFiles_shared)
+# The domain windows' files (one group of stems, within a pattern's group limit).
+set(rootPathFiles_qtDomains "^qt/(AANS/tomonewmodelform|Database/asciiimportwidget|Database/csv_import2d_pointnumber_widget|Database/csv_import_widget|Database/geometrywidget_crossplot|Database/modeldatabasebutton_geometry|Database/modeldatabasebutton_polygon|Database/sqlitewidget|DelayTime/newdtmodelwidget|Graphics/widgets|Gravity/gravitymodelwidget|MergeManager/databaseactions|MergeManager/tabbedwindow|ProgramLogic/launchcodetable|Segy/seg_positiondata_widget|Segy/segydirectpickerwidget|Segy/segywidget_gridanalysis|Segy/segywidgetgeometryparser|Shell/dataimportfunctions|Stack/verticalprofilewidget_v2|Stream/streamitem_ui_torch|Stream/streamitemsequence_ui|Synthetic/syntheticdialogs)\\.cpp$")
+list(APPEND rootPathLists rootPathFiles_qtDomains)
 function(matches_any out file lists)
   foreach(l IN LISTS lists)
     if(file MATCHES "${${l}}")
