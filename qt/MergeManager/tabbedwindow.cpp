@@ -388,10 +388,15 @@ void TabbedWindow::size_debug()
     // The first free number; the name is taken in the same step as the test,
     // so an earlier report is never overwritten.
     RootPath file;
-    for (int n = 0; n < 1000000; ++n) {
+    int made = 0;
+    for (int n = 0; n < 1000000 && made == 0; ++n) {
         file = folder.child("output_" + std::to_string(n) + ".txt");
-        if (VelmoraFileSystem::instance().text_save_new(file, lines) != 0) break;
+        made = VelmoraFileSystem::instance().text_save_new(file, lines);
     }
+    // A report that could not be written is told as such, not as its place.
+    if (!saveLanded(this, "Size report not saved", "size report", file.valid() ? file.text() : folder.text(),
+                    made > 0))
+        return;
     AskUser::instance().message(this, "File location", QString::fromStdString(file.text()));
 }
 
