@@ -600,7 +600,14 @@ void StackWidget::create_new_stack()
         !AskUser::instance().question(this, "Import stack", "A stack of that name exists. Write into it?"))
         return;
     const RootPath volumes = stack.child("Volumes");
-    if (!fs.dir_create(stack) || !fs.dir_create(volumes)) return;
+    // A folder that cannot be made (a file in its place, a link that leads
+    // out of the data root) is told, with the reason, and nothing is imported.
+    const bool stackMade = fs.dir_create(stack);
+    if (!stackMade || !fs.dir_create(volumes)) {
+        saveLanded(this, QStringLiteral("Import stack"), QStringLiteral("stack folder"),
+                   (stackMade ? volumes : stack).text(), false);
+        return;
+    }
     auto volume = importVolume(this, volumes.child("stack.db").text(), p, "Import stack");
     if (volume) {
         const std::shared_ptr<Grid3D> grid = volume->m_grid ? volume->m_grid : std::make_shared<Grid3D>();
