@@ -21,9 +21,9 @@
 
 namespace Tarnwick {
 
-std::string path_dovrik_mpi_data()
+RootPath path_dovrik_mpi_data()
 {
-    return VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("dovrik_mpi.data").text();
+    return VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("dovrik_mpi.data");
 }
 
 AANS_AnalysisWidget::AANS_AnalysisWidget(const std::shared_ptr<Program_Merge>& merge,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/AANS/tomoanalysispanel.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/tools_qt.h"
@@ -42,7 +43,7 @@ class Program_Merge;
 class WidgetDialog;
 
 // "<data root>/dovrik_mpi.data": the parameter file of the MPI worker.
-std::string path_dovrik_mpi_data();
+RootPath path_dovrik_mpi_data();
 
 // The items of the import dialogs' "Modify which depths" combo, and which
 // sides of the modification depth item `index` writes.

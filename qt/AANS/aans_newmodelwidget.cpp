@@ -156,7 +156,8 @@ bool AANS_NewModelWidget::createNewModel()
     const double w = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", w);
     const bool saved = model->saveFailure().empty() && model->threeD_save() && model->save();
-    const bool whole = model->folderExists() && VelmoraFileSystem::instance().file_exists(model->path_description());
+    const bool whole =
+        model->folderExists() && VelmoraFileSystem::instance().file_exists(model->path_of(Hdr::DescriptionFile));
     return newModelLanded(this, std::move(model), saved) && whole;
 }
 

@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/AANS/tomoanalysispanel.h"
 #include "qt/Graphics/graphics.h"
@@ -209,10 +210,12 @@ bool TomoNewModelForm::accepted(const std::string& name, bool surfaceKnown)
         (m_liveShots ? m_liveShots->row_count() : 0) + (m_liveStations ? m_liveStations->row_count() : 0);
     if (live == 0 || !surfaceKnown) return refuse(QStringLiteral("No live shots or stations"));
     if (m_radImport->isChecked()) {
-        const std::string csv = m_csvFile->text().toStdString();
+        // A file the user chose: outside the data roots, taken as it stands.
+        const std::string text = m_csvFile->text().toStdString();
+        const RootPath csv = VelmoraAppData::root_path_of(text);
         std::vector<std::string> lines;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        if (csv.empty() || !fs.file_exists(csv) || !fs.text_read(csv, lines, false) || lines.size() < 2)
+        if (text.empty() || !fs.file_exists(csv) || !fs.text_read(csv, lines, false) || lines.size() < 2)
             return refuse(QStringLiteral("Cannot read CSV elevation file"));
     }
     return true;

@@ -10,6 +10,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/MergeManager/databaseactions.h"
@@ -110,10 +111,11 @@ ASCIIImportWidget::~ASCIIImportWidget() = default;
 void ASCIIImportWidget::load_file()
 {
     m_importTable.reset();
-    const std::string path = m_file->text().toStdString();
+    const std::string text = m_file->text().toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(text);
     auto& fs = VelmoraFileSystem::instance();
     QStringList columns;
-    if (!path.empty() && fs.file_exists(path)) {
+    if (!text.empty() && fs.file_exists(path)) {
         std::vector<std::string> lines;
         fs.text_read(path, lines, false);
         m_importTable = std::make_shared<Table>("Import", lines, m_radSpace->isChecked(), false);

@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Database/modelmergecolumnsave.h"
@@ -84,10 +85,11 @@ bool parseLine(const char* begin, const char* end, int64_t& point, double& value
 // `take(point, value)` for every such line of the file, in file order. The
 // number of lines handed over.
 template <typename Take>
-int64_t forEachPointValue(const std::string& path, Take&& take)
+int64_t forEachPointValue(const std::string& text, Take&& take)
 {
     auto& fs = VelmoraFileSystem::instance();
-    if (path.empty() || !fs.file_exists(path)) return 0;
+    const RootPath path = VelmoraAppData::root_path_of(text);
+    if (text.empty() || !fs.file_exists(path)) return 0;
     const int64_t size = fs.file_size(path);
     if (size <= 0) return 0;
     int64_t taken = 0;

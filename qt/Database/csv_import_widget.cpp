@@ -7,6 +7,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Shared/askuser.h"
@@ -58,9 +59,10 @@ void CSV_Import_Widget::handle_combo()
     if (m_building) return;
     m_importTable.reset();
     std::vector<std::string> lines;
-    const std::string path = m_file->text().toStdString();
+    const std::string text = m_file->text().toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(text);
     auto& fs = VelmoraFileSystem::instance();
-    if (!path.empty() && fs.file_exists(path) && fs.text_read(path, lines, false) && !lines.empty())
+    if (!text.empty() && fs.file_exists(path) && fs.text_read(path, lines, false) && !lines.empty())
         m_importTable = std::make_shared<Table>("Import", lines, m_comboDelimiter->currentIndex() == 1, false);
     QStringList names;
     if (m_importTable)

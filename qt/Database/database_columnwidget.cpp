@@ -24,10 +24,10 @@ const char* const kTypeFolders[] = {"", Hdr::DelayTime, Hdr::VNS, Hdr::AANS};
 
 }  // namespace
 
-std::vector<std::string> Database_ColumnWidget::storedColumns(const std::string& folder, const char* table)
+std::vector<std::string> Database_ColumnWidget::storedColumns(const RootPath& folder, const char* table)
 {
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) return {};
-    return TableFileManager::column_names_of(folder, table);
+    if (!VelmoraFileSystem::instance().dir_exists(folder)) return {};
+    return TableFileManager::column_names_of(folder.text(), table);
 }
 
 std::vector<std::string> Database_ColumnWidget::sortedUnion(std::vector<std::string> a,
@@ -157,11 +157,12 @@ void Database_ColumnWidget::handleModelList()
     if (m_loading) return;
     m_modelName.clear();
     m_modelPath.clear();
-    m_modelShotTablePath.clear();
-    m_modelStationTablePath.clear();
-    m_mergeShotTablePath = VelmoraAppData::root_path_of(m_mergePath).child("ShotTable").text();
-    m_mergeStationTablePath = VelmoraAppData::root_path_of(m_mergePath).child("StationTable").text();
-    if (m_mergePath.empty() || !VelmoraFileSystem::instance().dir_exists(m_mergePath)) return;
+    m_modelShotTablePath = RootPath();
+    m_modelStationTablePath = RootPath();
+    const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
+    m_mergeShotTablePath = merge.child("ShotTable");
+    m_mergeStationTablePath = merge.child("StationTable");
+    if (!VelmoraFileSystem::instance().dir_exists(merge)) return;
     if (m_cmbModelType->currentIndex() == 0) {
         handleCombo(m_cmbTables->currentIndex());
         return;
@@ -175,8 +176,8 @@ void Database_ColumnWidget::handleModelList()
     }
     const RootPath model = VelmoraAppData::root_path_of(typeFolder()).child(m_modelName);
     m_modelPath = model.text();
-    m_modelShotTablePath = model.child("ShotTable").text();
-    m_modelStationTablePath = model.child("StationTable").text();
+    m_modelShotTablePath = model.child("ShotTable");
+    m_modelStationTablePath = model.child("StationTable");
     handleCombo(m_cmbTables->currentIndex());
 }
 
@@ -191,8 +192,7 @@ void Database_ColumnWidget::handleCombo(int)
         stations = storedColumns(m_mergeStationTablePath, Hdr::Station);
     } else {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        if (!m_modelShotTablePath.empty() && fs.dir_exists(m_modelShotTablePath) &&
-            fs.dir_exists(m_modelStationTablePath)) {
+        if (fs.dir_exists(m_modelShotTablePath) && fs.dir_exists(m_modelStationTablePath)) {
             shots = sortedUnion(storedColumns(m_modelShotTablePath, Hdr::Shot), storedColumns(m_mergeShotTablePath, Hdr::Shot));
             stations = sortedUnion(storedColumns(m_modelStationTablePath, Hdr::Station),
                                    storedColumns(m_mergeStationTablePath, Hdr::Station));

@@ -4,6 +4,7 @@
 // merge's own shot and station tables ("Project database") or of one of its
 // refraction models, optionally restricted to names with a given prefix.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <string>
@@ -47,7 +48,7 @@ public:
 
     // The stored column list of a table folder, in stored order; a folder
     // that does not exist lists nothing and is not made.
-    static std::vector<std::string> storedColumns(const std::string& folder, const char* table);
+    static std::vector<std::string> storedColumns(const RootPath& folder, const char* table);
     // Sorted, without repeats.
     static std::vector<std::string> sortedUnion(std::vector<std::string> a, const std::vector<std::string>& b);
     // The names a tables choice offers: 0 the station names the shot names
@@ -66,10 +67,10 @@ public:
     std::string m_mergePath;
     std::string m_modelName;
     std::string m_modelPath;
-    std::string m_modelShotTablePath;
-    std::string m_modelStationTablePath;
-    std::string m_mergeShotTablePath;
-    std::string m_mergeStationTablePath;
+    RootPath m_modelShotTablePath;
+    RootPath m_modelStationTablePath;
+    RootPath m_mergeShotTablePath;
+    RootPath m_mergeStationTablePath;
     QString m_columnPrefix;
 
 Q_SIGNALS:

@@ -4,6 +4,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/model_columnwidget.h"
 #include "qt/Graphics/pr_axislines.h"
@@ -52,12 +53,11 @@ std::shared_ptr<Table> GeometryWidget_Crossplot::modelColumns(const std::string&
                                                               const std::string& tableName,
                                                               const std::vector<std::string>& names)
 {
-    // An empty model folder would name "/ShotTable" at the root, which the
-    // table manager would make.
-    if (modelFolder.empty()) return nullptr;
-    const std::string folder = modelFolder + tableFolder;
+    // An empty model folder names nothing, so the table manager is never
+    // made on a folder it would create.
+    const RootPath folder = VelmoraAppData::root_path_of(modelFolder).child(tableFolder);
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
-    TableFileManager manager(folder, tableName);
+    TableFileManager manager(folder.text(), tableName);
     return manager.column_list(names);
 }
 
@@ -74,8 +74,8 @@ Painter_CompositeWidget* GeometryWidget_Crossplot::addMapPlot(QSplitter& splitte
 std::vector<GeometryWidget_Crossplot::TableSide> GeometryWidget_Crossplot::tableSides(Program_Merge& merge,
                                                                                     bool useShot, bool useStation)
 {
-    return {{useShot, "ShotID", "/ShotTable", "Shot", merge.shot_table()},
-            {useStation, "StationID", "/StationTable", "Station", merge.station_table()}};
+    return {{useShot, "ShotID", "ShotTable", "Shot", merge.shot_table()},
+            {useStation, "StationID", "StationTable", "Station", merge.station_table()}};
 }
 
 std::shared_ptr<PR_Table> GeometryWidget_Crossplot::colorSymbols(const std::shared_ptr<Table>& table,

@@ -26,7 +26,7 @@ public:
     explicit GeometryWidget_Crossplot(const std::shared_ptr<Program_Merge>& merge);
     ~GeometryWidget_Crossplot() override;
 
-    // The listed columns of one table folder of a model ("/ShotTable" with
+    // The listed columns of one table folder of a model ("ShotTable" with
     // table "Shot", or the station pair); null, without touching the file
     // system, when no model folder is given or the folder does not exist.
     static std::shared_ptr<Table> modelColumns(const std::string& modelFolder, const std::string& tableFolder,

@@ -103,8 +103,9 @@ void Model_ColumnWidget::handleProjectName()
     if (m_listX) m_listX->setStrings({});
     if (m_listY) m_listY->setStrings({});
     if (m_mergeName.empty()) return;
-    m_mergeShotTablePath = VelmoraAppData::root_path_of(m_mergePath).child("ShotTable").text();
-    m_mergeStationTablePath = VelmoraAppData::root_path_of(m_mergePath).child("StationTable").text();
+    const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
+    m_mergeShotTablePath = merge.child("ShotTable");
+    m_mergeStationTablePath = merge.child("StationTable");
     reloadModels();
 }
 
@@ -123,19 +124,20 @@ void Model_ColumnWidget::handleModelList()
     if (!m_listModel) return;
     m_modelName.clear();
     m_modelPath.clear();
-    m_modelShotTablePath.clear();
-    m_modelStationTablePath.clear();
-    if (m_mergePath.empty() || !VelmoraFileSystem::instance().dir_exists(m_mergePath)) return;
+    m_modelShotTablePath = RootPath();
+    m_modelStationTablePath = RootPath();
+    const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
+    if (!VelmoraFileSystem::instance().dir_exists(merge)) return;
     if (m_listModel->count() == 0) {
         handleCombo(m_cmbTables->currentIndex());
         return;
     }
     m_modelName = m_listModel->currentText().toStdString();
     if (m_modelName.empty()) return;
-    const RootPath model = VelmoraAppData::root_path_of(m_mergePath).child(modelTypeFolder(), m_modelName);
+    const RootPath model = merge.child(modelTypeFolder(), m_modelName);
     m_modelPath = model.text();
-    m_modelShotTablePath = model.child("ShotTable").text();
-    m_modelStationTablePath = model.child("StationTable").text();
+    m_modelShotTablePath = model.child("ShotTable");
+    m_modelStationTablePath = model.child("StationTable");
     handleCombo(m_cmbTables->currentIndex());
 }
 
@@ -148,7 +150,7 @@ void Model_ColumnWidget::handleCombo(int)
     if (m_listX) m_listX->setStrings({});
     if (m_listY) m_listY->setStrings({});
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_modelPath.empty() || !fs.dir_exists(m_modelPath)) return;
+    if (!fs.dir_exists(VelmoraAppData::root_path_of(m_modelPath))) return;
     std::vector<std::string> shots, stations;
     // Only table folders that exist are listed: a listing never makes one.
     if (fs.dir_exists(m_modelShotTablePath) && fs.dir_exists(m_modelStationTablePath)) {

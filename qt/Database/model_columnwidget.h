@@ -6,6 +6,7 @@
 // The offered names are those of the model's table folders together with
 // the merge's own.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -57,12 +58,12 @@ public:
     ComboStringList* m_listY = nullptr;
     std::string m_mergeName;
     std::string m_mergePath;
-    std::string m_mergeShotTablePath;
-    std::string m_mergeStationTablePath;
+    RootPath m_mergeShotTablePath;
+    RootPath m_mergeStationTablePath;
     std::string m_modelName;
     std::string m_modelPath;
-    std::string m_modelShotTablePath;
-    std::string m_modelStationTablePath;
+    RootPath m_modelShotTablePath;
+    RootPath m_modelStationTablePath;
 
 Q_SIGNALS:
     void selectionChanged();

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -148,7 +149,7 @@ void ModelDatabaseButton::setWaterVelocity()
     description->value_set_double("WaterVelocity", velocity);
     // Not stored: the water column is left as it was.
     if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), m_model->path_description(),
-                    VelmoraFileSystem::instance().dataStore_save(m_model->path_description(), description)))
+                    VelmoraFileSystem::instance().dataStore_save(m_model->path_of(Hdr::DescriptionFile), description)))
         return;
     Q_EMIT waterVelModified();
 }

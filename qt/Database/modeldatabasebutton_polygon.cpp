@@ -9,6 +9,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Shared/askuser.h"
@@ -77,7 +78,8 @@ void ModelDatabaseButton::importCardovaneCSV()
 
     const auto readTable = [](const QString& path, const char* name) {
         std::vector<std::string> lines;
-        if (!path.isEmpty()) VelmoraFileSystem::instance().text_read(path.toStdString(), lines, false);
+        if (!path.isEmpty())
+            VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false);
         return std::make_shared<Table>(name, lines, false, false);
     };
     const std::string trace = "ModelDatabaseButton::importCardovaneCSV() ";

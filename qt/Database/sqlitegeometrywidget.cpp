@@ -44,9 +44,9 @@ void SqliteGeometryWidget::reloadAll()
     m_stationTable = std::make_shared<Table>("Station", 0);
     m_map->clearPlot();
     auto& fs = VelmoraFileSystem::instance();
-    if (!m_folder.empty() && fs.dir_exists(m_folder)) {
+    const RootPath folder = VelmoraAppData::root_path_of(m_folder);
+    if (fs.dir_exists(folder)) {
         // The table store makes a missing folder: only existing ones are read.
-        const RootPath folder = VelmoraAppData::root_path_of(m_folder);
         if (fs.dir_exists(folder.child("ShotTable")))
             m_shotTable = TableFileManager(folder.child("ShotTable").text(), "Shot").table_load();
         if (fs.dir_exists(folder.child("StationTable")))

@@ -581,7 +581,7 @@ void SqliteWidget::importText(bool csv)
     const bool text = asText && asText->isChecked();
     if (!dialog.m_accepted || table.size() < 2) return;
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     if (lines.size() < 2) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto imported = std::make_shared<Table>(table, lines, !csv, text);

@@ -6,6 +6,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -150,15 +151,16 @@ void DelayTimeWidget::clone()
     }
     const std::string folder = m_merge->path_delayTime(name);
     if (folder.empty()) return;
+    const RootPath clone = VelmoraAppData::root_path_of(folder);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The clone's folder is made here, new, so that a clone that does not
     // land whole is removed with everything in it and nothing else.
     if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
-                    fs.dir_create_new(folder)))
+                    fs.dir_create_new(clone)))
         return;
     const auto removeClone = [this, &name] { m_merge->delayTime_remove(name); };
     if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
-                    fs.copy_recursive(m_model->folder(), folder, true))) {
+                    fs.copy_recursive(VelmoraAppData::root_path_of(m_model->folder()), clone, true))) {
         removeClone();
         return;
     }
@@ -166,7 +168,7 @@ void DelayTimeWidget::clone()
         m_model->dataStore() ? m_model->dataStore()->clone() : std::make_shared<DataStore>();
     description->value_set("Name", name);
     description->value_set("ModelName_DelayTime", name);
-    const RootPath path = VelmoraAppData::root_path_of(folder).child("Description.file");
+    const RootPath path = clone.child(Hdr::DescriptionFile);
     if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("clone's description"), path.text(),
                     fs.dataStore_save(path, description))) {
         removeClone();
@@ -246,7 +248,7 @@ void DelayTimeWidget::reloadAllModelData()
         m_model->reload();
         m_model->anisotropyGrids_reload();
         if (std::shared_ptr<DataStore> description =
-                VelmoraFileSystem::instance().dataStore_read(m_model->path_description()))
+                VelmoraFileSystem::instance().dataStore_read(m_model->path_of(Hdr::DescriptionFile)))
             m_model->m_description = description;
     }
     // A failure of the action that asked for the reload was told: the same

@@ -6,6 +6,7 @@
 #include "data/Shared/gridextents.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_grids.h"
@@ -155,15 +156,16 @@ bool NewDTModelWidget::createNewModel()
     };
     // A model of that name (or a folder in its place) is never written over.
     const std::string folder = m_merge->path_delayTime(name);
+    const RootPath place = VelmoraAppData::root_path_of(folder);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_merge->delayTime_exists(name) || folder.empty() || fs.file_exists(folder))
+    if (m_merge->delayTime_exists(name) || folder.empty() || fs.file_exists(place))
         return refuse(QStringLiteral("Model already exists"));
     // Without live shots and stations there is no node grid. The fields
     // read, in range: the grid is laid out with them as typed.
     reloadPlot();
     if (m_extents->countI() < 1 || m_extents->countC() < 1 || !m_extents->valid())
         return refuse(QStringLiteral("No live shot or station to lay the model's node grid over"));
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder, fs.dir_create(folder)))
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder, fs.dir_create(place)))
         return false;
     m_merge->rayPath_Prep(m_extents, true);
     auto model = std::make_shared<Model_DT>(folder, name, m_merge->shot_table(), m_merge->station_table(),

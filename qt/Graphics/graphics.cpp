@@ -531,7 +531,8 @@ ColorScaleManager_Scale ColorScaleManager_Scale::read(const std::string& path)
     ColorScaleManager_Scale scale;
     scale.filePath = QString::fromStdString(path);
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(path, lines, true) || lines.empty()) return scale;
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, true) || lines.empty())
+        return scale;
     std::string name = lines[0];
     scale.name = QString::fromStdString(rtrim(name, "\r"));
     for (size_t i = 1; i < lines.size(); ++i) {

@@ -6,14 +6,18 @@
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/resources.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 
 #include "data/Shared/bounds.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QIcon>
@@ -701,20 +705,35 @@ void ScreenCapper::tryToSave()
 {
     std::cout << "ScreenCapper::tryToSave() OutputDirectory " << OutputDirectory.toStdString() << std::endl;
     std::cout << "ScreenCapper::tryToSave() ImageName " << ImageName.toStdString() << std::endl;
+    // The pictures folder (a merge's, mostly) is never made here; each
+    // picture's name is grown from it, checked.
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (OutputDirectory.size() < 3 || !files.dir_exists(OutputDirectory.toStdString()) || ImageName.size() < 2)
-        return;
-    QString root = OutputDirectory + QLatin1Char('/') + ImageName;
+    const RootPath folder = VelmoraAppData::root_path_of(OutputDirectory.toStdString());
+    if (OutputDirectory.size() < 3 || ImageName.size() < 2 || !files.dir_exists(folder)) return;
+    QString stem = ImageName;
     if (m_dateStamp) {
         const QDate today = captureClock() ? captureClock()() : QDate::currentDate();
-        root += QLatin1Char('_') + today.toString(QStringLiteral("yy_MM_dd"));
+        stem += QLatin1Char('_') + today.toString(QStringLiteral("yy_MM_dd"));
     }
-    std::cout << "ScreenCapper::tryToSave() root " << root.toStdString() << std::endl;
+    std::cout << "ScreenCapper::tryToSave() root " << folder.text() << "/" << stem.toStdString() << std::endl;
     int n = 1;
-    QString name = root + QStringLiteral("_V%1.png").arg(n);
-    while (files.file_exists(name.toStdString())) name = root + QStringLiteral("_V%1.png").arg(++n);
-    std::cout << "ScreenCapper::tryToSave() fileName " << name.toStdString() << std::endl;
-    m_pixmap.save(name);
+    const auto version = [&] { return folder.child(stem.toStdString() + "_V" + std::to_string(n) + ".png"); };
+    RootPath file = version();
+    while (files.file_exists(file)) {
+        ++n;
+        file = version();
+    }
+    // A name the rule refuses was reported on its way.
+    if (!file.valid()) return;
+    std::cout << "ScreenCapper::tryToSave() fileName " << file.text() << std::endl;
+    // Encoded here and written by the file layer, whole or not at all.
+    QByteArray png;
+    QBuffer device(&png);
+    const bool encoded = device.open(QIODevice::WriteOnly) && m_pixmap.save(&device, "PNG");
+    const auto bytes =
+        std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<uint64_t>(png.size()));
+    saveLanded(m_target, QStringLiteral("Screen capture not saved"), QStringLiteral("screen capture"), file.text(),
+               encoded && files.buffer_save_file(file, bytes, false));
 }
 
 // ============================================================================

@@ -351,7 +351,7 @@ int64_t GravityModelWidget::points_read(const std::string& file, Interpolator3D&
                                         int valueColumn)
 {
     std::vector<std::string> lines;
-    if (file.empty() || !VelmoraFileSystem::instance().text_read(file, lines, false)) return 0;
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file), lines, false)) return 0;
     // Leading numbers as the C library reads them (text that starts with no
     // number is 0), always in the C locale.
     const auto number = [](const std::string& token) { return strtod_c(token.c_str()); };

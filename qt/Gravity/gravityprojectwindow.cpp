@@ -52,8 +52,8 @@ void GravityWidget_SelectAscii::reload()
 {
     m_comboProject->clear();
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().dir_list(
-        VelmoraAppData::gravityProjects_path_get(VelmoraAppData::instance().velmoraPath()), names);
+    const std::string projects = VelmoraAppData::gravityProjects_path_get(VelmoraAppData::instance().velmoraPath());
+    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(projects), names);
     m_comboProject->setStrings(Tools_Qt::toStringList(names));
     handleProject();
 }
@@ -67,9 +67,10 @@ void GravityWidget_SelectAscii::handleProject()
     if (!Tools_Qt::pathNameAccepted(this, "Gravity project", name)) return;
     const std::string folder =
         VelmoraAppData::gravityProject_path(VelmoraAppData::instance().velmoraPath(), name.toStdString());
-    if (folder.empty() || !fs.dir_exists(folder)) return;
+    const RootPath project = VelmoraAppData::root_path_of(folder);
+    if (!fs.dir_exists(project)) return;
     std::vector<std::string> files;
-    fs.file_list(VelmoraAppData::root_path_of(folder).child("Imported"), "", files);
+    fs.file_list(project.child("Imported"), "", files);
     m_comboAscii->setStrings(Tools_Qt::toStringList(files));
     if (!m_loading) Q_EMIT selectionChanged();
 }
@@ -107,7 +108,8 @@ bool askNewGravityProject(QWidget* parent, NewGravityProject& chosen)
     roots->setMinimumHeight(60);
     roots->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const auto& root : VelmoraAppData::instance().pathList_get())
-        if (VelmoraFileSystem::instance().dir_exists(root)) roots->addItem(QString::fromStdString(root));
+        if (VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path(root)))
+            roots->addItem(QString::fromStdString(root));
     // The only root is the one chosen; of several, the user chooses.
     roots->setCurrentRow(roots->count() == 1 ? 0 : -1);
     panel->addWidget(roots, 10);

@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Database/staticsexportcolumnwidget.h"
@@ -157,7 +158,8 @@ void DatabaseActions::import_echos_kill_list(const Merge& merge, QWidget* parent
     if (!merge || !mergeWhole(merge, parent)) return;
     const QString file = Tools_Path::getOpenFileName(parent, "File", QString());
     std::vector<std::string> lines;
-    if (!file.isEmpty()) VelmoraFileSystem::instance().text_read(file.toStdString(), lines, false);
+    if (!file.isEmpty())
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file.toStdString()), lines, false);
     int64_t skipped = 0;
     const std::set<int32_t> values = Program_Merge::echos_kill_set(lines, skipped);
     std::cout << "database_ImportEchosKillList " << " lines " << lines.size() << " m " << values.size() << std::endl;

@@ -44,13 +44,13 @@ EasyRunGuard::EasyRunGuard(const std::string& dataRoot, const std::string& merge
                                          kPid + std::to_string(QCoreApplication::applicationPid()),
                                          kHost + thisHost()};
     // A name the path cannot hold makes no lock file, as an unwritable one.
-    int made = m_file.valid() ? fs.text_save_new(m_fileName, lines) : -1;
+    int made = m_file.valid() ? fs.text_save_new(m_file, lines) : -1;
     if (made == 0 && holderGone()) {
         std::cout << "EasyRunGuard::EasyRunGuard STALE " << m_fileName << std::endl;
         fs.file_remove(m_file);
         m_staleRemoved = !fs.file_exists(m_file);
         // Another window may take the path first: it then holds the lock.
-        if (m_staleRemoved) made = fs.text_save_new(m_fileName, lines);
+        if (m_staleRemoved) made = fs.text_save_new(m_file, lines);
     }
     if (made == 0) {
         m_created = false;

@@ -232,7 +232,7 @@ void grid_import_csv(QWidget* parent, const std::shared_ptr<Program_Merge>& merg
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string path = file->text().toStdString();
-    if (!VelmoraFileSystem::instance().file_exists(path)) {
+    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) {
         critical(parent, "Cannot import grid", "File does not exist");
         return;
     }

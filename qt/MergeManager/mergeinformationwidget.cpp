@@ -352,7 +352,7 @@ void MergeInformationWidget::flow_reload_list()
     const std::string folder = m_merge->path("Flows");
     if (folder.empty()) return;
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(folder, ".txt", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(folder), ".txt", names);
     for (const auto& name : names) m_flowList->addItem(QString::fromStdString(name));
 }
 

@@ -46,7 +46,7 @@ void ModelHistoryWidget::setMerge(const std::string& root, const std::string& me
     // Asking through the merge-path functions would create the folder of a
     // merge that is not there.
     m_mergePath = VelmoraAppData::merge_path_existing(root, merge);
-    if (m_mergePath.empty() || !VelmoraFileSystem::instance().dir_exists(m_mergePath)) {
+    if (!VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m_mergePath))) {
         label_setText_red(m_status, "Merge path not valid");
         return;
     }

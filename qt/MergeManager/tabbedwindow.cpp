@@ -59,7 +59,7 @@ std::string merge_refusal(const std::string& root, const std::string& name)
     // A merge stored before hidden names were refused opens where it is.
     if (!VelmoraAppData::merge_name_accepted(root, name))
         why = std::string("the name cannot name a folder: ") + path_name_refusal(name);
-    else if (!fs.dir_exists(root))
+    else if (!fs.dir_exists(VelmoraAppData::root_path_of(root)))
         why = "the data root does not exist";
     else if (VelmoraAppData::merge_path_existing(root, name).empty())
         why = "there is no such merge";
@@ -384,17 +384,20 @@ void TabbedWindow::size_debug()
     std::vector<std::string> lines;
     lines.reserve(static_cast<size_t>(report.size()));
     for (const QString& line : report) lines.push_back(line.toStdString());
-    const std::string folder = m_merge->path("WindowSize");
+    const RootPath folder = VelmoraAppData::root_path_of(m_merge->path("WindowSize"));
     // The first free number; the name is taken in the same step as the test,
     // so an earlier report is never overwritten.
-    std::string file;
-    for (int n = 0; n < 1000000; ++n) {
-        char name[64];
-        std::snprintf(name, sizeof(name), "/output_%d.txt", n);
-        file = folder + name;
-        if (VelmoraFileSystem::instance().text_save_new(file, lines) != 0) break;
+    RootPath file;
+    int made = 0;
+    for (int n = 0; n < 1000000 && made == 0; ++n) {
+        file = folder.child("output_" + std::to_string(n) + ".txt");
+        made = VelmoraFileSystem::instance().text_save_new(file, lines);
     }
-    AskUser::instance().message(this, "File location", QString::fromStdString(file));
+    // A report that could not be written is told as such, not as its place.
+    if (!saveLanded(this, "Size report not saved", "size report", file.valid() ? file.text() : folder.text(),
+                    made > 0))
+        return;
+    AskUser::instance().message(this, "File location", QString::fromStdString(file.text()));
 }
 
 void TabbedWindow::close_tab_main(int index)

@@ -47,7 +47,8 @@ void TabbedWindow::geometry_columns_reload(const std::vector<std::string>& names
     std::vector<Side> sides;
     for (const bool shots : {true, false}) {
         const std::shared_ptr<TableFileManager>& files = shots ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
-        if (!files || !files->valid() || !VelmoraFileSystem::instance().dir_exists(files->m_folder)) {
+        if (!files || !files->valid() ||
+            !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(files->m_folder))) {
             VELMORA_REPORT(std::string("Cannot reload the ") + (shots ? "shot" : "station") +
                            " table: its folder is not valid");
             continue;

@@ -99,7 +99,9 @@ ToolWindow gravityProjectTool()
             refusal = "its folder is reached through a link that leads out of the data root";
         else if (refusal.empty())
             refusal = "its folder could not be opened or made (" +
-                      VelmoraFileSystem::instance().failure_reason(VelmoraAppData::gravityProjects_path(root)) + ")";
+                      VelmoraFileSystem::instance().failure_reason(
+                          VelmoraAppData::root_path_of(VelmoraAppData::gravityProjects_path(root))) +
+                      ")";
         const std::string why = "the gravity project \"" + name_printable(name) + "\" of the data root \"" +
                                 name_printable(root) + "\" was refused: " + refusal;
         return windowRefused("No gravity project window", QStringLiteral("gravity project"), why);

@@ -797,7 +797,7 @@ void SWI_Elastic2DWidget::create_model_masw()
     m_masw_solution.reset();
     if (!m_model || !m_model->m_active_gather || !images_computed()) return;
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", names);
     if (names.empty()) return;
     const bool feet = m_model->isFeet();
     const double k = m_model->isFeet() ? m_model->m_unit_factor : 1.0;
@@ -946,8 +946,9 @@ void SWI_Elastic2DWidget::create_model_picks()
         // The model is made all the same: only the dialog's values for next
         // time are lost.
         const std::string& path = m_model->m_path_description;
-        saveLanded(this, "Elastic model options not saved", "elastic model options", path,
-                   VelmoraFileSystem::instance().dataStore_save(path, m_model->m_description));
+        const bool written =
+            VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), m_model->m_description);
+        saveLanded(this, "Elastic model options not saved", "elastic model options", path, written);
     }
     const auto picks = m_model->m_active_picklist;
     if (!picks || picks->picks.empty() || !picks->picks.front() || !picks->picks.back()) {
@@ -985,7 +986,7 @@ void SWI_Elastic2DWidget::reload_solutions()
 {
     if (!m_model) return;
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", names);
     QStringList items;
     for (const std::string& name : names) items << QString::fromStdString(name);
     m_solution_list->setStrings(items);

@@ -193,7 +193,7 @@ void SWI_MDI_InversionSolutionWidget::reload_solutions()
 {
     if (m_constructing || !m_model) return;
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", names);
     QStringList items;
     for (const auto& n : names) items << QString::fromStdString(n);
     m_solutions->setStrings(items);
@@ -490,7 +490,9 @@ void SWI_MDI_InversionSolutionWidget::export_to_csv()
     // The path as chosen: no extension is added.
     const QString path = Tools_Path::getSaveFileName(this, "CSV file name", "csv", false);
     if (path.size() <= 3) return;
-    if (!VelmoraFileSystem::instance().text_save(path.toStdString(), csv_lines(*m_collection, unit_factor())))
+    // The user's own file, as chosen.
+    const RootPath file = VelmoraAppData::root_path_of(path.toStdString());
+    if (!VelmoraFileSystem::instance().text_save(file, csv_lines(*m_collection, unit_factor())))
         AskUser::instance().critical(this, "Cannot export", "Cannot write file");
 }
 

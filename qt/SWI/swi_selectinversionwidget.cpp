@@ -72,7 +72,7 @@ void SWI_SelectInversionWidget::handle_model()
     const std::string name = m_model_list->currentText().toStdString();
     m_model = std::make_shared<SWI_Model>(name, m_merge->path_swi(name));
     std::vector<std::string> files;
-    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", files);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", files);
     m_guard = true;
     m_inversion_list->setStrings(toList(files));
     m_guard = false;

@@ -3,6 +3,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/table_reserve.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_table.h"
@@ -82,7 +83,7 @@ void Seg_PositionData_Widget::read_segp1()
     const QString path = Tools_Path::getOpenFileName(this, "Select SEG P1 file", "");
     if (path.size() < 3) return;
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path.toStdString(), lines, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, true);
     load_segp1_lines(lines);
 }
 
@@ -140,7 +141,7 @@ void Seg_PositionData_Widget::read_texas_rrc()
     const QString path = Tools_Path::getOpenFileName(this, "Select CSV file", "");
     if (path.size() < 3) return;
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path.toStdString(), lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false);
     load_rrc_lines(lines);
 }
 

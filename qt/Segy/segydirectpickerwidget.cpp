@@ -503,7 +503,9 @@ void SegyDirectPickerWidget::readTrend()
     m_trendRefused = false;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // No file, or the empty one a trend without picks writes: no trend yet.
-    if (!fs.file_exists(m_trendFile) || fs.file_size(m_trendFile) == 0) return;
+    // A sibling of the user's SEG-Y file, outside the data roots.
+    const RootPath trend = VelmoraAppData::root_path_of(m_trendFile);
+    if (!fs.file_exists(trend) || fs.file_size(trend) == 0) return;
     m_trendRefused = !MoveoutTrendWidget::csv_read(
         this, m_moveoutTrend, QString::fromStdString(m_trendFile),
         QStringLiteral("the file is left as it is, and the trend picked in this window is not saved to it."));

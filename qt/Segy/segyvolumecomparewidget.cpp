@@ -394,7 +394,8 @@ void SegyVolumeCompareWidget::scan_segy()
     const std::string path = segyFile.text().toStdString();
     const std::string dictionaryPath = dictionaryFile.text().toStdString();
     auto segy = std::make_shared<Segy>();
-    if (VelmoraFileSystem::instance().file_size(path) > 3600) segy->setFileName(path, false);
+    if (VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path)) > 3600)
+        segy->setFileName(path, false);
     if (!segy->valid() || segy->traceCount() < 1) {
         AskUser::instance().critical(this, "Cannot import stack", "Not a valid SEGY file");
         return;
@@ -441,7 +442,8 @@ void SegyVolumeCompareWidget::import_stacks(const std::vector<std::string>& file
     for (const auto& path : files) {
         const QString title = QString::fromStdString("Cannot import stack " + path);
         auto segy = std::make_shared<Segy>();
-        if (VelmoraFileSystem::instance().file_size(path) > 3600) segy->setFileName(path, false);
+        if (VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path)) > 3600)
+        segy->setFileName(path, false);
         if (!segy->valid() || segy->traceCount() < 1) {
             AskUser::instance().critical(this, title, "Not a valid SEGY file");
             continue;

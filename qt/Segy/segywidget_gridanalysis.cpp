@@ -9,6 +9,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/askuser.h"
@@ -148,7 +149,8 @@ std::shared_ptr<Grid3D> SegyWidget_GridAnalysis::loadGrid(const QString& tool, c
         return {};
     }
     bool ok = false;
-    std::shared_ptr<Buffer> buffer = VelmoraFileSystem::instance().buffer_read_file(path.toStdString(), &ok);
+    std::shared_ptr<Buffer> buffer =
+        VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path.toStdString()), &ok);
     if (!ok) {
         AskUser::instance().critical(this, tool, "Cannot read the grid file " + path);
         return {};
@@ -272,9 +274,13 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
         ask.critical(this, tool, "Cannot write to the folder " + output);
         return;
     }
-    for (const char* name : {"/rec.dat", "/shot.dat"}) {
-        if (!readable(input + name)) {
-            ask.critical(this, tool, "Cannot read " + input + name);
+    // The user's folders, as chosen.
+    const RootPath from = VelmoraAppData::root_path_of(input.toStdString());
+    const RootPath to = VelmoraAppData::root_path_of(output.toStdString());
+    for (const char* name : {"rec.dat", "shot.dat"}) {
+        const QString file = QString::fromStdString(from.child(name).text());
+        if (!readable(file)) {
+            ask.critical(this, tool, "Cannot read " + file);
             return;
         }
     }
@@ -287,11 +293,11 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
     // Both files and the picks are read whole before anything is written, so
     // an output folder that is the input folder loses nothing.
     ImportBinary_TC stations(Hdr::Station);
-    stations.append(fs.buffer_read_file((input + "/rec.dat").toStdString()));
+    stations.append(fs.buffer_read_file(from.child("rec.dat")));
     ImportBinary_TC shots(Hdr::Shot);
-    shots.append(fs.buffer_read_file((input + "/shot.dat").toStdString()));
-    const std::string pickIn = (input + "/pick.dat").toStdString();
-    const std::string pickOut = (output + "/pick.dat").toStdString();
+    shots.append(fs.buffer_read_file(from.child("shot.dat")));
+    const std::string pickIn = from.child("pick.dat").text();
+    const std::string pickOut = to.child("pick.dat").text();
     QByteArray picks;
     bool havePicks = false;
     {
@@ -309,12 +315,12 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
         side->m_table = coveredRows(side->m_table, *grid, passed);
         std::cout << "SegyWidget_GridAnalysis::createFilteredBinary() set " << set << " passed " << passed << " of "
                   << rows << std::endl;
-        const QString name = output + (side == &stations ? "/rec.dat" : "/shot.dat");
-        if (!fs.buffer_save_file(name.toStdString(), side->toBuffer(), true)) {
-            ask.critical(this, tool, "Cannot write " + name);
+        const RootPath file = to.child(side == &stations ? "rec.dat" : "shot.dat");
+        if (!fs.buffer_save_file(file, side->toBuffer(), true)) {
+            ask.critical(this, tool, "Cannot write " + QString::fromStdString(file.text()));
             return;
         }
-        std::cout << "SegyWidget_GridAnalysis::createFilteredBinary() " << name.toStdString() << std::endl;
+        std::cout << "SegyWidget_GridAnalysis::createFilteredBinary() " << file.text() << std::endl;
         ++set;
     }
     if (!havePicks || sameFile(pickIn, pickOut)) return;
@@ -328,7 +334,7 @@ void SegyWidget_GridAnalysis::scan_es360_grid()
     const QString path = Tools_Path::getOpenFileName(this, "Select file", "");
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path.toStdString(), lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false);
     auto grid = std::make_shared<Grid3D>();
     int64_t skipped = 0;
     std::vector<std::string> fields;

@@ -86,7 +86,7 @@ void SegyWidget_GeometryParser::buildWidget()
     m_building = true;
     m_fileName = QSettings().value("FileName").toString();
     std::cout << "SegyWidget_GeometryParser::buildWidget() " << m_fileName.toStdString() << std::endl;
-    m_fileMissing = !VelmoraFileSystem::instance().file_exists(m_fileName.toStdString());
+    m_fileMissing = !VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_fileName.toStdString()));
     m_moveoutTrend = std::make_shared<MoveoutTrendData>();
     m_mapClick = std::make_shared<MouseClickUIH>();
     connect(m_mapClick.get(), &UIH::userEvent, this, &SegyWidget_GeometryParser::handleLeftClick);
@@ -375,15 +375,15 @@ void SegyWidget_GeometryParser::saveParseFile()
     store->value_set("SegyFileName", m_segy->path());
     store->value_set("DictFileName", m_headerMap->fileName());
     store->printContents("", true);
-    userSaveLanded(this, m_fileName.toStdString(),
-                   VelmoraFileSystem::instance().dataStore_save(m_fileName.toStdString(), store));
+    const std::string path = m_fileName.toStdString();
+    userSaveLanded(this, path, VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), store));
 }
 
 void SegyWidget_GeometryParser::loadParseFile()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string path = m_fileName.toStdString();
-    if (path.empty() || !fs.file_exists(path)) return;
+    const RootPath path = VelmoraAppData::root_path_of(m_fileName.toStdString());
+    if (!fs.file_exists(path)) return;
     std::shared_ptr<DataStore> store = fs.dataStore_read(path);
     if (!store) store = std::make_shared<DataStore>();
     store->printContents("", true);

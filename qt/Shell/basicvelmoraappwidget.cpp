@@ -297,7 +297,7 @@ void BasicVelmoraAppWidget::create_dataset_table()
     const std::string mergePath = VelmoraAppData::merge_name_accepted(m_selectedPath, m_selectedMerge)
                                       ? VelmoraAppData::merge_path_get(m_selectedPath, m_selectedMerge)
                                       : std::string();
-    if (m_selectedPath.empty() || mergePath.empty() || !fs().dir_exists(mergePath)) {
+    if (m_selectedPath.empty() || mergePath.empty() || !fs().dir_exists(VelmoraAppData::root_path_of(mergePath))) {
         std::cout << "create_dataset_table error " << mergePath << std::endl;
         return;
     }
@@ -307,15 +307,15 @@ void BasicVelmoraAppWidget::create_dataset_table()
     bool picksOnly = false;
     std::string folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::DatasetConnections);
     std::vector<std::string> files;
-    fs().file_list(folder, "connection", files);
+    fs().file_list(VelmoraAppData::root_path_of(folder), "connection", files);
     if (files.empty()) {
         folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::Seismic_DatasetConnections);
-        fs().file_list(folder, "connection", files);
+        fs().file_list(VelmoraAppData::root_path_of(folder), "connection", files);
         seismic = !files.empty();
     }
     if (files.empty()) {
         folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::KRV_DatasetConnections);
-        fs().file_list(folder, "connection", files);
+        fs().file_list(VelmoraAppData::root_path_of(folder), "connection", files);
         picksOnly = !files.empty();
     }
     if (files.empty()) {

@@ -421,13 +421,16 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
 {
     const char* prefix = "DataImportFunctions::new_import_just_geom() ";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(shotFile) || !fs.file_exists(stationFile)) {
+    // The user's own files, as chosen.
+    const RootPath shotPath = VelmoraAppData::root_path_of(shotFile);
+    const RootPath stationPath = VelmoraAppData::root_path_of(stationFile);
+    if (!fs.file_exists(shotPath) || !fs.file_exists(stationPath)) {
         critical(nullptr, "Cannot create project", "The shot or station file dows not exist");
         return false;
     }
     std::vector<std::string> shotLines, stationLines;
-    fs.text_read(shotFile, shotLines, false);
-    fs.text_read(stationFile, stationLines, false);
+    fs.text_read(shotPath, shotLines, false);
+    fs.text_read(stationPath, stationLines, false);
     auto shots = std::make_shared<Table>("Shot", shotLines, false, false);
     auto stations = std::make_shared<Table>("Station", stationLines, false, false);
     std::cout << prefix << " merge_shot_table " << shots->row_count() << " merge_station_table "
@@ -454,7 +457,8 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
     }
     if (!Program_Merge(name, root, shots, stations).valid()) {
         // The merge object made the folder just now.
-        fs.dir_remove_within(VelmoraAppData::merges_path(root), folder);
+        fs.dir_remove_within(VelmoraAppData::root_path_of(VelmoraAppData::merges_path(root)),
+                             VelmoraAppData::root_path_of(folder));
         critical(nullptr, "Cannot create project", "The shot and station tables could not be stored");
         return false;
     }

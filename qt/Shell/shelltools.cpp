@@ -114,8 +114,9 @@ std::shared_ptr<Table> projects_table(const std::string& folder, const std::stri
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
         std::cout << trace << " velmoraDataPath " << root << std::endl;
         // A root that went away is not made again.
-        if (!fs().dir_exists(root)) continue;
-        const RootPath projects = VelmoraAppData::root_path(root).child(folder);
+        const RootPath base = VelmoraAppData::root_path(root);
+        if (!fs().dir_exists(base)) continue;
+        const RootPath projects = base.child(folder);
         std::cout << trace << " volume_path " << projects.text() << std::endl;
         // Listing makes nothing: a root without the folder lists no project;
         // the tool makes it with its first project.
@@ -250,7 +251,8 @@ std::shared_ptr<DataStore> mpi_test_record(const std::string& process, bool with
 bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written)
 {
     MpiTest test;
-    if (!fs().dataStore_save(mpi_record_path(), mpi_test_record(process, withPath, test))) return false;
+    if (!fs().dataStore_save(VelmoraAppData::root_path_of(mpi_record_path()), mpi_test_record(process, withPath, test)))
+        return false;
     if (written) *written = test;
     return true;
 }
@@ -293,7 +295,7 @@ bool mpi_test_current(const MpiTest& test)
 
 void mpi_restart(QWidget* parent)
 {
-    if (!fs().file_exists(mpi_record_path())) {
+    if (!fs().file_exists(VelmoraAppData::root_path_of(mpi_record_path()))) {
         AskUser::instance().message(parent, QStringLiteral("Cannot relaunch MPI"),
                                     QStringLiteral("No prior MPI job file exists"));
         return;
@@ -317,7 +319,8 @@ bool halt(QWidget* parent)
 {
     const QString title = QStringLiteral("Halt all training");
     const std::string path = TorchServices::stop_file_path();
-    if (!path.empty() && fs().text_save(path, {"kill"})) {
+    const RootPath stop = VelmoraAppData::root_path_of(path);
+    if (fs().text_save(stop, {"kill"})) {
         AskUser::instance().message(parent, title,
                                     QStringLiteral("The training jobs of this data root were asked to stop: each "
                                                    "saves its model and ends."));
@@ -325,7 +328,7 @@ bool halt(QWidget* parent)
     }
     const QString why = path.empty() ? QStringLiteral("no data root holds the stop file")
                                      : QString::fromStdString("the stop file " + path + " could not be written: " +
-                                                              fs().failure_reason(path));
+                                                              fs().failure_reason(stop));
     AskUser::instance().critical(parent, title, why + QStringLiteral("; no training was asked to stop."));
     return false;
 }
@@ -421,7 +424,7 @@ void ftg_new(QWidget* parent)
     // The window opens the project from its description: start it only when
     // that was saved with the units chosen.
     bool read = false;
-    auto saved = fs().dataStore_read(project.m_descriptionPath, &read);
+    auto saved = fs().dataStore_read(VelmoraAppData::root_path_of(project.m_descriptionPath), &read);
     if (!described || !read || saved->value_get("Units", "") != chosen.units) {
         AskUser::instance().message(parent, title, QStringLiteral("The project description could not be saved"));
         return;
@@ -455,8 +458,8 @@ void ftg_open(QWidget* parent)
 std::vector<std::string> merges_stored(const std::string& root)
 {
     std::vector<std::string> names, kept;
-    const std::string merges = VelmoraAppData::merges_path_existing(root);
-    if (merges.empty()) return kept;
+    const RootPath merges = VelmoraAppData::root_path_of(VelmoraAppData::merges_path_existing(root));
+    if (!merges.valid()) return kept;
     fs().dir_list(merges, names, true);
     for (const std::string& name : names)
         if (VelmoraAppData::merge_name_accepted(root, name)) kept.push_back(name);
@@ -482,7 +485,7 @@ bool merge_delete(QWidget* parent, const std::string& root, const std::string& m
         return false;
     }
     std::cout << "BasicVelmoraAppWidget::merge_delete() " << folder << std::endl;
-    fs().dir_remove_within(merges, folder);
+    fs().dir_remove_within(VelmoraAppData::root_path_of(merges), VelmoraAppData::root_path_of(folder));
     return true;
 }
 
@@ -490,9 +493,10 @@ void check_zombie(QWidget* parent)
 {
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
         const std::string scratch = VelmoraAppData::scratchDisk_path(root);
-        if (scratch.empty() || !fs().dir_exists(scratch)) continue;
+        const RootPath scratchPath = VelmoraAppData::root_path_of(scratch);
+        if (!fs().dir_exists(scratchPath)) continue;
         std::vector<std::string> names;
-        fs().dir_list(scratch, names);
+        fs().dir_list(scratchPath, names);
         if (names.empty()) continue;
         const QString text =
             "There are " + QString::number(names.size()) + " temporary \"scratch\" directories under " +
@@ -503,10 +507,9 @@ void check_zombie(QWidget* parent)
             "directories be removed  \n\n" +
             "Should these directories be removed?";
         if (!AskUser::instance().question(parent, QStringLiteral("Delete \"zombie\" temporary paths"), text)) continue;
-        const RootPath scratchPath = VelmoraAppData::root_path_of(scratch);
         for (const std::string& name : names) {
             const RootPath entry = scratchPath.child(name);
-            if (entry.valid()) fs().dir_remove_within(scratch, entry.text());
+            if (entry.valid()) fs().dir_remove_within(scratchPath, entry);
         }
     }
 }

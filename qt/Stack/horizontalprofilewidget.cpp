@@ -209,9 +209,9 @@ void HorizontalProfileWidget::reload_row(int r)
 
     const std::string kind = kindFolderName(m_rowKinds[r]->currentIndex());
     if (kind.empty()) return;
-    const std::string kindFolder = m_merge->path(kind);
+    const RootPath kindFolder = VelmoraAppData::root_path_of(m_merge->path(kind));
     std::vector<std::string> folders;
-    if (!kindFolder.empty()) VelmoraFileSystem::instance().dir_list(kindFolder, folders);
+    VelmoraFileSystem::instance().dir_list(kindFolder, folders);
     if (folders.empty()) {
         m_rowModels[r]->setStrings({});
         m_rowColumns[r]->setStrings({});
@@ -219,7 +219,7 @@ void HorizontalProfileWidget::reload_row(int r)
     }
     m_rowModels[r]->setStrings(Tools_Qt::toStringList(folders));
     m_rowModels[r]->selectText(rememberedModel);
-    const RootPath model = VelmoraAppData::root_path_of(kindFolder).child(m_rowModels[r]->currentText().toStdString());
+    const RootPath model = kindFolder.child(m_rowModels[r]->currentText().toStdString());
     const std::string modelFolder = model.text();
 
     const std::vector<std::string> columns = TableFileManager::geometry_column_list(modelFolder, true, true);

@@ -55,7 +55,7 @@ namespace {
 constexpr const char* kSource = "qt/Stack/profilemanagerwidget";
 
 // Sub-folder names ordered by name without regard to case.
-std::vector<std::string> folderNames(const std::string& folder)
+std::vector<std::string> folderNames(const RootPath& folder)
 {
     std::vector<std::string> names;
     VelmoraFileSystem::instance().dir_list(folder, names);
@@ -93,8 +93,8 @@ ProfileManagerWidget::ProfileManagerWidget(const std::shared_ptr<Program_Merge>&
             m_path = collection.text();
             // A folder that cannot be made holds no profiles, and the saves
             // of new profiles into it tell their failure.
-            static_cast<void>(VelmoraFileSystem::instance().dir_create(m_path));
-            for (const std::string& name : folderNames(m_path))
+            static_cast<void>(VelmoraFileSystem::instance().dir_create(collection));
+            for (const std::string& name : folderNames(collection))
                 m_profiles.push_back(std::make_shared<Profile_New>(name, collection.child(name).text()));
         }
     }
@@ -237,10 +237,10 @@ QWidget* ProfileManagerWidget::buildStacksTab()
     return panel;
 }
 
-std::string ProfileManagerWidget::stackOptionsPath() const
+RootPath ProfileManagerWidget::stackOptionsPath() const
 {
-    if (!m_merge) return std::string();
-    return VelmoraAppData::root_path_of(m_merge->path_ProfileCollections()).child("StackCreation.options").text();
+    if (!m_merge) return RootPath();
+    return VelmoraAppData::root_path_of(m_merge->path_ProfileCollections()).child("StackCreation.options");
 }
 
 std::string ProfileManagerWidget::stackStreamPath() const
@@ -342,13 +342,13 @@ void ProfileManagerWidget::deleteAllStacks()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The stacks the profile stacking wrote: folders of a profile's "Stacks"
     // folder holding a stack's options record. Anything else stays.
-    std::vector<std::pair<std::string, std::string>> stacks;  // stacks folder, stack folder
+    std::vector<std::pair<RootPath, RootPath>> stacks;  // stacks folder, stack folder
     for (const std::shared_ptr<Profile_New>& profile : m_profiles) {
         if (!profile) continue;
-        for (const std::string& name : folderNames(profile->m_stacksPath)) {
-            const RootPath folder = VelmoraAppData::root_path_of(profile->m_stacksPath).child(name);
-            if (fs.file_exists(folder.child("options.store")))
-                stacks.emplace_back(profile->m_stacksPath, folder.text());
+        const RootPath profileStacks = VelmoraAppData::root_path_of(profile->m_stacksPath);
+        for (const std::string& name : folderNames(profileStacks)) {
+            const RootPath folder = profileStacks.child(name);
+            if (fs.file_exists(folder.child("options.store"))) stacks.emplace_back(profileStacks, folder);
         }
     }
     if (stacks.empty()) {
@@ -369,7 +369,7 @@ void ProfileManagerWidget::deleteAllStacks()
         if (fs.dir_remove_within(parent, folder))
             ++deleted;
         else if (kept.empty())
-            kept = folder;
+            kept = folder.text();
     }
     m_selectedStackNames.clear();
     m_currentStackName.clear();
@@ -393,7 +393,7 @@ void ProfileManagerWidget::reloadListOfStacks()
 {
     m_stackNames.clear();
     if (!m_currentProfile) return;
-    m_stackNames = folderNames(m_currentProfile->m_stacksPath);
+    m_stackNames = folderNames(VelmoraAppData::root_path_of(m_currentProfile->m_stacksPath));
     m_listAvailable->blockSignals(true);
     m_listSelected->blockSignals(true);
     m_listAvailable->clear();
@@ -475,7 +475,7 @@ void ProfileManagerWidget::stack()
 {
     if (!m_merge || m_path.empty()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string optionsPath = stackOptionsPath();
+    const RootPath optionsPath = stackOptionsPath();
     std::shared_ptr<DataStore> options;
     if (fs.file_exists(optionsPath)) options = fs.dataStore_read(optionsPath);
     if (!options) options = std::make_shared<DataStore>();
@@ -545,8 +545,8 @@ void ProfileManagerWidget::stack()
     // failure is not told twice.
     const bool saved = fs.dataStore_save(optionsPath, options);
     if (streamSaved)
-        saveLanded(this, QStringLiteral("Stack options not saved"), QStringLiteral("stack options"), optionsPath,
-                   saved);
+        saveLanded(this, QStringLiteral("Stack options not saved"), QStringLiteral("stack options"),
+                   optionsPath.text(), saved);
     if (!Tools_Qt::launchSingleCPU(options, this)) return;
     AskUser::instance().message(this, QStringLiteral("Stack creation started"),
                                 QStringLiteral("The basemap will automatically reload when job done"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -50,7 +51,7 @@ public:
     // earlier one on a tie, -1 for none.
     static int64_t nearestProfile(const std::vector<std::shared_ptr<Profile_New>>& profiles, double x, double y);
     // The collections folder + "/StackCreation.options" and ".stream".
-    std::string stackOptionsPath() const;
+    RootPath stackOptionsPath() const;
     std::string stackStreamPath() const;
 
     std::shared_ptr<Program_Merge> m_merge;

@@ -411,7 +411,7 @@ void StackManagerWidget::handleNewStack()
     if (!m_merge) return;
     const std::string stacks = m_merge->path("Stacks");
     if (stacks.empty()) return;
-    const std::string optionsPath = VelmoraAppData::root_path_of(stacks).child("StackCreation.options").text();
+    const RootPath optionsPath = VelmoraAppData::root_path_of(stacks).child("StackCreation.options");
     const std::string streamPath = VelmoraAppData::root_path_of(stacks).child("StackCreation.stream").text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::shared_ptr<DataStore> options;
@@ -464,8 +464,8 @@ void StackManagerWidget::handleNewStack()
     // failure is not told twice.
     const bool saved = fs.dataStore_save(optionsPath, options);
     if (streamSaved)
-        saveLanded(this, QStringLiteral("Stack options not saved"), QStringLiteral("stack options"), optionsPath,
-                   saved);
+        saveLanded(this, QStringLiteral("Stack options not saved"), QStringLiteral("stack options"),
+                   optionsPath.text(), saved);
     editor->applyEdits();
     auto stream = std::make_shared<Buffer>(100);
     editor->m_sequence->serialize_STL(stream);

@@ -257,17 +257,16 @@ QWidget* StackWidget::buildRightPane()
 
 // ---- stacks and volumes -----------------------------------------------------------------------
 
-std::string StackWidget::stackFolder(const std::string& name) const
+RootPath StackWidget::stackFolder(const std::string& name) const
 {
-    return VelmoraAppData::root_path_of(m_path->text().toStdString()).child(name).text();
+    return VelmoraAppData::root_path_of(m_path->text().toStdString()).child(name);
 }
 
 void StackWidget::handleReloadComboStack()
 {
     if (m_building) return;
     std::vector<std::string> names;
-    const std::string folder = m_path->text().toStdString();
-    if (!folder.empty()) VelmoraFileSystem::instance().dir_list(folder, names);
+    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(m_path->text().toStdString()), names);
     QStringList items;
     for (const std::string& n : names) items << QString::fromStdString(n);
     m_comboStack->setStrings(items);
@@ -278,8 +277,8 @@ void StackWidget::handleComboStack()
     if (m_building) return;
     m_stack.reset();
     if (m_comboStack->count() > 0) {
-        const std::string folder = stackFolder(m_comboStack->currentText().toStdString());
-        if (VelmoraFileSystem::instance().dir_exists(folder)) m_stack = std::make_shared<BigStack>(folder);
+        const RootPath folder = stackFolder(m_comboStack->currentText().toStdString());
+        if (VelmoraFileSystem::instance().dir_exists(folder)) m_stack = std::make_shared<BigStack>(folder.text());
     }
     loadVolumeComboLists();
     handleReloadMap();
@@ -595,14 +594,20 @@ void StackWidget::create_new_stack()
         AskUser::instance().critical(this, "Cannot create stack", Tools_Qt::nameRefusal(QStringLiteral("Stack name"), name));
         return;
     }
-    const std::string folder = stackFolder(name);
+    const RootPath stack = stackFolder(name);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.dir_exists(folder) &&
+    if (fs.dir_exists(stack) &&
         !AskUser::instance().question(this, "Import stack", "A stack of that name exists. Write into it?"))
         return;
-    const RootPath stack = VelmoraAppData::root_path_of(folder);
     const RootPath volumes = stack.child("Volumes");
-    if (!fs.dir_create(stack) || !fs.dir_create(volumes)) return;
+    // A folder that cannot be made (a file in its place, a link that leads
+    // out of the data root) is told, with the reason, and nothing is imported.
+    const bool stackMade = fs.dir_create(stack);
+    if (!stackMade || !fs.dir_create(volumes)) {
+        saveLanded(this, QStringLiteral("Import stack"), QStringLiteral("stack folder"),
+                   (stackMade ? volumes : stack).text(), false);
+        return;
+    }
     auto volume = importVolume(this, volumes.child("stack.db").text(), p, "Import stack");
     if (volume) {
         const std::shared_ptr<Grid3D> grid = volume->m_grid ? volume->m_grid : std::make_shared<Grid3D>();
@@ -638,12 +643,12 @@ void StackWidget::import_supplemental()
         AskUser::instance().critical(this, "Cannot create stack", Tools_Qt::nameRefusal(QStringLiteral("Stack name"), name));
         return;
     }
-    const std::string path = VelmoraAppData::root_path_of(m_stack->m_volumesPath).child(name + ".db").text();
+    const RootPath path = VelmoraAppData::root_path_of(m_stack->m_volumesPath).child(name + ".db");
     if (VelmoraFileSystem::instance().file_exists(path) &&
         !AskUser::instance().question(this, "Import volume", "A volume of that name exists. Replace it?"))
         return;
     // The old volume goes only when the new one holds traces.
-    importVolume(this, path, p, "Import volume");
+    importVolume(this, path.text(), p, "Import volume");
 }
 
 }  // namespace Tarnwick

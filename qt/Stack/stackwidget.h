@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 
 #include <memory>
@@ -106,7 +108,7 @@ public:
     std::shared_ptr<ScreenCapper> m_screenCapper;
 
     // The stack folder of `name` under the Path folder.
-    std::string stackFolder(const std::string& name) const;
+    RootPath stackFolder(const std::string& name) const;
 
 public Q_SLOTS:
     void create_new_stack();

@@ -128,9 +128,9 @@ void VerticalProfileWidget_Select::reloadProfiles()
     case 2: m_modelFolder = m_merge->path_aans(name); break;
     default: m_modelFolder.clear(); break;
     }
-    m_profilesFolder = VelmoraAppData::root_path_of(m_modelFolder).child("VerticalProfiles").text();
+    m_profilesFolder = VelmoraAppData::root_path_of(m_modelFolder).child("VerticalProfiles");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_modelFolder.empty() || !fs.dir_exists(m_profilesFolder)) {
+    if (!fs.dir_exists(m_profilesFolder)) {
         m_profile->setStrings({});
         Q_EMIT modified();
         return;
@@ -154,7 +154,7 @@ void VerticalProfileWidget_Select::handleProfile()
         return;
     }
     auto collection = std::make_shared<VerticalProfile_Collection>("", "", 0, 0.0);
-    const RootPath file = VelmoraAppData::root_path_of(m_profilesFolder).child(m_profile->currentText().toStdString());
+    const RootPath file = m_profilesFolder.child(m_profile->currentText().toStdString());
     collection->load(file.text());
     m_collection = collection;
     Q_EMIT modified();

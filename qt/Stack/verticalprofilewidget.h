@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 #include <QWidget>
 
@@ -44,7 +46,7 @@ public:
     QLineEdit* m_thickness = nullptr;
     QCheckBox* m_show = nullptr;
     std::string m_modelFolder;
-    std::string m_profilesFolder;
+    RootPath m_profilesFolder;
     std::shared_ptr<VerticalProfile_Collection> m_collection;
 
 Q_SIGNALS:

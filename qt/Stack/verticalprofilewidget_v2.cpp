@@ -11,6 +11,7 @@
 #include "data/Shared/location.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "data/WellLog/welllogparser.h"
@@ -561,7 +562,7 @@ void VerticalProfileWidget_V2::import_coords(bool commas)
     const int32_t easting = table->column_add("Easting", ColumnType::Text);
     const int32_t northing = table->column_add("Northing", ColumnType::Text);
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(file.toStdString(), lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file.toStdString()), lines, false);
     for (const std::string& line : lines) {
         std::vector<std::string> tokens;
         if (commas)

@@ -149,7 +149,8 @@ void refillModels(ComboStringList* models, ComboStringList* roots, const char* a
 std::vector<std::string> torchNetworkFiles(const std::string& root, const std::string& approach)
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(root + "/Torch/" + torch_model_name("Unet", approach, 3), ".pt", names);
+    const RootPath folder = VelmoraAppData::root_path_of(root).child("Torch", torch_model_name("Unet", approach, 3));
+    VelmoraFileSystem::instance().file_list(folder, ".pt", names);
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const std::string& n) { return n.size() < 3 || n.compare(n.size() - 3, 3, ".pt"); }),
                 names.end());

@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Stream/streamitem_ui.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
@@ -182,9 +183,10 @@ bool StreamItemSequence_UI::saveToFile(const std::string& path) const
     // The stream folder is made by the first save into it, not by opening;
     // a folder that cannot be made shows as the save's own failure.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    const RootPath folder =
+        VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
     if (!fs.dir_exists(folder)) static_cast<void>(fs.dir_create(folder));
-    return fs.buffer_save_file(path, buffer, false);
+    return fs.buffer_save_file(VelmoraAppData::root_path_of(path), buffer, false);
 }
 
 void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
@@ -231,9 +233,10 @@ void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
 std::string StreamItemSequence_UI::refusal(const std::string& path)
 {
     auto& files = VelmoraFileSystem::instance();
-    if (!files.file_exists(path) || files.file_size(path) <= 10) return path + " is not a stream file";
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!files.file_exists(file) || files.file_size(file) <= 10) return path + " is not a stream file";
     bool ok = false;
-    const auto buffer = files.buffer_read_file(path, &ok);
+    const auto buffer = files.buffer_read_file(file, &ok);
     if (!ok || !buffer) return path + " could not be read";
     Buffer& b = *buffer;
     if (b.length() < 12 || b.getInt32At(0) != kListMagic) return path + " is not a stream file";
@@ -244,9 +247,10 @@ std::string StreamItemSequence_UI::refusal(const std::string& path)
 bool StreamItemSequence_UI::openFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry)
 {
     auto& files = VelmoraFileSystem::instance();
-    if (!files.file_exists(path) || files.file_size(path) <= 10) return false;
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!files.file_exists(file) || files.file_size(file) <= 10) return false;
     bool ok = false;
-    auto buffer = files.buffer_read_file(path, &ok);
+    auto buffer = files.buffer_read_file(file, &ok);
     if (!ok) {
         VELMORA_REPORT("Stream file could not be read: " + path);
         return false;

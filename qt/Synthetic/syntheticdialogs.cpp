@@ -168,7 +168,7 @@ public:
             // A folder that holds only what a stopped run left is no survey:
             // the run's sweep takes it.
             for (const QString& f : folders)
-                if (fs.file_exists(f.toStdString()) &&
+                if (fs.file_exists(VelmoraAppData::root_path_of(f.toStdString())) &&
                     !PendingFiles::left_by_stopped_run(m_folder->text().toStdString(), name.toStdString(),
                                                        f.toStdString()))
                     taken << f;

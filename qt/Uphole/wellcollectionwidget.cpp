@@ -121,15 +121,15 @@ void WellCollectionWidget::loadWellCSV()
 void WellCollectionWidget::walk(const std::string& folder, std::set<std::string>& visited)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(folder) || !WellLogManager::folder_visit(visited, folder)) return;
+    if (!fs.dir_exists(VelmoraAppData::root_path_of(folder)) || !WellLogManager::folder_visit(visited, folder)) return;
     const QStringList entries = QDir(QString::fromStdString(folder))
                                     .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
                                                QDir::Name | QDir::IgnoreCase);
     for (const QString& entry : entries) {
         const std::string path = folder + "/" + entry.toStdString();
-        if (fs.dir_exists(path)) {
+        if (fs.dir_exists(VelmoraAppData::root_path_of(path))) {
             walk(path, visited);
-        } else if (fs.file_exists(path)) {
+        } else if (fs.file_exists(VelmoraAppData::root_path_of(path))) {
             auto parser = std::make_shared<WellLogParser>();
             parser->setFileName(path);
             if (parser->Valid) m_collection->lasfile_add(parser);

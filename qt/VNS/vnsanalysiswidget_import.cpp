@@ -449,7 +449,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     grid->addLabelLeft(QStringLiteral("Modification top layer"), 2, 1);
     grid->addLabelLeft(QStringLiteral("Modification bottom layer"), 2, 2);
     std::vector<std::string> folders;
-    VelmoraFileSystem::instance().dir_list(m_merge->path_VNS(), folders);
+    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(m_merge->path_VNS()), folders);
     QStringList sources{QStringLiteral("Do not use")};
     for (const std::string& f : folders) sources << QString::fromStdString(f);
     const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());

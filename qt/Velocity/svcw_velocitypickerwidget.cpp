@@ -153,7 +153,7 @@ SVCW_VelocityPickerWidget::SVCW_VelocityPickerWidget(std::shared_ptr<SVCW_Shared
 
     // The versions of the project's folder, "Default" among them.
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(m_project->m_pickVersionFolder, "", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_project->m_pickVersionFolder), "", names);
     QStringList versions;
     for (const auto& n : names) versions << QString::fromStdString(n);
     if (!versions.contains("Default")) versions.prepend("Default");

@@ -56,7 +56,8 @@ void SVCW_VelocityPickerWidget::batch_picker()
                                      Tools_Qt::nameRefusal(QStringLiteral("Output name"), name));
         return;
     }
-    const std::string output = VelmoraAppData::root_path_of(m_project->m_pickVersionFolder).child(name).text();
+    const RootPath versions = VelmoraAppData::root_path_of(m_project->m_pickVersionFolder);
+    const std::string output = versions.child(name).text();
     const SVCW_VelocitySharedData& s = *m_state;
 
     Pick_AutoUpdate_Batch batch;
@@ -92,7 +93,7 @@ void SVCW_VelocityPickerWidget::batch_picker()
               << std::endl;
     batch.run();
     if (!saveLanded(this, "Picks not saved", "batch picks", output,
-                    VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder) &&
+                    VelmoraFileSystem::instance().dir_create(versions) &&
                         batch.m_output->save(output)))
         return;
 

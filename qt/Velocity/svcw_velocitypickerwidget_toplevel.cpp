@@ -58,7 +58,7 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
         m_project->m_name = name;
         m_project->m_pickVersionFolder = projectFolder.child("VelocityPickVersions").text();
         // Made again by each save of the picks, which reports its failure.
-        static_cast<void>(fs.dir_create(m_project->m_pickVersionFolder));
+        static_cast<void>(fs.dir_create(VelmoraAppData::root_path_of(m_project->m_pickVersionFolder)));
         m_project->load(folder);
 
         if (record->value_get_bool("new", false)) {

@@ -3,6 +3,7 @@
 #include "data/Seismic/compressedvolume.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/location.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <charconv>
@@ -90,7 +91,7 @@ void VCW_SharedData::setMoveLines(int32_t inl, int32_t xl)
 void VCW_SharedData::load_profiles(const std::string& path)
 {
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) lines.clear();
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false)) lines.clear();
     load_profile_lines(lines);
 }
 

@@ -368,7 +368,8 @@ void VelocityComparisonWidget::open_csv(bool shots)
     const QString path = Tools_Path::getOpenFileName(this, QStringLiteral("Select CSV file"), QStringLiteral("csv"));
     if (path.size() <= 1) return;
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(path.toStdString(), lines, false)) lines.clear();
+    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false))
+        lines.clear();
     if (lines.size() < 2) {
         member.reset();
         label_setText_red(status, QStringLiteral("Invalid file"));

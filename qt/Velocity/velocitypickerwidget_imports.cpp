@@ -6,6 +6,7 @@
 #include "qt/Velocity/velocitypickerwidget.h"
 
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
@@ -163,7 +164,7 @@ bool VelocityPickerWidget::import_replace(const std::shared_ptr<PickCollection>&
 bool VelocityPickerWidget::import_lines(const std::string& path, std::vector<std::string>& lines)
 {
     lines.clear();
-    VelmoraFileSystem::instance().text_read(path, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
     return lines.size() >= 2;
 }
 

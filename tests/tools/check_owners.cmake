@@ -321,6 +321,9 @@ list(APPEND rootPathLists rootPathFiles_libraries)
 # The jobs' and their windows' files that name every file by RootPath.
 set(rootPathFiles_jobFiles "^(data/Job/(Import/(mergejobstart|pickimport_xyp_job|picktext|segyimporthdf5|syntheticreflectors)|binarypickformatexport_job|job_base|joboptions)|qt/(Cardovane/cardovanedisplaywidget|Job/jobmonitorwidget|Shared/(multipathselectionwidget|retriedsave|widgetdialog)))\\.cpp$")
 list(APPEND rootPathLists rootPathFiles_jobFiles)
+# The domain windows' files (one group of stems, within a pattern's group limit).
+set(rootPathFiles_qtDomains "^qt/(AANS/tomonewmodelform|Database/asciiimportwidget|Database/csv_import2d_pointnumber_widget|Database/csv_import_widget|Database/geometrywidget_crossplot|Database/modeldatabasebutton_geometry|Database/modeldatabasebutton_polygon|Database/sqlitewidget|DelayTime/newdtmodelwidget|Graphics/widgets|Gravity/gravitymodelwidget|MergeManager/databaseactions|MergeManager/tabbedwindow|ProgramLogic/launchcodetable|Segy/seg_positiondata_widget|Segy/segydirectpickerwidget|Segy/segywidget_gridanalysis|Segy/segywidgetgeometryparser|Shell/dataimportfunctions|Stack/verticalprofilewidget_v2|Stream/streamitem_ui_torch|Stream/streamitemsequence_ui|Synthetic/syntheticdialogs)\\.cpp$")
+list(APPEND rootPathLists rootPathFiles_qtDomains)
 function(matches_any out file lists)
   foreach(l IN LISTS lists)
     if(file MATCHES "${${l}}")

@@ -331,6 +331,7 @@ TEST(Painter_Widget, AGatherAsTheUserSeesIt)
 #include "qt/Shared/tools_qt.h"
 
 #include "data/Shared/utilities.h"
+#include "tests/tools/save_failure_testing.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -825,7 +826,12 @@ struct CancelledSave : AskUser {
         filters.push_back(filter);
         return QString();
     }
+    void critical(QWidget*, const QString& title, const QString& text) override
+    {
+        told.push_back((title + " / " + text).toStdString());
+    }
     std::vector<QString> captions, filters;
+    std::vector<std::string> told;
 };
 
 }  // namespace
@@ -879,6 +885,22 @@ TEST(ScreenCapper, FilesNumberedCapturesAndAlwaysClips)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), count);
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
+    EXPECT_TRUE(dialogs->told.empty());
+
+    // A picture that cannot be written is told, and leaves no file.
+    capper->OutputDirectory = dir.path();
+    capper->ImageName = "Full";
+    {
+        Tarnwick::Test::FullDisk full;
+        capper->screenshot_justclip();
+    }
+    ASSERT_EQ(dialogs->told.size(), 1u);
+    EXPECT_EQ(dialogs->told[0].rfind("Screen capture not saved / The screen capture could not be saved: cannot write " +
+                                         dir.path().toStdString() + "/Full_V1.png",
+                                     0),
+              0u)
+        << dialogs->told[0];
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), count);
 
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ScreenCapper::tryToSave() fileName " + (root + "_V2.png").toStdString()), std::string::npos);

@@ -10,6 +10,7 @@
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
@@ -338,6 +339,13 @@ TEST(TabbedWindow, SizeReportsTakeTheFirstFreeNumber)
     lines.clear();
     fs().text_read(folder + "/output_0.txt", lines, false);
     EXPECT_EQ(lines, std::vector<std::string>{"kept"});
+
+    // A report that cannot be written is told as not saved, never as a place.
+    FileInTheWay blocked(folder);
+    window->size_debug();
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[1].title, "Size report not saved");
+    EXPECT_NE(boxes.boxes()[1].text.find("size report"), std::string::npos) << boxes.boxes()[1].text;
 }
 
 TEST(TabbedWindow, NotesAreAddedOnlyWhenTyped)

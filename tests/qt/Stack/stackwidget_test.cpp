@@ -18,6 +18,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -294,6 +295,45 @@ TEST_F(StackFixture, AVolumeBeingImportedIsRefusedToASecondImport)
     EXPECT_EQ(TT::changedFiles(before, TT::storedBytes(folder("Line 7"))), std::vector<std::string>{});
     ASSERT_TRUE(other.commit());
     EXPECT_EQ(TT::storedBytes(folder("Line 7/Volumes")).at("attr.db"), "half a volume\n");
+}
+
+// A stack folder that cannot be made is told with its reason, and nothing is
+// imported: a plain file in its place, or a Path folder that is a link leading
+// out of the data root (nothing is written where it leads).
+TEST_F(StackFixture, AStackFolderThatCannotBeMadeIsToldAndImportsNothing)
+{
+    QTemporaryDir outside(QString::fromStdString(TT::systemTempPath()) + "/velmora_outside_XXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    const QString linked = stacks.filePath("Linked");
+    ASSERT_TRUE(QFile::link(outside.path(), linked));
+    struct Case {
+        const char* name;
+        QString path;        // the window's Path folder
+        std::string reason;  // in the told reason
+    };
+    const Case cases[] = {
+        {"a file in its place", stacks.path(), ""},
+        {"a link out of the root", linked,
+         " is reached through the link " + linked.toStdString() + ", which leads out of the data root"},
+    };
+    QFile inTheWay(stacks.filePath("Line 7"));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->m_path->m_lePath->setText(c.path);
+        ask.ask->said.clear();
+        runImport(&StackWidget::create_new_stack, "Stack name", "Line 7");
+        const std::string place = c.path.toStdString() + "/Line 7";
+        const std::vector<std::string> boxes = ask.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Import stack / The stack folder could not be saved: cannot write " + place + ": ", 0),
+                  0u)
+            << boxes[0];
+        EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
+        EXPECT_FALSE(window->m_stack);
+    }
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(StackFixture, BadNamesAreRefusedAndWriteNothing)
