@@ -122,12 +122,12 @@ TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing
         store.store(b / 3, b % 3, g);
         firsts[{b / 3, b % 3}] = float(b * 10);
         // Each write exceeds the batch by one gather at most.
-        EXPECT_LE(fs().file_size(VelmoraAppData::root_path_of(store.GathersFile)), store.TotalBytes);
+        EXPECT_LE(fs().file_size(store.GathersFile), store.TotalBytes);
     }
-    EXPECT_GT(fs().file_size(VelmoraAppData::root_path_of(store.GathersFile)), 0)
+    EXPECT_GT(fs().file_size(store.GathersFile), 0)
         << "batches above the threshold are written at once";
     store.flush();
-    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(store.GathersFile)), store.TotalBytes);
+    EXPECT_EQ(fs().file_size(store.GathersFile), store.TotalBytes);
 
     auto buffer = std::make_shared<Buffer>(10);
     for (const auto& [bin, first] : firsts) {
