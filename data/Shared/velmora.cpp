@@ -920,6 +920,7 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
     RootPath made(root, true);
     std::vector<std::string> parts;
     string_split_nonempty(text.substr(root.size()), parts, '/');
+    if (parts.size() > 1 && !program_folder(parts.front())) return RootPath(text, true);
     for (const std::string& part : parts) made = made.child(part);
     return made;
 }
