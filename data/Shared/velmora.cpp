@@ -2,6 +2,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/filelayertext.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/line.h"
@@ -220,7 +221,7 @@ std::string subfolder(const std::string& base, const std::string& name, const ch
     const std::string path = subfolderPath(base, name, what);
     if (path.empty()) return path;
     // A folder that cannot be made shows in the first save into it.
-    static_cast<void>(fs().dir_create(path));
+    static_cast<void>(FileLayerText::dir_create(path));
     return path;
 }
 
@@ -305,14 +306,14 @@ std::string namedBelow(const std::string& root, std::initializer_list<const std:
 std::vector<std::string> subfolderNames(const std::string& folder)
 {
     std::vector<std::string> names;
-    if (!folder.empty()) fs().dir_list(folder, names);
+    if (!folder.empty()) FileLayerText::dir_list(folder, names);
     return names;
 }
 
 std::shared_ptr<DataStore> descriptionRead(const std::string& folder)
 {
     if (folder.empty()) return std::make_shared<DataStore>();
-    return fs().dataStore_read(folder + "/" + Hdr::DescriptionFile);
+    return FileLayerText::dataStore_read(folder + "/" + Hdr::DescriptionFile);
 }
 
 std::string modelPath(const std::string& root, const std::string& merge, const char* kind, const std::string& model)
@@ -919,6 +920,7 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
     RootPath made(root, true);
     std::vector<std::string> parts;
     string_split_nonempty(text.substr(root.size()), parts, '/');
+    if (parts.size() > 1 && !program_folder(parts.front())) return RootPath(text, true);
     for (const std::string& part : parts) made = made.child(part);
     return made;
 }

@@ -210,8 +210,10 @@ public:
     // a path the program holds as text (a folder these functions gave, a
     // table's folder handed down): below a known data root each component
     // after the root passes the stored-name rule, or the path names nothing
-    // (after a report); a path below no data root (a user's folder) is taken
-    // as it stands, as the file layer takes such files.
+    // (after a report); a path below no data root (a user's folder), and one
+    // in a folder of the user's own in a data root (a top-level folder that
+    // is none of the program's, `program_folder`), is taken as it stands,
+    // as the file layer takes such files: the user names what lies there.
     static RootPath root_path(const std::string& root);
     static RootPath root_path_of(const std::string& path);
     // The words of that refusal, for a result to say, without a report:

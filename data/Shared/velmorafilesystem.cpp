@@ -3,6 +3,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/filelayertext.h"
 #include "data/Shared/line.h"
 #include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
@@ -292,14 +293,14 @@ private:
 // Every open of a path: beneath its data root (VelmoraFileSystem::descriptor_open).
 int openRetrying(const std::string& path, int flags, mode_t mode)
 {
-    return VelmoraFileSystem::instance().descriptor_open(path, flags, mode);
+    return FileLayerText::descriptor_open(path, flags, mode);
 }
 
 // Removes the entry (not a folder) at `path` through its folder's descriptor.
 bool unlinkBeneath(const std::string& path)
 {
     std::string name;
-    const int folder = VelmoraFileSystem::instance().parent_open(path, name);
+    const int folder = FileLayerText::parent_open(path, name);
     if (folder < 0) return false;
     const bool removed = ::unlinkat(folder, name.c_str(), 0) == 0;
     const int error = errno;
@@ -785,17 +786,16 @@ int entryOpen(const std::string& path, bool follow)
         errno = ENOENT;
         return -1;
     }
-    auto& fileSystem = VelmoraFileSystem::instance();
     // Where the kernel cannot resolve beneath a root the opener opens by
     // name: a link out found first shows nothing.
-    if (!t_beneathOffered.load(std::memory_order_relaxed) && !fileSystem.link_out(path, follow).empty()) {
+    if (!t_beneathOffered.load(std::memory_order_relaxed) && !FileLayerText::link_out(path, follow).empty()) {
         errno = EXDEV;
         return -1;
     }
     // A root's own name lies in the folder above it, outside every root:
     // looked at by that name, as what is there (a link too).
-    if (!follow && fileSystem.data_root_of(path) == cleanAbsolute(path)) return openPlain(path, O_PATH | O_NOFOLLOW, 0);
-    return fileSystem.descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW));
+    if (!follow && FileLayerText::data_root_of(path) == cleanAbsolute(path)) return openPlain(path, O_PATH | O_NOFOLLOW, 0);
+    return FileLayerText::descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW));
 }
 
 bool entryStat(const std::string& path, bool follow, struct stat& info)
@@ -1104,11 +1104,6 @@ bool VelmoraFileSystem::buffer_read_ranges(FileReader& reader, uint64_t position
 }
 
 // ---- kept readers -------------------------------------------------------------------
-
-void FileReader::set_path(const std::string& path)
-{
-    set_path_text(path);
-}
 
 void FileReader::set_path_text(const std::string& path)
 {

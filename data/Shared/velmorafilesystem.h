@@ -63,11 +63,10 @@ class VelmoraFileSystem {
 public:
     static VelmoraFileSystem& instance();
 
-#ifdef VELMORA_TEXT_PATHS_PRIVATE
-    // A build with this defined shows every caller still naming a file by
-    // its text: the text forms below are for the file layer itself.
+    // The program names every file by a RootPath (the forms further below).
+    // The forms that take a path's text are the file layer's own, and the
+    // data roots' path functions' (through FileLayerText).
 private:
-#endif
 
     // ---- reads ---------------------------------------------------------------
     // True when exactly `count` bytes at `position` were read into the start of
@@ -84,9 +83,7 @@ private:
                             const std::function<bool(const uint8_t*, uint64_t)>& take);
     // A new buffer of `count` bytes (at least 4) filled from the file; `ok`
     // (optional) tells whether the read succeeded.
-#ifdef VELMORA_TEXT_PATHS_PRIVATE
 public:
-#endif
     // The same through a reader that keeps the file and its lock file open
     // between calls (see FileReader).
     bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
@@ -107,9 +104,7 @@ public:
     using RangeRead = std::function<bool(uint64_t, uint64_t, uint8_t*)>;
     bool buffer_read_ranges(FileReader& reader, uint64_t position, uint64_t count,
                             const std::function<bool(const RangeRead&)>& work);
-#ifdef VELMORA_TEXT_PATHS_PRIVATE
 private:
-#endif
     std::shared_ptr<Buffer> buffer_read_range(const std::string& path, uint64_t position, uint64_t count,
                                               bool* ok = nullptr);
     // A new buffer holding the whole file; 4 zero bytes when the file is
@@ -303,9 +298,7 @@ private:
     // the calling thread; never empty.
     std::string failure_reason(const std::string& path);
 
-#ifdef VELMORA_TEXT_PATHS_PRIVATE
 public:
-#endif
     // ---- a process that is being ended ----------------------------------------
     // From now on every write of this process (saves, new files and folders,
     // renames, links, copies) fails, but on the calling thread; removals go
@@ -317,9 +310,7 @@ public:
     void writes_resume();
     // True while writes are stopped for the calling thread.
     bool writes_stopped();
-#ifdef VELMORA_TEXT_PATHS_PRIVATE
 private:
-#endif
     // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
     // "error" when nothing exists at the path.
     std::string permissions_text(const std::string& path);
@@ -351,13 +342,9 @@ private:
     // advisory lock on the file, its saves an exclusive one, and nothing is
     // made beside it. Until a list is given (or with an empty one) every
     // file counts as inside.
-#ifdef VELMORA_TEXT_PATHS_PRIVATE
 public:
-#endif
     void data_roots_set(const std::vector<std::string>& roots);
-#ifdef VELMORA_TEXT_PATHS_PRIVATE
 private:
-#endif
     // True when the file's folder, links resolved, lies below one of the
     // data roots, or when none are known.
     bool within_data_roots(const std::string& path);
@@ -398,9 +385,7 @@ private:
     // why, as `failure_reason` says it (and reported once a path).
     std::string by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes);
 
-#ifdef VELMORA_TEXT_PATHS_PRIVATE
 public:
-#endif
     // ---- the same by a path below a data root ---------------------------------------
     // A RootPath that names nothing (a name refused on its way) is refused:
     // reads fail, saves fail, questions answer false.
@@ -627,10 +612,9 @@ public:
 
 private:
     // The data roots' own path functions, which make every RootPath, work
-    // on the texts they check.
+    // on the texts they check (data/Shared/filelayertext.h).
     friend class VelmoraAppData;
-    // The file layer's own tests reach the text forms through it.
-    friend struct FileSystemTestPeer;
+    friend struct FileLayerText;
     VelmoraFileSystem() = default;
     VelmoraFileSystem(const VelmoraFileSystem&) = delete;
     VelmoraFileSystem& operator=(const VelmoraFileSystem&) = delete;
@@ -738,9 +722,6 @@ private:
 class FileReader {
 public:
     FileReader() = default;
-#ifndef VELMORA_TEXT_PATHS_PRIVATE
-    explicit FileReader(std::string path) : m_path(std::move(path)) {}
-#endif
     // A path that names nothing gives a reader whose reads fail.
     explicit FileReader(const RootPath& path) : m_path(path.valid() ? path.text() : std::string()) {}
     ~FileReader() { close(); }
@@ -753,9 +734,6 @@ public:
     // this look at the path for its own.
     int64_t size();
     // Another file: the descriptors of the old one are closed.
-#ifndef VELMORA_TEXT_PATHS_PRIVATE
-    void set_path(const std::string& path);
-#endif
     void set_path(const RootPath& path) { set_path_text(path.valid() ? path.text() : std::string()); }
     void close();
 

@@ -113,6 +113,12 @@ set(rules
   "m_folder[ \t]*\\+[ \t]*\"/"
   "^(qt|app)/|^data/(Shared|ProgramLogic|Sqlite|Seismic|Gather|PyTorch|Stack|SWI|Elastic|Velocity|Gravity|Uphole|WellLog|Job)/"
   "an entry of a model's folder is reached through Model_Base::path_of (one checked name at a time)"
+  # A file is named to the file layer by a RootPath: only the file layer
+  # and the data roots' path functions, which make every RootPath from the
+  # texts they check, reach the forms that take a path's text.
+  "filelayertext\\.h|FileLayerText"
+  "^data/Shared/(velmora|velmorafilesystem|filelayertext)\\.(cpp|h)$"
+  "a file is named to the file layer by a RootPath (VelmoraAppData::root_path, root_path_of, child), not by its text"
   # Entries of a merge folder: through the checked merge-entry path.
   "\"/(KRV_|Seismic_)?DatasetConnections|\"/\"[ \t]*\\+[ \t]*Hdr::[A-Za-z_]*DatasetConnections|merge_path_(get|existing)[ \t]*\\([^()]*\\)[ \t]*\\+"
   "^data/Shared/velmora\\.cpp$"

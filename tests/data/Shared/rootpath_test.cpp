@@ -59,6 +59,12 @@ TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
     EXPECT_EQ(VelmoraAppData::root_path_of(r + "/Merges/../M/./x").text(), r + "/M/x");
     EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/Merges/a:b/x").valid());
     EXPECT_TRUE(VelmoraAppData::root_path_of("/user/exports/a:b/x.sgy").valid());
+    // A folder of the user's own in a root holds the user's names; the
+    // program's folders, hidden entries and the root's own files do not.
+    EXPECT_EQ(VelmoraAppData::root_path_of(r + "/MyExports/a:b.sgy").text(), r + "/MyExports/a:b.sgy");
+    EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/Datasets/a:b").valid());
+    EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/.build/a:b").valid());
+    EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/a:b.data").valid());
     EXPECT_FALSE(VelmoraAppData::root_path(r + "/Merges").valid()) << "not a data root";
     EXPECT_FALSE(RootPath().valid());
 
