@@ -46,7 +46,7 @@ public:
     void record_save(const std::shared_ptr<DataStore>& record)
     {
         VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
-            VelmoraAppData::root_path_of(m_root + "/execution.data"), record));
+            VelmoraAppData::root_path_of(m_root).child("execution.data"), record));
     }
     // Starts `program` (the velmora executable unless another is named, such
     // as the README's run command) on the offscreen platform, or with no

@@ -91,8 +91,9 @@ public:
                 else if (line.rfind("file ", 0) == 0) launch.recordName = line.substr(5);
             }
             if (!launch.recordName.empty()) {
-                launch.record = fs.dataStore_read(VelmoraAppData::root_path_of(root + "/" + launch.recordName));
-                fs.file_remove(VelmoraAppData::root_path_of(root + "/" + launch.recordName));
+                const RootPath file = VelmoraAppData::root_path_of(root + "/" + launch.recordName);
+                launch.record = fs.dataStore_read(file);
+                fs.file_remove(file);
             }
             launches.push_back(std::move(launch));
         }
