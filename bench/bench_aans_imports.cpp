@@ -20,6 +20,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 #include "qt/AANS/aans_analysiswidget.h"
 #include "qt/AANS/aansprofilewidget2d_profile.h"
 #include "qt/Graphics/pr_table_profile.h"
@@ -80,7 +81,8 @@ struct Setup {
         }
         auto buffer = std::make_shared<Buffer>(1000000);
         trend.serialize(buffer);
-        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(g_root + "/Merges/Deep/MoveoutTrend", buffer, true));
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
+            VelmoraAppData::root_path_of(g_root + "/Merges/Deep/MoveoutTrend"), buffer, true));
         auto polygon = std::make_shared<Polygon>();
         polygon->addPoint(10000.0, 10000.0);
         polygon->addPoint(30000.0, 10000.0);

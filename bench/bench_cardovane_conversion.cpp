@@ -10,6 +10,7 @@
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/siblingproject.h"
 
 #include <benchmark/benchmark.h>
@@ -79,7 +80,7 @@ void BM_TableRowsAddGather(benchmark::State& state)
         state.PauseTiming();
         if (!builder->ok() || builder->m_traceCount != kRows) state.SkipWithError("the builder did not take every row");
         builder.reset();
-        VelmoraFileSystem::instance().dir_remove(path);
+        VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(path));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);

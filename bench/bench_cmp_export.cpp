@@ -174,7 +174,7 @@ int main(int argc, char** argv)
     setenv("HOME", scratch().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch() + "/.config").c_str(), 1);
     QCoreApplication app(argc, argv);
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root()));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root())));
     VELMORA_SETUP(VelmoraAppData::instance().pathList_set({root()}));
     interleaveRepetitions(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";

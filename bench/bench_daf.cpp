@@ -17,6 +17,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -64,7 +65,7 @@ std::map<int64_t, std::pair<int64_t, int64_t>> g_blobs;
 void writeDataset(const std::string& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(path));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(path)));
     const int64_t rows = int64_t(kShots) * kStations;
     {
         DiskArray_Table t(path + "/DiskTable");
@@ -84,12 +85,14 @@ void writeDataset(const std::string& path)
         t.header_save();
         t.lookup_generate();
     }
-    VELMORA_SETUP(fs.table_save(path + "/shot.bin", Test::pointTable("Shot", 10, kShots)));
-    VELMORA_SETUP(fs.table_save(path + "/station.bin", Test::pointTable("Station", 20, kStations)));
+    VELMORA_SETUP(
+        fs.table_save(VelmoraAppData::root_path_of(path + "/shot.bin"), Test::pointTable("Shot", 10, kShots)));
+    VELMORA_SETUP(
+        fs.table_save(VelmoraAppData::root_path_of(path + "/station.bin"), Test::pointTable("Station", 20, kStations)));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    VELMORA_SETUP(fs.dataStore_save(path + "/information", info));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(path + "/information"), info));
 
     std::map<int64_t, int64_t> offsets, counts;
     int64_t at = 0;
@@ -114,7 +117,7 @@ void writeDataset(const std::string& path)
         }
         auto b = std::make_shared<Buffer>(1 << 20);
         Gather::prestack_gather_write(g, b, "Shot");
-        VELMORA_SETUP(fs.buffer_append(path + "/ShotGathers.data", b, b->position()));
+        VELMORA_SETUP(fs.buffer_append(VelmoraAppData::root_path_of(path + "/ShotGathers.data"), b, b->position()));
         offsets[10 + shot] = at;
         counts[10 + shot] = int64_t(b->position());
         g_blobs[10 + shot] = {at, int64_t(b->position())};
@@ -139,8 +142,9 @@ void buildMerge()
     c->value_set("Order", "Shot");
     c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
     const std::string connections = root + "/Merges/Line1/DatasetConnections";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(connections));
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(connections + "/id_7.connection", c));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(connections)));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+        VelmoraAppData::root_path_of(connections + "/id_7.connection"), c));
     g_merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
 }
 

@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/simpletable.h"
 
 #include <QApplication>
@@ -114,7 +115,7 @@ void BM_TextImport(benchmark::State& state)
     for (auto _ : state) {
         const std::string db = folder() + "/import_ours_" + std::to_string(n++) + ".db";
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(textPath(), lines, false);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(textPath()), lines, false);
         auto table = std::make_shared<Table>("Imported", lines, false, false);
         if (!SqliteShared::instance().createTable(db, table, true)) state.SkipWithError("import failed");
         state.PauseTiming();

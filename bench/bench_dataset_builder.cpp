@@ -12,6 +12,7 @@
 #include "data/Shared/cruderaycoverage.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -101,7 +102,8 @@ void BM_BuilderIntake(benchmark::State& state)
             b.finish(std::make_shared<MergeBuilder_SeismicDataset>());
         }
         state.PauseTiming();
-        gathersFileBytes() = VelmoraFileSystem::instance().file_size(path + "/ShotGathers.data");
+        gathersFileBytes() =
+            VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path + "/ShotGathers.data"));
         QDir(QString::fromStdString(path)).removeRecursively();
         state.ResumeTiming();
     }

@@ -138,7 +138,7 @@ std::shared_ptr<Table> geometry(const char* name, int32_t count) { return benchP
 void buildFolder(const std::string& f)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(f));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(f)));
     DiskArray_Table t(f + "/DiskTable");
     t.column_add("ShotID", DiskType::Int32);
     t.column_add("StationID", DiskType::Int32);
@@ -160,11 +160,11 @@ void buildFolder(const std::string& f)
         g_offsets[1000 + shot] = int64_t(at);
         g_counts[1000 + shot] = int64_t(all->position() - at);
     }
-    VELMORA_SETUP(fs.buffer_save_file(f + "/ShotGathers.data", all, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(f + "/ShotGathers.data"), all, true));
     VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_offset", g_offsets));
     VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_count", g_counts));
-    VELMORA_SETUP(fs.table_save(f + "/shot.bin", geometry("Shot", kShots)));
-    VELMORA_SETUP(fs.table_save(f + "/station.bin", geometry("Station", kTraces)));
+    VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(f + "/shot.bin"), geometry("Shot", kShots)));
+    VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(f + "/station.bin"), geometry("Station", kTraces)));
 }
 
 // Released in main while its folder still exists, as the flush dataset.
@@ -219,7 +219,7 @@ std::shared_ptr<Dataset_Binary_Seismic> flushDataset()
     std::shared_ptr<Dataset_Binary_Seismic>& d = g_flushDataset;
     if (d) return d;
     const std::string f = folder() + "/Flush";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(f));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(f)));
     {
         DiskArray_Table t(f + "/DiskTable");
         t.column_add("ShotID", DiskType::Int32);
@@ -238,8 +238,10 @@ std::shared_ptr<Dataset_Binary_Seismic> flushDataset()
         }
         t.header_save();
     }
-    VELMORA_SETUP(VelmoraFileSystem::instance().table_save(f + "/shot.bin", geometry("Shot", 10)));
-    VELMORA_SETUP(VelmoraFileSystem::instance().table_save(f + "/station.bin", geometry("Station", 10)));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().table_save(VelmoraAppData::root_path_of(f + "/shot.bin"), geometry("Shot", 10)));
+    VELMORA_SETUP(VelmoraFileSystem::instance().table_save(VelmoraAppData::root_path_of(f + "/station.bin"),
+                                                           geometry("Station", 10)));
     auto c = std::make_shared<DataStore>();
     c->value_set("Path", f);
     d = std::make_shared<Dataset_Binary_Seismic>(geometry("Shot", 10), geometry("Station", 10), c);
@@ -266,7 +268,7 @@ void BM_XYFlush(benchmark::State& state)
         d->pickImport_XY_picks([&](int64_t row, float pick, bool) {
             if (row >= 0 && row < kFlushRows) values[row] = pick;
         });
-        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(f, column, false));
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(f), column, false));
     }
 }
 
@@ -387,7 +389,7 @@ void BM_BuildBinaryDataset(benchmark::State& state)
         state.PauseTiming();
         bytes = folderBytes(f);
         g_builtBytes = bytes;
-        VelmoraFileSystem::instance().dir_remove(f);
+        VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(f));
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * bytes);

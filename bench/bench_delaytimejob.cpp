@@ -18,6 +18,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/tools/setup_saves.h"
 
@@ -75,7 +76,7 @@ public:
         m_survey.shotEvery = size.shotEvery;
         m_survey.spacing = 10.0;
         const std::string root = m_dir.path().toStdString() + "/VelmoraData";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root)));
         m_survey.build(root);
         m_picks = m_survey.refractedPickCount();
         auto record = std::make_shared<DataStore>();
@@ -84,7 +85,8 @@ public:
         record->value_set(Hdr::VelmoraPath, root);
         record->value_set(Hdr::ModelName_DelayTime, m_survey.model);
         record->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(root + "/execution.data", record));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+            VelmoraAppData::root_path_of(root + "/execution.data"), record));
     }
     std::string home() const { return m_dir.path().toStdString(); }
     int64_t picks() const { return m_picks; }

@@ -5,6 +5,7 @@
 #include "bench/ratioreporter.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QTemporaryDir>
 
@@ -62,8 +63,9 @@ void BM_GuardedSmallRead(benchmark::State& state)
     auto& fs = VelmoraFileSystem::instance();
     auto buffer = std::make_shared<Buffer>(kSmallRead);
     uint64_t at = 0;
+    const RootPath path = VelmoraAppData::root_path_of(dataPath());
     for (auto _ : state) {
-        if (!fs.buffer_read_fill_buffer(dataPath(), nextOffset(at, kSmallRead), kSmallRead, buffer)) {
+        if (!fs.buffer_read_fill_buffer(path, nextOffset(at, kSmallRead), kSmallRead, buffer)) {
             state.SkipWithError("guarded read failed");
             return;
         }
@@ -96,9 +98,10 @@ void BM_PlainSmallRead(benchmark::State& state)
 void BM_GuardedFileRead(benchmark::State& state)
 {
     auto& fs = VelmoraFileSystem::instance();
+    const RootPath path = VelmoraAppData::root_path_of(recordPath());
     for (auto _ : state) {
         bool ok = false;
-        auto b = fs.buffer_read_file(recordPath(), &ok);
+        auto b = fs.buffer_read_file(path, &ok);
         if (!ok || b->length() != kRecordBytes) {
             state.SkipWithError("guarded file read failed");
             return;
@@ -134,8 +137,9 @@ void BM_GuardedSmallSave(benchmark::State& state)
     auto& fs = VelmoraFileSystem::instance();
     auto buffer = std::make_shared<Buffer>(kSmallRead);
     uint64_t at = 0;
+    const RootPath path = VelmoraAppData::root_path_of(dataPath());
     for (auto _ : state) {
-        if (!fs.buffer_save(dataPath(), nextOffset(at, kSmallRead), kSmallRead, buffer, false)) {
+        if (!fs.buffer_save(path, nextOffset(at, kSmallRead), kSmallRead, buffer, false)) {
             state.SkipWithError("guarded save failed");
             return;
         }

@@ -149,7 +149,7 @@ void BM_FlowQC(benchmark::State& state)
 void BM_SequentialRead(benchmark::State& state)
 {
     std::vector<std::string> names;
-    fs().file_list(datasetPath(), "", names);
+    fs().file_list(VelmoraAppData::root_path_of(datasetPath()), "", names);
     std::vector<char> block(1 << 20);
     int64_t bytes = 0;
     for (auto _ : state) {

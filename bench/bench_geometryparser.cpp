@@ -19,6 +19,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Segy/segywidgetgeometryparser.h"
 #include "tests/tools/setup_saves.h"
 
@@ -314,7 +315,7 @@ int main(int argc, char** argv)
             auto store = std::make_shared<DataStore>();
             store->value_set("SegyFileName", segyPath());
             store->value_set("DictFileName", dictionaryPath());
-            VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(info, store));
+            VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(info), store));
             QSettings().setValue("FileName", QString::fromStdString(info));
             auto segy = std::make_shared<Segy>();
             auto map = std::make_shared<SegyDictionary>();

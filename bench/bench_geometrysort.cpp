@@ -74,7 +74,7 @@ void buildDataset()
 {
     const auto start = std::chrono::steady_clock::now();
     const int64_t rows = int64_t(g_gathers) * g_traces;
-    VELMORA_SETUP(fs().dir_create(datasetPath()));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(datasetPath())));
     {
         auto t = std::make_shared<Table>("Trace", rows);
         const int32_t s = t->column_add("ShotID", ColumnType::Int32);
@@ -90,12 +90,14 @@ void buildDataset()
         disk.header_save();
         disk.lookup_generate();
     }
-    VELMORA_SETUP(fs().table_save(datasetPath() + "/shot.bin", geometry("Shot", g_gathers)));
-    VELMORA_SETUP(fs().table_save(datasetPath() + "/station.bin", geometry("Station", g_traces)));
+    VELMORA_SETUP(
+        fs().table_save(VelmoraAppData::root_path_of(datasetPath() + "/shot.bin"), geometry("Shot", g_gathers)));
+    VELMORA_SETUP(
+        fs().table_save(VelmoraAppData::root_path_of(datasetPath() + "/station.bin"), geometry("Station", g_traces)));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    VELMORA_SETUP(fs().dataStore_save(datasetPath() + "/information", info));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(datasetPath() + "/information"), info));
 
     auto g = std::make_shared<Gather>();
     const int32_t shot = g->headerIndexAdd("Trace", "ShotID", 3);
@@ -121,7 +123,7 @@ void buildDataset()
         }
         blob->m_position = 0;
         SqliteShared::instance().gather_table_append(g, blob, "Shot");
-        VELMORA_SETUP(fs().buffer_append(data, blob, blob->position()));
+        VELMORA_SETUP(fs().buffer_append(VelmoraAppData::root_path_of(data), blob, blob->position()));
         offsets[kFirstID + s] = at;
         counts[kFirstID + s] = int64_t(blob->position());
         at += int64_t(blob->position());
@@ -129,7 +131,8 @@ void buildDataset()
     for (const auto& [suffix, map] : {std::pair{"lookup_offset", &offsets}, std::pair{"lookup_count", &counts}}) {
         auto lookup = std::make_shared<Buffer>(16);
         Buffer::putInt64Map(*map, lookup);
-        VELMORA_SETUP(fs().buffer_save_file(datasetPath() + "/ShotGathers." + suffix, lookup, true));
+        VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(datasetPath() + "/ShotGathers." + suffix),
+                                            lookup, true));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dataset of %d gathers x %d traces x %d samples (%.0f MB of gathers) written in %.1f s to %s\n",
@@ -179,7 +182,8 @@ void BM_GeometrySort(benchmark::State& state)
         state.counters["chunks"] = double(sort.m_chunkCount);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * fs().file_size(datasetPath() + "/ShotGathers.data"));
+    state.SetBytesProcessed(state.iterations() *
+                            fs().file_size(VelmoraAppData::root_path_of(datasetPath() + "/ShotGathers.data")));
 }
 
 // The same bytes read and written once, sequentially.
@@ -205,7 +209,7 @@ void BM_PlainReadWrite(benchmark::State& state)
         std::remove(to.c_str());
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * fs().file_size(from));
+    state.SetBytesProcessed(state.iterations() * fs().file_size(VelmoraAppData::root_path_of(from)));
 }
 
 BENCHMARK(BM_GeometrySort)->Arg(256)->Arg(8000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

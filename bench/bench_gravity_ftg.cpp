@@ -264,7 +264,7 @@ std::string pointFile()
 {
     const std::string folder = scratch() + "/points";
     const std::string file = folder + "/survey.dat";
-    if (VelmoraFileSystem::instance().file_exists(file)) return folder;
+    if (VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(file))) return folder;
     QDir().mkpath(QString::fromStdString(folder));
     FILE* f = std::fopen(file.c_str(), "w");
     for (int32_t i = 0; i < kLines; ++i)
@@ -288,7 +288,7 @@ void BM_ReadLines(benchmark::State& state)
     const std::string file = pointFile() + "/survey.dat";
     for (auto _ : state) {
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(file, lines, false);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file), lines, false);
         benchmark::DoNotOptimize(lines.data());
     }
     state.SetItemsProcessed(state.iterations() * kLines);

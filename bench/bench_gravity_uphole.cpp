@@ -19,6 +19,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <benchmark/benchmark.h>
@@ -99,13 +100,14 @@ void BM_GridsSaveLoad(benchmark::State& state)
     for (int32_t k = 0; k < kGrids; ++k) model.grids["G" + std::to_string(k)] = bigGrid("G", k);
     model.grids.erase("Surface");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath grids = VelmoraAppData::root_path_of(folder).child("grids.data");
     for (auto _ : state) {
         if (!model.grids_save()) state.SkipWithError("grids.data could not be written");
-        auto b = fs.buffer_read_file(folder + "/grids.data");
+        auto b = fs.buffer_read_file(grids);
         model.grids_load(b);
         benchmark::DoNotOptimize(model.grids.size());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs.file_size(folder + "/grids.data")));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs.file_size(grids)));
 }
 BENCHMARK(BM_GridsSaveLoad)->Unit(benchmark::kMillisecond);
 
@@ -344,7 +346,7 @@ struct FarApart {
     std::shared_ptr<UpholeSurvey> read(const std::string& name, const std::vector<std::string>& lines, bool isZang)
     {
         const std::string path = root + "/" + name;
-        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
         auto survey = std::make_shared<UpholeSurvey>(root, name + "-survey");
         if (isZang)
             survey->ascii_read_zang(path, false);

@@ -250,7 +250,7 @@ void BM_ImportWorker(benchmark::State& state)
             job.run_thread_new();
         }
         state.PauseTiming();
-        fs().dir_remove(root() + "/Datasets/Velmora_Seismic/segy_import_" + name);
+        fs().dir_remove(VelmoraAppData::root_path_of(root() + "/Datasets/Velmora_Seismic/segy_import_" + name));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * importTraces());
@@ -272,8 +272,9 @@ void BM_ImportFiveFiles(benchmark::State& state)
         }
         state.PauseTiming();
         for (int i = 1; i <= 5; ++i)
-            fs().dir_remove(root() + "/Datasets/Velmora_Seismic/segy_import_" + name + "_file_" + std::to_string(i));
-        fs().dir_remove(root() + "/Merges/" + name);
+            fs().dir_remove(VelmoraAppData::root_path_of(root() + "/Datasets/Velmora_Seismic/segy_import_" + name +
+                                                         "_file_" + std::to_string(i)));
+        fs().dir_remove(VelmoraAppData::root_path_of(root() + "/Merges/" + name));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 5 * importTraces());
@@ -382,7 +383,7 @@ const std::string& exportMerge()
         SegyImportHDF5 job;
         job.m_finishOnDestroy = false;
         job.launch(importRecord({file}, "Export"));
-        fs().file_remove(file);
+        fs().file_remove(VelmoraAppData::root_path_of(file));
         return std::string("Export");
     }();
     return name;
@@ -440,7 +441,7 @@ int main(int argc, char** argv)
     setenv("HOME", scratch().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch() + "/.config").c_str(), 1);
     QCoreApplication app(argc, argv);
-    VELMORA_SETUP(fs().dir_create(root()));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root())));
     VELMORA_SETUP(VelmoraAppData::instance().pathList_set({root()}));
     interleaveRepetitions(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";

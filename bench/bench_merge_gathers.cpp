@@ -70,7 +70,7 @@ std::string datasetFolder(int connections, int c)
 void writeGatherDataset(const std::string& folder, int32_t first, int32_t traces)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(folder));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     {
         DiskArray_Table t(folder + "/DiskTable");
         t.column_add("ShotID", DiskType::Int32);
@@ -89,12 +89,14 @@ void writeGatherDataset(const std::string& folder, int32_t first, int32_t traces
         t.header_save();
         t.lookup_generate();
     }
-    VELMORA_SETUP(fs.table_save(folder + "/shot.bin", Tarnwick::Test::pointTable("Shot", 10, 1)));
-    VELMORA_SETUP(fs.table_save(folder + "/station.bin", Tarnwick::Test::pointTable("Station", 20, kGatherTraces)));
+    VELMORA_SETUP(
+        fs.table_save(VelmoraAppData::root_path_of(folder + "/shot.bin"), Tarnwick::Test::pointTable("Shot", 10, 1)));
+    VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(folder + "/station.bin"),
+                                Tarnwick::Test::pointTable("Station", 20, kGatherTraces)));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/information", info));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/information"), info));
 
     auto g = std::make_shared<Gather>();
     const int32_t sh = g->headerIndexAdd("Trace", "ShotID", 3);
@@ -112,7 +114,7 @@ void writeGatherDataset(const std::string& folder, int32_t first, int32_t traces
     }
     auto b = std::make_shared<Buffer>(1 << 20);
     Gather::prestack_gather_write(g, b, "Shot");
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/ShotGathers.data", b, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/ShotGathers.data"), b, true));
     Tarnwick::Test::writeLookup(folder + "/ShotGathers.lookup_offset", {{10, 0}});
     Tarnwick::Test::writeLookup(folder + "/ShotGathers.lookup_count", {{10, int64_t(b->position())}});
 }
@@ -142,7 +144,7 @@ std::shared_ptr<Program_Merge> gatherMerge(int connections)
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string records = root() + "/Merges/" + name + "/DatasetConnections";
-    VELMORA_SETUP(fs.dir_create(records));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(records)));
     const int32_t n = kGatherTraces / connections;
     for (int c = 0; c < connections; ++c) {
         writeGatherDataset(datasetFolder(connections, c), c * n, n);
@@ -151,7 +153,8 @@ std::shared_ptr<Program_Merge> gatherMerge(int connections)
         r->value_set("ConnectionID", std::to_string(1000 + c));
         r->value_set("Order", "Shot");
         r->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
-        VELMORA_SETUP(fs.dataStore_save(records + "/id_" + std::to_string(1000 + c) + ".connection", r));
+        VELMORA_SETUP(fs.dataStore_save(
+            VelmoraAppData::root_path_of(records + "/id_" + std::to_string(1000 + c) + ".connection"), r));
     }
     merge = std::make_shared<Program_Merge>(name, root(), false, -9999);
     return merge;
@@ -180,7 +183,7 @@ void BM_PreadBlobs(benchmark::State& state)
     for (int c = 0; c < connections; ++c) {
         const std::string path = datasetFolder(connections, c) + "/ShotGathers.data";
         files.push_back(::open(path.c_str(), O_RDONLY));
-        sizes.push_back(size_t(VelmoraFileSystem::instance().file_size(path)));
+        sizes.push_back(size_t(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path))));
     }
     std::vector<uint8_t> buffer(size_t(4) << 20);
     for (auto _ : state) {

@@ -225,8 +225,9 @@ void buildStaticsMerge()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (int32_t k = 0; k < kModels; ++k) {
         const std::string model = staticsFolder() + "/DelayTime/M" + std::to_string(k);
-        VELMORA_SETUP(fs.dir_create(model));
-        VELMORA_SETUP(fs.dataStore_save(model + "/Description.file", std::make_shared<DataStore>()));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(model)));
+        VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(model + "/Description.file"),
+                                        std::make_shared<DataStore>()));
         VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(idTable("Shot", kShots, 2, k), true));
         VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(idTable("Station", kStations, 2, k), true));
     }

@@ -312,8 +312,8 @@ bool makePvoMerge()
     for (int32_t r = 0; r < kPvoStations; ++r)
         stations.add(r + 1, 2, r, 1, 1000.0 + 50.0 * (r % 100), 1100.0 + 250.0 * (r / 100), 0.0, 0.0);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.buffer_save_file(input + "/shot.dat", shots.to_buffer(), true));
-    VELMORA_SETUP(fs.buffer_save_file(input + "/rec.dat", stations.to_buffer(), true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/shot.dat"), shots.to_buffer(), true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/rec.dat"), stations.to_buffer(), true));
     auto picks = std::make_shared<Buffer>(12ull * kPvoShots * kPvoStations);
     for (int32_t s = 0; s < kPvoShots; ++s)
         for (int32_t r = 0; r < kPvoStations; ++r) {
@@ -323,7 +323,7 @@ bool makePvoMerge()
             picks->putInt32(r + 1);
             picks->putFloat(static_cast<float>(std::sqrt(dx * dx + dy * dy) / 2.0));
         }
-    VELMORA_SETUP(fs.buffer_save_file(input + "/pick.dat", picks, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/pick.dat"), picks, true));
     auto o = std::make_shared<DataStore>();
     o->value_set("fsbin", input);
     o->value_set("leSize", "50");

@@ -18,6 +18,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/linesegmentwidget.h"
 #include "qt/Stack/profilecomparisonwidget.h"
 #include "qt/Graphics/graphics.h"
@@ -226,7 +227,7 @@ struct V2Fixture {
         merge = std::make_shared<Program_Merge>("B", root, false, -9999);
         const std::string folder = root + "/Merges/B";
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        VELMORA_SETUP(fs.dir_create(folder + "/DelayTime/dt"));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder + "/DelayTime/dt")));
         {
             // One refractor at 20 under the surface of 100: 1500 above, 3000 below.
             Model_DT dt(folder + "/DelayTime/dt", "dt", merge->shot_table(), merge->station_table(),
@@ -247,7 +248,7 @@ struct V2Fixture {
             dt.branch_set(branch);
             VELMORA_SETUP(dt.verticalProfiles_compute());
         }
-        VELMORA_SETUP(fs.dir_create(folder + "/VNS/vns"));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder + "/VNS/vns")));
         auto depths = std::make_shared<Array_Float_1D>(20);
         for (int i = 0; i < 20; ++i) depths->set(i, 10.0f * float(i));
         { TomoVNS(false, folder + "/VNS/vns", "vns", merge->shot_table(), merge->station_table(), merge->model_grid(),

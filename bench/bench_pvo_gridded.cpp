@@ -18,6 +18,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ const std::string& binningFolder()
     if (!folder.empty()) return folder;
     folder = dir.path().toStdString() + "/B";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(folder));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     std::vector<std::pair<int32_t, int32_t>> keys;
     for (int c = 0; c < kCells; ++c) keys.push_back({c % 50, c / 50});
     auto d = std::make_shared<Buffer>(1 << 16);
@@ -69,7 +70,7 @@ const std::string& binningFolder()
     record.value_set("Pick", "Pick_User");
     record.serialize(d);
     d->putIntPairVector(keys);
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/Description.file", d, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/Description.file"), d, true));
     Array_Double_2D counts(kOffsetBins, kTimeBins);
     counts.fill(0.0);
     for (int32_t i = 0; i < kOffsetBins; ++i) counts.set(i, (i * 5) % kTimeBins, 3.0 + i % 7);
@@ -84,7 +85,8 @@ const std::string& binningFolder()
         counts.serialize(b);
         b->putPointVector({{0, 1500}, {100, 2000}, {200, 2500}});
         b->putPointVector(curve());
-        VELMORA_SETUP(fs.buffer_save_file(folder + "/" + PVO_Gridded_Collection::cell_name(key), b, true));
+        VELMORA_SETUP(fs.buffer_save_file(
+            VelmoraAppData::root_path_of(folder + "/" + PVO_Gridded_Collection::cell_name(key)), b, true));
     }
     return folder;
 }

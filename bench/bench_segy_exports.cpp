@@ -17,6 +17,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Segy/segytestimportwidget.h"
 #include "qt/Segy/segywidget.h"
 #include "qt/Segy/segywidget_gridanalysis.h"
@@ -151,7 +152,8 @@ void BM_MemorySort(benchmark::State& state)
 // once in memory.
 void BM_SortKeysAndMemcpy(benchmark::State& state)
 {
-    const std::shared_ptr<Buffer> file = VelmoraFileSystem::instance().buffer_read_file(at("sort.sgy"));
+    const std::shared_ptr<Buffer> file =
+        VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(at("sort.sgy")));
     const int64_t bpt = 240 + 4 * kSortSamples;
     std::vector<uint8_t> copy(file->length());
     for (auto _ : state) {
@@ -280,7 +282,8 @@ int main(int argc, char** argv)
             grid.fold_from_segy();
             auto buffer = std::make_shared<Buffer>(uint64_t(1000));
             grid.save(buffer);
-            VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(at("grid.bin"), buffer, true));
+            VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(at("grid.bin")),
+                                                                         buffer, true));
             VELMORA_SETUP(positionsMap()->writeFile(at("copy.segy_csv")));
             gridTool() = std::make_unique<SegyWidget_GridAnalysis>(std::make_shared<Segy>(),
                                                                   std::make_shared<SegyDictionary>());

@@ -14,6 +14,7 @@
 #include "data/Shared/disktable.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/stackedarraywidget.h"
 #include "qt/Shared/simpledisktablewidget.h"
 #include "qt/Shared/simpletable.h"
@@ -62,8 +63,8 @@ void BM_FileLayer_SaveRead(benchmark::State& state)
     const std::string path = scratchFile("layer.data");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (auto _ : state) {
-        VELMORA_SETUP(fs.buffer_save_file(path, buffer, false));
-        auto back = fs.buffer_read_file(path);
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(path), buffer, false));
+        auto back = fs.buffer_read_file(VelmoraAppData::root_path_of(path));
         benchmark::DoNotOptimize(back->data());
     }
     std::remove(path.c_str());

@@ -44,7 +44,7 @@ bool buildRoots(const std::string& base)
         const std::string root = base + "/" + name;
         for (int i = 0; i < kMergesPerRoot; ++i) {
             const std::string folder = root + "/Merges/merge_" + std::to_string(i);
-            if (!fs.dir_create(folder)) return false;
+            if (!fs.dir_create(VelmoraAppData::root_path_of(folder))) return false;
             auto d = std::make_shared<DataStore>();
             d->value_set("DatasetMethod", i % 3 ? "DatasetMethod_Seismic" : "DatasetMethod_KRV");
             d->value_set("ShotCount", std::to_string(1000 + i));
@@ -53,7 +53,7 @@ bool buildRoots(const std::string& base)
             d->value_set("Time", "Sat Dec 19 16:00:00 2026");
             d->value_set("Merge_Name", "merge_" + std::to_string(i));
             d->value_set("Units", "Meters");
-            if (!fs.dataStore_save(folder + "/Description.file", d)) return false;
+            if (!fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d)) return false;
         }
         g_roots.push_back(root);
     }
@@ -89,9 +89,10 @@ void BM_MergesListAndDescriptions(benchmark::State& state)
         merges = 0;
         for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
             std::vector<std::string> names;
-            fs.dir_list(root + "/Merges", names);
+            fs.dir_list(VelmoraAppData::root_path_of(root + "/Merges"), names);
             for (const std::string& name : names) {
-                auto d = fs.dataStore_read(root + "/Merges/" + name + "/Description.file");
+                auto d =
+                    fs.dataStore_read(VelmoraAppData::root_path_of(root + "/Merges/" + name + "/Description.file"));
                 benchmark::DoNotOptimize(d.get());
                 ++merges;
             }

@@ -10,6 +10,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shell/shelltools.h"
 #include "tests/tools/setup_saves.h"
 
@@ -63,8 +64,8 @@ Run& run()
         }
         out.volumeBytes.assign(model->data() + volumeAt, model->data() + volumeAt + 4 * kValues);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        VELMORA_SETUP(fs.buffer_save_file(out.folder + "/Model.surface", surface, true));
-        VELMORA_SETUP(fs.buffer_save_file(out.folder + "/Model.slowness", model, true));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(out.folder + "/Model.surface"), surface, true));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(out.folder + "/Model.slowness"), model, true));
         return out;
     }();
     return r;

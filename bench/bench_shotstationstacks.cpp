@@ -23,6 +23,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/shotstationstackmanager.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/DelayTime/dt_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -232,7 +233,7 @@ bool buildJobMerge()
     merging.m_binaryDatasets.push_back(dataset);
     if (!merging.build("Line", folder(), 10.0, "Meters") || !merging.m_merge) return false;
     const std::string modelFolder = folder() + "/Merges/Line/DelayTime/dt";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(modelFolder)));
     Test::saveOneRefractorModel(modelFolder, *merging.m_merge, 5000.0, 1000.0);
     built = 1;
     return true;

@@ -15,6 +15,7 @@
 #include "data/Seismic/dxdy_sort.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -134,7 +135,7 @@ int64_t fileWrites()
 bool buildCmp(int32_t threshold)
 {
     QDir(QString::fromStdString(cmpFolder())).removeRecursively();
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(cmpFolder()));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(cmpFolder())));
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(0.0, 0.0, kSpacing, 0.0, kColumns, kRows);
     std::streambuf* out = std::cout.rdbuf(nullptr);  // the progress lines
@@ -274,12 +275,16 @@ void BM_CmpPread(benchmark::State& state)
 void BM_CmpFileLayerRead(benchmark::State& state)
 {
     const auto& ranges = cmpRanges();
+    // Each file is named once, outside the timed loop, as a reader holds it.
+    std::vector<RootPath> paths;
+    for (const Range& r : ranges) paths.push_back(VelmoraAppData::root_path_of(r.path));
     size_t i = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
-        const Range& r = ranges[i++ % ranges.size()];
+        const size_t at = i++ % ranges.size();
+        const Range& r = ranges[at];
         bool ok = false;
-        auto b = VelmoraFileSystem::instance().buffer_read_range(r.path, r.offset, r.length, &ok);
+        auto b = VelmoraFileSystem::instance().buffer_read_range(paths[at], r.offset, r.length, &ok);
         if (!ok) state.SkipWithError("read");
         bytes += r.length;
     }
@@ -294,7 +299,7 @@ std::vector<Range>& dxdyRanges()
         std::vector<Range> out;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string scratch = root() + "/dxdy_scratch";
-        VELMORA_SETUP(fs.dir_create(scratch));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(scratch)));
         std::cout.setstate(std::ios::failbit);
         auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("bench", scratch, 25, 3000, true);
         const auto& gathers = templates();

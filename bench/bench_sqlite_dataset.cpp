@@ -131,7 +131,7 @@ void buildDatasets()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
 
     // The binary folder: disk trace table with its lookups, geometry.
-    VELMORA_SETUP(fs.dir_create(binaryPath()));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(binaryPath())));
     {
         DiskArray_Table t(binaryPath() + "/DiskTable");
         t.column_add("Counter", DiskType::Int64);
@@ -142,8 +142,8 @@ void buildDatasets()
         t.header_save();
         t.lookup_generate();
     }
-    VELMORA_SETUP(fs.table_save(binaryPath() + "/shot.bin", shots()));
-    VELMORA_SETUP(fs.table_save(binaryPath() + "/station.bin", stations()));
+    VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(binaryPath() + "/shot.bin"), shots()));
+    VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(binaryPath() + "/station.bin"), stations()));
 
     // The database: trace table with an index on ShotID, geometry, information.
     SqliteShared& sql = SqliteShared::instance();
@@ -174,8 +174,8 @@ void buildDatasets()
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("datasets of %d gathers x %d traces x %d samples written in %.1f s (folder %.0f MB, file %.0f MB)\n",
                 kShots, kTraces, kSamples, seconds,
-                double(fs.file_size(binaryPath() + "/ShotGathers.data")) / 1e6,
-                double(fs.file_size(sqlitePath())) / 1e6);
+                double(fs.file_size(VelmoraAppData::root_path_of(binaryPath() + "/ShotGathers.data"))) / 1e6,
+                double(fs.file_size(VelmoraAppData::root_path_of(sqlitePath()))) / 1e6);
 }
 
 // Opened once, after the writes, and closed before the folder goes.

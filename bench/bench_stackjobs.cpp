@@ -28,6 +28,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/bigstack.h"
 #include "data/Stack/stack_old.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
@@ -270,8 +271,9 @@ void buildLegacy()
 {
     QuietStdout quiet;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(legacyFolder()));
-    VELMORA_SETUP(fs.dataStore_save(legacyFolder() + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(legacyFolder())));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(legacyFolder() + "/" + Hdr::DescriptionFile),
+                                    std::make_shared<DataStore>()));
     auto b = std::make_shared<Buffer>(1 << 20);
     b->putInt32(4);
     std::vector<float> s(500);
@@ -285,8 +287,8 @@ void buildLegacy()
             }
         volume.serialize(b);
     }
-    VELMORA_SETUP(fs.buffer_save_file(legacyFolder() + "/threed.data", b, true));
-    legacyBytes() = fs.file_size(legacyFolder() + "/threed.data");
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(legacyFolder() + "/threed.data"), b, true));
+    legacyBytes() = fs.file_size(VelmoraAppData::root_path_of(legacyFolder() + "/threed.data"));
 }
 
 void BM_StackOldOpen(benchmark::State& state)
@@ -355,7 +357,7 @@ bool buildMerge()
     if (!merging.build("Grid", folder(), 25.0, "Meters")) return false;
     // Inlines 1 .. 500 along the line (inline n at easting 10 n), crosslines
     // 1 .. 10 across it.
-    return VelmoraFileSystem::instance().text_save(folder() + "/grid.csv",
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(folder() + "/grid.csv"),
                                                    {"1,1,10,990", "1,10,10,1035", "500,1,5000,990", "500,10,5000,1035"});
 }
 

@@ -219,8 +219,8 @@ bool buildStore()
     for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
              {"Version", "2000"}, {"SampleCount", std::to_string(kStoreSamples)}, {"Digi", "2"}, {"BranchCount", "1"}})
         d->value_set(k, v);
-    VELMORA_SETUP(fs().dir_create(storeFolder() + "/Branch_1"));
-    VELMORA_SETUP(fs().dataStore_save(storeFolder() + "/description", d));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(storeFolder() + "/Branch_1")));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(storeFolder() + "/description"), d));
     for (const auto& t : {shots, stations}) {
         const bool isShot = t == shots;
         auto branch = std::make_shared<Table>(t->m_name, t->row_count());
@@ -300,10 +300,11 @@ void BM_StackPickers(benchmark::State& state)
 // One pass over the stored samples of every row: read, decode, largest value.
 void BM_SamplePass(benchmark::State& state)
 {
+    const RootPath branch = VelmoraAppData::root_path_of(storeFolder()).child("Branch_1");
     for (auto _ : state) {
         float best = 0.0f;
         for (const char* name : {"shot", "station"}) {
-            const auto b = fs().buffer_read_file(storeFolder() + "/Branch_1/" + name + ".stacks");
+            const auto b = fs().buffer_read_file(branch.child(std::string(name) + ".stacks"));
             const int64_t n = int64_t(b->length()) / kRecord;
             for (int64_t r = 0; r < n; ++r) {
                 const float scale = b->getFloatAt(uint64_t(r * kRecord + 8));

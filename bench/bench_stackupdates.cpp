@@ -15,6 +15,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/shotstationstackmanager.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_table.h"
@@ -187,7 +188,7 @@ bool setUp()
     const std::string folder = s.root + "/Profiles";
     for (int32_t p = 0; p < kProfiles; ++p) {
         const std::string name = "Profile_" + std::to_string(p + 1);
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/" + name));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder + "/" + name)));
         const double y = 10.0 * p;
         s.profiles.push_back(Profile_New::create(name, folder + "/" + name, 0.0, y, 1000.0 + p, y + 5.0));
         VELMORA_SETUP(s.profiles.back() != nullptr);

@@ -9,6 +9,7 @@
 #include "bench/ratioreporter.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
@@ -36,10 +37,11 @@ struct JobHome {
     explicit JobHome(const std::string& className)
     {
         const std::string root = home.path().toStdString() + "/VelmoraData";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root)));
         auto record = std::make_shared<DataStore>();
         record->value_set("ClassName", className);
-        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(root + "/execution.data", record));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+            VelmoraAppData::root_path_of(root + "/execution.data"), record));
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
         env.insert("VELMORA_IPC_ADDRESS", "127.255.255.255");

@@ -15,6 +15,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <benchmark/benchmark.h>
@@ -142,7 +143,8 @@ struct BigModel {
         auto d = std::make_shared<DataStore>();
         d->value_set("Name", "Big");
         d->value_set("Units", "Meters");
-        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(path + "/Description.file", d));
+        VELMORA_SETUP(
+            VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path + "/Description.file"), d));
         auto lookup = std::make_shared<Buffer>(1000);
         lookup->putInt32(10000);
         for (int i = 0; i < 10000; ++i) {
@@ -153,7 +155,8 @@ struct BigModel {
             info.max_offset = 1000.0;
             info.serialize(lookup);
         }
-        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(path + "/shot_seismic_lookup", lookup, true));
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
+            VelmoraAppData::root_path_of(path + "/shot_seismic_lookup"), lookup, true));
         auto picks = std::make_shared<Buffer>(1000);
         picks->putInt32(1000);
         picks->putInt32(2000);
@@ -163,7 +166,8 @@ struct BigModel {
             for (int k = 0; k < 8; ++k) list.picks.push_back(std::make_shared<SWI_Pick>(0, 4.0 + 3 * k, 500.0 - 20 * k));
             list.serialize(picks);
         }
-        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(path + "/pick_shot", picks, true));
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path + "/pick_shot"),
+                                                                     picks, true));
     }
     QTemporaryDir dir;
     std::string path;

@@ -23,6 +23,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/SWI/swi_mdi_inversionsolutionwidget.h"
 #include "qt/SWI/swi_mdi_pickedtimewidget.h"
 #include "qt/SWI/swi_renderables.h"
@@ -229,7 +230,8 @@ void BM_CsvExport(benchmark::State& state)
     const auto c = solutions();
     const std::string path = g_scratch + "/export.csv";
     for (auto _ : state) {
-        const bool ok = VelmoraFileSystem::instance().text_save(path, SWI_MDI_InversionSolutionWidget::csv_lines(*c, 1.0));
+        const bool ok = VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path),
+                                                                SWI_MDI_InversionSolutionWidget::csv_lines(*c, 1.0));
         benchmark::DoNotOptimize(ok);
     }
 }

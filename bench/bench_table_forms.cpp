@@ -30,6 +30,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -139,8 +140,9 @@ void BM_OneColumnSaveLoad(benchmark::State& state)
 
 void BM_FullTableRecordRead(benchmark::State& state)
 {
+    const RootPath record = VelmoraAppData::root_path_of(tableFolder()).child("fulltable.bin");
     for (auto _ : state) {
-        const auto t = VelmoraFileSystem::instance().table_read(tableFolder() + "/fulltable.bin");
+        const auto t = VelmoraFileSystem::instance().table_read(record);
         if (!t || t->column_count() != kFolderColumns) state.SkipWithError("record not read");
         benchmark::DoNotOptimize(t.get());
     }

@@ -92,12 +92,14 @@ std::shared_ptr<Table> points(const char* name, int64_t count, double spacing, d
 bool buildMerge()
 {
     const std::string folder = scratch() + "/binary";
-    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     const int64_t n = traces();
     const int64_t shots = (n + kStations - 1) / kStations;
-    VELMORA_SETUP(fs().buffer_save_file(folder + "/shot.dat", points(Hdr::Shot, shots, 25.0, 500000.0)->binary_geometry_buffer(), true));
-    VELMORA_SETUP(fs().buffer_save_file(folder + "/rec.dat", points(Hdr::Station, kStations, 50.0, 500400.0)->binary_geometry_buffer(),
-                          true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/shot.dat"),
+                                        points(Hdr::Shot, shots, 25.0, 500000.0)->binary_geometry_buffer(), true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/rec.dat"),
+                                        points(Hdr::Station, kStations, 50.0, 500400.0)->binary_geometry_buffer(),
+                                        true));
     auto picks = std::make_shared<Buffer>(static_cast<uint64_t>(n * 12));
     for (int64_t g = 0; g < n; ++g) {
         const int32_t shot = static_cast<int32_t>(g / kStations + 1);
@@ -108,7 +110,7 @@ bool buildMerge()
         std::memcpy(picks->data() + g * 12 + 8, &pick, 4);
     }
     picks->m_position = static_cast<uint64_t>(n * 12);
-    VELMORA_SETUP(fs().buffer_save_file(folder + "/pick.dat", picks, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/pick.dat"), picks, true));
     BinaryImportJob job;
     auto o = std::make_shared<DataStore>();
     o->value_set("fsbin", folder);
@@ -247,7 +249,7 @@ int main(int argc, char** argv)
     setenv("HOME", scratch().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch() + "/.config").c_str(), 1);
     QCoreApplication app(argc, argv);
-    VELMORA_SETUP(fs().dir_create(root()));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root())));
     VELMORA_SETUP(VelmoraAppData::instance().pathList_set({root()}));
     interleaveRepetitions(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";

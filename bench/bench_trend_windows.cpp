@@ -204,7 +204,7 @@ bool makeMerges()
         auto d = std::make_shared<DataStore>();
         d->value_set("TraceCount", std::to_string(1000000 + m));
         d->value_set("ShotCount", std::to_string(1000 + m));
-        VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", d));
+        VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d));
         MoveoutTrendData t;
         for (int k = 0; k < 10; ++k) {
             auto l = t.add(1000.0 * k, 0.0, 1.0, false);
@@ -212,7 +212,7 @@ bool makeMerges()
         }
         auto buffer = std::make_shared<Buffer>(1000);
         t.serialize(buffer);
-        if (!fs.buffer_save_file(folder + "/MoveoutTrend", buffer, true)) return false;
+        if (!fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/MoveoutTrend"), buffer, true)) return false;
     }
     return true;
 }
@@ -241,7 +241,8 @@ void BM_ReadTrendFiles(benchmark::State& state)
     for (auto _ : state) {
         for (int m = 0; m < kMerges; ++m) {
             bool ok = false;
-            auto b = fs.buffer_read_file(root() + "/Merges/M" + std::to_string(m) + "/MoveoutTrend", &ok);
+            const RootPath trend = VelmoraAppData::root_path_of(root()).child("Merges", "M" + std::to_string(m));
+            auto b = fs.buffer_read_file(trend.child("MoveoutTrend"), &ok);
             benchmark::DoNotOptimize(b.get());
         }
     }

@@ -27,6 +27,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/vns_profile_base.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -136,7 +137,7 @@ struct SparseFolder {
         auto source = makeModel(200, 200, 20);
         auto buffer = std::make_shared<Buffer>(1000000);
         source->threeD_Get(Hdr::Slowness)->serialize(buffer);
-        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(file, buffer, true));
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(file), buffer, true));
         model = makeModel(200, 200, 20);
         model->m_folder = folder;
         model->m_folderExists = true;

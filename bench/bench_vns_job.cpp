@@ -259,7 +259,8 @@ FileCase& fileCase()
     for (const char* name : {Hdr::Slowness, Hdr::Weight, Hdr::Error, Hdr::Count})
         c.model->threeD_Get(name)->fill(0.5f);
     c.home = root() + "/Brellin";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(c.home + "/RefractionProjects/P/TomoVNS/In"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(
+        VelmoraAppData::root_path_of(c.home + "/RefractionProjects/P/TomoVNS/In")));
     c.bytes = 110 + 12 + 4 * kFileDepth + 5 * (20 + 4 * int64_t(kGrid) * kGrid * kFileDepth);
     return c;
 }

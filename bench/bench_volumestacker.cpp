@@ -14,6 +14,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
@@ -119,9 +120,10 @@ bool makeMerge()
     { Program_Merge("M", root(), points("Shot", 3), points("Station", 3)); }
     const std::string model = root() + "/Merges/M/DelayTime/D";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(model));
-    VELMORA_SETUP(fs.dir_create(root() + "/out"));
-    VELMORA_SETUP(fs.dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(model)));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root() + "/out")));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile),
+                                    std::make_shared<DataStore>()));
     VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(points("Shot", kBins + 4), true));
     VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(points("Station", kBins + 4), true));
     return true;

@@ -18,6 +18,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
 #include "data/WellLog/welllogparser.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <benchmark/benchmark.h>
@@ -66,7 +67,7 @@ struct Files {
             for (int32_t c = 1; c < kCurves; ++c) row += format_c(" %9.4f", 100.0 + c + (r % 997) * 0.01);
             lines.push_back(std::move(row));
         }
-        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(las, lines));
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(las), lines));
         lines.clear();
         for (int32_t i = 0; i < kF1Lines; ++i) {
             // Blocks of 50 lines: an empty line, the coordinates, 48 samples.
@@ -74,7 +75,7 @@ struct Files {
             else if (i % 50 == 1) lines.push_back(format_c("%d.5,%d.25", 1000 + i, 2000 + i));
             else lines.push_back(format_c("%d.5,%d.125", i % 50, (i % 50) * 2));
         }
-        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(f1, lines));
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(f1), lines));
     }
 };
 
@@ -88,7 +89,7 @@ void lineRead(benchmark::State& state, const std::string& path)
 {
     for (auto _ : state) {
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(path, lines, true);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, true);
         benchmark::DoNotOptimize(lines.data());
     }
 }

@@ -169,7 +169,10 @@ inline void quietStdoutFd(bool on)
 }
 
 // The size of a file in bytes; 0 when it is missing.
-inline int64_t benchFileBytes(const std::string& path) { return VelmoraFileSystem::instance().file_size(path); }
+inline int64_t benchFileBytes(const std::string& path)
+{
+    return VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path));
+}
 
 // Standard output written into memory and thrown away while it lives (the
 // lines are still formatted, as they are in a run that prints them).

@@ -9,6 +9,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -53,5 +54,6 @@ TEST(AANSJobProgram, MeasuresAHalfSpaceAndFailsWithoutItsModel)
     EXPECT_NE(missing.exitCode, 0) << missing.output;
     EXPECT_EQ(missing.result, "Failed");
     EXPECT_NE(missing.output.find("AANS_Job_Base::prep no AANS model \"missing\""), std::string::npos);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(survey.modelFolder(home.root(), "result")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(survey.modelFolder(home.root(), "result"))));
 }

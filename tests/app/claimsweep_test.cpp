@@ -14,6 +14,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -37,10 +38,11 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 // `target` (a name in `folder`), known by the identity of what is there now.
 void heldRecord(const std::string& folder, const std::string& target)
 {
-    const std::string identity = fs().entry_identity(folder + "/" + target);
+    const std::string identity = fs().entry_identity(VelmoraAppData::root_path_of(folder + "/" + target));
     VELMORA_SETUP(!identity.empty());
-    VELMORA_SETUP(fs().text_save(folder + "/." + BuildClaim::unique_key() + BuildClaim::kLockSuffix,
-                                 {"held", identity, target}));
+    VELMORA_SETUP(
+        fs().text_save(VelmoraAppData::root_path_of(folder + "/." + BuildClaim::unique_key() + BuildClaim::kLockSuffix),
+                       {"held", identity, target}));
 }
 
 }  // namespace
@@ -71,7 +73,7 @@ TEST(ClaimSweepProgram, NoRecordTakesALiveMergeOrTheDatasetItConnects)
         ProgramHome first;
         ProgramHome second;
         const std::string input = second.home() + "/input";
-        VELMORA_SETUP(fs().dir_create(input));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(input)));
         const std::string dictionary = writeDictionary(input + "/survey.dict");
         const std::string lineFile = writeSurvey(input + "/line.sgy", 10, 2, 6);
         const std::string otherFile = writeSurvey(input + "/other.sgy", 30, 2, 6);
@@ -95,21 +97,28 @@ TEST(ClaimSweepProgram, NoRecordTakesALiveMergeOrTheDatasetItConnects)
         }
         const std::string root = second.root();
         const std::string dataset = root + kDataset;
-        ASSERT_TRUE(fs().file_exists(dataset + "/information"));
+        ASSERT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(dataset + "/information")));
         switch (c.record) {
         case Record::InMerges: heldRecord(root + "/Merges", "Line"); break;
         case Record::InDatasets: heldRecord(root + "/Datasets", "Velmora_Seismic"); break;
         case Record::HeldDataset: heldRecord(root + "/Datasets/Velmora_Seismic", "segy_import_Line"); break;
-        case Record::OldFormLock: VELMORA_SETUP(fs().text_save(dataset + "/build_lock", {""})); break;
+        case Record::OldFormLock:
+            VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(dataset + "/build_lock"), {""}));
+            break;
         }
 
         const JobRun other =
             runJob(second, importRecord(root, {otherFile}, dictionary, {{"leMergeName", "Other"}}));
         EXPECT_EQ(other.result, "Success") << other.output;
-        EXPECT_TRUE(fs().file_exists(root + "/Merges/Other/DatasetConnections/id_1000.connection")) << other.output;
-        EXPECT_TRUE(fs().file_exists(root + "/Merges/Line/Description.file")) << other.output;
-        EXPECT_TRUE(fs().file_exists(root + "/Merges/Line/DatasetConnections/id_1000.connection")) << other.output;
-        EXPECT_TRUE(fs().file_exists(dataset + "/information")) << other.output;
+        EXPECT_TRUE(fs().file_exists(
+            VelmoraAppData::root_path_of(root + "/Merges/Other/DatasetConnections/id_1000.connection")))
+            << other.output;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(root + "/Merges/Line/Description.file")))
+            << other.output;
+        EXPECT_TRUE(
+            fs().file_exists(VelmoraAppData::root_path_of(root + "/Merges/Line/DatasetConnections/id_1000.connection")))
+            << other.output;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(dataset + "/information"))) << other.output;
         EXPECT_EQ(linesOf(dataset + "/segy_files.txt"), std::vector<std::string>{lineFile}) << other.output;
     }
 }
@@ -127,7 +136,7 @@ TEST(ClaimSweepProgram, AHeldRecordInAMergeFolderTakesNothingOfTheMerge)
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
     const std::string merge = home.root() + "/Merges/Line1";
     std::vector<std::string> before;
-    fs().file_list(merge + "/ShotTable", "", before);
+    fs().file_list(VelmoraAppData::root_path_of(merge + "/ShotTable"), "", before);
     ASSERT_FALSE(before.empty());
     heldRecord(merge, "ShotTable");
 
@@ -143,7 +152,8 @@ TEST(ClaimSweepProgram, AHeldRecordInAMergeFolderTakesNothingOfTheMerge)
     const JobRun run = runJob(home, record);
     EXPECT_EQ(run.result, "Success") << run.output;
     for (const std::string& file : before)
-        EXPECT_TRUE(fs().file_exists(merge + "/ShotTable/" + file)) << file << "\n" << run.output;
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(merge + "/ShotTable/" + file)))
+            << file << "\n" << run.output;
     Program_Merge opened("Line1", home.root(), false, -9999);
     ASSERT_TRUE(opened.valid());
     for (const int64_t id : tableIDs(*opened.shot_table()))
@@ -158,12 +168,14 @@ TEST(ClaimSweepProgram, AListInTheOutputFolderRemovesNothingElsewhere)
     ProgramHome home;
     const std::string out = home.home() + "/out";
     const std::string elsewhere = home.home() + "/elsewhere";
-    VELMORA_SETUP(fs().dir_create(out) && fs().dir_create(elsewhere));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(out)) &&
+                  fs().dir_create(VelmoraAppData::root_path_of(elsewhere)));
     ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(out + "/linked")));
     const std::vector<std::string> victims = {elsewhere + "/whole.partial", home.home() + "/up.partial",
                                               elsewhere + "/through.partial"};
-    for (const std::string& v : victims) VELMORA_SETUP(fs().text_save(v, {"not the generator's"}));
-    VELMORA_SETUP(fs().text_save(out + "/.forged" + PendingFiles::kClaimSuffix,
+    for (const std::string& v : victims)
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(v), {"not the generator's"}));
+    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(out + "/.forged" + PendingFiles::kClaimSuffix),
                                  {victims[0], "../up.partial", "linked/through.partial"}));
     const JobRun run = runJob(home, [&] {
         auto r = std::make_shared<DataStore>();
@@ -178,6 +190,7 @@ TEST(ClaimSweepProgram, AListInTheOutputFolderRemovesNothingElsewhere)
         return r;
     }());
     EXPECT_EQ(run.result, "Success") << run.output;
-    EXPECT_TRUE(fs().file_exists(out + "/syn/seismic_pp.sgy")) << run.output;
-    for (const std::string& v : victims) EXPECT_TRUE(fs().file_exists(v)) << v << "\n" << run.output;
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(out + "/syn/seismic_pp.sgy"))) << run.output;
+    for (const std::string& v : victims)
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(v))) << v << "\n" << run.output;
 }

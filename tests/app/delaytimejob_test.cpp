@@ -68,8 +68,8 @@ TEST(DelayTimeJobProgram, SolvesAKnownTwoLayerSurveyInMemoryAndOnDisk)
             EXPECT_NE(std::find(run.steps.begin(), run.steps.end(), step), run.steps.end()) << step;
         EXPECT_EQ(run.steps.back(), "Compute DT ");
 
-        const auto description =
-            VelmoraFileSystem::instance().dataStore_read(survey.modelFolder(home.root()) + "/Description.file");
+        const auto description = VelmoraFileSystem::instance().dataStore_read(
+            VelmoraAppData::root_path_of(survey.modelFolder(home.root()) + "/Description.file"));
         ASSERT_TRUE(description);
         EXPECT_EQ(description->value_get("ModelDirty", ""), "1");
         EXPECT_EQ(description->value_get("SolutionDirty", ""), "0");
@@ -79,8 +79,8 @@ TEST(DelayTimeJobProgram, SolvesAKnownTwoLayerSurveyInMemoryAndOnDisk)
         for (const char* table : {"/ShotTable/", "/StationTable/"})
             for (const char* column : {"DelayTime_1", "Velocity_1", "Error_1", "Count_1", "GeometryError_Azimuth",
                                        "GeometryError_Distance"})
-                EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(survey.modelFolder(home.root()) + table +
-                                                                      column + "_column.bin"))
+                EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+                    VelmoraAppData::root_path_of(survey.modelFolder(home.root()) + table + column + "_column.bin")))
                     << table << column;
 
         const DelayTimeSolution solved = survey.solution(home.root());
@@ -158,8 +158,8 @@ void expectGriddedRun(const JobRun& run, const DelayTimeSurvey& survey, const st
     for (const char* step : {"Compute grid velocities", "Compute DT "})
         EXPECT_NE(std::find(run.steps.begin(), run.steps.end(), step), run.steps.end()) << step;
     EXPECT_EQ(std::find(run.steps.begin(), run.steps.end(), "Compute azimuth ") != run.steps.end(), anisotropy);
-    const auto description =
-        VelmoraFileSystem::instance().dataStore_read(survey.modelFolder(root) + "/Description.file");
+    const auto description = VelmoraFileSystem::instance().dataStore_read(
+        VelmoraAppData::root_path_of(survey.modelFolder(root) + "/Description.file"));
     ASSERT_TRUE(description);
     EXPECT_EQ(description->value_get("Analysis_UseGrid", ""), "1");
     EXPECT_EQ(description->value_get("Analysis_Anisotropy", ""), anisotropy ? "1" : "0");
@@ -271,7 +271,7 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         if (c.freshModel) {
             Program_Merge opened(c.survey.merge, home.root(), false, -9999);
             const std::string fresh = c.survey.mergeFolder(home.root()) + "/DelayTime/fresh";
-            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(fresh));
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(fresh)));
             Model_DT created(fresh, "fresh", opened.shot_table(), opened.station_table(), opened.model_grid());
         }
         if (c.solvedFirst) {
@@ -304,7 +304,8 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         // solved; the summary names the file.
         for (const auto& name : changedFiles(before, after))
             EXPECT_EQ(name.find("Table/"), std::string::npos) << name;
-        const auto description = VelmoraFileSystem::instance().dataStore_read(model + "/Description.file");
+        const auto description =
+            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(model + "/Description.file"));
         EXPECT_NE(description->value_get("SolutionDirty", ""), "0");
         const std::string jobFiles = home.root() + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr));
         const auto names = filesIn(jobFiles);

@@ -13,6 +13,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ TEST(ExportJobsProgram, HeadersAndBinaryPicksOfAMergeAndTheirImport)
                      out),
               0)
         << out;
-    const auto bytes = fs.buffer_read_file(headers);
+    const auto bytes = fs.buffer_read_file(VelmoraAppData::root_path_of(headers));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->length(), 3600u + 240u * 12u);
     EXPECT_EQ(bytes->getByteAt(3202), 0x03);
@@ -77,7 +78,7 @@ TEST(ExportJobsProgram, HeadersAndBinaryPicksOfAMergeAndTheirImport)
                      out),
               0)
         << out;
-    EXPECT_EQ(fs.buffer_read_file(folder + "/pick.dat")->length(), 12u * 12u);
+    EXPECT_EQ(fs.buffer_read_file(VelmoraAppData::root_path_of(folder + "/pick.dat"))->length(), 12u * 12u);
     EXPECT_EQ(runJob(home, {{"ClassName", "BinaryImportJob"}, {"fsbin", folder}, {"leSize", "25"},
                             {"leMergeName", "Again"}, {"cmbVelmoraData", home.root()}},
                      out),
@@ -103,7 +104,7 @@ std::vector<ExportJob> exportJobs(ProgramHome& home, const std::string& pickName
 {
     const std::string out = home.root() + "/../out";
     const std::string dictionary = out + "/survey.dict";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(out));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(out)));
     VELMORA_SETUP(surveyDictionary()->writeFile(dictionary));
     return {
         {"Gli3DExport_Job", {{"file", out + "/picks.gli"}, {"pickName", pickName}}, out + "/picks.gli", true},
@@ -186,7 +187,10 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
          },
          "Pick_User", false, "ShotTable column list is damaged; nothing was written"},
         {"a missing station list",
-         [&](ProgramHome& home) { return built(home) && fs.dir_remove(home.root() + "/Merges/Line/StationTable"); },
+         [&](ProgramHome& home) {
+             return built(home) &&
+                    fs.dir_remove(VelmoraAppData::root_path_of(home.root() + "/Merges/Line/StationTable"));
+         },
          "Pick_User", false, "its station table has no rows (its list is missing)"},
         // A data root copied without its datasets while the original stands:
         // the merge's datasets name the original, which is no known data
@@ -194,8 +198,10 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
         {"datasets found in no data root",
          [&](ProgramHome& home) {
              const std::string original = home.root() + "/../Original";
-             return buildLineMerge(original, "Line", smallLine()) && fs.copy_recursive(original, home.root(), true) &&
-                    fs.dir_remove(home.root() + "/Datasets");
+             return buildLineMerge(original, "Line", smallLine()) &&
+                    fs.copy_recursive(VelmoraAppData::root_path_of(original), VelmoraAppData::root_path_of(home.root()),
+                                      true) &&
+                    fs.dir_remove(VelmoraAppData::root_path_of(home.root() + "/Datasets"));
          },
          "Pick_User", false, "dataset 1 (\"Line\") is missing or could not be opened; nothing was written"},
     };
@@ -226,7 +232,7 @@ TEST(ExportJobsProgram, CoordinatesUnderANegativeScalarAreImportedAsTheirQuotien
 {
     ProgramHome home;
     const std::string input = home.root() + "/../input";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(input));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(input)));
     // The file: stations 25 m apart from 123456.7, shots 50 m apart from
     // 123481.7, all at northing 5000.3, in tenths.
     const auto stationTenths = [](int32_t s) { return 1234567.0 + 250.0 * (s - 100); };
@@ -347,7 +353,7 @@ TEST(ExportJobsProgram, AnOutputAmongTheProgramsOwnFilesIsRefusedBeforeAnythingI
     const std::string connection = root + "/Merges/Line/DatasetConnections/id_1000.connection";
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(connection)));
     const std::string outside = root + "/../outside";
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(outside));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(outside)));
     ASSERT_EQ(::symlink((root + "/Merges").c_str(), (outside + "/merges").c_str()), 0);
     ASSERT_EQ(::symlink(root.c_str(), (outside + "/root").c_str()), 0);
     ASSERT_EQ(::symlink((root + "/JobFiles/made.txt").c_str(), (outside + "/dangling").c_str()), 0);

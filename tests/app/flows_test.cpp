@@ -15,6 +15,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,8 +194,8 @@ TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
             const char* why = damaged ? "StationTable column list is damaged" : "station table has no rows";
             EXPECT_NE(said.find(why), std::string::npos) << said;
         }
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(home.root() +
-                                                              "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_100"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(home.root() +
+                                                              "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_100")));
     }
 }
 
@@ -210,7 +211,7 @@ TEST(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
         testing::internal::CaptureStdout();
         Program_Merge merge("Line1", home.root(), false, -9999);
         const std::string folder = merge.path_DelayTime() + "/dt";
-        const bool made = VelmoraFileSystem::instance().dir_create(folder);
+        const bool made = VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder));
         Model_DT model(folder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
         const bool saved = model.save();
         testing::internal::GetCapturedStdout();
@@ -269,7 +270,8 @@ TEST(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
     }());
     ASSERT_EQ(sorted.result, "Success") << sorted.output;
     std::vector<std::string> sorts;
-    VelmoraFileSystem::instance().dir_list(home.root() + "/Merges/Line1/OffsetSorts", sorts);
+    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges/Line1/OffsetSorts"),
+                                           sorts);
     ASSERT_EQ(sorts.size(), 1u);
 
     const struct {

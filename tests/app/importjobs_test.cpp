@@ -7,6 +7,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ TEST(ImportJobsProgram, ThreeSegyFilesBecomeOneDatasetAndOneAnnouncedMerge)
     ProgramHome home;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string input = home.root() + "/../input";
-    VELMORA_SETUP(fs.dir_create(input));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(input)));
     std::vector<std::string> files;
     for (int i = 0; i < 3; ++i) files.push_back(writeSurvey(input + "/f" + std::to_string(i) + ".sgy", 10 + 2 * i, 2, 6));
     home.record_save(importRecord(home.root(), files, writeDictionary(input + "/survey.dict")));
@@ -43,7 +44,7 @@ TEST(ImportJobsProgram, ThreeSegyFilesBecomeOneDatasetAndOneAnnouncedMerge)
     EXPECT_NE(out.find("SegyImportHDF5::run() launching... BuildMethod 0 BuildMergeInThread 1"), std::string::npos)
         << out;
     EXPECT_EQ(linesOf(home.root() + "/Datasets/Velmora_Seismic/segy_import_Line/segy_files.txt"), files);
-    EXPECT_TRUE(fs.dir_exists(home.root() + "/Merges/Line"));
+    EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/Line")));
     const auto announced = log.from(
         [&](DataStore& m) {
             return m.value_get("PID", "") == pid && eventOf(m) == "Event_MergeCreated" &&
@@ -69,7 +70,7 @@ TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMess
         SCOPED_TRACE(c.name);
         ProgramHome home;
         const std::string input = home.root() + "/../input";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(input));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(input)));
         const std::string missing = input + "/missing.sgy";
         std::vector<std::string> files{missing};
         if (c.withGoodFile) files.push_back(writeSurvey(input + "/good.sgy", 10, 2, 6));
@@ -97,9 +98,9 @@ TEST(ImportJobsProgram, AnImportThroughLinksOutOfTheDataRootWritesNothingThere)
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string input = home.root() + "/../input";
         const std::string outside = home.root() + "/../outside";
-        VELMORA_SETUP(fs.dir_create(input));
-        VELMORA_SETUP(fs.dir_create(outside));
-        if (linked != "Datasets") VELMORA_SETUP(fs.dir_create(home.root() + "/Datasets"));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(input)));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(outside)));
+        if (linked != "Datasets") VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(home.root() + "/Datasets")));
         const std::string link = home.root() + "/" + linked;
         ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(link)));
         const std::vector<std::string> files{writeSurvey(input + "/f.sgy", 10, 2, 6)};
@@ -137,7 +138,7 @@ TEST(ImportJobsProgram, AMergeHoldsTheTracesOfTheFileOrIsNotMade)
         ProgramHome home;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string input = home.root() + "/../input";
-        VELMORA_SETUP(fs.dir_create(input));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(input)));
         const std::string file = writeSurvey(input + "/f.sgy", 10, 2, 6);
         if (c.zeroCount) {
             QFile f(QString::fromStdString(file));
@@ -154,9 +155,10 @@ TEST(ImportJobsProgram, AMergeHoldsTheTracesOfTheFileOrIsNotMade)
         } else {
             EXPECT_TRUE(run.comments.empty()) << run.output;
         }
-        EXPECT_EQ(fs.dir_exists(home.root() + "/Merges/Line"), !c.comment);
+        EXPECT_EQ(fs.dir_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/Line")), !c.comment);
         if (c.comment) continue;
-        const auto info = fs.dataStore_read(home.root() + "/Datasets/Velmora_Seismic/segy_import_Line/information");
+        const auto info = fs.dataStore_read(
+            VelmoraAppData::root_path_of(home.root() + "/Datasets/Velmora_Seismic/segy_import_Line/information"));
         ASSERT_TRUE(info);
         EXPECT_EQ(info->value_get_int64("TraceCount", 0), 12);
     }

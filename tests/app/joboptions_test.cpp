@@ -157,7 +157,7 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
     };
     const auto segyImport = [](ProgramHome& home) {
         const std::string input = home.root() + "/../input";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(input));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(input)));
         const std::vector<std::string> files{writeSurvey(input + "/f.sgy", 10, 2, 6)};
         return importRecord(home.root(), files, writeDictionary(input + "/survey.dict"));
     };
@@ -180,7 +180,7 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         record->value_set(JobInfo::ClassName, "SyntheticExport_2D");
         // The survey is written beside the data root, not among its files.
         const std::string out = home.root() + "/../synthetic";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(out));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(out)));
         record->value_set("fs", out);
         record->value_set("leName", "Synth");
         record->value_set("leLineLength", "4");
@@ -268,7 +268,7 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
     // A file that a fitting path names, outside the data root.
     QTemporaryDir outside;
     const std::string existing = outside.path().toStdString() + "/fitting.txt";
-    VELMORA_SETUP(fs.text_save(existing, std::vector<std::string>{"x"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(existing), std::vector<std::string>{"x"}));
 
     // Gives every required option of `level` but `hostile` a value that fits.
     const auto fit = [&](DataStore& holder, const JobOptions& level, const JobOption& hostile) {
@@ -312,7 +312,8 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
             holder->stringList_set(option.key, {});
         else if (!value.absent)
             holder->value_set(option.key, value.text);
-        for (const char* folder : {"JobFiles", "JobDetails"}) fs.dir_remove(root + "/" + folder);
+        for (const char* folder : {"JobFiles", "JobDetails"})
+            fs.dir_remove(VelmoraAppData::root_path_of(root + "/" + folder));
         VELMORA_SETUP(app.executionData_Save(record));
         const auto before = folderChecksums(root);
         ErrorReporter::instance().resetCount();

@@ -14,6 +14,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QFileInfo>
 #include <QFile>
@@ -187,7 +188,8 @@ TEST(JobResultsProgram, AJobNamingAMissingOrLinkedOutMergeWritesNoMergeFolder)
     const SyntheticLine line = SyntheticLine::of(12, 3, 4);
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
     const std::string outside = home.root() + "/../Outside";
-    ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(home.root() + "/Merges/Line1", outside, true));
+    ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(
+        VelmoraAppData::root_path_of(home.root() + "/Merges/Line1"), VelmoraAppData::root_path_of(outside), true));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(home.root() + "/Merges/Evil")));
     const auto before = folderChecksums(outside);
     for (const char* merge : {"Ghost", "Evil"}) {

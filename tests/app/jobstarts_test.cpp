@@ -72,10 +72,10 @@ TEST(JobStartsProgram, AJobStoppedAsItStartsEndsWithOneRecordedResultWhoeverWrit
 
         const std::string jobFiles = VelmoraAppData::instance().jobFiles_path_get();
         std::vector<std::string> names;
-        VelmoraFileSystem::instance().file_list(jobFiles, ".txt", names);
+        VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(jobFiles), ".txt", names);
         ASSERT_EQ(names.size(), 1u) << output;
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(jobFiles + "/" + names[0], lines, false);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(jobFiles + "/" + names[0]), lines, false);
         std::string result;
         std::vector<std::string> comments;
         ASSERT_TRUE(job_summary_outcome(lines, result, comments)) << names[0] << "\n" << output;
@@ -84,7 +84,8 @@ TEST(JobStartsProgram, AJobStoppedAsItStartsEndsWithOneRecordedResultWhoeverWrit
             ASSERT_EQ(comments.size(), 1u);
             EXPECT_NE(comments[0].find("ended before it started the job"), std::string::npos) << comments[0];
         }
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(home.root() + "/" + name)) << "the record is gone";
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(home.root() + "/" + name)))
+            << "the record is gone";
         std::cout << "Job stopped as it started: " << (told ? "told by its starter" : "told by itself") << ", "
                   << result << std::endl;
     }

@@ -43,6 +43,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
+#include "data/Shared/velmora.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -374,7 +375,8 @@ std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRo
                 const bool holds = record->value_exists(option.key);
                 const std::string held = holds ? record->value_get(option.key, "") : std::string();
                 if (option.kind == JobOption::Kind::Path &&
-                    (!holds || (option.mustExist && !VelmoraFileSystem::instance().file_exists(held))))
+                    (!holds || (option.mustExist &&
+                                !VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(held)))))
                     record->value_set(option.key, made.picks);
                 if (option.kind == JobOption::Kind::List && !record->stringList_exists(option.key))
                     record->stringList_set(option.key, {made.picks});
@@ -484,10 +486,10 @@ void storeCountSet(const std::string& dataset, int64_t rows)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string path = dataset + "/DiskTable/store";
-    auto store = fs.dataStore_read(path);
+    auto store = fs.dataStore_read(VelmoraAppData::root_path_of(path));
     VELMORA_SETUP(store != nullptr);
     store->value_set_int64("m_totalRows", rows);
-    VELMORA_SETUP(fs.dataStore_save(path, store));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(path), store));
 }
 
 // The folder moved to `outside` and a link to it put in its place.
@@ -499,8 +501,8 @@ void linkedOut(const std::string& folder, const std::string& outside)
 
 void fileRemove(const std::string& path)
 {
-    VelmoraFileSystem::instance().file_remove(path);
-    VELMORA_SETUP(!VelmoraFileSystem::instance().file_exists(path));
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(path));
+    VELMORA_SETUP(!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path)));
 }
 
 // The template data root of the SQLite cases: the same line, merge, sorts
@@ -531,7 +533,9 @@ bool sqliteCase(Case kase)
 void sqliteRootUse(const std::string& root)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_remove(root) && fs.copy_recursive(sqliteTemplateRoot, root, true));
+    VELMORA_SETUP(
+        fs.dir_remove(VelmoraAppData::root_path_of(root)) &&
+        fs.copy_recursive(VelmoraAppData::root_path_of(sqliteTemplateRoot), VelmoraAppData::root_path_of(root), true));
 }
 
 // Damages the part of the merge in `root` that the case names (a folder
@@ -546,7 +550,7 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     // The trace count of the template line.
     int64_t traces = 0;
     if (traceTableCase(kase)) {
-        auto store = fs.dataStore_read(dataset + "/DiskTable/store");
+        auto store = fs.dataStore_read(VelmoraAppData::root_path_of(dataset + "/DiskTable/store"));
         VELMORA_SETUP(store != nullptr);
         traces = store->value_get_int64("m_totalRows", 0);
         VELMORA_SETUP(traces > 2);
@@ -563,14 +567,16 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::RowCountZeroed: return fileZeroed(merge + "/StationTable/fulltable.bin");
     case Case::ColumnMissing: return fileRemove(merge + "/ShotTable/Elevation_column.bin");
     case Case::DatasetRemoved:
-        VELMORA_SETUP(fs.dir_remove(dataset) && !fs.dir_exists(dataset));
+        VELMORA_SETUP(fs.dir_remove(VelmoraAppData::root_path_of(dataset)) &&
+                      !fs.dir_exists(VelmoraAppData::root_path_of(dataset)));
         return;
     case Case::DatasetLinkedOut: return linkedOut(dataset, outside);
     case Case::TraceTableLinkedOut: return linkedOut(dataset + "/DiskTable", outside);
     case Case::StationTableLinkedOut: return linkedOut(merge + "/StationTable", outside);
     case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot));
     case Case::MergeFolderEmpty:
-        VELMORA_SETUP(fs.dir_remove(merge) && fs.dir_create(merge));
+        VELMORA_SETUP(fs.dir_remove(VelmoraAppData::root_path_of(merge)) &&
+                      fs.dir_create(VelmoraAppData::root_path_of(merge)));
         return;
     case Case::ModelGridCut: return fileCut(model + "/ModelGrid");
     case Case::ModelColumnCut: return fileCut(model + "/StationTable/Elevation_column.bin");
@@ -602,10 +608,12 @@ void prepare(SweepRun& r, const std::string& templateRoot, const Made& binaryMad
     const std::string root = r.home->root();
     const std::string out = r.home->home() + "/out";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (r.row->kase != Case::ClassOnly) VELMORA_SETUP(fs.copy_recursive(templateRoot, root, true));
+    if (r.row->kase != Case::ClassOnly)
+        VELMORA_SETUP(
+            fs.copy_recursive(VelmoraAppData::root_path_of(templateRoot), VelmoraAppData::root_path_of(root), true));
     damage(r.row->kase, root, r.home->home() + "/outside");
     if (r.row->kind != Kind::NothingToDo) {
-        VELMORA_SETUP(fs.dir_create(out));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(out)));
         VELMORA_SETUP(surveyDictionary()->writeFile(out + "/survey.dict"));
         // The input of an import is its "File".
         if (r.className.find("Import") != std::string::npos)
@@ -622,7 +630,7 @@ void prepare(SweepRun& r, const std::string& templateRoot, const Made& binaryMad
         // settings.
         if (asOther) {
             chmodTree(r.home->home(), "a+rX");
-            VELMORA_SETUP(fs.dir_create(r.home->home() + "/.config"));
+            VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(r.home->home() + "/.config")));
             chmodTree(r.home->home() + "/.config", "a+rwX");
         }
         chmodTree(root, "a-w");
@@ -834,7 +842,7 @@ void templateMake(const std::string& templateRoot, bool sqlite, Made& made)
         testing::internal::CaptureStdout();
         Program_Merge merge(kMerge, built.root(), false, -9999);
         const std::string folder = merge.path_DelayTime() + "/" + kMade;
-        const bool folderMade = fs.dir_create(folder);
+        const bool folderMade = fs.dir_create(VelmoraAppData::root_path_of(folder));
         Model_DT model(folder, kMade, merge.shot_table(), merge.station_table(), merge.model_grid());
         DelayTimeSurvey windows;
         windows.minOffset = 0.0;
@@ -859,7 +867,7 @@ void templateMake(const std::string& templateRoot, bool sqlite, Made& made)
         ASSERT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
     }
     std::vector<std::string> names;
-    fs.dir_list(built.root() + "/Merges/" + kMerge + "/OffsetSorts", names);
+    fs.dir_list(VelmoraAppData::root_path_of(built.root() + "/Merges/" + kMerge + "/OffsetSorts"), names);
     ASSERT_EQ(names.size(), 1u);
     made.offsetSort = names.front();
     names.clear();
@@ -868,14 +876,16 @@ void templateMake(const std::string& templateRoot, bool sqlite, Made& made)
             if (table.rfind("DXDY_", 0) == 0 && table != "DXDY_INFO" && table != "DXDY_MAPS")
                 names.push_back(table.substr(5));
     } else {
-        fs.dir_list(built.root() + "/Datasets/" + kMerge + "/DX_DY_Sorts", names);
+        fs.dir_list(VelmoraAppData::root_path_of(built.root() + "/Datasets/" + kMerge + "/DX_DY_Sorts"), names);
     }
     ASSERT_EQ(names.size(), 1u);
     made.dxdySort = names.front();
     // The runs' own job files are the only ones of a copy.
     for (const char* folder : {"JobFiles", "JobDetails", "ErrorFiles"})
-        ASSERT_TRUE(!fs.dir_exists(built.root() + "/" + folder) || fs.dir_remove(built.root() + "/" + folder));
-    ASSERT_TRUE(fs.copy_recursive(built.root(), templateRoot, true));
+        ASSERT_TRUE(!fs.dir_exists(VelmoraAppData::root_path_of(built.root() + "/" + folder)) ||
+                    fs.dir_remove(VelmoraAppData::root_path_of(built.root() + "/" + folder)));
+    ASSERT_TRUE(fs.copy_recursive(VelmoraAppData::root_path_of(built.root()),
+                                  VelmoraAppData::root_path_of(templateRoot), true));
 }
 
 }  // namespace
@@ -915,8 +925,11 @@ TEST_P(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamage
     // ("survey.dict", "picks.xyp", "sqlite_picks.xyp"), for runs by hand.
     const std::string keep = qEnvironmentVariable("VELMORA_SWEEP_TEMPLATE").toStdString();
     if (!keep.empty()) {
-        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(templateRoot, keep + "/VelmoraData", true));
-        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(sqliteTemplateRoot, keep + "/SqliteData", true));
+        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(
+            VelmoraAppData::root_path_of(templateRoot), VelmoraAppData::root_path_of(keep + "/VelmoraData"), true));
+        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(VelmoraAppData::root_path_of(sqliteTemplateRoot),
+                                                                 VelmoraAppData::root_path_of(keep + "/SqliteData"),
+                                                                 true));
         ASSERT_TRUE(surveyDictionary()->writeFile(keep + "/survey.dict"));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(made.picks), QString::fromStdString(keep + "/picks.xyp")));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(sqliteMade.picks),

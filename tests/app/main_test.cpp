@@ -44,8 +44,8 @@ std::string month() { return VelmoraAppData::month_folder_name(std::time(nullptr
 void mergeStandIn(const std::string& root, const std::string& merge)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(root + "/Merges/" + merge));
-    VELMORA_SETUP(fs.text_save(root + "/Merges/" + merge + "/Description.file", {merge}));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/Merges/" + merge)));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/Merges/" + merge + "/Description.file"), {merge}));
 }
 
 }  // namespace
@@ -224,7 +224,8 @@ TEST(Program, VelocityAnalysisToolOpensItsProject)
     ASSERT_NE(at, std::string::npos) << output;
     const std::string line = output.substr(at, output.find('\n', at) - at);
     EXPECT_EQ(line.substr(line.rfind(" | ") + 3), "SVCW_VelocityPickerWidget_TopLevel") << line;
-    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(home.root() + "/VelocityProjects/P/VelocityPickVersions"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(home.root() + "/VelocityProjects/P/VelocityPickVersions")));
     qunsetenv("VELMORA_TOOL_CHECK");
 }
 
@@ -268,10 +269,10 @@ TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)
     ASSERT_TRUE(process.waitForStarted(10000));
     // A loaded machine may take a while to start it; once up, it stays up.
     const std::string colourScale = home.root() + "/ColorScales/Default_Grey.csv";
-    waitUntil([&] { return VelmoraFileSystem::instance().file_exists(colourScale) ||
+    waitUntil([&] { return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(colourScale)) ||
                            process.state() == QProcess::NotRunning; },
               60000);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(colourScale))
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(colourScale)))
         << "the window process installs the built-in colour scales";
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAll().toStdString();
     process.kill();
@@ -358,7 +359,8 @@ TEST(ReadmeRunCommand, RunsTheNoOpJob)
 TEST(ReadmeRunCommand, TheHandWrittenRecordRunsTheNoOpJobInAFreshHome)
 {
     std::vector<std::string> readme;
-    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(std::string(VELMORA_SOURCE_DIR) + "/README.md", readme, true));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(
+        VelmoraAppData::root_path_of(std::string(VELMORA_SOURCE_DIR) + "/README.md"), readme, true));
     std::string script;
     bool inBlock = false;
     for (const std::string& line : readme) {
@@ -369,7 +371,7 @@ TEST(ReadmeRunCommand, TheHandWrittenRecordRunsTheNoOpJobInAFreshHome)
     }
     ASSERT_NE(script.find("execution.data"), std::string::npos) << "the README's record block";
     ProgramHome home;
-    VelmoraFileSystem::instance().dir_remove(home.root());
+    VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(home.root()));
     QProcess shell;
     home.start(shell, {"-c", QString::fromStdString(script)}, false, "/bin/bash");
     ASSERT_TRUE(shell.waitForFinished(60000));
@@ -415,7 +417,7 @@ TEST(ReadmeRunCommand, StartsTheLauncher)
     ASSERT_TRUE(process.waitForStarted(10000));
     // Setting up and building take their time; the launcher then stays up.
     const std::string colourScale = home.root() + "/ColorScales/Default_Grey.csv";
-    waitUntil([&] { return VelmoraFileSystem::instance().file_exists(colourScale) ||
+    waitUntil([&] { return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(colourScale)) ||
                            process.state() == QProcess::NotRunning; },
               240000);
     EXPECT_FALSE(process.waitForFinished(3000)) << process.readAll().toStdString();
@@ -501,7 +503,8 @@ TEST(JobProcess, AnEndingSignalAtAnyMomentLeavesASummary)
             while (it.hasNext()) summaries.push_back(it.next().toStdString());
             ASSERT_EQ(summaries.size(), 1u) << output;
             std::vector<std::string> lines;
-            ASSERT_TRUE(VelmoraFileSystem::instance().text_read(summaries[0], lines, true));
+            ASSERT_TRUE(
+                VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(summaries[0]), lines, true));
             std::string result;
             std::vector<std::string> comments;
             std::string summary;

@@ -14,6 +14,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <gtest/gtest.h>
 
@@ -175,11 +176,11 @@ TEST(PickImportsProgram, ABinaryImportOfADamagedGeometryFileIsRefusedNamingTheRe
         ProgramHome home;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string input = home.home() + "/exchange";
-        VELMORA_SETUP(fs.dir_create(input));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(input)));
         auto shotBytes = geometryBuffer("Shot", shots);
         auto stationBytes = geometryBuffer("Station", stations);
-        VELMORA_SETUP(fs.buffer_save_file(input + "/shot.dat", shotBytes, true));
-        VELMORA_SETUP(fs.buffer_save_file(input + "/rec.dat", stationBytes, true));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/shot.dat"), shotBytes, true));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/rec.dat"), stationBytes, true));
         auto b = std::make_shared<Buffer>(1000);
         for (int32_t s = 1; s <= 3; ++s)
             for (int32_t r = 10; r <= 13; ++r) {
@@ -187,7 +188,7 @@ TEST(PickImportsProgram, ABinaryImportOfADamagedGeometryFileIsRefusedNamingTheRe
                 b->putInt32(r);
                 b->putFloat(10.0f + r);
             }
-        VELMORA_SETUP(fs.buffer_save_file(input + "/pick.dat", b, true));
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(input + "/pick.dat"), b, true));
         QFile file(QString::fromStdString(input + "/" + c.file));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         if (c.cut) {
@@ -203,6 +204,6 @@ TEST(PickImportsProgram, ABinaryImportOfADamagedGeometryFileIsRefusedNamingTheRe
         EXPECT_NE(r.exitCode, 0);
         const std::string said = joined(r.comments);
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        EXPECT_FALSE(fs.dir_exists(home.root() + "/Merges/Imported"));
+        EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/Imported")));
     }
 }

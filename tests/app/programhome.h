@@ -5,6 +5,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
@@ -31,7 +32,7 @@ public:
                              : QDir::tempPath() + "/XXXXXX"),
           m_root(m_home.path().toStdString() + "/VelmoraData")
     {
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_root));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_root)));
     }
     const std::string& root() const { return m_root; }
     std::string home() const { return m_home.path().toStdString(); }
@@ -44,7 +45,8 @@ public:
     }
     void record_save(const std::shared_ptr<DataStore>& record)
     {
-        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(m_root + "/execution.data", record));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+            VelmoraAppData::root_path_of(m_root).child("execution.data"), record));
     }
     // Starts `program` (the velmora executable unless another is named, such
     // as the README's run command) on the offscreen platform, or with no

@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QProcess>
 
@@ -73,5 +74,6 @@ TEST(ResidualStaticsProgram, SingleCPURunsTheStepsToSuccessAndFinishesOnce)
     // 50 iterations: 2 % a step.
     EXPECT_NE(std::find(percents.begin(), percents.end(), "2.000000"), percents.end());
     EXPECT_NE(std::find(percents.begin(), percents.end(), "98.000000"), percents.end());
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(home.root() + "/out/rs/history.txt"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(home.root() + "/out/rs/history.txt")));
 }

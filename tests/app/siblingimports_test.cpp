@@ -7,6 +7,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QProcess>
 
@@ -62,8 +63,10 @@ TEST(SiblingImportsProgram, GliFileBecomesAnAnnouncedMerge)
     const Ran ran = runJob(home, r);
     EXPECT_EQ(ran.exitCode, 0) << ran.output;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    EXPECT_TRUE(fs.file_exists(home.root() + "/Datasets/Velmora_Picks/gli3d_import_Line/information")) << ran.output;
-    EXPECT_TRUE(fs.dir_exists(home.root() + "/Merges/Line"));
+    EXPECT_TRUE(fs.file_exists(
+        VelmoraAppData::root_path_of(home.root() + "/Datasets/Velmora_Picks/gli3d_import_Line/information")))
+        << ran.output;
+    EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/Line")));
     ASSERT_EQ(ran.created.size(), 1u) << ran.output;
     EXPECT_EQ(ran.created[0]->value_get("Merge_Name", ""), "Line");
 }
@@ -84,9 +87,10 @@ TEST(SiblingImportsProgram, CardovanePicksBecomeAnAnnouncedMergeWithTheTrend)
     const Ran ran = runJob(home, r);
     EXPECT_EQ(ran.exitCode, 0) << ran.output;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    EXPECT_TRUE(fs.file_exists(home.root() + "/Datasets/Velmora_Picks/cardovane_import_North/information"))
+    EXPECT_TRUE(fs.file_exists(
+        VelmoraAppData::root_path_of(home.root() + "/Datasets/Velmora_Picks/cardovane_import_North/information")))
         << ran.output;
-    auto trend = fs.buffer_read_file(home.root() + "/Merges/FromSibling/MoveoutTrend");
+    auto trend = fs.buffer_read_file(VelmoraAppData::root_path_of(home.root() + "/Merges/FromSibling/MoveoutTrend"));
     ASSERT_TRUE(trend);
     EXPECT_EQ(trend->getInt32At(0), 5438989);
     EXPECT_EQ(trend->getInt32At(4), 1000);

@@ -11,6 +11,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -82,15 +83,15 @@ TEST(SortJobsProgram, OffsetAndDxDySortsAnnounceTheirMergeOnlyWhenItExists)
     geometryMerge(home.root(), "North");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = home.root() + "/Merges/North/OffsetSorts/MaxOff_1235__BinSize_100";
-    ASSERT_TRUE(fs.dir_create(folder));
-    ASSERT_TRUE(fs.text_save(folder + "/planted.txt", {"old"}));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(folder)));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(folder + "/planted.txt"), {"old"}));
 
     SortRun offset =
         runSort(home, {{"ClassName", "OffsetSort"}, {"Merge_Name", "North"}, {"lemaxOff", "1234.5"}}, "Event_OffsetCreated");
     EXPECT_EQ(offset.exitCode, 0) << offset.output;
     EXPECT_TRUE(offset.announced) << offset.output;
-    EXPECT_TRUE(fs.dir_exists(folder));
-    EXPECT_FALSE(fs.file_exists(folder + "/planted.txt"));
+    EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(folder)));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(folder + "/planted.txt")));
 
     // A merge without datasets leaves the DX/DY sort nothing to do.
     SortRun dxdy = runSort(home, {{"ClassName", "DxDySort"}, {"Merge_Name", "North"}}, "Event_DXDYCreated");
@@ -106,8 +107,10 @@ TEST(SortJobsProgram, OffsetAndDxDySortsAnnounceTheirMergeOnlyWhenItExists)
             runSort(home, {{"ClassName", job}, {"Merge_Name", merge}}, offsetJob ? "Event_OffsetCreated" : "Event_DXDYCreated");
         EXPECT_NE(missing.exitCode, 0) << "a job that did not do its work does not end as a success";
         EXPECT_FALSE(missing.announced);
-        EXPECT_FALSE(fs.dir_exists(home.root() + "/Merges/" + merge + "/OffsetSorts"));
-        EXPECT_FALSE(fs.file_exists(home.root() + "/Merges/" + merge + "/Description.file")) << "no merge was opened";
+        EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/" + merge + "/OffsetSorts")));
+        EXPECT_FALSE(
+            fs.file_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/" + merge + "/Description.file")))
+            << "no merge was opened";
     }
 }
 
@@ -140,10 +143,11 @@ TEST(SortJobsProgram, ASortThatCannotBeWrittenLeavesNothingAndIsNotAnnounced)
         const SortRun run = runSort(home, values, "Event_OffsetCreated", true);
         EXPECT_NE(run.exitCode, 0) << run.output;
         EXPECT_FALSE(run.announced) << run.output;
-        EXPECT_EQ(VelmoraFileSystem::instance().dir_exists(folder), c.madeBefore);
+        EXPECT_EQ(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)), c.madeBefore);
         EXPECT_EQ(folderChecksums(folder), before);
         std::vector<std::string> entries;
-        VelmoraFileSystem::instance().dir_entries(folder.substr(0, folder.rfind('/')), entries);
+        VelmoraFileSystem::instance().dir_entries(VelmoraAppData::root_path_of(folder.substr(0, folder.rfind('/'))),
+                                                  entries);
         EXPECT_EQ(entries, c.madeBefore ? std::vector<std::string>{folder.substr(folder.rfind('/') + 1)}
                                         : std::vector<std::string>{});
     }
@@ -219,7 +223,7 @@ TEST(SortJobsProgram, ASortKilledWhileItIsWrittenLeavesTheOldSortWhole)
         ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
         EXPECT_EQ(folderChecksums(folder), whole);
         std::vector<std::string> entries;
-        VelmoraFileSystem::instance().dir_entries(parent, entries);
+        VelmoraFileSystem::instance().dir_entries(VelmoraAppData::root_path_of(parent), entries);
         EXPECT_EQ(entries, std::vector<std::string>{c.sort}) << "nothing of the killed run";
     }
 }

@@ -177,7 +177,8 @@ TEST(TorchModuleProgram, TheProgramTrainsANetworkAndPicksAFlowWithIt)
     const JobRun trained = runJob(home, trainingOptions({synth.entry()}, home.root(), "N"));
     ASSERT_EQ(trained.exitCode, 0) << trained.output;
     EXPECT_EQ(trained.result, "Success") << trained.output;
-    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(home.root() + "/Torch/Unet_Segmentation_3x3/N.pt"))
+    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(home.root() + "/Torch/Unet_Segmentation_3x3/N.pt")))
         << trained.output;
 
     // A shot flow whose one item is the segmentation picker with that network.

@@ -21,6 +21,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QFile>
 
@@ -74,7 +75,7 @@ std::string lineWithSortsAndModel(ProgramHome& home)
         testing::internal::CaptureStdout();
         Program_Merge merge(kMerge, home.root(), false, -9999);
         const std::string folder = merge.path_DelayTime() + "/" + kMade;
-        const bool made = fs().dir_create(folder);
+        const bool made = fs().dir_create(VelmoraAppData::root_path_of(folder));
         Model_DT model(folder, kMade, merge.shot_table(), merge.station_table(), merge.model_grid());
         DelayTimeSurvey windows;
         windows.minOffset = 0.0;
@@ -94,7 +95,7 @@ std::string lineWithSortsAndModel(ProgramHome& home)
         EXPECT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
     }
     std::vector<std::string> sorts;
-    fs().dir_list(home.root() + "/Merges/" + kMerge + "/OffsetSorts", sorts);
+    fs().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges/" + kMerge + "/OffsetSorts"), sorts);
     return sorts.empty() ? std::string() : sorts.front();
 }
 
@@ -122,8 +123,9 @@ std::vector<std::string> filesChanged(const std::map<std::string, std::string>& 
 // The traces of the import's merge ("Line"); 0 when no merge was made.
 int64_t importedTraces(ProgramHome& home)
 {
-    if (!fs().dir_exists(home.root() + "/Merges/Line")) return 0;
-    const auto info = fs().dataStore_read(home.root() + "/Datasets/Velmora_Seismic/segy_import_Line/information");
+    if (!fs().dir_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/Line"))) return 0;
+    const auto info = fs().dataStore_read(
+        VelmoraAppData::root_path_of(home.root() + "/Datasets/Velmora_Seismic/segy_import_Line/information"));
     return info ? info->value_get_int64("TraceCount", 0) : -1;
 }
 
@@ -257,7 +259,7 @@ TEST(UnitsDoneProgram, EveryRunCountsTheUnitsItDidAndSucceedsOnlyWhenItDidThemAl
         SCOPED_TRACE(std::string(row.className) + " | " + row.input);
         ProgramHome home;
         RowRoot s{home, home.home() + "/input"};
-        VELMORA_SETUP(fs().dir_create(s.input));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(s.input)));
         const std::shared_ptr<DataStore> record = row.prepare(s);
         if (HasFatalFailure()) return;
         const auto before = folderChecksums(home.root());

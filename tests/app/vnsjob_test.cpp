@@ -11,6 +11,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(VNSJobProgram, InvertsATwoLayerSurveyAndFailsWithoutItsModel)
 
     std::vector<std::string> history;
     const std::string folder = survey.modelFolder(home.root(), "result");
-    VelmoraFileSystem::instance().text_read(folder + "/History.txt", history, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(folder + "/History.txt"), history, true);
     std::vector<double> errors;
     for (const auto& line : history)
         if (line.rfind("Iter ", 0) == 0) errors.push_back(std::stod(line.substr(line.find("Err = ") + 6)));
@@ -66,5 +67,6 @@ TEST(VNSJobProgram, InvertsATwoLayerSurveyAndFailsWithoutItsModel)
     EXPECT_NE(missing.exitCode, 0) << missing.output;
     EXPECT_EQ(missing.result, "Failed");
     EXPECT_NE(missing.output.find("TomoJob_Base::prep no VNS model \"missing\""), std::string::npos);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(survey.modelFolder(home.root(), "other")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(survey.modelFolder(home.root(), "other"))));
 }

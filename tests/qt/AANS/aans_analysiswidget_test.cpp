@@ -132,7 +132,7 @@ TEST(AANSAnalysisWidget, ModelForUpdateCopiesOnlyUnderAFreeValidName)
         } else if (!c.refusal.empty()) {
             EXPECT_EQ(target, nullptr);
             EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.refusal});
-            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(p.f.folder() + "/x"));
+            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(p.f.folder() + "/x")));
         } else {
             ASSERT_TRUE(target);
             EXPECT_NE(target, p.model);
@@ -154,12 +154,12 @@ TEST(AANSAnalysisWidget, WaterVelocityChangeSavesColumnsAndSaysSoOnce)
     Panel p;
     QSignalSpy modified(p.w.get(), &AANS_AnalysisWidget::dataModified);
     const std::string file = p.model->folder() + "/threed.data";
-    VelmoraFileSystem::instance().file_remove(file);
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(file));
     testing::internal::CaptureStdout();
     Q_EMIT p.w->m_databaseButton->waterVelModified();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(modified.count(), 1);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(file));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(file)));
     Q_EMIT p.w->m_staticsButton->modelModified();
     EXPECT_EQ(modified.count(), 2);
 }
@@ -177,7 +177,7 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
 {
     Panel p;
     LaunchRecorder launches;
-    VelmoraFileSystem::instance().file_remove(mpiFile());
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile()));
     RecordKeys opened;
     runWizard(*p.w, [&](QWizard* wizard) {
         EXPECT_EQ(wizard->windowTitle(), "Batch job: Launch model update");
@@ -227,10 +227,11 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
     for (const auto& [k, v] : expected) EXPECT_EQ(job.count(k) ? job.at(k) : "<none>", v) << k;
     EXPECT_EQ(job.count("chkForceIncrease"), 0u);
     EXPECT_TRUE(job.count("User"));
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile()));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(mpiFile())));
 
     // The accepted options are in the merge's description file.
-    auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/Description.file");
+    auto saved =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(p.f.folder() + "/Description.file"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->tree_get("TOMO_JOB")->value_get("leMinOff", ""), "200");
     EXPECT_EQ(saved->tree_get("TOMO_JOB")->value_get("PickVersion", "<none>"), "");
@@ -266,10 +267,11 @@ TEST(AANSUpdateWizard, MpiChoicesWriteOnlyTheWorkerFile)
 {
     Panel p;
     LaunchRecorder launches;
-    VelmoraFileSystem::instance().file_remove(mpiFile());
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile()));
     runWizard(*p.w, chooseMpi);
     EXPECT_TRUE(launches.none());
-    const RecordKeys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
+    const RecordKeys job =
+        keysOf(VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(mpiFile())));
     EXPECT_EQ(job.size(), 46u);
     EXPECT_EQ(job.at("TomoType"), "AANS");
     EXPECT_EQ(job.at("ProcessMPI"), "ProcessMPI_AANS");
@@ -281,7 +283,7 @@ TEST(AANSUpdateWizard, MpiChoicesWriteOnlyTheWorkerFile)
     EXPECT_EQ(job.count("User"), 0u);
 
     // Slurm: the options for "M_AANS_M1"; cancelled, the worker file stays.
-    VelmoraFileSystem::instance().file_remove(mpiFile());
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile()));
     std::string jobName;
     runWizard(*p.w, [&](QWizard* wizard) {
         radio(wizard, "Distributed via MPI - Slurm")->setChecked(true);
@@ -294,7 +296,7 @@ TEST(AANSUpdateWizard, MpiChoicesWriteOnlyTheWorkerFile)
         });
     });
     EXPECT_EQ(jobName, "M_AANS_M1");
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(mpiFile()));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(mpiFile())));
     EXPECT_TRUE(launches.none());
 }
 
@@ -337,12 +339,13 @@ TEST(AANSUpdateWizard, ControlsMapOntoTheJobKeys)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VelmoraFileSystem::instance().file_remove(mpiFile());
+        VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile()));
         runWizard(*p.w, [&](QWizard* w) {
             c.set(w);
             chooseMpi(w);
         });
-        const RecordKeys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
+        const RecordKeys job =
+            keysOf(VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(mpiFile())));
         for (const auto& [k, v] : c.keys) EXPECT_EQ(job.count(k) ? job.at(k) : "<none>", v) << k;
     }
     // What was accepted opens the next wizard; the unbound boxes open unticked.
@@ -361,9 +364,9 @@ TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
     Panel p;
     ScriptedAskScope scope;
     LaunchRecorder launches;
-    VelmoraFileSystem::instance().file_remove(mpiFile());
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile()));
     const std::string description = p.f.folder() + "/Description.file";
-    VelmoraFileSystem::instance().file_remove(description);
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(description));
     runWizard(
         *p.w, [](QWizard* w) { w->findChild<QLineEdit*>("leMinOff")->setText("999"); }, false);
     runWizard(*p.w, [](QWizard* w) {
@@ -374,8 +377,8 @@ TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
               std::vector<std::string>{"New model name / \"New model name\": \"../../x\" does not fit: it takes a name "
                                        "for a file or folder: Names may not contain / \\ : or control characters."});
     EXPECT_TRUE(launches.none());
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile()));
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(description));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(mpiFile())));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(description)));
     EXPECT_NE(p.f.m_merge->dataStore()->tree_get("TOMO_JOB")->value_get("leMinOff", ""), "999");
 }
 
@@ -434,9 +437,9 @@ TEST(AANSUpdateWizard, NumbersTheJobCannotUseAreRefusedOnTheirField)
     for (const RefusedNumber& c : cases) {
         Panel p;
         const std::string description = p.f.folder() + "/Description.file";
-        VelmoraFileSystem::instance().file_remove(description);
+        VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(description));
         expectNumberRefused([&] { p.w->menu_Analysis_Default(); }, c);
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(description));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(description)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -142,7 +143,8 @@ TEST(AANSEdits, WaterColumnStoredInTheCopy)
               [](QWidget* d) { setLabeledText(d, "Water velocity", "1600"); });
     EXPECT_EQ(list.count(), 1);
     EXPECT_EQ(modified.count(), 0);
-    auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/AANS/M1_WaterColumn/Description.file");
+    auto saved = VelmoraFileSystem::instance().dataStore_read(
+        VelmoraAppData::root_path_of(p.f.folder() + "/AANS/M1_WaterColumn/Description.file"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->value_get("WaterVelocity", ""), "1600.000000");
     EXPECT_NE(p.model->dataStore()->value_get("WaterVelocity", ""), "1600.000000");
@@ -188,7 +190,8 @@ TEST(AANSEdits, RefusedNewModelNameKeepsTheDialogOpen)
         Panel p;
         runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "1600", name, said,
                                    "M1_fixed");
-        auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/AANS/M1_fixed/Description.file");
+        auto saved = VelmoraFileSystem::instance().dataStore_read(
+            VelmoraAppData::root_path_of(p.f.folder() + "/AANS/M1_fixed/Description.file"));
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->value_get("WaterVelocity", ""), "1600.000000");
     }

@@ -101,7 +101,7 @@ TEST(AANSEndToEnd, NewModelProfileAndUpdateJob)
             listing += path.toStdString() + "\n";
             if (path.endsWith("errors.txt") || path.endsWith("terminal_output.txt")) {
                 std::vector<std::string> lines;
-                VelmoraFileSystem::instance().text_read(path.toStdString(), lines, false);
+                VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false);
                 for (const std::string& l : lines) listing += "    " + l + "\n";
             }
         }

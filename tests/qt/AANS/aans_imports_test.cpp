@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -142,7 +143,7 @@ TEST(AANSImports, AsciiVelocityIntoNewModel)
     EXPECT_EQ(modified.count(), 1);
 
     const std::string folder = p.f.folder() + "/AANS/M1_ASCII";
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(folder));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)));
     auto copy = std::make_shared<AANS_Model>(folder, p.f.m_merge->shot_table(), p.f.m_merge->station_table());
     EXPECT_NEAR(at(copy, Hdr::Slowness, 1, 1, 3), 1000.0 / 1500.0, 1e-6);
     std::vector<std::string> history = copy->history_load();

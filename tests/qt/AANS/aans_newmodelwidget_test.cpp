@@ -6,6 +6,7 @@
 #include "data/Shared/gridextents.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/qt/AANS/merge_fixture.h"
@@ -139,8 +140,8 @@ TEST(AANSNewModel, CreatesTheCleanedNameWithItsVerticalLayout)
     const std::string folder = f.folder() + "/AANS/mymodel1";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (const char* file : {"History.txt", "grids.data", "threed.data", "Description.file"})
-        EXPECT_TRUE(fs.file_exists(folder + "/" + file)) << file;
-    auto description = fs.dataStore_read(folder + "/Description.file");
+        EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(folder + "/" + file))) << file;
+    auto description = fs.dataStore_read(VelmoraAppData::root_path_of(folder + "/Description.file"));
     ASSERT_TRUE(description);
     EXPECT_EQ(description->value_get("m_nodeCountZ", ""), "57");
     EXPECT_DOUBLE_EQ(description->value_get_double("m_maximumZ", 0), 320.0);
@@ -225,8 +226,9 @@ TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)
         EXPECT_FALSE(create(*w));
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / " + c.said});
         EXPECT_EQ(g.m_merge->aans_list(), before);
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(g.m_root + "/x"));
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(g.folder() + "/AANS/" + w->modelName()) &&
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(g.m_root + "/x")));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+                         VelmoraAppData::root_path_of(g.folder() + "/AANS/" + w->modelName())) &&
                      c.name != "M1");
 
         // Shown in a dialog, the form refuses on OK already and stays as typed.

@@ -68,7 +68,7 @@ inline std::map<std::string, std::string> runWithRefusedModelName(const std::fun
     ScriptedAskScope scope;
     LaunchRecorder launches;
     const std::string mpiFile = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
-    VelmoraFileSystem::instance().file_remove(mpiFile);
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile));
     auto edit = [](QWizard* w, const std::string& key) { return w->findChild<QLineEdit*>(QString::fromStdString(key)); };
     auto mpi = [](QWizard* w) { return radio(w, "Distributed via MPI - standard approach"); };
     auto keptAndSaid = [&](QWizard* w) {
@@ -99,7 +99,7 @@ inline std::map<std::string, std::string> runWithRefusedModelName(const std::fun
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
     EXPECT_TRUE(launches.none());
-    return keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile));
+    return keysOf(VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(mpiFile)));
 }
 
 // A number field of a tomography wizard the job would read with a default
@@ -124,7 +124,7 @@ inline void expectNumberRefused(const std::function<void()>& open, const Refused
     ScriptedAskScope scope;
     LaunchRecorder launches;
     const std::string mpiFile = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
-    VelmoraFileSystem::instance().file_remove(mpiFile);
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile));
     auto edit = [&c](QWizard* w) { return w->findChild<QLineEdit*>(QString::fromLatin1(c.key)); };
     auto keptAndSaid = [&](QWizard* w) {
         ASSERT_NE(edit(w), nullptr);
@@ -157,7 +157,7 @@ inline void expectNumberRefused(const std::function<void()>& open, const Refused
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
     EXPECT_TRUE(launches.none());
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(mpiFile)));
 }
 
 // `form` shown in an option dialog: OK is refused, saying `said` alone, and

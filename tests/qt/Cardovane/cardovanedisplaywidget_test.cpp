@@ -103,19 +103,19 @@ struct PickerFixture {
 TEST(CardovaneDisplayWidget, BuildsItsPanelsAndWritesTheOptionsRecordBesideTheStreamsFolder)
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
-    fs().file_remove(root + "/CardovaneGuiOptions.bin");
-    fs().dir_remove(root + "/Streams");
+    fs().file_remove(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin"));
+    fs().dir_remove(VelmoraAppData::root_path_of(root + "/Streams"));
     PickerFixture f;
     EXPECT_EQ(f.w->objectName(), "CardovaneDisplayWidget");
     EXPECT_EQ(f.w->m_streamPath, root + "/StreamsCardovanePicker.stream");
     // Opening the window makes neither the options file nor the Streams folder.
-    EXPECT_FALSE(fs().dir_exists(root + "/Streams"));
-    EXPECT_FALSE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/Streams")));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin")));
     f.w->m_pickDisplayWidget->m_visible[1]->toggle();
     f.w->options_save_to_storage();
     f.w->m_pickDisplayWidget->m_visible[1]->toggle();
     f.w->options_save_to_storage();
-    auto record = fs().dataStore_read(root + "/CardovaneGuiOptions.bin");
+    auto record = fs().dataStore_read(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin"));
     ASSERT_TRUE(record);
     for (const char* child : {"m_pickDisplayWidget", "m_displayWidget", "m_groupWidget"})
         EXPECT_TRUE(record->tree_exists(child)) << child;
@@ -140,15 +140,15 @@ TEST(CardovaneDisplayWidget, BuildsItsPanelsAndWritesTheOptionsRecordBesideTheSt
 
     // Saved at the tick after a change, whether or not a project is open;
     // a tick with nothing changed writes nothing.
-    fs().file_remove(root + "/CardovaneGuiOptions.bin");
+    fs().file_remove(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin"));
     f.w->options_save_to_storage();
-    EXPECT_FALSE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin")));
     f.w->m_pickDisplayWidget->m_visible[2]->toggle();
     f.w->options_save_to_storage();
-    EXPECT_TRUE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
-    fs().file_remove(root + "/CardovaneGuiOptions.bin");
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin")));
+    fs().file_remove(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin"));
     f.w->options_save_to_storage();
-    EXPECT_FALSE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin")));
 }
 
 TEST(CardovaneDisplayWidget, OpeningShowsTheWarningFirstThenTheFactsMapAndFirstShot)
@@ -250,7 +250,7 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
     const std::string mpiFile = root + "/dovrik_mpi.data";
     LaunchRecorder standIn;
     PickerFixture f;
-    fs().file_remove(mpiFile);
+    fs().file_remove(VelmoraAppData::root_path_of(mpiFile));
     {
         ModalAnswers answers;
         f.w->batch_single_thread();
@@ -258,7 +258,7 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
         EXPECT_TRUE(answers.m_seen.empty());
     }
     EXPECT_TRUE(standIn.take(1, 300).empty());
-    EXPECT_FALSE(fs().file_exists(mpiFile));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(mpiFile)));
 
     f.open();
     f.w->m_threadsEdit->setText("8");
@@ -276,7 +276,7 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
             EXPECT_EQ(f.w->m_decimationEdit->text(), typed);
         }
         EXPECT_TRUE(standIn.take(1, 300).empty());
-        EXPECT_FALSE(fs().file_exists(mpiFile));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(mpiFile)));
     }
     f.w->m_decimationEdit->setText(" 3");
     // With trace-count grouping, a count that is no whole number or lies
@@ -296,7 +296,7 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
             EXPECT_EQ(f.w->m_groupWidget->m_countEdit->text(), typed);
         }
         EXPECT_TRUE(standIn.take(1, 300).empty());
-        EXPECT_FALSE(fs().file_exists(mpiFile));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(mpiFile)));
     }
     f.w->m_groupWidget->m_countEdit->setText("5");
     {
@@ -327,7 +327,7 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
     for (const auto& [typed, stored] : {std::pair{"10000", "10000"}, {"17", "17"}}) {
         f.w->m_groupWidget->m_countEdit->setText(typed);
         f.w->batch_mpi();
-        auto mpi = fs().dataStore_read(mpiFile);
+        auto mpi = fs().dataStore_read(VelmoraAppData::root_path_of(mpiFile));
         ASSERT_TRUE(mpi);
         EXPECT_EQ(mpi->value_get("ProcessMPI", ""), "ProcessMPI_FlowCardovane");
         EXPECT_FALSE(mpi->value_exists("ClassName"));

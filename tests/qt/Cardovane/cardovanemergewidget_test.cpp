@@ -205,7 +205,7 @@ TEST(CardovaneMergeWidget, MergeNamesAreCheckedAsTyped)
     w.create_merge();
     EXPECT_EQ(win.boxes(), (std::vector<std::string>{"Cannot create merge / Invalid merge name",
                                                      "Cannot create merge / Invalid geometry"}));
-    EXPECT_FALSE(fs().dir_exists(root + "/Merges/ab"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/Merges/ab")));
 }
 
 // End to end: two projects, the second with shot and receiver line shifts of
@@ -234,7 +234,7 @@ TEST(CardovaneMergeWidget, CreatesTheMergeOfTheShiftedProjectsAndAnnouncesIt)
         EXPECT_EQ(w.m_leBinSize->text(), typed);
         ASSERT_EQ(win.scope.ask->said.size(), 1u);
         EXPECT_EQ(win.scope.ask->said[0].title, "Default bin size");
-        EXPECT_FALSE(fs().dir_exists(root + "/Merges/mymerge1"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/Merges/mymerge1")));
     }
     w.m_leBinSize->setText("10");
 
@@ -249,8 +249,8 @@ TEST(CardovaneMergeWidget, CreatesTheMergeOfTheShiftedProjectsAndAnnouncesIt)
     const std::string folder = root + "/Merges/mymerge1";
     for (const char* file : {"/DatasetConnections/id_1000.connection", "/DatasetConnections/id_1001.connection",
                              "/Model", "/grid.csv"})
-        EXPECT_TRUE(fs().file_exists(folder + file)) << file;
-    auto second = fs().dataStore_read(folder + "/DatasetConnections/id_1001.connection");
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + file))) << file;
+    auto second = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/DatasetConnections/id_1001.connection"));
     EXPECT_EQ(second->value_get("DatasetMethod", ""), "DatasetMethod_Cardovane");
     EXPECT_EQ(second->value_get("LineShiftShot", ""), "1000");
     const std::string pid = std::to_string(QCoreApplication::applicationPid());

@@ -42,7 +42,8 @@ void setHome(const std::string& home)
 // The home folder as the defaults file holds it.
 std::string fs_defaults_home()
 {
-    auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+    auto saved = VelmoraFileSystem::instance().dataStore_read(
+        VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
     return saved ? saved->value_get("BrellinHome", "") : std::string();
 }
 
@@ -162,7 +163,7 @@ TEST(CardovaneMultiProjectTable, AVersionWithoutCsvOrAProjectLosingItsTrendUntic
     w.reload();
     EXPECT_TRUE(w.m_check[0]->isChecked());
     // The trend removed: the row is no longer eligible and must not stay ticked.
-    VelmoraFileSystem::instance().file_remove(p.projectFolder() + "/MoveoutTrend.data");
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(p.projectFolder() + "/MoveoutTrend.data"));
     w.reload();
     EXPECT_FALSE(w.m_check[0]->isChecked());
     EXPECT_TRUE(w.selected_projects().isEmpty());

@@ -79,8 +79,11 @@ struct Validity {
 std::string savedHome()
 {
     const std::string file = VelmoraAppData::instance().defaults_file_path();
-    if (!fs().file_exists(file)) return "(no file)";
-    return fs().dataStore_read(file)->tree_get("Cardovane")->value_get("BrellinHome", "(none)");
+    if (!fs().file_exists(VelmoraAppData::root_path_of(file))) return "(no file)";
+    return fs()
+        .dataStore_read(VelmoraAppData::root_path_of(file))
+        ->tree_get("Cardovane")
+        ->value_get("BrellinHome", "(none)");
 }
 
 }  // namespace
@@ -297,7 +300,7 @@ TEST(CardovaneProjectSelectWidget, ImportsEachVersionWithItsVolumesDepthsAndHist
                 }
             }
         std::vector<std::string> history;
-        fs().text_read(folder + "/History.txt", history, true);
+        fs().text_read(VelmoraAppData::root_path_of(folder + "/History.txt"), history, true);
         EXPECT_EQ(history, (std::vector<std::string>{"sibling run", "", "iteration 3", " ",
                                                      "=====================================", " ",
                                                      "Begin analysis using Velmora algorithm"}))
@@ -343,7 +346,7 @@ TEST(CardovaneProjectSelectWidget, RefusedImportsCreateNothingInTheMerge)
             << c.input;
     }
     std::vector<std::string> made;
-    fs().dir_list(f.merge->path_VNS(), made);
+    fs().dir_list(VelmoraAppData::root_path_of(f.merge->path_VNS()), made);
     EXPECT_TRUE(made.empty());
 
     // A model folder that went away after the listing, and no valid selection.

@@ -164,7 +164,7 @@ TEST(CardovaneTomographyWidget, RefusedStartsCreateNoTemporaryFolder)
         ASSERT_EQ(boxes.size(), 1u) << c.box;
         EXPECT_EQ(boxes[0].substr(0, c.box.size()), c.box);
         EXPECT_EQ(f.w->m_lblRun->text(), red(c.status)) << c.box;
-        EXPECT_FALSE(fs().dir_exists(f.temp())) << c.box;
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(f.temp()))) << c.box;
         EXPECT_TRUE(f.calls.empty());
     }
 }
@@ -191,36 +191,36 @@ TEST(CardovaneTomographyWidget, EachRunTakesTheNextNumberAndOnlyUnusedConversion
                                                              "separate process. \n Additional inversions may be "
                                                              "started"});
     EXPECT_FALSE(f.w->m_merge);
-    EXPECT_TRUE(fs().dir_exists(f.calls[0].mergeFolder + "/VNS/Import"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(f.calls[0].mergeFolder + "/VNS/Import")));
 
     // A cancelled wizard: both folders of that conversion are flagged and go
     // at the next tick; the started run's folders stay.
     f.run("Result");
     ASSERT_EQ(f.calls.size(), 2u);
     EXPECT_EQ(f.calls[1].mergeFolder, merges + "Dune_2");
-    EXPECT_TRUE(fs().dir_exists(datasets + "Dune_2"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(datasets + "Dune_2")));
     const std::string swept = f.sweep();
     EXPECT_NE(swept.find("VelmoraFileSystem::dead_delete_recursive " + merges + "Dune_2"), std::string::npos);
     EXPECT_NE(swept.find("VelmoraFileSystem::dead_delete_recursive " + datasets + "Dune_2"), std::string::npos);
-    EXPECT_FALSE(fs().dir_exists(merges + "Dune_2"));
-    EXPECT_FALSE(fs().dir_exists(datasets + "Dune_2"));
-    EXPECT_TRUE(fs().dir_exists(merges + "Dune_1"));
-    EXPECT_TRUE(fs().dir_exists(datasets + "Dune_1"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merges + "Dune_2")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(datasets + "Dune_2")));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(merges + "Dune_1")));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(datasets + "Dune_1")));
 
     // The cluster choice wrote a parameter file for its merge: kept.
     f.run("Result");
     ASSERT_EQ(f.calls.size(), 3u);
     EXPECT_EQ(f.calls[2].mergeFolder, merges + "Dune_2");
     f.sweep();
-    EXPECT_TRUE(fs().dir_exists(merges + "Dune_2"));
-    EXPECT_FALSE(fs().dead_path_flagged(merges + "Dune_2"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(merges + "Dune_2")));
+    EXPECT_FALSE(fs().dead_path_flagged(VelmoraAppData::root_path_of(merges + "Dune_2")));
 
     // A flag outside the two roots is not the window's to act on.
     const std::string other = f.temp() + "/Other";
-    ASSERT_TRUE(fs().dir_create(other));
-    ASSERT_TRUE(fs().dead_path_flag_write(other));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(other)));
+    ASSERT_TRUE(fs().dead_path_flag_write(VelmoraAppData::root_path_of(other)));
     f.sweep();
-    EXPECT_TRUE(fs().dir_exists(other));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(other)));
 }
 
 TEST(CardovaneTomographyWidget, AFailedModelImportFlagsItsConversion)
@@ -228,15 +228,16 @@ TEST(CardovaneTomographyWidget, AFailedModelImportFlagsItsConversion)
     TomoFixture f;
     f.load();
     // The model file goes after the selection: the import refuses it.
-    fs().file_remove(f.home() + "/RefractionProjects/Dune.west/TomoVNS/Start/Model.slowness");
+    fs().file_remove(
+        VelmoraAppData::root_path_of(f.home() + "/RefractionProjects/Dune.west/TomoVNS/Start/Model.slowness"));
     f.run("Result");
     EXPECT_TRUE(f.calls.empty());
     ASSERT_EQ(f.scope.ask->boxes().size(), 1u);
     EXPECT_EQ(f.scope.ask->boxes()[0].substr(0, 23), "Cannot start VNS import");
-    EXPECT_TRUE(fs().dead_path_flagged(f.temp() + "/Merges/Dune_1"));
-    EXPECT_TRUE(fs().dead_path_flagged(f.temp() + "/Datasets/Velmora_Picks/Dune_1"));
+    EXPECT_TRUE(fs().dead_path_flagged(VelmoraAppData::root_path_of(f.temp() + "/Merges/Dune_1")));
+    EXPECT_TRUE(fs().dead_path_flagged(VelmoraAppData::root_path_of(f.temp() + "/Datasets/Velmora_Picks/Dune_1")));
     f.sweep();
-    EXPECT_FALSE(fs().dir_exists(f.temp() + "/Merges/Dune_1"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(f.temp() + "/Merges/Dune_1")));
 }
 
 // "Test MPI options" writes the worker's record, starts nothing and says so,
@@ -249,7 +250,7 @@ TEST(CardovaneTomographyWidget, TestMpiWritesTheRecordAndTellsThatNoRunIsAvailab
         std::unique_ptr<UnwritableRootScope> root;
         if (unwritable) root = std::make_unique<UnwritableRootScope>();
         const std::string file = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
-        fs().file_remove(file);
+        fs().file_remove(VelmoraAppData::root_path_of(file));
         f.scope.ask->said.clear();
         testing::internal::CaptureStdout();
         f.w->test_mpi();
@@ -260,7 +261,7 @@ TEST(CardovaneTomographyWidget, TestMpiWritesTheRecordAndTellsThatNoRunIsAvailab
                                            std::string(unwritable ? "could not be written to " : "are in ") + file +
                                            "."});
         if (unwritable) continue;
-        auto record = fs().dataStore_read(file);
+        auto record = fs().dataStore_read(VelmoraAppData::root_path_of(file));
         ASSERT_TRUE(record);
         EXPECT_EQ(record->value_get("ProcessMPI", ""), "ProcessMPI_Test");
         EXPECT_FALSE(record->value_get("JobCreationDate", "").empty());

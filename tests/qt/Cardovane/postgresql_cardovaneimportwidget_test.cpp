@@ -69,7 +69,7 @@ TEST(CardovaneImportWidget, ListsDottedProjectsAndChecksEachRow)
     SiblingProject wide(home.path(), "Wide.x", "V1");
     writeLines(wide.traceCsvPath(), {"info,Trace,24,6,extra"});
     const std::string root = VelmoraAppData::instance().velmoraPath();
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(root + "/Merges/Dune"));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root + "/Merges/Dune")));
 
     // Picks: every dotted folder, sorted ignoring case; seismic: only those
     // with compressed traces.
@@ -123,7 +123,7 @@ TEST(CardovaneImportWidget, ListsDottedProjectsAndChecksEachRow)
                   "The data root \"" + root + "/missing\" is not a folder: choose another above");
         EXPECT_FALSE(picks.m_row_ok[static_cast<int>(r)]);
     }
-    VelmoraFileSystem::instance().dir_remove(root + "/Merges/Dune");
+    VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(root + "/Merges/Dune"));
 }
 
 TEST(CardovaneImportWidget, LaunchStartsOneJobPerTickedValidRowHalfASecondApart)

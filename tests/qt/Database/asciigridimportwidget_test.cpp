@@ -3,6 +3,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/simpletable.h"
 #include "tests/tools/setup_saves.h"
@@ -44,10 +45,12 @@ TEST(AsciiGridImportWidget, ShowsTheFileLinesAndTheCornersOfTheFittedGrid)
     auto& fs = VelmoraFileSystem::instance();
     const std::vector<std::string> corners = {"1,1,1000,2000", "11,1,1100,2000", "1,21,1000,2200",
                                               "11,21,1100,2200", "a fifth line"};
-    VELMORA_SETUP(fs.text_save(root + "/corners.csv", corners));
-    VELMORA_SETUP(fs.text_save(root + "/blanks.txt", {"1 1 -1000 2000", "11 1 -900 2000", "1 21 -1000 2200"}));
-    VELMORA_SETUP(fs.text_save(root + "/two.csv", {"1,1,1000,2000", "11,1,1100,2000"}));
-    VELMORA_SETUP(fs.text_save(root + "/three_fields.csv", {"1,1,1000", "11,1,1100,2000", "1,21,1000,2200"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/corners.csv"), corners));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/blanks.txt"),
+                               {"1 1 -1000 2000", "11 1 -900 2000", "1 21 -1000 2200"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/two.csv"), {"1,1,1000,2000", "11,1,1100,2000"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/three_fields.csv"),
+                               {"1,1,1000", "11,1,1100,2000", "1,21,1000,2200"}));
 
     AsciiGridImportWidget w;
     EXPECT_EQ(w.title(), "Import four corner ASCII grid file");

@@ -5,6 +5,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/sqlitewidgetdialog.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -47,8 +48,9 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     ask->yesNo = {true, true};  // both imports below are confirmed
     const std::string dir = merge->m_mergePath;
     auto& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.text_save(dir + "/points.csv", {"X,Y,Depth", "100,100,5", "1000,1000,9"}));
-    VELMORA_SETUP(fs.text_save(dir + "/header.csv", {"X,Y,Depth"}));
+    VELMORA_SETUP(
+        fs.text_save(VelmoraAppData::root_path_of(dir + "/points.csv"), {"X,Y,Depth", "100,100,5", "1000,1000,9"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(dir + "/header.csv"), {"X,Y,Depth"}));
 
     ASCIIImportWidget widget(merge, nullptr);
     {
@@ -78,8 +80,8 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     const double fill = v[2];
     EXPECT_NE(fill, 5.0);
     EXPECT_EQ(v, (std::vector<double>{5, 5, fill, fill, 5, fill, fill, fill}));
-    EXPECT_TRUE(fs.file_exists(dir + "/ShotTable/ImportedDepth_column.bin"));
-    EXPECT_TRUE(fs.file_exists(dir + "/StationTable/ImportedDepth_column.bin"));
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(dir + "/ShotTable/ImportedDepth_column.bin")));
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(dir + "/StationTable/ImportedDepth_column.bin")));
 
     // The grid method with a bin size that is no number or lies outside
     // 10 .. 10000: refused on its field and kept, nothing asked or written.
@@ -131,7 +133,8 @@ TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
     EXPECT_TRUE(listed().isEmpty());
 
     const std::string file = merge->m_mergePath + "/points.csv";
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file, {"X,Y,Depth,Other", "100,100,5,6"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(file),
+                                                          {"X,Y,Depth,Other", "100,100,5,6"}));
     widget.m_file->m_lePath->setText(QString::fromStdString(file));
     widget.load_file();
     widget.m_comboEasting->selectText("Y");

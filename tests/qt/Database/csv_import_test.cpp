@@ -8,6 +8,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
@@ -43,7 +44,7 @@ struct ModelFixture {
     std::string file(const std::string& name, const std::vector<std::string>& lines)
     {
         const std::string path = merge.m_root + "/" + name;
-        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
         return path;
     }
     // The stations' column as stored in the model folder, in row order.
@@ -178,7 +179,8 @@ TEST(CSV_Import2D_PointNumber_Widget, RefusedImportsChangeAndSaveNothing)
         EXPECT_EQ(f.inMemory(f.model->table_station(), "Depth"), std::vector<double>(4, 1.0));
         EXPECT_EQ(f.storedStations("Depth"), std::vector<double>(4, 1.0));
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.model->folder() + "/x_column.bin"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(f.model->folder() + "/x_column.bin")));
 }
 
 TEST(CSV_Import_Widget, ReadsTheFileWithTheChosenDelimiterAndTakesTheNearestPoint)
@@ -262,13 +264,15 @@ TEST(CSV_Import, AnImportOfAColumnOfTheMergeSurvivesReopeningBoth)
         ScriptedAskScope scope;
         bool imported = false;
         if (byPointNumber) {
-            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file, {"101,120", "103,130"}));
+            VELMORA_SETUP(
+                VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(file), {"101,120", "103,130"}));
             CSV_Import2D_PointNumber_Widget w(merge.m_merge, model, "Station");
             w.m_file->m_lePath->setText(QString::fromStdString(file));
             w.m_leColumn->setText("Elevation");
             imported = w.import();
         } else {
-            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file, {"Easting,Northing,Z", "1000,5000,120", "1030,5000,130"}));
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+                VelmoraAppData::root_path_of(file), {"Easting,Northing,Z", "1000,5000,120", "1030,5000,130"}));
             CSV_Import_Widget w(merge.m_merge, model, "Station");
             w.m_file->m_lePath->setText(QString::fromStdString(file));
             w.handle_combo();

@@ -3,6 +3,7 @@
 
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/model_columnwidget.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_table.h"
@@ -102,8 +103,8 @@ TEST(GeometryWidget_Difference, SelectorWithoutModelPlotsTheMergeColumnsAndMakes
     ASSERT_EQ(plotted.size(), 2u);
     EXPECT_EQ(values(plotted[0], "diff"), std::vector<double>(4, 0.0));
     EXPECT_EQ(values(plotted[0], "Value"), (std::vector<double>{10, 20, 30, 40}));
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("/ShotTable"));
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("/StationTable"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of("/ShotTable")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of("/StationTable")));
 }
 
 TEST(GeometryWidget_Crossplot, PlotsTheModelColumnOverTheAxisColumns)

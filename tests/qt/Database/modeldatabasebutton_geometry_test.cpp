@@ -5,6 +5,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/Database/statics_models_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -130,7 +131,8 @@ TEST(ModelDatabaseGeometry, WaterVelocity)
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "Set water velocity");
         EXPECT_EQ(scope.ask->said.size(), c.refused ? 1u : 0u) << c.typed;
-        auto stored = VelmoraFileSystem::instance().dataStore_read(f.aans->path_description());
+        auto stored =
+            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(f.aans->path_description()));
         EXPECT_EQ(stored->value_get("WaterVelocity", ""), c.stored) << c.typed;
         EXPECT_DOUBLE_EQ(f.aans->waterVelocity(), c.reading) << c.typed;
     }

@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/asciiimportwidget.h"
 #include "qt/Database/csv_import2d_pointnumber_widget.h"
 #include "qt/Database/sqlitewidget.h"
@@ -71,7 +72,10 @@ void setValues(const std::shared_ptr<Table>& t, const std::string& name, const s
     for (size_t r = 0; r < v.size(); ++r) t->putDouble(r, c, v[r]);
 }
 
-bool exists(const std::string& path) { return VelmoraFileSystem::instance().file_exists(path); }
+bool exists(const std::string& path)
+{
+    return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path));
+}
 
 // Two shots and two stations with A and B in the delay-time model "dt".
 struct TwoByTwo : StaticsMerge {
@@ -443,7 +447,7 @@ TEST(ModelDatabaseButton, PointNumberImportOfStations)
 {
     StaticsMerge f(false, 1, 4);  // PointNumbers 100..103
     const std::string file = f.merge.m_folder + "/points.csv";
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file, {"101,5.5", "102,7"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(file), {"101,5.5", "102,7"}));
     ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
     QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
     QString offered;

@@ -10,6 +10,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "tests/data/Job/Residual/residual_survey.h"
@@ -219,7 +220,8 @@ TEST(ResidualStaticsImport, TheFinalTablesOfARunReachTheModelRowsAtTheirPoints)
     std::map<std::string, Solution> solutions;
     for (const char* kind : {"shot", "station"}) {
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(folder + "/final_" + kind + ".csv", lines, false);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(folder + "/final_" + kind + ".csv"), lines,
+                                                false);
         Solution& s = solutions[kind];
         s.file = std::make_shared<Table>("Solution", lines, false, false);
         ASSERT_GT(s.file->row_count(), 5) << kind;
@@ -342,7 +344,8 @@ TEST(ResidualStaticsButton, StartsTheJobAndRemembersTheWindows)
     for (const auto& [key, value] : expected) EXPECT_EQ(r->value_get(key, "<absent>"), value) << key;
     EXPECT_FALSE(r->value_exists("ModelName"));
     EXPECT_TRUE(r->buffer_exists("Stream"));
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->path("Streams") + "/ResidualStatics.stream"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(merge->path("Streams") + "/ResidualStatics.stream")));
 
     // Opened again, with a model: the windows are remembered, the name, the
     // iterations and the input are not.
@@ -410,7 +413,7 @@ TEST(ResidualStaticsButton, OkRefusesNumbersTheJobWouldReplace)
                   std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
         EXPECT_TRUE(launches.none());
         EXPECT_TRUE(merge->dataStore()->tree_get("ResidualStaticsOptions")->value_keys().empty());
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(stream));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(stream)));
     }
 }
 

@@ -127,7 +127,7 @@ TEST(SqliteWidget, TypedStatementsRunOneAtATimeAndReachNoOtherFile)
         }
     }
     EXPECT_EQ(modified.count(), 1);
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(other));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(other)));
     const auto depths = SqliteShared::instance().extractData(file, "Wells", "SELECT Depth FROM Wells ORDER BY Name");
     ASSERT_EQ(depths->row_count(), 2u);
     EXPECT_EQ(depths->getDouble(0, 0), 30.0);
@@ -410,7 +410,7 @@ TEST(SqliteWidget, AsciiImportDatabaseImportsExportsAndHistory)
         w.m_leExecute->setText(QString::fromStdString(s));
         w.execute();
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(other));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(other)));
     EXPECT_EQ(SqliteShared::instance().tables(file).size(), 2u);
     EXPECT_EQ(listed(w.m_commandList).mid(0, 2),
               QStringList({"update numbers set easting = 7", "UPDATE Numbers SET Easting = 1; DROP TABLE Texts"}));
@@ -431,10 +431,10 @@ TEST(SqliteWidget, AsciiImportDatabaseImportsExportsAndHistory)
     w.saveCSV();
     w.saveSpace();
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(csvOut.toStdString(), lines, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(csvOut.toStdString()), lines, true);
     EXPECT_EQ(lines.size(), 2u);  // header and the InsideGrid row
     lines.clear();
-    VelmoraFileSystem::instance().text_read(txtOut.toStdString(), lines, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(txtOut.toStdString()), lines, true);
     EXPECT_EQ(lines.size(), 3u);
 
     for (const auto& [typed, used] : std::vector<std::pair<QString, QString>>{{"50", "23"}, {"abc", "3"}}) {

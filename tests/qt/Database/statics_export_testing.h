@@ -4,6 +4,7 @@
 // the desktop is asked to open, and the export's files in it.
 
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -31,8 +32,8 @@ public Q_SLOTS:
 inline std::vector<std::string> exportFile(const QString& folder, const QString& suffix, bool trim)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read((folder + "/" + QDir(folder).dirName() + suffix).toStdString(), lines,
-                                            trim);
+    VelmoraFileSystem::instance().text_read(
+        VelmoraAppData::root_path_of((folder + "/" + QDir(folder).dirName() + suffix).toStdString()), lines, trim);
     return lines;
 }
 

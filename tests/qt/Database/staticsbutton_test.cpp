@@ -54,7 +54,7 @@ std::vector<std::string> entries(const QMenu* menu, const std::string& prefix = 
 std::vector<std::string> lines(const QString& path)
 {
     std::vector<std::string> out;
-    VelmoraFileSystem::instance().text_read(path.toStdString(), out, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), out, true);
     return out;
 }
 
@@ -254,7 +254,7 @@ TEST(StaticsButton, RefusedComputationKeepsTheDialog)
         SCOPED_TRACE(c.box);
         StaticsMerge f;
         std::vector<std::string> history;
-        VelmoraFileSystem::instance().text_read(f.folder + "/History.txt", history, true);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(f.folder + "/History.txt"), history, true);
         StaticsButton b(f.merge.m_merge);
         b.setModelDT(f.model);
         ScriptedAskScope scope;
@@ -286,9 +286,10 @@ TEST(StaticsButton, RefusedComputationKeepsTheDialog)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].rfind(c.box, 0), 0u) << boxes[0];
         std::vector<std::string> after;
-        VelmoraFileSystem::instance().text_read(f.folder + "/History.txt", after, true);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(f.folder + "/History.txt"), after, true);
         EXPECT_EQ(after, history);
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.folder + "/ShotTable/Statics_KA"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(f.folder + "/ShotTable/Statics_KA")));
         EXPECT_EQ(f.model->history(), history);
     }
 }
@@ -326,7 +327,9 @@ TEST(StaticsButton, RefusedExportsOpenNothing)
         EXPECT_EQ(answers.m_seen.back().title, "Statics not exported");
         EXPECT_TRUE(answers.m_seen.back().text.startsWith(c.starts)) << answers.m_seen.back().text.toStdString();
         EXPECT_TRUE(answers.m_seen.back().text.contains(c.holds));
-        if (!c.staticsField) EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge.m_folder + "/StaticsExport"));
+        if (!c.staticsField)
+            EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
+                VelmoraAppData::root_path_of(f.merge.m_folder + "/StaticsExport")));
         EXPECT_TRUE(opened.m_urls.empty());
     }
 }

@@ -81,7 +81,8 @@ TEST(StaticsComputationWidget, KnownAnswerAtAFixedVelocity)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (const char* table : {"/ShotTable/", "/StationTable/"})
         for (const char* column : {"Statics_KA", "Time_Intermediate", "Statics_Elevation"})
-            EXPECT_TRUE(fs.file_exists(f.folder + table + column + "_column.bin")) << table << column;
+            EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(f.folder + table + column + "_column.bin")))
+                << table << column;
     // The datums went into the merge too.
     f.merge.reopen();
     EXPECT_EQ(StaticsMerge::cell(f.merge->shot_table(), "Datum_Intermediate"), 50.0);
@@ -93,7 +94,7 @@ TEST(StaticsComputationWidget, KnownAnswerAtAFixedVelocity)
     EXPECT_FALSE(options->value_exists("TieResid"));
 
     std::vector<std::string> history;
-    fs.text_read(f.folder + "/History.txt", history, true);
+    fs.text_read(VelmoraAppData::root_path_of(f.folder + "/History.txt"), history, true);
     const auto has = [&](const std::string& line) {
         return std::find(history.begin(), history.end(), line) != history.end();
     };
@@ -211,7 +212,8 @@ TEST(StaticsComputationWidget, NamesAreRequiredAndChecked)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.box});
         EXPECT_FALSE(f.model->table_shot()->column_exists("Time_Intermediate"));
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge.m_folder + "/StaticsOptions"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(f.merge.m_folder + "/StaticsOptions")));
     }
 }
 
@@ -247,7 +249,8 @@ TEST(StaticsComputationWidget, NumbersInUseAreRefusedOnTheirField)
         ASSERT_EQ(scope.ask->said.size(), 1u);
         EXPECT_EQ(scope.ask->said[0].title, c.field);
         EXPECT_FALSE(f.model->table_shot()->column_exists("Statics_KA"));
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge.m_folder + "/StaticsOptions"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(f.merge.m_folder + "/StaticsOptions")));
     }
 }
 
@@ -378,7 +381,7 @@ TEST(StaticsComputationWidget, APartialSaveSaysWhatLandedAndWhatDidNot)
         StaticsMerge f;
         std::vector<std::string> history;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.text_read(f.folder + "/History.txt", history, true);
+        fs.text_read(VelmoraAppData::root_path_of(f.folder + "/History.txt"), history, true);
         ScriptedAskScope scope;
         auto w = knownAnswerPanel(f, "KA");
         bool done = true;
@@ -396,9 +399,10 @@ TEST(StaticsComputationWidget, APartialSaveSaysWhatLandedAndWhatDidNot)
         EXPECT_EQ(boxes[0].rfind(start, 0), 0u) << boxes[0];
         EXPECT_NE(boxes[0].find("\n" + c.landed + "\n" + c.missing), std::string::npos) << boxes[0];
         EXPECT_EQ(boxes[0].find("Success"), std::string::npos);
-        EXPECT_EQ(fs.file_exists(f.folder + "/StationTable/Statics_KA_column.bin"), c.staticsStored);
+        EXPECT_EQ(fs.file_exists(VelmoraAppData::root_path_of(f.folder + "/StationTable/Statics_KA_column.bin")),
+                  c.staticsStored);
         std::vector<std::string> after;
-        fs.text_read(f.folder + "/History.txt", after, true);
+        fs.text_read(VelmoraAppData::root_path_of(f.folder + "/History.txt"), after, true);
         EXPECT_EQ(after, history);
     }
 }

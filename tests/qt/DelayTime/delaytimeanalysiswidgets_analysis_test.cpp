@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
@@ -115,10 +116,11 @@ TEST(DelayTimeAnalysisSequences, UngriddedSequenceLaunchesWithStoredOptions)
     EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "1300.000000");
     EXPECT_EQ(merge->dataStore()->value_get("WaterVelocity", ""), "1300.000000");
     // The record stays in the model's description.
-    auto saved = VelmoraFileSystem::instance().dataStore_read(model->path_description());
+    auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(model->path_description()));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->tree_get("GriddedAnalysisOptions")->value_get("chk_memory", ""), "1");
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(model->folder() + "/Branch.csv"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(model->folder() + "/Branch.csv")));
 }
 
 TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNothing)

@@ -2,6 +2,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -33,7 +34,9 @@ std::unique_ptr<DelayTimeAnalysisWidgets> panelOn(const std::shared_ptr<Program_
 
 std::shared_ptr<DataStore> storedVTI(Model_DT& model)
 {
-    return VelmoraFileSystem::instance().dataStore_read(model.path_description())->tree_get("VTI");
+    return VelmoraFileSystem::instance()
+        .dataStore_read(VelmoraAppData::root_path_of(model.path_description()))
+        ->tree_get("VTI");
 }
 
 QStringList labelTexts(QWidget* root)

@@ -3,6 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/histogram_boxwidget.h"
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
 #include "qt/DelayTime/delaytimeattmodwidget.h"
@@ -184,11 +185,12 @@ TEST(DelayTimeWidget, CloneCopiesUnderTheCleanedName)
     EXPECT_EQ(cloned.count(), 1);
     EXPECT_EQ(created.at(0).at(0).value<std::string>(), "newmodel2");
     const std::string folder = merge->path_delayTime("newmodel2");
-    auto description = VelmoraFileSystem::instance().dataStore_read(folder + "/Description.file");
+    auto description =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(folder + "/Description.file"));
     ASSERT_TRUE(description);
     EXPECT_EQ(description->value_get("Name", ""), "newmodel2");
     EXPECT_EQ(description->value_get("ModelName_DelayTime", ""), "newmodel2");
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "/Branch.csv"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + "/Branch.csv")));
     EXPECT_EQ(w->m_model->modelName(), "M1");
 
     // Cancel, an existing model and a name that cannot be a folder make nothing.
@@ -203,7 +205,7 @@ TEST(DelayTimeWidget, CloneCopiesUnderTheCleanedName)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(created.count(), 1);
     EXPECT_EQ(cloned.count(), 1);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("a")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->path_delayTime("a"))));
 }
 
 // A clone the disk does not take whole (here: no file may grow) is removed
@@ -230,7 +232,7 @@ TEST(DelayTimeWidget, CloneThatDoesNotLandIsRemovedAndTold)
                             0),
               0u)
         << told[0];
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("copy")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->path_delayTime("copy"))));
     EXPECT_EQ(created.count(), 0);
     EXPECT_EQ(cloned.count(), 0);
 }

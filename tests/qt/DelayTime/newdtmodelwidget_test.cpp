@@ -5,6 +5,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -132,7 +133,8 @@ TEST(NewDTModelWidget, CreatesTheModelWithItsWaterVelocity)
         ASSERT_EQ(refusal.ask->said.size(), 1u);
         EXPECT_EQ(refusal.ask->said[0].title, c.field);
         EXPECT_EQ(c.edit->text(), c.typed);
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("West1")));
+        EXPECT_FALSE(
+            VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->path_delayTime("West1"))));
         c.edit->setText(before);
     }
     w.m_leWaterVelocity->setText("900");
@@ -140,8 +142,8 @@ TEST(NewDTModelWidget, CreatesTheModelWithItsWaterVelocity)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(w.createNewModel());
     testing::internal::GetCapturedStdout();
-    auto description =
-        VelmoraFileSystem::instance().dataStore_read(merge->path_delayTime("West1") + "/Description.file");
+    auto description = VelmoraFileSystem::instance().dataStore_read(
+        VelmoraAppData::root_path_of(merge->path_delayTime("West1") + "/Description.file"));
     ASSERT_TRUE(description);
     EXPECT_EQ(description->value_get("WaterVelocity", ""), "900.000000");
     EXPECT_EQ(merge->m_rayPathGrid, nullptr) << "the coverage grid is released";
@@ -176,5 +178,6 @@ TEST(NewDTModelWidget, NoLiveGeometryCreatesNothing)
     EXPECT_EQ(scope.ask->of("critical"),
               (std::vector<std::string>{
                   "Cannot create new model / No live shot or station to lay the model's node grid over"}));
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("Nothing")));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->path_delayTime("Nothing"))));
 }

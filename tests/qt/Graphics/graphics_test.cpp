@@ -5,6 +5,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -33,7 +34,7 @@ namespace {
 std::vector<std::string> linesOf(const std::string& path)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path, lines, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, true);
     return lines;
 }
 
@@ -43,11 +44,12 @@ TEST(ColorScaleManager, DefaultScalesWriteTheBuiltInFiles)
 {
     ColorScaleManager& manager = ColorScaleManager::instance();
     const std::string dir = ColorScaleManager::folder();
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Default_Grey.csv", {"stale"}));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Default_Grey.csv"), {"stale"}));
     manager.defaultScales();
 
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(dir, "", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(dir), "", names);
     EXPECT_EQ(names.size(), 17u) << "the files are renamed into place, no temporary file stays";
     EXPECT_EQ(linesOf(dir + "/Default_Grey.csv"),
               (std::vector<std::string>{"Default_Grey", "1,66,66,66", "100,222,222,222"}));
@@ -85,7 +87,7 @@ TEST(ColorScaleManager, DefaultScalesWriteTheBuiltInFiles)
 TEST(ColorScaleManager, ScaleFilesAreReadWithLimits)
 {
     const std::string dir = ColorScaleManager::folder();
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Odd.csv",
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Odd.csv"),
                                             {"Odd", "1,2,3", "x,300,-5,abc", "2000,1,2,3", "", "5,6,7,8,9"}));
     const auto scale = ColorScaleManager_Scale::read(dir + "/Odd.csv");
     EXPECT_TRUE(scale.valid);
@@ -95,8 +97,10 @@ TEST(ColorScaleManager, ScaleFilesAreReadWithLimits)
     EXPECT_EQ((std::vector<int>{a.index, a.red, a.green, a.blue}), (std::vector<int>{1, 255, 0, 1}));
     EXPECT_EQ(scale.entries[1]->index, 1000);
 
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/One.csv", {"One", "1,2,3,4"}));
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Nameless.csv", {"", "1,2,3,4", "2,2,3,4"}));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/One.csv"), {"One", "1,2,3,4"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Nameless.csv"),
+                                                          {"", "1,2,3,4", "2,2,3,4"}));
     EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/One.csv").valid);
     EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/Nameless.csv").valid);
     EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/Missing.csv").valid);
@@ -112,7 +116,8 @@ TEST(ColorScaleManager, ColorArraysFollowTheirScaleFiles)
     ColorScaleManager& manager = ColorScaleManager::instance();
     // Ten control entries: the table keeps its 20-entry minimum, and entries
     // past the scale keep the default colours.
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Ramp.csv", {"Ramp", "1,0,0,0", "10,255,255,255"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Ramp.csv"),
+                                                          {"Ramp", "1,0,0,0", "10,255,255,255"}));
     manager.defaultScales();
     manager.reload();
 
@@ -148,7 +153,8 @@ TEST(ColorScaleManager, ColorArraysFollowTheirScaleFiles)
 
     // A scale whose largest index is 1 cannot make a table: it is not kept,
     // and asked for by name it is a name no scale has.
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Flat.csv", {"Flat", "1,1,2,3", "1,4,5,6"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Flat.csv"),
+                                                          {"Flat", "1,1,2,3", "1,4,5,6"}));
     manager.reload();
     const auto names = manager.scaleNames();
     EXPECT_EQ(std::find(names.begin(), names.end(), QString("Flat")), names.end());

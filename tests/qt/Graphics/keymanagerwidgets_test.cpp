@@ -96,7 +96,7 @@ protected:
 TEST_F(PickerHotKeys, FreshHomeWritesDefaultWithTheElevenBindings)
 {
     PickerHotKeyWidget panel(nullptr);
-    const auto stored = fs().dataStore_read(controlsFile());
+    const auto stored = fs().dataStore_read(VelmoraAppData::root_path_of(controlsFile()));
     ASSERT_EQ(stored->tree_keys(), List{"Default"});
     EXPECT_EQ(valuesOf(stored->tree_get("Default")), kDefaults);
 
@@ -130,7 +130,7 @@ TEST_F(PickerHotKeys, DamagedFileReadsAsEmptyAndGetsTheDefaults)
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_TRUE(reports.any("Damaged picker controls file"));
     bool ok = false;
-    const auto stored = fs().dataStore_read(controlsFile(), &ok);
+    const auto stored = fs().dataStore_read(VelmoraAppData::root_path_of(controlsFile()), &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(valuesOf(stored->tree_get("Default")), kDefaults);
     EXPECT_EQ(action(panel, 'A'), "Add picks to the right");
@@ -143,7 +143,7 @@ TEST_F(PickerHotKeys, StoredActionsMatchIgnoringCaseAndUnknownOnesShowTheEmptyEn
     version->value_set("A", "Dance a jig");
     version->value_set("K", "kill TRACE");
     version->value_set("LeftButton", "multiline, add picks, NO snap");
-    ASSERT_TRUE(fs().dataStore_save(controlsFile(), file));
+    ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(controlsFile()), file));
 
     Tarnwick::Test::Reports reports;
     PickerHotKeyWidget panel(nullptr);
@@ -153,7 +153,9 @@ TEST_F(PickerHotKeys, StoredActionsMatchIgnoringCaseAndUnknownOnesShowTheEmptyEn
     EXPECT_EQ(action(panel, 'K'), "Kill trace");
     EXPECT_EQ(panel.m_combo_leftButton->currentText(), "Multiline, add picks, no snap");
     // Showing stored values saves nothing: the unknown text stays stored.
-    EXPECT_EQ(fs().dataStore_read(controlsFile())->tree_get("Default")->value_get("A", ""), "Dance a jig");
+    EXPECT_EQ(
+        fs().dataStore_read(VelmoraAppData::root_path_of(controlsFile()))->tree_get("Default")->value_get("A", ""),
+        "Dance a jig");
 }
 
 TEST_F(PickerHotKeys, ChangeInOnePanelShowsInEveryPanelAtOnce)
@@ -167,7 +169,9 @@ TEST_F(PickerHotKeys, ChangeInOnePanelShowsInEveryPanelAtOnce)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(action(second, 'K'), "Kill trace");
     EXPECT_EQ(keyCombo(second, 'K')->currentText(), "Kill trace");
-    EXPECT_EQ(fs().dataStore_read(controlsFile())->tree_get("Default")->value_get("K", ""), "Kill trace");
+    EXPECT_EQ(
+        fs().dataStore_read(VelmoraAppData::root_path_of(controlsFile()))->tree_get("Default")->value_get("K", ""),
+        "Kill trace");
 
     choose(second.m_combo_leftButton, "Multiple line segment, kill picks");
     EXPECT_EQ(first.m_combo_leftButton->currentText(), "Multiple line segment, kill picks");
@@ -242,7 +246,8 @@ TEST_F(PickerHotKeys, PickEventIsStoredInTheMergeDescription)
 
     choose(first.m_combo_event, "Trough");
     EXPECT_EQ(merge->dataStore()->value_get("PickEvent", ""), "Trough");
-    EXPECT_EQ(fs().dataStore_read(merge->path_description())->value_get("PickEvent", ""), "Trough");
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(merge->path_description()))->value_get("PickEvent", ""),
+              "Trough");
     EXPECT_EQ(second.m_combo_event->currentText(), "Trough");
 
     // An event the panel does not offer leaves the combo as it is.
@@ -565,7 +570,8 @@ const Values kPainterKeys = {{"A", "Left mouse - add pick mode"},
 
 Values onDisk(const std::string& key)
 {
-    return valuesOf(fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())->tree_get(key));
+    return valuesOf(fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()))
+                        ->tree_get(key));
 }
 
 QByteArray defaultsBytes()

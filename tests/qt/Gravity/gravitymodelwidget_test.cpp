@@ -5,6 +5,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/pr_shapes.h"
@@ -308,7 +309,8 @@ TEST(GravityModelWidget, ImportAsciiWritesTheVolumeAndItsHistory)
     EXPECT_EQ(history[history.size() - 2], "File name: " + file.toStdString());
     EXPECT_EQ(history[history.size() - 1], "Attribute name: Density");
     std::vector<std::string> saved;
-    VelmoraFileSystem::instance().text_read(w.m_model->path + "/History.txt", saved, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(w.m_model->path + "/History.txt"), saved,
+                                            false);
     EXPECT_EQ(saved.back(), "Attribute name: Density");
 
     // A typed volume name that cannot be a file name: a message, nothing

@@ -91,9 +91,9 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j)
             lines.push_back(std::to_string(1000 + 100 * i) + " " + std::to_string(2000 + 100 * j) + " 1.5");
-    VELMORA_SETUP(fs.text_save((dir.path() + "/deep/er/Txx.dat").toStdString(), lines));
-    VELMORA_SETUP(fs.text_save((dir.path() + "/Tzz.dat").toStdString(), lines));
-    VELMORA_SETUP(fs.text_save((dir.path() + "/notes.txt").toStdString(), lines));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of((dir.path() + "/deep/er/Txx.dat").toStdString()), lines));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of((dir.path() + "/Tzz.dat").toStdString()), lines));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of((dir.path() + "/notes.txt").toStdString()), lines));
     scope.ask->answers = {{dir.path()}};
     silent([&] { w->raw_import(); });
     EXPECT_EQ(items(w->m_importedList), (QStringList{"txx", "tzz"}));
@@ -162,7 +162,8 @@ TEST(GravityProjectWidget, ViewsFollowTheProjectsSignals)
     EXPECT_EQ(w->m_viewTabs->widget(3)->findChildren<GravityBinGridWidget*>().size(), 4);
 
     QTemporaryDir dir;
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save((dir.path() + "/Txx.dat").toStdString(), {"1000 2000 1", "1100 2100 2"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+        VelmoraAppData::root_path_of((dir.path() + "/Txx.dat").toStdString()), {"1000 2000 1", "1100 2100 2"}));
     scope.ask->answers = {{dir.path()}};
     silent([&] { w->raw_import(); });
     EXPECT_EQ(items(w->m_importedList), QStringList{"txx"});
@@ -265,7 +266,8 @@ TEST(GravityProjectSelection, AsciiSelectorSignalsOnlyAfterBuilding)
 {
     const auto project = newGravityProject("Asc");
     QDir().mkpath(QString::fromStdString(project->m_path + "/Imported"));
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(project->m_path + "/Imported/txx", {"x"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+        VelmoraAppData::root_path_of(project->m_path + "/Imported/txx"), {"x"}));
     const auto bare = newGravityProject("Bare");
     QDir(QString::fromStdString(bare->m_path + "/Imported")).removeRecursively();
 

@@ -710,16 +710,17 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
     ASSERT_TRUE(IPC::isKnownDataRoot(root));
     const std::string month = VelmoraAppData::instance().jobFiles_path_get();
     const std::string summary = month + "/SegyImportHDF5_01_02_03_04.txt";
-    ASSERT_TRUE(fs.text_save(summary, {"SegyImportHDF5", "Single CPU (not MPI)", "Result = Failed"}));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(summary),
+                             {"SegyImportHDF5", "Single CPU (not MPI)", "Result = Failed"}));
     const std::string running = month + "/GeometrySort_01_02_03_05.txt";
-    ASSERT_TRUE(fs.text_save(running, {}));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(running), {}));
     const std::string outside = root + "/notes.txt";
-    ASSERT_TRUE(fs.text_save(outside, {"not a job file"}));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(outside), {"not a job file"}));
     const std::string link = month + "/Link_01_02_03_06.txt";
     QFile::remove(QString::fromStdString(link));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(link)));
     const std::string details = VelmoraAppData::instance().jobDetails_path_get() + "/SegyImportHDF5_01_02_03_04.txt";
-    ASSERT_TRUE(fs.text_save(details, {"Items:    3"}));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(details), {"Items:    3"}));
 
     const std::string refused = "SegyImportHDF5: refused 1 of 1 SEG-Y files: /data/line1.sgy (no such file)";
     const std::string cut = "SegyImportHDF5: /data/<b>2</b>.sgy ends inside a trace: 10 whole traces read, 123 bytes left over";
@@ -813,10 +814,10 @@ TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string temporary = folder + "/Line/shot.dat.partial";
     const auto leftover = [&] {
-        ASSERT_TRUE(fs.dir_create(folder + "/Line"));
-        ASSERT_TRUE(fs.text_save(temporary, {"half a file"}));
+        ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(folder + "/Line")));
+        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(temporary), {"half a file"}));
         // The claim of a run that was killed: no process holds it.
-        ASSERT_TRUE(fs.text_save(folder + "/.run1.pending", {temporary}));
+        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(folder + "/.run1.pending"), {temporary}));
     };
     struct Case {
         const char* name;
@@ -837,7 +838,7 @@ TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
         testing::internal::CaptureStdout();
         EXPECT_EQ(JobMonitorWidget::pending_sweep(record), c.swept ? 1 : 0);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(fs.file_exists(temporary), !c.swept);
+        EXPECT_EQ(fs.file_exists(VelmoraAppData::root_path_of(temporary)), !c.swept);
     }
     // The final message heard sweeps too.
     leftover();
@@ -848,7 +849,7 @@ TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
     testing::internal::CaptureStdout();
     w->ipc_jobupdate(final);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(fs.file_exists(temporary));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(temporary)));
 }
 
 // The summaries the data roots' jobs left (this month's and last month's)
@@ -864,7 +865,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
     const std::string other = otherRoot.path().toStdString();
     const std::string otherMonth =
         other + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr));
-    ASSERT_TRUE(fs.dir_create(otherMonth));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(otherMonth)));
     const QDateTime now = QDateTime::currentDateTime();
     const auto summary = [&](const std::string& folder, const std::string& name, const std::string& className,
                              const std::vector<std::string>& outcome, int secondsAgo) {
@@ -873,7 +874,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
                                           "DataStore::printContents END", " "};
         lines.insert(lines.end(), outcome.begin(), outcome.end());
         const std::string path = folder + "/" + name;
-        EXPECT_TRUE(fs.text_save(path, lines));
+        EXPECT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), lines));
         QFile file(QString::fromStdString(path));
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         EXPECT_TRUE(file.setFileTime(now.addSecs(-secondsAgo), QFileDevice::FileModificationTime));
@@ -885,7 +886,8 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
     const std::string older = summary(otherMonth, "SegyImportHDF5_01_09_00_00_1.txt", "SegyImportHDF5",
                                       {"Result = Success"}, 7200);
     summary(month, "notes.txt", "notes", {"Result = Success"}, 10);
-    ASSERT_TRUE(fs.text_save(month + "/GeometrySort_02_10_11_13.txt", {}));  // still running
+    ASSERT_TRUE(
+        fs.text_save(VelmoraAppData::root_path_of(month + "/GeometrySort_02_10_11_13.txt"), {}));  // still running
 
     auto w = monitor();
     w->history_show({root, other});

@@ -370,7 +370,7 @@ TEST_F(MPIPanels, WritesTheScriptAsShownOrSaysItCannot)
     const std::string said = testing::internal::GetCapturedStdout();
     const std::string script = path("install/mpi.sh");
     std::vector<std::string> written;
-    ASSERT_TRUE(fs().text_read(script, written, true));
+    ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(script), written, true));
     EXPECT_EQ(written.front(), "#!/bin/sh -e");
     EXPECT_EQ(written.size(), panel.script().size());
     EXPECT_EQ(said, " OpenMPIWidget::prep_mpi() \n OpenMPIWidget::prep_mpi() 2\n OpenMPIWidget::prep_mpi() 3\n"
@@ -415,7 +415,8 @@ TEST_F(MPIPanels, WritesTheScriptAsShownOrSaysItCannot)
 
     // The options reached the defaults file.
     const std::shared_ptr<DataStore> saved =
-        fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())->tree_get("OpenMPIWidget");
+        fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()))
+            ->tree_get("OpenMPIWidget");
     EXPECT_EQ(saved->value_get("m_fs_velmora_path", ""), path("install"));
     EXPECT_EQ(saved->value_get("mpi_path", ""), path("mpi"));
 }

@@ -57,7 +57,7 @@ std::string root() { return VelmoraAppData::instance().velmoraPath(); }
 std::vector<std::string> readLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    fs().text_read(path, lines, true);
+    fs().text_read(VelmoraAppData::root_path_of(path), lines, true);
     return lines;
 }
 
@@ -500,7 +500,8 @@ TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
               std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &"});
 
     const std::shared_ptr<DataStore> saved =
-        fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())->tree_get("slurm");
+        fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()))
+            ->tree_get("slurm");
     EXPECT_EQ(saved->value_get("m_le_node_count", ""), "3");
     EXPECT_EQ(saved->value_get("m_le_sbatch_acct", ""), "geo");
     EXPECT_EQ(saved->value_get("m_le_job_name", ""), "myjob");
@@ -547,7 +548,8 @@ TEST_F(SlurmWindow, PrepareSavesTheJobItWasGiven)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(jobSource())));
 
     EXPECT_TRUE(window.prep_slurm());
-    EXPECT_EQ(fs().dataStore_read(jobSource())->value_get("ProcessMPI", ""), "ProcessMPI_Test");
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(jobSource()))->value_get("ProcessMPI", ""),
+              "ProcessMPI_Test");
     EXPECT_EQ(bytes(window.m_parameterFile), bytes(jobSource()));
 
     scope.ask->said.clear();
@@ -698,7 +700,8 @@ TEST_F(SlurmWindow, CountsAreRefusedOnTheirField)
     WidgetDialog dialog(nullptr, QStringLiteral("Slurm options"), window);
     // The node count as the defaults file holds it.
     const auto stored = [] {
-        const auto read = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+        const auto read =
+            fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
         return read ? read->tree_get("slurm")->value_get("m_le_node_count", "none") : std::string("none");
     };
     const std::string saved = stored();

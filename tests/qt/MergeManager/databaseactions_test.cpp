@@ -111,7 +111,8 @@ TEST(DatabaseActions, KillShotsInsidePolygon)
     EXPECT_TRUE(answers.m_seen.empty());
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(flags(*merge->shot_table(), 1000, 4), "1100");
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge.m_folder + "/ShotTable/Killed_column.bin"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(merge.m_folder + "/ShotTable/Killed_column.bin")));
     merge.reopen();
     EXPECT_EQ(flags(*merge->shot_table(), 1000, 4), "1100");
 }
@@ -128,7 +129,7 @@ TEST(DatabaseActions, DuplicateReportNamesItsFile)
     EXPECT_EQ(answers.m_seen[0].title, "Output file");
     EXPECT_EQ(answers.m_seen[0].text.toStdString(), file);
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(file, lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file), lines, false);
     EXPECT_EQ(lines, (std::vector<std::string>{"0, ID = 1000, Line = 1, Point = 100",
                                                "\t1, ID = 1001, Line = 1, Point = 101, Distance = 0.5"}));
 }
@@ -140,7 +141,8 @@ TEST(DatabaseActions, EchosKillListKillsByPointNumberOrIndex)
     ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, shots, Hdr::Killed, 0));
     shots->putInt32(3, shots->column_index(Hdr::PointIndex, -1), 5);
     const std::string list = merge.m_root + "/kills.txt";
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(list, {"101, 102", "x12", "-5"}));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(list), {"101, 102", "x12", "-5"}));
 
     Tarnwick::Test::ScriptedDialogsScope dialogs;
     dialogs.dialogs->answers = {{QString::fromStdString(list)}, {}};
@@ -301,7 +303,7 @@ TEST(DatabaseActions, SmoothWithoutCoverageIsRefused)
     EXPECT_EQ(ask.ask->said[0].title, "Cannot perform operation");
     EXPECT_FALSE(merge->shot_table()->column_exists("EDIT"));
     for (const char* table : {"/ShotTable/EDIT", "/StationTable/EDIT"})
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(merge.m_folder + table));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(merge.m_folder + table)));
 }
 
 TEST(DatabaseActions, MoveToOriginalAsksFirst)
@@ -519,9 +521,9 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
         EXPECT_TRUE(opened.m_urls.empty());
     }
     const std::string model = root + "/Merges/M/DelayTime/Final";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(model));
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(model + "/" + Hdr::DescriptionFile,
-                                                               std::make_shared<DataStore>()));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(model)));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+        VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile), std::make_shared<DataStore>()));
     for (const auto& [name, first] : {std::make_pair("Shot", 1), std::make_pair("Station", 10)}) {
         auto table = Tarnwick::Test::pointTable(name, first, 3);
         table->column_set_double("Statics_Final", 2.5);
@@ -542,7 +544,9 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
     const std::string stamp = folder.substr(folder.rfind('/') + 1);
     EXPECT_EQ(folder.rfind(root + "/Merges/M/StaticsExport/", 0), 0u) << folder;
     for (const char* suffix : {"_legend.txt", "_shot.csv", "_station.csv"})
-        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "/" + stamp + suffix)) << suffix;
+        EXPECT_TRUE(
+            VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + "/" + stamp + suffix)))
+            << suffix;
     ASSERT_EQ(opened.m_urls.size(), 1u);
     EXPECT_EQ(opened.m_urls[0].toLocalFile().toStdString(), folder);
 

@@ -1,6 +1,7 @@
 #include "qt/MergeManager/easyrunguard.h"
 
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 std::vector<std::string> linesOf(const std::string& path)
 {
     std::vector<std::string> lines;
-    fs().text_read(path, lines, true);
+    fs().text_read(VelmoraAppData::root_path_of(path), lines, true);
     return lines;
 }
 }  // namespace
@@ -53,13 +54,13 @@ TEST(EasyRunGuard, FirstCreatesSecondFindsAndEitherRemoves)
     // finds it. The first's end removes it, and the next counts as creator.
     testing::internal::CaptureStdout();
     second.reset();
-    EXPECT_TRUE(fs().file_exists(lock));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(lock)));
     EXPECT_FALSE(EasyRunGuard(root, "North").created());
-    EXPECT_TRUE(fs().file_exists(lock));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(lock)));
     first.reset();
-    EXPECT_FALSE(fs().file_exists(lock));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lock)));
     EXPECT_TRUE(EasyRunGuard(root, "North").created());
-    EXPECT_FALSE(fs().file_exists(lock));
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lock)));
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("EasyRunGuard::~EasyRunGuard delete " + lock), std::string::npos) << out;
 }
@@ -69,7 +70,7 @@ TEST(EasyRunGuard, AFileThatCannotBeWrittenStillCountsAsCreated)
     // A folder in place of "AppLockFiles" cannot take the file.
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    ASSERT_TRUE(fs().text_save(root + "/AppLockFiles", {"not a folder"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(root + "/AppLockFiles"), {"not a folder"}));
     testing::internal::CaptureStdout();
     {
         EasyRunGuard guard(root, "South");
@@ -110,8 +111,8 @@ TEST(EasyRunGuard, AStaleLockIsRemovedAndALiveOneKept)
         QTemporaryDir dir;
         const std::string root = dir.path().toStdString();
         const std::string lock = root + "/AppLockFiles/North.txt";
-        VELMORA_SETUP(fs().dir_create(root + "/AppLockFiles"));
-        ASSERT_TRUE(fs().text_save(lock, c.lines));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root + "/AppLockFiles")));
+        ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(lock), c.lines));
         testing::internal::CaptureStdout();
         {
             EasyRunGuard guard(root, "North");

@@ -3,6 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
@@ -128,7 +129,8 @@ TEST(MergeForms, GridFormsTakeTheBinAsTypedAndKeepTheGridOnRefusal)
 
     // A rejected corner file and a survey without live points keep the grid.
     const std::string bad = VelmoraAppData::instance().velmoraPath() + "/bad_grid.csv";
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "4,5,6", "7,8,9"}));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(bad), {"1,2,3", "4,5,6", "7,8,9"}));
     for (auto t : {merge->shot_table(), merge->station_table()}) ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, t, Hdr::Killed, 1));
     ModalAnswers answers;
     answers.ok([&bad](QWidget* d) {
@@ -167,7 +169,8 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
              {"leSpacingX", "5000"}, {"leTime0", "0"}, {"leMaxTime", "2000"}, {"leDigi", "4"},
              {"Merge_Name", "ProfileForms"}})
         EXPECT_EQ(record.value_get(key, "absent"), value) << key;
-    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(merge->path_ProfileCollections() + "/Default"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(merge->path_ProfileCollections() + "/Default")));
     EXPECT_EQ(ask.ask->of("message"),
               std::vector<std::string>{
                   "Profile creation started / The display will open automatically when the profiles are created"});
@@ -184,7 +187,8 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
         EXPECT_EQ(refused[0], "Cannot generate profiles / Processing grid not valid");
         EXPECT_EQ(refused[1].rfind("Cannot generate profiles / ", 0), 0u) << refused[1];
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->projectPath() + "/Merges/up"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->projectPath() + "/Merges/up")));
     ask.ask->texts = {"x", "xy"};
     EXPECT_EQ(MergeForms::profiles_new_empty(&window, merge), "");
     EXPECT_EQ(MergeForms::profiles_new_empty(&window, merge), "xy");
@@ -237,7 +241,8 @@ TEST(MergeForms, JobFormsRefuseNumbersTheJobCannotTake)
         EXPECT_EQ(ask.ask->of("message"),
                   std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
         EXPECT_TRUE(recorder.none());
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_ProfileCollections() + "/Default"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+            VelmoraAppData::root_path_of(merge->path_ProfileCollections() + "/Default")));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/MergeManager/connectioninformationwidget.h"
@@ -102,7 +103,8 @@ TEST(MergeInformationWidget, TabsDescriptionAndProjectOptions)
     // range is stored, with no signal.
     QSignalSpy pickEvent(merge.get(), &Program_Merge::signal_pick_event);
     const auto storedVelocity = [&merge] {
-        const auto saved = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
+        const auto saved =
+            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(merge->path_description()));
         return saved ? saved->value_get_double("WaterVelocity", 0) : -1.0;
     };
     const double before = storedVelocity();
@@ -124,7 +126,9 @@ TEST(MergeInformationWidget, TabsDescriptionAndProjectOptions)
     // Pick event: stored, saved and announced once.
     widget.m_pickEvent->setCurrentIndex(widget.m_pickEvent->findText("Trough"));
     EXPECT_EQ(pickEvent.count(), 1);
-    EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(merge->path_description())->value_get("PickEvent", ""),
+    EXPECT_EQ(VelmoraFileSystem::instance()
+                  .dataStore_read(VelmoraAppData::root_path_of(merge->path_description()))
+                  ->value_get("PickEvent", ""),
               "Trough");
     merge->dataStore()->value_set("PickEvent", "MinusToPlus");
     Q_EMIT merge->signal_pick_event();
@@ -161,13 +165,15 @@ TEST(MergeInformationWidget, WaterVelocityFollowsTheUnitsWithoutBeingStored)
         merge->dataStore()->value_remove("WaterVelocity");
         if (c.stored) merge->dataStore()->value_set("WaterVelocity", c.stored);
         EXPECT_TRUE(merge->modelGrid_save());
-        const auto before = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
+        const auto before =
+            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(merge->path_description()));
         MergeInformationWidget widget(merge);
         EXPECT_EQ(widget.m_waterVelocity->text(), c.shown);
         EXPECT_EQ(merge->water_velocity(), std::stod(c.shown));
         EXPECT_EQ(merge->dataStore()->value_exists("WaterVelocity"), c.stored != nullptr);
         EXPECT_TRUE(merge->modelGrid_save());
-        const auto after = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
+        const auto after =
+            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(merge->path_description()));
         EXPECT_EQ(after->value_keys(), before->value_keys());
     }
 }
@@ -177,10 +183,10 @@ TEST(MergeInformationWidget, FlowsAndPickHistoryReadOnlyFilesOfTheFlowsFolder)
     auto merge = squareMerge("Flows");
     const std::string flows = merge->path("Flows");
     auto& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.text_save(flows + "/b.txt", {"second"}));
-    VELMORA_SETUP(fs.text_save(flows + "/a.txt", {"line 1", "line 2"}));
-    VELMORA_SETUP(fs.text_save(flows + "/skip.csv", {"x"}));
-    VELMORA_SETUP(fs.text_save(merge->projectPath() + "/Merges/secret.txt", {"secret"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(flows + "/b.txt"), {"second"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(flows + "/a.txt"), {"line 1", "line 2"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(flows + "/skip.csv"), {"x"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(merge->projectPath() + "/Merges/secret.txt"), {"secret"}));
     merge->pickModHistory_load();
     EXPECT_TRUE(merge->pickModHistory_append("Pick_User", "Copy", "a.txt"));
     EXPECT_TRUE(merge->pickModHistory_append("Pick_User", "Copy", "../secret.txt"));
@@ -232,7 +238,8 @@ TEST(ConnectionInformationWidget, StoresTypedCorrectionsRefusesOthersAndTestsOne
 {
     auto merge = squareMerge("Connections");
     const std::string file = merge->projectPath() + "/Merges/Connections/one.connection";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(file, std::make_shared<DataStore>()));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(file),
+                                                               std::make_shared<DataStore>()));
     auto ok = std::make_shared<GatherDataset>("Shot", 3, file);
     auto empty = std::make_shared<GatherDataset>("Station", 0, "");
     auto none = std::make_shared<GatherDataset>("CMP", 3, "");
@@ -262,7 +269,9 @@ TEST(ConnectionInformationWidget, StoresTypedCorrectionsRefusesOthersAndTestsOne
         EXPECT_EQ(r.edit->text(), r.typed);
         ASSERT_EQ(ask.ask->said.size(), 1u);
         EXPECT_EQ(ask.ask->said[0].title, r.field);
-        EXPECT_FALSE(VelmoraFileSystem::instance().dataStore_read(file)->value_exists("PhaseRotation"));
+        EXPECT_FALSE(VelmoraFileSystem::instance()
+                         .dataStore_read(VelmoraAppData::root_path_of(file))
+                         ->value_exists("PhaseRotation"));
         EXPECT_FALSE(empty->connection_data_store()->value_get_bool("ApplyTimeShift", false));
         r.edit->setText("0");
     }
@@ -271,7 +280,7 @@ TEST(ConnectionInformationWidget, StoresTypedCorrectionsRefusesOthersAndTestsOne
     // every connection.
     widget.m_rows[0].rotation->setText("1000");
     Q_EMIT widget.m_rows[0].rotation->returnPressed();
-    const auto stored = VelmoraFileSystem::instance().dataStore_read(file);
+    const auto stored = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(file));
     EXPECT_EQ(stored->value_get_double("PhaseRotation", 0), 1000.0);
     EXPECT_EQ(stored->value_get("ApplyTimeShift", ""), "0");
     widget.m_rows[1].shift->setText("-12.5");
@@ -311,11 +320,11 @@ TEST(NotesWidget, ListsNotesNewestFirstAndIgnoresEmptyAnswers)
     EXPECT_EQ(lines[5], " ");
     const std::string notes = merge->projectPath() + "/Merges/Notes/Notes.txt";
     std::vector<std::string> before;
-    VelmoraFileSystem::instance().text_read(notes, before, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(notes), before, true);
     widget.add_note();  // empty answer
     widget.add_note();  // cancel
     std::vector<std::string> after;
-    VelmoraFileSystem::instance().text_read(notes, after, true);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(notes), after, true);
     EXPECT_EQ(after, before);
     EXPECT_EQ(ask.ask->said.front().title, "Add project note");
 }

@@ -41,7 +41,8 @@ inline std::shared_ptr<DataStore> mergeRecord(const std::string& merge, const st
 // A geometry-only merge of three shots and three stations, written once.
 inline std::shared_ptr<Program_Merge> geometryMerge(const std::string& name)
 {
-    if (!VelmoraFileSystem::instance().file_exists(dataRoot() + "/Merges/" + name + "/Description.file"))
+    if (!VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(dataRoot() + "/Merges/" + name + "/Description.file")))
         Program_Merge(name, dataRoot(), pointTable("Shot", 1000, 3), pointTable("Station", 2000, 3));
     return Program_Merge::open_shared(name, dataRoot());
 }

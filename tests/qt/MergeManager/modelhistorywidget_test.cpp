@@ -2,6 +2,7 @@
 
 #include "tests/qt/Shell/shell_testing.h"
 
+#include "data/Shared/velmora.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/tools/setup_saves.h"
@@ -42,8 +43,9 @@ TEST(ModelHistoryWidget, ListsTheHistoryOfTheChosenModel)
     f.text_save(m + "/DelayTime/m2/History.txt", {"other"});
     // Placed from outside: no path below the root holds that name.
     f.text_save(m + "/DelayTime/a:b/History.txt", {"odd"});
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m + "/VNS/zeta"));
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m + "/VNS/alpha"));  // no description: still offered
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m + "/VNS/zeta")));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(
+        VelmoraAppData::root_path_of(m + "/VNS/alpha")));  // no description: still offered
 
     ModelHistoryWidget w;
     EXPECT_EQ(itemsOf(w.m_kindCombo), (QStringList{"Delay time models", "VNS tomography models", "AANS tomography models"}));
@@ -72,7 +74,7 @@ TEST(ModelHistoryWidget, ListsTheHistoryOfTheChosenModel)
     EXPECT_EQ(w.m_list->count(), 0) << "a model without History.txt lists nothing";
     w.m_kindCombo->setCurrentIndex(2);  // no AANS folder
     EXPECT_EQ(w.m_modelCombo->count(), 0);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(m + "/AANS"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m + "/AANS")));
 }
 
 TEST(ModelHistoryWidget, AMergeThatIsNotThereIsRefusedAndNotCreated)
@@ -93,6 +95,7 @@ TEST(ModelHistoryWidget, AMergeThatIsNotThereIsRefusedAndNotCreated)
         w.handle_type_combo();
         EXPECT_EQ(w.m_list->count(), 0);
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge("Gone")));
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge("Bare") + "/Description.file"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(f.merge("Gone"))));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(f.merge("Bare") + "/Description.file")));
 }

@@ -121,15 +121,15 @@ public:
         c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string folder = root + "/Merges/" + name + "/DatasetConnections";
-        VELMORA_SETUP(fs.dir_create(folder));
-        VELMORA_SETUP(fs.dataStore_save(folder + "/id_1.connection", c));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
+        VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/id_1.connection"), c));
         m_merge = std::make_shared<Program_Merge>(name, root, false, -9999);
     }
     std::string folder() const { return VelmoraAppData::instance().velmoraPath() + "/Merges/" + m_name; }
     std::vector<std::string> history()
     {
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(folder() + "/History.txt", lines, true);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(folder() + "/History.txt"), lines, true);
         return lines;
     }
 

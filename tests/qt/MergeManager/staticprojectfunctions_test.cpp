@@ -4,6 +4,7 @@
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/offsetpolygonrows.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
@@ -252,7 +253,7 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
     StaticProjectFunctions::picks_shift(m.m_merge, nullptr);
     // Kill by delay-time error.
     const std::string dtFolder = m.m_merge->path_delayTime("dtm");
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dtFolder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(dtFolder)));
     auto dt = std::make_shared<Model_DT>(dtFolder, "dtm", m.m_merge->shot_table(), m.m_merge->station_table(),
                                          m.m_merge->model_grid());
     whenDialog([](WidgetDialog* d) { child<QLineEdit>(d, "leError")->setText("25.0"); });
@@ -324,7 +325,7 @@ TEST(PickVersionEdits, EveryFieldThatFeedsAJobTakesItsRange)
 {
     PickMerge m("Sweep");
     const std::string dtFolder = m.m_merge->path_delayTime("dtm");
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dtFolder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(dtFolder)));
     auto dt = std::make_shared<Model_DT>(dtFolder, "dtm", m.m_merge->shot_table(), m.m_merge->station_table(),
                                          m.m_merge->model_grid());
     // The offset rows are asked once a method uses them.

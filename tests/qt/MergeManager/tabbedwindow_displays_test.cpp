@@ -9,6 +9,7 @@
 #include "data/Velocity/velocitymanager.h"
 #include "data/VNS/tomovns.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "qt/AANS/aans_modelwidget.h"
 #include "qt/DelayTime/delaytimewidget.h"
 #include "qt/Refraction/delatxdeltaypickerwidget.h"
@@ -114,7 +115,7 @@ QAction* entry(QMenu* menu, const std::string& text)
 void delayTimeModel(Program_Merge& merge, const std::string& name)
 {
     const std::string folder = merge.path_delayTime(name);
-    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     testing::internal::CaptureStdout();
     Model_DT(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
     testing::internal::GetCapturedStdout();
@@ -254,7 +255,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Menus");
     for (const char* name : {"b", "a", "C"}) delayTimeModel(*merge, name);
-    VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/DelayTime/unfinished"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/unfinished")));
     auto window = windowOn("Menus");
     ScriptedAskScope ask;
     DialogScript script;
@@ -282,7 +283,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - a");
     ask.ask->yesNo = {false};
     entry(subMenuOf(dt, "Delete model"), "a")->trigger();
-    EXPECT_TRUE(fs().dir_exists(merge->m_mergePath + "/DelayTime/a"));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/a")));
     ask.ask->yesNo = {true};
     entry(subMenuOf(dt, "Delete model"), "a")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -290,7 +291,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     EXPECT_EQ(ask.ask->of("question"),
               (std::vector<std::string>{"Action cannot be undone / OK to delete model a",
                                         "Action cannot be undone / OK to delete model a"}));
-    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/DelayTime/a"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/a")));
     EXPECT_EQ(entries(subMenuOf(dt, "Open model")), (std::vector<std::string>{"C", "b"}));
     for (const std::string& text : tabTexts(window->m_tabMain)) EXPECT_NE(text, "DelayTime - a");
 }
@@ -334,7 +335,8 @@ TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
                                                                  "Cannot create new model / Model already exists"}));
     EXPECT_EQ(script.titles()[0], "Create new delay time model");
     EXPECT_LE(needed, room);
-    EXPECT_TRUE(fs().file_exists(window->merge()->m_mergePath + "/DelayTime/dt1/Description.file"));
+    EXPECT_TRUE(fs().file_exists(
+        VelmoraAppData::root_path_of(window->merge()->m_mergePath + "/DelayTime/dt1/Description.file")));
     EXPECT_EQ(entries(subMenuOf(window->m_menuDelayTime, "Open model")), (std::vector<std::string>{"dt1", "taken"}));
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - dt1");
     EXPECT_TRUE(script.done());
@@ -397,7 +399,7 @@ TEST(MergeModels, ANewModelThatCannotBeStoredKeepsTheFormOpenAndLeavesNoHalfMode
         (window.get()->*c.create)();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(ask.ask->of("critical").size(), 1u);
-        EXPECT_TRUE(fs().file_exists(models + "/full1/Description.file"));
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(models + "/full1/Description.file")));
         EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), c.tab);
         EXPECT_TRUE(script.done());
     }
@@ -408,13 +410,15 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Existing");
     delayTimeModel(*merge, "first");
     delayTimeModel(*merge, "second");
-    auto description = fs().dataStore_read(merge->m_mergePath + "/DelayTime/second/Description.file");
+    auto description =
+        fs().dataStore_read(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/second/Description.file"));
     auto last = std::make_shared<DataStore>();
     last->value_set("Pick", "Pick_User");
     last->value_set("Error", "4.5");
     description->tree_set("LastExecution", last);
-    VELMORA_SETUP(fs().dataStore_save(merge->m_mergePath + "/DelayTime/second/Description.file", description));
-    VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/DelayTime/empty"));
+    VELMORA_SETUP(fs().dataStore_save(
+        VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/second/Description.file"), description));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/empty")));
     auto window = windowOn("Existing");
     DialogScript script;
     Tarnwick::Test::ScriptedAskScope ask;
@@ -453,8 +457,8 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     window->vns_existing_model();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(folderChecksums(merge->m_mergePath), mergeBefore);
-    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/AANS"));
-    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/VNS"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/AANS")));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/VNS")));
     EXPECT_EQ(ask.ask->boxes(),
               (std::vector<std::string>{"Select existing AANS tomography model / The merge \"Existing\" holds no AANS "
                                         "tomography model yet: make one with \"Create new AANS tomography model\".",
@@ -521,7 +525,8 @@ TEST(MergeModels, VelocityVersionsAreMadeAsTypedOrRefusedOnTheirField)
     auto shortVersion = window->merge()->velocity_get("Short");
     EXPECT_EQ(shortVersion->m_count, 26);
     EXPECT_FLOAT_EQ(shortVersion->m_time0, 500.0f);
-    EXPECT_FALSE(fs().dir_exists(dataRoot() + "/Merges/up")) << "a version name is one folder name";
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(dataRoot() + "/Merges/up")))
+        << "a version name is one folder name";
     EXPECT_EQ(entries(window->m_menuVelocity),
               (std::vector<std::string>{"Create new stacking velocity", "Reload list of velocity fields", "---",
                                         "Default", "Short"}));
@@ -531,8 +536,9 @@ TEST(MergeModels, VelocityVersionsAreMadeAsTypedOrRefusedOnTheirField)
 TEST(MergeModels, SurfaceWaveModelsStartTheirOwnProcess)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Surface");
-    VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/SWI/waves"));
-    VELMORA_SETUP(fs().dataStore_save(merge->m_mergePath + "/SWI/waves/Description.file", std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/SWI/waves")));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(merge->m_mergePath + "/SWI/waves/Description.file"),
+                                      std::make_shared<DataStore>()));
     auto window = windowOn("Surface", true);
     LaunchRecorder launches;
     testing::internal::CaptureStdout();
@@ -602,7 +608,7 @@ TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
 TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Import");
-    VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/VNS/taken"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/VNS/taken")));
     auto window = windowOn("Import");
     ScriptedAskScope ask;
     DialogScript script;
@@ -624,7 +630,7 @@ TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
                                         "Cannot import VNS / Model name not valid: Names may not contain / \\ : or control characters",
                                         "Cannot import VNS / Model already exists",
                                         "Cannot start VNS import / Input VNS/project not valid"}));
-    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/VNS/fresh"));
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/VNS/fresh")));
 }
 
 TEST(MergeDisplays, SplitWindowAsksWhereANewTabGoes)

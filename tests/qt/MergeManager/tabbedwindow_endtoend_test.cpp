@@ -6,6 +6,7 @@
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/tools_qt.h"
 
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
@@ -43,8 +44,8 @@ void writeShotOrderedMerge(const std::string& name)
     c->value_set("ConnectionID", "1001");
     c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
     const std::string folder = root + "/Merges/" + name + "/DatasetConnections";
-    VELMORA_SETUP(fs().dir_create(folder));
-    VELMORA_SETUP(fs().dataStore_save(folder + "/id_1001.connection", c));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/id_1001.connection"), c));
 }
 
 // The trace counters of the gathers of the IDs, in the plane.

@@ -4,6 +4,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/MergeManager/mergeinformationwidget.h"
 #include "qt/MergeManager/noteswidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -114,7 +115,8 @@ TEST(TabbedWindowInformation, DatabaseMenuRunsTheGridPolygonAndEditorForms)
     EXPECT_EQ(gridModified.count(), 1);
     EXPECT_EQ(merge->model_grid()->nodeSpacingH(), 220.0);
     std::vector<std::string> corners;
-    VelmoraFileSystem::instance().text_read(merge->m_mergePath + "/grid.csv", corners, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(merge->m_mergePath + "/grid.csv"), corners,
+                                            false);
     EXPECT_EQ(corners.size(), 4u);
     // Only the cancelled ASCII import announces a change; the editors do not.
     EXPECT_EQ(modified.count(), 1);

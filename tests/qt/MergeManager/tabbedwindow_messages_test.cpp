@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
@@ -126,7 +127,8 @@ TEST(TabbedWindowJobs, QcReloadReachesTheSharedTablesOfThisMergeAndHostOnly)
     // Another merge, another host, the same merge name in another data root
     // or in none: nothing changes, nothing is shown.
     QTemporaryDir otherRoot;
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(otherRoot.path().toStdString() + "/Merges/Jobs_QC"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(
+        VelmoraAppData::root_path_of(otherRoot.path().toStdString() + "/Merges/Jobs_QC")));
     for (const auto& record :
          {finished("Jobs_Other", "Flow_QC"),
           finished("Jobs_QC", "Flow_QC", [](DataStore& r) { r.value_set(Hdr::HostName, "elsewhere"); }),
@@ -326,7 +328,8 @@ TEST(TabbedWindowJobs, BadInputFromMessagesIsRefusedOnce)
 
     // The shot table's store is gone: one report for the whole message; the
     // station table still follows.
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_remove(dataRoot() + "/Merges/Jobs_Bad/ShotTable"));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_remove(
+        VelmoraAppData::root_path_of(dataRoot() + "/Merges/Jobs_Bad/ShotTable")));
     {
         Reports reports;
         deliver(*window, finished("Jobs_Bad", "AnyJob", [](DataStore& r) { r.stringList_set("Modified", {"X", "Y", "Z"}); }));
@@ -341,7 +344,8 @@ TEST(TabbedWindowJobs, BadInputFromMessagesIsRefusedOnce)
     }));
     EXPECT_TRUE(d.boxes.empty());
     EXPECT_NE(d.out.find("refused profile collection name \"../elsewhere\""), std::string::npos) << d.out;
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(dataRoot() + "/Merges/elsewhere"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(dataRoot() + "/Merges/elsewhere")));
 }
 
 // A job's finished message makes the menus list what is on disk: the model
@@ -354,9 +358,10 @@ TEST(TabbedWindowJobs, FinishedJobsRefreshTheModelMenus)
     const auto listed = [](QMenu* menu, const char* text) { return menuEntry(menu, text) != nullptr; };
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = dataRoot() + "/Merges/" + merge;
-    VELMORA_SETUP(fs.dir_create(folder + "/SWI/waves"));
-    VELMORA_SETUP(fs.dataStore_save(folder + "/SWI/waves/Description.file", std::make_shared<DataStore>()));
-    VELMORA_SETUP(fs.dir_create(folder + "/ProfileCollections/Grid1"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder + "/SWI/waves")));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/SWI/waves/Description.file"),
+                                    std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder + "/ProfileCollections/Grid1")));
     ASSERT_TRUE(window->m_menuSWI && window->m_menuStacks);
 
     deliver(*window, forged(merge, "SWI_ModelCreation"));
@@ -365,7 +370,7 @@ TEST(TabbedWindowJobs, FinishedJobsRefreshTheModelMenus)
 
     deliver(*window, finished(merge, "SWI_ModelCreation"));
     EXPECT_TRUE(listed(window->m_menuSWI, "waves"));
-    VELMORA_SETUP(fs.dir_create(folder + "/ProfileCollections/Grid2"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder + "/ProfileCollections/Grid2")));
     deliver(*window, finished(merge, "GenerateProfileUsingGrid",
                               [](DataStore& r) { r.value_set("ProfileCollectionName", "Grid2"); }));
     EXPECT_TRUE(listed(window->m_menuStacks, "Grid1"));
@@ -418,7 +423,7 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
     storeBoth(merge, "NoiseAvg", 4.0);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string collections = dataRoot() + "/Merges/" + merge + "/ProfileCollections";
-    VELMORA_SETUP(fs.dir_create(collections + "/Real"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(collections + "/Real")));
     const auto profile = [](const std::string& name) {
         return [name](DataStore& r) { r.value_set("ProfileCollectionName", name); };
     };
@@ -465,9 +470,8 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
          }},
         {"a run that has not ended",
          [&] {
-             const std::string path = fs.file_create_unique(
-                 VelmoraAppData::instance().jobFiles_path_get() + "/GeometrySort_09_09_09_09", ".txt");
-             EXPECT_FALSE(path.empty());
+             const RootPath jobFiles = VelmoraAppData::root_path_of(VelmoraAppData::instance().jobFiles_path_get());
+             EXPECT_TRUE(fs.file_create_unique(jobFiles.child("GeometrySort_09_09_09_09"), ".txt").valid());
              return forged(merge, "GeometrySort");
          }},
         {"a link to a run's summary",
@@ -495,7 +499,7 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
         const Delivery d = deliver(*window, record);
         EXPECT_TRUE(d.boxes.empty()) << (d.boxes.empty() ? "" : d.boxes[0].title + " / " + d.boxes[0].text);
         EXPECT_EQ(window->m_tabMain->count(), tabs);
-        EXPECT_FALSE(fs.dir_exists(collections + "/ForgedProfile"));
+        EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(collections + "/ForgedProfile")));
         EXPECT_EQ(lookups.count(), 0);
         EXPECT_EQ(modified.count(), 0);
         EXPECT_EQ(dataset->flags, 0);

@@ -5,6 +5,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -43,7 +44,8 @@ TEST(TabbedWindowResidual, SyntheticTestRemembersItsOptionsInTheMergeDescription
                                                          QStringLiteral("Need to create a CMP sort first")));
 
     for (const char* sort : {"SortA", "SortB"})
-        ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(merge->path("SortCMP") + "/" + sort));
+        ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(
+            VelmoraAppData::root_path_of(merge->path("SortCMP") + "/" + sort)));
     auto options = merge->dataStore()->tree_get("ResidualStaticsOptions");
     options->value_set("Sort", "sortb");
     options->value_set("Velocity", "V1");
@@ -109,12 +111,13 @@ TEST(TabbedWindowResidual, GenerationNeedsAVelocityAndHandsTheStreamToTheJob)
     ShellAnswersScope scope;
     LaunchLog launches;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    ASSERT_TRUE(fs.dir_create(merge->path("SortCMP") + "/SortA"));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(merge->path("SortCMP") + "/SortA")));
     window->residual_statics();
     ASSERT_EQ(scope.answers->messages.size(), 1u);
     EXPECT_EQ(scope.answers->messages[0], std::make_pair(QStringLiteral("Cannot create stacks"),
                                                          QStringLiteral("Need to define a stacking velocity")));
-    for (const char* v : {"V1", "V2"}) ASSERT_TRUE(fs.dir_create(merge->path("Velocity") + "/" + v));
+    for (const char* v : {"V1", "V2"})
+        ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(merge->path("Velocity") + "/" + v)));
     auto options = merge->dataStore()->tree_get("ResidualStaticsOptions");
     options->value_set("Velocity", "v2");
     options->value_set("leName", "earlier");

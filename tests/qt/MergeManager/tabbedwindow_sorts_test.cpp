@@ -171,8 +171,8 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
     EXPECT_FALSE(nextRecord(standIn, args, 300));
 
     const std::string merge = dataRoot() + "/Merges/Sorts_Cmp";
-    VELMORA_SETUP(fs().dir_create(merge + "/SortCMP/Cmp_1"));
-    VELMORA_SETUP(fs().dir_create(merge + "/Velocity/Vel_1"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge + "/SortCMP/Cmp_1")));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge + "/Velocity/Vel_1")));
     struct Case {
         int velocityIndex;  // -1: left as it opens
         const char* velocity;
@@ -265,7 +265,7 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
 TEST(TabbedWindowSorts, EveryFieldThatFeedsASortOrExportTakesTheJobsRange)
 {
     auto window = windowOn("Sorts_Sweep");
-    VELMORA_SETUP(fs().dir_create(dataRoot() + "/Merges/Sorts_Sweep/SortCMP/Cmp_1"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(dataRoot() + "/Merges/Sorts_Sweep/SortCMP/Cmp_1")));
     const auto output = [](QWidget* d) { d->findChild<QLineEdit*>("fsout")->setText("/out/x.sgy"); };
     sweepDialogs({
         {"CMP sort", [&] { window->database_CMPSort(); }, nullptr},

@@ -4,6 +4,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/MergeManager/easyrunguard.h"
 
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
@@ -324,20 +325,20 @@ TEST(TabbedWindow, SizeReportsTakeTheFirstFreeNumber)
     }
     EXPECT_EQ(shown, (std::vector<std::string>{folder + "/output_0.txt", folder + "/output_1.txt"}));
     std::vector<std::string> lines;
-    ASSERT_TRUE(fs().text_read(folder + "/output_0.txt", lines, false));
+    ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(folder + "/output_0.txt"), lines, false));
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("TabbedWindow"), std::string::npos) << lines[0];
 
     // A report already there is kept; the next free number is taken.
-    fs().file_remove(folder + "/output_0.txt");
-    ASSERT_TRUE(fs().text_save(folder + "/output_0.txt", {"kept"}));
-    fs().file_remove(folder + "/output_1.txt");
+    fs().file_remove(VelmoraAppData::root_path_of(folder + "/output_0.txt"));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(folder + "/output_0.txt"), {"kept"}));
+    fs().file_remove(VelmoraAppData::root_path_of(folder + "/output_1.txt"));
     BoxCatcher boxes;
     window->size_debug();
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, folder + "/output_1.txt");
     lines.clear();
-    fs().text_read(folder + "/output_0.txt", lines, false);
+    fs().text_read(VelmoraAppData::root_path_of(folder + "/output_0.txt"), lines, false);
     EXPECT_EQ(lines, std::vector<std::string>{"kept"});
 
     // A report that cannot be written is told as not saved, never as a place.
@@ -478,7 +479,7 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         const std::string root = home.path().toStdString() + "/VelmoraData";
         const std::string lock = root + "/AppLockFiles/" + std::string(c.merge) + ".txt";
         if (c.lockBefore) {
-            VELMORA_SETUP(fs().dir_create(root + "/AppLockFiles"));
+            VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root + "/AppLockFiles")));
             std::vector<std::string> left{"left", "behind"};
             if (std::string(c.mode) == "stale") {
                 QProcess ended;
@@ -487,7 +488,7 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
                 left = {"line1", "line2", "pid " + std::to_string(ended.processId()),
                         "host " + QHostInfo::localHostName().toStdString()};
             }
-            ASSERT_TRUE(fs().text_save(lock, left));
+            ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(lock), left));
         }
         const ChildResult child = runSelf("TabbedWindowChild.Run", {"VELMORA_TEST_HOME=" + home.path().toStdString(),
                                                                     std::string("MM_MODE=") + c.mode,
@@ -500,16 +501,17 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
             EXPECT_EQ(child.output.find("BOX "), std::string::npos) << child.output;
         }
         EXPECT_EQ(child.output.find("WINDOW BUILT") != std::string::npos, c.built) << child.output;
-        EXPECT_EQ(fs().file_exists(lock), c.lockAfter);
+        EXPECT_EQ(fs().file_exists(VelmoraAppData::root_path_of(lock)), c.lockAfter);
         if (readOnly) {
             EXPECT_NE(child.output.find("the data root cannot be written"), std::string::npos) << child.output;
-            EXPECT_TRUE(fs().file_exists(root + "/Merges/" + c.merge + "/Description.file"));
-            EXPECT_FALSE(fs().dir_exists(root + "/AppLockFiles"));
+            EXPECT_TRUE(
+                fs().file_exists(VelmoraAppData::root_path_of(root + "/Merges/" + c.merge + "/Description.file")));
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/AppLockFiles")));
         } else if (c.exitCode == 1) {
             // Refused before anything was written: no merge folder, no lock.
-            EXPECT_FALSE(fs().dir_exists(root + "/Merges/" + c.merge));
-            EXPECT_FALSE(fs().dir_exists(root + "/Merges/ERROR"));
-            EXPECT_FALSE(fs().dir_exists(root + "/AppLockFiles"));
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/Merges/" + c.merge)));
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/Merges/ERROR")));
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/AppLockFiles")));
             EXPECT_NE(child.output.find(c.merge), std::string::npos) << "the refusal names the merge";
         }
         if (std::string(c.mode) == "close") {
@@ -517,7 +519,7 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         }
         if (std::string(c.mode) == "first") {
             std::vector<std::string> lines;
-            fs().text_read(lock, lines, false);
+            fs().text_read(VelmoraAppData::root_path_of(lock), lines, false);
             ASSERT_EQ(lines.size(), 4u);
             EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2),
                       (std::vector<std::string>{"line1", "line2"}));

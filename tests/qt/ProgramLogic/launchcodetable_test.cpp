@@ -74,7 +74,8 @@ std::string root() { return VelmoraAppData::instance().velmoraPath(); }
 // The merge manager opens only a merge that is there.
 void merge_create(const std::string& name)
 {
-    if (!VelmoraFileSystem::instance().file_exists(root() + "/Merges/" + name + "/Description.file"))
+    if (!VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(root() + "/Merges/" + name + "/Description.file")))
         Program_Merge(name, root(), Tarnwick::Test::pointTable("Shot", 1000, 2),
                       Tarnwick::Test::pointTable("Station", 2000, 2));
 }
@@ -85,11 +86,11 @@ void swi_model_create(const std::string& merge, const std::string& name)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = root() + "/Merges/" + merge + "/SWI/" + name;
-    VELMORA_SETUP(fs.dir_create(folder));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     auto description = std::make_shared<DataStore>();
     description->value_set("Name", name);
     description->value_set("Units", "Meters");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", description));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), description));
 }
 
 // A gravity project as the new-project dialog makes it.
@@ -105,7 +106,8 @@ void executionRecord_save(const std::map<std::string, std::string>& values)
 {
     auto record = std::make_shared<DataStore>();
     for (const auto& [k, v] : values) record->value_set(k, v);
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(root() + "/execution.data", record));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(root() + "/execution.data"), record));
 }
 
 // Answers the next modal box, noting what it showed.
@@ -212,14 +214,15 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     QCoreApplication::setApplicationName(appName);
     // No velocity project named: its window cannot open one, says so and
     // makes none.
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_remove(root() + "/VelocityProjects"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(root() + "/VelocityProjects")));
     executionRecord_save({{"VelmoraPath", root()}});
     Tarnwick::Test::ScriptedAskScope ask;
     EXPECT_FALSE(build("LCVelPickerWidget", std::make_shared<DataStore>()).widget);
     EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot open velocity analysis project / the record names no "
                                                          "velocity analysis project or data root"});
     std::vector<std::string> velocityProjects;
-    VelmoraFileSystem::instance().dir_list(root() + "/VelocityProjects", velocityProjects);
+    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(root() + "/VelocityProjects"),
+                                           velocityProjects);
     EXPECT_TRUE(velocityProjects.empty()) << velocityProjects[0];
 }
 
@@ -241,8 +244,8 @@ TEST(LaunchCodeTable, OpeningAndClosingAToolWritesNothingIntoTheRoot)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         for (const char* entry : c.entries) {
-            static_cast<void>(fs.dir_remove(root() + "/" + entry));
-            static_cast<void>(fs.file_remove(root() + "/" + entry));
+            static_cast<void>(fs.dir_remove(VelmoraAppData::root_path_of(root() + "/" + entry)));
+            static_cast<void>(fs.file_remove(VelmoraAppData::root_path_of(root() + "/" + entry)));
         }
         const ToolWindow tool = build(c.code, std::make_shared<DataStore>());
         ASSERT_TRUE(tool.widget);
@@ -265,7 +268,7 @@ TEST(LaunchCodeTable, StackComparisonOfARefusedProjectOpensNoWindow)
     EXPECT_EQ(answer.title, "Cannot start app");
     EXPECT_EQ(answer.text, "Working directory must exist");
     EXPECT_EQ(reports.messages().size(), 1u);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/x"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/x")));
 }
 
 TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
@@ -321,7 +324,7 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     // does not name is refused and opens nothing. (The merge manager
     // refuses the merge "ERROR" and ends the process; its tests show that
     // in a child.)
-    VelmoraFileSystem::instance().file_remove(root() + "/execution.data");
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(root() + "/execution.data"));
     ModalAnswer answer;
     answer.arm();
     const ToolWindow cardovane = build("LCCardovaneMergeWidget", nullptr);
@@ -335,7 +338,7 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     // Said in a box, not only reported.
     EXPECT_EQ(ask.ask->boxes(),
               std::vector<std::string>{"Cannot open gravity project / the record names no project or data root"});
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of("ERROR")));
     QCoreApplication::setApplicationName(appName);
 }
 
@@ -363,10 +366,11 @@ TEST(LaunchCodeTable, SurfaceWaveWindowOfNoMergeOrModelMakesNothing)
         const auto boxes = ask.ask->boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].rfind("Cannot open surface-wave model / ", 0), 0u) << boxes[0];
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Ghost"));
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Merges"));
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/South/SWI/Ripples"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of("ERROR")));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Ghost")));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Merges")));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+            VelmoraAppData::root_path_of(root() + "/Merges/South/SWI/Ripples")));
     }
     // The box names the model that is not there.
     Tarnwick::Test::Reports reports;
@@ -387,5 +391,6 @@ TEST(LaunchCodeTable, GravityWindowOfNoProjectMakesNone)
     EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
     EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot open gravity project / no gravity project \"FTG_9\" "
                                                          "in the data root \"" + root() + "\""});
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/FTG_9"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/GravityProjects/FTG_9")));
 }

@@ -50,12 +50,14 @@ struct MergeRoot {
         QDir().mkpath(QString::fromStdString(folder));
         auto d = std::make_shared<DataStore>();
         d->value_set("TraceCount", "100");
-        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+            VelmoraAppData::root_path_of(folder + "/Description.file"), d));
         MoveoutTrendData trend;
         trend.add(100, 100, 1.0, false)->pick_add(1000.0, 300.0, 1.0);
         auto buffer = std::make_shared<Buffer>(100);
         trend.serialize(buffer);
-        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(folder + "/MoveoutTrend", buffer, true));
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
+            VelmoraAppData::root_path_of(folder + "/MoveoutTrend"), buffer, true));
         saved = VelmoraAppData::instance().pathList_get();
         EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root, VelmoraAppData::instance().velmoraPath()}));
     }
@@ -259,7 +261,8 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
         location->pick_add(1000.0, 500.0, 1.0);
         auto buffer = std::make_shared<Buffer>(100);
         trend.serialize(buffer);
-        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(home.root() + "/Merges/Synth/MoveoutTrend", buffer, true));
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
+            VelmoraAppData::root_path_of(home.root() + "/Merges/Synth/MoveoutTrend"), buffer, true));
     }
     VelmoraAppData& app = VelmoraAppData::instance();
     const std::vector<std::string> saved = app.pathList_get();
@@ -300,7 +303,7 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
     EXPECT_TRUE(app.pathList_set(saved));
     // The trend served the merge table; the job trains on the gathers as
     // they are.
-    VelmoraFileSystem::instance().file_remove(home.root() + "/Merges/Synth/MoveoutTrend");
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(home.root() + "/Merges/Synth/MoveoutTrend"));
     const std::string folder = home.root() + "/Torch/Unet_Segmentation_3x3/";
     for (size_t i = 0; i < records.size(); ++i) {
         const Loss& loss = losses[i];
@@ -308,9 +311,11 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
         home.record_save(records[i]);
         std::string output;
         ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
-        ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(folder + loss.name + ".pt")) << output;
+        ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + loss.name + ".pt")))
+            << output;
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(folder + loss.name + "_options.txt", lines, false);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(folder + loss.name + "_options.txt"),
+                                                lines, false);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "Loss function = " + loss.function), 1) << output;
         EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                                [](const std::string& l) { return l.rfind("Run time ", 0) == 0; }),

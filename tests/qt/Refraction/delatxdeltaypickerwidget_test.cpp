@@ -10,6 +10,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/gatherwidgets.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/keymanagerwidgets.h"
@@ -228,7 +229,7 @@ TEST(DelatXDeltaYPickerWidget, FrameFilesTimersAndStrips)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(store)));
     w.handleTimer();
     ASSERT_TRUE(QFile::exists(QString::fromStdString(store)));
-    auto record = VelmoraFileSystem::instance().dataStore_read(store);
+    auto record = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(store));
     EXPECT_EQ(record->tree_keys(),
               (std::vector<std::string>{"m_backgroundWidget", "m_displayWidget", "m_pickDisplayWidget"}));
 
@@ -264,7 +265,8 @@ TEST(DelatXDeltaYPickerWidget, DamagedOptionsAndEmptySurveyStartUsable)
     auto empty = std::make_shared<Program_Merge>("DxDyEmpty", VelmoraAppData::instance().velmoraPath(), false, -9999);
 
     const std::string store = m.folder + "/PickerGuiOptions/DXDY1.store";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m.folder + "/PickerGuiOptions"));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m.folder + "/PickerGuiOptions")));
     {
         QFile f(QString::fromStdString(store));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -284,7 +286,7 @@ TEST(DelatXDeltaYPickerWidget, DamagedOptionsAndEmptySurveyStartUsable)
     EXPECT_FALSE(w.m_binGather);
     w.handleTimer();
     bool ok = false;
-    VelmoraFileSystem::instance().dataStore_read(store, &ok);
+    VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(store), &ok);
     EXPECT_TRUE(ok);
 
     DelatXDeltaYPickerWidget e(empty, 1, 1);

@@ -8,6 +8,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/geometrystackmanager.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/Stack/geometrystack_testing.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
@@ -119,7 +120,7 @@ protected:
                                 [](int32_t) { return 10.0; }));
         writeStore(2, 4, 2.0, [](const std::string&, int32_t r) { return stackOf(r, {1, 2, 3, 4}, 30); });
         const std::string folder = root() + "/D";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         testing::internal::CaptureStdout();
         m_dt = std::make_shared<Model_DT>(folder, "D", m_merge->shot_table(), m_merge->station_table(),
                                           m_merge->model_grid());

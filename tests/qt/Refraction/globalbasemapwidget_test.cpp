@@ -83,11 +83,11 @@ std::string writeMerge(const std::string& dataRoot, const std::string& name, con
                        const std::shared_ptr<Table>& stations, int64_t shotCount = -1, int64_t stationCount = -1)
 {
     const std::string folder = dataRoot + "/Merges/" + name;
-    VELMORA_SETUP(files().dir_create(folder));
+    VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(folder)));
     auto d = std::make_shared<DataStore>();
     if (shotCount >= 0) d->value_set_int64(Hdr::ShotCount, shotCount);
     if (stationCount >= 0) d->value_set_int64(Hdr::StationCount, stationCount);
-    VELMORA_SETUP(files().dataStore_save(folder + "/" + Hdr::DescriptionFile, d));
+    VELMORA_SETUP(files().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile), d));
     if (shots) VELMORA_SETUP(TableFileManager(folder + "/ShotTable", Hdr::Shot).table_save(shots, true));
     if (stations) VELMORA_SETUP(TableFileManager(folder + "/StationTable", Hdr::Station).table_save(stations, true));
     return folder;
@@ -159,7 +159,7 @@ TEST(GlobalBasemapWidget, ListsTheMergesOfEveryDataRootAndCreatesNothing)
                2);
     writeMerge(root(), "Alpha", pointTable("Shot", 1, {{0, 0}}, 1), pointTable("Station", 1, {{0, 0}}, 1));
     writeMerge(other, "Zulu", nullptr, nullptr, 1234567, 0);
-    VELMORA_SETUP(files().dir_create(other + "/Merges/NotAMerge"));
+    VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(other + "/Merges/NotAMerge")));
     QTemporaryDir empty;
     const std::string bare = empty.path().toStdString() + "/NoRoot";
     EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root(), other, bare}));
@@ -209,7 +209,7 @@ TEST(GlobalBasemapWidget, ListsTheMergesOfEveryDataRootAndCreatesNothing)
         EXPECT_EQ(m.column->count(), 0);
         EXPECT_EQ(m.shotTable->row_count(), 0);
     }
-    EXPECT_FALSE(files().dir_exists(bare)) << "a missing data root stays missing";
+    EXPECT_FALSE(files().dir_exists(VelmoraAppData::root_path_of(bare))) << "a missing data root stays missing";
     EXPECT_TRUE(drawn(w->m_plotA).empty()) << "nothing is drawn before a tick";
 }
 
@@ -223,13 +223,14 @@ TEST(GlobalBasemapWidget, MergeRowsLoadTheirTablesOrAModelsAndListTheirColumns)
         shots->column_add("ShotOnly", ColumnType::Double);
         VELMORA_SETUP(TableFileManager(folder + "/ShotTable", Hdr::Shot).table_save(shots, true));
         const std::string model = folder + "/VNS/Model1";
-        VELMORA_SETUP(files().dir_create(model));
-        VELMORA_SETUP(files().dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+        VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(model)));
+        VELMORA_SETUP(files().dataStore_save(VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile),
+                                             std::make_shared<DataStore>()));
         VELMORA_SETUP(TableFileManager(model + "/ShotTable", Hdr::Shot).table_save(pointTable("Shot", 1, {{0, 0}}, 9), true));
         VELMORA_SETUP(TableFileManager(model + "/StationTable", Hdr::Station)
                           .table_save(pointTable("Station", 1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9), true));
-        VELMORA_SETUP(files().dir_create(folder + "/VNS/NoDescription"));
-        VELMORA_SETUP(files().dir_create(folder + "/AANS/Empty"));
+        VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(folder + "/VNS/NoDescription")));
+        VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(folder + "/AANS/Empty")));
     }
     Window w;
     const int row = rowOf(*w.w, "Rows");
@@ -287,7 +288,8 @@ TEST(GlobalBasemapWidget, MergeRowsLoadTheirTablesOrAModelsAndListTheirColumns)
     r.shots->setChecked(false);
     w->update_row(row);
     EXPECT_EQ(r.column->currentIndex(), 0);
-    EXPECT_FALSE(files().dir_exists(folder + "/DelayTime")) << "looking creates no folder";
+    EXPECT_FALSE(files().dir_exists(VelmoraAppData::root_path_of(folder + "/DelayTime")))
+        << "looking creates no folder";
 }
 
 // ---- sibling projects ---------------------------------------------------------------
@@ -297,7 +299,7 @@ TEST(GlobalBasemapWidget, BrellinHomesFindProjectsWithOneInnerDotAndAreStoredAtO
     QTemporaryDir dir;
     const std::string home = dir.path().toStdString();
     for (const char* name : {"Alpha.v1", "beta.v2", "NoDot", "Two.dots.x", ".v1", "Alpha.", "Alpha..v1"})
-        VELMORA_SETUP(files().dir_create(home + "/RefractionProjects/" + name));
+        VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(home + "/RefractionProjects/" + name)));
     setBrellinHomes({});
     ScriptedDialogsScope scope;
     Window w;
@@ -319,11 +321,11 @@ TEST(GlobalBasemapWidget, BrellinHomesFindProjectsWithOneInnerDotAndAreStoredAtO
         EXPECT_EQ(w->m_cardovaneTable->horizontalHeaderItem(c)->text().toStdString(), headers[static_cast<size_t>(c)]);
 
     // Saved at once: another window reads it.
-    auto stored = files().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+    auto stored = files().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
     EXPECT_EQ(stored->stringList_get("BrellinHomeList"), std::vector<std::string>{home});
 
     w->clear_brellinhome();
-    EXPECT_TRUE(files().dataStore_read(VelmoraAppData::instance().defaults_file_path())
+    EXPECT_TRUE(files().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()))
                     ->stringList_get("BrellinHomeList")
                     .empty());
     EXPECT_EQ(w->m_cardovaneTable->rowCount(), 2) << "rows are hidden, not removed";
@@ -349,11 +351,11 @@ TEST(GlobalBasemapWidget, SiblingVersionsLoadTheirCsvTablesOrShowInvalid)
     later.writeGeometry();
     SiblingProject half(home, "Half.p", "V1");
     half.writeGeometry();
-    files().file_remove(half.versionFolder() + "/CSV/RECEIVER.csv");
+    files().file_remove(VelmoraAppData::root_path_of(half.versionFolder() + "/CSV/RECEIVER.csv"));
     SiblingProject blank(home, "Blank.p", "V1");
     blank.writeGeometry();
     writeLines(blank.versionFolder() + "/CSV/SHOT.csv", {"", "  "});
-    VELMORA_SETUP(files().dir_create(home + "/RefractionProjects/Bare.p"));
+    VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(home + "/RefractionProjects/Bare.p")));
     setBrellinHomes({home});
     Window w;
     setBrellinHomes({});
@@ -662,8 +664,11 @@ TEST(GlobalBasemapWidget, ZipperOfAConstantColumnIsZeroOnEveryLiveRow)
             }
         }
     for (const auto& t : drawn(w->m_plotA)) EXPECT_EQ(t->m_colorColumn, "Zipper");
-    EXPECT_FALSE(files().file_exists(root() + "/Merges/Seven1/ShotTable/Smooth_column.bin")) << "kept in memory";
-    EXPECT_FALSE(files().file_exists(root() + "/Merges/Seven1/ShotTable/Zipper_column.bin"));
+    EXPECT_FALSE(
+        files().file_exists(VelmoraAppData::root_path_of(root() + "/Merges/Seven1/ShotTable/Smooth_column.bin")))
+        << "kept in memory";
+    EXPECT_FALSE(
+        files().file_exists(VelmoraAppData::root_path_of(root() + "/Merges/Seven1/ShotTable/Zipper_column.bin")));
 
     // A sibling-row change keeps the zipper on; an own-row change ends it.
     qobject_cast<QCheckBox*>(w->m_cardovaneTable->cellWidget(0, 5))->click();

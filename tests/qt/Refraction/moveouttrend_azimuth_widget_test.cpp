@@ -7,6 +7,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_grids.h"
 #include "qt/Graphics/widgets.h"
@@ -40,7 +41,8 @@ std::unique_ptr<MoveoutTrend_Azimuth_Widget> azimuthWindow(const std::shared_ptr
 std::shared_ptr<MoveoutTrend_Azimuth> savedTrend(Program_Merge& merge)
 {
     bool ok = false;
-    auto buffer = VelmoraFileSystem::instance().buffer_read_file(merge.m_mergePath + "/MoveoutTrend_Azimuth", &ok);
+    auto buffer = VelmoraFileSystem::instance().buffer_read_file(
+        VelmoraAppData::root_path_of(merge.m_mergePath + "/MoveoutTrend_Azimuth"), &ok);
     return ok ? std::make_shared<MoveoutTrend_Azimuth>(buffer) : nullptr;
 }
 

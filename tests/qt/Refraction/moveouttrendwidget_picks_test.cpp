@@ -74,8 +74,8 @@ TEST(MoveoutTrendWidget_Picks, DefaultsAndAnEmptyOptionRecord)
         EXPECT_FALSE(w->m_chkHalo->isChecked());
         EXPECT_EQ(w->m_leGridSize->text(), "500");
         const std::string store = merge->m_mergePath + "/PickerGuiOptions/MoveoutTrendWidget_Picks.store";
-        ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(store));
-        auto record = VelmoraFileSystem::instance().dataStore_read(store);
+        ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(store)));
+        auto record = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(store));
         ASSERT_TRUE(record);
         EXPECT_TRUE(record->value_keys().empty());
     }
@@ -127,7 +127,8 @@ TEST(MoveoutTrendWidget_Picks, PicksAreDrawnAgainstDistanceAndClicksAddPairs)
     w->handleLeftClick(&click);
     EXPECT_EQ(location->m_picks, (std::vector<std::pair<double, double>>{{1000, 250}}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(csv)));
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->m_mergePath + "/MoveoutTrend"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/MoveoutTrend")));
     // Linear moveout adds x * 1000 / v.
     w->m_comboMoveout->setCurrentIndex(1);
     w->m_slider->setValue(2000);

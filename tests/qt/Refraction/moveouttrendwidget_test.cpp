@@ -233,7 +233,8 @@ TEST(MoveoutTrendWidget, DefaultsFollowTheUnitsAndOptionsAreKept)
         EXPECT_EQ(w->objectName(), "MoveoutTrendWidget");
         EXPECT_EQ(w->m_leLocationSpacing->text(), c.location) << c.units;
         EXPECT_EQ(w->m_lePickSpacing->text(), c.pick) << c.units;
-        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->m_mergePath + "/PickerGuiOptions/MoveoutTrendWidget.store"));
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(merge->m_mergePath + "/PickerGuiOptions/MoveoutTrendWidget.store")));
         EXPECT_EQ(w->m_timer->interval(), 2000);
     }
 }
@@ -253,7 +254,8 @@ TEST(MoveoutTrendWidget, MapClicksPlaceLocationsOnTheSelectedStation)
     w->handleMapLeftClick(700, 700);
     EXPECT_EQ(w->trend()->m_list.size(), 1u);
     EXPECT_GE(modified.count(), 2);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->m_mergePath + "/MoveoutTrend"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/MoveoutTrend")));
 }
 
 TEST(MoveoutTrendWidget, SeismicClickReplacesThePairsWithinTheSpacing)
@@ -318,7 +320,8 @@ TEST(MoveoutTrendWidget, TrendCsvGoesOutAndComesBack)
     const auto l = w->trend()->m_list.front();
     EXPECT_EQ(l->m_x, 100);
     EXPECT_EQ(l->m_picks, (std::vector<std::pair<double, double>>{{380, 95}}));
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->m_mergePath + "/MoveoutTrend"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/MoveoutTrend")));
 }
 
 // A trend file is taken whole or not at all: a field that is not a number

@@ -226,7 +226,7 @@ TEST(OffsetPickerWidget, ControlsFilesAndHandlers)
     for (const char* file : {"OFFSET1.store", "OFFSET2.store"}) {
         const std::string store = m.folder + "/PickerGuiOptions/" + file;
         ASSERT_TRUE(QFile::exists(QString::fromStdString(store))) << file;
-        EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(store)->tree_keys(),
+        EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(store))->tree_keys(),
                   (std::vector<std::string>{"m_backgroundWidget", "m_displayWidget", "m_groupWidget",
                                             "m_pickDisplayWidget"}));
     }
@@ -600,9 +600,9 @@ TEST(OffsetPickerWidget, UnusableSortsAreReportedOnceHoweverOftenReloaded)
     SortedMerge m("OffsetUnusable");
     const std::string sorts = m.merge->path_OffsetSorts();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(sorts + "/Broken"));
-    VELMORA_SETUP(fs.text_save(sorts + "/Broken/description", {"not a record"}));
-    VELMORA_SETUP(fs.dir_create(sorts + "/Unfinished"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(sorts + "/Broken")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(sorts + "/Broken/description"), {"not a record"}));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(sorts + "/Unfinished")));
     Reports reports;
     auto w = window(m.merge, 1);  // opens the first sort, "Broken"
     QAbstractButton* reload = buttonNamed(w.get(), "Reload", true);

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/velmora.h"
 #include "qt/Job/slurmjobprepwidget.h"
 #include "qt/Shared/tools_qt.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
@@ -274,7 +275,7 @@ TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlu
         EXPECT_TRUE(has(seen, "Thread count per worker node"));
         EXPECT_TRUE(has(seen, m.merge->gather_order() + " polygon limits"));
     }
-    auto r = VelmoraFileSystem::instance().dataStore_read(mpiPath());
+    auto r = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(mpiPath()));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value_get("ProcessMPI", ""), "ProcessMPI_Flow");
     EXPECT_EQ(r->value_get("ThreadCount", ""), "4");
@@ -319,7 +320,7 @@ TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlu
         // Only OK copies the job for the cluster.
         EXPECT_FALSE(QFile::exists(QString::fromStdString(copied))) << copied;
     }
-    r = VelmoraFileSystem::instance().dataStore_read(mpiPath());
+    r = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(mpiPath()));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value_get("ThreadCount", ""), "1");
     EXPECT_EQ(r->value_get("ProcessMPI", ""), "ProcessMPI_Flow");

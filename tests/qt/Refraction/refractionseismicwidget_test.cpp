@@ -64,7 +64,7 @@ TEST(RefractionSeismicWidget, ConstructionLayoutAndStoredOptions)
         EXPECT_EQ(picker->gatherOrder(), "Shot");
         EXPECT_EQ(picker->orientation(), Qt::Horizontal);
         ASSERT_TRUE(QFile::exists(QString::fromStdString(store)));
-        auto record = VelmoraFileSystem::instance().dataStore_read(store);
+        auto record = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(store));
         EXPECT_EQ(record->tree_keys(), (std::vector<std::string>{"m_backgroundWidget", "m_displayWidget",
                                                                  "m_groupWidget", "m_navWidget",
                                                                  "m_pickDisplayWidget"}));

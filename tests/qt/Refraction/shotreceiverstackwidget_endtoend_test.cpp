@@ -78,7 +78,7 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
 
     auto merge = std::make_shared<Program_Merge>("E2EStack", root, false, -9999);
     const std::string folder = merge->path_delayTime("dt");
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     testing::internal::CaptureStdout();
     Tarnwick::Test::saveOneRefractorModel(folder, *merge, line.easting(106), 5000.0);
     auto dt = std::make_shared<Model_DT>(folder, merge->shot_table(), merge->station_table());

@@ -24,6 +24,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/shotstationstackmanager.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "tests/data/Stack/geometrystack_testing.h"
 #include "tests/qt/Refraction/shotreceiverstackwidget_testing.h"
@@ -536,10 +537,10 @@ TEST(ShotReceiverStackWidget, ListsAndOpensStores)
     world.store("A", 2);
     world.store("b", 1);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(world.folder("C")));
-    auto d = fs.dataStore_read(world.folder("b") + "/description");
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(world.folder("C"))));
+    auto d = fs.dataStore_read(VelmoraAppData::root_path_of(world.folder("b") + "/description"));
     d->value_set("Version", "999");
-    VELMORA_SETUP(fs.dataStore_save(world.folder("b") + "/description", d));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(world.folder("b") + "/description"), d));
 
     ModalAnswers answers;
     auto w = openWindow(world);
@@ -916,7 +917,7 @@ namespace {
 std::shared_ptr<TomoVNS> vnsModelIn(const StackWorld& world)
 {
     const std::string folder = world.merge->path_delayTime("V_vns");
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     testing::internal::CaptureStdout();
     auto m = std::make_shared<TomoVNS>(folder, world.merge->shot_table(), world.merge->station_table());
     testing::internal::GetCapturedStdout();
@@ -985,7 +986,8 @@ TEST(ShotReceiverStackWidget, NewStackDialogStoresAndLaunchesTheJob)
               std::string::npos);
 
     // Stored in the description file, without the job's class name.
-    auto description = VelmoraFileSystem::instance().dataStore_read(world.merge->path_description());
+    auto description =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(world.merge->path_description()));
     ASSERT_TRUE(description->tree_exists("ShotSttionStackOptions"));
     auto stored = description->tree_get("ShotSttionStackOptions");
     EXPECT_EQ(stored->value_get("leName", ""), "S1");
@@ -1054,7 +1056,8 @@ TEST(ShotReceiverStackWidget, NewStackRefusesANumberOfItsStream)
     EXPECT_EQ(answers.m_seen[1].title, "Window (ms)");
     EXPECT_EQ(world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_get("leName", ""), "before");
     EXPECT_TRUE(launches.take(1, 300).empty());
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(vns->path_ShotStationStacks() + "/S2"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(vns->path_ShotStationStacks() + "/S2")));
 }
 
 // Every refusal shows one box and writes and starts nothing.
@@ -1089,7 +1092,8 @@ TEST(ShotReceiverStackWidget, NewStackRefusals)
         testing::internal::GetCapturedStdout();
         return w;
     };
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(vnsModelIn(world)->path_ShotStationStacks() + "/Taken"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(
+        VelmoraAppData::root_path_of(vnsModelIn(world)->path_ShotStationStacks() + "/Taken")));
     const std::vector<Case> cases = {
         {"no refractor", [&] { return dtWindow(false, false); }, nullptr, "Cannot stack", "Branch not valid"},
         {"no delay times", [&] { return dtWindow(true, false); }, nullptr, "Cannot stack",
@@ -1128,5 +1132,6 @@ TEST(ShotReceiverStackWidget, NewStackRefusals)
         EXPECT_EQ(world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_get("leName", ""), "before");
         EXPECT_TRUE(launches.take(1, 300).empty());
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(vnsModelIn(world)->path_ShotStationStacks() + "/a"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(vnsModelIn(world)->path_ShotStationStacks() + "/a")));
 }

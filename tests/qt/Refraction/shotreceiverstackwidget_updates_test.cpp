@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
@@ -233,7 +234,9 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
             testing::internal::GetCapturedStdout();
         }
         const std::string target = world.merge->path(c.kind) + "/" + name + "_StackUpdate";
-        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(target + "/Description.file")) << target;
+        EXPECT_TRUE(
+            VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(target + "/Description.file")))
+            << target;
         const std::string box = std::string("Model update finished / Refresh the ") + c.refresh +
                                 " model list, then select new model";
         EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{box, box}));
@@ -243,8 +246,8 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
         EXPECT_EQ(w->m_leMaxVelUpdateTomo->text(), "25000");
 
         bool read = false;
-        const std::shared_ptr<DataStore> saved =
-            VelmoraFileSystem::instance().dataStore_read(world.merge->path_description(), &read);
+        const std::shared_ptr<DataStore> saved = VelmoraFileSystem::instance().dataStore_read(
+            VelmoraAppData::root_path_of(world.merge->path_description()), &read);
         ASSERT_TRUE(read && saved);
         ASSERT_TRUE(saved->tree_exists(c.record));
         const std::shared_ptr<DataStore> options = saved->tree_get(c.record);
@@ -359,7 +362,8 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateThatCannotWriteItsModelSays
             testing::internal::CaptureStdout();
             w->updateVNS();
             testing::internal::GetCapturedStdout();
-            ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(target + "/Description.file"));
+            ASSERT_TRUE(
+                VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(target + "/Description.file")));
             failure = target + "/Description.file";
             ASSERT_TRUE(blockSaves(failure));
         }
@@ -377,14 +381,15 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateThatCannotWriteItsModelSays
         EXPECT_EQ(text.rfind("Could not write " + failure, 0), 0u) << text;
         if (c.earlierFolder) {
             EXPECT_EQ(text, "Could not write " + failure + ": the model in " + target + " is incomplete");
-            EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(target + "/Description.file"));
+            EXPECT_TRUE(
+                VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(target + "/Description.file")));
         } else {
             EXPECT_NE(text.find(": no new model was made"), std::string::npos) << text;
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
         }
         // The models beside it are as they were.
-        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(world.merge->path(kind) + "/" + (c.aans ? "B" : "A") +
-                                                              "/Description.file"));
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(world.merge->path(kind) + "/" + (c.aans ? "B" : "A") + "/Description.file")));
     }
 }
 

@@ -33,14 +33,16 @@ void makeMerge(const std::string& root, const std::string& name, const std::map<
     QDir().mkpath(QString::fromStdString(folder));
     auto d = std::make_shared<DataStore>();
     for (const auto& [k, v] : description) d->value_set(k, v);
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d));
     if (pairs < 0) return;
     MoveoutTrendData trend;
     auto location = trend.add(100, 100, 1.0, false);
     for (int i = 1; i <= pairs; ++i) location->pick_add(1000.0 * i, 300.0 * i, 1.0);
     auto buffer = std::make_shared<Buffer>(100);
     trend.serialize(buffer);
-    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(folder + "/MoveoutTrend", buffer, true));
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(folder + "/MoveoutTrend"),
+                                                                 buffer, true));
 }
 
 QString rowText(VelmoraOxlarkMergeSelectionWidget& w, int row)

@@ -28,7 +28,8 @@ float ricker(double t, double f)
 
 std::shared_ptr<Program_Merge> SwiFixture::merge()
 {
-    if (!VelmoraFileSystem::instance().file_exists(root() + "/Merges/M1/Description.file"))
+    if (!VelmoraFileSystem::instance().file_exists(
+            VelmoraAppData::root_path_of(root() + "/Merges/M1/Description.file")))
         Program_Merge("M1", root(), pointTable("Shot", 1000, 2), pointTable("Station", 2000, 2));
     return Program_Merge::open_shared("M1", root());
 }
@@ -38,13 +39,16 @@ std::string SwiFixture::write_model(const std::string& name, const std::string& 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = merge()->path_swi(name);
     if (folder.empty()) return std::string();
-    fs.dir_remove_within(folder.substr(0, folder.rfind('/')), folder);
-    if (!fs.dir_create(folder) || !fs.dir_create(folder + "/gathers")) return std::string();
+    fs.dir_remove_within(VelmoraAppData::root_path_of(folder.substr(0, folder.rfind('/'))),
+                         VelmoraAppData::root_path_of(folder));
+    if (!fs.dir_create(VelmoraAppData::root_path_of(folder)) ||
+        !fs.dir_create(VelmoraAppData::root_path_of(folder + "/gathers")))
+        return std::string();
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", name);
     d->value_set("Method", "Shot");
     if (!units.empty()) d->value_set("Units", units);
-    if (!fs.dataStore_save(folder + "/Description.file", d)) return std::string();
+    if (!fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d)) return std::string();
 
     auto lookup = std::make_shared<Buffer>(1000);
     lookup->putInt32(kLocations);
@@ -76,7 +80,8 @@ std::string SwiFixture::write_model(const std::string& name, const std::string& 
         info.y = y;
         info.serialize(lookup);
     }
-    if (!fs.buffer_save_file(folder + "/shot_seismic_lookup", lookup, true)) return std::string();
+    if (!fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/shot_seismic_lookup"), lookup, true))
+        return std::string();
     return folder;
 }
 

@@ -10,6 +10,7 @@
 #include "data/SWI/swi_settings.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/SWI/swi_inversiontestwidget.h"
@@ -210,7 +211,7 @@ TEST(SwiInversionWidget, InversionOfTheActivePicks)
     EXPECT_EQ(staircase->m_inversion, p.m_inversion);
     EXPECT_FALSE(staircase->m_showVp) << "no VNS profile";
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(p.debug_profile_path(), lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(p.debug_profile_path()), lines, false);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("TEMP,", 0), 0u);
     EXPECT_EQ(p.debug_profile_path(), model.m_path + "/inversion_profile.csv");

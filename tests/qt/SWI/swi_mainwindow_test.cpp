@@ -98,7 +98,10 @@ QByteArray fileBytes(const std::string& path)
     return f.readAll();
 }
 
-bool exists(const std::string& path) { return VelmoraFileSystem::instance().file_exists(path); }
+bool exists(const std::string& path)
+{
+    return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path));
+}
 
 }  // namespace
 
@@ -215,8 +218,8 @@ TEST(SwiMainWindow, MessagesAndPeriodicSave)
     const std::string picks = folder + "/pick_shot", tapers = folder + "/taper_zone";
     auto& fs = VelmoraFileSystem::instance();
     const auto clear = [&] {
-        fs.file_remove(picks);
-        fs.file_remove(tapers);
+        fs.file_remove(VelmoraAppData::root_path_of(picks));
+        fs.file_remove(VelmoraAppData::root_path_of(tapers));
     };
     for (int code : {0, 5, 6, 8, -5}) {
         clear();
@@ -270,7 +273,8 @@ TEST(SwiMainWindow, OffsetRequirements)
         testing::internal::CaptureStdout();
         Q_EMIT w->m_le_min_max_offset->returnPressed();
         const std::string out = testing::internal::GetCapturedStdout();
-        auto d = VelmoraFileSystem::instance().dataStore_read(folder + "/Description.file");
+        auto d =
+            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(folder + "/Description.file"));
         ASSERT_TRUE(d);
         EXPECT_EQ(d->value_get("LargestAllowedMinimumOffset", ""), "300.000000");
         if (!c.printed) {
@@ -490,7 +494,8 @@ TEST(SwiMainWindow, LaunchRowRefusesBadNames)
     const auto build = [](const std::string& merge, const std::string& model) {
         auto r = SwiFixture::record(model);
         r->value_set("Merge_Name", merge);
-        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+            VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/execution.data"), r));
         testing::internal::CaptureStdout();
         ToolWindow t = LaunchCodeTable::instance().find("LCSWIMainWindow")(nullptr);
         testing::internal::GetCapturedStdout();
@@ -611,7 +616,8 @@ TEST(SwiMainWindow, DisplayOptionsReachThePlanes)
     EXPECT_FALSE(w->m_dc_fv->m_overlay_masw_solution);
 
     // A stored inversion appears after "Reload" and its name reaches the planes.
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(w->m_model->path_inversions() + "/first", {"x"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+        VelmoraAppData::root_path_of(w->m_model->path_inversions() + "/first"), {"x"}));
     w->reload_solutions();
     ASSERT_EQ(w->m_solutions->count(), 1);
     w->handleOptionDC();
@@ -626,7 +632,8 @@ TEST(SwiMainWindow, ProgramStartsTheWindow)
     SwiFixture::write_model("S1");
     const auto run = [](const std::string& model, bool check, std::string& out) {
         auto r = SwiFixture::record(model);
-        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+            VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/execution.data"), r));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -672,7 +679,7 @@ std::map<int64_t, int> pickCounts(const SWI_Model& m)
 std::map<int64_t, int> storedCounts(const SWI_Model& m, const std::string& name)
 {
     std::map<int64_t, int> out;
-    auto b = VelmoraFileSystem::instance().buffer_read_file(m.m_path + "/" + name);
+    auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(m.m_path + "/" + name));
     if (!b || b->remaining() < 8 || b->getInt32() != 1000) return out;
     const int32_t n = b->getInt32();
     for (int32_t i = 0; i < n; ++i) {

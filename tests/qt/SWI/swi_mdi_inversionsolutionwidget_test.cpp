@@ -10,6 +10,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
@@ -77,7 +78,7 @@ void writeCollection(const std::string& folder, const std::string& name, double 
         }
         c.add_shot(solution(id, SwiFixture::x_of(id), SwiFixture::y_of(id), 3.0, l));
     }
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/inversions"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder + "/inversions")));
     ASSERT_TRUE(c.save(folder + "/inversions/" + name));
 }
 
@@ -240,7 +241,7 @@ TEST(SwiInversionSolutionWidget, CsvExport)
     SWI_Inversion_Results_Collection known(2);
     known.settings->value_set_int("N", 2);
     known.add_shot(solution(7, 1000, 2000, 12.5, kKnown));
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(d.folder + "/inversions"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(d.folder + "/inversions")));
     ASSERT_TRUE(known.save(d.folder + "/inversions/k1"));
     quietly([&] { w.reload_solutions(); });
     scope.ask->said.clear();
@@ -253,7 +254,8 @@ TEST(SwiInversionSolutionWidget, CsvExport)
     std::string expected;
     for (const auto& l : metres) expected += l + "\n";
     EXPECT_EQ(bytesOf(out).toStdString(), expected) << "no extension added";
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists("abc")) << "3 characters end silently";
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of("abc")))
+        << "3 characters end silently";
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>({"Cannot export / Cannot write file"}));
 }
 
@@ -276,8 +278,8 @@ TEST(SwiInversionSolutionWidget, Cloning)
         EXPECT_EQ(scope.ask->of("critical").back(),
                   "Cannot clone solution / Solution name not valid: Names may not contain / \\ : or control characters");
     }
-    EXPECT_FALSE(fs.file_exists(d.folder + "/x"));
-    EXPECT_FALSE(fs.file_exists(d.folder + "/inversions/a"));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(d.folder + "/x")));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(d.folder + "/inversions/a")));
     quietly([&] { w.clone_solution(); });  // cancelled
     EXPECT_EQ(itemsOf(w.m_solutions), QStringList({"inv1", "inv1.csv"}));
 

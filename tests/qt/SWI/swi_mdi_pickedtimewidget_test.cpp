@@ -9,6 +9,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
@@ -228,7 +229,7 @@ TEST(SwiPickedTimeWidget, SmoothingAtOneFrequency)
     ASSERT_LT(std::fabs(w.m_frequency->currentText().toDouble() - f), 0.05 * df);
 
     auto& fs = VelmoraFileSystem::instance();
-    fs.file_remove(d.folder + "/pick_shot");
+    fs.file_remove(VelmoraAppData::root_path_of(d.folder + "/pick_shot"));
     for (const char* typed : {"5", "5000", "abc", ""}) {
         SCOPED_TRACE(typed);
         w.m_le_radius->setText(typed);
@@ -241,7 +242,7 @@ TEST(SwiPickedTimeWidget, SmoothingAtOneFrequency)
         EXPECT_TRUE(d.codes.empty());
         EXPECT_EQ(list.picks.front()->velocity, 400.0);
     }
-    EXPECT_FALSE(fs.file_exists(d.folder + "/pick_shot"));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(d.folder + "/pick_shot")));
     for (const char* typed : {"10", "1000", "100"}) {
         w.m_le_radius->setText(typed);
         d.codes.clear();
@@ -249,7 +250,7 @@ TEST(SwiPickedTimeWidget, SmoothingAtOneFrequency)
         EXPECT_EQ(w.m_le_radius->text().toStdString(), typed);
         EXPECT_EQ(d.codes, std::vector<int>({3}));
     }
-    EXPECT_TRUE(fs.file_exists(d.folder + "/pick_shot"));
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(d.folder + "/pick_shot")));
     std::vector<double> mode0, mode1;
     for (const auto& p : list.picks) (p->mode == 0 ? mode0 : mode1).push_back(p->velocity);
     ASSERT_EQ(mode0.size(), 3u);
@@ -316,9 +317,9 @@ TEST(SwiPickedTimeWidget, AFailingPickSaveIsToldOnce)
                                 0),
                   0u)
             << told[0];
-        VelmoraFileSystem::instance().file_remove(picks);
+        VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(picks));
         quietly([&] { w.pick_smooth_one_freq(); });
-        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(picks));
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(picks)));
         EXPECT_EQ(ask.ask->of("critical").size(), 1u);
     }
 }

@@ -6,6 +6,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/radon_linear.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/pr_array2d.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/widgets.h"
@@ -80,8 +81,10 @@ TEST(SwiRawGatherWidget, TaperZoneEditing)
     drag(d, 0, 500.0, 300.0);
     EXPECT_NEAR(z.velocity1, 1666.67, 0.01);
     EXPECT_EQ(heard.codes, std::vector<int>({4, 6}));
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(w->m_model->m_path + "/taper_zone"));
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(w->m_model->m_path + "/pick_shot"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(w->m_model->m_path + "/taper_zone")));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(w->m_model->m_path + "/pick_shot")));
 
     heard.codes.clear();
     drag(d, 0, 500.0, 0.5);

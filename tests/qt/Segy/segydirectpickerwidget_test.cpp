@@ -176,12 +176,12 @@ TEST(SegyDirectPickerWidget, FrameOptionsAndStream)
     EXPECT_EQ(w.m_streamEditor->m_sharedData->m_moveoutTrend, w.m_moveoutTrend);
     // Opening writes nothing; the tick after a change of a panel saves them all.
     const std::string optionsFile = root + "/SegyPickerGuiOptions.bin";
-    VelmoraFileSystem::instance().file_remove(optionsFile);
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(optionsFile));
     w.options_save_to_storage();
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(optionsFile));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(optionsFile)));
     w.m_pickDisplayWidget->m_visible[1]->toggle();
     w.options_save_to_storage();
-    auto options = VelmoraFileSystem::instance().dataStore_read(optionsFile);
+    auto options = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(optionsFile));
     ASSERT_TRUE(options);
     for (const char* child : {"m_pickDisplayWidget", "m_displayWidget", "m_groupWidget"})
         EXPECT_TRUE(options->tree_exists(child)) << child;
@@ -406,7 +406,7 @@ TEST(SegyDirectPickerWidget, TrendLocationsAndDisplayCopy)
     ASSERT_TRUE(p.w.m_moveoutTrend->m_selected);
     EXPECT_DOUBLE_EQ(p.w.m_moveoutTrend->m_selected->m_x, 10000);
     EXPECT_DOUBLE_EQ(p.w.m_moveoutTrend->m_selected->m_y, 5000);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(file + "_moveout_trend"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(file + "_moveout_trend")));
     p.w.trendClick(1200, 300);
     EXPECT_EQ(p.w.m_moveoutTrend->m_selected->m_picks.size(), 1u);
     p.w.placeTrendLocation(-12400, 0);
@@ -424,7 +424,7 @@ TEST(SegyDirectPickerWidget, TrendLocationsAndDisplayCopy)
     // its field: no location is placed or written, the text stays.
     const auto trendFile = [&file] {
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(file + "_moveout_trend", lines, true);
+        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file + "_moveout_trend"), lines, true);
         return lines;
     };
     const auto written = trendFile();
@@ -664,7 +664,8 @@ TEST(SegyDirectPickerWidget, SavedScanKeysAndRunControls)
         };
         if (scanned.stationOrdered()) runs(scanned.stationRunFirst(), scanned.stationRunCount());
         runs(scanned.shotRunFirst(), scanned.shotRunCount());
-        ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(file + "_sort_data", b, true));
+        ASSERT_TRUE(
+            VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(file + "_sort_data"), b, true));
         ASSERT_TRUE(map->writeFile(file + "_sort_dictionary"));
     }
     Tarnwick::Test::ScriptedAskScope scope;
@@ -741,10 +742,12 @@ TEST(SegyDirectPickerWidget, AFailingOptionSaveIsToldOnceAndNeverEndsTheWindow)
                                                                    "saved to " + path + ".\nThe window keeps what it "
                                                                    "could not save and tries again."});
         }
-        VelmoraFileSystem::instance().file_remove(path);
+        VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(path));
         w.options_save_to_storage();
-        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(path));
-        EXPECT_TRUE(VelmoraFileSystem::instance().dataStore_read(path)->tree_exists("m_pickDisplayWidget"));
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path)));
+        EXPECT_TRUE(VelmoraFileSystem::instance()
+                        .dataStore_read(VelmoraAppData::root_path_of(path))
+                        ->tree_exists("m_pickDisplayWidget"));
         EXPECT_EQ(scope.ask->boxes().size(), 1u);
     }
 }

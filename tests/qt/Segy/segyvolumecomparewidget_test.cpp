@@ -112,7 +112,8 @@ TEST_F(StackCompareWindow, FirstStartShowsAnEmptyProject)
                            "/StackCompare\nSegyVolumeCompareWidget path " + folder + "\n"),
               std::string::npos)
         << printed;
-    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(folder + "/VelocityPickVersions"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder + "/VelocityPickVersions")));
     EXPECT_EQ(w->m_lblCdpSegy->text(), "<font color=red>No valid CDP gathers</font>");
     EXPECT_EQ(w->m_lblCdpDictionary->text(), "<font color=red>No valid CDP gathers</font>");
     EXPECT_EQ(w->m_lblMemory->text(), "<font color=blue>0</font>");
@@ -140,7 +141,7 @@ TEST_F(StackCompareWindow, EveryTabReadableOnLargeAndSmallScreens)
 TEST_F(StackCompareWindow, RefusedProjectCannotStart)
 {
     const std::string outside = file("Other");
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(outside));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(outside)));
     for (const auto& [name, root] : {std::pair<std::string, std::string>{"a/b", m_root}, {"N", outside}}) {
         SCOPED_TRACE(name + " " + root);
         ErrorReporter::instance().resetCount();
@@ -149,8 +150,8 @@ TEST_F(StackCompareWindow, RefusedProjectCannotStart)
         EXPECT_TRUE(w->m_startRefused);
         EXPECT_EQ(ErrorReporter::instance().errorCount(), 1);
         EXPECT_EQ(m_ask->of("critical"), std::vector<std::string>{"Cannot start app / Working directory must exist"});
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root + "/StackCompare/a"));
-        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(outside + "/StackCompare"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root + "/StackCompare/a")));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(outside + "/StackCompare")));
     }
 }
 
@@ -182,7 +183,8 @@ TEST_F(StackCompareWindow, StacksImportedAgainstTheProjectGrid)
     EXPECT_EQ(w->m_project->m_grid->inlineCount(), 8) << "widened by the neighbour";
     ASSERT_EQ(w->m_volumeList->count(), 2);
     EXPECT_EQ(w->m_volumeList->item(0)->text(), "a.sgy");
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(m_root + "/StackCompare/S/description"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+        VelmoraAppData::root_path_of(m_root + "/StackCompare/S/description")));
 
     // 20 traces of 1000 m bins: 2e7 square metres, 0.717 square miles cut.
     EXPECT_EQ(w->m_lblArea->text(), "<font color=blue>0.710000 square miles</font>");

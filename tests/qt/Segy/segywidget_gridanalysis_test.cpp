@@ -3,6 +3,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/fileselectorwidget.h"
 
 #include "tests/qt/Graphics/plot_testing.h"
@@ -40,7 +41,7 @@ std::string savedGrid(const std::string& path)
     grid.fold_from_segy();
     auto buffer = std::make_shared<Buffer>(uint64_t(1000));
     grid.save(buffer);
-    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(path, buffer, true));
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true));
     return path;
 }
 

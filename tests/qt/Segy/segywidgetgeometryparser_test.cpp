@@ -13,6 +13,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Segy/parsertrendwidget.h"
 #include "qt/Segy/pickservicelink.h"
 #include "qt/Shared/askuser.h"
@@ -92,7 +93,7 @@ TEST(GeometryParserFile, SaveAndReadBack)
         page.saveParseFile();
     }
     ASSERT_TRUE(QFile::exists(file));
-    auto store = VelmoraFileSystem::instance().dataStore_read(file.toStdString());
+    auto store = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(file.toStdString()));
     ASSERT_TRUE(store);
     for (const char* key : {"ShotParser", "ShotTable", "MoveoutTrend"}) EXPECT_TRUE(store->buffer_get(key)) << key;
     EXPECT_EQ(store->value_get("SegyFileName", "?"), dir.filePath("line.sgy").toStdString());
@@ -146,7 +147,7 @@ TEST(GeometryParserFile, MissingPartsAndDamagedRecord)
     junk->putInt32(1);
     store->buffer_set("ShotParser", junk);
     store->value_set("SegyFileName", dir.filePath("none.sgy").toStdString());
-    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(file, store));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(file), store));
     const Tarnwick::Test::Reports reports;
     page.m_fileName = QString::fromStdString(file);
     page.loadParseFile();
@@ -454,7 +455,8 @@ TEST(GeometryParserWindow, FirstRunDialogs)
     EXPECT_EQ(f.page->m_moveoutTrend->location_get(0)->m_picks,
               (std::vector<std::pair<double, double>>{{4000, 20000}}));
     EXPECT_NE(f.page->m_trendHtml.find("Moveout trend defined"), std::string::npos);
-    auto store = VelmoraFileSystem::instance().dataStore_read(f.dir.filePath("demo.corvistra").toStdString());
+    auto store = VelmoraFileSystem::instance().dataStore_read(
+        VelmoraAppData::root_path_of(f.dir.filePath("demo.corvistra").toStdString()));
     ASSERT_TRUE(store);
     auto trend = store->moveoutTrend_get("MoveoutTrend");
     ASSERT_TRUE(trend);

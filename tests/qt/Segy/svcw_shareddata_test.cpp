@@ -12,6 +12,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocity_ic.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/pr_grids.h"
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -110,7 +111,8 @@ protected:
 TEST_F(SharedDataProject, OneVolumeProjectSavesAndLoadsBackInAnyNumericLocale)
 {
     // An older horizon file of a horizon without picks goes away.
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file("/volume_0_horizon_2.csv"), {"old"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(file("/volume_0_horizon_2.csv")),
+                                                          {"old"}));
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string kept = previous ? previous : "C";
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
@@ -119,7 +121,7 @@ TEST_F(SharedDataProject, OneVolumeProjectSavesAndLoadsBackInAnyNumericLocale)
     testing::internal::GetCapturedStdout();
     std::setlocale(LC_NUMERIC, kept.c_str());
 
-    auto description = VelmoraFileSystem::instance().dataStore_read(file("/description"));
+    auto description = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(file("/description")));
     EXPECT_EQ(description->value_get("Count", ""), "1");
     EXPECT_EQ(description->value_get("Stack1", ""), m_segy);
     EXPECT_EQ(description->value_get("Map1", ""), m_map);
@@ -171,7 +173,7 @@ TEST_F(SharedDataProject, LoadKeepsWhatTheFolderHolds)
     for (const Case& c : cases) {
         auto record = std::make_shared<DataStore>();
         for (const auto& k : c.keys) record->value_set(k.first, k.second);
-        VELMORA_SETUP(fs.dataStore_save(file("/description"), record));
+        VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(file("/description")), record));
         Reports during;
         SVCW_SharedData back;
         ASSERT_TRUE(back.load(m_folder)) << c.name;
@@ -257,7 +259,8 @@ TEST_F(SharedDataProject, PickVersionsLoadOrStartEmpty)
         << "a one-letter version becomes Default";
     EXPECT_EQ(m_project.m_pickVersion, "Default");
 
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_project.m_pickVersionFolder));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_project.m_pickVersionFolder)));
     VIC_PickCollection saved;
     saved.location_get(5, 6, 1)->list_get("Velocity")->pick_add(100.0, 1500.0, 1.0);
     ASSERT_TRUE(saved.save(m_project.m_pickVersionFolder + "/Stored"));

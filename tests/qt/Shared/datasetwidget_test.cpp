@@ -24,7 +24,8 @@ void record(const QString& folder, const std::map<std::string, std::string>& val
     ASSERT_TRUE(QDir().mkpath(folder));
     auto store = std::make_shared<DataStore>();
     for (const auto& [k, v] : values) store->value_set(k, v);
-    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save((folder + "/Description.file").toStdString(), store));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(
+        VelmoraAppData::root_path_of((folder + "/Description.file").toStdString()), store));
 }
 
 std::vector<std::string> column(Table& t, const char* name)

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -136,7 +137,7 @@ TEST(GuiOptionsSelectionWidget, NamedSetsInAFolder)
 
     QSignalSpy changed(&w, SIGNAL(changed()));
     w.newOptions();  // "set2"
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "/set2"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + "/set2")));
     EXPECT_EQ(w.m_list->currentText(), "set2");
     EXPECT_GE(changed.count(), 1);
 
@@ -152,7 +153,7 @@ TEST(GuiOptionsSelectionWidget, NamedSetsInAFolder)
     // Save asks the owner to fill the record first.
     QObject::connect(&w, &GuiOptionsSelectionWidget::saveOptions, [&] { w.m_options->value_set("leX", "12"); });
     w.save();
-    auto stored = VelmoraFileSystem::instance().dataStore_read(folder + "/set2");
+    auto stored = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(folder + "/set2"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value_get("leX", ""), "12");
     AskUser::install(nullptr);

@@ -4,6 +4,7 @@
 // program: the launcher's summary of the job once it has ended.
 
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/tools_qt.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 
@@ -35,12 +36,12 @@ inline std::vector<std::string> endedJob(const std::string& root, const QString&
         if (it.fileInfo().lastModified().toMSecsSinceEpoch() < since) continue;
         std::vector<std::string> lines, more;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.text_read(path.toStdString(), lines, false);
+        fs.text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false);
         if (lines.empty()) continue;  // taken at the start, written at the end
         if (!details) return lines;
         QDirIterator d(QString::fromStdString(root + "/JobDetails"), {it.fileName()}, QDir::Files,
                        QDirIterator::Subdirectories);
-        if (d.hasNext()) fs.text_read(d.next().toStdString(), more, false);
+        if (d.hasNext()) fs.text_read(VelmoraAppData::root_path_of(d.next().toStdString()), more, false);
         lines.insert(lines.end(), more.begin(), more.end());
         return lines;
     }

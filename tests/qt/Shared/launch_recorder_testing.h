@@ -69,7 +69,8 @@ public:
         QDeadlineTimer deadline(ms);
         while (true) {
             names.clear();
-            if (QFile::exists(QString::fromStdString(order))) fs.text_read(order, names, false);
+            if (QFile::exists(QString::fromStdString(order)))
+                fs.text_read(VelmoraAppData::root_path_of(order), names, false);
             if (names.size() >= m_taken + count || deadline.hasExpired()) break;
             QThread::msleep(10);
         }
@@ -78,7 +79,7 @@ public:
         for (; m_taken < names.size(); ++m_taken) {
             const std::string path = m_dir.filePath(QString::fromStdString(names[m_taken])).toStdString();
             std::vector<std::string> lines;
-            fs.text_read(path, lines, false);
+            fs.text_read(VelmoraAppData::root_path_of(path), lines, false);
             QFile::remove(QString::fromStdString(path));
             Launch launch;
             // "start_<pid>.done"
@@ -90,8 +91,9 @@ public:
                 else if (line.rfind("file ", 0) == 0) launch.recordName = line.substr(5);
             }
             if (!launch.recordName.empty()) {
-                launch.record = fs.dataStore_read(root + "/" + launch.recordName);
-                fs.file_remove(root + "/" + launch.recordName);
+                const RootPath file = VelmoraAppData::root_path_of(root + "/" + launch.recordName);
+                launch.record = fs.dataStore_read(file);
+                fs.file_remove(file);
             }
             launches.push_back(std::move(launch));
         }
@@ -135,7 +137,8 @@ private:
 inline std::vector<std::string> launchRecordsLeft()
 {
     std::vector<std::string> names, left;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::instance().velmoraPath(), ".data", names);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()),
+                                            ".data", names);
     for (const std::string& name : names)
         if (VelmoraAppData::executionData_launchName_valid(name)) left.push_back(name);
     return left;

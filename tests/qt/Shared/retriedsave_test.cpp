@@ -31,7 +31,7 @@ std::shared_ptr<DataStore> record(int value)
 
 int storedValue(const std::string& path)
 {
-    return VelmoraFileSystem::instance().dataStore_read(path)->value_get_int("Value", -1);
+    return VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(path))->value_get_int("Value", -1);
 }
 
 // A part of a window with edits it may fail to save.
@@ -77,8 +77,9 @@ TEST(RetriedSave, AFailingPeriodicSaveIsToldOnceAndLandsWhenItCan)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const std::string path = c.path(dir.path().toStdString());
-        ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(path.substr(0, path.rfind('/'))));
-        ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(path, record(1)));
+        ASSERT_TRUE(
+            VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(path.substr(0, path.rfind('/')))));
+        ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), record(1)));
         ScriptedAskScope ask;
         QWidget window;
         RetriedSave save(QStringLiteral("window options"));

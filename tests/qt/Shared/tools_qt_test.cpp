@@ -179,7 +179,7 @@ TEST(Tools_Qt, AJobKilledBeforeItStartedGetsItsFailedRunFromTheWindow)
     const std::string jobFiles = VelmoraAppData::instance().jobFiles_path_get();
     const auto summaries = [&] {
         std::vector<std::string> names, kept;
-        VelmoraFileSystem::instance().file_list(jobFiles, ".txt", names);
+        VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(jobFiles), ".txt", names);
         for (const std::string& name : names)
             if (name.rfind("GeometrySort_", 0) == 0) kept.push_back(jobFiles + "/" + name);
         return kept;
@@ -198,7 +198,7 @@ TEST(Tools_Qt, AJobKilledBeforeItStartedGetsItsFailedRunFromTheWindow)
     const std::vector<std::string> now = summaries();
     ASSERT_EQ(now.size(), before + 1) << out;
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(now.back(), lines, false);
+    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(now.back()), lines, false);
     std::string result;
     std::vector<std::string> comments;
     ASSERT_TRUE(job_summary_outcome(lines, result, comments));
@@ -327,7 +327,7 @@ TEST(Tools_Qt, JobsLaunchedTogetherEachRunTheirOwnRecord)
     EXPECT_EQ(finished, (std::set<std::string>{tag + "0", tag + "1", tag + "2"}));
 
     std::vector<std::string> left;
-    VelmoraFileSystem::instance().file_list(root(), ".data", left);
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(root()), ".data", left);
     for (const auto& name : left) EXPECT_FALSE(VelmoraAppData::executionData_launchName_valid(name)) << name;
 }
 

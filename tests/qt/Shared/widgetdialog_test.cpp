@@ -320,7 +320,7 @@ TEST(SuggestionDialog, ChoicesAndTheQuitSwitch)
         EXPECT_EQ(SuggestionDialog::showSuggestions(nullptr, "Suggested next step", c.suggestions), c.index);
         EXPECT_EQ(app.suggestions_get(), !c.switchedOff);
         // The switch is in the saved defaults file, not only in memory.
-        auto saved = VelmoraFileSystem::instance().dataStore_read(file);
+        auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(file));
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->value_get("SuggestionsOn", "?"), c.switchedOff ? "0" : "1");
     }

@@ -4,6 +4,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,7 +21,7 @@ TEST(BasicVelmoraAppTools, LeftoverScratchFoldersAtStartAndMergeDeletion)
     r1.merge_add("keep", {});
     r1.merge_add("gone", {});
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    ASSERT_TRUE(fs.dir_create(r1.root() + "/ScratchDisk/temp_1"));
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(r1.root() + "/ScratchDisk/temp_1")));
     RootsScope roots({r1.root()});
     ShellAnswersScope scope;
     scope.answers->yes = {true};
@@ -30,7 +31,7 @@ TEST(BasicVelmoraAppTools, LeftoverScratchFoldersAtStartAndMergeDeletion)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(scope.answers->questions.size(), 1u);
     EXPECT_EQ(scope.answers->questions[0].first, "Delete \"zombie\" temporary paths");
-    EXPECT_FALSE(fs.dir_exists(r1.root() + "/ScratchDisk/temp_1"));
+    EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(r1.root() + "/ScratchDisk/temp_1")));
 
     // Nothing selected: refused, nothing asked.
     w.merge_delete();
@@ -102,11 +103,11 @@ TEST(BasicVelmoraAppTools, MpiMenuTellsWhatItWroteAndThatNoRunIsAvailable)
         std::unique_ptr<UnwritableRootScope> unwritable;
         if (c.unwritable) unwritable = std::make_unique<UnwritableRootScope>();
         const std::string path = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
-        fs.file_remove(path);
+        fs.file_remove(VelmoraAppData::root_path_of(path));
         if (c.fileBefore) {
             auto before = std::make_shared<DataStore>();
             before->value_set("ProcessMPI", "ProcessMPI_AANS");
-            ASSERT_TRUE(fs.dataStore_save(path, before));
+            ASSERT_TRUE(fs.dataStore_save(VelmoraAppData::root_path_of(path), before));
         }
         trigger(c.entry);
         if (c.critical) {
@@ -123,7 +124,7 @@ TEST(BasicVelmoraAppTools, MpiMenuTellsWhatItWroteAndThatNoRunIsAvailable)
             EXPECT_TRUE(scope.answers->messages.empty()) << "never told as success";
         }
         if (c.process) {
-            auto file = fs.dataStore_read(path);
+            auto file = fs.dataStore_read(VelmoraAppData::root_path_of(path));
             ASSERT_TRUE(file);
             EXPECT_EQ(file->value_get("ProcessMPI", ""), c.process);
         }

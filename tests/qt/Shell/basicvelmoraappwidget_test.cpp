@@ -9,6 +9,7 @@
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Gravity/gravityprojectwindow.h"
 #include "qt/MergeManager/modelhistorywidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -100,7 +101,8 @@ TEST(BasicVelmoraAppWidget, ListsTheDescribedMergesOfEveryRoot)
     EXPECT_EQ(w.m_mergesTableWidget->columnCount(), 8);
     EXPECT_NE(out.find("BasicVelmoraAppWidget::reload()  velmoraDataPath " + r1), std::string::npos) << out;
     EXPECT_NE(out.find("Finished scanning path, sec = "), std::string::npos) << out;
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::instance().velmoraPath() + "/Merges"))
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+        VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/Merges")))
         << "a root without merges is left as it was";
 
     // A description added later is listed after "Reload table".
@@ -241,8 +243,9 @@ TEST(BasicVelmoraAppWidget, ARowClickShowsTheMergesDatasetsAndHistory)
     auto connection = [&](const std::string& path, const std::map<std::string, std::string>& values) {
         auto record = std::make_shared<DataStore>();
         for (const auto& [k, v] : values) record->value_set(k, v);
-        VELMORA_SETUP(fs.dir_create(QFileInfo(QString::fromStdString(path)).path().toStdString()));
-        VELMORA_SETUP(fs.dataStore_save(path, record));
+        VELMORA_SETUP(
+            fs.dir_create(VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).path().toStdString())));
+        VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(path), record));
     };
     // "b": only seismic records, one Cardovane record without its keys.
     connection(b + "/Seismic_DatasetConnections/x.connection", {{"DatasetMethod", "DatasetMethod_Cardovane"}});
@@ -292,14 +295,14 @@ TEST(BasicVelmoraAppWidget, ARowClickShowsTheMergesDatasetsAndHistory)
     // the reload: empty panels, one line each, and nothing created.
     for (int row : {2}) {
         const std::string gone = f.r2.merge("a");
-        ASSERT_TRUE(fs.dir_remove(gone));
+        ASSERT_TRUE(fs.dir_remove(VelmoraAppData::root_path_of(gone)));
         testing::internal::CaptureStdout();
         click(row);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("create_dataset_table error " + gone + "\n"), std::string::npos) << out;
         EXPECT_EQ(w->m_datasetTable->row_count(), 0);
         EXPECT_TRUE(w->m_historyWidget->m_status->text().contains("Merge path not valid"));
-        EXPECT_FALSE(fs.dir_exists(gone)) << "a missing merge is not created";
+        EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(gone))) << "a missing merge is not created";
     }
     f.r2.merge_add("bare", {});
     testing::internal::CaptureStdout();
@@ -401,7 +404,7 @@ TEST(BasicVelmoraAppWidget, AMergeCreatedMessageRebuildsTheTable)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(w->m_selectedMerge, "b") << merge;
     }
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(f.r2.root() + "/Merges/new"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(f.r2.root() + "/Merges/new")));
     f.r2.merge_add("new", {{"DatasetMethod", "DatasetMethod_Seismic"}});
     testing::internal::CaptureStdout();
     Q_EMIT IPC_Receiver::instance()->ipc_mergeCreated("new", f.r2.root());
@@ -420,7 +423,7 @@ namespace {
 
 void bytes_save(const std::string& path, const std::shared_ptr<Buffer>& buffer)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(path, buffer, true));
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true));
 }
 
 // A trend record with one location at (100, 200) holding the given picks.
@@ -490,14 +493,15 @@ TEST(BasicVelmoraAppWidget, DamagedDescriptionsAreListedEmptyWithoutReports)
     // reporter's limit.
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i);
-        VELMORA_SETUP(fs.dir_create(f.merge("magic" + n)));
-        VELMORA_SETUP(fs.text_save(f.merge("magic" + n) + "/Description.file", {"not a record"}));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(f.merge("magic" + n))));
+        VELMORA_SETUP(
+            fs.text_save(VelmoraAppData::root_path_of(f.merge("magic" + n) + "/Description.file"), {"not a record"}));
         // The record's magic and version, then a value count beyond the bytes.
         auto cut = std::make_shared<Buffer>(16);
         cut->putInt32(30922109);
         cut->putInt32(1000);
         cut->putInt32(1000000);
-        VELMORA_SETUP(fs.dir_create(f.merge("count" + n)));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(f.merge("count" + n))));
         bytes_save(f.merge("count" + n) + "/Description.file", cut);
     }
     Reports reports;

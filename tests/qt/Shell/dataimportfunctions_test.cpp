@@ -207,7 +207,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
     QTemporaryDir dir;
     const std::string r = dir.path().toStdString();
     auto file = [&](const std::string& name, const std::vector<std::string>& lines) {
-        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(r + "/" + name, lines));
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(r + "/" + name), lines));
         return r + "/" + name;
     };
     const std::string shots = file("s.csv", {"ShotID,LineNumber,PointNumber,Easting,Northing", "1,10,100,0,0"});
@@ -215,7 +215,8 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
     const std::string headerOnly = file("h.csv", {"ShotID,Easting,Northing"});
     const std::string noId = file("n.csv", {"Easting,Northing", "1,1"});
     VELMORA_SETUP(VelmoraAppData::folder_make(r, r + "/Merges/Taken"));
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(r + "/Merges/Taken/keep.txt", {"x"}));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(r + "/Merges/Taken/keep.txt"), {"x"}));
 
     struct Case {
         std::string shot, station, name, text;
@@ -243,7 +244,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
     // Nothing made, nothing lost.
     std::vector<std::string> merges = VelmoraAppData::merge_list(r);
     EXPECT_EQ(merges, (std::vector<std::string>{"Taken"}));
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(r + "/Merges/Taken/keep.txt"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(r + "/Merges/Taken/keep.txt")));
 }
 
 TEST(DataImportFunctions, GeometryOnlyMergeAddsKilledAndPolarityWhereMissing)
@@ -251,9 +252,11 @@ TEST(DataImportFunctions, GeometryOnlyMergeAddsKilledAndPolarityWhereMissing)
     QTemporaryDir dir;
     const std::string r = dir.path().toStdString();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.text_save(r + "/s.csv", {"shotid,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation,Killed,Polarity",
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(r + "/s.csv"),
+                               {"shotid,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation,Killed,Polarity",
                                 "1,10,100,1,0,0,5,1,-1", "", "2,10,101,1,20,0,5,0,1"}));
-    VELMORA_SETUP(fs.text_save(r + "/r.csv", {"StationID,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation",
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(r + "/r.csv"),
+                               {"StationID,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation",
                                 "7,20,200,1,0,10,4", "8,20,201,1,20,10,4"}));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(DataImportFunctions::create_geometry_merge(r, "Geo", r + "/s.csv", r + "/r.csv"));
@@ -403,8 +406,9 @@ TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
     const std::string other = dir.path().toStdString() + "/a,b";
     QDir().mkpath(QString::fromStdString(other));
     Tarnwick::Test::RootsScope roots({other});
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(other + "/Merges/M"));
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(other + "/Merges/M/Description.file", std::make_shared<DataStore>()));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(other + "/Merges/M")));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
+        VelmoraAppData::root_path_of(other + "/Merges/M/Description.file"), std::make_shared<DataStore>()));
     QWidget window;
     LaunchRecorder launches;
     ModalAnswers answers;

@@ -11,6 +11,7 @@
 #include "data/PyTorch/torchclasses.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -76,7 +77,7 @@ std::string summaryOf(const std::string& name, const std::string& result, const 
         lines = {"SyntheticExport", "Single CPU (not MPI)", "0.1 s", " ", "fs = ", " ", "Result = " + result};
         for (const std::string& c : comments) lines.push_back("Comment - " + c);
     }
-    EXPECT_TRUE(VelmoraFileSystem::instance().text_save(path, lines));
+    EXPECT_TRUE(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
     return path;
 }
 
@@ -199,10 +200,10 @@ TEST(LauncherTools, ItemsRunTheTestsAndHaltTraining)
     EXPECT_EQ(scope.answers->messages[0],
               std::make_pair(QStringLiteral("CUDA check"), QStringLiteral("GPU/Cuda failed - will run on CPU")));
 
-    fs.file_remove(root + "/stop_deep_learning_job.txt");
+    fs.file_remove(VelmoraAppData::root_path_of(root + "/stop_deep_learning_job.txt"));
     click(*w, "Halt all training - models will be saved");
     std::vector<std::string> lines;
-    EXPECT_TRUE(fs.text_read(root + "/stop_deep_learning_job.txt", lines, false));
+    EXPECT_TRUE(fs.text_read(VelmoraAppData::root_path_of(root + "/stop_deep_learning_job.txt"), lines, false));
     EXPECT_EQ(lines, std::vector<std::string>{"kill"});
 
 }
@@ -242,7 +243,7 @@ TEST(LauncherTools, MpiTestsWriteTheirRequestAndTellThatTheRunIsNotAvailable)
                   "parameters " + where + ".");
         EXPECT_TRUE(scope.answers->messages.empty()) << "never told as success";
         if (c.unwritable) continue;
-        auto file = fs.dataStore_read(path);
+        auto file = fs.dataStore_read(VelmoraAppData::root_path_of(path));
         ASSERT_TRUE(file);
         EXPECT_EQ(file->value_get("ProcessMPI", ""), c.process);
         EXPECT_EQ(file->value_exists(Hdr::VelmoraPath), c.withPath);
@@ -275,21 +276,27 @@ TEST(LauncherTools, MpiSuccessIsToldOnceForTheTestThisLauncherAskedFor)
     };
     const std::vector<Case> cases = {
         {"no test asked for", [] {}, {JobInfo::MPITestSuccess}, 0},
-        {"the test asked for, heard twice", [&] { click(*w, "MPI test - checks database I/O privileges"); },
-         {"Running", JobInfo::MPITestSuccess, JobInfo::MPITestSuccess}, 1},
+        {"the test asked for, heard twice",
+         [&] { click(*w, "MPI test - checks database I/O privileges"); },
+         {"Running", JobInfo::MPITestSuccess, JobInfo::MPITestSuccess},
+         1},
         {"a test whose request another replaced",
          [&] {
              click(*w, "MPI test - checks binary and lib paths");
-             ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(root + "/dovrik_mpi.data", [] {
-                 auto other = std::make_shared<DataStore>();
-                 other->value_set("ProcessMPI", "ProcessMPI_AANS");
-                 other->value_set("JobCreationDate", "January_01_2027_00_00_00");
-                 return other;
-             }()));
+             ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(
+                 VelmoraAppData::root_path_of(root + "/dovrik_mpi.data"), [] {
+                     auto other = std::make_shared<DataStore>();
+                     other->value_set("ProcessMPI", "ProcessMPI_AANS");
+                     other->value_set("JobCreationDate", "January_01_2027_00_00_00");
+                     return other;
+                 }()));
          },
-         {JobInfo::MPITestSuccess}, 0},
-        {"the next test asked for", [&] { click(*w, "MPI test - speed/threading QC check"); },
-         {JobInfo::MPITestSuccess}, 1},
+         {JobInfo::MPITestSuccess},
+         0},
+        {"the next test asked for",
+         [&] { click(*w, "MPI test - speed/threading QC check"); },
+         {JobInfo::MPITestSuccess},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "tests/qt/Shell/shell_testing.h"
 
+#include "data/Shared/velmora.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/toolstart.h"
 
@@ -57,7 +58,8 @@ public:
         std::map<int64_t, std::string> found;
         for (const QString& name : QDir(m_dir.path()).entryList({"*.code"}, QDir::Files)) {
             std::vector<std::string> lines;
-            VelmoraFileSystem::instance().text_read(m_dir.filePath(name).toStdString(), lines, false);
+            VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(m_dir.filePath(name).toStdString()),
+                                                    lines, false);
             found[name.section('.', 0, 0).toLongLong()] = lines.empty() ? "" : lines[0];
         }
         return found;
@@ -108,7 +110,7 @@ bool waitForFile(const std::string& path, int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        if (VelmoraFileSystem::instance().file_exists(path)) return true;
+        if (VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) return true;
         QThread::msleep(50);
     }
     return false;
@@ -176,7 +178,8 @@ TEST(ShellEndToEnd, TheMergeManagerEntryStartsTheMergeWindowThatTakesItsLock)
 
     EXPECT_TRUE(waitForFile(r1.root() + "/AppLockFiles/South.txt", 120000))
         << program.outputOf("LCRefractionProject");
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(r1.root() + "/AppLockFiles/North.txt"));
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(r1.root() + "/AppLockFiles/North.txt")));
     std::vector<std::string> codes;
     for (const auto& [pid, code] : program.children()) codes.push_back(code);
     EXPECT_EQ(codes, (std::vector<std::string>{"LCRefractionProject"}));

@@ -140,19 +140,20 @@ public:
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string folder = merge(name);
-        VELMORA_SETUP(fs.dir_create(folder));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
         if (described) {
             auto record = std::make_shared<DataStore>();
             for (const auto& [k, v] : values) record->value_set(k, v);
-            VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", record));
+            VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), record));
         }
         return folder;
     }
     void text_save(const std::string& path, const std::vector<std::string>& lines) const
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        VELMORA_SETUP(fs.dir_create(QFileInfo(QString::fromStdString(path)).path().toStdString()));
-        VELMORA_SETUP(fs.text_save(path, lines));
+        VELMORA_SETUP(
+            fs.dir_create(VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).path().toStdString())));
+        VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(path), lines));
     }
 
 private:

@@ -64,9 +64,9 @@ struct ExtraRoots {
 void project(const std::string& root, const char* folder, const char* name, bool described)
 {
     const std::string path = root + "/" + folder + "/" + name;
-    ASSERT_TRUE(fs().dir_create(path));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(path)));
     if (described) {
-        ASSERT_TRUE(fs().text_save(path + "/description", {"x"}));
+        ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(path + "/description"), {"x"}));
     }
 }
 
@@ -240,7 +240,7 @@ TEST(ShellProjects, ResidualStaticsOptionsAreRememberedAfterTheStart)
     ASSERT_EQ(launches.codes(1), std::vector<std::string>{"SingleCPU"});
     EXPECT_EQ(launches.record(0)->value_get(Hdr::ClassName, ""), "ResidualStatics_Segy");
     EXPECT_EQ(launches.record(0)->value_get("outpath", ""), "/results");
-    auto saved = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+    auto saved = fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
     EXPECT_EQ(saved->tree_get("residstatics")->value_get(Hdr::ClassName, ""), "ResidualStatics_Segy");
     // The next dialog opens with the options of that start.
     acceptNext([](QWidget* w) {
@@ -256,16 +256,16 @@ TEST(ShellClusterTests, MpiAndSlurmTestsWriteTheWorkersFiles)
 {
     ShellAnswersScope scope;
     const std::string file = root() + "/dovrik_mpi.data";
-    fs().file_remove(file);
+    fs().file_remove(VelmoraAppData::root_path_of(file));
     ShellTools::mpi_restart(nullptr);
     ASSERT_EQ(scope.answers->messages.size(), 1u);
     EXPECT_EQ(scope.answers->messages[0],
               std::make_pair(QStringLiteral("Cannot relaunch MPI"), QStringLiteral("No prior MPI job file exists")));
 
     ASSERT_TRUE(ShellTools::mpi_test_write("ProcessMPI_Test2", true));
-    EXPECT_EQ(fs().dataStore_read(file)->value_get(Hdr::VelmoraPath, ""), root());
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(file))->value_get(Hdr::VelmoraPath, ""), root());
     ASSERT_TRUE(ShellTools::mpi_test_write("ProcessMPI_Test", false));
-    auto written = fs().dataStore_read(file);
+    auto written = fs().dataStore_read(VelmoraAppData::root_path_of(file));
     EXPECT_EQ(written->value_get("ProcessMPI", ""), "ProcessMPI_Test");
     EXPECT_FALSE(written->value_exists(Hdr::VelmoraPath));
     EXPECT_FALSE(written->value_get("JobCreationDate", "").empty());
@@ -276,7 +276,7 @@ TEST(ShellClusterTests, MpiAndSlurmTestsWriteTheWorkersFiles)
     // writes them, with the script. Nothing is started.
     const QString jobs = QString::fromStdString(root() + "/MPI_JobFiles");
     QDir(jobs).removeRecursively();
-    fs().file_remove(file);
+    fs().file_remove(VelmoraAppData::root_path_of(file));
     rejectNext();
     ShellTools::slurm_test("ProcessMPI_TestSpeed", true);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file)));
@@ -308,12 +308,12 @@ TEST(ShellClusterTests, MpiAndSlurmTestsWriteTheWorkersFiles)
     // The request, and its copy byte for byte.
     const QStringList copies = QDir(jobs).entryList(QDir::Files);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(fs().dataStore_read(file)->value_get("ProcessMPI", ""), "ProcessMPI_Test");
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(file))->value_get("ProcessMPI", ""), "ProcessMPI_Test");
     QFile request(QString::fromStdString(file)), copy(jobs + "/" + copies[0]);
     ASSERT_TRUE(request.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), request.readAll());
     std::vector<std::string> lines;
-    ASSERT_TRUE(fs().text_read(script, lines, false));
+    ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(script), lines, false));
     EXPECT_EQ(lines.at(0), "#!/bin/bash");
     EXPECT_EQ(scope.answers->messages.back().first, "Slurm");
     EXPECT_EQ(scope.answers->messages.back().second.toStdString(),
@@ -348,7 +348,7 @@ TEST(ShellClusterTests, GpuCheckAndHaltUseTheNetworkLibrary)
     ASSERT_EQ(scope.answers->messages.size(), 2u);
     EXPECT_EQ(scope.answers->messages[1].first, QStringLiteral("Halt all training"));
     std::vector<std::string> lines;
-    ASSERT_TRUE(fs().text_read(stop, lines, false));
+    ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(stop), lines, false));
     EXPECT_EQ(lines, std::vector<std::string>{"kill"});
     EXPECT_FALSE(QFile::exists(QDir::homePath() + "/stop_deep_learning_job.txt"));
 }
@@ -444,7 +444,7 @@ TEST(ShellSibling, MemoryIsAskedStoredAndJavaStartedWithAnArgumentList)
     std::vector<std::string> lines;
     QDeadlineTimer deadline(60000);
     while (!QFile::exists(args) && !deadline.hasExpired()) QThread::msleep(10);
-    fs().text_read(args.toStdString(), lines, false);
+    fs().text_read(VelmoraAppData::root_path_of(args.toStdString()), lines, false);
     EXPECT_EQ(lines, (std::vector<std::string>{"-Xmx16G", "-Xms16G", "-jar", jar.toStdString()}));
     EXPECT_EQ(scope.answers->messages.size(), 1u);
 
@@ -496,7 +496,7 @@ TEST(ShellGravity, NewProjectSavesItsUnitsBeforeTheWindowStarts)
     EXPECT_EQ(scope.answers->messages[0].first, "Select a VelmoraData directory");
     EXPECT_EQ(scope.answers->messages[1].first, "Project name");
     const std::string description = ExtraRoots::path(roots.a) + "/GravityProjects/g1/Description.file";
-    EXPECT_EQ(fs().dataStore_read(description)->value_get("Units", ""), "Feet");
+    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(description))->value_get("Units", ""), "Feet");
     EXPECT_FALSE(QDir(QString::fromStdString(ExtraRoots::path(roots.a) + "/GravityProjects/g0")).exists());
     ASSERT_EQ(launches.codes(1), std::vector<std::string>{"LCGravityProjectWidget"});
     EXPECT_EQ(launches.record(0)->value_get("Name", ""), "g1");
@@ -523,9 +523,9 @@ TEST(ShellCleanUp, MergeDeletionAndScratchFoldersStayInsideTheirTrees)
     ExtraRoots roots;
     ShellAnswersScope scope;
     QTemporaryDir outside;
-    ASSERT_TRUE(fs().text_save(outside.filePath("keep.txt").toStdString(), {"keep"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(outside.filePath("keep.txt").toStdString()), {"keep"}));
     const std::string merges = root() + "/Merges";
-    ASSERT_TRUE(fs().dir_create(merges + "/M1/Sub"));
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(merges + "/M1/Sub")));
     ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(merges + "/M1/Sub/link")));
 
     for (const auto& [r, m] : std::vector<std::pair<std::string, std::string>>{{"", "M1"}, {root(), ""}, {root(), "../Merges"}})
@@ -548,11 +548,12 @@ TEST(ShellCleanUp, MergeDeletionAndScratchFoldersStayInsideTheirTrees)
     // folder in root b; none under the current root.
     scope.answers->questions.clear();
     const std::string scratchA = ExtraRoots::path(roots.a) + "/ScratchDisk";
-    for (const char* t : {"temp_1", "temp_2", "temp_3"}) ASSERT_TRUE(fs().dir_create(scratchA + "/" + t + "/x"));
-    ASSERT_TRUE(fs().text_save(scratchA + "/loose.txt", {"file"}));
+    for (const char* t : {"temp_1", "temp_2", "temp_3"})
+        ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(scratchA + "/" + t + "/x")));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(scratchA + "/loose.txt"), {"file"}));
     ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(scratchA + "/temp_link")));
-    ASSERT_TRUE(fs().dir_create(ExtraRoots::path(roots.b) + "/ScratchDisk/temp_9"));
-    fs().dir_remove(root() + "/ScratchDisk");
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(ExtraRoots::path(roots.b) + "/ScratchDisk/temp_9")));
+    fs().dir_remove(VelmoraAppData::root_path_of(root() + "/ScratchDisk"));
     scope.answers->yes = {true, false};
     ShellTools::check_zombie(nullptr);
     ASSERT_EQ(scope.answers->questions.size(), 2u);
@@ -560,7 +561,7 @@ TEST(ShellCleanUp, MergeDeletionAndScratchFoldersStayInsideTheirTrees)
     EXPECT_TRUE(scope.answers->questions[0].second.startsWith(
         QString::fromStdString("There are 4 temporary \"scratch\" directories under " + scratchA)));
     std::vector<std::string> left;
-    fs().dir_list(scratchA, left);
+    fs().dir_list(VelmoraAppData::root_path_of(scratchA), left);
     EXPECT_EQ(left, std::vector<std::string>{"temp_link"});
     EXPECT_TRUE(QFile::exists(QString::fromStdString(scratchA + "/loose.txt")));
     EXPECT_TRUE(QFile::exists(outside.filePath("keep.txt")));
@@ -571,7 +572,7 @@ TEST(ShellTools, LayoutsToolStartsAndSpeedTest)
 {
     ShellAnswersScope scope;
     ShellTools::window_layout_set(nullptr, "WindowLayoutNew");
-    auto saved = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+    auto saved = fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
     EXPECT_EQ(saved->value_get("WindowLayout", ""), "WindowLayoutNew");
     EXPECT_EQ(scope.answers->messages.at(0).first, "Window layout changed");
 

@@ -14,6 +14,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
 #include "tests/qt/Graphics/plot_testing.h"
@@ -77,7 +78,7 @@ public:
                    const std::map<std::string, std::vector<double>>& stationColumns)
     {
         const std::string folder = m_folder + "/DelayTime/" + name;
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         testing::internal::CaptureStdout();
         Model_DT model(folder, name, m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
         const auto put = [](const std::shared_ptr<Table>& t, const std::string& column,

@@ -3,6 +3,7 @@
 #include "data/AANS/aans_model.h"
 #include "data/Shared/array_velmora.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/pr_array2d.h"
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_shapes.h"
@@ -93,7 +94,7 @@ TEST(ProfileComparison, ListsTheOpenModelsByKind)
     Comparison c;
     c.m.delayTime("C", {{"Velocity_0", {2000}}}, {{"Velocity_0", {2000}}});
     const std::string vnsFolder = c.m.m_folder + "/VNS/A";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(vnsFolder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(vnsFolder)));
     testing::internal::CaptureStdout();
     auto depths = std::make_shared<Array_Float_1D>(4);
     for (int i = 0; i < 4; ++i) depths->set(i, 10.0f * static_cast<float>(i));

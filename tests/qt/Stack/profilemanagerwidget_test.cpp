@@ -6,6 +6,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/profile_new.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Refraction/refractionmapwidget.h"
@@ -68,7 +69,7 @@ std::string collections(const ProfileMerge& m)
 // A profile folder written by its owner.
 void writeProfile(const std::string& folder, const std::string& name, double x1, double y1, double x2, double y2)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/" + name));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder + "/" + name)));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(Profile_New::create(name, folder + "/" + name, x1, y1, x2, y2));
     testing::internal::GetCapturedStdout();
@@ -161,8 +162,9 @@ TEST(ProfileManagerWidget, NewProfilesTakeTheFreeNumbers)
     testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(reopened.m_line->x2, 400.0);
     EXPECT_DOUBLE_EQ(reopened.m_line->y2, 500.0);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "/Profile_2/options.store"));
-    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(folder + "/Profile_2/Stacks"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + "/Profile_2/options.store")));
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder + "/Profile_2/Stacks")));
     // Every profile is drawn on the map, black.
     EXPECT_EQ(w->m_mapWidget->m_extraOverlays.size(), 4u);
 }
@@ -199,7 +201,7 @@ TEST(ProfileManagerWidget, StackListsKeysAndPower)
     const std::string stacks = folder + "/Profile_1/Stacks";
     testing::internal::CaptureStdout();
     for (const char* n : {"s2", "S1", "x"}) {
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(stacks + "/" + n));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(stacks + "/" + n)));
         Profile_Stack_New s(n, stacks + "/" + n, std::make_shared<Line>(0, 0, 1000, 0), 100.0, 100.0, 20, 4.0f);
         s.array_get("Stack")->fill(1.5f);
         const int32_t distance = s.m_headers->column_add("Distance", ColumnType::Double);
@@ -245,7 +247,7 @@ TEST(ProfileManagerWidget, StackListsKeysAndPower)
     EXPECT_EQ(bases<PR_Wiggles>(w->m_plot)[0]->m_axisColumn, "Distance");
     grab(*w, "profile_manager");
 
-    VelmoraFileSystem::instance().dir_remove(stacks + "/s2");
+    VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(stacks + "/s2"));
     w->reloadListOfStacks();
     EXPECT_EQ(rows(w->m_listAvailable), (std::vector<std::string>{"S1", "x"}));
     EXPECT_EQ(rows(w->m_listSelected), (std::vector<std::string>{"S1"}));
@@ -265,17 +267,18 @@ TEST(ProfileManagerWidget, DeleteAllStacksAsksDeletesAndSaysHowMany)
     for (const auto& [profile, name] : std::vector<std::pair<std::string, std::string>>{
              {"Profile_1", "A"}, {"Profile_1", "B"}, {"Profile_2", "A"}}) {
         const std::string stack = folder + "/" + profile + "/Stacks/" + name;
-        VELMORA_SETUP(fs.dir_create(stack));
+        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(stack)));
         Profile_Stack_New s(name, stack, std::make_shared<Line>(0, 0, 1000, 0), 100.0, 100.0, 20, 4.0f);
         VELMORA_SETUP(s.save());
     }
     testing::internal::GetCapturedStdout();
     const std::string notes = folder + "/Profile_1/Stacks/notes";
-    VELMORA_SETUP(fs.dir_create(notes));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(notes)));
     const auto stacksLeft = [&] {
         size_t n = 0;
         for (const char* p : {"Profile_1", "Profile_2"})
-            for (const char* s : {"A", "B"}) n += fs.dir_exists(folder + "/" + p + "/Stacks/" + s) ? 1 : 0;
+            for (const char* s : {"A", "B"})
+                n += fs.dir_exists(VelmoraAppData::root_path_of(folder + "/" + p + "/Stacks/" + s)) ? 1 : 0;
         return n;
     };
     auto w = openManager(m, "C");
@@ -287,7 +290,7 @@ TEST(ProfileManagerWidget, DeleteAllStacksAsksDeletesAndSaysHowMany)
     EXPECT_EQ(stacksLeft(), 3u) << "No deletes nothing";
     w->deleteAllStacks();
     EXPECT_EQ(stacksLeft(), 0u);
-    EXPECT_TRUE(fs.dir_exists(notes)) << "only stacks go";
+    EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(notes))) << "only stacks go";
     w->deleteAllStacks();
     empty->deleteAllStacks();
     testing::internal::GetCapturedStdout();
@@ -317,7 +320,7 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
         w->stack();
         EXPECT_EQ(ask.ask->boxes(),
                   (std::vector<std::string>{"Cannot create stacks / Need to define a stacking velocity"}));
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(options));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(options)));
     }
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10));
@@ -351,7 +354,8 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
     EXPECT_EQ(shown, defaults);
     EXPECT_EQ(ask.ask->boxes(),
               (std::vector<std::string>{"Stack creation started / The basemap will automatically reload when job done"}));
-    const std::shared_ptr<DataStore> stored = VelmoraFileSystem::instance().dataStore_read(options);
+    const std::shared_ptr<DataStore> stored =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(options));
     ASSERT_NE(stored, nullptr);
     const std::map<std::string, std::string> keys = {
         {"leName", "First"},        {"leMinOff", "0"},     {"leMaxOff", "20000"},
@@ -376,7 +380,7 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
     // A stored velocity field that is gone is shown missing, never replaced
     // by a listed one: OK refuses it on its field and starts nothing.
     stored->value_set("Velocity", "VelGone");
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(options, stored));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(options), stored));
     AskScope gone;
     QString velocityShown;
     answers.then([&](QWidget* d) {
@@ -394,7 +398,9 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
     EXPECT_EQ(gone.ask->of("message"),
               std::vector<std::string>{"Velocity field / \"VelGone\" is no longer listed: choose one."});
     EXPECT_TRUE(launches.none());
-    EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(options)->value_get("Velocity", ""), "VelGone");
+    EXPECT_EQ(
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(options))->value_get("Velocity", ""),
+        "VelGone");
 }
 
 // Options that cannot be stored are told once; the job starts with them all
@@ -441,7 +447,8 @@ TEST(ProfileManagerWidget, FinishedJobOfTheCollectionReloads)
     w->handleMapClick(0, 0);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(rows(w->m_listAvailable).empty());
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/Profile_1/Stacks/New"));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder + "/Profile_1/Stacks/New")));
     w->ipc_jobupdate(nullptr);
     QTemporaryDir otherRoot;
     // The summaries of two runs in the merge's data root, as their last
@@ -541,7 +548,7 @@ TEST(ProfileManagerWidget, StackCreationRefusesValuesOnTheirField)
         EXPECT_EQ(said[0].rfind(c.field.toStdString() + " / ", 0), 0u) << said[0];
         if (!c.said.isEmpty()) EXPECT_EQ(said[0], c.field.toStdString() + " / " + c.said.toStdString());
         EXPECT_TRUE(launches.none());
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(options));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(options)));
     }
 
     // A stream item's number the panel refuses: the job would run the stream

@@ -10,6 +10,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/stack_old.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
@@ -45,11 +46,11 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 void writeStack(const ProfileMerge& m, const std::string& name)
 {
     const std::string folder = m.m_folder + "/Stacks/" + name;
-    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     auto d = std::make_shared<DataStore>();
     d->value_set_int("m_sampleCount", 3);
     d->value_set_double("m_digi", 2.0);
-    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, d));
+    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile), d));
     Partial3D_Float amp(2, 2, 3);
     for (int ix = 0; ix < 2; ++ix)
         for (int iy = 0; iy < 2; ++iy) {
@@ -60,7 +61,7 @@ void writeStack(const ProfileMerge& m, const std::string& name)
     b->putInt32(1);
     b->putStdString("Amp");
     amp.serialize(b);
-    VELMORA_SETUP(fs().buffer_save_file(folder + "/threed.data", b, true));
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"), b, true));
 }
 
 struct ManagerFixture : ::testing::Test {
@@ -170,8 +171,8 @@ TEST_F(ManagerFixture, StackGenerationRemembersItsValuesAndLaunchesTheJob)
     });
     quietly([&] { w->handleNewStack(); });
     EXPECT_EQ(shown, (std::vector<std::string>{"Stackname", "0", "4", "275"}));
-    EXPECT_TRUE(fs().file_exists(stacks + "/StackCreation.stream"));
-    const auto stored = fs().dataStore_read(stacks + "/StackCreation.options");
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(stacks + "/StackCreation.stream")));
+    const auto stored = fs().dataStore_read(VelmoraAppData::root_path_of(stacks + "/StackCreation.options"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value_get("leName", ""), "Brute");
     EXPECT_EQ(stored->value_get("Velocity", ""), "VelA");
@@ -272,10 +273,10 @@ TEST_F(ManagerFixture, StackGenerationTheProgramCannotRunIsRefusedWithAMessage)
                                                          "has no job \"CreateStack\"."});
     EXPECT_TRUE(launches.none());
     EXPECT_EQ(launchRecordsLeft(), std::vector<std::string>{});
-    const auto stored = fs().dataStore_read(stacks + "/StackCreation.options");
+    const auto stored = fs().dataStore_read(VelmoraAppData::root_path_of(stacks + "/StackCreation.options"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value_get("leName", ""), "Brute");
-    EXPECT_TRUE(fs().file_exists(stacks + "/StackCreation.stream"));
+    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(stacks + "/StackCreation.stream")));
 }
 
 // OK refuses a start time, sample interval or sample count that the stack
@@ -304,7 +305,7 @@ TEST_F(ManagerFixture, StackGenerationRefusesNumbersOnTheirField)
         EXPECT_EQ(scope.ask->of("message"),
                   std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
         EXPECT_TRUE(launches.none());
-        EXPECT_FALSE(fs().file_exists(stacks + "/StackCreation.options"));
-        EXPECT_FALSE(fs().file_exists(stacks + "/StackCreation.stream"));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(stacks + "/StackCreation.options")));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(stacks + "/StackCreation.stream")));
     }
 }

@@ -14,6 +14,7 @@
 
 #include "tests/data/Seismic/volume_testing.h"
 #include "data/Shared/pendingfile.h"
+#include "data/Shared/velmora.h"
 #include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -153,7 +154,8 @@ TEST_F(StackFixture, ImportWritesStackAndClickShowsBothSections)
         EXPECT_EQ(version, 1000);
     }
     bool read = false;
-    const auto description = VelmoraFileSystem::instance().dataStore_read(folder("Line 7/description"), &read);
+    const auto description =
+        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(folder("Line 7/description")), &read);
     ASSERT_TRUE(read && description);
     for (const char* key : {"m_min1", "m_max1", "m_min2", "m_max2", "m_length3", "SampleInterval", "SamplesPerTrace",
                             "SegyMap", "SegyFile"})

@@ -32,7 +32,7 @@ namespace {
 void storeProfiles(ProfileMerge& m, const std::string& file, const std::vector<std::pair<double, double>>& at)
 {
     const std::string folder = m.m_folder + "/DelayTime/dt/VerticalProfiles";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     VerticalProfile_Collection c(file, folder + "/" + file, 2, 100.0);
     for (const auto& p : at) {
         auto loc = c.location_add(p.first, p.second, 100.0);

@@ -8,6 +8,7 @@
 #include "data/Shared/location.h"
 #include "data/Shared/utilities.h"
 #include "data/WellLog/welllogparser.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_locations.h"
 #include "qt/Graphics/pr_shapes.h"
@@ -51,7 +52,7 @@ struct V2 {
     std::string file(const std::string& name, const Strings& lines)
     {
         const std::string path = m.m_root + "/" + name;
-        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
         return path;
     }
     ProfileMerge m;

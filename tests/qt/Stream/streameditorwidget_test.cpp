@@ -3,6 +3,7 @@
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/retriedsave.h"
@@ -54,7 +55,8 @@ struct Editor {
     StreamEditorWidget w;
     Editor()
     {
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dir.filePath("Streams").toStdString()));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(
+            VelmoraAppData::root_path_of(dir.filePath("Streams").toStdString())));
         w.resize(300, 600);
         w.openPath(path);  // no file yet: nothing read
         auto& s = *w.m_sequence;
@@ -109,7 +111,7 @@ TEST(StreamEditorWidget, SavesAndOpensItsStreamFile)
     // A path of 2 characters is never written.
     reopened.m_path = "ab";
     reopened.save();
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists("ab"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of("ab")));
 }
 
 // The hot key switches only the unlocked items and says so even when it
@@ -176,7 +178,7 @@ TEST(StreamEditorWidget, AddItemByClassNameAppendsAndSaves)
 
     ASSERT_TRUE(e.w.addItemByClassName("StreamItem_UI_RMS", false));
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(e.path));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(e.path)));
     ASSERT_TRUE(e.w.addItemByClassName("StreamItem_UI_AGC", true));
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(e.w.m_sequence->count(), 5);
@@ -307,7 +309,7 @@ TEST(StreamEditorWidget, AddMenuAndDeleteAll)
     EXPECT_EQ(e.list().m_selected, 3);
     EXPECT_EQ(e.w.m_current, e.w.m_sequence->m_items[3]);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(e.path));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(e.path)));
 
     // An unknown description gives an RMS balance editor.
     const Tarnwick::Test::Reports reports;
@@ -344,7 +346,7 @@ TEST(StreamEditorWidget, OpenAndSaveAsDialogs)
     EXPECT_EQ(e.w.m_path, e.path);
     e.w.saveAs();
     EXPECT_EQ(e.w.m_path, (renamed + ".Stream").toStdString());
-    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(e.w.m_path));
+    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(e.w.m_path)));
     EXPECT_EQ(dialogs.calls[1].caption, "New stream file name");
 
     StreamEditorWidget other;

@@ -2,6 +2,7 @@
 
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/modelselectors.h"
 
@@ -62,7 +63,7 @@ struct ModelsMerge : Tarnwick::Test::MergeFixture {
         testing::internal::CaptureStdout();
         for (const char* name : {"DT1", "DT2"}) {
             const std::string folder = m_merge->path_DelayTime() + "/" + name;
-            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
             VELMORA_SETUP(
                 Model_DT(folder, name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
                     .save());

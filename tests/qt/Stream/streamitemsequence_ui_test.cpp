@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_list.h"
 
@@ -70,7 +71,7 @@ void writeFile(const std::string& path, const std::string& hex)
 {
     const auto bytes = hexToBytes(hex);
     ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(
-        path, std::make_shared<Buffer>(bytes.data(), bytes.size()), false));
+        VelmoraAppData::root_path_of(path), std::make_shared<Buffer>(bytes.data(), bytes.size()), false));
 }
 
 }  // namespace
@@ -121,8 +122,8 @@ TEST(StreamItemSequenceUI, StreamFileRoundTrip)
     ASSERT_TRUE(t.sequence.saveToFile(path));
 
     auto& files = VelmoraFileSystem::instance();
-    EXPECT_EQ(files.file_size(path), 1000);
-    auto bytes = files.buffer_read_file(path);
+    EXPECT_EQ(files.file_size(VelmoraAppData::root_path_of(path)), 1000);
+    auto bytes = files.buffer_read_file(VelmoraAppData::root_path_of(path));
     const std::string head = "A9 5F 78 00 E8 03 00 00 03 00 00 00 " + kAgcEditor;
     EXPECT_EQ(hexOf(*bytes, hexToBytes(head).size()), normal(head));
     const size_t used = hexToBytes(head + kWindow400 + " " + kRmsEditor + kNoOptions + " " + kFlipEditor + kNoOptions)

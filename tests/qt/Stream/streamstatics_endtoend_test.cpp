@@ -14,6 +14,7 @@
 #include "qt/Stream/streamitem_ui_timeshift.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Stream/timeshift_merge_testing.h"
@@ -135,7 +136,8 @@ TEST(StreamStaticsEndToEnd, AStoredColumnThatIsGoneIsShownMissingAndNothingElseI
 {
     TimeShiftMerge f;
     QTemporaryDir dir;
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dir.filePath("Streams").toStdString()));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(dir.filePath("Streams").toStdString())));
     const std::string path = dir.filePath("Streams/DX_DY_Picker_1.stream").toStdString();
     {
         StreamEditorWidget editor;

@@ -104,7 +104,7 @@ TEST(JobProgressWindow, AJobWhoseLastUpdateIsLostEndsAsItsSummarySays)
     ASSERT_TRUE(gone.waitForFinished(60000));
     const int64_t pid = gone.processId() > 0 ? gone.processId() : 0;
     const std::string month = VelmoraAppData::instance().velmoraPath() + "/JobFiles/January_2027";
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(month));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(month)));
     struct Case {
         const char* what;
         std::vector<std::string> summary;  // empty: none written
@@ -122,7 +122,7 @@ TEST(JobProgressWindow, AJobWhoseLastUpdateIsLostEndsAsItsSummarySays)
         SCOPED_TRACE(c.what);
         const std::string path = month + "/" + kClass + "_03_13_00_0" + std::to_string(n++) + ".txt";
         if (!c.summary.empty()) {
-            ASSERT_TRUE(VelmoraFileSystem::instance().text_save(path, c.summary));
+            ASSERT_TRUE(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), c.summary));
         }
         JobProgressWindow window(QStringLiteral("Writing synthetic data \"demo\""), pid, kClass);
         auto running = update("40", JobInfo::Running, "", pid);

@@ -77,11 +77,11 @@ std::vector<std::string> endedJob(const QString& className, qint64 since)
         if (!stamp.match(it.fileName().mid(className.size() + 1)).hasMatch()) continue;
         if (it.fileInfo().lastModified().toMSecsSinceEpoch() < since) continue;
         std::vector<std::string> lines, details;
-        fs().text_read(path.toStdString(), lines, false);
+        fs().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false);
         if (lines.empty()) continue;  // taken at the start, written at the end
         QDirIterator d(QString::fromStdString(root + "/JobDetails"), {it.fileName()}, QDir::Files,
                        QDirIterator::Subdirectories);
-        if (d.hasNext()) fs().text_read(d.next().toStdString(), details, false);
+        if (d.hasNext()) fs().text_read(VelmoraAppData::root_path_of(d.next().toStdString()), details, false);
         lines.insert(lines.end(), details.begin(), details.end());
         return lines;
     }
@@ -112,7 +112,7 @@ std::vector<std::string> runUntilEnded(const std::function<void()>& open, const 
 std::map<int32_t, std::pair<double, double>> positions(const std::string& path)
 {
     std::map<int32_t, std::pair<double, double>> out;
-    auto b = fs().buffer_read_file(path);
+    auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(path));
     if (!b) return out;
     for (uint64_t at = 0; at + 72 <= b->length(); at += 72)
         out[b->getInt32At(at + 4)] = {b->getDoubleAt(at + 24), b->getDoubleAt(at + 32)};
@@ -138,8 +138,8 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
     auto ended = runUntilEnded([] { Tools_Qt::create_synthetic_3D(nullptr, 0); }, "SyntheticExport", out);
     ASSERT_FALSE(ended.empty()) << out.substr(0, 2000);
     for (const char* f : {"/demo3d/shot.dat", "/demo3d/rec.dat", "/demo3d/pick.dat", "/demo3d_1.gli"})
-        EXPECT_TRUE(fs().file_exists(folder + f)) << f << "\n" << joined(ended);
-    EXPECT_FALSE(fs().file_exists(folder + "/demo3d/seismic_pp.sgy"));
+        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + f))) << f << "\n" << joined(ended);
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/demo3d/seismic_pp.sgy")));
     // The generator's progress window followed the job to its end.
     JobProgressWindow* progress = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -155,7 +155,7 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
     // The picks of the exchange files.
     const auto shots = positions(folder + "/demo3d/shot.dat");
     const auto stations = positions(folder + "/demo3d/rec.dat");
-    auto picks = fs().buffer_read_file(folder + "/demo3d/pick.dat");
+    auto picks = fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/demo3d/pick.dat"));
     ASSERT_TRUE(picks);
     ASSERT_FALSE(shots.empty());
     const int64_t pickCount = static_cast<int64_t>(picks->length() / 12);
@@ -202,7 +202,7 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
 
         // A delay-time model whose refractor 1 takes the offsets 500 to 2000.
         const std::string modelFolder = merge.path_delayTime("dt");
-        VELMORA_SETUP(fs().dir_create(modelFolder));
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(modelFolder)));
         Model_DT created(modelFolder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
         double x = 0.0, y = 0.0;
         for (const auto& [id, xy] : shots) {
@@ -307,5 +307,6 @@ TEST(SyntheticEndToEnd, The2DJobWithoutAFolderWritesNothing)
         "Job_Launch: refused option \"fs\" = \"\": takes an existing folder to write into, named with its whole path";
     EXPECT_NE(out.find(refusal), std::string::npos) << out.substr(0, 3000);
     EXPECT_NE(joined(ended).find("Comment - " + refusal), std::string::npos) << joined(ended);
-    EXPECT_FALSE(fs().file_exists(VelmoraAppData::instance().velmoraPath() + "/GLI3D_Synthetic"));
+    EXPECT_FALSE(
+        fs().file_exists(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/GLI3D_Synthetic")));
 }

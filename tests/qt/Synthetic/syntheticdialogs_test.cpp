@@ -67,7 +67,7 @@ std::vector<Launch> runGenerator(const std::function<void()>& open, const Fill& 
 std::shared_ptr<DataStore> savedDefaults()
 {
     VelmoraAppData& app = VelmoraAppData::instance();
-    auto saved = VelmoraFileSystem::instance().dataStore_read(app.defaults_file_path());
+    auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(app.defaults_file_path()));
     return saved ? saved : std::make_shared<DataStore>();
 }
 
@@ -487,7 +487,9 @@ TEST(SyntheticDialogs, OkAsksNothingOverWhatAKilledRunLeft)
     ASSERT_TRUE(QDir(folder.path()).exists("Block_1"));
     for (const bool result : {false, true}) {
         SCOPED_TRACE(result ? "a result in the folder" : "the killed run's temporaries only");
-        if (result) VELMORA_SETUP(VelmoraFileSystem::instance().text_save(parent + "/Block_2/shot.dat", {"x"}));
+        if (result)
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+                VelmoraAppData::root_path_of(parent + "/Block_2/shot.dat"), {"x"}));
         ScriptedAskScope scope;
         scope.ask->yesNo = {true};
         LaunchRecorder launches;

@@ -42,7 +42,7 @@ protected:
         EXPECT_TRUE(VelmoraAppData::instance().pathList_set({m_merge.m_root}));
         testing::internal::CaptureStdout();
         const std::string folder = m_merge.m_folder + "/DelayTime/dt";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         Model_DT(folder, "dt", m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
         m_widget = std::make_unique<DepthBuilderWidget>();
         testing::internal::GetCapturedStdout();
@@ -152,10 +152,11 @@ TEST_F(DepthBuilder, WellScan)
     QTemporaryDir dir;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string top = dir.path().toStdString();
-    VELMORA_SETUP(fs.dir_create(top + "/deep/er"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(top + "/deep/er")));
     for (const char* name : {"/a.las", "/deep/b.las", "/deep/er/c.las"})
-        VELMORA_SETUP(fs.text_save(top + name, {"~V", "VERS.  2.0 : version", "~W", "UWI.  U1 : id", "~C", "DEPT.M  : depth",
-                                  "~A", "100"}));
+        VELMORA_SETUP(
+            fs.text_save(VelmoraAppData::root_path_of(top + name),
+                         {"~V", "VERS.  2.0 : version", "~W", "UWI.  U1 : id", "~C", "DEPT.M  : depth", "~A", "100"}));
     DepthBuilderWidget& w = *m_widget;
     const struct {
         std::string folder;

@@ -74,7 +74,7 @@ QString createSurvey(UpholeManagerWidget& w, const QString& name)
 std::string writeFile(const std::string& name, const std::vector<std::string>& lines)
 {
     const std::string path = root() + "/" + name;
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
     return path;
 }
 

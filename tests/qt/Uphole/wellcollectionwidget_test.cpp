@@ -66,8 +66,8 @@ TEST(WellCollectionWidget, ShowsTheCurvesAndEverySectionOfTheFile)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string full = dir.path().toStdString() + "/full.las";
     const std::string plain = dir.path().toStdString() + "/plain.las";
-    VELMORA_SETUP(fs.text_save(full, las("A1", true)));
-    VELMORA_SETUP(fs.text_save(plain, las("A2", false)));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(full), las("A1", true)));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(plain), las("A2", false)));
     testing::internal::CaptureStdout();
     WellCollectionWidget w;
     testing::internal::GetCapturedStdout();
@@ -104,10 +104,11 @@ TEST(WellCollectionWidget, ScanCataloguesLasFilesAtEveryDepth)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const QString top = dir.path() + "/wells";
     QDir().mkpath(top + "/sub/deeper");
-    VELMORA_SETUP(fs.text_save((top + "/a.las").toStdString(), las("A", false)));
-    VELMORA_SETUP(fs.text_save((top + "/sub/deeper/b.LAS").toStdString(), las("B", true)));
-    VELMORA_SETUP(fs.text_save((top + "/sub/c.dat").toStdString(), las("C", false)));
-    VELMORA_SETUP(fs.text_save((top + "/sub/notes.txt").toStdString(), {"not a log"}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of((top + "/a.las").toStdString()), las("A", false)));
+    VELMORA_SETUP(
+        fs.text_save(VelmoraAppData::root_path_of((top + "/sub/deeper/b.LAS").toStdString()), las("B", true)));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of((top + "/sub/c.dat").toStdString()), las("C", false)));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of((top + "/sub/notes.txt").toStdString()), {"not a log"}));
     ASSERT_TRUE(QFile::link(top, top + "/sub/loop"));
 
     testing::internal::CaptureStdout();
@@ -140,7 +141,8 @@ TEST(WellCollectionWidget, AScanShowsItsWellsAndTheFirstQueryRuns)
 {
     ScriptedDialogsScope scope;
     QTemporaryDir dir;
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir.filePath("one.las").toStdString(), las("W1", false)));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+        VelmoraAppData::root_path_of(dir.filePath("one.las").toStdString()), las("W1", false)));
     testing::internal::CaptureStdout();
     VelmoraAppData::instance().sqlCommands_clear();
     WellCollectionWidget w;
@@ -222,7 +224,7 @@ TEST(WellCollectionWidget, ARefusedWellListSaysWhy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.path().toStdString() + "/" + c.name + ".csv";
-        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, c.lines));
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), c.lines));
         ScriptedAskScope ask;
         testing::internal::CaptureStdout();
         WellCollectionWidget w;

@@ -8,6 +8,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -222,10 +223,10 @@ TEST(VNSImports, SwiSaysSoAroundTheWork)
     ScriptedAskScope scope;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = p.f.m_merge->path_swi("S1");
-    VELMORA_SETUP(fs.dir_create(folder));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", "S1");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", d));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d));
     QSignalSpy list(p.w.get(), &VNSAnalysisWidget::reloadModelList);
     runDialog([&] { p.w->menu_Import_SWI(); }, inPlace);
     EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Import SWI / This may be slow...",

@@ -143,7 +143,7 @@ TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
     Panel p;
     LaunchRecorder launches;
     // The sibling project: no name row, no constraint page, "Output"; MPI.
-    VelmoraFileSystem::instance().file_remove(mpiFile());
+    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile()));
     auto extra = std::make_shared<DataStore>();
     extra->value_set("Project", "P");
     std::vector<std::string> pages;
@@ -158,7 +158,7 @@ TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::ClusterFilesWritten);
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "Inversion constraint"), 0);
-    auto saved = VelmoraFileSystem::instance().dataStore_read(mpiFile());
+    auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(mpiFile()));
     ASSERT_TRUE(saved);
     const RecordKeys job = keysOf(saved);
     EXPECT_EQ(job.at("leName"), "Output");

@@ -8,6 +8,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocity_ic.h"
+#include "data/Shared/velmora.h"
 #include "qt/Segy/svcw_shareddata.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
@@ -78,7 +79,7 @@ TEST_F(PickerExchange, BatchPickerWritesAndSelectsTheNewVersion)
     panel->batch_picker();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ask->of("critical"), std::vector<std::string>{"Cannot stack / Pick velocities first"});
-    EXPECT_FALSE(fs.file_exists(todo));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(todo)));
 
     pickEverywhere(picks(), 2000);
     {
@@ -100,7 +101,7 @@ TEST_F(PickerExchange, BatchPickerWritesAndSelectsTheNewVersion)
     const std::string out = testing::internal::GetCapturedStdout();
     AskUser::install(nullptr);
     EXPECT_NE(out.find("SVCW_VelocityPickerWidget::batch_picker() batch->m_positive_eta 0\n"), std::string::npos);
-    EXPECT_TRUE(fs.file_exists(todo));
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(todo)));
     EXPECT_EQ(ask->of("message"), std::vector<std::string>{"Batch picker finished / Batch picker finished"});
     EXPECT_EQ(panel->m_cbVersion->currentText(), "TODO");
     EXPECT_EQ(m_project->m_pickVersion, "TODO");
@@ -121,7 +122,8 @@ TEST_F(PickerExchange, StackWithThePickedVelocityPeaksAtTheEvent)
                                                              "Cannot stack / Pick velocities first"}));
     AskUser::install(nullptr);
 
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder));
+    VELMORA_SETUP(
+        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_project->m_pickVersionFolder)));
     for (const auto& [name, v] : {std::pair<std::string, double>{"V2000", 2000}, {"V2500", 2500}}) {
         VIC_PickCollection c;
         pickEverywhere(c, v);
@@ -192,7 +194,7 @@ TEST_F(PickerExchange, SegyExportResamplesAndWritesBinHeaders)
     EXPECT_EQ(bigEndian(v, 3600 + 192), 1) << "Crossline";
     EXPECT_EQ(bigEndian(v, 3600 + 180), 1025) << "CdpX";
     EXPECT_EQ(bigEndian(v, 3600 + 184), 5025) << "CdpY";
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(root() + "/e.sgy"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(root() + "/e.sgy")));
 }
 
 // Echos cards go out through a save dialog and come back through an open
@@ -342,8 +344,8 @@ TEST_F(PickerExchange, TypedNumbersAreRefusedOnTheirFieldAndNothingRuns)
             ASSERT_EQ(scope.ask->said.size(), 1u);
             EXPECT_EQ(scope.ask->said[0].title, c.field);
             EXPECT_TRUE(dialogs.m_seen.empty()) << "no dialog opens";
-            EXPECT_FALSE(fs.file_exists(version));
-            EXPECT_FALSE(fs.file_exists(root() + "/v.sgy"));
+            EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(version)));
+            EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(root() + "/v.sgy")));
             EXPECT_FALSE(grid.m_mapArrayBool2D.count(SimpleVolume::velocity_name_valid(1)));
             EXPECT_FALSE(grid.m_mapArrayFloat2D.count(SimpleVolume::velocity_name_rms_final(1)));
             edit->setText(shown);

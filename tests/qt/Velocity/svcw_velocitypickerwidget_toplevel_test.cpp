@@ -88,9 +88,9 @@ TEST_F(VelocityAnalysisWindow, NewProjectIsIndexedAndKeepsItsVersionsOnASecondSt
     EXPECT_NE(printed.find("SVCW_VelocityPickerWidget_TopLevel project P\n"), std::string::npos) << printed;
     EXPECT_EQ(w->objectName(), "SVCW_VelocityPickerWidget_TopLevel");
     for (const char* file : {"/description", "/cmpgatherdata", "/grid"})
-        EXPECT_TRUE(fs.file_exists(folder + file)) << file;
-    EXPECT_TRUE(fs.dir_exists(folder + "/VelocityPickVersions"));
-    auto description = fs.dataStore_read(folder + "/description");
+        EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(folder + file))) << file;
+    EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(folder + "/VelocityPickVersions")));
+    auto description = fs.dataStore_read(VelmoraAppData::root_path_of(folder + "/description"));
     ASSERT_TRUE(description);
     EXPECT_EQ(description->value_get("Count", ""), "0");
     ASSERT_TRUE(w->m_project->m_cmpGathers->isValid());
@@ -177,8 +177,9 @@ TEST_F(VelocityAnalysisWindow, UnknownProjectOpensEmptyWithItsFolders)
     record("Q", m_root, false);
     auto w = open();
     const std::string folder = m_root + "/VelocityProjects/Q";
-    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(folder + "/VelocityPickVersions"));
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(folder + "/description"));
+    EXPECT_TRUE(
+        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder + "/VelocityPickVersions")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + "/description")));
     EXPECT_FALSE(w->m_project->m_cmpGathers->isValid());
 }
 
@@ -188,7 +189,7 @@ TEST_F(VelocityAnalysisWindow, UnknownProjectOpensEmptyWithItsFolders)
 TEST_F(VelocityAnalysisWindow, RefusedNameOrRootMakesNoFolder)
 {
     const std::string outside = m_dir.path().toStdString() + "/Other";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(outside));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(outside)));
     const struct {
         std::string name;
         std::string root;
@@ -206,7 +207,7 @@ TEST_F(VelocityAnalysisWindow, RefusedNameOrRootMakesNoFolder)
         EXPECT_NE(w->m_refusal.find(c.why), std::string::npos) << w->m_refusal;
         EXPECT_EQ(w->m_picker, nullptr);
         if (c.name != "..") {
-            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(c.folder));
+            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(c.folder)));
         }
         EXPECT_FALSE(w->m_project->m_cmpGathers->isValid());
         EXPECT_TRUE(w->m_project->m_folder.empty());
