@@ -124,7 +124,7 @@ TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    VELMORA_SETUP(fs().dir_create(folder + "/sub"));
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("sub")));
     for (const std::string& spelled : {folder, folder + "/", folder + "/sub/.."}) {
         SCOPED_TRACE(spelled);
         const std::string target = folder + "/a.sgy";
@@ -136,7 +136,7 @@ TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
         }
         EXPECT_EQ(failed, std::string());
         EXPECT_EQ(textOf(target), "traces\n");
-        EXPECT_FALSE(fs().file_exists(target + PendingFile::kSuffix));
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(target + PendingFile::kSuffix)));
     }
 }
 
