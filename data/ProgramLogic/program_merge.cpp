@@ -747,10 +747,10 @@ void Program_Merge::connections_load()
         const RootPath seismic = file(Hdr::Seismic_DatasetConnections);
         if (m_connections.empty() && seismic.valid() && files.dir_exists(seismic))
             loadFolder(seismic, Hdr::DatasetMethod_Seismic, 0);
-        // An empty folder of the oldest form: without it there is nothing to
-        // load from it either.
+        // The folder of the oldest form, where one is: opening a merge makes
+        // nothing in it.
         const RootPath oldest = file(Hdr::KRV_DatasetConnections);
-        if (m_connections.empty() && oldest.valid() && files.dir_create(oldest))
+        if (m_connections.empty() && oldest.valid() && files.dir_exists(oldest))
             loadFolder(oldest, Hdr::DatasetMethod_KRV, 20);
     }
 

@@ -124,7 +124,8 @@ TEST_F(MergeConnectionsTest, NoRecordsGiveNoConnectionsAndAnEmptySummary)
     EXPECT_EQ(merge->connection_count(), 0);
     EXPECT_EQ(merge->m_connectors->row_count(), 0);
     EXPECT_FALSE(merge->m_hasGathers);
-    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(
+    // No connection folder of an older form is made by opening.
+    EXPECT_FALSE(VelmoraFileSystem::instance().entry_at(
         VelmoraAppData::root_path_of(mergeFolder() + "/KRV_DatasetConnections")));
 }
 
