@@ -57,8 +57,8 @@ std::shared_ptr<Buffer> geometry(const std::string& kind, const std::vector<std:
 void writeSoundFiles(const std::string& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/shot.dat", geometry("Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}}), true));
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/rec.dat",
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/shot.dat"), geometry("Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}}), true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/rec.dat"),
                         geometry("Station", {{10, 1000.0, 2300.0}, {11, 1100.0, 2300.0}, {12, 1200.0, 2300.0}}),
                         true));
     auto picks = std::make_shared<Buffer>(uint64_t(64));
@@ -68,7 +68,7 @@ void writeSoundFiles(const std::string& folder)
         picks->putInt32(station);
         picks->putFloat(pick);
     }
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/pick.dat", picks, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/pick.dat"), picks, true));
 }
 
 void geometryRoundTrip(const std::string& kind, const uint8_t* data, size_t size)

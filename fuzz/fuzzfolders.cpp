@@ -32,6 +32,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/setup_saves.h"
@@ -58,7 +59,7 @@ std::vector<uint8_t> readAll(const QString& path)
 void writeMerge(const std::string& root)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(root));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root)));
     {
         Program_Merge created("M", root, Test::pointTable("Shot", 1000, 3), Test::pointTable("Station", 2000, 3));
     }
@@ -71,8 +72,8 @@ void writeMerge(const std::string& root)
     c->value_set(Hdr::ConnectionID, "1");
     c->value_set("Order", "Shot");
     c->value_set(Hdr::DatasetMethod, Hdr::DatasetMethod_Seismic);
-    VELMORA_SETUP(fs.dir_create(root + "/Merges/M/DatasetConnections"));
-    VELMORA_SETUP(fs.dataStore_save(root + "/Merges/M/DatasetConnections/id_1.connection", c));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/Merges/M/DatasetConnections")));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(root + "/Merges/M/DatasetConnections/id_1.connection"), c));
 
     Program_Merge merge("M", root, false, -9999);
     auto polygon = std::make_shared<Polygon>();
@@ -326,7 +327,7 @@ FolderLayout sortLayout(const std::string& root)
         t->setHeader(stationN, 12.0 * (i % 2));
     }
 
-    VELMORA_SETUP(fs.dir_create(root + "/cmp"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/cmp")));
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(-50.0, -50.0, 10.0, 0.0, 12, 12);
     {
@@ -336,7 +337,7 @@ FolderLayout sortLayout(const std::string& root)
         cmp.final_sort();
     }
 
-    VELMORA_SETUP(fs.dir_create(root + "/build"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/build")));
     auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("fuzz", root + "/build", 25, 3000, true);
     builder->addGather(gather);
     for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
@@ -347,7 +348,7 @@ FolderLayout sortLayout(const std::string& root)
     builder.reset();
     QDir(QString::fromStdString(root + "/build")).removeRecursively();
 
-    VELMORA_SETUP(fs.dir_create(root + "/offset"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/offset")));
     {
         Offset_Sort offsets("offset", root + "/offset", 20.0, 200.0);
         offsets.addGather(gather);
@@ -371,7 +372,7 @@ FolderLayout sortLayout(const std::string& root)
 FolderLayout volumeLayout(const std::string& root)
 {
     QuietOutput quiet;
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root)));
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->defaultStack();
     dictionary->addEntry(Hdr::Trace, Hdr::Elevation, 40, SegyType::Int32, SegyType::Float64, 0,
@@ -410,7 +411,7 @@ FolderLayout stackLayout(const std::string& root)
 {
     QuietOutput quiet;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(root));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root)));
     auto shots = Test::pointTable("Shot", 1000, 3);
     auto stations = Test::pointTable("Station", 2000, 3);
     { Program_Merge created("M", root, shots, stations); }
@@ -418,7 +419,7 @@ FolderLayout stackLayout(const std::string& root)
 
     // The 3-D store: inlines 1..3, crosslines 1..2, 5 samples.
     const std::string big = stores + "/big";
-    VELMORA_SETUP(fs.dir_create(big + "/Volumes"));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(big + "/Volumes")));
     {
         Partial3D_Disk_SegyImport record;
         record.m_path = big + "/Volumes/stack.db";
@@ -438,28 +439,28 @@ FolderLayout stackLayout(const std::string& root)
         for (int xl : {1, 2})
             corners.push_back(std::to_string(il) + "," + std::to_string(xl) + "," + std::to_string(25 * il) + "," +
                               std::to_string(10 * xl));
-    VELMORA_SETUP(fs.text_save(big + "/stack_grid.csv", corners));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(big + "/stack_grid.csv"), corners));
     Grid3D grid;
     grid.import_ascii(big + "/stack_grid.csv", true);
     auto gridRecord = std::make_shared<Buffer>(64);
     grid.save(gridRecord);
-    VELMORA_SETUP(fs.buffer_save_file(big + "/stack_grid.binary", gridRecord, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(big + "/stack_grid.binary"), gridRecord, true));
     auto extents = std::make_shared<DataStore>();
     extents->value_set_int("m_min1", 1);
     extents->value_set_int("m_max1", 3);
     extents->value_set_int("m_min2", 1);
     extents->value_set_int("m_max2", 2);
-    VELMORA_SETUP(fs.dataStore_save(big + "/description", extents));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(big + "/description"), extents));
 
     // The legacy stack: 2 x 2 nodes, 3 samples, one volume "Stack" and one
     // horizon, laid out as the old program wrote them.
     const std::string old = stores + "/old";
-    VELMORA_SETUP(fs.dir_create(old));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(old)));
     auto description = std::make_shared<DataStore>();
     description->value_set_int("m_sampleCount", 3);
     description->value_set_double("m_digi", 2.0);
     description->value_set_double("m_time0", 0.0);
-    VELMORA_SETUP(fs.dataStore_save(old + "/" + Hdr::DescriptionFile, description));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(old + "/" + Hdr::DescriptionFile), description));
     {
         Stack_Old stack(old, shots, stations);
         auto fold = stack.grid_get("Fold");
@@ -474,7 +475,7 @@ FolderLayout stackLayout(const std::string& root)
     threed->putInt32(1);
     threed->putStdString("Stack");
     volume.serialize(threed);
-    VELMORA_SETUP(fs.buffer_save_file(old + "/threed.data", threed, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(old + "/threed.data"), threed, true));
     auto horizons = std::make_shared<Buffer>(64);
     horizons->putInt32(Stack_Old::kHorizonsMagic);
     horizons->putInt32(Stack_Old::kHorizonsVersion);
@@ -484,7 +485,7 @@ FolderLayout stackLayout(const std::string& root)
     horizons->putInt32(1);
     horizons->putStdString("First");
     for (int32_t v : {7, 8, 9}) horizons->putInt32(v);
-    VELMORA_SETUP(fs.buffer_save_file(old + "/horizons.data", horizons, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(old + "/horizons.data"), horizons, true));
 
     // The geometry stack store: one branch, 8 samples, a record per row of
     // the merge's tables (int32 row, int32 fold, float scale, int16 samples).
@@ -494,8 +495,8 @@ FolderLayout stackLayout(const std::string& root)
              {"Version", "2000"}, {"Name", "geometry"}, {"BranchCount", "1"}, {"MaxBranch", "1"},
              {"SampleCount", "8"}, {"Digi", "4"}, {"MinTime", "0"}, {"MaxTime", "28"}})
         store->value_set(key, value);
-    VELMORA_SETUP(fs.dir_create(geometry + "/Branch_1"));
-    VELMORA_SETUP(fs.dataStore_save(geometry + "/description", store));
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(geometry + "/Branch_1")));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(geometry + "/description"), store));
     for (const auto& table : {shots, stations}) {
         const std::string name = table->m_name;
         auto side = std::make_shared<Table>(name, table->row_count());
@@ -512,7 +513,7 @@ FolderLayout stackLayout(const std::string& root)
             for (int16_t k = 0; k < 8; ++k) records->putInt16(static_cast<int16_t>((k - 3) * (r + 1)));
         }
         VELMORA_SETUP(TableFileManager(geometry + "/Branch_1/" + name + "Table", name).table_save(side, true));
-        VELMORA_SETUP(fs.buffer_save_file(geometry + "/Branch_1/" + (name == Hdr::Shot ? "shot" : "station") + ".stacks", records,
+        VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(geometry + "/Branch_1/" + (name == Hdr::Shot ? "shot" : "station") + ".stacks"), records,
                             true));
     }
 

@@ -18,6 +18,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -137,7 +138,7 @@ void makeSwiModel(const std::string& folder)
     description->value_set("Method", "CMP");
     description->value_set("BinSpacing", "100");
     description->value_set("BinRadius", "100");
-    VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", description));
+    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), description));
 
     // The lookup: int32 count, then per supergather of a 2 x 2 grid of keys
     // its record (version 1001, keys, fold, id, offsets, position).
@@ -156,7 +157,7 @@ void makeSwiModel(const std::string& folder)
             lookup->putDouble(100.0 * kx);
             lookup->putDouble(100.0 * ky);
         }
-    VELMORA_SETUP(fs.buffer_save_file(folder + "/shot_seismic_lookup", lookup, true));
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/shot_seismic_lookup"), lookup, true));
     for (int64_t kx = 0; kx < 2; ++kx)
         for (int64_t ky = 0; ky < 2; ++ky) {
             auto g = std::make_shared<SWI_Shot_Gather>(kx, ky, 10 * kx + ky, false);

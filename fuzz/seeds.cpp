@@ -874,7 +874,7 @@ void models()
     child->value_set("Column", "Statics_DT");
     options->tree_set("Shot", child);
     const std::string path = scratchFolder() + "/StaticsOptions";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(path, options));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), options));
     putFile("models", "statics_options", 2, path);
     folderFiles("swi", "", 0, 1, swiModelFolder(), swiModelFiles());
 }
