@@ -61,7 +61,7 @@ bool jobFileHead(const QString& root, const char* folder, const QString& month, 
                  int64_t maxBytes, std::string& text, int64_t& size)
 {
     auto& files = VelmoraFileSystem::instance();
-    const RootPath monthFolder = VelmoraAppData::root_path(root.toStdString()).child(folder, month.toStdString());
+    const RootPath monthFolder = VelmoraAppData::root_path_of(root.toStdString()).child(folder, month.toStdString());
     const RootPath file = monthFolder.child(name.toStdString());
     if (!file.valid() || files.link_at(monthFolder) || files.link_at(file) || !files.plain_file_at(file)) return false;
     const int64_t whole = files.file_size(file);
