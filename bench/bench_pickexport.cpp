@@ -1,13 +1,14 @@
 // The selected-column pick export's line writer side by side with a plain
 // snprintf loop: 1,000,000 lines of five fields (two integers and three
 // doubles with one decimal). Ours goes through SelectedColumnLines into a
-// file on the scratch file system, as the export writes it; the reference
+// pending file on the scratch file system, as the export writes it; the reference
 // formats the same lines into a memory buffer of the same size. The floor of
 // the file's side is write(2) of the same bytes (formatted beforehand) in
 // 1 MiB blocks into a file of the same folder. Prints the ratios after the
 // runs.
 
 #include "bench/ratioreporter.h"
+#include "data/Shared/pendingfile.h"
 #include "qt/MergeManager/staticprojectfunctions.h"
 
 #include <QTemporaryDir>
@@ -46,7 +47,7 @@ void BM_SelectedColumnLines(benchmark::State& state)
 {
     const std::string path = scratch().path().toStdString() + "/lines.csv";
     for (auto _ : state) {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
+        PendingFile out(path);
         {
             SelectedColumnLines lines(out);
             for (int64_t i = 0; i < kLines; ++i) {
@@ -59,7 +60,7 @@ void BM_SelectedColumnLines(benchmark::State& state)
             }
             if (!lines.flush()) state.SkipWithError("write failed");
         }
-        std::fclose(out);
+        if (!out.commit()) state.SkipWithError("write failed");
     }
     std::remove(path.c_str());
 }
@@ -123,9 +124,9 @@ void BM_WriteSameBytes(benchmark::State& state)
 bool sameBytes()
 {
     const std::string path = scratch().path().toStdString() + "/check.csv";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    bool written = out != nullptr;
-    if (out) {
+    PendingFile out(path);
+    bool written = out.ok();
+    if (written) {
         SelectedColumnLines lines(out);
         for (int64_t i = 0; i < kLines; ++i) {
             lines.field_int(shotOf(i));
@@ -137,7 +138,7 @@ bool sameBytes()
         }
         written = lines.flush();
     }
-    if (out) std::fclose(out);
+    written = written && out.commit();
     std::string file;
     if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
         char block[1 << 16];

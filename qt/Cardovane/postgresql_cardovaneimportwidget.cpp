@@ -1,6 +1,7 @@
 #include "qt/Cardovane/postgresql_cardovaneimportwidget.h"
 
 #include "data/Job/Import/cardovanedirectimport.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
@@ -14,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,11 +48,27 @@ std::vector<std::string> nameParts(const std::string& folder)
 // of its first non-empty line; -1 when the file or that line is not so.
 int64_t traceCsvCount(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
     // Only the head of the file is read: the table itself may be large.
-    for (int lines = 0; lines < 1000 && !file.atEnd(); ++lines) {
-        std::string line = file.readLine(65536).toStdString();
+    constexpr uint64_t kHeadBytes = 1 << 20;
+    constexpr uint64_t kLineBytes = 65535;
+    auto& files = VelmoraFileSystem::instance();
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    if (!files.plain_file_at(file)) return -1;
+    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(files.file_size(file), 0)), kHeadBytes);
+    if (count == 0) return -1;
+    bool ok = false;
+    const std::shared_ptr<Buffer> head = files.buffer_read_range(file, 0, count, &ok);
+    if (!ok || !head) return -1;
+    const char* bytes = reinterpret_cast<const char*>(head->data());
+    uint64_t at = 0;
+    for (int lines = 0; lines < 1000 && at < count; ++lines) {
+        // A line ends after its line feed, or after kLineBytes bytes.
+        const uint64_t limit = std::min(count, at + kLineBytes);
+        uint64_t end = at;
+        while (end < limit && bytes[end] != '\n') ++end;
+        if (end < limit) ++end;
+        std::string line(bytes + at, end - at);
+        at = end;
         rtrim(ltrim(line));
         if (line.empty()) continue;
         std::vector<std::string> fields;
@@ -62,9 +78,9 @@ int64_t traceCsvCount(const std::string& path)
         rtrim(ltrim(text));
         if (text.empty()) return -1;
         errno = 0;
-        char* end = nullptr;
-        const long long value = std::strtoll(text.c_str(), &end, 10);
-        if (errno != 0 || !end || *end != '\0' || value < 0) return -1;
+        char* stop = nullptr;
+        const long long value = std::strtoll(text.c_str(), &stop, 10);
+        if (errno != 0 || !stop || *stop != '\0' || value < 0) return -1;
         return static_cast<int64_t>(value);
     }
     return -1;

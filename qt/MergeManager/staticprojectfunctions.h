@@ -21,6 +21,7 @@ namespace Tarnwick {
 
 class DataStore;
 class Model_DT;
+class PendingFile;
 class Program_Merge;
 
 class StaticProjectFunctions {
@@ -67,12 +68,13 @@ public:
     static std::shared_ptr<DataStore> job_record(const std::shared_ptr<Program_Merge>& merge);
 };
 
-// The lines of the selected-column export, buffered into a file: fields
+// The lines of the selected-column export, buffered into a pending file
+// (written aside, put at its name by the owner's commit): fields
 // joined by ",", integers as integers, other values in fixed notation with
 // one decimal (C locale), each line ended by "\n".
 class SelectedColumnLines {
 public:
-    explicit SelectedColumnLines(std::FILE* out);
+    explicit SelectedColumnLines(PendingFile& out);
     ~SelectedColumnLines();
     SelectedColumnLines(const SelectedColumnLines&) = delete;
     SelectedColumnLines& operator=(const SelectedColumnLines&) = delete;
@@ -81,14 +83,14 @@ public:
     void field_int(int64_t value);
     void field_double(double value);
     void line_end();
-    // Writes what is buffered; false once any write failed.
+    // Appends what is buffered to the file; false once any write failed.
     [[nodiscard]] bool flush();
 
 private:
     char* reserve(size_t bytes);
     void separator();
 
-    std::FILE* m_out;
+    PendingFile& m_out;
     std::vector<char> m_buffer;
     size_t m_used = 0;
     bool m_lineStart = true;

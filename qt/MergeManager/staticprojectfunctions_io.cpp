@@ -11,8 +11,10 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -295,8 +297,14 @@ bool StaticProjectFunctions::selectcol_write(const std::shared_ptr<Program_Merge
                                              const std::vector<std::string>& stationColumns)
 {
     if (!merge || file.empty()) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
-    if (!out) return false;
+    // Written aside and put at its name whole: a failed or stopped export
+    // leaves the file that was there.
+    PendingFile out(VelmoraAppData::root_path_of(file));
+    if (!out.ok()) {
+        VELMORA_REPORT("StaticProjectFunctions::picks_selectcol_export: \"" + file + "\" cannot be written: " +
+                       out.refusal());
+        return false;
+    }
 
     // The chosen columns in header order, each with its dictionary table.
     struct Column {
@@ -311,7 +319,7 @@ bool StaticProjectFunctions::selectcol_write(const std::shared_ptr<Program_Merge
 
     bool ok = true;
     {
-        SelectedColumnLines lines(out.get());
+        SelectedColumnLines lines(out);
         for (const Column& c : columns) lines.field_text(c.prefix + c.name);
         lines.line_end();
 
@@ -365,7 +373,8 @@ bool StaticProjectFunctions::selectcol_write(const std::shared_ptr<Program_Merge
             VELMORA_REPORT("StaticProjectFunctions::picks_selectcol_export: " + std::to_string(unreadable) + " of " +
                            std::to_string(rows) + " gathers could not be read; their rows hold no traces");
     }
-    if (std::fclose(out.release()) != 0) ok = false;
+    if (!ok) out.discard();
+    else if (!out.commit()) ok = false;
     if (!ok) VELMORA_REPORT("StaticProjectFunctions::picks_selectcol_export: writing \"" + file + "\" failed");
     return ok;
 }
@@ -376,7 +385,7 @@ namespace {
 constexpr size_t kLineBuffer = 1 << 16;
 }
 
-SelectedColumnLines::SelectedColumnLines(std::FILE* out) : m_out(out), m_buffer(kLineBuffer) {}
+SelectedColumnLines::SelectedColumnLines(PendingFile& out) : m_out(out), m_buffer(kLineBuffer) {}
 
 // The owner's last flush has told whether the lines landed.
 SelectedColumnLines::~SelectedColumnLines() { static_cast<void>(flush()); }
@@ -429,11 +438,9 @@ void SelectedColumnLines::line_end()
 
 bool SelectedColumnLines::flush()
 {
-    if (m_used > 0 && m_out && !m_failed) {
-        if (std::fwrite(m_buffer.data(), 1, m_used, m_out) != m_used) m_failed = true;
-    }
+    if (m_used > 0 && !m_failed && !m_out.append(std::string(m_buffer.data(), m_used))) m_failed = true;
     m_used = 0;
-    return !m_failed && m_out != nullptr;
+    return !m_failed && m_out.ok();
 }
 
 }  // namespace Tarnwick

@@ -3,17 +3,19 @@
 #include "data/Job/job_base.h"
 #include "data/Job/job_launch.h"
 #include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/mergejobs.h"
 #include "qt/Shared/oneboxatatime.h"
 #include "qt/Shared/tools_qt.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -48,6 +50,32 @@ std::vector<std::string> textLines(const std::string& text)
     for (const QString& line : QString::fromStdString(text).split('\n')) lines.push_back(line.toStdString());
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
+}
+
+// The first `maxBytes` bytes of the job file "<root>/<folder>/<month>/<name>"
+// (UTF-8) and its whole size, through the file layer: the path is resolved
+// beneath the data root, so a link on the way that leads out of it is not
+// followed, and a link at the month folder or the file is refused. False
+// when no plain file is read there.
+bool jobFileHead(const QString& root, const char* folder, const QString& month, const QString& name,
+                 int64_t maxBytes, std::string& text, int64_t& size)
+{
+    auto& files = VelmoraFileSystem::instance();
+    const RootPath monthFolder = VelmoraAppData::root_path_of(root.toStdString()).child(folder, month.toStdString());
+    const RootPath file = monthFolder.child(name.toStdString());
+    if (!file.valid() || files.link_at(monthFolder) || files.link_at(file) || !files.plain_file_at(file)) return false;
+    const int64_t whole = files.file_size(file);
+    const uint64_t count = static_cast<uint64_t>(std::clamp<int64_t>(whole, 0, std::max<int64_t>(maxBytes, 0)));
+    QByteArray bytes;
+    if (count > 0) {
+        bool ok = false;
+        const std::shared_ptr<Buffer> head = files.buffer_read_range(file, 0, count, &ok);
+        if (!ok || !head) return false;
+        bytes = QByteArray(reinterpret_cast<const char*>(head->data()), static_cast<qsizetype>(count));
+    }
+    text = QString::fromUtf8(bytes).toStdString();
+    size = whole;
+    return true;
 }
 
 // A class name that can only name files of its own class in a folder
@@ -188,10 +216,7 @@ std::string FinishedJobs::file_read(const std::string& path, const char* folder,
     const QString within = QFileInfo(folderPath).canonicalFilePath() + '/';
     if (file.isSymLink() || !file.isFile() || !file.canonicalFilePath().startsWith(within))
         return "(not shown: not a plain file inside " + std::string(folder) + ")";
-    QFile in(clean);
-    if (!in.open(QIODevice::ReadOnly)) return "(cannot be read)";
-    text = QString::fromUtf8(in.read(maxBytes)).toStdString();
-    size = file.size();
+    if (!jobFileHead(root, folder, month.dirName(), file.fileName(), maxBytes, text, size)) return "(cannot be read)";
     return std::string();
 }
 
@@ -224,9 +249,13 @@ bool FinishedJobs::summary_read(const std::string& root, const std::string& path
         file.isSymLink() || !file.isFile() || !file.canonicalFilePath().startsWith(within + '/') ||
         file.size() > kMaxSummaryBytes)
         return false;
-    QFile in(file.filePath());
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    const std::vector<std::string> lines = textLines(QString::fromUtf8(in.read(kMaxSummaryBytes)).toStdString());
+    std::string text;
+    int64_t size = 0;
+    if (!jobFileHead(QDir::cleanPath(QString::fromStdString(root)), "JobFiles", file.dir().dirName(), file.fileName(),
+                     kMaxSummaryBytes, text, size) ||
+        size > kMaxSummaryBytes)
+        return false;
+    const std::vector<std::string> lines = textLines(text);
     if (lines.empty() || lines.front() != className) return false;
     const auto begin = std::find(lines.begin(), lines.end(), kDumpBegin);
     const auto end = std::find(begin, lines.end(), kDumpEnd);

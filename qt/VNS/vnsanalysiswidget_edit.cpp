@@ -11,6 +11,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
 #include "data/VNS/tomovns.h"
@@ -32,10 +33,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
+#include <locale>
 #include <memory>
 #include <random>
+#include <sstream>
 
 namespace Tarnwick {
 
@@ -365,8 +367,9 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
 void VNSAnalysisWidget::menu_Modify_AsciiTest()
 {
     if (!m_model || !m_model->grid()) return;
-    std::ofstream out(m_model->path_of("ASCII_TEST.csv").text(), std::ios::trunc);
-    if (!out) return;
+    // The numbers as the C++ streams write them in the classic locale.
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
     std::random_device device;
     std::mt19937 gi(device()), gj(device()), gk(device()), gjitter(device());
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
@@ -391,7 +394,11 @@ void VNSAnalysisWidget::menu_Modify_AsciiTest()
             << column[k] + jitter(gjitter) << "," << v << "\n";
         ++written;
     }
-    out.close();
+    // Written aside and put in the model's folder whole.
+    const RootPath path = m_model->path_of("ASCII_TEST.csv");
+    PendingFile file(path);
+    const bool saved = file.append(out.str()) && file.commit();
+    if (!userSaveLanded(this, path.text(), saved)) return;
     std::cout << "VNSAnalysisWidget::menu_Modify_AsciiTest() numok " << written << std::endl;
 }
 

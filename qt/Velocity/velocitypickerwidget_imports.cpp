@@ -5,6 +5,7 @@
 // yields at least one location, so a file of another format erases nothing.
 #include "qt/Velocity/velocitypickerwidget.h"
 
+#include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -19,7 +20,7 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QDebug>
-#include <QFile>
+#include <QByteArray>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -287,19 +288,25 @@ void VelocityPickerWidget::import_CardovaneXML()
 
 bool VelocityPickerWidget::import_xml(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    auto& files = VelmoraFileSystem::instance();
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    bool read = files.plain_file_at(file);
+    const std::shared_ptr<Buffer> bytes = read ? files.buffer_read_file(file, &read) : nullptr;
+    if (!read || !bytes) {
         qDebug() << "Cannot open file";
         save_velocity_set();
         m_map->forcePaint();
         return false;
     }
-    auto read = new_import_collection();
-    ImportLocations found(*read, kRadius);
+    // A missing or empty file reads as 4 zero bytes: only the file's own length is parsed.
+    const int64_t length = std::min<int64_t>(files.file_size(file), static_cast<int64_t>(bytes->length()));
+    const QByteArray text(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(std::max<int64_t>(length, 0)));
+    auto collection = new_import_collection();
+    ImportLocations found(*collection, kRadius);
     // Qt's reader resolves no external entity and limits entity expansion;
     // elements are skipped iteratively. At a syntax error the functions read
     // so far stay.
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(text);
     const auto decimal = [](const QXmlStreamAttributes& a, const char* name) {
         bool ok = false;
         const double v = a.value(QString::fromLatin1(name)).toString().toDouble(&ok);
@@ -320,8 +327,7 @@ bool VelocityPickerWidget::import_xml(const std::string& path)
             xml.skipCurrentElement();
         }
     }
-    file.close();
-    if (!import_replace(read)) {
+    if (!import_replace(collection)) {
         save_velocity_set();
         m_map->forcePaint();
         return false;

@@ -123,6 +123,14 @@ set(rules
   "\"/(KRV_|Seismic_)?DatasetConnections|\"/\"[ \t]*\\+[ \t]*Hdr::[A-Za-z_]*DatasetConnections|merge_path_(get|existing)[ \t]*\\([^()]*\\)[ \t]*\\+"
   "^data/Shared/velmora\\.cpp$"
   "an entry of a merge folder is reached through VelmoraAppData::merge_file_path or Program_Merge::file"
+  # A file is opened by the file layer, which resolves it beneath its data
+  # root (a link that leads out is not followed), never around it by Qt's or
+  # the standard library's own file classes. The file layer itself and the
+  # readers of /proc open files directly; the others listed are still being
+  # moved to the file layer.
+  "QFile[ \t]+[A-Za-z_]+[ \t]*\\(|QFile::(copy|rename|remove)|QSaveFile|std::fopen|fopen[ \t]*\\(|std::(i|o)?fstream"
+  "^data/Shared/(velmorafilesystem|velmora)\\.cpp$|^data/Shared/(utilities|processcheck)\\.cpp$|^data/Job/job_launch\\.cpp$|^data/(AANS/aans_model_exports|Refraction/model_exports|VNS/tomovns_exports|VNS/tools_vns_export|VNS/tomovns_cardovane|DelayTime/branch|Shared/asciipointfile|Job/Import/pickimport_xyp_job|Job/Import/gliimportjob|Seismic/segy|Seismic/segydictionary|Seismic/segy_subsets)\\.cpp$|^qt/Segy/(segywidget_exports|segywidget_gridanalysis|segydirectpickerwidget)\\.cpp$"
+  "a file is read and written through the file layer (VelmoraFileSystem, by RootPath), which resolves it beneath its data root"
 )
 
 # The windows whose fields carry ranges of their own for keys that a job

@@ -15,8 +15,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -418,6 +421,21 @@ TEST(PickExports, SelectedColumnsGiveTheKnownFile)
     EXPECT_FALSE(StaticProjectFunctions::selectcol_write(m.m_merge, out + "/x.csv", {"Pick_User"}, {}, {}));
     EXPECT_EQ(fileText(out), "\n\n\n\n\n\n\n");
     testing::internal::GetCapturedStdout();
+    // On a full disk the export fails and the file keeps its bytes.
+    {
+        Tarnwick::Test::FullDisk full;
+        EXPECT_FALSE(StaticProjectFunctions::selectcol_write(m.m_merge, out, {"Pick_User"}, {"ShotID"}, {}));
+    }
+    EXPECT_EQ(fileText(out), "\n\n\n\n\n\n\n");
+    // A folder of the data root that is a link leading out of it is not
+    // followed: the export fails and nothing is written where it leads.
+    QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::systemTempPath()) + "/velmora_outside_XXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    const std::string linked = VelmoraAppData::instance().velmoraPath() + "/ExportLink";
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(linked)));
+    EXPECT_FALSE(StaticProjectFunctions::selectcol_write(m.m_merge, linked + "/export.csv", {"Pick_User"}, {}, {}));
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QFile::remove(QString::fromStdString(linked));
 }
 
 TEST(PickExports, SelectedColumnsThroughTheDialogAndAnUnreadableGather)

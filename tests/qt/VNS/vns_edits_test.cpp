@@ -8,10 +8,16 @@
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +154,30 @@ TEST(VNSEdits, RandomAsciiFile)
     EXPECT_TRUE(good);
     EXPECT_GT(lines, 0);
     EXPECT_LE(lines, 2 * 10 * 8);
+
+    // A save that fails is told once and leaves the file as it was: on a
+    // full disk, and where the model's folder is a link leading out of the
+    // data root (nothing is written where it leads).
+    const std::string folder = p.model->folder();
+    const auto before = folderBytes(folder);
+    ScriptedAskScope scope;
+    {
+        FullDisk full;
+        p.w->menu_Modify_AsciiTest();
+    }
+    EXPECT_EQ(changedFiles(before, folderBytes(folder)), std::vector<std::string>{});
+    QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_outside_XXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    const QString away = outside.filePath("V1");
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(folder), away));
+    ASSERT_TRUE(QFile::link(away, QString::fromStdString(folder)));
+    p.w->menu_Modify_AsciiTest();
+    const auto left = folderBytes(away.toStdString());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder)));
+    ASSERT_TRUE(QDir().rename(away, QString::fromStdString(folder)));
+    EXPECT_EQ(changedFiles(before, left), std::vector<std::string>{});
+    EXPECT_EQ(scope.ask->said.size(), 2u);
+    for (const auto& said : scope.ask->said) EXPECT_EQ(said.title, "Cannot save");
 }
 
 // Actions that cannot run say why; none changes the model.

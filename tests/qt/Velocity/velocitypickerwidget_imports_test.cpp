@@ -187,6 +187,18 @@ TEST_F(VelocityImports, CardovaneXml)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Cannot open file"), std::string::npos);
     EXPECT_EQ(locations().size(), 3u);
+
+    // A folder that is a link leading out of the data root is not followed:
+    // the file there is not read.
+    QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_outside_XXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(xml), outside.filePath("v.xml")));
+    const QString linked = m_dir.filePath("away");
+    ASSERT_TRUE(QFile::link(outside.path(), linked));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m_window->import_xml(linked.toStdString() + "/v.xml"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(locations(), expected);
 }
 
 TEST_F(VelocityImports, SlotsAskForTheFileAndACancelChangesNothing)
