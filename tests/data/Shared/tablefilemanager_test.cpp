@@ -741,7 +741,7 @@ struct StepHooks {
     ~StepHooks()
     {
         TableFileManager::s_saveStep = nullptr;
-        TableFileManager::s_folderExchange = true;
+        VelmoraFileSystem::dir_exchange_refused(false);
     }
 };
 
@@ -756,7 +756,7 @@ TEST(TableFileManagerChild, SavesAndIsKilled)
     ASSERT_NE(folder, nullptr);
     StepHooks hooks;
     g_stepsLeft = std::atoi(std::getenv("TFM_KILL_AT"));
-    TableFileManager::s_folderExchange = std::string(std::getenv("TFM_EXCHANGE")) == "1";
+    VelmoraFileSystem::dir_exchange_refused(std::string(std::getenv("TFM_EXCHANGE")) != "1");
     TableFileManager::s_saveStep = killAtStep;
     EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(2), true));
 }
@@ -815,7 +815,7 @@ TEST_F(Folder, FailedSaveKeepsTheOldTable)
         TableFileManager manager(folder, "Shot");
         g_failAt.clear();
         ASSERT_TRUE(manager.table_save(version(1), true));
-        TableFileManager::s_folderExchange = c.exchange;
+        VelmoraFileSystem::dir_exchange_refused(!c.exchange);
         g_failAt = c.step;
         Reports reports;
         EXPECT_FALSE(manager.table_save(version(2), true));
@@ -823,7 +823,7 @@ TEST_F(Folder, FailedSaveKeepsTheOldTable)
         EXPECT_EQ(loadedVersion(folder), 1);
         EXPECT_EQ(manager.column_names(), (std::vector<std::string>{Hdr::ShotID, Hdr::Elevation, "OnlyOne"}));
         EXPECT_EQ(besides(parent), std::vector<std::string>{"StationTable"});
-        TableFileManager::s_folderExchange = true;
+        VelmoraFileSystem::dir_exchange_refused(false);
     }
     EXPECT_FALSE(TableFileManager(path("N"), "Shot").table_save(nullptr, true));
 }
