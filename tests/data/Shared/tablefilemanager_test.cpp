@@ -943,6 +943,28 @@ TEST_F(Folder, LinkedFoldersAndLeftovers)
     EXPECT_EQ(loadedVersion(link), 1);
 }
 
+// A save sweeps what killed saves of its folder left (their claims' folders
+// and lock files), and leaves the claims of other builds and other tables
+// in the parent to their own sweeps.
+TEST_F(Folder, ASaveSweepsOnlyTheClaimsOfItsFolder)
+{
+    const std::string parent = path("Shared");
+    ASSERT_TRUE(TableFileManager(parent + "/ShotTable", "Shot").table_save(version(1), true));
+    const std::vector<std::string> others{".Other.build_lock", ".Other.building", ".StationTable.set-1.build_lock",
+                                          ".StationTable.set-1.building"};
+    for (const std::string& key : {std::string("Other"), std::string("StationTable.set-1"),
+                                   std::string("ShotTable.set-1")}) {
+        write(parent + "/." + key + ".build_lock", "");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(parent + "/." + key + ".building")));
+        write(parent + "/." + key + ".building/fulltable.bin", "x");
+    }
+    ASSERT_TRUE(TableFileManager(parent + "/ShotTable", "Shot").table_save(version(2), true));
+    std::vector<std::string> expected = others;
+    expected.push_back("ShotTable");
+    EXPECT_EQ(besides(parent), expected);
+    EXPECT_EQ(loadedVersion(parent + "/ShotTable"), 2);
+}
+
 // Killed between the two renames of a file system without the exchange: the
 // folder is missing, and the next manager finishes the switch.
 TEST_F(Folder, MissingFolderBetweenTheRenamesIsCompleted)
