@@ -449,8 +449,11 @@ bool BuildClaim::replace_aside(const RootPath& target, std::string& refusal)
         return false;
     }
     moment("aside", m_aside.text());
-    if (!fs().dir_rename(m_building, target)) {
-        refusal = "cannot put " + m_building.text() + " in place of " + at + ": " + fs().failure_reason(m_folder);
+    const bool stopped = m_asideCheck && !m_asideCheck();
+    if (stopped || !fs().dir_rename(m_building, target)) {
+        refusal = stopped ? "the replace of " + at + " was stopped with the old folder aside"
+                          : "cannot put " + m_building.text() + " in place of " + at + ": " +
+                                fs().failure_reason(m_folder);
         if (!fs().entry_at(target) && fs().dir_rename(m_aside, target)) return false;
         // The record stays with the lock file: the sweep puts the old
         // folder back once nothing stands at its name.
@@ -509,11 +512,14 @@ void BuildClaim::discard()
 
 namespace {
 
-int sweepClaims(const RootPath& parent, bool heldCommits, const std::function<bool(const std::string&)>& inUse)
+int sweepClaims(const RootPath& parent, bool heldCommits, const std::function<bool(const std::string&)>& inUse,
+                const std::string& keyPrefix = std::string())
 {
     if (!realFolder(parent)) return 0;
     const std::string lockSuffix = BuildClaim::kLockSuffix;
     return claims_sweep(parent, lockSuffix, [&](const std::string& key, int fd, int& removed) {
+        // Another caller's claim: its lock file stays.
+        if (key.compare(0, keyPrefix.size(), keyPrefix) != 0) return false;
         const RootPath building = parent.child("." + key + BuildClaim::kBuildingSuffix);
         const RootPath aside = parent.child("." + key + BuildClaim::kReplacedSuffix);
         const bool settled = replaceFinish(parent, aside, fd, removed);
@@ -562,6 +568,11 @@ int BuildClaim::sweep_held(const std::string& parent, const std::function<bool(c
 int BuildClaim::sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse)
 {
     return sweepClaims(parent, true, inUse);
+}
+
+int BuildClaim::sweep_keys(const RootPath& parent, const std::string& keyPrefix)
+{
+    return sweepClaims(parent, false, nullptr, keyPrefix);
 }
 
 int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan)

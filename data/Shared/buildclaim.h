@@ -161,6 +161,16 @@ public:
     static int sweep(const RootPath& parent);
     static int sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse);
 
+    // As `sweep`, for the claims whose key begins with `keyPrefix` only: for
+    // builds that share their parent with other builds, whose sweeps are
+    // their own.
+    static int sweep_keys(const RootPath& parent, const std::string& keyPrefix);
+    // For a caller's tests of a replace where folders cannot be exchanged:
+    // called, when set, once the old folder is aside and before the build
+    // takes its name; false stops the commit there as a failed rename does
+    // (the old folder goes back, the build is discarded).
+    void aside_check(const std::function<bool()>& check) { m_asideCheck = check; }
+
 private:
     // Writes the record of a held commit into the lock file (replacing what
     // it held); false when it cannot.
@@ -186,6 +196,7 @@ private:
     bool m_committed = false;
     RootPath m_target;
     std::string m_identity;
+    std::function<bool()> m_asideCheck;
 };
 
 }  // namespace Tarnwick

@@ -21,7 +21,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <random>
 #include <set>
 #include <shared_mutex>
 #include <system_error>
@@ -293,12 +292,20 @@ int64_t unpaddedLength(int32_t type, int64_t length)
 
 // ---- the folder sets of a whole-table save (see the header) ------------------
 
+// A save writes its new set in the folder of a claim (BuildClaim) beside
+// the table folder, of the key "<name>" + kClaimKey + a unique key, and the
+// claim puts it at the folder's name. Only the claims of these keys are
+// swept with a save: the parent holds other builds too.
+constexpr const char* kClaimKey = ".set-";
+
+// Earlier versions wrote their sets under names of their own, swept here
+// (and only here) so that what they left is still found and cleaned:
+// "<parent>/.<name>.saving-<tag>" (the new set) and ".replaced-<tag>" (the
+// old one while the two renames were made), claimed by the lock file
+// "<parent>/.<name>.save-<tag>" + kSaveLockSuffix. Sets whose claim is free
+// are a killed save's and go at once.
 constexpr const char* kSavingSet = ".saving-";
 constexpr const char* kReplacedSet = ".replaced-";
-// The claim of one save: the lock file "<parent>/.<name>.save-<tag>" +
-// kSaveLockSuffix, held (build_lock_take) from before its sets exist until
-// they are gone or in place. Sets whose claim is free are a killed save's
-// and go at once.
 constexpr const char* kSaveClaim = ".save-";
 constexpr const char* kSaveLockSuffix = ".save_lock";
 // Sets without a claim (of earlier versions): one older than this (by its
@@ -356,14 +363,8 @@ FolderPlace placeOf(const RootPath& given)
     return place;
 }
 
-// A tag no other save takes: the time (which also dates the set) and a
-// number drawn once per process, counted on.
-std::string saveTag()
-{
-    static const uint64_t seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
-    static std::atomic<uint64_t> counter{0};
-    return std::to_string(nowMs()) + "-" + std::to_string(seed) + "-" + std::to_string(counter++);
-}
+// The start of the keys of the claims of the folder's saves.
+std::string claimKeyPrefix(const FolderPlace& place) { return place.name + kClaimKey; }
 
 // The milliseconds of a set's tag; -1 when the name is no set of this kind.
 int64_t tagTime(const std::string& entry, const std::string& prefix)
@@ -380,13 +381,33 @@ int64_t tagTime(const std::string& entry, const std::string& prefix)
     return ms;
 }
 
-// A folder missing beside a ".replaced" and a ".saving" set of one tag is a
-// save between its two renames: wait for it, then finish it.
+// How long a manager that finds the folder missing waits for a save between
+// its two renames.
+void swapWait(const FolderPlace& place)
+{
+    for (int w = 0; w < kSwapWaits && !fs().file_exists(place.folder); ++w)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSwapWaitMs));
+}
+
+// A folder missing beside the aside of a claim of its saves is a save
+// between its two renames (where folders cannot be exchanged): wait for it;
+// when its claim is no running save's, the claim's sweep puts the old folder
+// back. A folder missing beside a ".replaced" and a ".saving" set of one tag
+// of an earlier version is such a save too: wait for it, then finish it.
 void settleSwap(const FolderPlace& place)
 {
     if (fs().file_exists(place.folder)) return;
     std::vector<std::string> names;
     fs().dir_entries(place.parent, names);
+    const std::string claimed = "." + claimKeyPrefix(place);
+    for (const std::string& entry : names) {
+        if (entry.compare(0, claimed.size(), claimed) != 0 || !string_ends_with(entry, BuildClaim::kReplacedSuffix))
+            continue;
+        swapWait(place);
+        if (!fs().file_exists(place.folder)) BuildClaim::sweep_keys(place.parent, claimKeyPrefix(place));
+        if (fs().file_exists(place.folder)) return;
+        break;
+    }
     const std::string replaced = "." + place.name + kReplacedSet;
     std::string tag;
     int64_t newest = -1;
@@ -399,8 +420,7 @@ void settleSwap(const FolderPlace& place)
         tag = candidate;
     }
     if (newest < 0) return;
-    for (int w = 0; w < kSwapWaits && !fs().file_exists(place.folder); ++w)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSwapWaitMs));
+    swapWait(place);
     if (fs().file_exists(place.folder)) return;
     if (fs().dir_rename(place.sibling(kSavingSet, tag), place.folder))
         std::cout << "TableFileManager: finished an interrupted save of " << place.folder.text() << std::endl;
@@ -412,9 +432,9 @@ RootPath saveLock(const FolderPlace& place, const std::string& tag)
     return place.sibling(kSaveClaim, tag).suffixed(kSaveLockSuffix);
 }
 
-// Removes the sets that killed saves left beside the folder: those of a
-// claim that no running process holds at once, with the claim; those of no
-// claim once they are old and settled.
+// Removes the sets of earlier versions that killed saves left beside the
+// folder: those of a claim that no running process holds at once, with the
+// claim; those of no claim once they are old and settled.
 void leftoversRemove(const FolderPlace& place)
 {
     std::vector<std::string> names;
@@ -532,7 +552,6 @@ bool saveStep(const char* step)
 }  // namespace
 
 bool (*TableFileManager::s_saveStep)(const char* step) = nullptr;
-bool TableFileManager::s_folderExchange = true;
 
 // The job of one column of `table_load`.
 struct TFM_ColumnAccess {
@@ -1191,71 +1210,44 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         return false;
     }
     leftoversRemove(place);
-    const std::string tag = saveTag();
-    const RootPath saving = place.sibling(kSavingSet, tag);
-    const RootPath replaced = place.sibling(kReplacedSet, tag);
-    // The save's claim, held until its sets are gone or in place: what a
-    // kill leaves is known as no running save's by the next save.
-    struct Claim {
-        RootPath path;
-        int fd = -1;
-        ~Claim() { build_lock_drop(fd, path); }
-    } claim{saveLock(place, tag)};
-    bool busy = false;
-    claim.fd = build_lock_take(claim.path, true, busy);
-    if (claim.fd < 0 || !fs().dir_create_new(saving)) {
-        VELMORA_REPORT("cannot make a folder beside " + m_folder + ": the table is not stored");
+    BuildClaim::sweep_keys(place.parent, claimKeyPrefix(place));
+    // The new set is written aside in the claim's folder and put at the
+    // folder's name in one step; what a kill leaves is the claim's, known
+    // as no running save's by the next save (or load) of the folder.
+    BuildClaim claim(place.parent, claimKeyPrefix(place) + BuildClaim::unique_key());
+    std::string refusal;
+    if (!claim.claim(refusal)) {
+        VELMORA_REPORT("cannot make a folder beside " + m_folder + ": the table is not stored (" + refusal + ")");
         return false;
     }
     const auto previous = m_columns;
-    bool ok = set_write(saving.text(), table, keepStatics);
-    if (ok && !fs().entries_link(place.folder, saving)) {
+    bool ok = set_write(claim.path(), table, keepStatics);
+    if (ok && !fs().entries_link(place.folder, claim.folder())) {
         VELMORA_REPORT("cannot carry the other files of " + m_folder + " over: the table is not stored");
         ok = false;
     }
     ok = ok && saveStep("carried");
+    // Where folders cannot be exchanged, the step between the two renames.
+    bool stopped = false;
+    claim.aside_check([&stopped] { return !(stopped = !saveStep("aside")); });
 
-    // The switch: one exchange, or two renames.
+    // The switch, while no load of this process reads the folder.
     const std::shared_ptr<FolderGuard> held = folderGuard(place.folder.text());
     std::unique_lock<FolderGuard> guard(*held, std::defer_lock);
-    if (ok) guard.lock();
-    RootPath old;
-    // The old folder put back after a failed switch. Should that fail too,
-    // the new set stays beside it: the next opening finishes the switch with
-    // it (`settleSwap`), so that the folder is never lost.
-    bool keepSaving = false;
-    const auto putBack = [&]() {
-        if (fs().dir_rename(replaced, place.folder)) return;
-        VELMORA_REPORT("cannot put the table folder " + m_folder + " back from " + replaced.text());
-        keepSaving = true;
-    };
-    if (ok && s_folderExchange && fs().dir_exchange(saving, place.folder)) {
-        old = saving;
-    } else if (ok) {
-        if (!fs().dir_rename(place.folder, replaced)) {
-            VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored");
-            ok = false;
-        } else if (!saveStep("aside")) {
-            putBack();
-            ok = false;
-        } else if (fs().dir_rename(saving, place.folder) ||
-                   (!fs().file_exists(saving) && fs().dir_exists(place.folder))) {
-            // (Or a reader found the folder missing and finished the switch.)
-            old = replaced;
-        } else {
-            putBack();
-            VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored");
-            ok = false;
-        }
+    if (ok) {
+        guard.lock();
+        ok = claim.commit(place.folder, BuildClaim::Target::Replaced, refusal);
+        guard.unlock();
+        if (!ok && !stopped)
+            VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored (" + refusal +
+                           ")");
     }
-    if (guard.owns_lock()) guard.unlock();
     if (!ok) {
-        if (!keepSaving) fs().dir_remove(saving);
+        claim.discard();
         m_columns = previous;
         return false;
     }
     saveStep("swapped");
-    fs().dir_remove(old);
     return true;
 }
 

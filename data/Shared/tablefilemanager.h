@@ -46,27 +46,30 @@ class Table;
 // A whole-table save replaces the folder as one piece, so that a reader, a
 // save that is killed and a full disk leave either the old table or the new
 // one, never a mix. With F the folder (a link resolved: the folder it names)
-// in its parent D and T a tag of the save (milliseconds and a random number):
-//   1. D/".<F>.saving-<T>" is made; the new "fulltable.bin", column files
-//      and lists are written into it; every other entry of F (column files
-//      that this save leaves out, files of other programs) gets a hard link
-//      there. Any failure removes it and leaves F as it was: false.
-//   2. It is exchanged with F in one step of the operating system: F is the
-//      new set at every moment, and the old set now lies at the ".saving"
-//      name, which is removed.
-//   3. Where the file system offers no exchange: F is renamed to
-//      D/".<F>.replaced-<T>", the new set is renamed to F, the old set is
-//      removed. Between the two renames F is missing: a manager that finds F
-//      missing beside a ".replaced-<T>" and a ".saving-<T>" of one tag waits
-//      up to 2 s for F to return and then renames that ".saving" set (which
-//      is complete) to F itself; it never makes an empty F meanwhile.
-// Each save is claimed by the lock file D/".<F>.save-<T>.save_lock", held
-// (build_lock_take, let go by the system with its process) from before its
-// sets exist until they are gone or in place: the next save removes at once
-// the sets of a claim that no running process holds, and the claim. Sets
-// without a claim (left by earlier versions) go as before: a ".replaced"
-// sibling beside an existing F, and a ".saving" one that nobody has written
-// for an hour, once older than an hour. Within a process a load never reads
+// in its parent D, the save is a claim (BuildClaim, buildclaim.h) of the
+// key "<F>.set-<K>", K unique:
+//   1. The claim's hidden folder D/".<F>.set-<K>.building" is made; the new
+//      "fulltable.bin", column files and lists are written into it; every
+//      other entry of F (column files that this save leaves out, files of
+//      other programs) gets a hard link there. Any failure removes it and
+//      leaves F as it was: false.
+//   2. The claim's commit puts it at F: one exchange of the two folders
+//      where the file system offers it, else F moved aside (recorded in the
+//      claim's lock file) and the new set renamed to F. A kill leaves the
+//      old F or the new one, or the old one aside while F is missing: a
+//      manager that finds F missing beside an aside of its claims waits up
+//      to 2 s for F to return, and then the claim's sweep puts the old
+//      folder back once no running save holds it; it never makes an empty
+//      F meanwhile.
+// Each save first sweeps the claims of F's saves that no running process
+// holds (their folders and lock files; other claims in D stay). Earlier
+// versions left sets of their own names (D/".<F>.saving-<T>",
+// ".<F>.replaced-<T>", claimed by ".<F>.save-<T>.save_lock"): they are still
+// found and cleaned as then: a set of a free claim at once, with the claim;
+// sets without a claim, a ".replaced" sibling beside an existing F and a
+// ".saving" one that nobody has written for an hour, once older than an
+// hour; F missing beside both sets of one tag is finished from the
+// ".saving" one. Within a process a load never reads
 // across a switch (a guard per folder, shared by loads, held alone by the
 // switch); loads compare the folder's identity before and after reading and
 // read again when a save of another process replaced it meanwhile.
@@ -163,12 +166,11 @@ public:
     static bool isGeometryColumn(const std::string& name);
 
     // For tests of interrupted saves: called at each step of a whole-table
-    // save ("set", "fulltable", "column", "lists", "carried", "aside",
-    // "swapped"); false fails the save at that step as a failed write does.
+    // save ("set", "fulltable", "column", "lists", "carried", "aside" where
+    // folders are not exchanged, "swapped"); false fails the save at that
+    // step as a failed write does. (Saves without a folder exchange:
+    // `VelmoraFileSystem::dir_exchange_refused`.)
     static bool (*s_saveStep)(const char* step);
-    // For tests: false makes whole-table saves use the two renames, as on a
-    // file system without a folder exchange.
-    static bool s_folderExchange;
 
     std::recursive_mutex m_mutex;
     bool m_excludeGeometry = false;
@@ -203,7 +205,8 @@ private:
     // True (after saying so on standard output) when the stored list is
     // damaged and not repaired: `what` is then not done.
     bool refusedForDamage(const char* what);
-    // Steps 1 to 3 of a whole-table save; false leaves the folder as it was.
+    // Step 1 of a whole-table save, in the folder `set`; false leaves the
+    // table folder as it was.
     [[nodiscard]] bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);
     std::shared_ptr<Table> load_all();
     std::shared_ptr<Table> load_named(const std::vector<std::string>& names);

@@ -741,7 +741,7 @@ struct StepHooks {
     ~StepHooks()
     {
         TableFileManager::s_saveStep = nullptr;
-        TableFileManager::s_folderExchange = true;
+        VelmoraFileSystem::dir_exchange_refused(false);
     }
 };
 
@@ -756,7 +756,7 @@ TEST(TableFileManagerChild, SavesAndIsKilled)
     ASSERT_NE(folder, nullptr);
     StepHooks hooks;
     g_stepsLeft = std::atoi(std::getenv("TFM_KILL_AT"));
-    TableFileManager::s_folderExchange = std::string(std::getenv("TFM_EXCHANGE")) == "1";
+    VelmoraFileSystem::dir_exchange_refused(std::string(std::getenv("TFM_EXCHANGE")) != "1");
     TableFileManager::s_saveStep = killAtStep;
     EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(2), true));
 }
@@ -815,7 +815,7 @@ TEST_F(Folder, FailedSaveKeepsTheOldTable)
         TableFileManager manager(folder, "Shot");
         g_failAt.clear();
         ASSERT_TRUE(manager.table_save(version(1), true));
-        TableFileManager::s_folderExchange = c.exchange;
+        VelmoraFileSystem::dir_exchange_refused(!c.exchange);
         g_failAt = c.step;
         Reports reports;
         EXPECT_FALSE(manager.table_save(version(2), true));
@@ -823,7 +823,7 @@ TEST_F(Folder, FailedSaveKeepsTheOldTable)
         EXPECT_EQ(loadedVersion(folder), 1);
         EXPECT_EQ(manager.column_names(), (std::vector<std::string>{Hdr::ShotID, Hdr::Elevation, "OnlyOne"}));
         EXPECT_EQ(besides(parent), std::vector<std::string>{"StationTable"});
-        TableFileManager::s_folderExchange = true;
+        VelmoraFileSystem::dir_exchange_refused(false);
     }
     EXPECT_FALSE(TableFileManager(path("N"), "Shot").table_save(nullptr, true));
 }
@@ -941,6 +941,28 @@ TEST_F(Folder, LinkedFoldersAndLeftovers)
                                                          ".ShotTable.saving-" + young + "-1-0", "ShotTable"}));
     EXPECT_EQ(read(outside + "/precious"), "p");
     EXPECT_EQ(loadedVersion(link), 1);
+}
+
+// A save sweeps what killed saves of its folder left (their claims' folders
+// and lock files), and leaves the claims of other builds and other tables
+// in the parent to their own sweeps.
+TEST_F(Folder, ASaveSweepsOnlyTheClaimsOfItsFolder)
+{
+    const std::string parent = path("Shared");
+    ASSERT_TRUE(TableFileManager(parent + "/ShotTable", "Shot").table_save(version(1), true));
+    const std::vector<std::string> others{".Other.build_lock", ".Other.building", ".StationTable.set-1.build_lock",
+                                          ".StationTable.set-1.building"};
+    for (const std::string& key : {std::string("Other"), std::string("StationTable.set-1"),
+                                   std::string("ShotTable.set-1")}) {
+        write(parent + "/." + key + ".build_lock", "");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(parent + "/." + key + ".building")));
+        write(parent + "/." + key + ".building/fulltable.bin", "x");
+    }
+    ASSERT_TRUE(TableFileManager(parent + "/ShotTable", "Shot").table_save(version(2), true));
+    std::vector<std::string> expected = others;
+    expected.push_back("ShotTable");
+    EXPECT_EQ(besides(parent), expected);
+    EXPECT_EQ(loadedVersion(parent + "/ShotTable"), 2);
 }
 
 // Killed between the two renames of a file system without the exchange: the
