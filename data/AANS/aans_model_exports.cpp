@@ -159,7 +159,7 @@ void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const std::st
     std::cout << "AANS_Model::exportCSV_ModelGrid got volume " << std::endl;
     PendingFile out(VelmoraAppData::root_path_of(path));
     if (!out.ok()) {
-        VELMORA_REPORT("Could not save file " + path + ": " + out.refusal());
+        VELMORA_REPORT("Could not save file " + path);
         return;
     }
     // The stream's default form (six significant digits, C locale), formatted
@@ -275,7 +275,7 @@ void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std
     const auto V = threeD_FullArray_Grid3D(attribute, grid, top, spacing, n);
     PendingFile file(VelmoraAppData::root_path_of(path));
     if (!file.ok()) {
-        VELMORA_REPORT("Could not save file " + path + ": " + file.refusal());
+        VELMORA_REPORT("Could not save file " + path);
         return;
     }
     // One column's lines formatted at a time, in the C locale.

@@ -482,7 +482,7 @@ void TomoVNS::exportAsciiSpace(const std::string& name, const std::string& path,
     const auto elevation = grid_get(Hdr::Elevation);
     PendingFile f(VelmoraAppData::root_path_of(path));
     if (!f.ok()) {
-        VELMORA_REPORT("Could not save file " + path + ": " + f.refusal());
+        VELMORA_REPORT("Could not save file " + path);
         return;
     }
     const ModelGrid& g = *m_grid;
@@ -613,7 +613,7 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
     const std::string combinedPath = exportFolder.child(root + ".dat").text();
     PendingFile combined(exportFolder.child(root + ".dat"));
     if (!combined.ok()) {
-        VELMORA_REPORT("Could not save file " + combinedPath + ": " + combined.refusal());
+        VELMORA_REPORT("Could not save file " + combinedPath);
         return;
     }
     bool combinedOk = true;
