@@ -13,14 +13,15 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -156,8 +157,11 @@ void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const std::st
     const int32_t n = sample_count(top, bottom, spacing, true);
     const auto V = threeD_FullArray(attribute, top, spacing, n);
     std::cout << "AANS_Model::exportCSV_ModelGrid got volume " << std::endl;
-    FILE* out = std::fopen(path.c_str(), "w");
-    if (!out) return;
+    PendingFile out(VelmoraAppData::root_path_of(path));
+    if (!out.ok()) {
+        VELMORA_REPORT("Could not save file " + path);
+        return;
+    }
     // The stream's default form (six significant digits, C locale), formatted
     // by to_chars into one buffer per column.
     const ModelGrid& g = *m_grid;
@@ -186,10 +190,10 @@ void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const std::st
                 putReal(V->get(i, j, k));
                 text.push_back('\n');
             }
-            ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+            ok = out.append(text);
         }
     }
-    if (std::fclose(out) != 0 || !ok) VELMORA_REPORT("Could not save file " + path);
+    if (!ok || !out.commit()) VELMORA_REPORT("Could not save file " + path);
 }
 
 // ============================================================================
@@ -269,20 +273,29 @@ void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std
     spacing = raised_spacing(spacing);
     const int32_t n = sample_count(top, bottom, spacing, false);
     const auto V = threeD_FullArray_Grid3D(attribute, grid, top, spacing, n);
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out) return;
+    PendingFile file(VelmoraAppData::root_path_of(path));
+    if (!file.ok()) {
+        VELMORA_REPORT("Could not save file " + path);
+        return;
+    }
+    // One column's lines formatted at a time, in the C locale.
+    std::ostringstream out;
     out.imbue(std::locale::classic());
     const Grid3D& g = *grid;
-    for (int32_t il = g.minInline(); il <= g.maxInline(); ++il) {
+    bool ok = true;
+    for (int32_t il = g.minInline(); il <= g.maxInline() && ok; ++il) {
         if (il % 20 == 0) std::cout << "AANS_Model::exportCSV_Grid3D " << " inline " << il << std::endl;
-        for (int32_t xl = g.minCrossline(); xl <= g.maxCrossline(); ++xl) {
+        for (int32_t xl = g.minCrossline(); xl <= g.maxCrossline() && ok; ++xl) {
             const auto X = static_cast<int64_t>(g.cdpX(il, xl));
             const auto Y = static_cast<int64_t>(g.cdpY(il, xl));
+            out.str(std::string());
             for (int32_t k = 0; k < n; ++k)
                 out << X << "," << Y << "," << (top - k * spacing) << ","
                     << V->get(il - g.minInline(), xl - g.minCrossline(), k) << "\n";
+            ok = file.append(out.str());
         }
     }
+    if (!ok || !file.commit()) VELMORA_REPORT("Could not save file " + path);
 }
 
 // ============================================================================

@@ -12,7 +12,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -490,15 +490,19 @@ void xmlNumbers(const QXmlStreamReader& xml, const QStringView (&names)[N], doub
 bool Branch::cardovane_read(const std::string& path)
 {
     m_readSkipped.clear();
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath source = VelmoraAppData::root_path_of(path);
+    bool read = false;
+    const auto bytes = fs.file_exists(source) ? fs.buffer_read_file(source, &read) : nullptr;
+    if (!bytes || !read) {
         std::cout << "Failed to open file!" << std::endl;
         return false;
     }
     m_list.clear();
     // No DTD is resolved and no external entity read: the reader has no
-    // entity resolver.
-    QXmlStreamReader xml(&file);
+    // entity resolver. An empty file reads as its 4 zero bytes: no element.
+    QXmlStreamReader xml(QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                    static_cast<qsizetype>(bytes->length())));
     std::shared_ptr<BranchLocation> current;
     int64_t badIndex = 0;
     while (!xml.atEnd() && !xml.hasError()) {

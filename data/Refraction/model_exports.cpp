@@ -6,6 +6,8 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,17 +36,9 @@ int32_t rounded(double v)
 
 bool cornerFile(const std::string& path, const std::vector<Corner>& corners)
 {
-    const std::string name = path + "_gridcsv";
-    FILE* f = std::fopen(name.c_str(), "w");
-    if (!f) return false;
-    bool ok = true;
-    for (const auto& c : corners) {
-        const std::string line = format_c("%d,%d,%f,%f\n", c.inl, c.xl, c.x, c.y);
-        ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    }
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::remove(name.c_str());
-    return ok;
+    std::vector<std::string> lines;
+    for (const auto& c : corners) lines.push_back(format_c("%d,%d,%f,%f", c.inl, c.xl, c.x, c.y));
+    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path + "_gridcsv"), lines);
 }
 
 std::string cornerLine(const Corner& c) { return format_c("%10d%10d%15f%15f", c.inl, c.xl, c.x, c.y); }

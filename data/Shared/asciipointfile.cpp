@@ -1,8 +1,13 @@
 #include "data/Shared/asciipointfile.h"
 
+#include "data/Shared/buffer.h"
+#include "data/Shared/rootpath.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <memory>
 
 namespace Tarnwick {
 
@@ -47,16 +52,41 @@ bool AsciiPointFile::read(const std::string& path,
                           int64_t& lines)
 {
     lines = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath source = VelmoraAppData::root_path_of(path);
+    if (!fs.file_exists(source)) return false;
+    const int64_t size = fs.file_size(source);
     std::vector<std::string_view> parts;
-    while (std::getline(in, line)) {
+    const auto use = [&](std::string_view line) {
         fields(line, parts);
-        if (parts.empty()) continue;
+        if (parts.empty()) return;
         if (each) each(lines, parts);
         ++lines;
-    }
+    };
+    // Read in blocks under one open; a line may span two blocks.
+    constexpr uint64_t kBlockBytes = uint64_t(1) << 20;
+    std::string carry;
+    const auto take = [&](const uint8_t* bytes, uint64_t got) {
+        const char* text = reinterpret_cast<const char*>(bytes);
+        size_t start = 0;
+        for (size_t i = 0; i < got; ++i) {
+            if (text[i] != '\n') continue;
+            if (carry.empty()) {
+                use(std::string_view(text + start, i - start));
+            } else {
+                carry.append(text + start, i - start);
+                use(carry);
+                carry.clear();
+            }
+            start = i + 1;
+        }
+        carry.append(text + start, got - start);
+        return true;
+    };
+    if (size > 0 && !fs.buffer_read_blocks(source, 0, static_cast<uint64_t>(size), kBlockBytes,
+                                           std::make_shared<Buffer>(kBlockBytes), take))
+        return false;
+    if (!carry.empty()) use(carry);
     return true;
 }
 

@@ -15,11 +15,6 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <algorithm>
 #include <cstring>
 #include <iostream>
@@ -36,15 +31,6 @@ constexpr int32_t kDepthMagic = 4545227;
 constexpr int32_t kVolumeMagic = 6221551;
 constexpr int32_t kTableMagic = 244;
 constexpr int32_t kFileVersion = 1000;
-
-bool writeWhole(const QString& path, const uint8_t* bytes, uint64_t count)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(count)) != static_cast<qint64>(count))
-        return false;
-    return file.commit();
-}
 
 // The column's index, added (int32 or double) when the table lacks it.
 int32_t columnOf(Table& table, const char* name, int32_t type)
@@ -159,57 +145,39 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
         VelmoraAppData::root_path_of(home).child("RefractionProjects", project).child("TomoVNS");
     const RootPath inPath = base.child(input);
     const RootPath outPath = base.child(output);
-    const QString in = QString::fromStdString(inPath.text());
-    const QString out = QString::fromStdString(outPath.text());
-    const auto outFile = [&outPath](const char* name) { return QString::fromStdString(outPath.child(name).text()); };
-    if (!QDir().mkpath(out)) {
-        VELMORA_REPORT("TomoVNS::cardovane_write cannot create " + out.toStdString());
+    auto& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_create(outPath)) {
+        VELMORA_REPORT("TomoVNS::cardovane_write cannot create " + outPath.text());
         return false;
     }
+    bool ok = true;
     // The input model's other files, only where the output lacks them:
     // regular files of the folder itself, no symbolic link followed, and no
     // lock file of the file layer (those belong to the input's files).
-    const QDir inDir(in);
-    if (inDir.exists())
-        for (const QFileInfo& f : inDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-            if (f.fileName() == "Model.slowness" || f.fileName().endsWith("_lock") || f.isSymLink() || !f.isFile())
-                continue;
-            // An entry of the listing, one name whatever it holds.
-            const QString target = QDir(out).filePath(f.fileName());
-            const QFileInfo t(target);
-            if (t.exists() || t.isSymLink()) continue;
-            QFile::copy(f.filePath(), target);
-        }
+    // "Model.slowness" is written anew below.
+    if (fs.dir_exists(inPath) && !fs.copy_recursive(inPath, outPath, false)) ok = false;
 
+    // The input's header, when its file holds one whole.
     std::shared_ptr<Buffer> header;
-    {
-        QFile file(QString::fromStdString(inPath.child("Model.slowness").text()));
-        const QFileInfo info(file);
-        if (!info.isSymLink() && file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.read(kHeaderBytes);
-            header = std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                              static_cast<uint64_t>(bytes.size()));
-            if (bytes.size() >= 4) {
-                header->m_swap = true;
-                std::cout << "TomoVNS::cardovane_write magic " << header->getInt32At(0) << std::endl;
-            }
+    const RootPath inSlowness = inPath.child("Model.slowness");
+    if (!fs.link_at(inSlowness) && fs.file_size(inSlowness) >= kHeaderBytes) {
+        bool read = false;
+        header = fs.buffer_read_range(inSlowness, 0, kHeaderBytes, &read);
+        if (!read) header.reset();
+        if (header) {
+            header->m_swap = true;
+            std::cout << "TomoVNS::cardovane_write magic " << header->getInt32At(0) << std::endl;
         }
     }
-    bool ok = true;
     const auto slowness = cardovane_slowness(header);
-    ok = writeWhole(outFile("Model.slowness"), slowness->data(), slowness->m_position) && ok;
-    if (m_shotTable) {
-        const auto shots = tableRecord(*m_shotTable, Hdr::ShotID);
-        ok = writeWhole(outFile("Model.shots"), shots->data(), shots->m_position) && ok;
-    }
-    if (m_stationTable) {
-        const auto receivers = tableRecord(*m_stationTable, Hdr::StationID);
-        ok = writeWhole(outFile("Model.receivers"), receivers->data(), receivers->m_position) && ok;
-    }
-    std::string lines;
-    for (const auto& line : history()) lines += line + "\n";
-    ok = writeWhole(outFile("History.txt"), reinterpret_cast<const uint8_t*>(lines.data()), lines.size()) && ok;
-    if (!ok) VELMORA_REPORT("TomoVNS::cardovane_write could not write every file into " + out.toStdString());
+    ok = fs.buffer_save_file(outPath.child("Model.slowness"), slowness, true) && ok;
+    if (m_shotTable)
+        ok = fs.buffer_save_file(outPath.child("Model.shots"), tableRecord(*m_shotTable, Hdr::ShotID), true) && ok;
+    if (m_stationTable)
+        ok = fs.buffer_save_file(outPath.child("Model.receivers"), tableRecord(*m_stationTable, Hdr::StationID),
+                                 true) && ok;
+    ok = fs.text_save(outPath.child("History.txt"), history()) && ok;
+    if (!ok) VELMORA_REPORT("TomoVNS::cardovane_write could not write every file into " + outPath.text());
     return ok;
 }
 

@@ -13,6 +13,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
@@ -80,9 +81,6 @@ std::vector<Corner> grid3dCorners(const Grid3D& g)
     return {corner(g.minInline(), g.minCrossline()), corner(g.minInline(), g.maxCrossline()),
             corner(g.maxInline(), g.minCrossline()), corner(g.maxInline(), g.maxCrossline())};
 }
-
-// A full line of text to an open file.
-bool put(FILE* f, const std::string& line) { return std::fwrite(line.data(), 1, line.size(), f) == line.size(); }
 
 }  // namespace
 
@@ -482,8 +480,8 @@ void TomoVNS::exportAsciiSpace(const std::string& name, const std::string& path,
     const auto array = threeD_Get(name);
     const auto nodeZ = threeD_Get(Hdr::NodeZ);
     const auto elevation = grid_get(Hdr::Elevation);
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
+    PendingFile f(VelmoraAppData::root_path_of(path));
+    if (!f.ok()) {
         VELMORA_REPORT("Could not save file " + path);
         return;
     }
@@ -504,10 +502,10 @@ void TomoVNS::exportAsciiSpace(const std::string& name, const std::string& path,
                 const double zk = halfway ? (double(z[k]) + z[k + 1]) * 0.5 : z[k];
                 const double vk = halfway ? (double(v[k]) + v[k + 1]) * 0.5 : v[k];
                 const double last = halfway ? (double(z[k]) - z[k + 1]) * kCubicFoot * area : -9999.0;
-                ok = put(f, format_c("%10.3f  %10.3f  %10.3f  %10.3f  %10.3f  %10.3f\n", X, Y, e, zk, vk, last));
+                ok = f.append(format_c("%10.3f  %10.3f  %10.3f  %10.3f  %10.3f  %10.3f\n", X, Y, e, zk, vk, last));
             }
         }
-    if (std::fclose(f) != 0 || !ok) VELMORA_REPORT("Could not save file " + path);
+    if (!ok || !f.commit()) VELMORA_REPORT("Could not save file " + path);
 }
 
 namespace {
@@ -613,11 +611,12 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
 
     const RootPath exportFolder = VelmoraAppData::root_path_of(folder);
     const std::string combinedPath = exportFolder.child(root + ".dat").text();
-    FILE* combined = std::fopen(combinedPath.c_str(), "w");
-    if (!combined) {
+    PendingFile combined(exportFolder.child(root + ".dat"));
+    if (!combined.ok()) {
         VELMORA_REPORT("Could not save file " + combinedPath);
         return;
     }
+    bool combinedOk = true;
     const RootPath layersPath = exportFolder.child("Layers");
     const std::string& layers = layersPath.text();
     // A folder that cannot be made shows as the report of each layer file
@@ -650,10 +649,11 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
                 std::cout << "        X origin " << originX << std::endl;
                 std::cout << "        Y origin " << originY << std::endl;
                 const auto filled = interp.compute(12, false);
-                const std::string layerPath = layersPath.child(format_c("layer-%d.dat", 100 + p)).text();
-                FILE* layer = std::fopen(layerPath.c_str(), "w");
-                // The combined file still gets the plane; the missing layer file is said once.
-                if (!layer) VELMORA_REPORT("Could not save file " + layerPath);
+                const RootPath layerPath = layersPath.child(format_c("layer-%d.dat", 100 + p));
+                // The combined file still gets the plane; a layer file that cannot be
+                // written is said once.
+                PendingFile layer(layerPath);
+                bool layerOk = layer.ok();
                 for (const TemplateLine* q : plane) {
                     int32_t qi = 0;
                     int32_t qj = 0;
@@ -661,10 +661,10 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
                     const float value = gridAt(filled, qi, qj);
                     const std::string out = format_c("%14.2f%14.2f%13.2f%13.2f%13.2f%13.2f%13.4f\n", q->v[0],
                                                      q->v[1], q->v[2], q->v[3], q->v[4], q->v[5], double(value));
-                    if (layer) put(layer, out);
-                    put(combined, out);
+                    if (layerOk) layerOk = layer.append(out);
+                    if (combinedOk) combinedOk = combined.append(out);
                 }
-                if (layer) std::fclose(layer);
+                if (!layerOk || !layer.commit()) VELMORA_REPORT("Could not save file " + layerPath.text());
             }
             plane.clear();
             interp.clear();
@@ -681,7 +681,7 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
             }
         }
     }
-    if (std::fclose(combined) != 0) VELMORA_REPORT("Could not save file " + combinedPath);
+    if (!combinedOk || !combined.commit()) VELMORA_REPORT("Could not save file " + combinedPath);
 }
 
 }  // namespace Tarnwick

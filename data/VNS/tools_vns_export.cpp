@@ -12,11 +12,11 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -101,16 +101,16 @@ bool writeProfiles(const std::shared_ptr<TomoVNS>& model, const std::string& pat
     }
     const double water = waterVelocity(*model);
     const size_t nz = static_cast<size_t>(std::max(1, model->m_nodeCountZ));
-    std::string text;
+    std::vector<std::string> lines;
     const bool ok = forLocations(*model, spacing, who, [&](ProfileColumns& p) {
         const float top = p.z[0];
         const float bottom = p.z[nz - 1];
-        text += format_c("Profile,%d,%d,%0.1f\n", static_cast<int>(p.x), static_cast<int>(p.y), double(top));
+        lines.push_back(format_c("Profile,%d,%d,%0.1f", static_cast<int>(p.x), static_cast<int>(p.y), double(top)));
         if (marine) {
-            text += format_c("%0.1f,%0.1f\n", 0.0, water);
-            text += format_c("%0.1f,%0.1f\n", double(top) + 0.5, water);
+            lines.push_back(format_c("%0.1f,%0.1f", 0.0, water));
+            lines.push_back(format_c("%0.1f,%0.1f", double(top) + 0.5, water));
         }
-        text += format_c("%0.1f,%0.1f\n", 0.0, double(p.v[0]));
+        lines.push_back(format_c("%0.1f,%0.1f", 0.0, double(p.v[0])));
         const float d = static_cast<float>(interval);
         // J stops when it no longer falls (an interval lost in the
         // elevation's precision).
@@ -119,7 +119,7 @@ bool writeProfiles(const std::shared_ptr<TomoVNS>& model, const std::string& pat
                 if (p.z[k] >= j && j >= p.z[k + 1]) {
                     const double v = p.v[k] + (double(p.v[k + 1]) - p.v[k]) / (double(p.z[k + 1]) - p.z[k]) *
                                                   (double(j) - p.z[k]);
-                    text += format_c("%0.1f,%0.1f\n", double(top) - j, v);
+                    lines.push_back(format_c("%0.1f,%0.1f", double(top) - j, v));
                     break;
                 }
             const float next = j - d;
@@ -128,14 +128,9 @@ bool writeProfiles(const std::shared_ptr<TomoVNS>& model, const std::string& pat
         }
     });
     if (!ok) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-        VELMORA_REPORT("Could not save file " + path);
-        return false;
-    }
-    out << text;
-    out.close();
-    if (!out) {
+    // Written whole through a temporary: the file at the name stays as it was
+    // when the save fails.
+    if (!VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines)) {
         VELMORA_REPORT("Could not save file " + path);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
@@ -19,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <string_view>
@@ -155,8 +155,10 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
                                                  int64_t& badLine, bool reuseGathers)
 {
     badLine = 0;
-    std::FILE* file = std::fopen(std::filesystem::u8path(path).c_str(), "rb");
-    if (!file) return ReadResult::CannotOpen;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath source = VelmoraAppData::root_path_of(path);
+    if (!fs.file_exists(source)) return ReadResult::CannotOpen;
+    const int64_t size = fs.file_size(source);
 
     std::shared_ptr<Gather> current;
     std::unique_ptr<Slots> slots;
@@ -247,35 +249,39 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
         return true;
     };
 
-    // Read in blocks; a line may span two blocks.
-    std::vector<char> block(1 << 20);
+    // Read in blocks under one open; a line may span two blocks.
+    constexpr uint64_t kBlockBytes = uint64_t(1) << 20;
     std::string carry;
     bool stopped = false;
-    for (;;) {
-        const size_t got = std::fread(block.data(), 1, block.size(), file);
-        if (got == 0) break;
+    const auto take = [&](const uint8_t* bytes, uint64_t got) {
+        const char* text = reinterpret_cast<const char*>(bytes);
         size_t start = 0;
         for (size_t i = 0; i < got; ++i) {
-            if (block[i] != '\n') continue;
+            if (text[i] != '\n') continue;
             bool ok = true;
             if (!carry.empty()) {
-                carry.append(block.data() + start, i - start);
+                carry.append(text + start, i - start);
                 ok = line(carry);
                 carry.clear();
             } else {
-                ok = line(std::string_view(block.data() + start, i - start));
+                ok = line(std::string_view(text + start, i - start));
             }
             start = i + 1;
             if (!ok) {
                 stopped = true;
-                break;
+                return false;
             }
         }
-        if (stopped) break;
-        carry.append(block.data() + start, got - start);
+        carry.append(text + start, got - start);
+        return true;
+    };
+    if (size > 0) {
+        const auto block = std::make_shared<Buffer>(kBlockBytes);
+        const bool read = fs.buffer_read_blocks(source, 0, static_cast<uint64_t>(size), kBlockBytes, block, take);
+        // A file that could not be read through is no GLI file of fewer shots.
+        if (!read && !stopped) return ReadResult::CannotOpen;
     }
     if (!stopped && !carry.empty()) stopped = !line(carry);
-    std::fclose(file);
     if (stopped) {
         badLine = lineNumber;
         if (result == ReadResult::Ok) result = ReadResult::BadNumber;

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <utility>
@@ -81,6 +80,8 @@ void PickImport_XYP_Job::run()
     // at all.
     int64_t matched = 0;
     bool opened = true;
+    bool fileRead = false;
+    std::vector<std::string> fileLines;
     // Lines whose pick is no number refuse the file; a file that would only
     // clear picks changes none. What the column becomes is counted: picks
     // set, cleared by the file (below 0.5) and cleared as not in it.
@@ -107,10 +108,13 @@ void PickImport_XYP_Job::run()
         const auto& shotMap = dataset->PickImport_XY_ShotMap;
         const auto& stationMap = dataset->PickImport_XY_StationMap;
 
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        // The file's lines, read once for every connection.
+        if (!fileRead) {
+            fileRead = true;
+            opened = fs.text_read(VelmoraAppData::root_path_of(file), fileLines, true);
+        }
+        if (!opened) {
             std::cout << "PickImport_XYP_Job::run() cannot open " << file << std::endl;
-            opened = false;
             return false;
         }
         m_numLines = m_tokensOk = m_numValid = m_numBadKey = m_numBadShotKey = m_numBadRecKey = 0;
@@ -119,8 +123,7 @@ void PickImport_XYP_Job::run()
         // The line that gave each trace its pick, by child shot and station.
         std::map<std::pair<int32_t, int32_t>, int64_t> givenBy;
         int64_t badRecPrinted = 0;
-        std::string line;
-        while (std::getline(in, line)) {
+        for (std::string line : fileLines) {
             ++m_numLines;
             // A byte-order mark is no part of the first line's text.
             if (m_numLines == 1) PickText::byteOrderMark_strip(line);
@@ -222,7 +225,6 @@ void PickImport_XYP_Job::run()
                           << clock.elapsed_sec(true) << std::endl;
             }
         }
-        in.close();
         if (notPicks > 0 || tooLarge > 0 || onShared > 0 || conflicts > 0) return false;
         matched += m_numValid;
         if (m_numValid > 0) {

@@ -5,12 +5,16 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/AANS/aans_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -235,6 +240,76 @@ TEST(AansExports, CsvLinesTruncateCoordinatesInTheCLocale)
     int64_t count = 2;
     for (std::string l; std::getline(lines, l);) ++count;
     EXPECT_EQ(count, 6 * 281);
+}
+
+namespace {
+
+// The fixture's folder is the one data root the file layer knows while it
+// lives.
+struct RootsKnown {
+    explicit RootsKnown(const std::string& root) { VelmoraFileSystem::instance().data_roots_set({root}); }
+    ~RootsKnown() { VelmoraFileSystem::instance().data_roots_set({}); }
+};
+
+}  // namespace
+
+// Both CSV exports: through a link that leads out of the data root in place
+// of the folder nothing is written where it leads; on a full disk the file
+// at the name keeps its bytes and nothing is left beside it. Either failure
+// is reported.
+TEST(AansExports, CsvExportsLandWholeOrLeaveTheOldFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AANS_Model&, const std::string& path)> write;
+    };
+    const auto lattice = grid3d();
+    const Case cases[] = {
+        {"model grid", [](AANS_Model& m, const std::string& path) { m.exportCSV_ModelGrid("Weight", path, 100.0, 0.0, 10.0); }},
+        {"grid 3D",
+         [&](AANS_Model& m, const std::string& path) { m.exportCSV_Grid3D(lattice, "Weight", path, 100.0, 0.0, 10.0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            AansFolder f;
+            auto model = f.open();
+            setEverywhere(*model, "Weight", std::vector<float>(11, 2.0f));
+            const RootsKnown roots(f.dir.path().toStdString());
+            QTemporaryDir outside;
+            const QString linked = f.dir.filePath("linked");
+            ASSERT_TRUE(QFile::link(outside.path(), linked));
+            Tarnwick::Test::Reports reports;
+            quietly([&] {
+                c.write(*model, (linked + "/out.csv").toStdString());
+                return 0;
+            });
+            EXPECT_TRUE(reports.any("Could not save file"));
+            EXPECT_TRUE(Tarnwick::Test::folderBytes(outside.path().toStdString()).empty());
+        }
+        {
+            AansFolder f;
+            auto model = f.open();
+            setEverywhere(*model, "Weight", std::vector<float>(11, 2.0f));
+            const std::string folder = f.dir.filePath("full").toStdString();
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+            {
+                std::ofstream old(folder + "/out.csv");
+                old << "old\n";
+            }
+            const auto before = Tarnwick::Test::folderBytes(folder);
+            Tarnwick::Test::Reports reports;
+            {
+                Tarnwick::Test::FullDisk full;
+                quietly([&] {
+                    c.write(*model, folder + "/out.csv");
+                    return 0;
+                });
+            }
+            EXPECT_TRUE(reports.any("Could not save file"));
+            EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
+        }
+    }
 }
 
 TEST(AansExports, Grid3DCornersAndSampleCounts)

@@ -108,6 +108,7 @@ TEST(Branch, LocationWithoutValuesForARefractorDefinesNoWindowForIt)
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -450,5 +451,18 @@ TEST(BranchCardovane, EntriesOfLocationsBecomeRefractorWindows)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(b.cardovane_read(path + ".missing"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file!\n");
+    EXPECT_EQ(b.m_list.size(), 3u);
+
+    // A file reached through a link that leads out of the data root is not
+    // read.
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), outside.filePath("dict.xml")));
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linked")));
+    VelmoraFileSystem::instance().data_roots_set({dir.path().toStdString()});
+    testing::internal::CaptureStdout();
+    const bool read = b.cardovane_read(dir.filePath("linked/dict.xml").toStdString());
+    testing::internal::GetCapturedStdout();
+    VelmoraFileSystem::instance().data_roots_set({});
+    EXPECT_FALSE(read);
     EXPECT_EQ(b.m_list.size(), 3u);
 }

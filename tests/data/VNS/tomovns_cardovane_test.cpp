@@ -7,10 +7,13 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/VNS/cardovane_run_testing.h"
 #include "tests/tools/siblingvnsmodel.h"
 #include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +165,42 @@ TEST(TomoVnsCardovane, WritesTheProjectFilesByteForByte)
         << "a lock file was copied";
     EXPECT_EQ(fileBytes(f.folder("Out") + "/Kept.txt"), (Bytes{'f', 'r', 'o', 'm', ' ', 'O', 'u', 't'}));
     EXPECT_TRUE(options.value_exists("vns_output"));
+}
+
+// The output folder a link that leads out of the data root: nothing is
+// written where it leads. A full disk: the output's files keep their bytes.
+// Either fails with its report.
+TEST(TomoVnsCardovane, OutputThroughALinkOutOfTheRootOrOnAFullDiskFails)
+{
+    {
+        ProjectFixture f;
+        VelmoraFileSystem::instance().data_roots_set({f.home.path().toStdString()});
+        QTemporaryDir outside;
+        ASSERT_TRUE(QFile::link(outside.path(), f.folder("Out")));
+        Reports reports;
+        const bool written =
+            vnsQuietly([&] { return f.model->cardovane_write(f.home.path().toStdString(), "P", "In", "Out"); });
+        VelmoraFileSystem::instance().data_roots_set({});
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(reports.any("cardovane_write"));
+        EXPECT_TRUE(Tarnwick::Test::folderBytes(outside.path().toStdString()).empty());
+    }
+    {
+        ProjectFixture f;
+        QDir().mkpath(f.folder("Out"));
+        for (const char* name : {"Model.slowness", "Model.shots", "Model.receivers", "History.txt"})
+            writeFile(f.folder("Out") + "/" + name, QByteArray("old"));
+        const auto before = Tarnwick::Test::folderBytes(f.folder("Out").toStdString());
+        Reports reports;
+        bool written = true;
+        {
+            Tarnwick::Test::FullDisk full;
+            written = vnsQuietly([&] { return f.model->cardovane_write(f.home.path().toStdString(), "P", "In", "Out"); });
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(reports.any("could not write every file"));
+        EXPECT_EQ(Tarnwick::Test::folderBytes(f.folder("Out").toStdString()), before);
+    }
 }
 
 TEST(TomoVnsCardovane, ShortHeaderMissingKeysAndBadNames)

@@ -8,9 +8,12 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/VNS/vns_segyio.h"
 #include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -527,6 +531,85 @@ TEST(TomoVnsAscii, TemplatesThatCannotBeUsed)
         } else {
             EXPECT_EQ(lines(folder + "/R.dat").size(), c.combinedLines) << c.name;
             EXPECT_NE(printed.find("fifty"), std::string::npos) << c.name;
+        }
+    }
+}
+
+// The fixture's folder is the one data root the file layer knows while it
+// lives.
+struct RootsKnown {
+    explicit RootsKnown(const std::string& root) { VelmoraFileSystem::instance().data_roots_set({root}); }
+    ~RootsKnown() { VelmoraFileSystem::instance().data_roots_set({}); }
+};
+
+// Each listing, the template's combined and layer files and the SEG-Y
+// export's corner file: through a link that leads out of the data root in
+// place of the folder nothing is written where it leads; on a full disk the
+// file at the name keeps its bytes and nothing is left beside it. Either
+// failure is reported.
+TEST(TomoVnsAscii, ListingsLandWholeOrLeaveTheOldFile)
+{
+    struct Case {
+        const char* name;
+        // The file written in `folder`, as named by the export.
+        const char* file;
+        std::function<void(ExportFixture&, const std::string& folder)> write;
+    };
+    // The template, written before the export.
+    const auto tpl = [](ExportFixture& x) { return x.path("template.txt"); };
+    const Case cases[] = {
+        {"space listing", "out.txt",
+         [](ExportFixture& x, const std::string& folder) {
+             x.model->exportAsciiSpace(Hdr::Velocity, folder + "/out.txt", true);
+         }},
+        {"template, combined", "R.dat",
+         [&](ExportFixture& x, const std::string& folder) {
+             x.model->exportAsciiTemplate(Hdr::Velocity, folder, "R", tpl(x));
+         }},
+        {"template, layer", "Layers/layer-101.dat",
+         [&](ExportFixture& x, const std::string& folder) {
+             x.model->exportAsciiTemplate(Hdr::Velocity, folder, "R", tpl(x));
+         }},
+        {"corner file", "out.sgy_gridcsv",
+         [](ExportFixture& x, const std::string& folder) {
+             x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, folder + "/out.sgy", 100.0, 0.0,
+                                                 10.0, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ExportFixture x(true);
+            writeText(tpl(x), templateText());
+            const RootsKnown roots(x.f.dir.path().toStdString());
+            QTemporaryDir outside;
+            const std::string linked = x.path("linked");
+            ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(linked)));
+            Tarnwick::Test::Reports reports;
+            vnsQuietly([&] {
+                c.write(x, linked);
+                return 0;
+            });
+            EXPECT_TRUE(reports.any("Could not save file")) << c.name;
+            EXPECT_TRUE(Tarnwick::Test::folderBytes(outside.path().toStdString()).empty());
+        }
+        {
+            ExportFixture x(true);
+            writeText(tpl(x), templateText());
+            const std::string folder = x.path("full");
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/Layers")));
+            writeText(folder + "/" + c.file, "old\n");
+            const auto before = Tarnwick::Test::folderBytes(folder);
+            Tarnwick::Test::Reports reports;
+            {
+                Tarnwick::Test::FullDisk full;
+                vnsQuietly([&] {
+                    c.write(x, folder);
+                    return 0;
+                });
+            }
+            EXPECT_TRUE(reports.any("Could not save file"));
+            EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
         }
     }
 }

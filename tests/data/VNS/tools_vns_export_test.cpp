@@ -5,9 +5,12 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 
 #include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <fstream>
@@ -128,6 +132,40 @@ TEST(ToolsVnsExport, RefusedArgumentsAndUnwritableFilesWriteNothing)
     const std::string missing = f.dir.filePath("no/such/folder/p.csv").toStdString();
     EXPECT_FALSE(Tools_VNS::export_profiles(m, missing, 100, 20));
     EXPECT_EQ(reports.messages(), std::vector<std::string>{"Could not save file " + missing});
+}
+
+// Through a link that leads out of the data root in place of the folder
+// nothing is written where it leads; on a full disk the file at the name
+// keeps its bytes. Either fails with its report.
+TEST(ToolsVnsExport, ProfilesThroughALinkOutOfTheRootOrOnAFullDiskWriteNothing)
+{
+    VnsFixture f;
+    auto m = f.build();
+    {
+        VelmoraFileSystem::instance().data_roots_set({f.dir.path().toStdString()});
+        QTemporaryDir outside;
+        ASSERT_TRUE(QFile::link(outside.path(), f.dir.filePath("linked")));
+        Reports reports;
+        const bool written = Tools_VNS::export_profiles(m, f.dir.filePath("linked/p.csv").toStdString(), 100, 20);
+        VelmoraFileSystem::instance().data_roots_set({});
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(reports.any("Could not save file"));
+        EXPECT_TRUE(Tarnwick::Test::folderBytes(outside.path().toStdString()).empty());
+    }
+    const std::string path = f.dir.filePath("p.csv").toStdString();
+    {
+        std::ofstream old(path);
+        old << "old\n";
+    }
+    Reports reports;
+    bool written = true;
+    {
+        Tarnwick::Test::FullDisk full;
+        written = Tools_VNS::export_profiles(m, path, 100, 20);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Could not save file " + path});
+    EXPECT_EQ(readText(path), "old\n");
 }
 
 TEST(ToolsVnsExport, AnIntervalLostInTheElevationEnds)

@@ -122,6 +122,48 @@ TEST(GliFile, ShotAndTraceLines)
     EXPECT_EQ(g->m_dictionary->m_entries[static_cast<size_t>(g->headerIndex("Station", "Northing"))]->m_valueType, 6);
 }
 
+// A file of several read blocks: lines that run across a block's end are
+// read whole, and so is a last line without its line end. A file reached
+// through a link that leads out of the data root is not read.
+TEST(GliFile, LinesAcrossReadBlocksAndALinkOutOfTheRoot)
+{
+    QTemporaryDir dir;
+    std::string text = "shot 1 0 0 0 0 0\n";
+    int64_t traces = 0;
+    while (text.size() < 2 * (size_t(1) << 20) + 1000) {
+        // Lines of changing length, so that block ends fall at every place.
+        text += "trace " + std::to_string(10 + traces) + " 1." + std::string(size_t(traces % 7), '5') + " 2 3 5\n";
+        ++traces;
+    }
+    text += "trace 99 1 2 3 7";
+    ++traces;
+    const std::string path = dir.filePath("blocks.gli").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    GliImportJob::Counts counts;
+    int64_t bad = 0;
+    std::shared_ptr<Gather> last;
+    const auto keep = [&](const std::shared_ptr<Gather>& g) { last = g; };
+    ASSERT_EQ(GliImportJob::read_file(path, 0, counts, keep, nullptr, bad), GliImportJob::ReadResult::Ok) << bad;
+    EXPECT_EQ(counts.traces, traces);
+    EXPECT_EQ(counts.validPicks, traces);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->getHeader(static_cast<int32_t>(traces - 1), "Trace", "Pick_User"), 7.0);
+
+    fs().data_roots_set({dir.path().toStdString()});
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), outside.filePath("blocks.gli")));
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linked")));
+    GliImportJob::Counts through;
+    const auto result =
+        GliImportJob::read_file(dir.filePath("linked/blocks.gli").toStdString(), 0, through, keep, nullptr, bad);
+    fs().data_roots_set({});
+    EXPECT_EQ(result, GliImportJob::ReadResult::CannotOpen);
+    EXPECT_EQ(through.traces, 0);
+}
+
 // One gather object serving every shot gives the same hand-overs.
 TEST(GliFile, ReusedGathersCarryEachShotsOwnTraces)
 {

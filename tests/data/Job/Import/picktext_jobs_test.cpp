@@ -17,6 +17,7 @@
 #include "tests/tools/testsupport.h"
 
 #include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -276,6 +277,20 @@ TEST_F(PickTextTest, ImportsWithoutFileOrWorkFail)
     EXPECT_EQ(lp.info_get("Result"), "Failed");
     ASSERT_EQ(lp.comments().size(), 1u);
     EXPECT_NE(lp.comments()[0].find("line/point pick import is not available"), std::string::npos);
+    EXPECT_EQ(picks(), (std::vector<float>{1.0f, 1.01f, 12.5f, 5.0f, 5.01f}));
+
+    // A pick file reached through a link that leads out of the data root is
+    // not read.
+    QTemporaryDir outside;
+    std::ofstream(outside.filePath("in.txt").toStdString()) << "1009.9 2300.0 512345.7 2000.0 9.0\n";
+    const std::string linkedFolder = m_r.m_root + "/linked";
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(linkedFolder)));
+    VelmoraFileSystem::instance().data_roots_set({m_r.m_root});
+    PickImport_XYP_Job linked;
+    runJob(linked, m_r.options("P", {{"File", linkedFolder + "/in.txt"}, {"pickName", "Pick_User"}, {"leBin", "5"}}));
+    VelmoraFileSystem::instance().data_roots_set({});
+    EXPECT_EQ(linked.info_get("Result"), "Failed");
+    EXPECT_EQ(linked.m_numLines, 0);
     EXPECT_EQ(picks(), (std::vector<float>{1.0f, 1.01f, 12.5f, 5.0f, 5.01f}));
 }
 
