@@ -331,14 +331,14 @@ void SegyWidget::export_shot_memory_sort()
     const std::shared_ptr<Buffer> whole = fs.buffer_read_file(VelmoraAppData::root_path_of(m_segy->path()), &read);
     const auto size = static_cast<int64_t>(whole->length());
     if (!read || size < kHeaderBytes) return;
-    const uint8_t* file = whole->data();
+    uint8_t* file = whole->data();
     const int64_t bpt = m_segy->bytesPerTrace();
     const int64_t count = bpt > 0 ? (size - kHeaderBytes) / bpt : 0;
     std::cout << "SegyWidget::export_shot_memory_sort() trace_count " << count << std::endl;
     std::cout << "SegyWidget::export_shot_memory_sort() bytes_per_trace " << bpt << std::endl;
 
     std::cout << "SegyWidget::export_shot_memory_sort() " << std::endl;
-    const uint8_t* traces = file + kHeaderBytes;
+    uint8_t* traces = file + kHeaderBytes;
     std::vector<BinaryTraceSort> records(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
         if (i % 200000 == 0)
@@ -350,15 +350,29 @@ void SegyWidget::export_shot_memory_sort()
     std::sort(records.begin(), records.end(), compareShotKeys);
     std::cout << "SegyWidget::export_shot_memory_sort() end sort" << std::endl;
 
-    // The header and the sorted traces, saved whole (through a temporary
-    // sibling renamed over the target).
-    auto sorted = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes + count * bpt));
-    std::memcpy(sorted->data(), file, static_cast<size_t>(kHeaderBytes));
-    uint8_t* to = sorted->data() + kHeaderBytes;
-    for (int64_t k = 0; k < count; ++k)
-        std::memcpy(to + k * bpt, traces + records[size_t(k)].m_trace * bpt, static_cast<size_t>(bpt));
-    if (!userSaveLanded(this, output, fs.buffer_save_file(VelmoraAppData::root_path_of(output), sorted, false)))
-        return;
+    // The traces put in their sorted order in the file's own buffer, one
+    // cycle of the order at a time through the room of one trace, so that
+    // the file is held in memory once; the header and the sorted traces then
+    // go out in one write.
+    const auto traceBytes = static_cast<size_t>(bpt);
+    std::vector<uint8_t> held(traceBytes);
+    std::vector<bool> placed(static_cast<size_t>(count), false);
+    for (int64_t k = 0; k < count; ++k) {
+        if (placed[size_t(k)]) continue;
+        std::memcpy(held.data(), traces + k * bpt, traceBytes);
+        for (int64_t j = k;;) {
+            placed[size_t(j)] = true;
+            const int64_t from = records[size_t(j)].m_trace;
+            if (from == k) {
+                std::memcpy(traces + j * bpt, held.data(), traceBytes);
+                break;
+            }
+            std::memcpy(traces + j * bpt, traces + from * bpt, traceBytes);
+            j = from;
+        }
+    }
+    PendingFile out(output);
+    if (!exportLanded(this, &out, output, appendTo(out, whole, kHeaderBytes + count * bpt) && out.commit())) return;
     std::cout << "SegyWidget::export_shot_memory_sort() done" << std::endl;
 }
 

@@ -223,28 +223,27 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
     }
     const int64_t bpt = segy->bytesPerTrace();
     auto gather = std::make_shared<Gather>();
-    std::shared_ptr<Buffer> kept;
     int64_t total = 0;
     int64_t read = 0;
     for (int64_t first = 0; first < traces; first += kBlockTraces) {
         const int32_t n = segy->readGather(gather, dictionary, false, true, first, kBlockTraces);
         if (n <= 0 || !segy->chunkLoaded()) break;
-        const uint8_t* raw = segy->chunk()->data();
+        // The kept runs are moved together at the front of the block as read
+        // (the chunk is read anew for the next block) and go out in one write.
+        const std::shared_ptr<Buffer>& chunk = segy->chunk();
+        uint8_t* raw = chunk->data();
         const int32_t se = gather->headerIndex(Hdr::Shot, Hdr::Easting);
         const int32_t sn = gather->headerIndex(Hdr::Shot, Hdr::Northing);
         const int32_t re = gather->headerIndex(Hdr::Station, Hdr::Easting);
         const int32_t rn = gather->headerIndex(Hdr::Station, Hdr::Northing);
         int64_t inBlock = 0;
-        // Runs of kept traces are gathered as read, and go out in one write
-        // of the block.
-        if (!kept || kept->length() < static_cast<uint64_t>(n * bpt))
-            kept = std::make_shared<Buffer>(static_cast<uint64_t>(n * bpt));
         int64_t keptBytes = 0;
         int32_t runStart = -1;
         const auto flush = [&](int32_t end) {
             if (runStart >= 0) {
                 const int64_t bytes = int64_t(end - runStart) * bpt;
-                std::memcpy(kept->data() + keptBytes, raw + int64_t(runStart) * bpt, static_cast<size_t>(bytes));
+                const int64_t from = int64_t(runStart) * bpt;
+                if (from != keptBytes) std::memmove(raw + keptBytes, raw + from, static_cast<size_t>(bytes));
                 keptBytes += bytes;
             }
             runStart = -1;
@@ -261,7 +260,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
             ++inBlock;
         }
         flush(n);
-        if (keptBytes > 0 && !fs.buffer_append(out.temporary(), kept, static_cast<uint64_t>(keptBytes))) {
+        if (keptBytes > 0 && !fs.buffer_append(out.temporary(), chunk, static_cast<uint64_t>(keptBytes))) {
             ask.critical(this, tool, "Cannot write " + outputPath);
             return;
         }
