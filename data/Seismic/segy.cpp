@@ -12,8 +12,6 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/workerpool.h"
 
-#include <QFile>
-#include <QString>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -1027,23 +1025,29 @@ void Segy::reloadGather(const std::shared_ptr<Gather>& gather, const std::shared
         return;
     }
     const int32_t slot = gather->headerIndex(Hdr::Trace, Hdr::IndexInFile);
-    QFile file(QString::fromStdString(m_path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        VELMORA_REPORT("fptr == 0");
-        return;
-    }
-    const int32_t n = gather->traceCount();
-    for (int32_t i = 0; i < n; ++i) {
-        std::shared_ptr<Trace> trace = gather->getTrace(i, false);
-        const int64_t d = trace->getHeaderInt64(slot);
-        if (d < 0 || d >= m_traceCount) continue;
-        if (!file.seek(kFirstTraceOffset + d * m_bytesPerTrace)) continue;
-        const qint64 header = file.read(reinterpret_cast<char*>(m_traceHeader->data()), kTraceHeaderBytes);
-        const qint64 data = file.read(reinterpret_cast<char*>(m_sampleBytes->data()), m_traceDataBytes);
-        if (header != kTraceHeaderBytes || data != m_traceDataBytes) continue;
-        populateTraceData(trace);
-        dictionary->populateHeaderData(trace, m_traceHeader, false);
-    }
+    // All traces under one lock of the kept reader, each header and its
+    // samples read where they lie.
+    const auto traces = static_cast<uint64_t>(m_traceCount * m_bytesPerTrace);
+    bool opened = false;
+    if (m_reader.path() != m_file.text()) m_reader.set_path(m_file);
+    VelmoraFileSystem::instance().buffer_read_ranges(
+        m_reader, kFirstTraceOffset, traces, [&](const VelmoraFileSystem::RangeRead& read) {
+            opened = true;
+            const int32_t n = gather->traceCount();
+            for (int32_t i = 0; i < n; ++i) {
+                std::shared_ptr<Trace> trace = gather->getTrace(i, false);
+                const int64_t d = trace->getHeaderInt64(slot);
+                if (d < 0 || d >= m_traceCount) continue;
+                const auto at = static_cast<uint64_t>(d * m_bytesPerTrace);
+                if (!read(at, kTraceHeaderBytes, m_traceHeader->data()) ||
+                    !read(at + kTraceHeaderBytes, static_cast<uint64_t>(m_traceDataBytes), m_sampleBytes->data()))
+                    continue;
+                populateTraceData(trace);
+                dictionary->populateHeaderData(trace, m_traceHeader, false);
+            }
+            return true;
+        });
+    if (!opened) VELMORA_REPORT("fptr == 0");
 }
 
 void Segy::populateTraceData(const std::shared_ptr<Trace>& trace)
@@ -1187,31 +1191,49 @@ void Segy::rangetable_create(int64_t maximumTraces)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     makeRangeTables();
     if (!m_valid || m_path.empty()) return;
-    QFile file(QString::fromStdString(m_path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        VELMORA_REPORT("fptr == 0");
-        return;
-    }
     const int64_t n = std::max<int64_t>(0, std::min(m_traceCount, maximumTraces));
     const int64_t bpt = m_bytesPerTrace;
-    // Small traces are read whole, many to a read, rather than paying two
-    // system calls for every 240 header bytes; large ones header by header.
+    // Small traces are read whole, many to a read, rather than paying a
+    // system call for every 240 header bytes; large ones header by header.
+    // All reads go through the kept reader under one lock.
     const int64_t perRead = bpt <= kScanWholeTraceBytes ? std::max<int64_t>(1, kScanBlockBytes / bpt) : 1;
     std::vector<uint8_t> block(static_cast<size_t>((perRead - 1) * bpt + kTraceHeaderBytes));
     auto scan = std::make_unique<RangeScan>();
-    for (int64_t a = 0; a < n; a += perRead) {
-        const int64_t k = std::min(perRead, n - a);
-        for (int64_t m = (a + 9999) / 10000 * 10000; m < a + k; m += 10000)
-            std::cout << "Segy::rangetable_create " << m << " of " << n << std::endl;
-        if (!file.seek(kFirstTraceOffset + a * bpt)) continue;
-        const qint64 got = file.read(reinterpret_cast<char*>(block.data()), (k - 1) * bpt + kTraceHeaderBytes);
-        // A trace whose header was not read whole is skipped.
-        for (int64_t j = 0; j < k && j * bpt + kTraceHeaderBytes <= got; ++j) {
-            if (m_swap) scan->add<true>(block.data() + j * bpt, a + j + 1);
-            else scan->add<false>(block.data() + j * bpt, a + j + 1);
-        }
+    bool opened = false;
+    if (m_reader.path() != m_file.text()) m_reader.set_path(m_file);
+    const auto span = static_cast<uint64_t>(std::max<int64_t>(n - 1, 0) * bpt + kTraceHeaderBytes);
+    VelmoraFileSystem::instance().buffer_read_ranges(
+        m_reader, kFirstTraceOffset, span, [&](const VelmoraFileSystem::RangeRead& read) {
+            opened = true;
+            const auto take = [&](const uint8_t* header, int64_t trace) {
+                if (m_swap) scan->add<true>(header, trace + 1);
+                else scan->add<false>(header, trace + 1);
+            };
+            bool ended = false;
+            for (int64_t a = 0; a < n; a += perRead) {
+                const int64_t k = std::min(perRead, n - a);
+                for (int64_t m = (a + 9999) / 10000 * 10000; m < a + k; m += 10000)
+                    std::cout << "Segy::rangetable_create " << m << " of " << n << std::endl;
+                if (ended) continue;
+                const auto at = static_cast<uint64_t>(a * bpt);
+                if (read(at, static_cast<uint64_t>((k - 1) * bpt + kTraceHeaderBytes), block.data())) {
+                    for (int64_t j = 0; j < k; ++j) take(block.data() + j * bpt, a + j);
+                    continue;
+                }
+                // A block the file no longer holds whole (shortened since it
+                // was opened): header by header, up to the first that is
+                // not there whole; the traces behind it are skipped.
+                for (int64_t j = 0; j < k && !ended; ++j) {
+                    ended = !read(at + static_cast<uint64_t>(j * bpt), kTraceHeaderBytes, block.data());
+                    if (!ended) take(block.data(), a + j);
+                }
+            }
+            return true;
+        });
+    if (!opened) {
+        VELMORA_REPORT("fptr == 0");
+        return;
     }
-    file.close();
     if (scan->started) scan->store(*this);
 }
 
@@ -1243,11 +1265,6 @@ std::shared_ptr<Table> Segy::rawHeaderTable(int64_t firstTrace, int64_t traceCou
     for (int32_t r = 0; r < rows; ++r)
         table->putString(static_cast<uint64_t>(r), bytes, width == 1 ? std::to_string(r + 1) : windowName(r, width));
 
-    QFile file(QString::fromStdString(m_path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        VELMORA_REPORT("fptr == 0");
-        return table;
-    }
     const bool real = typeCode == SegyType::FloatIEEE || typeCode == SegyType::FloatIBM;
     const bool big = m_swap;
     uint8_t header[H];
@@ -1255,38 +1272,48 @@ std::shared_ptr<Table> Segy::rawHeaderTable(int64_t firstTrace, int64_t traceCou
     // Only traces inside the file are visited, however many are asked for.
     const int64_t begin = std::max<int64_t>(firstTrace, 0);
     const int64_t end = traceCount > 0 ? std::min(m_traceCount, saturatingAdd(firstTrace, traceCount)) : 0;
-    for (int64_t f = begin; f < end; ++f) {
-        if (!file.seek(kFirstTraceOffset + f * m_bytesPerTrace)) continue;
-        if (file.read(reinterpret_cast<char*>(header), H) != H) {
-            // Once per table: a file shortened after opening fails for every
-            // trace behind its new end.
-            if (!failed) VELMORA_REPORT("Failed to read bytes");
-            failed = true;
-            continue;
-        }
-        const int32_t c = table->column_add(std::to_string(f + 1), real ? ColumnType::Float : ColumnType::Int32);
-        for (int32_t r = 0; r < rows; ++r) {
-            const uint8_t* p = header + r;
-            const auto row = static_cast<uint64_t>(r);
-            switch (typeCode) {
-            case SegyType::Int32:
-                table->putInt32(row, c, static_cast<int32_t>(load32(p, big)));
-                break;
-            case SegyType::Int16:
-                table->putInt32(row, c, load16(p, big));
-                break;
-            case SegyType::Int8:
-                table->putInt32(row, c, static_cast<int8_t>(*p));
-                break;
-            case SegyType::FloatIEEE:
-                table->putFloat(row, c, bitsToFloat(load32(p, big)));
-                break;
-            default:
-                table->putFloat(row, c, Buffer::ibmToFloat(p));
-                break;
+    // The headers through the kept reader, under one lock.
+    bool opened = false;
+    if (m_reader.path() != m_file.text()) m_reader.set_path(m_file);
+    VelmoraFileSystem::instance().buffer_read_ranges(
+        m_reader, kFirstTraceOffset, static_cast<uint64_t>(m_traceCount * m_bytesPerTrace),
+        [&](const VelmoraFileSystem::RangeRead& read) {
+            opened = true;
+            for (int64_t f = begin; f < end; ++f) {
+                if (!read(static_cast<uint64_t>(f * m_bytesPerTrace), H, header)) {
+                    // Once per table: a file shortened after opening fails
+                    // for every trace behind its new end.
+                    if (!failed) VELMORA_REPORT("Failed to read bytes");
+                    failed = true;
+                    continue;
+                }
+                const int32_t c =
+                    table->column_add(std::to_string(f + 1), real ? ColumnType::Float : ColumnType::Int32);
+                for (int32_t r = 0; r < rows; ++r) {
+                    const uint8_t* p = header + r;
+                    const auto row = static_cast<uint64_t>(r);
+                    switch (typeCode) {
+                    case SegyType::Int32:
+                        table->putInt32(row, c, static_cast<int32_t>(load32(p, big)));
+                        break;
+                    case SegyType::Int16:
+                        table->putInt32(row, c, load16(p, big));
+                        break;
+                    case SegyType::Int8:
+                        table->putInt32(row, c, static_cast<int8_t>(*p));
+                        break;
+                    case SegyType::FloatIEEE:
+                        table->putFloat(row, c, bitsToFloat(load32(p, big)));
+                        break;
+                    default:
+                        table->putFloat(row, c, Buffer::ibmToFloat(p));
+                        break;
+                    }
+                }
             }
-        }
-    }
+            return true;
+        });
+    if (!opened) VELMORA_REPORT("fptr == 0");
     return table;
 }
 

@@ -8,10 +8,9 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
-
-#include <QFile>
-#include <QString>
+#include "data/Shared/velmorafilesystem.h"
 
 #include <cstring>
 #include <filesystem>
@@ -44,23 +43,28 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
         VELMORA_REPORT("The subset would replace its source file: " + outputPath);
         return false;
     }
-    QFile out(QString::fromStdString(outputPath));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        VELMORA_REPORT("Cannot create the subset file " + outputPath);
+    // Written aside and put at its name only once whole: a failed or killed
+    // run leaves the file that was there as it was.
+    PendingFile pending(outputPath);
+    if (!pending.ok()) {
+        VELMORA_REPORT("Cannot create the subset file " + outputPath + ": " + pending.refusal());
         return false;
     }
-    const auto writeAll = [&out](const uint8_t* bytes, int64_t count) {
-        return out.write(reinterpret_cast<const char*>(bytes), count) == count;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const auto failed = [&]() {
+        VELMORA_REPORT("Cannot write the subset file " + outputPath + ": " + fs.failure_reason(pending.temporary()));
+        return false;
     };
-    if (!writeAll(m_textAsRead->data(), kTextHeaderBytes) || !writeAll(m_binaryHeader->data(), kBinaryHeaderBytes)) {
-        VELMORA_REPORT("Cannot write the subset file " + outputPath);
-        return false;
-    }
+    auto headers = std::make_shared<Buffer>(static_cast<uint64_t>(kFirstTraceOffset));
+    std::memcpy(headers->data(), m_textAsRead->data(), kTextHeaderBytes);
+    std::memcpy(headers->data() + kTextHeaderBytes, m_binaryHeader->data(), kBinaryHeaderBytes);
+    if (!fs.buffer_save(pending.temporary(), 0, static_cast<uint64_t>(kFirstTraceOffset), headers, true))
+        return failed();
 
     // The chosen traces go out as their bytes were read.
     const ChunkKept kept(*this);
     const int64_t bpt = m_bytesPerTrace;
-    std::vector<uint8_t> selected;
+    std::shared_ptr<Buffer> selected;
     auto gather = std::make_shared<Gather>();
     int64_t tracesRead = 0;
     int64_t written = 0;
@@ -75,29 +79,30 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
             break;
         }
         tracesRead += n;
-        if (selected.size() < static_cast<size_t>(n * bpt)) selected.resize(static_cast<size_t>(n * bpt));
+        if (!selected || selected->length() < static_cast<uint64_t>(n * bpt))
+            selected = std::make_shared<Buffer>(static_cast<uint64_t>(n * bpt));
         const std::function<bool(Trace&)> keep = choose(*gather);
         const uint8_t* chunk = m_chunk->data();
         int64_t copied = 0;
         for (int32_t j = 0; j < n; ++j) {
             if (!keep(*gather->getTrace(j, false))) continue;
-            std::memcpy(selected.data() + copied * bpt, chunk + j * bpt, static_cast<size_t>(bpt));
+            std::memcpy(selected->data() + copied * bpt, chunk + j * bpt, static_cast<size_t>(bpt));
             ++copied;
         }
-        if (copied > 0 && !writeAll(selected.data(), copied * bpt)) {
-            VELMORA_REPORT("Cannot write the subset file " + outputPath);
-            return false;
-        }
+        if (copied > 0 && !fs.buffer_append(pending.temporary(), selected, static_cast<uint64_t>(copied * bpt)))
+            return failed();
         written += copied;
         std::cout << label << " traceIndex " << start + kSortChunkTraces << "  totalValid " << written << std::endl;
     }
     std::cout << label << " tracesRead " << tracesRead << std::endl;
     std::cout << label << " totalValid " << written << std::endl;
-    if (!out.flush()) {
+    // A subset of fewer traces than the file held is not put in place.
+    if (!whole) return false;
+    if (!pending.commit()) {
         VELMORA_REPORT("Cannot write the subset file " + outputPath);
         return false;
     }
-    return whole;
+    return true;
 }
 
 bool Segy::createFilteredSubset(const std::string& outputPath, int32_t byteOffset, int32_t minimum, int32_t maximum)

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -123,13 +121,21 @@ constexpr size_t kTextProbeBytes = 65536;
 bool readFileLines(const std::string& name, std::vector<SegyDictionary::FileLine>& lines, bool& binary)
 {
     binary = false;
-    const std::filesystem::path path = std::filesystem::u8path(name);
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return false;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath path = VelmoraAppData::root_path_of(name);
+    // A folder or nothing at the name is no map; an empty file is one of no
+    // lines.
+    if (!fs.plain_file_at(path)) return false;
+    // The size and the read of one open file, so that the bytes are the
+    // file's as they are, not padded.
+    FileReader reader(path);
+    const int64_t size = reader.size();
+    std::string bytes;
+    if (size > 0) {
+        auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(size));
+        if (!fs.buffer_read_fill_buffer(reader, 0, static_cast<uint64_t>(size), buffer)) return false;
+        bytes.assign(reinterpret_cast<const char*>(buffer->data()), static_cast<size_t>(size));
+    }
     if (bytes.find('\0') < kTextProbeBytes) {
         binary = true;
         return false;

@@ -41,7 +41,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -632,12 +631,10 @@ void SegyDirectPickerWidget::batch_single_thread()
         ask.critical(this, "Cannot run batch", "Select at least one pick for export");
         return;
     }
-    {
-        QFile probe(QString::fromStdString(segy->path()));
-        if (!probe.open(QIODevice::ReadWrite)) {
-            ask.critical(this, "Cannot run batch", "Cannot write to the SEGY file");
-            return;
-        }
+    // The picks are written into the file in place.
+    if (!VelmoraFileSystem::instance().file_writable(VelmoraAppData::root_path_of(segy->path()))) {
+        ask.critical(this, "Cannot run batch", "Cannot write to the SEGY file");
+        return;
     }
     ask.message(this, "", "Warning - do not modify anything until the job is finished!");
 

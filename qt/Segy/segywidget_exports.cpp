@@ -10,6 +10,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/geometryextraction.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
@@ -24,7 +25,6 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -53,17 +53,56 @@ bool sameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b), ec) && !ec;
 }
 
-// `count` bytes of `in` from its current position appended to `out`, through
-// the reused buffer. False when the input ran short or a write failed.
-bool copyBytes(QFile& in, QFile& out, int64_t count, std::vector<char>& buffer)
+// The exports are written aside and put at their names whole (PendingFile):
+// a failed or killed export leaves the files that were there as they were.
+// The first `count` bytes of the buffer appended to the file's temporary (the
+// first append makes it); a failed write fails the file, whose commit then
+// fails.
+bool appendTo(PendingFile& out, const std::shared_ptr<Buffer>& bytes, int64_t count)
 {
+    if (!out.ok()) return false;
+    if (count <= 0 || VelmoraFileSystem::instance().buffer_append(out.temporary(), bytes, static_cast<uint64_t>(count)))
+        return true;
+    out.fail();
+    return false;
+}
+
+// `count` bytes of the source from `position` appended to `out`, through
+// the reused buffer (at least 1 byte long). False when the source ran short
+// or a write failed.
+bool copyBytes(FileReader& in, int64_t position, PendingFile& out, int64_t count, const std::shared_ptr<Buffer>& buffer)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     while (count > 0) {
-        const int64_t step = std::min<int64_t>(count, static_cast<int64_t>(buffer.size()));
-        if (in.read(buffer.data(), step) != step) return false;
-        if (out.write(buffer.data(), step) != step) return false;
+        const int64_t step = std::min<int64_t>(count, static_cast<int64_t>(buffer->length()));
+        if (!fs.buffer_read_fill_buffer(in, static_cast<uint64_t>(position), static_cast<uint64_t>(step), buffer))
+            return false;
+        if (!appendTo(out, buffer, step)) return false;
+        position += step;
         count -= step;
     }
     return true;
+}
+
+// The outcome of an export told to the user once: a file whose name could
+// not be claimed (another run writes it, its folder cannot be written) with
+// its reason, any other failure as a save that did not land. Answers
+// `landed`.
+bool exportLanded(QWidget* window, const PendingFile* refused, const std::string& path, bool landed)
+{
+    if (landed) return true;
+    if (refused && !refused->refusal().empty()) {
+        AskUser::instance().critical(window, QStringLiteral("Cannot export"),
+                                     QString::fromStdString("Cannot export: " + refused->refusal()));
+        return false;
+    }
+    return userSaveLanded(window, path, false);
+}
+
+// The folder of the file at `path`, as the file layer names it.
+RootPath folderOf(const std::string& path)
+{
+    return VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
 }
 
 // The 32-bit big-endian word at the byte.
@@ -73,21 +112,32 @@ int32_t bigEndianWord(const uint8_t* p)
                                 uint32_t(p[3]));
 }
 
-// The files named by `names`, created (emptied) and open for writing, or
-// none after one line on standard output (those made are closed again).
-std::vector<std::unique_ptr<QFile>> createAll(const std::vector<std::string>& names, const char* label)
+// The files named by `names`, one result (`group`, in the folder of the
+// first), each begun with the file headers; empty after one line on
+// standard output and the user told, when one could not be claimed or
+// written (nothing of the group lands then).
+std::vector<PendingFile*> createAll(QWidget* window, PendingFiles& group, const std::vector<std::string>& names,
+                                    const std::shared_ptr<Buffer>& header, const char* label)
 {
-    std::vector<std::unique_ptr<QFile>> files;
+    std::vector<PendingFile*> files;
     for (const std::string& name : names) {
-        auto file = std::make_unique<QFile>(QString::fromStdString(name));
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        PendingFile& file = group.add(VelmoraAppData::root_path_of(name));
+        if (!appendTo(file, header, kHeaderBytes)) {
             std::cout << label << " cannot create " << name << std::endl;
-            for (auto& f : files) f->close();
+            exportLanded(window, &file, name, false);
             return {};
         }
-        files.push_back(std::move(file));
+        files.push_back(&file);
     }
     return files;
+}
+
+// The group's files put at their names; when one cannot be, the user is
+// told which.
+bool groupLanded(QWidget* window, PendingFiles& group)
+{
+    std::string failed;
+    return group.commit(failed) || exportLanded(window, nullptr, failed, false);
 }
 
 // A trace of the memory sort: its raw keys and its index in the file.
@@ -145,11 +195,11 @@ void SegyWidget::exportPiece()
     const int64_t n = acceptedCount(countEdit);
     const std::string outputPath = output.text().toStdString();
     if (outputPath.empty() || !outputAccepted({outputPath})) return;
-    QFile in(QString::fromStdString(m_segy->path()));
-    QFile out(QString::fromStdString(outputPath));
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    std::vector<char> buffer(static_cast<size_t>(kCopyBlockBytes));
-    copyBytes(in, out, kHeaderBytes + std::min(n, m_segy->traceCount()) * m_segy->bytesPerTrace(), buffer);
+    FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
+    PendingFile out(outputPath);
+    const int64_t count = kHeaderBytes + std::min(n, m_segy->traceCount()) * m_segy->bytesPerTrace();
+    const auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(std::min(count, kCopyBlockBytes)));
+    exportLanded(this, &out, outputPath, copyBytes(in, 0, out, count, buffer) && out.commit());
 }
 
 // ---- equal pieces ---------------------------------------------------------------------------
@@ -165,26 +215,30 @@ void SegyWidget::exportChunks()
     const std::vector<std::string> names = numberedNames(n);
     if (!outputAccepted(names)) return;
 
-    QFile in(QString::fromStdString(m_segy->path()));
-    if (!in.open(QIODevice::ReadOnly)) return;
-    const QByteArray header = in.read(kHeaderBytes);
-    if (header.size() != kHeaderBytes) return;
-    std::vector<std::unique_ptr<QFile>> files = createAll(names, "SegyWidget::exportChunks()");
+    FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
+    const auto header = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes));
+    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(in, 0, kHeaderBytes, header)) return;
+    const RootPath folder = folderOf(m_segy->path());
+    PendingFiles::sweep(folder);
+    PendingFiles group(folder);
+    const std::vector<PendingFile*> files = createAll(this, group, names, header, "SegyWidget::exportChunks()");
     if (files.empty()) return;
-    for (auto& f : files)
-        if (f->write(header) != kHeaderBytes) return;
 
     const int64_t traces = m_segy->traceCount();
     const int64_t bpt = m_segy->bytesPerTrace();
-    std::vector<char> buffer(static_cast<size_t>(kChunkBlockTraces * bpt));
+    const auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(kChunkBlockTraces * bpt));
     int64_t copied = 0;
     for (int64_t block = 1; copied < traces; ++block) {
         const int64_t count = std::min(kChunkBlockTraces, traces - copied);
-        QFile& out = *files[static_cast<size_t>(block % n)];
-        if (!copyBytes(in, out, count * bpt, buffer)) return;
+        PendingFile& out = *files[static_cast<size_t>(block % n)];
+        if (!copyBytes(in, kHeaderBytes + copied * bpt, out, count * bpt, buffer)) {
+            exportLanded(this, nullptr, out.target(), false);
+            return;
+        }
         std::cout << "SegyWidget::exportChunks() numTracesLeft " << traces - copied - kChunkBlockTraces << std::endl;
         copied += count;
     }
+    groupLanded(this, group);
 }
 
 // ---- pieces keeping shots whole -----------------------------------------------------------
@@ -212,36 +266,43 @@ void SegyWidget::exportShotChunks()
               << " base_name " << base << " path " << folder << std::endl;
     if (!m_segy->shotOrdered()) return;
 
-    QFile in(QString::fromStdString(m_segy->path()));
-    if (!in.open(QIODevice::ReadOnly)) return;
-    const QByteArray header = in.read(kHeaderBytes);
-    if (header.size() != kHeaderBytes) return;
-    std::vector<std::unique_ptr<QFile>> files = createAll(names, "SegyWidget::exportShotChunks()");
+    FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
+    const auto header = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes));
+    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(in, 0, kHeaderBytes, header)) return;
+    const RootPath where = folderOf(m_segy->path());
+    PendingFiles::sweep(where);
+    PendingFiles group(where);
+    const std::vector<PendingFile*> files = createAll(this, group, names, header, "SegyWidget::exportShotChunks()");
     if (files.empty()) return;
-    for (auto& f : files)
-        if (f->write(header) != kHeaderBytes) return;
 
     const int64_t bpt = m_segy->bytesPerTrace();
     const std::vector<int64_t>& firsts = m_segy->shotRunFirst();
     const std::vector<int64_t>& counts = m_segy->shotRunCount();
     const size_t shots = std::min(firsts.size(), counts.size());
-    std::vector<char> buffer(static_cast<size_t>(kHeaderBytes));
+    auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes));
     bool offsetReported = false;
+    // Where the read of the last shot ended.
+    int64_t next = kHeaderBytes;
     for (size_t j = 0; j < shots; ++j) {
         const int64_t position = kHeaderBytes + firsts[j] * bpt;
-        if (in.pos() != position) {
+        if (next != position) {
             if (!offsetReported) VELMORA_REPORT("bad offset");
             offsetReported = true;
-            if (!in.seek(position)) break;
         }
         const int64_t need = counts[j] * bpt;
-        if (need >= static_cast<int64_t>(buffer.size())) buffer.assign(static_cast<size_t>(2 * need), 0);
-        if (!copyBytes(in, *files[j % size_t(n)], need, buffer)) break;
+        if (need >= static_cast<int64_t>(buffer->length()))
+            buffer = std::make_shared<Buffer>(static_cast<uint64_t>(2 * need));
+        PendingFile& out = *files[j % size_t(n)];
+        if (!copyBytes(in, position, out, need, buffer)) {
+            exportLanded(this, nullptr, out.target(), false);
+            return;
+        }
+        next = position + need;
         if (j % 20 == 0)
             std::cout << "SegyWidget::exportShotChunks() "
                       << " k " << j << " of " << shots << std::endl;
     }
-    for (auto& f : files) f->close();
+    groupLanded(this, group);
 }
 
 // ---- a copy in shot order -------------------------------------------------------------------
@@ -265,18 +326,19 @@ void SegyWidget::export_shot_memory_sort()
     if (!outputAccepted({output})) return;
 
     std::cout << "SegyWidget::export_shot_memory_sort() read file..." << std::endl;
-    // The file is mapped, not copied: its pages come from the page cache.
-    QFile in(QString::fromStdString(m_segy->path()));
-    if (!in.open(QIODevice::ReadOnly) || in.size() < kHeaderBytes) return;
-    const uint8_t* file = in.map(0, in.size());
-    if (!file) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    bool read = false;
+    const std::shared_ptr<Buffer> whole = fs.buffer_read_file(VelmoraAppData::root_path_of(m_segy->path()), &read);
+    const auto size = static_cast<int64_t>(whole->length());
+    if (!read || size < kHeaderBytes) return;
+    uint8_t* file = whole->data();
     const int64_t bpt = m_segy->bytesPerTrace();
-    const int64_t count = bpt > 0 ? (in.size() - kHeaderBytes) / bpt : 0;
+    const int64_t count = bpt > 0 ? (size - kHeaderBytes) / bpt : 0;
     std::cout << "SegyWidget::export_shot_memory_sort() trace_count " << count << std::endl;
     std::cout << "SegyWidget::export_shot_memory_sort() bytes_per_trace " << bpt << std::endl;
 
     std::cout << "SegyWidget::export_shot_memory_sort() " << std::endl;
-    const uint8_t* traces = file + kHeaderBytes;
+    uint8_t* traces = file + kHeaderBytes;
     std::vector<BinaryTraceSort> records(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
         if (i % 200000 == 0)
@@ -288,25 +350,29 @@ void SegyWidget::export_shot_memory_sort()
     std::sort(records.begin(), records.end(), compareShotKeys);
     std::cout << "SegyWidget::export_shot_memory_sort() end sort" << std::endl;
 
-    // The header and the sorted traces, gathered a few megabytes at a time.
-    QFile out(QString::fromStdString(output));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(reinterpret_cast<const char*>(file), kHeaderBytes) != kHeaderBytes) {
-        VELMORA_REPORT("Cannot write " + output);
-        return;
-    }
-    const int64_t perWrite = std::max<int64_t>(1, kCopyBlockBytes / std::max<int64_t>(bpt, 1));
-    std::vector<char> staging(static_cast<size_t>(std::min(perWrite, std::max<int64_t>(count, 1)) * bpt));
-    for (int64_t first = 0; first < count; first += perWrite) {
-        const int64_t n = std::min(perWrite, count - first);
-        for (int64_t k = 0; k < n; ++k)
-            std::memcpy(staging.data() + k * bpt, traces + records[size_t(first + k)].m_trace * bpt,
-                        static_cast<size_t>(bpt));
-        if (out.write(staging.data(), n * bpt) != n * bpt) {
-            VELMORA_REPORT("Cannot write " + output);
-            return;
+    // The traces put in their sorted order in the file's own buffer, one
+    // cycle of the order at a time through the room of one trace, so that
+    // the file is held in memory once; the header and the sorted traces then
+    // go out in one write.
+    const auto traceBytes = static_cast<size_t>(bpt);
+    std::vector<uint8_t> held(traceBytes);
+    std::vector<bool> placed(static_cast<size_t>(count), false);
+    for (int64_t k = 0; k < count; ++k) {
+        if (placed[size_t(k)]) continue;
+        std::memcpy(held.data(), traces + k * bpt, traceBytes);
+        for (int64_t j = k;;) {
+            placed[size_t(j)] = true;
+            const int64_t from = records[size_t(j)].m_trace;
+            if (from == k) {
+                std::memcpy(traces + j * bpt, held.data(), traceBytes);
+                break;
+            }
+            std::memcpy(traces + j * bpt, traces + from * bpt, traceBytes);
+            j = from;
         }
     }
-    out.close();
+    PendingFile out(output);
+    if (!exportLanded(this, &out, output, appendTo(out, whole, kHeaderBytes + count * bpt) && out.commit())) return;
     std::cout << "SegyWidget::export_shot_memory_sort() done" << std::endl;
 }
 
@@ -369,19 +435,22 @@ void SegyWidget::export_two_header()
     const std::vector<std::string> names = numberedNames(static_cast<int32_t>(starts.size()));
     if (!outputAccepted(names)) return;
 
-    QFile in(QString::fromStdString(m_segy->path()));
-    if (!in.open(QIODevice::ReadOnly)) return;
-    const QByteArray header = in.read(kHeaderBytes);
-    if (header.size() != kHeaderBytes) return;
+    FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
+    const auto header = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes));
+    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(in, 0, kHeaderBytes, header)) return;
     const int64_t traces = m_segy->traceCount();
-    std::vector<char> buffer(static_cast<size_t>(kCopyBlockBytes));
+    const auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(kCopyBlockBytes));
+    // One file after another, each put at its name once whole: a segment
+    // holds no claim on its name while the next are written, so that a file
+    // of many segments does not hold as many descriptors open.
     for (size_t k = 0; k < starts.size(); ++k) {
         const int64_t begin = starts[k];
         const int64_t end = k + 1 < starts.size() ? starts[k + 1] : traces;
-        QFile out(QString::fromStdString(names[k]));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(header) != kHeaderBytes) return;
-        if (!in.seek(kHeaderBytes + begin * bpt) || !copyBytes(in, out, (end - begin) * bpt, buffer)) return;
-        out.close();
+        PendingFile out(names[k]);
+        const bool landed = appendTo(out, header, kHeaderBytes) &&
+                            copyBytes(in, kHeaderBytes + begin * bpt, out, (end - begin) * bpt, buffer) &&
+                            out.commit();
+        if (!exportLanded(this, &out, names[k], landed)) return;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -18,11 +19,11 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -205,10 +206,18 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
     const int64_t traces = segy->traceCount();
     std::cout << "SegyWidget_GridAnalysis::createFilteredSegy() trace count " << traces << std::endl;
 
-    QFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        out.write(reinterpret_cast<const char*>(segy->textHeaderAsRead()->data()), 3200) != 3200 ||
-        out.write(reinterpret_cast<const char*>(segy->binaryHeader()->data()), 400) != 400) {
+    // Written aside and put at its name once whole: a failed or killed run
+    // leaves the file that was there as it was.
+    PendingFile out(outputPath.toStdString());
+    if (!out.ok()) {
+        ask.critical(this, tool, "Cannot write " + outputPath + ": " + QString::fromStdString(out.refusal()));
+        return;
+    }
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    auto headers = std::make_shared<Buffer>(3600);
+    std::memcpy(headers->data(), segy->textHeaderAsRead()->data(), 3200);
+    std::memcpy(headers->data() + 3200, segy->binaryHeader()->data(), 400);
+    if (!fs.buffer_append(out.temporary(), headers, 3600)) {
         ask.critical(this, tool, "Cannot write " + outputPath);
         return;
     }
@@ -219,19 +228,24 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
     for (int64_t first = 0; first < traces; first += kBlockTraces) {
         const int32_t n = segy->readGather(gather, dictionary, false, true, first, kBlockTraces);
         if (n <= 0 || !segy->chunkLoaded()) break;
-        const char* raw = reinterpret_cast<const char*>(segy->chunk()->data());
+        // The kept runs are moved together at the front of the block as read
+        // (the chunk is read anew for the next block) and go out in one write.
+        const std::shared_ptr<Buffer>& chunk = segy->chunk();
+        uint8_t* raw = chunk->data();
         const int32_t se = gather->headerIndex(Hdr::Shot, Hdr::Easting);
         const int32_t sn = gather->headerIndex(Hdr::Shot, Hdr::Northing);
         const int32_t re = gather->headerIndex(Hdr::Station, Hdr::Easting);
         const int32_t rn = gather->headerIndex(Hdr::Station, Hdr::Northing);
         int64_t inBlock = 0;
-        // Runs of kept traces go out straight from the block as read.
+        int64_t keptBytes = 0;
         int32_t runStart = -1;
-        bool written = true;
         const auto flush = [&](int32_t end) {
-            if (runStart >= 0) written = written && out.write(raw + int64_t(runStart) * bpt,
-                                                              int64_t(end - runStart) * bpt) ==
-                                                        int64_t(end - runStart) * bpt;
+            if (runStart >= 0) {
+                const int64_t bytes = int64_t(end - runStart) * bpt;
+                const int64_t from = int64_t(runStart) * bpt;
+                if (from != keptBytes) std::memmove(raw + keptBytes, raw + from, static_cast<size_t>(bytes));
+                keptBytes += bytes;
+            }
             runStart = -1;
         };
         for (int32_t i = 0; i < n; ++i) {
@@ -246,7 +260,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
             ++inBlock;
         }
         flush(n);
-        if (!written) {
+        if (keptBytes > 0 && !fs.buffer_append(out.temporary(), chunk, static_cast<uint64_t>(keptBytes))) {
             ask.critical(this, tool, "Cannot write " + outputPath);
             return;
         }
@@ -255,7 +269,10 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
         std::cout << "SegyWidget_GridAnalysis::createFilteredSegy() traces " << read << " kept " << total
                   << std::endl;
     }
-    out.close();
+    if (!out.commit()) {
+        ask.critical(this, tool, "Cannot write " + outputPath);
+        return;
+    }
     std::cout << "SegyWidget_GridAnalysis::createFilteredSegy() traces read " << read << " traces kept " << total
               << std::endl;
 }
@@ -296,16 +313,19 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
     stations.append(fs.buffer_read_file(from.child("rec.dat")));
     ImportBinary_TC shots(Hdr::Shot);
     shots.append(fs.buffer_read_file(from.child("shot.dat")));
-    const std::string pickIn = from.child("pick.dat").text();
-    const std::string pickOut = to.child("pick.dat").text();
-    QByteArray picks;
-    bool havePicks = false;
-    {
-        QFile file(QString::fromStdString(pickIn));
-        if (file.open(QIODevice::ReadOnly)) {
-            picks = file.readAll();
-            havePicks = true;
+    const RootPath pickIn = from.child("pick.dat");
+    const RootPath pickOut = to.child("pick.dat");
+    // The picks as their bytes are: the size and the read of one open file.
+    std::shared_ptr<Buffer> picks;
+    if (fs.plain_file_at(pickIn)) {
+        FileReader reader(pickIn);
+        const int64_t size = reader.size();
+        picks = std::make_shared<Buffer>(static_cast<uint64_t>(size));
+        if (size > 0 && !fs.buffer_read_fill_buffer(reader, 0, static_cast<uint64_t>(size), picks)) {
+            ask.critical(this, tool, QString::fromStdString("Cannot read " + pickIn.text()));
+            return;
         }
+        picks->m_position = static_cast<uint64_t>(size);
     }
 
     int set = 0;
@@ -323,10 +343,9 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
         std::cout << "SegyWidget_GridAnalysis::createFilteredBinary() " << file.text() << std::endl;
         ++set;
     }
-    if (!havePicks || sameFile(pickIn, pickOut)) return;
-    QFile file(QString::fromStdString(pickOut));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(picks) != picks.size())
-        ask.critical(this, tool, "Cannot write " + QString::fromStdString(pickOut));
+    if (!picks || sameFile(pickIn.text(), pickOut.text())) return;
+    if (!fs.buffer_save_file(pickOut, picks, true))
+        ask.critical(this, tool, "Cannot write " + QString::fromStdString(pickOut.text()));
 }
 
 void SegyWidget_GridAnalysis::scan_es360_grid()

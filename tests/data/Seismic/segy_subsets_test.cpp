@@ -2,12 +2,15 @@
 
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Seismic/segy_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -148,4 +151,44 @@ TEST(SegySubsets, TheSourceIsNeverTheOutput)
     Segy closed;
     EXPECT_FALSE(closed.createFilteredSubset(s.out("closed.sgy"), 8, 2, 2));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(s.out("closed.sgy"))));
+}
+
+// A subset is written aside and takes its name only whole: on a full disk the
+// failure is reported and the subset there before keeps its bytes, with no
+// temporary left; a file cut short since it was opened gives no subset of
+// fewer traces; below a data root an output folder that is a link leading out
+// is refused, and nothing is written where it leads.
+TEST(SegySubsets, AFailedSubsetLeavesWhatWasThere)
+{
+    Source s({{{8, 1}}, {{8, 2}}, {{8, 2}}}, 2);
+    const std::string out = s.out("subset.sgy");
+    ASSERT_TRUE(s.segy.createFilteredSubset(out, 8, 1, 1));
+    const std::vector<uint8_t> before = readBytes(out);
+    ASSERT_EQ(before, expectedSubset(s.bytes, 248, {0}));
+    {
+        Reports reports;
+        FullDisk full;
+        EXPECT_FALSE(s.segy.createFilteredSubset(out, 8, 1, 2));
+        full.restore();
+        EXPECT_TRUE(reports.any("Cannot write the subset file " + out + ": "));
+    }
+    EXPECT_EQ(readBytes(out), before);
+    const QStringList left = QDir(s.dir.path()).entryList({"*.partial", ".*.writing"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(" ").toStdString();
+
+    ASSERT_TRUE(QFile::resize(QString::fromStdString(s.path), 3600 + 2 * 248));
+    EXPECT_FALSE(s.segy.createFilteredSubset(out, 8, 1, 2));
+    EXPECT_EQ(readBytes(out), before);
+
+    QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_outside_XXXXXX");
+    ASSERT_TRUE(QFile::link(outside.path(), s.dir.filePath("Linked")));
+    VelmoraFileSystem::instance().data_roots_set({s.dir.path().toStdString()});
+    {
+        Reports reports;
+        EXPECT_FALSE(s.segy.createFilteredSubset(s.out("Linked/subset.sgy"), 8, 1, 2));
+        EXPECT_TRUE(reports.any("Cannot create the subset file " + s.out("Linked/subset.sgy") + ": cannot write beside"));
+    }
+    VelmoraFileSystem::instance().data_roots_set({});
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(readBytes(s.path), std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + 3600 + 2 * 248));
 }

@@ -307,7 +307,10 @@ TEST(Segy, ReadsRangesOfTracesWithHeadersAndSamples)
 }
 
 // A user's SEG-Y file read from outside the data roots leaves its folder as
-// it was; inside a data root the lock file stays beside it.
+// it was; inside a data root the lock file stays beside it. Every read of
+// the reader (runs, lists, header scans, raw headers, gathers reloaded by
+// index) goes through the file layer; once the file is gone each that opens
+// it says so once.
 TEST(Segy, AFileOutsideTheDataRootsIsReadLeavingNothingBesideIt)
 {
     QTemporaryDir root;
@@ -317,18 +320,32 @@ TEST(Segy, AFileOutsideTheDataRootsIsReadLeavingNothingBesideIt)
         const bool inside = dir == &root;
         SCOPED_TRACE(inside ? "inside" : "outside");
         Segy segy;
-        segy.setFileName(ibmFile().save(*dir, "line.sgy"));
+        const std::string path = ibmFile().save(*dir, "line.sgy");
+        segy.setFileName(path);
         ASSERT_TRUE(segy.valid());
         auto d = std::make_shared<SegyDictionary>();
         d->defaultPrestack();
         auto g = std::make_shared<Gather>();
         EXPECT_EQ(segy.readGather(g, d, true, true, 0, 12), 12);
         EXPECT_EQ(segy.readTraces(g, d, false, true, {7, 3}), 2);
+        segy.rangetable_create(12);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt32(0, segy.rangeTableInt32()->column_index("Maximum", -1)), 12);
+        EXPECT_EQ(segy.rawHeaderTable(0, 12, SegyType::Int32)->column_count(), 13);
+        segy.reloadGather(g, d);
         const QStringList listing = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_EQ(listing, inside ? QStringList({"line.sgy", "line.sgy_lock"}) : QStringList{"line.sgy"});
+        EXPECT_EQ(errors(), 0);
+
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+        segy.rangetable_create(12);
+        EXPECT_EQ(segy.rangeTableInt32()->column_count(), 5);  // names, no values
+        EXPECT_EQ(segy.rawHeaderTable(0, 12, SegyType::Int32)->column_count(), 1);
+        segy.reloadGather(g, d);
+        EXPECT_TRUE(reported("fptr == 0"));
+        EXPECT_EQ(errors(), 3);
+        ErrorReporter::instance().resetCount();
     }
     VelmoraFileSystem::instance().data_roots_set({});
-    EXPECT_EQ(errors(), 0);
 }
 
 TEST(Segy, ReadsListsInRunsOfConsecutiveTraces)

@@ -219,6 +219,37 @@ TEST(SegyDictionary, FileIsWrittenAsTheFormSaysAndRoundTripsByteForByte)
     EXPECT_EQ(r.entryCount(), 0);
 }
 
+// A map is read as its bytes are, however short: a file of fewer bytes than
+// a word (a lone line end, a comment) is text and is written back as it was;
+// an empty one is a map of no entries; a NUL makes even two bytes no map.
+TEST(SegyDictionary, TinyMapsAreReadAsTheirBytesAre)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("tiny.segy_csv").toStdString();
+    const std::string copy = dir.filePath("copy.segy_csv").toStdString();
+    struct Case {
+        std::string bytes;
+        bool text;
+    };
+    const Case cases[] = {{"", true}, {"\n", true}, {"#\r\n", true}, {"# a\n", true}, {std::string(2, '\0'), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        {
+            QFile f(QString::fromStdString(path));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(c.bytes.data(), qint64(c.bytes.size())), qint64(c.bytes.size()));
+        }
+        SegyDictionary d;
+        EXPECT_EQ(d.readFile(path), c.text);
+        EXPECT_EQ(d.m_notText, !c.text);
+        EXPECT_EQ(d.entryCount(), 0);
+        if (!c.text || c.bytes.empty()) continue;
+        ASSERT_TRUE(d.writeFile(copy));
+        EXPECT_EQ(readAll(copy), c.bytes);
+    }
+    ErrorReporter::instance().resetCount();
+}
+
 TEST(SegyDictionary, ReadingKeepsGoodLinesAfterBadOnes)
 {
     QTemporaryDir dir;

@@ -223,7 +223,14 @@ TEST(SegyDirectPickerWidget, OpeningAndScanning)
     choose(file);
     EXPECT_EQ(w.m_fileStatus->text(), "<font color=blue>SEGY valid - need to scan</font>");
     EXPECT_EQ(w.m_scanButton->text(), "Scan the SEGY file to extract geometry");
-    const auto besideBefore = QDir(dir.path()).entryList(QDir::Files).size();
+    // The lock files of reads in a data root (here every folder counts as
+    // one) are no files of the scan.
+    const auto beside = [&dir] {
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral("_lock")); });
+        return files.size();
+    };
+    const auto besideBefore = beside();
 
     const std::string noStations = dir.filePath("bad.segy_csv").toStdString();
     VELMORA_SETUP(Tarnwick::Test::prestackDictionary(true, false)->writeFile(noStations));
@@ -244,7 +251,7 @@ TEST(SegyDirectPickerWidget, OpeningAndScanning)
     ASSERT_EQ(scope.ask->of("message").size(), 1u);
     EXPECT_NE(scope.ask->of("message")[0].find("Recommendation - define a set of moveout trend curves."),
               std::string::npos);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), besideBefore + 2);  // the two maps only
+    EXPECT_EQ(beside(), besideBefore + 2);  // the two maps only
 
     // Opened again: the scan lives in the file object only.
     choose(file);

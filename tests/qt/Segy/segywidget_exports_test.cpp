@@ -7,6 +7,7 @@
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
@@ -212,6 +213,84 @@ TEST(SegyExports, PieceAndTheInputAsOutput)
     }
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot export / The output file is the input file"});
     EXPECT_EQ(bytesOf(f.path), f.bytes);
+}
+
+// Every export is written aside and takes its names only whole: on a full
+// disk the user is told once, naming the file, and the files there before
+// keep their bytes, with nothing of the export left beside them. Below a data
+// root an output folder that is a link leading out is refused with its
+// reason, and nothing is written where it leads.
+TEST(SegyExports, AFailedExportLeavesTheFilesThereBefore)
+{
+    Fixture f(shotsOf(6, 8));
+    std::vector<std::string> segments;  // one a shot
+    for (int k = 1; k <= 6; ++k) segments.push_back(f.path + "_" + std::to_string(k));
+    const std::string piece = f.at("piece.sgy");
+    const auto choosePiece = [&](const std::string& out) {
+        Tarnwick::Test::ModalAnswers answers;
+        answers.ok([&](QWidget* d) { setRow(d, "Output segy file", QString::fromStdString(out)); });
+        f.w.exportPiece();
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> counts;  // asked chunk counts
+        std::function<void()> run;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {"piece", {}, [&] { choosePiece(piece); }, {piece}},
+        {"chunks", {2}, [&] { f.w.exportChunks(); }, {f.path + "_1", f.path + "_2"}},
+        {"shot chunks", {2}, [&] { f.w.exportShotChunks(); }, {f.at("line_1_of_2.sgy"), f.at("line_2_of_2.sgy")}},
+        {"two headers",
+         {},
+         [&] {
+             Tarnwick::Test::ModalAnswers answers;
+             answers.ok();
+             f.w.export_two_header();
+         },
+         segments},
+        {"memory sort",
+         {},
+         [&] {
+             f.w.m_dictionary->defaultPrestack();
+             f.w.export_shot_memory_sort();
+             *f.w.m_dictionary = *Tarnwick::Test::prestackDictionary();
+         },
+         {f.path + "_shot_sorted"}},
+    };
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& file : c.files) Tarnwick::Test::savedAt(file, old);
+        Tarnwick::Test::ScriptedAskScope scope;
+        scope.ask->integers = {c.counts.begin(), c.counts.end()};
+        {
+            Tarnwick::Test::FullDisk full;
+            c.run();
+        }
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot save / Could not save " + c.files[0]});
+        for (const std::string& file : c.files) EXPECT_EQ(bytesOf(file), old) << file;
+        const QStringList left =
+            QDir(f.dir.path()).entryList({"*.partial", "*.writing", "*.pending"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(" ").toStdString();
+        // Written whole once the disk takes them.
+        scope.ask->integers = {c.counts.begin(), c.counts.end()};
+        c.run();
+        EXPECT_EQ(scope.ask->boxes().size(), 1u);
+        for (const std::string& file : c.files) EXPECT_NE(bytesOf(file), old) << file;
+    }
+    EXPECT_EQ(bytesOf(piece), f.bytes);
+
+    QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::systemTempPath()) + "/velmora_outside_XXXXXX");
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(f.at("Linked"))));
+    Tarnwick::Test::ScriptedAskScope scope;
+    choosePiece(f.at("Linked/piece.sgy"));
+    const std::vector<std::string> boxes = scope.ask->boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Cannot export / Cannot export: cannot write beside " + f.at("Linked/piece.sgy"), 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("which leads out of the data root"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // Filtered copies keep a value equal to the maximum; an offset past 255 is

@@ -9,6 +9,7 @@
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Segy/segywidget_tabs_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QFile>
@@ -105,6 +106,16 @@ TEST(SegyGridAnalysis, FilteredSegy)
     w.m_inputSegy->m_lePath->setText(QString::fromStdString(off.path));
     w.createFilteredSegy();
     EXPECT_EQ(bytesOf(file.at("out.sgy")).size(), 3600u);
+
+    // The copy is written aside: on a full disk the user is told and the copy
+    // there before stays as it was.
+    w.m_inputSegy->m_lePath->setText(QString::fromStdString(file.path));
+    {
+        T::FullDisk full;
+        w.createFilteredSegy();
+    }
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Create segy / Cannot write " + file.at("out.sgy")});
+    EXPECT_EQ(bytesOf(file.at("out.sgy")).size(), 3600u);
 }
 
 // Refusals before anything is written: the input as output (through a link),
@@ -172,6 +183,15 @@ TEST(SegyGridAnalysis, FilteredBinaryPicks)
     w.createFilteredBinary();
     EXPECT_EQ(bytesOf(in + "/rec.dat"), keptStation);
     EXPECT_EQ(bytesOf(in + "/pick.dat"), picks);
+
+    // Pick files shorter than a word, and an empty one, are copied as they are.
+    w.m_outputPath->m_lePath->setText(QString::fromStdString(out));
+    for (const std::vector<uint8_t>& few : {std::vector<uint8_t>{7, 0}, std::vector<uint8_t>{}}) {
+        T::savedAt(in + "/pick.dat", few);
+        w.createFilteredBinary();
+        EXPECT_EQ(bytesOf(out + "/pick.dat"), few);
+    }
+    EXPECT_TRUE(scope.ask->boxes().empty());
 }
 
 // ES360: nine-field lines only, several lines of one bin at their mean; the
