@@ -126,11 +126,10 @@ set(rules
   # A file is opened by the file layer, which resolves it beneath its data
   # root (a link that leads out is not followed), never around it by Qt's or
   # the standard library's own file classes. The file layer itself and the
-  # readers of /proc open files directly; the others listed are still being
-  # moved to the file layer. ([:-<] holds the semicolon, which a CMake list
+  # readers of /proc open files directly. ([:-<] holds the semicolon, which a CMake list
   # cannot: "QFile file;" is caught too.)
   "QFile[ \t]+[A-Za-z_]+[ \t]*([:-<]|\\(|\\{)|new[ \t]+QFile[ \t]*\\(|<QFile>[ \t]*\\(|QFile::(copy|rename|remove|link)|QSaveFile|fopen[ \t]*\\(|std::(i|o)?fstream"
-  "^data/Shared/(velmorafilesystem|velmora)\\.cpp$|^data/Shared/(utilities|processcheck)\\.cpp$|^data/Job/job_launch\\.cpp$|^data/Seismic/(segy|segydictionary|segy_subsets)\\.cpp$|^qt/Segy/(segywidget_exports|segywidget_gridanalysis|segydirectpickerwidget)\\.cpp$"
+  "^data/Shared/(velmorafilesystem|velmora)\\.cpp$|^data/Shared/(utilities|processcheck)\\.cpp$|^data/Job/job_launch\\.cpp$"
   "a file is read and written through the file layer (VelmoraFileSystem, by RootPath), which resolves it beneath its data root"
 )
 
