@@ -35,10 +35,11 @@ set(rules
   "a window unkills all shots or stations through DatabaseActions::unkill_all"
   # A kill or polarity flag of a merge's shot or station table changes in
   # memory only as far as it is stored: windows edit those cells through
-  # the merge. The navigation list keeps flags of its own copy, and an
-  # import fills the columns of tables that are not yet a merge.
+  # the merge. The navigation list keeps flags of its own copy, an import
+  # fills the columns of tables that are not yet a merge, and the trace
+  # tables and gathers keep their own.
   "put(Int32|Int64|Double)[ \t]*\\(.*([Kk]illed|[Pp]olarity)|column_set_int32[ \t]*\\((Hdr::Killed|Hdr::Polarity|\"Killed\"|\"Polarity\")"
-  "^(data|app)/|^qt/Graphics/gatherwidgets\\.cpp$|^qt/Shell/dataimportfunctions\\.cpp$"
+  "^data/ProgramLogic/(mergebuilder_seismicdataset|program_merge[a-z_]*)\\.cpp$|^data/Shared/(diskarray|table)\\.cpp$|^data/Gather/gather\\.cpp$|^data/Job/Import/(importbinary_tc|exportbinary_tc)\\.cpp$|^qt/Graphics/gatherwidgets\\.cpp$|^qt/Shell/dataimportfunctions\\.cpp$"
   "a window changes shot or station flags through Program_Merge::flags_change (the kill and polarity edits), which rolls memory back when the save fails"
   # A build is claimed, committed and swept by BuildClaim (PendingFiles, the
   # table save and the pick journal hold their locks through the same lock):
@@ -56,7 +57,7 @@ set(rules
   # A column copied or scaled into a merge's shot and station tables lands
   # in both or in neither: windows derive it through the merge.
   "[^_A-Za-z0-9]column_(copy_typed|multiply)[ \t]*\\("
-  "^data/"
+  "^data/ProgramLogic/program_merge_geometry\\.cpp$|^data/Shared/table\\.(cpp|h)$|^data/Stack/shotstationstackmanager\\.cpp$|^data/DelayTime/delaytimemath_edits\\.cpp$"
   "a window derives a geometry column through Program_Merge::geometry_column_copy or geometry_column_multiply (column_derive), which is whole or not at all"
   # Whether a header map serves a pre-stack import is told in one set of
   # words, naming the field and its bytes: the import windows ask the map's
