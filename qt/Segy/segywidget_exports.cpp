@@ -105,6 +105,15 @@ RootPath folderOf(const std::string& path)
     return VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
 }
 
+// The text and binary headers of the file the reader copies from; null
+// when they cannot be read.
+std::shared_ptr<Buffer> headersRead(FileReader& in)
+{
+    auto header = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes));
+    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(in, 0, kHeaderBytes, header)) return nullptr;
+    return header;
+}
+
 // The 32-bit big-endian word at the byte.
 int32_t bigEndianWord(const uint8_t* p)
 {
@@ -216,8 +225,8 @@ void SegyWidget::exportChunks()
     if (!outputAccepted(names)) return;
 
     FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
-    const auto header = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes));
-    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(in, 0, kHeaderBytes, header)) return;
+    const std::shared_ptr<Buffer> header = headersRead(in);
+    if (!header) return;
     const RootPath folder = folderOf(m_segy->path());
     PendingFiles::sweep(folder);
     PendingFiles group(folder);
@@ -267,8 +276,8 @@ void SegyWidget::exportShotChunks()
     if (!m_segy->shotOrdered()) return;
 
     FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
-    const auto header = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes));
-    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(in, 0, kHeaderBytes, header)) return;
+    const std::shared_ptr<Buffer> header = headersRead(in);
+    if (!header) return;
     const RootPath where = folderOf(m_segy->path());
     PendingFiles::sweep(where);
     PendingFiles group(where);
@@ -436,8 +445,8 @@ void SegyWidget::export_two_header()
     if (!outputAccepted(names)) return;
 
     FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
-    const auto header = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes));
-    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(in, 0, kHeaderBytes, header)) return;
+    const std::shared_ptr<Buffer> header = headersRead(in);
+    if (!header) return;
     const int64_t traces = m_segy->traceCount();
     const auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(kCopyBlockBytes));
     // One file after another, each put at its name once whole: a segment
