@@ -36,7 +36,10 @@ RootPath folderOf(const RootPath& path)
 // beside it.
 RootPath writingLock(const RootPath& folder, const std::string& name)
 {
-    return folder.child("." + name + PendingFile::kWritingSuffix);
+    // Named from the target's name as its place takes names: a user's file
+    // keeps the name the user gave it (VelmoraAppData::root_path_of).
+    if (!folder.valid()) return RootPath();
+    return VelmoraAppData::root_path_of(folder.text() + "/." + name + PendingFile::kWritingSuffix);
 }
 
 RootPath writingLock(const RootPath& target) { return writingLock(folderOf(target), target.name()); }

@@ -34,7 +34,10 @@ RootPath RootPath::suffixed(const std::string& suffix) const
     const size_t slash = m_text.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : m_text.substr(0, slash);
     const std::string last = name() + suffix;
-    if (!path_name_stored(last)) {
+    // The last name stands already (checked, or a user's name taken as the
+    // user gave it): the suffix only may add nothing that would make it
+    // another component or a name the rule refuses.
+    if (!path_name_stored(last) && !path_name_stored("x" + suffix)) {
         VELMORA_REPORT("the name \"" + name_printable(last) + "\" cannot be a part of a path below " +
                        name_printable(folder) + ": not used");
         return RootPath();

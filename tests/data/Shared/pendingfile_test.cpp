@@ -92,6 +92,18 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
 // A group lands whole or not at all: when one member cannot be moved (a
 // folder stands at its target), the members moved before it are removed
 // again, those after it never land, and no temporary stays.
+// A user's file keeps the name the user gave it, one the program would
+// not give its own files: it is written aside and put in place all the same.
+TEST(PendingFile, AUsersNameTheProgramWouldNotGiveLands)
+{
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("line 7: 2024.sgy").toStdString();
+    PendingFile file(target);
+    ASSERT_TRUE(file.append("traces\n"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(textOf(target), "traces\n");
+}
+
 TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
 {
     for (const int blocked : {-1, 0, 1, 2}) {

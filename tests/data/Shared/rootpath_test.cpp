@@ -65,6 +65,12 @@ TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
     EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/Datasets/a:b").valid());
     EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/.build/a:b").valid());
     EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/a:b.data").valid());
+    // A sibling of a user's file (a temporary, a lock) keeps the user's name.
+    for (const std::string& user : {std::string("/user/exports/a:b.sgy"), r + "/MyExports/a:b.sgy"}) {
+        EXPECT_EQ(VelmoraAppData::root_path_of(user).suffixed(".partial").text(), user + ".partial");
+        EXPECT_FALSE(VelmoraAppData::root_path_of(user).suffixed("/x").valid());
+        EXPECT_FALSE(VelmoraAppData::root_path_of(user).suffixed(":x").valid());
+    }
     EXPECT_FALSE(VelmoraAppData::root_path(r + "/Merges").valid()) << "not a data root";
     EXPECT_FALSE(RootPath().valid());
 
