@@ -78,7 +78,9 @@ bool beneath(const RootPath& folder, const std::string& relative, RootPath& path
     RootPath below = folder;
     for (size_t i = 0; i < parts.size(); ++i) {
         joined += (i ? "/" : "") + parts[i];
-        if (!path_name_valid(parts[i])) return false;
+        // A list names what its group made: in the program's folders by the
+        // program's rule, in a user's place by the user's names.
+        if (!below.user_place() && !path_name_valid(parts[i])) return false;
         below = below.child(parts[i]);
         if (!below.valid() || fs.link_at(below)) return false;
     }

@@ -20,12 +20,14 @@ std::string RootPath::name() const
 RootPath RootPath::child(const std::string& name) const
 {
     if (!m_valid) return RootPath();
-    if (!path_name_stored(name)) {
+    const bool userName = m_userPlace && !name.empty() && name != "." && name != ".." &&
+                          name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    if (!userName && !path_name_stored(name)) {
         VELMORA_REPORT("the name \"" + name_printable(name) + "\" cannot be a part of a path below " +
                        name_printable(m_text) + ": not used");
         return RootPath();
     }
-    return RootPath(m_text == "/" ? "/" + name : m_text + "/" + name, true);
+    return RootPath(m_text == "/" ? "/" + name : m_text + "/" + name, true, m_userPlace);
 }
 
 RootPath RootPath::suffixed(const std::string& suffix) const
@@ -42,7 +44,7 @@ RootPath RootPath::suffixed(const std::string& suffix) const
                        name_printable(folder) + ": not used");
         return RootPath();
     }
-    return RootPath(folder + "/" + last, true);
+    return RootPath(folder + "/" + last, true, m_userPlace);
 }
 
 }  // namespace Tarnwick

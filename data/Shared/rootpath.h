@@ -24,7 +24,9 @@ public:
     // The last component.
     std::string name() const;
 
-    // The path one component below; `name` checked as said above.
+    // The path one component below; `name` checked as said above. In a
+    // user's own place (`user_place`) a name is the user's: only one that is
+    // empty, "." or "..", or holds "/" or NUL is refused there.
     RootPath child(const std::string& name) const;
     // `child` of each name in turn.
     RootPath child(const std::string& first, const std::string& second) const { return child(first).child(second); }
@@ -32,15 +34,24 @@ public:
     // temporary, a sibling by extension), checked as a whole name.
     RootPath suffixed(const std::string& suffix) const;
 
+    // True for a path outside every data root, or in a folder of the
+    // user's own at the top of one (VelmoraAppData::root_path_of), and for
+    // what grows from it: the names there are the user's, as given.
+    bool user_place() const { return m_userPlace; }
+
     bool operator==(const RootPath& other) const { return m_valid == other.m_valid && m_text == other.m_text; }
     bool operator!=(const RootPath& other) const { return !(*this == other); }
 
 private:
     friend class VelmoraAppData;
-    RootPath(std::string text, bool valid) : m_text(std::move(text)), m_valid(valid) {}
+    RootPath(std::string text, bool valid, bool userPlace = false)
+        : m_text(std::move(text)), m_valid(valid), m_userPlace(userPlace)
+    {
+    }
 
     std::string m_text;
     bool m_valid = false;
+    bool m_userPlace = false;
 };
 
 }  // namespace Tarnwick

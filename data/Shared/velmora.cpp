@@ -916,11 +916,11 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
         text = QDir::cleanPath(QFileInfo(qtext(path)).absoluteFilePath()).toStdString();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     const std::string root = fs().data_root_of(text);
-    if (root.empty()) return RootPath(text, true);
+    if (root.empty()) return RootPath(text, true, true);
     RootPath made(root, true);
     std::vector<std::string> parts;
     string_split_nonempty(text.substr(root.size()), parts, '/');
-    if (parts.size() > 1 && !program_folder(parts.front())) return RootPath(text, true);
+    if (parts.size() > 1 && !program_folder(parts.front())) return RootPath(text, true, true);
     for (const std::string& part : parts) made = made.child(part);
     return made;
 }

@@ -94,14 +94,40 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
 // again, those after it never land, and no temporary stays.
 // A user's file keeps the name the user gave it, one the program would
 // not give its own files: it is written aside and put in place all the same.
+// A user's own place (outside every data root, or a folder of the user's at
+// the top of one) keeps the user's names: a file, and a group of files with
+// its claim list, named as the program would not name its own, land.
 TEST(PendingFile, AUsersNameTheProgramWouldNotGiveLands)
 {
-    QTemporaryDir dir;
-    const std::string target = dir.filePath("line 7: 2024.sgy").toStdString();
-    PendingFile file(target);
-    ASSERT_TRUE(file.append("traces\n"));
-    ASSERT_TRUE(file.commit());
-    EXPECT_EQ(textOf(target), "traces\n");
+    QTemporaryDir root, outside;
+    const std::string r = root.path().toStdString();
+    VELMORA_SETUP(QDir().mkpath(QString::fromStdString(r + "/MyExports/run 3: a")));
+    fs().data_roots_set({r});
+    for (const std::string& folder : {outside.path().toStdString(), r + "/MyExports/run 3: a"}) {
+        SCOPED_TRACE(folder);
+        const std::string target = folder + "/line 7: 2024.sgy";
+        {
+            PendingFile file(target);
+            ASSERT_TRUE(file.append("traces\n"));
+            ASSERT_TRUE(file.commit());
+        }
+        EXPECT_EQ(textOf(target), "traces\n");
+        const std::vector<std::string> members = {folder + "/shot: 1.dat", folder + "/rec\\2.dat"};
+        std::string failed = "unset";
+        {
+            PendingFiles group(folder, "export: 7");
+            for (const std::string& m : members) ASSERT_TRUE(group.add(m).append(m));
+            EXPECT_TRUE(group.commit(failed));
+        }
+        EXPECT_EQ(failed, "");
+        for (const std::string& m : members) EXPECT_EQ(textOf(m), m);
+        EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 3)
+            << "nothing of the group is left beside its files";
+    }
+    // The program's own folders keep the program's rule.
+    PendingFiles group(r + "/Merges", "m");
+    EXPECT_FALSE(group.add(r + "/Merges/a:b").ok());
+    fs().data_roots_set({});
 }
 
 TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
