@@ -169,8 +169,8 @@ TEST(PickImportsProgram, APickShiftLeavesNoPickANoPick)
 }
 
 // Exchange files whose shot.dat or rec.dat holds a record of a wrong marker
-// (or bytes after the last whole record) are refused naming the record:
-// no dataset, no merge.
+// (or bytes after the last whole record), or a pick.dat cut inside a pick,
+// are refused naming the record: no dataset, no merge.
 TEST(PickImportsProgram, ABinaryImportOfADamagedGeometryFileIsRefusedNamingTheRecord)
 {
     const std::vector<PickPoint> shots{{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}, {3, 1200.0, 2000.0}};
@@ -190,6 +190,8 @@ TEST(PickImportsProgram, ABinaryImportOfADamagedGeometryFileIsRefusedNamingTheRe
          "rec.dat is damaged: record 4 of 4 has the marker"},
         {"a partial record after rec.dat's third", "rec.dat", 3 * 72 + 10, true,
          "rec.dat is damaged: 10 bytes follow its 3 records"},
+        {"pick.dat cut inside its last pick", "pick.dat", 11 * 12 + 7, true,
+         "pick.dat is damaged: 7 bytes follow its 11 records of 12 bytes; nothing is imported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
