@@ -705,8 +705,9 @@ TEST_F(SegyImportTest, TheSampleCountComesFromTheTraceHeadersOrIsUnsigned)
 // up front when the traces do not fill the file, by the header scan or the
 // reads when they do; nothing is made of it, nor a merge of the files
 // beside it that would stand for all. A file listed twice (by name
-// or through a link) is read once, and a file that holds its traces twice
-// stores them once; both are told in the summary.
+// or through a link) is read once, and a file that holds its traces twice,
+// or a copy of an earlier file, stores them once; both are told in the
+// summary.
 TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
 {
     const auto bytesOf = [](const std::string& path) {
@@ -743,6 +744,7 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
     ASSERT_TRUE(QFile::link(QString::fromStdString(good), QString::fromStdString(link)));
     const QByteArray goodBytes = bytesOf(good);
     const std::string twice = save("twice.sgy", goodBytes + goodBytes.mid(3600));
+    const std::string copy = save("copy.sgy", goodBytes);
 
     struct Case {
         const char* label;
@@ -776,6 +778,8 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
          "SegyImportHDF5: 24 of 48 traces read repeat an earlier trace of their gather (the same shot, station "
          "and offset) and are not stored again",
          24},
+        {"a file and a copy of it", {good, copy}, "Success",
+         "SegyImportHDF5: 24 of 48 traces read repeat an earlier trace of their gather", 24},
     };
     int n = 0;
     for (const Case& c : cases) {
