@@ -640,54 +640,33 @@ void Dataset_Base::pickImport_XY_prepMaps(double binSize, const std::shared_ptr<
 {
     PickImport_XY_ShotMap.clear();
     PickImport_XY_StationMap.clear();
-    PickImport_XY_ShotShared.clear();
-    PickImport_XY_StationShared.clear();
     m_pickImportShots.clear();
     m_pickImportBinSize = binSize;
     if (!(binSize > 0.0) || !std::isfinite(binSize)) {
         VELMORA_REPORT("bad bin size");
         return;
     }
-    using Key = std::pair<int32_t, int32_t>;
     const auto key = [&](const Iterator_GeometryTable& it) {
         return std::make_pair(truncate_index(it.m_easting / binSize + 0.5), truncate_index(it.m_northing / binSize + 0.5));
     };
-    // Where each key's first point lies and its merge ID: a second point on
-    // the key makes it shared, and the first pair is named.
-    struct First {
-        int64_t id;
-        double x, y;
-    };
-    const auto enter = [&](std::map<Key, First>& firsts, std::map<Key, std::string>& shared, const char* kind,
-                           const Key& k, const Iterator_GeometryTable& it) {
-        const auto [at, fresh] = firsts.emplace(k, First{it.m_id, it.m_easting, it.m_northing});
-        if (fresh || shared.count(k)) return;
-        const First& f = at->second;
-        shared[k] = format_c("merge %ss %lld and %lld, %.1f m apart", kind, static_cast<long long>(f.id),
-                             static_cast<long long>(it.m_id), std::hypot(it.m_easting - f.x, it.m_northing - f.y));
-    };
     if (stationTable && StationConn) {
-        std::map<Key, First> firsts;
         Iterator_GeometryTable stations(stationTable, nullptr);
         while (stations.next())
-            if (StationConn->parentExists(stations.m_id)) {
-                const Key k = key(stations);
-                enter(firsts, PickImport_XY_StationShared, "station", k, stations);
-                PickImport_XY_StationMap[k] = StationConn->convertID_ParentToChild(stations.m_id);
-            }
+            if (StationConn->parentExists(stations.m_id))
+                PickImport_XY_StationMap[key(stations)].push_back(
+                    xyPoint{stations.m_id, StationConn->convertID_ParentToChild(stations.m_id), stations.m_easting,
+                            stations.m_northing});
         std::cout << "Dataset_Base::pickImport_XY_prepMaps " << " PickImport_XY_StationMap.size() "
                   << PickImport_XY_StationMap.size() << " parentStationTable " << stationTable->row_count()
-                  << " shared keys " << PickImport_XY_StationShared.size() << std::endl;
+                  << std::endl;
     }
     if (shotTable && ShotConn) {
-        std::map<Key, First> firsts;
         Iterator_GeometryTable shots(shotTable, nullptr);
         while (shots.next()) {
             if (!ShotConn->parentExists(shots.m_id)) continue;
             const auto k = key(shots);
-            enter(firsts, PickImport_XY_ShotShared, "shot", k, shots);
             const int32_t child = ShotConn->convertID_ParentToChild(shots.m_id);
-            PickImport_XY_ShotMap[k] = child;
+            PickImport_XY_ShotMap[k].push_back(xyPoint{shots.m_id, child, shots.m_easting, shots.m_northing});
             auto shot = std::make_shared<xyconn>();
             shot->m_keyX = k.first;
             shot->m_keyY = k.second;
@@ -695,9 +674,37 @@ void Dataset_Base::pickImport_XY_prepMaps(double binSize, const std::shared_ptr<
             m_pickImportShots[child] = shot;
         }
         std::cout << "Dataset_Base::pickImport_XY_prepMaps " << " PickImport_XY_ShotMap.size() "
-                  << PickImport_XY_ShotMap.size() << " parentShotTable " << shotTable->row_count()
-                  << " shared keys " << PickImport_XY_ShotShared.size() << std::endl;
+                  << PickImport_XY_ShotMap.size() << " parentShotTable " << shotTable->row_count() << std::endl;
     }
+}
+
+int32_t Dataset_Base::pickImport_XY_find(bool shots, double x, double y, std::string& shared) const
+{
+    const double b = m_pickImportBinSize;
+    if (!(b > 0.0) || !std::isfinite(x) || !std::isfinite(y)) return -1;
+    const auto& points = shots ? PickImport_XY_ShotMap : PickImport_XY_StationMap;
+    // A point within half a bin lies on the line's key or on one beside it
+    // (a key spans at least one bin), however close to a key's edge.
+    const int32_t kx = truncate_index(x / b + 0.5), ky = truncate_index(y / b + 0.5);
+    const double half = 0.5 * b;
+    const xyPoint* found = nullptr;
+    for (int32_t dx = -1; dx <= 1; ++dx)
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            const auto cell = points.find({kx + dx, ky + dy});
+            if (cell == points.end()) continue;
+            for (const xyPoint& p : cell->second) {
+                if (!(std::fabs(p.x - x) <= half && std::fabs(p.y - y) <= half)) continue;
+                if (!found) {
+                    found = &p;
+                    continue;
+                }
+                shared = format_c("merge %ss %lld and %lld, %.1f m apart", shots ? "shot" : "station",
+                                  static_cast<long long>(found->id), static_cast<long long>(p.id),
+                                  std::hypot(p.x - found->x, p.y - found->y));
+                return -2;
+            }
+        }
+    return found ? found->child : -1;
 }
 
 void Dataset_Base::dxdy_cell_to_merge(const std::shared_ptr<Gather>& gather)

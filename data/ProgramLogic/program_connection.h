@@ -119,6 +119,15 @@ private:
 // Dataset interface
 // ============================================================================
 
+// A shot or station of an XY pick import: its merge ID, its child ID and
+// its position.
+struct xyPoint {
+    int64_t id = 0;
+    int32_t child = 0;
+    double x = 0.0;
+    double y = 0.0;
+};
+
 // One shot of an XY pick import: its position key, its child shot ID and the
 // picks by child station ID (values under 0.5 stored as -9999 by the importer).
 struct xyconn {
@@ -285,6 +294,12 @@ public:
     // Fills the XY pick import maps from the merge tables. Does not lock.
     void pickImport_XY_prepMaps(double binSize, const std::shared_ptr<Table>& shotTable,
                                 const std::shared_ptr<Table>& stationTable);
+    // The child ID of the one shot (`shots`) or station of the connection
+    // that lies within half a bin of (x, y) in both coordinates, whichever
+    // bin key either falls on: -1 when none does; -2 when two do (a line
+    // there could be either's), `shared` then naming two of them and their
+    // spacing ("merge stations 1000 and 1001, 9.9 m apart").
+    int32_t pickImport_XY_find(bool shots, double x, double y, std::string& shared) const;
 
     // ---- state -----------------------------------------------------------------------
     int32_t m_connection_id = -9999;
@@ -349,13 +364,9 @@ public:
     // ---- XY pick import ------------------------------------------------------------------
     double m_pickImportBinSize = 1.0;
     std::string PickImport_XY_PickName;
-    std::map<std::pair<int32_t, int32_t>, int32_t> PickImport_XY_ShotMap;
-    std::map<std::pair<int32_t, int32_t>, int32_t> PickImport_XY_StationMap;
-    // The keys that two or more shots (stations) of the connection share, each
-    // with words naming two of them and their spacing ("merge stations 1000
-    // and 1001, 9.9 m apart"): a line on such a key could be either's.
-    std::map<std::pair<int32_t, int32_t>, std::string> PickImport_XY_ShotShared;
-    std::map<std::pair<int32_t, int32_t>, std::string> PickImport_XY_StationShared;
+    // The connection's shots (stations) by the bin key of their position.
+    std::map<std::pair<int32_t, int32_t>, std::vector<xyPoint>> PickImport_XY_ShotMap;
+    std::map<std::pair<int32_t, int32_t>, std::vector<xyPoint>> PickImport_XY_StationMap;
     std::map<int32_t, std::shared_ptr<xyconn>> m_pickImportShots;
 
     static constexpr int32_t kGatherRunning = -999;

@@ -145,6 +145,7 @@ bool SegyImportFileWidget::validatePage()
         Segy::headerMapRefusal(m_record->value_get("Dictionary", ""), false, m_chkMarine->isChecked());
     if (!refusal.empty()) return refuse(QString::fromStdString(refusal));
     if (!m_files->m_mapMisfit.isEmpty()) return refuse(m_files->m_mapMisfit);
+    if (!m_files->m_notWhole.isEmpty()) return refuse(m_files->m_notWhole);
     return true;
 }
 

@@ -131,6 +131,7 @@ void MultiSegyFileSelectionWidget::reloadWidget()
     m_sort.clear();
     m_sortValid = true;
     m_mapMisfit.clear();
+    m_notWhole.clear();
     bool anyOpened = false;
     setCursor(Qt::WaitCursor);
     for (const QString& name : m_files) {
@@ -150,6 +151,18 @@ void MultiSegyFileSelectionWidget::reloadWidget()
         const std::string& misfit = segy.probeMessage();
         if (!misfit.empty() && m_mapMisfit.isEmpty())
             m_mapMisfit = info.fileName() + QStringLiteral(": ") + QString::fromStdString(misfit);
+        // Traces that do not fill the file, or of another length than the
+        // first: the import refuses the file.
+        const std::string odd = segy.traceLengthRefusal();
+        const int64_t left = segy.bytesAfterLastTrace();
+        if ((left > 0 || !odd.empty()) && m_notWhole.isEmpty())
+            m_notWhole = info.fileName() + QStringLiteral(": ") +
+                         QString::fromStdString(odd.empty() ? "ends inside a trace: " +
+                                                                  int_to_text_grouped(segy.traceCount()) +
+                                                                  " whole traces, " + int_to_text_grouped(left) +
+                                                                  " bytes left over"
+                                                            : odd) +
+                         QStringLiteral("; it cannot be read whole");
         const std::string sort = misfit.empty() ? segy.probeSortKind() : std::string();
         if (!anyOpened)
             m_sort = sort;
@@ -170,6 +183,8 @@ void MultiSegyFileSelectionWidget::reloadWidget()
         m_sortValid = m_sortValid && (m_sort == "Shot" || m_sort == "Station");
         if (!m_mapMisfit.isEmpty())
             label_setText_red(m_status, m_mapMisfit);
+        else if (!m_notWhole.isEmpty())
+            label_setText_red(m_status, m_notWhole);
         else if (m_sortValid)
             label_setText_blue(m_status, QString::fromStdString(m_sort + " sort ----- " +
                                                                 int_to_text_grouped(m_totalTraces) + " traces"));

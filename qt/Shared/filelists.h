@@ -78,6 +78,10 @@ public:
     // does not fit); empty when it fits them all. Shown in the status instead
     // of a sort order.
     QString m_mapMisfit;
+    // Why a listed file cannot be imported whole (the first such file): it
+    // ends inside a trace, or a trace header the scan passed gives another
+    // length than its first; empty when none is known.
+    QString m_notWhole;
 
     // A file of the header's size or less is no SEG-Y file: it is marked
     // without being opened.

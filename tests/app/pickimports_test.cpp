@@ -13,6 +13,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
 
@@ -20,6 +21,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,7 +68,9 @@ std::string fileText(const std::string& path)
 // The line's stations and shots lie 10 m apart, its picks are exported and
 // read back: with the record's default bin of 20 m two stations share every
 // key, and the import is refused naming the bin and the spacing; with a bin
-// of 2 m the picks come back as they were, also through a byte-order mark.
+// of 2 m the picks come back as they were, also through a byte-order mark,
+// and so they do with a bin of 4 m from positions 4 cm off their points,
+// across the edges of the bin keys.
 // A trace given two picks, or a pick no float holds, refuses the file. A
 // trace the file does not give holds the one no-pick value, -9999.
 TEST(PickImportsProgram, AnXypImportNeverErasesMovesOrInventsAPick)
@@ -84,6 +88,21 @@ TEST(PickImportsProgram, AnXypImportNeverErasesMovesOrInventsAPick)
     tooLarge.replace(tooLarge.rfind(' ') + 1, std::string::npos, "1e40\n");
     std::string another = firstLine;
     another.replace(another.rfind(' ') + 1, std::string::npos, "777.0\n");
+    // Every position 4 cm west of its point, as a file of rounded positions
+    // gives it: with a 4 m bin, points on odd tens of metres (key edges)
+    // fall on the key west of their own.
+    std::string west;
+    {
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            double rx = 0, ry = 0, sx = 0, sy = 0;
+            std::string pick;
+            fields >> rx >> ry >> sx >> sy >> pick;
+            west += format_c("%.2f %.1f %.2f %.1f ", rx - 0.04, ry, sx - 0.04, sy) + pick + "\n";
+        }
+    }
 
     const std::vector<float> before = picks(home);
     ASSERT_FALSE(before.empty());
@@ -96,10 +115,11 @@ TEST(PickImportsProgram, AnXypImportNeverErasesMovesOrInventsAPick)
     };
     const Case cases[] = {
         {"the default bin over a 10 m spacing", text, "20", "Failed",
-         {"fall on a key of the 20 m bin that two points share", "10.0 m apart", "no pick is changed"}},
+         {"lie within half the 20 m bin of two points", "10.0 m apart", "no pick is changed"}},
         {"a pick beyond a float", text + tooLarge, "2", "Failed", {"beyond the range of a float", "1e40"}},
         {"a trace given two picks", text + another, "2", "Failed", {"another pick than an earlier line"}},
         {"a byte-order mark, a 2 m bin", "\xEF\xBB\xBF" + text, "2", "Success", {"0 lines matched no shot"}},
+        {"positions beside their points' key edges", west, "4", "Success", {"0 lines matched no shot"}},
         {"a repeated line", text + firstLine, "2", "Success", {"1 lines repeat the pick of an earlier line"}},
     };
     for (const Case& c : cases) {
@@ -149,8 +169,8 @@ TEST(PickImportsProgram, APickShiftLeavesNoPickANoPick)
 }
 
 // Exchange files whose shot.dat or rec.dat holds a record of a wrong marker
-// (or bytes after the last whole record) are refused naming the record:
-// no dataset, no merge.
+// (or bytes after the last whole record), or a pick.dat cut inside a pick,
+// are refused naming the record: no dataset, no merge.
 TEST(PickImportsProgram, ABinaryImportOfADamagedGeometryFileIsRefusedNamingTheRecord)
 {
     const std::vector<PickPoint> shots{{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}, {3, 1200.0, 2000.0}};
@@ -170,6 +190,8 @@ TEST(PickImportsProgram, ABinaryImportOfADamagedGeometryFileIsRefusedNamingTheRe
          "rec.dat is damaged: record 4 of 4 has the marker"},
         {"a partial record after rec.dat's third", "rec.dat", 3 * 72 + 10, true,
          "rec.dat is damaged: 10 bytes follow its 3 records"},
+        {"pick.dat cut inside its last pick", "pick.dat", 11 * 12 + 7, true,
+         "pick.dat is damaged: 7 bytes follow its 11 records of 12 bytes; nothing is imported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,14 +1,16 @@
 // Inputs that hold less, or other, than they seem, each given to the jobs
 // that read it, run as the program runs them: a SEG-Y file cut inside a
-// trace, listed twice or of two trace lengths, a pick file opening with a
-// byte-order mark, a flow step that every gather refuses, a minimum fold no
-// station reaches. Every run must count the units it was asked to do (traces,
+// trace, listed twice, beside its copy or of two trace lengths, a pick file
+// opening with a byte-order mark or of positions off their points, a
+// pick.dat cut inside a pick, a flow step that every gather refuses, a
+// minimum fold no station reaches. Every run must count the units it was asked to do (traces,
 // picks, gathers, stations) and end "Success" only when it did them all: the
 // counts its result gives are the units done, what the data root holds
 // afterwards agrees with them, and a run that did less keeps nothing of it as
 // if it were whole.
 #include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
+#include "tests/data/Job/Import/pickmerge_testing.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/flow_testing.h"
@@ -20,6 +22,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
 
@@ -34,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +182,30 @@ std::shared_ptr<DataStore> refusedStepRecord(RowRoot& s, const char* className)
     return r;
 }
 
+// A record importing the line merge's own picks, exported and then made
+// into the file `made` gives of the exported text, with a bin of `bin`; the
+// units asked are the file's lines, a pick each.
+std::shared_ptr<DataStore> exportedPicksRecord(RowRoot& s, const char* bin,
+                                               const std::function<std::string(const std::string&)>& made)
+{
+    VELMORA_SETUP(buildLineMerge(s.home.root(), kMerge, SyntheticLine::of(12, 2, 6)));
+    const std::string exported = s.input + "/picks.txt";
+    auto out = mergeRecord(s.home, "PickExport_XYP_Job");
+    for (const auto& [k, v] :
+         std::map<std::string, std::string>{{"pickName", "Pick_User"}, {"File", exported}, {"Delimit", "Space"}})
+        out->value_set(k, v);
+    VELMORA_SETUP(runJob(s.home, out).result == "Success");
+    std::ifstream in(exported, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(s.input + "/in.txt", std::ios::binary) << made(text);
+    s.asked = std::count(text.begin(), text.end(), '\n');
+    auto r = mergeRecord(s.home, "PickImport_XYP_Job");
+    for (const auto& [k, v] : std::map<std::string, std::string>{
+             {"pickName", "Pick_User"}, {"File", s.input + "/in.txt"}, {"leBin", bin}, {"Delimit", "Space"}})
+        r->value_set(k, v);
+    return r;
+}
+
 const auto refusedOnEvery = [](const std::smatch& m) { return std::stoll(m[2]) - std::stoll(m[1]); };
 
 std::vector<Row> rows()
@@ -202,6 +230,12 @@ std::vector<Row> rows()
              return std::vector<std::string>{file, file};
          }),
          kShots * kTraces, nullptr, nullptr, traces},
+        {"a SEG-Y file and a copy of it", "SegyImportHDF5", importOf([](RowRoot& s) {
+             const std::string file = survey(s);
+             VELMORA_SETUP(QFile::copy(QString::fromStdString(file), QString::fromStdString(s.input + "/copy.sgy")));
+             return std::vector<std::string>{file, s.input + "/copy.sgy"};
+         }),
+         kShots * kTraces, nullptr, nullptr, traces},
         {"a SEG-Y file whose second shot's traces are longer", "SegyImportHDF5", importOf([](RowRoot& s) {
              const std::string file = survey(s);
              // The second shot written with 150 samples and its own count.
@@ -215,25 +249,54 @@ std::vector<Row> rows()
          kShots * kTraces, nullptr, nullptr, traces},
         {"picks opening with a byte-order mark", "PickImport_XYP_Job",
          [](RowRoot& s) {
-             VELMORA_SETUP(buildLineMerge(s.home.root(), kMerge, SyntheticLine::of(12, 2, 6)));
-             const std::string exported = s.input + "/picks.txt";
-             auto out = mergeRecord(s.home, "PickExport_XYP_Job");
-             for (const auto& [k, v] : std::map<std::string, std::string>{
-                      {"pickName", "Pick_User"}, {"File", exported}, {"Delimit", "Space"}})
-                 out->value_set(k, v);
-             VELMORA_SETUP(runJob(s.home, out).result == "Success");
-             std::ifstream in(exported, std::ios::binary);
-             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-             std::ofstream(s.input + "/in.txt", std::ios::binary) << "\xEF\xBB\xBF" << text;
-             // A pick a line.
-             s.asked = std::count(text.begin(), text.end(), '\n');
-             auto r = mergeRecord(s.home, "PickImport_XYP_Job");
-             for (const auto& [k, v] : std::map<std::string, std::string>{
-                      {"pickName", "Pick_User"}, {"File", s.input + "/in.txt"}, {"leBin", "2"}, {"Delimit", "Space"}})
+             return exportedPicksRecord(s, "2", [](const std::string& text) { return "\xEF\xBB\xBF" + text; });
+         },
+         -1, "(\\d+) picks set", nullptr, nullptr},
+        {"picks 4 cm west of their points, beside the edges of their 4 m bin keys", "PickImport_XYP_Job",
+         [](RowRoot& s) {
+             return exportedPicksRecord(s, "4", [](const std::string& text) {
+                 std::istringstream in(text);
+                 std::string line, out;
+                 while (std::getline(in, line)) {
+                     std::istringstream fields(line);
+                     double rx = 0, ry = 0, sx = 0, sy = 0;
+                     std::string pick;
+                     fields >> rx >> ry >> sx >> sy >> pick;
+                     out += format_c("%.2f %.1f %.2f %.1f ", rx - 0.04, ry, sx - 0.04, sy) + pick + "\n";
+                 }
+                 return out;
+             });
+         },
+         -1, "(\\d+) picks set", nullptr, nullptr},
+        {"a pick.dat cut inside its last pick", "BinaryImportJob",
+         [](RowRoot& s) {
+             VelmoraFileSystem& f = fs();
+             const auto at = [&s](const char* name) { return VelmoraAppData::root_path_of(s.input + "/" + name); };
+             VELMORA_SETUP(f.buffer_save_file(at("shot.dat"), geometryBuffer("Shot", {{1, 1000.0, 2000.0}}), true));
+             VELMORA_SETUP(f.buffer_save_file(
+                 at("rec.dat"), geometryBuffer("Station", {{10, 1000.0, 2300.0}, {11, 1100.0, 2300.0}}), true));
+             auto b = std::make_shared<Buffer>(100);
+             for (const int32_t station : {10, 11}) {
+                 b->putInt32(1);
+                 b->putInt32(station);
+                 b->putFloat(100.0f);
+             }
+             VELMORA_SETUP(f.buffer_save_file(at("pick.dat"), b, true));
+             VELMORA_SETUP(QFile::resize(QString::fromStdString(s.input + "/pick.dat"), 12 + 7));
+             auto r = std::make_shared<DataStore>();
+             for (const auto& [k, v] : std::map<std::string, std::string>{{"ClassName", "BinaryImportJob"},
+                                                                        {"fsbin", s.input},
+                                                                        {"leMergeName", "Imported"},
+                                                                        {"cmbVelmoraData", s.home.root()}})
                  r->value_set(k, v);
              return r;
          },
-         -1, "(\\d+) picks set", nullptr, nullptr},
+         2, nullptr, nullptr, [](RowRoot& s) -> int64_t {
+             if (!fs().dir_exists(VelmoraAppData::root_path_of(s.home.root() + "/Merges/Imported"))) return 0;
+             const auto info = fs().dataStore_read(VelmoraAppData::root_path_of(
+                 s.home.root() + "/Datasets/Velmora_Picks/binary_import_Imported/information"));
+             return info ? info->value_get_int64("TraceCount", 0) : -1;
+         }},
         {"a minimum fold that no station reaches", "DelayTimeJob_BigData",
          [](RowRoot& s) {
              const DelayTimeSurvey survey;

@@ -247,6 +247,17 @@ void BinaryImportJob::run()
     const RootPath pickFile = inputs.child("pick.dat");
     const int64_t pickFileSize = std::max<int64_t>(0, fs.file_size(pickFile));
     const int64_t recordCount = pickFileSize / kPickRecordBytes;
+    // Bytes after the last whole pick: a file cut short, whose last pick
+    // would go unsaid.
+    if (const int64_t left = pickFileSize % kPickRecordBytes; left > 0) {
+        const std::string refusal = "BinaryImportJob: " + pickFile.text() + " is damaged: " + std::to_string(left) +
+                                    " bytes follow its " + std::to_string(recordCount) +
+                                    (recordCount == 1 ? " record" : " records") + " of " +
+                                    std::to_string(kPickRecordBytes) + " bytes; nothing is imported";
+        VELMORA_REPORT(refusal);
+        result_failed(refusal);
+        return;
+    }
 
     // The dataset folder: the first free name, once what killed imports left
     // is gone. It is written aside and put at its name once whole, held until

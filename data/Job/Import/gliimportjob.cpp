@@ -25,6 +25,8 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -163,6 +165,8 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
     std::shared_ptr<Gather> current;
     std::unique_ptr<Slots> slots;
     ShotLine shot;
+    // The stations of the current shot: the pick and line of each.
+    std::unordered_map<int64_t, std::pair<double, int64_t>> stationsOfShot;
     int64_t lineNumber = 0;
     ReadResult result = ReadResult::Ok;
 
@@ -185,6 +189,7 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
             }
             if (current) sink(current);
             shot = s;
+            stationsOfShot.clear();
             if (current && reuseGathers) {
                 // The traces stay as spares and every header is written again.
                 current->m_traceCount = 0;
@@ -203,6 +208,20 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
             if (!parse_id(t[1], idOffset, station) || !parse_real(t[2], easting) || !parse_real(t[3], northing) ||
                 !parse_real(t[4], elevation) || !parse_real(t[5], pick))
                 return false;
+            // A station given twice: once when the lines agree, else the
+            // import would have to guess.
+            const auto [given, fresh] = stationsOfShot.emplace(station, std::make_pair(pick, lineNumber));
+            if (!fresh && given->second.first == pick) {
+                ++counts.repeatedTraces;
+                return true;
+            }
+            if (!fresh) {
+                counts.twoPicksStation = station;
+                counts.twoPicksShot = shot.id;
+                counts.twoPicksFirstLine = given->second.second;
+                result = ReadResult::TwoPicks;
+                return false;
+            }
             if (pick < 0.0)
                 ++counts.badPicks;
             else
@@ -464,6 +483,15 @@ bool GliImportJob::execute()
             result_failed(refusal);
             return false;
         }
+        if (r == ReadResult::TwoPicks) {
+            const std::string refusal = "GliImportJob: shot " + std::to_string(counts.twoPicksShot - offset) +
+                                        " gives station " + std::to_string(counts.twoPicksStation - offset) +
+                                        " two picks (lines " + std::to_string(counts.twoPicksFirstLine) + " and " +
+                                        std::to_string(badLine) + " of " + m_files[k] + "); nothing is imported";
+            VELMORA_REPORT(refusal);
+            result_failed(refusal);
+            return false;
+        }
         if (const int64_t skipped = counts.tracesWithoutShot - skippedBefore; skipped > 0) {
             const std::string line = "GliImportJob: " + int_to_text_grouped(skipped) +
                                      " trace lines before the first shot line of " + m_files[k] +
@@ -471,6 +499,12 @@ bool GliImportJob::execute()
             VELMORA_REPORT(line);
             comment_add(line);
         }
+    }
+    if (counts.repeatedTraces > 0) {
+        const std::string line = "GliImportJob: " + int_to_text_grouped(counts.repeatedTraces) +
+                                 " trace lines repeat an earlier line of their shot and are read once";
+        std::cout << line << std::endl;
+        comment_add(line);
     }
     std::cout << "GliImportJob::execute shots " << counts.shots << " traces " << counts.traces << " bad_picks "
               << counts.badPicks << " valid_picks " << counts.validPicks << std::endl;

@@ -75,14 +75,20 @@ public:
         // again (RepeatedShot).
         std::unordered_set<int64_t> shotIDs;
         int64_t repeatedShot = 0;
+        // Trace lines that repeat an earlier line of their shot, pick and
+        // all: read once. A station a shot gives another pick than before
+        // (TwoPicks), the shot and the earlier line.
+        int64_t repeatedTraces = 0;
+        int64_t twoPicksStation = 0, twoPicksShot = 0, twoPicksFirstLine = 0;
     };
-    enum class ReadResult { Ok, CannotOpen, BadNumber, RepeatedShot };
+    enum class ReadResult { Ok, CannotOpen, BadNumber, RepeatedShot, TwoPicks };
     // Reads one GLI file, handing each shot gather (headers only, no
     // samples) to `sink` once; `everyTenthShot` is called after every tenth
     // shot. On BadNumber `badLine` holds the 1-based line number, on
     // RepeatedShot that of a shot line whose ID (with the offset) came
     // before, in this file or an earlier one of `counts`: its traces would
-    // count twice. The reading stops at either. With
+    // count twice; on TwoPicks that of a trace line giving a station of its
+    // shot another pick than an earlier line. The reading stops at any. With
     // `reuseGathers` one gather object serves every shot, its traces reused:
     // for a sink that keeps nothing of the gather once it returns.
     // The bytes a merge name may have where the import makes "<name>_<n>"

@@ -86,8 +86,8 @@ void PickImport_XYP_Job::run()
     // clear picks changes none. What the column becomes is counted: picks
     // set, cleared by the file (below 0.5) and cleared as not in it.
     int64_t notPicks = 0, firstNotPick = 0, skipped = 0, pickLines = 0;
-    // Picks no float holds refuse the file too, and so do lines on a key
-    // that two shots or stations share (either could be meant) and lines
+    // Picks no float holds refuse the file too, and so do lines within half
+    // a bin of two shots or stations (either could be meant) and lines
     // that give a trace another pick than an earlier line: the import
     // would have to guess. A line repeating a trace's pick is counted.
     int64_t tooLarge = 0, firstTooLarge = 0, onShared = 0, firstOnShared = 0, conflicts = 0, firstConflict = 0;
@@ -105,8 +105,6 @@ void PickImport_XYP_Job::run()
         Dataset_Base* dataset = &d;
         dataset->pickImport_XY_prepMaps(bin, merge->shot_table(), merge->station_table());
         dataset->PickImport_XY_PickName = pickName;
-        const auto& shotMap = dataset->PickImport_XY_ShotMap;
-        const auto& stationMap = dataset->PickImport_XY_StationMap;
 
         // The file's lines, read once for every connection.
         if (!fileRead) {
@@ -151,24 +149,22 @@ void PickImport_XYP_Job::run()
                 const double sx = read.shotX, sy = read.shotY, rx = read.recX, ry = read.recY, pick = read.pick;
                 used = binKey(sx, q, isx) && binKey(sy, q, isy) && binKey(rx, q, irx) && binKey(ry, q, iry);
                 if (used) {
-                    const auto sharedShot = dataset->PickImport_XY_ShotShared.find({isx, isy});
-                    const auto sharedStation = dataset->PickImport_XY_StationShared.find({irx, iry});
-                    const bool shared = sharedShot != dataset->PickImport_XY_ShotShared.end() ||
-                                        sharedStation != dataset->PickImport_XY_StationShared.end();
-                    if (shared) {
+                    // Each position matches the one point within half a bin
+                    // of it; a position two points are that near could be
+                    // either's.
+                    std::string sharedShot, sharedStation;
+                    const int32_t shotChild = dataset->pickImport_XY_find(true, sx, sy, sharedShot);
+                    const int32_t recChild = dataset->pickImport_XY_find(false, rx, ry, sharedStation);
+                    if (shotChild == -2 || recChild == -2) {
                         if (onShared++ == 0) {
                             firstOnShared = m_numLines;
-                            sharedText = sharedStation != dataset->PickImport_XY_StationShared.end()
-                                             ? sharedStation->second
-                                             : sharedShot->second;
+                            sharedText = recChild == -2 ? sharedStation : sharedShot;
                         }
                         ++m_tokensOk;
                         continue;
                     }
-                    const auto shot = shotMap.find({isx, isy});
-                    const auto rec = stationMap.find({irx, iry});
-                    const bool shotOk = shot != shotMap.end();
-                    const bool recOk = rec != stationMap.end();
+                    const bool shotOk = shotChild >= 0;
+                    const bool recOk = recChild >= 0;
                     if (m_numLines <= 9)
                         std::cout << "PickImport_XYP_Job::run() " << " isx " << isx << " isy " << isy << " irx "
                                   << irx << " iry " << iry << " shot_ok " << shotOk << " rec_ok " << recOk
@@ -178,7 +174,7 @@ void PickImport_XYP_Job::run()
                         if (badRecPrinted < 9) {
                             ++badRecPrinted;
                             int64_t minDiff = 10000000;
-                            for (const auto& entry : stationMap)
+                            for (const auto& entry : dataset->PickImport_XY_StationMap)
                                 minDiff = std::min<int64_t>(
                                     minDiff, std::llabs(int64_t(entry.first.first) - irx) +
                                                  std::llabs(int64_t(entry.first.second) - iry));
@@ -193,12 +189,12 @@ void PickImport_XYP_Job::run()
                         ++m_numBadShotKey;
                         ++m_numBadKey;
                     } else if (recOk) {
-                        auto entry = dataset->m_pickImportShots.find(shot->second);
+                        auto entry = dataset->m_pickImportShots.find(shotChild);
                         const float value = pick < 0.5 || !std::isfinite(pick) ? -9999.0f : static_cast<float>(pick);
                         if (entry != dataset->m_pickImportShots.end() && entry->second) {
-                            const auto [at, fresh] = entry->second->m_picks.emplace(rec->second, value);
+                            const auto [at, fresh] = entry->second->m_picks.emplace(recChild, value);
                             const auto [first, firstFresh] =
-                                givenBy.emplace(std::make_pair(shot->second, rec->second), m_numLines);
+                                givenBy.emplace(std::make_pair(shotChild, recChild), m_numLines);
                             static_cast<void>(firstFresh);
                             if (!fresh && at->second == value) {
                                 ++repeats;
@@ -260,8 +256,8 @@ void PickImport_XYP_Job::run()
         refusal = source + ": " + count(tooLarge) + " lines give a pick beyond the range of a float (the first, line " +
                   std::to_string(firstTooLarge) + ": " + quoted(tooLargeText) + "); no pick is changed";
     else if (onShared > 0)
-        refusal = source + ": " + count(onShared) + " lines fall on a key of the " + format_c("%g", bin) +
-                  " m bin that two points share (the first, line " + std::to_string(firstOnShared) + ": " +
+        refusal = source + ": " + count(onShared) + " lines lie within half the " + format_c("%g", bin) +
+                  " m bin of two points (the first, line " + std::to_string(firstOnShared) + ": " +
                   sharedText + "); a bin narrower than the spacing matches them; no pick is changed";
     else if (conflicts > 0)
         refusal = source + ": " + count(conflicts) + " lines give a trace another pick than an earlier line (the first, line " +

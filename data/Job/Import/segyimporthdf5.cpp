@@ -272,15 +272,20 @@ void SegyImportHDF5::run()
     if (m_buildMethod == 1) {
         const double cellSize = o.number("leSize");
         const std::string root = o.text("cmbVelmoraData");
-        if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
+        // A file that failed leaves the merge without its traces: none is
+        // built of the others, which would stand for the whole import.
+        if (anyFailed || built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             VelmoraAppData::merge_path_existing(root, name).empty()) {
             // No merge uses them: each dataset goes from its name.
             for (const auto& builder : holding) builder->withdraw();
             holding.clear();
             m_failed = true;
             const std::string& refusal = m_sharedMergeBuilder->m_refusal;
-            result_failed("SegyImportHDF5: the merge " + name + " could not be built" +
-                          (refusal.empty() ? std::string() : " (" + refusal + ")"));
+            if (anyFailed)
+                info_set(JobInfo::Result, JobInfo::Failed);
+            else
+                result_failed("SegyImportHDF5: the merge " + name + " could not be built" +
+                              (refusal.empty() ? std::string() : " (" + refusal + ")"));
             return;
         }
         for (const auto& builder : holding) builder->merged();

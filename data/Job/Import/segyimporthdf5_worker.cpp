@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -94,14 +95,19 @@ std::string traceLengthsRefusal(const std::vector<std::unique_ptr<Segy>>& segys)
     return std::string();
 }
 
-// Takes out of the gather each trace that repeats an earlier one (the same
-// shot, station and offset to the millimetre); answers how many went.
-int64_t repeatsLeaveOut(const std::shared_ptr<Gather>& gather)
+// A trace by its shot, station and offset to the millimetre.
+using TraceKey = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int64_t>;
+
+// Takes out of the gather each trace that repeats an earlier one of it, or
+// one of `earlier` (the traces of the gathers of its key that earlier files
+// gave, which it joins); answers how many went.
+int64_t repeatsLeaveOut(const std::shared_ptr<Gather>& gather, std::set<TraceKey>* earlier = nullptr)
 {
-    using Key = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int64_t>;
+    using Key = TraceKey;
     const int32_t n = gather->traceCount();
-    if (n < 2) return 0;
-    std::set<Key> keys;
+    if (n < (earlier ? 1 : 2)) return 0;
+    std::set<Key> own;
+    std::set<Key>& keys = earlier ? *earlier : own;
     std::vector<char> keep(static_cast<size_t>(n), 1);
     int64_t repeated = 0;
     Gather_Iterator it(gather);
@@ -359,10 +365,17 @@ void SegyImportHDF5::run_thread_new()
             if (pick < start || pick > end) ++picksOutside;
         }
     };
-    const auto hand = [&](bool marineStep) {
+    const auto hand = [&](bool marineStep, std::set<TraceKey>* earlier = nullptr) {
         auto clock = Clock::now();
         auto kept = filter.apply(gather, marineStep);
-        repeats += repeatsLeaveOut(kept);
+        const int64_t repeated = repeatsLeaveOut(kept, earlier);
+        repeats += repeated;
+        // A gather that only repeats an earlier file's gives the builder
+        // nothing.
+        if (repeated > 0 && kept->traceCount() == 0) {
+            prepMs += millisSince(clock);
+            return;
+        }
         countPicks(*kept);
         maxOffsetSeen = std::max(maxOffsetSeen, kept->headerMaximum(Hdr::Trace, Hdr::Offset, 0.0));
         prepMs += millisSince(clock);
@@ -409,6 +422,13 @@ void SegyImportHDF5::run_thread_new()
         int64_t gatherTotal = 0;
         for (const auto& segy : segys) gatherTotal += static_cast<int64_t>(shots ? segy->shotLookup().size()
                                                                                  : segy->stationLookup().size());
+        // The gathers of a key that more than one file holds (a file and its
+        // copy, say): each one's traces are checked against those the
+        // earlier files gave of that key.
+        std::map<Segy::SortKey, int32_t> filesWith;
+        for (const auto& segy : segys)
+            for (const auto& entry : shots ? segy->shotLookup() : segy->stationLookup()) ++filesWith[entry.first];
+        std::map<Segy::SortKey, std::set<TraceKey>> givenBefore;
         int64_t i = 0;
         int32_t scattered = 0;
         for (size_t f = 0; f < segys.size(); ++f) {
@@ -433,7 +453,7 @@ void SegyImportHDF5::run_thread_new()
                 readMs += millisSince(clock);
                 totalRead += gather->traceCount();
                 unread += std::max<int64_t>(0, static_cast<int64_t>(entry->m_traces.size()) - gather->traceCount());
-                if (gather->traceCount() > 0) hand(shots);
+                if (gather->traceCount() > 0) hand(shots, filesWith[key] > 1 ? &givenBefore[key] : nullptr);
                 const double percent = gatherTotal > 0 ? 100.0 * static_cast<double>(i) / gatherTotal : 100.0;
                 if (shots && i % 100 == 0) {
                     report(percent);

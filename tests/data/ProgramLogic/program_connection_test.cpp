@@ -495,7 +495,11 @@ TEST(DatasetBase, GatherByParentID)
     EXPECT_EQ(d.m_gatherResult->traceCount(), 0);
 }
 
-TEST(DatasetBase, XYPickImportKeysNameThoseTwoPointsShare)
+// A position matches the one point within half a bin of it, also across
+// the edge of a bin key (a coordinate written to a tenth of a metre may fall
+// on the key beside its point's); a position two points are that near is
+// refused, naming them.
+TEST(DatasetBase, XYPickImportFindsTheOnePointWithinHalfABin)
 {
     FakeDataset d(nullptr);
     d.ShotConn = recordTable();
@@ -506,20 +510,38 @@ TEST(DatasetBase, XYPickImportKeysNameThoseTwoPointsShare)
     const int32_t id = stations->column_add(Hdr::StationID, ColumnType::Int32);
     stations->putInt32(0, id, 1000);
     stations->putInt32(1, id, 1001);
-    auto shots = pointTable({{1000, 1, 1, 1, 250.0}, {1001, 1, 2, 1, 1000.0}, {1500, 1, 3, 1, 0.0}});
+    // Shot 1500 is not the connection's.
+    auto shots = pointTable({{1000, 1, 1, 1, 254.9}, {1001, 1, 2, 1, 1000.0}, {1500, 1, 3, 1, 0.0}});
     testing::internal::CaptureStdout();
     d.pickImport_XY_prepMaps(10.0, shots, stations);
     testing::internal::GetCapturedStdout();
-    using Keys = std::map<std::pair<int32_t, int32_t>, int32_t>;
-    EXPECT_EQ(d.PickImport_XY_StationMap, (Keys{{{10, 0}, 6}}));
-    EXPECT_EQ(d.PickImport_XY_ShotMap, (Keys{{{25, 0}, 5}, {{100, 0}, 6}}));
-    // Stations 101 m and 99 m east share key 10 of the 10 m bin: a line
-    // there could be either's. No two shots share a key.
-    using Shared = std::map<std::pair<int32_t, int32_t>, std::string>;
-    EXPECT_EQ(d.PickImport_XY_StationShared, (Shared{{{10, 0}, "merge stations 1000 and 1001, 2.0 m apart"}}));
-    EXPECT_EQ(d.PickImport_XY_ShotShared, Shared{});
     ASSERT_EQ(d.m_pickImportShots.size(), 2u);
-    EXPECT_EQ(d.m_pickImportShots.at(6)->m_keyX, 100);
+    EXPECT_EQ(d.m_pickImportShots.at(5)->m_keyX, 25);
+    struct Case {
+        bool shots;
+        double x, y;
+        int32_t child;
+        const char* shared;
+    };
+    const Case cases[] = {
+        {false, 100.0, 0.0, -2, "merge stations 1000 and 1001, 2.0 m apart"},
+        {false, 95.5, 0.0, 6, ""},     // 3.5 m from station 1001, 5.5 m from 1000
+        {false, 106.1, 0.0, -1, ""},   // 5.1 m from the nearest
+        {true, 254.9, 4.9, 5, ""},
+        {true, 255.2, 0.0, 5, ""},     // key 26, the shot's 25
+        {true, 249.95, 0.0, 5, ""},
+        {true, 244.8, 0.0, -1, ""},
+        {true, 255.0, -5.2, -1, ""},
+        {true, 0.0, 0.0, -1, ""},
+        {true, 1000.0, 0.0, 6, ""},
+        {true, std::nan(""), 0.0, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        std::string shared;
+        EXPECT_EQ(d.pickImport_XY_find(c.shots, c.x, c.y, shared), c.child);
+        EXPECT_EQ(shared, c.shared);
+    }
 }
 
 TEST(DatasetBase, DestroyedThroughTheInterface)

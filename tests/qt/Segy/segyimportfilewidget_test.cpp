@@ -5,6 +5,7 @@
 #include "data/Shared/hdr.h"
 #include "qt/Segy/segyimportdatasetwidget.h"
 #include "qt/Segy/segyimportoptionswidget.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -129,6 +130,54 @@ TEST(SegyImportFileWidget, RefusesFilesTheScanMarksNotValid)
     page.m_files->m_files = {QString::fromStdString(good)};
     page.handle_dictionary();
     EXPECT_TRUE(validated(page).first);
+}
+
+// Page 1: a listed file that the import could not read whole (cut inside a
+// trace, or a trace header of another length than the first) is told in the
+// scan's status and refused by Next, with the import's words.
+TEST(SegyImportFileWidget, RefusesFilesThatCannotBeReadWhole)
+{
+    using namespace Tarnwick::Test;
+    QTemporaryDir dir;
+    const std::string map = dir.filePath("map.segy_csv").toStdString();
+    ASSERT_TRUE(prestackDictionary()->writeFile(map));
+    // Bytes 113-116 as one word: bytes 115-116 give the trace's samples.
+    const auto counted = [](int32_t shot, int32_t station, int32_t samples) {
+        SegyWords words = prestackTrace(shot, station);
+        words[112] = samples;
+        return words;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        QString said;
+    };
+    const std::vector<Case> cases = {
+        {"cut.sgy", segyBytes({prestackTrace(1, 10), prestackTrace(1, 11)}, 8, 10),
+         "cut.sgy: ends inside a trace: 2 whole traces, 10 bytes left over; it cannot be read whole"},
+        {"mixed.sgy", segyBytes({counted(1, 10, 8), counted(1, 11, 4)}, 8),
+         "mixed.sgy: trace 2 holds 4 samples by its header (bytes 115-116), the file's traces 8 by its binary "
+         "header: the trace lengths vary, which is not read; it cannot be read whole"},
+    };
+    const std::string good = savedAt(dir.filePath("line.sgy").toStdString(), segyBytes({prestackTrace(1, 10)}, 8));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = savedAt(dir.filePath(c.name).toStdString(), c.bytes);
+        auto record = std::make_shared<DataStore>();
+        SegyImportFileWidget page(record);
+        page.m_dictionary->m_lePath->setText(QString::fromStdString(map));
+        page.m_files->m_files = {QString::fromStdString(good), QString::fromStdString(file)};
+        page.handle_dictionary();
+        EXPECT_EQ(page.m_files->m_status->text(), "<font color=red>" + c.said + "</font>");
+        screenshot(page, (std::string("segy_import_not_whole_") + c.name).c_str(), kSmallScreen.width(),
+                   kSmallScreen.height());
+        const auto refused = validated(page);
+        EXPECT_FALSE(refused.first);
+        EXPECT_EQ(refused.second, std::vector<QString>{"Cannot go to next page / " + c.said});
+        page.m_files->m_files = {QString::fromStdString(good)};
+        page.handle_dictionary();
+        EXPECT_TRUE(validated(page).first);
+    }
 }
 
 // A SEG-Y file chosen as the header map is said as no header map the moment

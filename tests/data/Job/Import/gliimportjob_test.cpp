@@ -135,7 +135,7 @@ TEST(GliFile, LinesAcrossReadBlocksAndALinkOutOfTheRoot)
         text += "trace " + std::to_string(10 + traces) + " 1." + std::string(size_t(traces % 7), '5') + " 2 3 5\n";
         ++traces;
     }
-    text += "trace 99 1 2 3 7";
+    text += "trace 9 1 2 3 7";
     ++traces;
     const std::string path = dir.filePath("blocks.gli").toStdString();
     {
@@ -428,6 +428,9 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         {"one shot in two combined files", record({file("a.gli", 1), file("b.gli", 1)},
                                                   {{"cmbDatasetMethod", "1"}, {"leMergeName", "M8"}}),
          "b.gli): its traces would count twice", true},
+        {"a station given two picks by its shot",
+         record({file("two.gli", 1, {"trace 11 1550 2100 31 99"})}, {{"leMergeName", "M9"}}),
+         "GliImportJob: shot 1 gives station 11 two picks (lines 3 and 6 of ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -448,6 +451,20 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
     }
     EXPECT_TRUE(merge("M5_1"));
     EXPECT_TRUE(merge("M5_3"));
+}
+
+// A trace line that repeats an earlier line of its shot, pick and all, is
+// read once and counted; the shot keeps its four traces.
+TEST_F(GliImportTest, ARepeatedTraceLineIsReadOnceAndSaid)
+{
+    GliImportJob job;
+    run(job, record({file("again.gli", 1, {"trace 11 1550 2100 31 111", "trace 13 1650 2100 31 113"})}));
+    EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(job.comments(), std::vector<std::string>{
+                                  "GliImportJob: 2 trace lines repeat an earlier line of their shot and are read once"});
+    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(job.m_datasetFolder + "/information"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_get_int64("TraceCount", -1), 4);
 }
 
 // Trace lines before a file's first shot line belong to no shot: the rest

@@ -152,22 +152,22 @@ TEST_F(PickTextTest, ExportsThatCannotWriteOrReachTheMergeFail)
     }
 }
 
-// Keys by bin size 20: 1009.9 matches the station at 1000.0 (key 50), 1010.0
-// does not; the later station of a key wins (1009.9 is also key 50); pairs
-// absent from the file become 0, picks below 0.5 -9999, the last line of a
-// pair wins, and lines of other token counts or without numbers are skipped.
+// A line matches the shot and station within half a bin (5 m) of its
+// positions: 1020.0 is no station's, 1009.9 is station 1001's; pairs absent
+// from the file hold -9999, as picks below 0.5 do, a repeated line is
+// counted, and lines of other token counts or without numbers are skipped.
 TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
 {
-    // Keys of the 5 m bin: stations 200, 202 and 240 east, 460 north.
-    std::ofstream(m_r.file("in.txt")) << "1020.0 2300.0 512345.7 2000.0 7.0\n"     // no station key 204
-                                         "1009.9 2300.0 512345.7 2000.0 9.0\n"     // key 202: station 1001
+    // Stations 1000.0, 1009.9 and 1200.0 east, 2300.0 north.
+    std::ofstream(m_r.file("in.txt")) << "1020.0 2300.0 512345.7 2000.0 7.0\n"     // no station
+                                         "1009.9 2300.0 512345.7 2000.0 9.0\n"     // station 1001
                                          "1200.0 2300.0 512345.7 2000.0 0.4\r\n"   // -9999
                                          "1200.0 2300.0 1100.0 2000.0 3.0\n"
                                          "1200.0  2300.0   1100.0 2000.0 3.0\n"    // a repeat, counted
                                          "Rx Ry Sx Sy Pick\n"
                                          "1200.0 2300.0 1100.0 2000.0\n"
                                          "\n"
-                                         "1200.0 2300.0 9000.0 2000.0 4.0\n";      // no shot key
+                                         "1200.0 2300.0 9000.0 2000.0 4.0\n";      // no shot
     PickImport_XYP_Job job;
     auto o = m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}, {"Kill", "1"}, {"leBin", "5"}});
     runJob(job, o);
@@ -199,12 +199,12 @@ TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
                                    {"leBin", "5"}}));
     EXPECT_EQ(read.m_numValid, 1);
     EXPECT_EQ(read.info_get("Result"), "Success");
-    EXPECT_EQ(picks(), (std::vector<float>{7.0f, -9999.0f, -9999.0f, -9999.0f, -9999.0f})) << "key 200 is station 1000's";
+    EXPECT_EQ(picks(), (std::vector<float>{7.0f, -9999.0f, -9999.0f, -9999.0f, -9999.0f})) << "1000.0 is station 1000's";
 }
 
 // A line whose pick is no number refuses the file, and so do a file that
-// would only clear picks, a line on a key two stations share (the default
-// bin of 20 m over stations 9.9 m apart), a pick no float holds and a trace
+// would only clear picks, a line within half a bin of two stations (the
+// default bin of 20 m over stations 9.9 m apart), a pick no float holds and a trace
 // given two picks: the column keeps every pick. Picks below 0.5 beside picks
 // set clear theirs, and the summary counts both, also after a byte-order
 // mark.
@@ -239,7 +239,7 @@ TEST_F(PickTextTest, XypImportRefusesLinesThatAreNoPickAndFilesThatOnlyClear)
          "no line sets a pick (the 3 lines that match a shot and station give picks below 0.5); no pick is changed",
          before},
         {"the default bin over 9.9 m", lines("7.0", "-1", "8.0"), "Failed",
-         "1 lines fall on a key of the 20 m bin that two points share (the first, line 1: merge stations 1000 and "
+         "1 lines lie within half the 20 m bin of two points (the first, line 1: merge stations 1000 and "
          "1001, 9.9 m apart); a bin narrower than the spacing matches them; no pick is changed",
          before, "20"},
         {"a pick beyond a float", lines("7.0", "1e40", "8.0"), "Failed",

@@ -703,9 +703,11 @@ TEST_F(SegyImportTest, TheSampleCountComesFromTheTraceHeadersOrIsUnsigned)
 // The traces of a file are read at one length. A file whose trace headers
 // give other lengths is refused, naming the first trace that differs: found
 // up front when the traces do not fill the file, by the header scan or the
-// reads when they do; nothing is made of it. A file listed twice (by name
-// or through a link) is read once, and a file that holds its traces twice
-// stores them once; both are told in the summary.
+// reads when they do; nothing is made of it, nor a merge of the files
+// beside it that would stand for all. A file listed twice (by name
+// or through a link) is read once, and a file that holds its traces twice,
+// or a copy of an earlier file, stores them once; both are told in the
+// summary.
 TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
 {
     const auto bytesOf = [](const std::string& path) {
@@ -742,6 +744,7 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
     ASSERT_TRUE(QFile::link(QString::fromStdString(good), QString::fromStdString(link)));
     const QByteArray goodBytes = bytesOf(good);
     const std::string twice = save("twice.sgy", goodBytes + goodBytes.mid(3600));
+    const std::string copy = save("copy.sgy", goodBytes);
 
     struct Case {
         const char* label;
@@ -750,6 +753,7 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
         std::string summary;
         int64_t traces;
         bool userOrder = false;
+        std::map<std::string, std::string> values = {};
     };
     const std::string differs400 = "trace 2 holds 400 samples by its header (bytes 115-116), the file's traces 100 by its ";
     const std::vector<Case> cases = {
@@ -764,6 +768,9 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
          0},
         {"lengths that fill the file, the user's order", {filling}, "Failed",
          filling + ": trace 1 holds 150 samples", 0, true},
+        // The good file's dataset makes no merge that would stand for both.
+        {"a good file beside one whose lengths fill it, one merge over a dataset each", {good, filling}, "Failed",
+         filling + ": trace 1 holds 150 samples", 0, false, {{"radDataset_MultiD_OneM", "1"}}},
         {"one file listed twice", {good, good}, "Success",
          "SegyImportHDF5: " + good + " is the file listed as " + good + " already: it is read once", 24},
         {"one file and a link to it", {good, link}, "Success", link + " is the file listed as " + good, 24},
@@ -771,6 +778,8 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
          "SegyImportHDF5: 24 of 48 traces read repeat an earlier trace of their gather (the same shot, station "
          "and offset) and are not stored again",
          24},
+        {"a file and a copy of it", {good, copy}, "Success",
+         "SegyImportHDF5: 24 of 48 traces read repeat an earlier trace of their gather", 24},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -781,7 +790,7 @@ TEST_F(SegyImportTest, VaryingTraceLengthsAreRefusedAndRepeatsReadOnce)
         MessageLog log;
         Reports reports;
         SegyImportHDF5 job;
-        auto record = importRecord(m_root, c.files, m_dictionary);
+        auto record = importRecord(m_root, c.files, m_dictionary, c.values);
         if (c.userOrder) {
             record->value_set("radUserSort", "1");
             record->value_set("comboUserSort", "Shot");
