@@ -272,7 +272,16 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
     m_folder = claim.path();
     makeStores(true);
     m_saveFailure.clear();
-    bool ok = saves();
+    bool ok = false;
+    try {
+        ok = saves();
+    } catch (...) {
+        // The copy goes with the claim; the model names its own folder again.
+        m_folder = folder;
+        m_shotStore = shots;
+        m_stationStore = stations;
+        throw;
+    }
     const std::string copied = claim.path();
     m_folder = folder;
     // A failure names the model's own file, not the copy's.
