@@ -562,7 +562,8 @@ void DelayTimeJob_BigData::finish()
     for (int32_t n = 1; n <= m_refractorCount; ++n)
         for (int32_t key : {DT_Strings::kDelayTime, DT_Strings::kVelocity, DT_Strings::kError, DT_Strings::kCount})
             columns.push_back(names.name(key, n));
-    if (results_save(*this, *m_model, false, false, columns)) result_success();
+    // Once saved the solution stands whole in the merge.
+    if (results_save(*this, *m_model, false, false, columns)) result_work_whole();
 }
 
 bool DelayTimeJob_BigData::results_save(Job_Base& job, Model_DT& model, bool useGrid, bool anisotropy,
@@ -570,19 +571,23 @@ bool DelayTimeJob_BigData::results_save(Job_Base& job, Model_DT& model, bool use
 {
     // A failed save ends the saves: the later ones would fail alike, and the
     // model stays marked as not solved.
-    const auto check = [&](bool saved) { return job.save_check(saved, model.saveFailure()); };
+    // The description, grids and solution columns land together or not at
+    // all: a stopped or failed save leaves the model as it was, never a
+    // description of one run over the solution of another.
     if (!job.saveFailure().empty()) return false;
     DataStore& description = *model.dataStore();
-    description.value_set_bool("Analysis_UseGrid", useGrid);
-    description.value_set_bool("Analysis_Anisotropy", anisotropy);
-    if (!check(model.save())) return false;
-    std::cout << "DelayTimeJob::run update sqlite" << std::endl;
-    for (const std::string& column : columns)
-        if (!check(model.geom_saveColumn(column))) return false;
-    description.value_set_bool("SolutionDirty", false);
-    if (!check(model.description_save())) return false;
-    description.value_set_bool("ModelDirty", true);
-    if (!check(model.description_save())) return false;
+    const bool saved = model.save_whole([&] {
+        description.value_set_bool("Analysis_UseGrid", useGrid);
+        description.value_set_bool("Analysis_Anisotropy", anisotropy);
+        if (!model.save()) return false;
+        std::cout << "DelayTimeJob::run update sqlite" << std::endl;
+        for (const std::string& column : columns)
+            if (!model.geom_saveColumn(column)) return false;
+        description.value_set_bool("SolutionDirty", false);
+        description.value_set_bool("ModelDirty", true);
+        return model.description_save();
+    });
+    if (!job.save_check(saved, model.saveFailure())) return false;
     std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
     return true;
 }

@@ -155,9 +155,10 @@ public:
     // "Branch %d velocity limits: %f to %f" or "Branch %d, no velocity limits ".
     static void history_limits(Model_DT& model, DelayTime_VelocityLimits& limits, int32_t n);
     // The saves that end a run: the analysis switches, the model, the
-    // solution columns, then the description marked solved. The first save
-    // that fails (or one before it) ends them, named through the job's
-    // save_failed; true when all were written.
+    // solution columns, then the description marked solved, as one whole
+    // save (Model_Base::save_whole). The first save that fails (or one
+    // before it) ends them, named through the job's save_failed, and the
+    // model on disk stays as it was; true when all were written.
     [[nodiscard]] static bool results_save(Job_Base& job, Model_DT& model, bool useGrid, bool anisotropy,
                              const std::vector<std::string>& columns);
     // The iteration stamp of the description (Model_Base::data_store_stamp),

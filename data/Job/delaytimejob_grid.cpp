@@ -334,7 +334,8 @@ void DelayTimeJob_Grid::finish()
             for (int32_t key : {DT_Strings::kAnisotropyPercent, DT_Strings::kAnisotropyAzimuth})
                 columns.push_back(columnName(key, n));
     }
-    if (DelayTimeJob_BigData::results_save(*this, *m_model, true, m_useAnisotropy, columns)) result_success();
+    // Once saved the solution stands whole in the merge.
+    if (DelayTimeJob_BigData::results_save(*this, *m_model, true, m_useAnisotropy, columns)) result_work_whole();
 }
 
 }  // namespace Tarnwick

@@ -258,6 +258,14 @@ void ExecuteFlow_Shot::run()
         m_pickMerge->picks_gather_drop();
         return result_failed("ExecuteFlow_Shot::run() " + failure + "; none of the flow's picks is stored");
     }
+    // Gathers that all came out empty (a merge of picks only holds no
+    // station gathers) were read, but none was processed.
+    if (m_gathersDone == 0) {
+        m_pickMerge->picks_gather_drop();
+        return result_nothing_to_do("ExecuteFlow_Shot::run() none of the " + int_to_text_grouped(rows) + " " +
+                                    string_to_lower(m_orderTableName) + " gathers of merge \"" + mergeName +
+                                    "\" holds a trace; nothing processed");
+    }
     // The picks of every worker and their history entries, in one write.
     const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
     std::vector<Program_Merge::PickHistoryEntry> entries;

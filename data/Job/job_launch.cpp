@@ -265,6 +265,17 @@ void onEndingSignal(int signal)
     if (fd >= 0) static_cast<void>(!::write(fd, &number, 1));
 }
 
+// Whether this process is a job's own, holding its ending signals from its
+// first instruction (Job_Launch::holdEndingSignals).
+std::atomic<bool> g_jobProcess{false};
+// The exit code of the run whose summary is written, for a signal that
+// comes while the process ends.
+std::atomic<int> g_exitCodeAfterRun{0};
+
+// After the run's summary: the process ends at once with the run's own exit
+// code, so that a signal now changes neither the result nor the code.
+void onEndingSignalAfterRun(int) { std::_Exit(g_exitCodeAfterRun.load()); }
+
 // Holds or lets through the ending signals on the calling thread.
 void endingSignalsMask(int how)
 {
@@ -484,10 +495,25 @@ public:
         }
         endingSignalsMask(SIG_UNBLOCK);
     }
+    // The run's summary is written with exit code `exitCode`: in a job's own
+    // process an ending signal from now on ends it with that code (the
+    // default action would end it as killed after a successful run).
+    void runEnded(int exitCode)
+    {
+        if (!g_jobProcess.load()) return;
+        g_exitCodeAfterRun.store(exitCode);
+        struct sigaction action {};
+        action.sa_handler = onEndingSignalAfterRun;
+        sigemptyset(&action.sa_mask);
+        for (const int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+        m_afterRun = true;
+    }
     ~SignalWatch()
     {
         if (m_write < 0) return;
-        for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &m_before[i], nullptr);
+        if (!m_afterRun)
+            for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+                ::sigaction(kEndingSignals[i], &m_before[i], nullptr);
         g_signalPipe.store(-1);
         const unsigned char stop = 0;
         static_cast<void>(!::write(m_write, &stop, 1));
@@ -537,6 +563,7 @@ private:
     int m_write = -1;
     struct sigaction m_before[std::size(kEndingSignals)] {};
     std::thread m_thread;
+    bool m_afterRun = false;
 
 public:
     static std::atomic<int64_t> s_graceMs;
@@ -544,7 +571,11 @@ public:
 
 std::atomic<int64_t> Job_Launch::SignalWatch::s_graceMs{Job_Launch::kTerminationGraceMs};
 
-void Job_Launch::holdEndingSignals() { endingSignalsMask(SIG_BLOCK); }
+void Job_Launch::holdEndingSignals()
+{
+    g_jobProcess.store(true);
+    endingSignalsMask(SIG_BLOCK);
+}
 
 namespace {
 
@@ -689,6 +720,7 @@ Job_Launch::Job_Launch()
             run.unreadKeys_set(unread);
         }
         if (run.end(clock.elapsed_text())) m_exitCode = ErrorReporter::kExitCode;
+        watch.runEnded(m_exitCode);
     }
     ErrorReporter::instance().setBeforeExit(nullptr, nullptr);
     job.reset();

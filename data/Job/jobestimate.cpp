@@ -5,17 +5,27 @@
 #include <sys/statvfs.h>
 
 #include <cmath>
+#include <utility>
 
 namespace Tarnwick {
 
 namespace {
 
-std::string bytesText(double bytes)
+std::string bytesText(double bytes, int decimals = 1)
 {
     constexpr double kGB = 1073741824.0, kMB = 1048576.0;
     if (!std::isfinite(bytes) || bytes >= 1e18) return "more than 1e9 GB";
-    if (bytes >= 0.1 * kGB) return format_c("%.1f GB", bytes / kGB);
-    return format_c("%.1f MB", bytes / kMB);
+    if (bytes >= 0.1 * kGB) return format_c("%.*f GB", decimals, bytes / kGB);
+    return format_c("%.*f MB", decimals, bytes / kMB);
+}
+
+// The figure needed and the one there, with the decimals that tell them
+// apart ("0.45 GB ... more than the 0.44 GB", not "0.4 GB ... 0.4 GB").
+std::pair<std::string, std::string> bytesTexts(double needed, double room)
+{
+    int decimals = 1;
+    while (decimals < 4 && bytesText(needed, decimals) == bytesText(room, decimals)) ++decimals;
+    return {bytesText(needed, decimals), bytesText(room, decimals)};
 }
 
 std::string countText(double count)
@@ -52,12 +62,16 @@ std::string estimate_refusal(const JobEstimate& e, const MachineRoom& room)
 {
     std::string refusal;
     const auto add = [&refusal](const std::string& text) { refusal += (refusal.empty() ? "" : "; ") + text; };
-    if (!(e.memoryBytes <= 0.0) && !fits(e.memoryBytes, room.memoryBytes))
-        add(e.what + " would need about " + bytesText(e.memoryBytes) + " of memory, more than the " +
-            bytesText(room.memoryBytes) + " this process can be given");
-    if (!(e.diskBytes <= 0.0) && room.diskBytes >= 0.0 && !fits(e.diskBytes, room.diskBytes))
-        add(e.what + " would write about " + bytesText(e.diskBytes) + " into " + e.diskFolder + ", more than the " +
-            bytesText(room.diskBytes) + " free there");
+    if (!(e.memoryBytes <= 0.0) && !fits(e.memoryBytes, room.memoryBytes)) {
+        const auto [needed, there] = bytesTexts(e.memoryBytes, room.memoryBytes);
+        add(e.what + " would need about " + needed + " of memory, more than the " + there +
+            " this process can be given");
+    }
+    if (!(e.diskBytes <= 0.0) && room.diskBytes >= 0.0 && !fits(e.diskBytes, room.diskBytes)) {
+        const auto [needed, there] = bytesTexts(e.diskBytes, room.diskBytes);
+        add(e.what + " would write about " + needed + " into " + e.diskFolder + ", more than the " + there +
+            " free there");
+    }
     if (e.unitsMax > 0.0 && !fits(e.units, e.unitsMax))
         add(e.what + ": " + countText(e.units) + " " + e.unitName + ", more than the " + countText(e.unitsMax) +
             " one run may do");

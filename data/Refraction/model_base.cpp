@@ -3,6 +3,7 @@
 #include "data/Refraction/anisotropynode.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
@@ -247,6 +248,54 @@ bool Model_Base::save()
     return description_save() && history_save() && grids_save() &&
            (!m_grid || saved(m_grid->save(path_of("ModelGrid").text()), path_of("ModelGrid").text())) && histogram_save() &&
            errorOffset_save();
+}
+
+bool Model_Base::save_whole(const std::function<bool()>& saves)
+{
+    if (!m_folderExists) return saves();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string folder = m_folder;
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    const size_t cut = at.valid() ? at.text().find_last_of('/') : std::string::npos;
+    if (cut == std::string::npos || cut == 0) return saved(false, folder);
+    const std::string parent = at.text().substr(0, cut);
+    // A copy that a killed save left goes first.
+    BuildClaim::sweep(parent);
+    BuildClaim claim(parent, BuildClaim::unique_key());
+    std::string refusal;
+    if (!claim.claim(refusal) || !fs.copy_recursive(at, VelmoraAppData::root_path_of(claim.path()), true)) {
+        claim.discard();
+        return saved(false, folder);
+    }
+    // The saves go to the copy, through stores of its own.
+    const std::shared_ptr<TableFileManager> shots = m_shotStore, stations = m_stationStore;
+    m_folder = claim.path();
+    makeStores(true);
+    m_saveFailure.clear();
+    bool ok = false;
+    try {
+        ok = saves();
+    } catch (...) {
+        // The copy goes with the claim; the model names its own folder again.
+        m_folder = folder;
+        m_shotStore = shots;
+        m_stationStore = stations;
+        throw;
+    }
+    const std::string copied = claim.path();
+    m_folder = folder;
+    // A failure names the model's own file, not the copy's.
+    if (!ok && m_saveFailure.rfind(copied, 0) == 0) m_saveFailure = at.text() + m_saveFailure.substr(copied.size());
+    if (ok && !claim.commit(at.text(), BuildClaim::Target::Replaced, refusal)) ok = saved(false, at.text());
+    if (!ok) {
+        claim.discard();
+        m_shotStore = shots;
+        m_stationStore = stations;
+        return false;
+    }
+    // The folder now holds what the copy's stores wrote.
+    makeStores(true);
+    return true;
 }
 
 bool Model_Base::description_save()

@@ -144,6 +144,14 @@ public:
     // pick column and the error), in memory only: it reaches the file with
     // the next `description_save`.
     void data_store_stamp(const std::string& information, const std::string& pick, double error);
+    // A save of several files that lands whole or not at all: `saves` (the
+    // model's own saves) writes into a copy of the folder made beside it,
+    // which then takes the folder's place in one step, the old folder going
+    // after it. False, with the folder on disk as it was, when the copy, any
+    // of `saves` or the exchange fails (a full disk, writes stopped by a
+    // signal); `saveFailure` then names the model's file as it lies in its
+    // own folder. A memory-only model just runs `saves`.
+    [[nodiscard]] bool save_whole(const std::function<bool()>& saves);
     // The path of the latest save of this model that failed; empty when none did.
     const std::string& saveFailure() const { return m_saveFailure; }
     // The stored parts that the latest opening (`reload`) found damaged, one

@@ -300,13 +300,10 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
             EXPECT_EQ(changedFiles(before, after), std::vector<std::string>{});
             continue;
         }
-        // The solution columns are as they were and the model is not marked
-        // solved; the summary names the file.
-        for (const auto& name : changedFiles(before, after))
-            EXPECT_EQ(name.find("Table/"), std::string::npos) << name;
-        const auto description =
-            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(model + "/Description.file"));
-        EXPECT_NE(description->value_get("SolutionDirty", ""), "0");
+        // The description, grids and solution columns written before the
+        // failed file are not kept either: the model is as it was, and the
+        // summary names the file.
+        EXPECT_EQ(changedFiles(before, after), std::vector<std::string>{});
         const std::string jobFiles = home.root() + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr));
         const auto names = filesIn(jobFiles);
         const auto summary = std::find_if(names.begin(), names.end(), [](const std::string& n) {

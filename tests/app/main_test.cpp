@@ -516,10 +516,12 @@ TEST(JobProcess, AnEndingSignalAtAnyMomentLeavesASummary)
                 EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
                 EXPECT_EQ(process.exitCode(), ErrorReporter::kExitCode);
             } else {
-                // Done before the signal came: the summary stands, whatever
-                // the signal then did to the process.
+                // Done before the signal came: the summary stands, and a
+                // signal that comes while the process ends leaves its exit
+                // code the run's own.
                 EXPECT_EQ(result, "Success") << output;
-                if (process.exitStatus() == QProcess::NormalExit) EXPECT_EQ(process.exitCode(), 0) << summary << output;
+                EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << summary << output;
+                EXPECT_EQ(process.exitCode(), 0) << summary << output;
             }
         }
 }

@@ -3,7 +3,8 @@
 // trace, listed twice, beside its copy or of two trace lengths, a pick file
 // opening with a byte-order mark or of positions off their points, a
 // pick.dat cut inside a pick, a flow step that every gather refuses, a
-// minimum fold no station reaches. Every run must count the units it was asked to do (traces,
+// minimum fold no station reaches, a solve whose last model file cannot be
+// saved. Every run must count the units it was asked to do (traces,
 // picks, gathers, stations) and end "Success" only when it did them all: the
 // counts its result gives are the units done, what the data root holds
 // afterwards agrees with them, and a run that did less keeps nothing of it as
@@ -26,6 +27,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -304,6 +306,17 @@ std::vector<Row> rows()
              return survey.jobRecord("DelayTimeJob_BigData", s.home.root(), {{"leMinFold", "10000000"}});
          },
          -1, "(\\d+) of (\\d+) stations and \\d+ of \\d+ shots reach the minimum fold", nullptr, nullptr},
+        {"a solve whose last model file cannot be saved", "DelayTimeJob_BigData",
+         [](RowRoot& s) {
+             const DelayTimeSurvey survey;
+             survey.build(s.home.root());
+             // error_offset.csv is written after the description, grids and
+             // model grid: a folder takes its place.
+             const QString unsaved = QString::fromStdString(survey.modelFolder(s.home.root()) + "/error_offset.csv");
+             VELMORA_SETUP(QFile::remove(unsaved) && QDir().mkpath(unsaved + "/taken"));
+             return survey.jobRecord("DelayTimeJob_BigData", s.home.root());
+         },
+         DelayTimeSurvey().stationCount(), nullptr, nullptr, nullptr},
     };
     // The jobs that run a stream over the merge's gathers.
     for (const char* className :

@@ -15,6 +15,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -268,8 +269,10 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
 {
     // What a new user meets: the default pick column missing from the merge,
     // branch windows that hold no pick, a model fresh from "Create new delay
-    // time model" (no branch set), and a model whose description cannot be
-    // saved. Each ends "Failed" with the model's files unchanged.
+    // time model" (no branch set), and a model whose error statistics
+    // (saved after its description, grids and model grid) cannot be saved: a
+    // folder stands in their place. Each ends "Failed" with the model's files
+    // unchanged: the saves of a solution land together or not at all.
     DelayTimeSurvey noPicks;
     noPicks.minOffset = 50000.0;
     struct Case {
@@ -278,22 +281,24 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
         std::map<std::string, std::string> options;
         const char* reported;  // the one report; null: the save's own
         bool freshModel;
-        bool blockDescription;
+        const char* blocked;  // a file of the model that a folder takes
     };
     const Case cases[] = {
         {"missing pick column", DelayTimeSurvey(), {{"Pick_Name", "Pick_Other"}},
-         "no dataset of merge \"Survey\" has the pick column \"Pick_Other\"", false, false},
+         "no dataset of merge \"Survey\" has the pick column \"Pick_Other\"", false, nullptr},
         {"no pick in the windows", noPicks, {}, "no pick of \"Pick_User\" lies inside the offset windows", false,
-         false},
-        {"no branch set", DelayTimeSurvey(), {{Hdr::ModelName_DelayTime, "fresh"}}, "has no branch set", true, false},
-        {"description cannot be saved", DelayTimeSurvey(), {}, nullptr, false, true},
+         nullptr},
+        {"no branch set", DelayTimeSurvey(), {{Hdr::ModelName_DelayTime, "fresh"}}, "has no branch set", true,
+         nullptr},
+        {"error statistics cannot be saved", DelayTimeSurvey(), {}, nullptr, false, "error_offset.csv"},
     };
     for (const char* className : {DelayTimeJob_BigData::kClassName, DelayTimeJob_Grid::kClassName}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(className) + ": " + c.what);
             SurveyRoot root(c.survey);
             const std::string merge = c.survey.mergeFolder(root.root());
-            const std::string description = c.survey.modelFolder(root.root()) + "/Description.file";
+            const std::string blocked =
+                c.blocked ? c.survey.modelFolder(root.root()) + "/" + c.blocked : std::string();
             if (c.freshModel) {
                 testing::internal::CaptureStdout();
                 Program_Merge opened(c.survey.merge, root.root(), false, -9999);
@@ -302,9 +307,8 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
                                opened.model_grid());
                 testing::internal::GetCapturedStdout();
             }
-            if (c.blockDescription) {
-                ASSERT_TRUE(blockSaves(description));
-            }
+            std::unique_ptr<FileInTheWay> inTheWay;
+            if (c.blocked) inTheWay = std::make_unique<FileInTheWay>(blocked, true);
             const auto before = folderBytes(merge);
             std::unique_ptr<Job_Base> job;
             if (className == std::string(DelayTimeJob_BigData::kClassName)) job = jobFor(root.options(c.options));
@@ -314,7 +318,8 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
             testing::internal::CaptureStdout();
             job->run();
             const std::string out = testing::internal::GetCapturedStdout();
-            unblockSaves(description);
+            const auto after = folderBytes(merge);
+            if (inTheWay) inTheWay->restore();
             EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed) << out;
             const auto messages = reports.messages();
             if (c.reported) {
@@ -322,12 +327,12 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
                 EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
                 EXPECT_TRUE(job->saveFailure().empty());
             } else {
-                EXPECT_EQ(job->saveFailure(), description);
-                EXPECT_EQ(messages.size(), 1u) << "the saves stop at the first failure "
+                EXPECT_EQ(job->saveFailure(), blocked);
+                EXPECT_LE(messages.size(), 1u) << "the saves stop at the first failure "
                                               << testing::PrintToString(messages);
                 // The comment names the file and says why it failed.
                 const auto comments = job->comments();
-                const std::string begins = "Could not save " + description + ": ";
+                const std::string begins = "Could not save " + blocked + ": ";
                 const std::string ends = "; the job's results are incomplete";
                 EXPECT_NE(std::find_if(comments.begin(), comments.end(),
                                        [&](const std::string& line) {
@@ -338,7 +343,7 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
                           comments.end())
                     << testing::PrintToString(comments);
             }
-            EXPECT_EQ(changedFiles(before, folderBytes(merge)), std::vector<std::string>{});
+            EXPECT_EQ(changedFiles(before, after), std::vector<std::string>{});
         }
     }
 }

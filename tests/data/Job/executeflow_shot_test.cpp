@@ -11,6 +11,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/save_failure_testing.h"
@@ -217,13 +218,20 @@ TEST_F(ExecuteFlowShotTest, DecimationPolygonAndPlaneChooseTheGathers)
         EXPECT_EQ(ids(flow), c.expected);
     }
 
+    // The line's dataset holds its traces by shot: the station plane reads
+    // every station gather empty and says that it processed none.
     auto o = options();
     o->value_set(Hdr::Plane, "Station");
     RecordedFlow<ExecuteFlow_Shot> flow;
     run(flow, o);
-    ASSERT_EQ(flow.info_get("Result"), "Success");
+    EXPECT_EQ(flow.info_get("Result"), "Failed");
     EXPECT_EQ(flow.m_orderTableName, "Station");
     EXPECT_NE(m_out.find("ExecuteFlow_Shot::run() ====OrderTableName==== Station"), std::string::npos);
+    EXPECT_TRUE(flow.m_log->copy().empty());
+    const auto comments = flow.comments();
+    EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), [](const std::string& c) {
+        return c.find("station gathers of merge \"Line1\" holds a trace; nothing processed") != std::string::npos;
+    })) << testing::PrintToString(comments);
 }
 
 TEST_F(ExecuteFlowShotTest, AFlowThatCannotRunIsAFailureWithoutAFlowOptionsFile)
@@ -254,6 +262,30 @@ TEST_F(ExecuteFlowShotTest, AFlowThatCannotRunIsAFailureWithoutAFlowOptionsFile)
     EXPECT_NE(flow.comments()[0].find("Stream_NotInThisBuild"), std::string::npos);
     EXPECT_TRUE(flow.m_log->copy().empty()) << "a stream missing an item runs on no gather";
     EXPECT_TRUE(filesIn(flows()).empty());
+}
+
+TEST(ExecuteFlowShot, AMergeWhoseGathersHoldNoTraceIsNothingToDo)
+{
+    // A merge of picks only (as a binary pick import makes it) gives every
+    // station gather empty: the flow reads them all and processes none.
+    const SurveyRoot survey;
+    auto o = std::make_shared<DataStore>();
+    o->value_set(Hdr::Merge_Name, survey.survey().merge);
+    o->value_set(Hdr::VelmoraPath, survey.root());
+    o->buffer_set(Hdr::Stream, streamRecord({"Stream_AGC"}));
+    RecordedFlow<ExecuteFlow_Shot> flow;
+    flow.m_hardwareThreads = 4;
+    flow.m_memoryMb = 100000;
+    testing::internal::CaptureStdout();
+    flow.launch(o);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(flow.info_get("Result"), "Failed") << out;
+    const std::string said = "nothing to do: ExecuteFlow_Shot::run() none of the " +
+                             std::to_string(survey.survey().stationCount()) + " station gathers of merge \"" +
+                             survey.survey().merge + "\" holds a trace; nothing processed";
+    const auto comments = flow.comments();
+    EXPECT_NE(std::find(comments.begin(), comments.end(), said), comments.end()) << testing::PrintToString(comments);
+    EXPECT_TRUE(flow.m_log->copy().empty());
 }
 
 TEST_F(ExecuteFlowShotTest, TheSegyExportItemOfEveryWorkerWritesOneFile)

@@ -56,6 +56,8 @@ TEST(JobEstimate, RefusesEachFigureBeyondTheMachineOrTheRunWithBothNumbers)
          "Job: a survey: 1,001 traces, more than the 1,000 one run may do"},
         {"small figures in MB", sized(50.0 * 1048576.0, 0.0, 1.0), {10.0 * 1048576.0, -1.0},
          "Job: a survey would need about 50.0 MB of memory, more than the 10.0 MB this process can be given"},
+        {"figures that round alike told apart", sized(0.43 * GB, 0.0, 1.0), {0.41 * GB, -1.0},
+         "Job: a survey would need about 0.43 GB of memory, more than the 0.41 GB this process can be given"},
         {"free disk unknown", sized(0.0, 1e15, 1.0), {2.0 * GB, -1.0}, ""},
         {"no number", sized(nan, 0.0, nan), room,
          "Job: a survey would need about more than 1e9 GB of memory, more than the 2.0 GB this process can be "
