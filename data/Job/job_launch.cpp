@@ -90,8 +90,7 @@ std::string recordRefusal(DataStore& record, const std::string& className)
     if (refusal.empty() && record.value_exists(Hdr::VelmoraPath)) {
         const std::string root = record.value_get(Hdr::VelmoraPath, "");
         if (!IPC::isKnownDataRoot(root) && !siblingWorkArea(record, root))
-            refusal = "Job_Launch: refused data root \"" + name_printable(root) +
-                      "\", not one of the known data roots";
+            refusal = IPC::dataRootRefusal("Job_Launch", root);
     }
     if (refusal.empty())
         if (const JobOptions* declared = JobClassTable::instance().options(className)) {

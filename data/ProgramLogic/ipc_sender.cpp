@@ -3,6 +3,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -373,6 +374,13 @@ bool IPC::isKnownDataRoot(const std::string& path)
     for (const auto& root : dataRoots())
         if (!root.empty() && withoutTrailingSlash(root) == wanted) return true;
     return false;
+}
+
+std::string IPC::dataRootRefusal(const std::string& who, const std::string& path)
+{
+    return who + ": refused data root \"" + name_printable(path) +
+           "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the "
+           "launcher)";
 }
 
 void IPC::removeFile(const std::string& path)

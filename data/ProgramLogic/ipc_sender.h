@@ -62,6 +62,10 @@ std::vector<std::string> dataRoots();
 // Whether `path` is one of the data roots of the user's list (exact text, a
 // trailing "/" ignored). A data root named in a message is used only then.
 bool isKnownDataRoot(const std::string& path);
+// The refusal of a data root that is not one of them, for `who` (a job or
+// the launcher) to report: the root as printable text, why, and where the
+// user adds a data root.
+std::string dataRootRefusal(const std::string& who, const std::string& path);
 // Removes one file through the file layer; a failure is silent.
 void removeFile(const std::string& path);
 // The addresses a receiver binds: any IPv4 address, or, when

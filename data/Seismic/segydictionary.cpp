@@ -296,10 +296,12 @@ bool SegyDictionary::readFile(const std::string& name)
     m_refusal.clear();
     m_tooManyEntries = false;
     m_notText = false;
+    m_refusedWhole.clear();
     bool binary = false;
     if (!readFileLines(name, m_fileLines, binary)) {
         if (binary) {
             m_notText = true;
+            m_refusedWhole = name;
             m_refusal = name + " is no header map but a binary file (a SEG-Y file?): a header map is a text file "
                                "(.segy_csv) naming the trace header bytes of each column";
             VELMORA_REPORT(m_refusal);
@@ -320,6 +322,7 @@ bool SegyDictionary::readFile(const std::string& name)
                 m_entries.clear();
                 m_fileLines.clear();
                 m_tooManyEntries = true;
+                m_refusedWhole = name;
                 m_refusal = name + " holds more than " + std::to_string(kMaxEntries) +
                             " entries, more than a trace header of " + std::to_string(SegyDictionaryEntry::kTraceHeaderBytes) +
                             " bytes can place: not read";
@@ -343,6 +346,10 @@ bool SegyDictionary::readFile(const std::string& name)
 
 bool SegyDictionary::writeFile(const std::string& name)
 {
+    if (!m_refusedWhole.empty() && name == m_refusedWhole) {
+        VELMORA_REPORT(name + " was not read as a header map: it is not written over");
+        return false;
+    }
     m_fileName = name;
     std::vector<std::string> lines;
     if (m_fileLines.empty()) {

@@ -134,7 +134,8 @@ public:
     // line ends: comments, refused lines and unchanged entries as they were
     // read, changed entries as `toLine`, removed entries left out and added
     // ones at the end (a last line without a line end gains one). False when
-    // not written.
+    // not written; a file the last `readFile` refused whole is not written
+    // over, with a report.
     [[nodiscard]] bool writeFile(const std::string& name);
 
     // Updates the entry of (table, column) (letter case ignored), names
@@ -215,6 +216,10 @@ public:
     bool m_tooManyEntries = false;
     // The last `readFile` refused the file as no text.
     bool m_notText = false;
+    // The file the last `readFile` refused whole (no text, too many
+    // entries): `writeFile` never writes over it, so that an edit of the
+    // empty dictionary cannot replace a user's SEG-Y file with a map.
+    std::string m_refusedWhole;
 
     // One line of the file last read: its text without the line end, whether
     // it ended with "\r\n" rather than "\n", and whether it became an entry.

@@ -166,14 +166,18 @@ void StaticsButton::statics_do_all()
     // The computation runs on OK: a refused name or a failed save keeps the
     // dialog open with what was typed.
     bool tried = false;
-    new DialogAcceptCheck(panel, [panel, &tried](QWidget*) {
+    bool computed = false;
+    new DialogAcceptCheck(panel, [panel, &tried, &computed](QWidget*) {
         tried = true;
-        return panel->do_stuff();
+        computed = panel->do_stuff();
+        return computed;
     });
     dialog.exec();
     if (!tried) return;
     refreshTables();
+    m_savedByComputation = computed ? QString::fromStdString(panel->landedText()) : QString();
     Q_EMIT modelModified();
+    m_savedByComputation.clear();
 }
 
 void StaticsButton::menu_Statics_ExportAll() { DatabaseActions::export_all_statics(m_merge, this); }

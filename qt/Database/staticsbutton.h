@@ -45,6 +45,11 @@ public:
     // The model last given (one of the three above).
     std::shared_ptr<Model_Base> m_model;
     QMenu* m_menu = nullptr;
+    // While `modelModified` is delivered after a statics computation that
+    // landed: what it stored (`StaticsComputationWidget::landedText`), so
+    // that a reload whose own save then fails can say what is stored
+    // already. Empty otherwise.
+    const QString& savedByComputation() const { return m_savedByComputation; }
 
 Q_SIGNALS:
     void modelModified();
@@ -66,6 +71,7 @@ public Q_SLOTS:
     void int_import();
 
 private:
+    QString m_savedByComputation;
     // The current model and its two tables, after `refreshTables`.
     bool ready();
     // The datum entries of one datum column ("Datum_Final" or

@@ -300,6 +300,8 @@ std::string listed(const std::vector<std::string>& parts)
 
 }  // namespace
 
+std::string StaticsComputationWidget::landedText() const { return listed(m_landed); }
+
 bool StaticsComputationWidget::do_stuff()
 {
     if (!m_merge || !m_model || !m_shotTable || !m_stationTable) return false;

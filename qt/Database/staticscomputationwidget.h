@@ -47,6 +47,10 @@ public:
     // history stay as they were. True when the statics were computed and
     // saved.
     bool do_stuff();
+    // What the last `do_stuff` stored, in words and in order ("the statics
+    // options, the statics column "Statics_a" and the model's history");
+    // empty when nothing landed.
+    std::string landedText() const;
     // "Statics_Elevation" of both tables from the final datum at the fixed
     // replacement velocity; saved (a failed save is kept for `do_stuff`).
     void computeElevationStatics();

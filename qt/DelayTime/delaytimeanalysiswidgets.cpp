@@ -111,6 +111,11 @@ void DelayTimeAnalysisWidgets::reloadAfter(bool failureTold)
 
 void DelayTimeAnalysisWidgets::handleDatabase() { Q_EMIT reloadAll(); }
 
+QString DelayTimeAnalysisWidgets::reloadFollowsSaved() const
+{
+    return m_staticsButton ? m_staticsButton->savedByComputation() : QString();
+}
+
 void DelayTimeAnalysisWidgets::branch_updateStatus()
 {
     m_buttonAnalysis->setEnabled(false);

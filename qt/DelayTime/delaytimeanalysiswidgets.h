@@ -54,6 +54,10 @@ public:
     // tell again (reloadFollowsToldFailure while the signal is delivered).
     void reloadAfter(bool failureTold);
     bool reloadFollowsToldFailure() const { return m_reloadAfterToldFailure; }
+    // While the reload after a statics computation is delivered: what the
+    // computation stored (StaticsButton::savedByComputation), for the
+    // reload's own failure to name; empty otherwise.
+    QString reloadFollowsSaved() const;
 
     // Makes `branch` the model's set and stores it, with its grids, history
     // and description; a failure is told to `parent`. True when stored.

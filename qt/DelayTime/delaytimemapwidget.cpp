@@ -18,6 +18,7 @@
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -222,7 +223,7 @@ void DelayTimeMapWidget::convertToGrid()
     reloadPlot();
 }
 
-void DelayTimeMapWidget::createModelGrids(bool tellFailure)
+void DelayTimeMapWidget::createModelGrids(bool tellFailure, const QString& savedBefore)
 {
     if (!m_model) return;
     const int32_t n = m_model->branch() ? m_model->branch()->refractor_count() : 0;
@@ -232,7 +233,17 @@ void DelayTimeMapWidget::createModelGrids(bool tellFailure)
     for (int32_t r = 0; r <= n; ++r)
         m_model->grid_CreateFromTables(names.name(DT_Strings::kVelocity, r), -1e15f, 1e15f, 0);
     const bool saved = m_model->grids_save();
-    if (tellFailure) modelSaveLanded(this, *m_model, saved);
+    if (!saved && tellFailure && !savedBefore.isEmpty()) {
+        const std::string& failed = m_model->saveFailure();
+        AskUser::instance().critical(
+            this, QStringLiteral("Model not saved"),
+            saveFailureText(QStringLiteral("model's grids"), failed.empty() ? m_model->folder() : failed) +
+                QStringLiteral("\nSaved before the failure: %1.\nNot saved: the model's grids (those on disk are "
+                               "the ones before).")
+                    .arg(savedBefore));
+    } else if (tellFailure) {
+        modelSaveLanded(this, *m_model, saved);
+    }
     reloadGrids();
 }
 

@@ -91,8 +91,10 @@ public Q_SLOTS:
     void convertToGrid();
     // The grids of the branch's elevations and velocities made anew from the
     // tables and saved; a save that fails is told unless `tellFailure` is
-    // false (a reload right after a failure that was told already).
-    void createModelGrids(bool tellFailure = true);
+    // false (a reload right after a failure that was told already). After
+    // an action that stored parts of the model already (`savedBefore`, in
+    // words), the failure says that they are stored and the grids are not.
+    void createModelGrids(bool tellFailure = true, const QString& savedBefore = QString());
     void reloadUIH();
     void handleComboUIH(int index);
     void clearPolygon();

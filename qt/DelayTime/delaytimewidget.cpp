@@ -253,7 +253,7 @@ void DelayTimeWidget::reloadAllModelData()
     }
     // A failure of the action that asked for the reload was told: the same
     // model failing again in the reload's own save is not told twice.
-    m_map->createModelGrids(!m_analysis->reloadFollowsToldFailure());
+    m_map->createModelGrids(!m_analysis->reloadFollowsToldFailure(), m_analysis->reloadFollowsSaved());
     m_map->reloadSelectionTables();
     m_map->reloadGeomCombo();
     m_map->reloadGrids();

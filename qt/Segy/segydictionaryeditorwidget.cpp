@@ -414,7 +414,7 @@ void SegyDictionaryEditorWidget::open()
     if (name.size() <= 1) return;
     label_setText_blue(m_fileLabel, name);
     m_fileName = name.toStdString();
-    if (!m_dictionary->readFile(m_fileName) && m_dictionary->m_tooManyEntries) {
+    if (!m_dictionary->readFile(m_fileName) && !m_dictionary->m_refusedWhole.empty()) {
         // The dictionary is left empty: no edit may save it over that file.
         m_fileName.clear();
         m_fileLabel->clear();

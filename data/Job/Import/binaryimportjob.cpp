@@ -180,7 +180,7 @@ void BinaryImportJob::run()
         return;
     }
     if (!IPC::isKnownDataRoot(root)) {
-        const std::string why = "BinaryImportJob: refused data root \"" + name_printable(root) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        const std::string why = IPC::dataRootRefusal("BinaryImportJob", root);
         VELMORA_REPORT(why);
         result_failed(why);
         return;

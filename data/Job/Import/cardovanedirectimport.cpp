@@ -175,7 +175,7 @@ void CardovaneDirectImport::run()
         if (const std::string why = path_name_refusal(value); !why.empty()) return refused(key, value, why);
     }
     if (!IPC::isKnownDataRoot(root)) {
-        const std::string why = name + ": refused data root \"" + name_printable(root) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        const std::string why = IPC::dataRootRefusal(name, root);
         VELMORA_REPORT(why);
         result_failed(why);
         return;

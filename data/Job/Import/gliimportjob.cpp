@@ -350,7 +350,7 @@ void GliImportJob::run()
         return;
     }
     if (!IPC::isKnownDataRoot(m_dataRoot)) {
-        const std::string why = "GliImportJob: refused data root \"" + name_printable(m_dataRoot) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        const std::string why = IPC::dataRootRefusal("GliImportJob", m_dataRoot);
         VELMORA_REPORT(why);
         result_failed(why);
         return;

@@ -26,7 +26,7 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
         return nullptr;
     }
     if (!IPC::isKnownDataRoot(root)) {
-        const std::string why = className + ": refused data root \"" + name_printable(root) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        const std::string why = IPC::dataRootRefusal(className, root);
         VELMORA_REPORT(why);
         job.result_failed(why);
         return nullptr;

@@ -86,7 +86,7 @@ void ProjectMergeJob_Merges::run()
         return;
     }
     if (!IPC::isKnownDataRoot(root)) {
-        const std::string why = "ProjectMergeJob_Merges: refused data root \"" + name_printable(root) + "\": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
+        const std::string why = IPC::dataRootRefusal("ProjectMergeJob_Merges", root);
         VELMORA_REPORT(why);
         result_failed(why);
         return;

@@ -100,7 +100,7 @@ bool SegyImportHDF5::options_refused(bool planName, bool workerNames)
     } else if (o.flag("radMethodPSQL") && !o.flag("radMethodSqlite")) {
         refusal = "PostgreSQL storage is not available";
     } else if (!IPC::isKnownDataRoot(root)) {
-        refusal = "SegyImportHDF5: refused data root \"" + root + "\", not one of the known data roots";
+        refusal = IPC::dataRootRefusal("SegyImportHDF5", root);
     } else {
         for (const auto& [key, limit] : names) {
             const std::string name = o.text(key);

@@ -294,6 +294,8 @@ TEST_F(Job_LaunchTest, AnUnknownClassOrNoRecordEndsFailedWithTheReason)
 // can say it; its merge and data root get nothing.
 TEST_F(Job_LaunchTest, ARefusedMergeNameOrDataRootRunsNothingAndEndsFailedWithTheReason)
 {
+    const std::string kNotKnown =
+        ": it is not one of the known data roots (add it with \"Select VelmoraData directories\" in the launcher)";
     struct Case {
         std::map<std::string, std::string> values;
         std::string reason;
@@ -311,8 +313,9 @@ TEST_F(Job_LaunchTest, ARefusedMergeNameOrDataRootRunsNothingAndEndsFailedWithTh
         {{{"Merge_Name", longName}, {"VelmoraPath", m_root}},
          "Job_Launch: refused merge name \"" + longName + "\": Names may be at most 200 bytes long (this one has 300)"},
         {{{"Merge_Name", "North"}, {"VelmoraPath", m_root + "/Merges"}},
-         "Job_Launch: refused data root \"" + m_root + "/Merges\", not one of the known data roots"},
-        {{{"VelmoraPath", "/"}}, "Job_Launch: refused data root \"/\", not one of the known data roots"},
+         "Job_Launch: refused data root \"" + m_root + "/Merges\"" + kNotKnown},
+        {{{"VelmoraPath", "/"}}, "Job_Launch: refused data root \"/\"" + kNotKnown},
+        {{{"VelmoraPath", "/tmp/\xff"}}, "Job_Launch: refused data root \"/tmp/\\xFF\"" + kNotKnown},
     };
     for (Case c : cases) {
         c.values["ClassName"] = kJob;

@@ -221,7 +221,8 @@ TEST(SegyDictionary, FileIsWrittenAsTheFormSaysAndRoundTripsByteForByte)
 
 // A map is read as its bytes are, however short: a file of fewer bytes than
 // a word (a lone line end, a comment) is text and is written back as it was;
-// an empty one is a map of no entries; a NUL makes even two bytes no map.
+// an empty one is a map of no entries; a NUL makes even two bytes no map,
+// which is then never written over.
 TEST(SegyDictionary, TinyMapsAreReadAsTheirBytesAre)
 {
     QTemporaryDir dir;
@@ -243,7 +244,15 @@ TEST(SegyDictionary, TinyMapsAreReadAsTheirBytesAre)
         EXPECT_EQ(d.readFile(path), c.text);
         EXPECT_EQ(d.m_notText, !c.text);
         EXPECT_EQ(d.entryCount(), 0);
-        if (!c.text || c.bytes.empty()) continue;
+        if (!c.text) {
+            // Refused whole, so never written over: an edit of the empty map
+            // cannot replace the file (a user's SEG-Y) with a map.
+            d.addEntry(Hdr::Trace, Hdr::Pick_User, 232, SegyType::FloatIEEE, SegyType::Float64, 1, 0);
+            EXPECT_FALSE(d.writeFile(path));
+            EXPECT_EQ(readAll(path), c.bytes);
+            continue;
+        }
+        if (c.bytes.empty()) continue;
         ASSERT_TRUE(d.writeFile(copy));
         EXPECT_EQ(readAll(copy), c.bytes);
     }

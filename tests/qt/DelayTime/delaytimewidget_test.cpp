@@ -5,6 +5,8 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "qt/Database/histogram_boxwidget.h"
+#include "qt/Database/staticsbutton.h"
+#include "qt/Database/staticscomputationwidget.h"
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
 #include "qt/DelayTime/delaytimeattmodwidget.h"
 #include "qt/DelayTime/delaytimemapwidget.h"
@@ -351,4 +353,45 @@ TEST(DelayTimeWidget, AFailedModelSaveIsToldOnce)
     ASSERT_EQ(boxes.size(), 1u) << (boxes.size() > 1 ? boxes[1] : std::string());
     EXPECT_EQ(boxes[0].rfind("Model not saved / The model could not be saved: cannot write ", 0), 0u) << boxes[0];
     EXPECT_NE(boxes[0].find("Velocity_0"), std::string::npos) << boxes[0];
+}
+
+// A statics computation that lands, followed by the window's reload whose
+// save of the model's grids fails: the one box says the statics are stored
+// and the grids are not, and the statics are on disk.
+TEST(DelayTimeWidget, StaticsStoredBeforeAGridFailureAreNamed)
+{
+    auto merge = squareMerge("DTWindowStaticsGrids");
+    auto model = squareModel(*merge, "M1", 1);
+    layeredColumns(*model);
+    for (const auto& t : {model->table_shot(), model->table_station()}) t->column_set_double("DelayTime_1", 40.0);
+    for (const char* column : {"Elevation", "Elevation_1", "Velocity_0", "Velocity_1", "DelayTime_1"})
+        ASSERT_TRUE(model->geom_saveColumn(column)) << column;
+    auto w = windowOf(merge, "M1");
+    ASSERT_TRUE(w->model());
+    const std::string grids = w->model()->path_of("grids.data").text();
+    ScriptedAskScope scope;
+    ModalAnswers answers;
+    answers.ok([](QWidget* dialog) {
+        auto* panel = dialog->findChild<StaticsComputationWidget*>();
+        ASSERT_NE(panel, nullptr);
+        panel->m_leName->setText("KA");
+        panel->m_cmbTie->setCurrentIndex(3);
+    });
+    {
+        FileInTheWay blocked(grids, true);
+        testing::internal::CaptureStdout();
+        w->m_analysis->m_staticsButton->statics_do_all();
+        testing::internal::GetCapturedStdout();
+    }
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Compute statics");
+    const std::vector<std::string> boxes = scope.ask->boxes();
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.size() > 1 ? boxes[1] : std::string());
+    EXPECT_EQ(boxes[0].rfind("Model not saved / The model's grids could not be saved: cannot write " + grids, 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("\nSaved before the failure: the statics options, "), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("the statics column \"Statics_KA\""), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("\nNot saved: the model's grids"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
+        w->model()->path_of("ShotTable").child("Statics_KA_column.bin")));
 }

@@ -415,40 +415,59 @@ TEST(SegyDictionaryEditor, GridGrowsWithTheMap)
     EXPECT_EQ(g.rowCount(), 62);
 }
 
-// A file of more entries than a dictionary may hold is not opened: the user
-// is told once, the grid shows only its add row, and no later save writes
-// the empty map over that file.
-TEST(SegyDictionaryEditor, RefusesAFileOfTooManyEntries)
+// A file that is no map it can edit is not opened: one of more entries than
+// a dictionary may hold, or a binary file such as a SEG-Y file chosen by
+// mistake. The user is told once, the grid shows only its add row, and no
+// later edit writes the empty map over that file.
+TEST(SegyDictionaryEditor, RefusesAFileItCannotEditAsAMap)
 {
-    Editor e;
-    Tarnwick::Test::ScriptedAskScope scope;
-    const QString path = e.dir.filePath("long.segy_csv");
-    QByteArray text;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::string refusal;  // after the file's path
+    };
+    QByteArray longMap;
     for (int32_t i = 0; i <= SegyDictionary::kMaxEntries; ++i)
-        text += "Trace, Value" + QByteArray::number(i) + ", 9, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n";
-    {
+        longMap += "Trace, Value" + QByteArray::number(i) + ", 9, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n";
+    QByteArray segyBytes(3600 + 240 + 4 * 100, '\0');
+    segyBytes.replace(0, 11, "C 1 CLIENT ");
+    const Case cases[] = {
+        {"long.segy_csv", longMap,
+         " holds more than 4096 entries, more than a trace header of 240 bytes can place: not read"},
+        {"survey.sgy", segyBytes,
+         " is no header map but a binary file (a SEG-Y file?): a header map is a text file (.segy_csv) naming the "
+         "trace header bytes of each column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        Tarnwick::Test::ScriptedAskScope scope;
+        const QString path = e.dir.filePath(c.name);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        scope.ask->answers = {{path}};
+        const Tarnwick::Test::Reports reports;
+        e.w.open();
+        const std::string refusal = path.toStdString() + c.refusal;
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Open dictionary / " + refusal});
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{refusal});
+        EXPECT_EQ(e.dictionary->entryCount(), 0);
+        EXPECT_LE(e.grid().rowCount(), 50) << "no row was made for the refused entries";
+        EXPECT_FALSE(e.grid().m_statusButtons[0]->isHidden());
+        EXPECT_TRUE(e.grid().m_statusButtons[1]->isHidden());
+        EXPECT_TRUE(e.w.m_fileName.empty());
+        EXPECT_TRUE(e.w.m_fileLabel->text().isEmpty());
+        // The add row and the time entries: edits of the empty map.
+        Q_EMIT e.grid().m_statusButtons[0]->pressed();
+        e.w.add_time_entries();
+        EXPECT_GT(e.dictionary->entryCount(), 0);
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes);
     }
-    scope.ask->answers = {{path}};
-    const Tarnwick::Test::Reports reports;
-    e.w.open();
-    const std::string refusal = path.toStdString() +
-                                " holds more than 4096 entries, more than a trace header of 240 bytes can place: "
-                                "not read";
-    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Open dictionary / " + refusal});
-    EXPECT_EQ(reports.messages(), std::vector<std::string>{refusal});
-    EXPECT_EQ(e.dictionary->entryCount(), 0);
-    EXPECT_LE(e.grid().rowCount(), 50) << "no row was made for the refused entries";
-    EXPECT_FALSE(e.grid().m_statusButtons[0]->isHidden());
-    EXPECT_TRUE(e.grid().m_statusButtons[1]->isHidden());
-    EXPECT_TRUE(e.w.m_fileName.empty());
-    EXPECT_TRUE(e.w.m_fileLabel->text().isEmpty());
-    e.w.add_time_entries();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), text);
 }
 
 // One edit of one row rewrites that row alone: every other line of the file
