@@ -397,6 +397,7 @@ void Painter_ColorHistogram_Widget::paintEvent(QPaintEvent*)
         return;
     }
     histogram->update_min_max();
+    m_labelTexts.clear();
     const int c = histogram->max_value;
     const int bins = static_cast<int>(histogram->length);
     const QFontMetrics metrics(m_font);
@@ -469,13 +470,14 @@ void Painter_ColorHistogram_Widget::paintEvent(QPaintEvent*)
                     qDebug() << "ERROR!!!! " << step << max;
                     break;
                 }
-                const QString t = Tools_Qt::numberText(v, range);
+                const QString t = tickText(v, step);
                 const int w = metrics.horizontalAdvance(t);
                 // The labels of the ends stay whole inside the plot.
                 const int x = std::clamp(screenPixel(m + (v - min) * (width() - 2 * m) / range) - w / 2, 0,
                                          std::max(0, width() - w));
                 if (x < lastEnd + 10) continue;
                 painter.drawText(x, height() - 2, t);
+                m_labelTexts << t;
                 lastEnd = x + w;
             }
         }

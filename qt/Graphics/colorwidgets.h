@@ -112,6 +112,8 @@ public:
     std::shared_ptr<Array_I32_1D> m_histogram;
     double m_min = 0.0;
     double m_max = 100.0;
+    // The value labels the last paint wrote, with the decimals of their step.
+    QStringList m_labelTexts;
 
 Q_SIGNALS:
     void just_painted();

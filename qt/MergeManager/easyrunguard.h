@@ -3,6 +3,7 @@
 #include "data/Shared/rootpath.h"
 
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -15,9 +16,12 @@ namespace Tarnwick {
 // A file left by a window that has gone (its id runs no process on this
 // host, or runs another program) is stale: it is removed and made anew, and
 // the guard counts as creator. A file that cannot be written leaves none
-// behind, and the guard still counts as creator. The destructor removes the
-// file only when this guard made it (and it still names this process): a
-// second window of the merge, which found the file, leaves it to the first.
+// behind, and the guard still counts as creator. A second window of the
+// merge, which found the file, leaves it to the first; one opened anyway
+// (`join`) adds its own "pid" and "host" lines. A holder's end takes its
+// own lines out and removes the file only when no other holder is named
+// there, whichever window closes first. A file is stale when every holder
+// it names has gone.
 class EasyRunGuard {
 public:
     EasyRunGuard(const std::string& dataRoot, const std::string& mergeName);
@@ -26,6 +30,9 @@ public:
     EasyRunGuard& operator=(const EasyRunGuard&) = delete;
 
     bool created() const { return m_created; }
+    // The window opens although another holds the lock: it becomes a holder
+    // too, so that the lock stays while either window is open.
+    void join();
     // A stale file was found and removed.
     bool staleRemoved() const { return m_staleRemoved; }
 
@@ -34,12 +41,16 @@ public:
     std::string m_fileName;
     bool m_created = false;
     bool m_staleRemoved = false;
+    bool m_joined = false;
 
 private:
     // The lock file below the data root (m_fileName is its text).
     RootPath m_file;
-    // The file names a holder on this host that no longer runs this program.
+    // Every holder the file names is on this host and no longer runs this
+    // program.
     bool holderGone() const;
+    // The "pid" and "host" lines of this process.
+    static std::vector<std::string> ownLines();
 };
 
 }  // namespace Tarnwick

@@ -102,6 +102,7 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
                         QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(static_cast<QPushButton*>(nullptr));
         if (AskUser::run(box) != QMessageBox::Yes) process_end(0);
+        m_guard->join();
     }
 
     m_tabMain = new QTabWidget();

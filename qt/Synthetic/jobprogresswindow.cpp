@@ -10,6 +10,7 @@
 #include "qt/Shared/tools_qt.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,6 +47,16 @@ JobProgressWindow::JobProgressWindow(const QString& what, int64_t pid, const std
 
 QString JobProgressWindow::status() const { return m_status->text(); }
 
+void JobProgressWindow::statusShow(const QString& text)
+{
+    m_status->setText(text);
+    // A longer line wraps: the window grows to show it whole, a top-level
+    // window's layout leaving the wrapped height out of its minimum.
+    QLayout* box = layout();
+    const int needed = box->hasHeightForWidth() ? box->totalHeightForWidth(width()) : box->totalSizeHint().height();
+    if (needed > height()) resize(width(), needed);
+}
+
 void JobProgressWindow::ipc_jobupdate(std::shared_ptr<DataStore> record)
 {
     // A message may come from any process: only this job's own count.
@@ -65,8 +76,8 @@ void JobProgressWindow::ipc_jobupdate(std::shared_ptr<DataStore> record)
     if (m_ended) return;
     const std::string current = record->value_get(JobInfo::Current, "");
     // The bar shows the percentage; the line the step the job names.
-    m_status->setText(current.empty() ? QStringLiteral("Running")
-                                      : QStringLiteral("Running: %1").arg(QString::fromStdString(current)));
+    statusShow(current.empty() ? QStringLiteral("Running")
+                               : QStringLiteral("Running: %1").arg(QString::fromStdString(current)));
 }
 
 void JobProgressWindow::finish(const std::string& result, const std::vector<std::string>& comments)
@@ -75,14 +86,14 @@ void JobProgressWindow::finish(const std::string& result, const std::vector<std:
     m_timer.stop();
     if (result == JobInfo::Success) {
         m_bar->setValue(100);
-        m_status->setText(QStringLiteral("Finished: Success"));
+        statusShow(QStringLiteral("Finished: Success"));
         return;
     }
     // A job that did not end well keeps the bar where it stopped.
     QString text = QStringLiteral("Finished: %1")
                        .arg(result.empty() ? QStringLiteral("no result given") : QString::fromStdString(result));
     if (!comments.empty()) text += QStringLiteral("\n") + QString::fromStdString(comments.front());
-    m_status->setText(text);
+    statusShow(text);
 }
 
 void JobProgressWindow::handleTimer()
@@ -98,8 +109,8 @@ void JobProgressWindow::handleTimer()
     }
     // Its last update may still be on its way; one that comes is shown.
     m_timer.stop();
-    m_status->setText(QStringLiteral("The job's process has ended without telling its result; see the job monitor "
-                                     "and the job's summary."));
+    statusShow(QStringLiteral("The job's process has ended without telling its result; see the job monitor "
+                              "and the job's summary."));
 }
 
 JobProgressWindow* JobProgressWindow::launch(const std::shared_ptr<DataStore>& record, const QString& what)

@@ -43,6 +43,8 @@ public Q_SLOTS:
     void handleTimer();
 
 private:
+    // The line under the bar, the window grown to show it whole.
+    void statusShow(const QString& text);
     // The end as told: the bar, the line, no more updates.
     void finish(const std::string& result, const std::vector<std::string>& comments);
 

@@ -164,6 +164,18 @@ public:
             const int chunks = chunksEdit ? chunksEdit->text().trimmed().toInt() : 1;
             for (int k = 1; chunks > 1 && k <= chunks; ++k) folders << output + QStringLiteral("_%1").arg(k);
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            // A file where the survey's folder goes cannot be overwritten by
+            // the run: asking would only end in a failed run.
+            for (const QString& f : folders) {
+                const RootPath at = VelmoraAppData::root_path_of(f.toStdString());
+                if (!fs.file_exists(at) || fs.dir_exists(at)) continue;
+                AskUser::instance().message(
+                    parent, QStringLiteral("Survey name taken"),
+                    QStringLiteral("%1 is a file, not a survey's folder: the run cannot write the survey \"%2\" "
+                                   "there. Choose another name, or move the file.")
+                        .arg(f, name));
+                return false;
+            }
             QStringList taken;
             // A folder that holds only what a stopped run left is no survey:
             // the run's sweep takes it.

@@ -193,6 +193,33 @@ TEST(Painter_ColorArray_Widget, LabelsCarryTheDecimalsOfTheStep)
     }
 }
 
+// The histogram's value axis as well: a datum that varies by a few metres
+// reads in tenths, not in four decimals.
+TEST(Painter_ColorHistogram_Widget, ValueLabelsCarryTheDecimalsOfTheStep)
+{
+    struct Case {
+        double min, max;
+        QStringList first;  // the first labels drawn
+    };
+    const Case cases[] = {
+        {1508.5, 1511.5, {"1508.5", "1509.5", "1510.5", "1511.5"}},
+        {0.0, 1.0, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+        {0.0, 400.0, {"0", "50", "100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.min) + " .. " + std::to_string(c.max));
+        auto colors = lockedRange(c.min, c.max, 20);
+        colors->histogram_clear("", false);
+        colors->m_histogram->set(10, 5);
+        Painter_ColorHistogram_Widget histogram;
+        histogram.m_colorArray = colors;
+        histogram.resize(300, 150);
+        histogram.grab();
+        EXPECT_EQ(histogram.m_labelTexts.mid(0, c.first.size()), c.first)
+            << histogram.m_labelTexts.join(' ').toStdString();
+    }
+}
+
 TEST(Painter_ColorArray_Widget, DraggingLocksOrUnlocksTheRange)
 {
     Painter_ColorArray_Widget bar;

@@ -65,6 +65,61 @@ TEST(EasyRunGuard, FirstCreatesSecondFindsAndEitherRemoves)
     EXPECT_NE(out.find("EasyRunGuard::~EasyRunGuard delete " + lock), std::string::npos) << out;
 }
 
+// A second window opened after the warning holds the lock too: whichever of
+// the two closes first, a third window is still warned, and the lock goes
+// with the last of them.
+TEST(EasyRunGuard, AWindowOpenedAnywayKeepsTheLockWhicheverClosesFirst)
+{
+    for (const bool firstClosesFirst : {true, false}) {
+        SCOPED_TRACE(firstClosesFirst ? "the first window closes first" : "the second window closes first");
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        const auto lock = VelmoraAppData::root_path_of(root + "/AppLockFiles/North.txt");
+        testing::internal::CaptureStdout();
+        auto first = std::make_unique<EasyRunGuard>(root, "North");
+        auto second = std::make_unique<EasyRunGuard>(root, "North");
+        ASSERT_FALSE(second->created());
+        second->join();
+        (firstClosesFirst ? first : second).reset();
+        EXPECT_TRUE(fs().file_exists(lock));
+        EXPECT_FALSE(EasyRunGuard(root, "North").created()) << "a third window is warned";
+        (firstClosesFirst ? second : first).reset();
+        EXPECT_FALSE(fs().file_exists(lock)) << "the last window's end removes the lock";
+        EXPECT_TRUE(EasyRunGuard(root, "North").created());
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+// The lock of two windows is stale only once both have gone.
+TEST(EasyRunGuard, ALockOfTwoWindowsIsStaleWhenBothHaveGone)
+{
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const std::string here = "host " + QHostInfo::localHostName().toStdString();
+    const std::string gone = "pid " + std::to_string(ended.processId());
+    const std::string self = "pid " + std::to_string(QCoreApplication::applicationPid());
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        bool stale;
+    } cases[] = {
+        {"both gone", {"line1", "line2", gone, here, gone, here}, true},
+        {"the first gone, the second open", {"line1", "line2", gone, here, self, here}, false},
+        {"the first open, the second gone", {"line1", "line2", self, here, gone, here}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root + "/AppLockFiles")));
+        ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(root + "/AppLockFiles/North.txt"), c.lines));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(EasyRunGuard(root, "North").staleRemoved(), c.stale);
+        testing::internal::GetCapturedStdout();
+    }
+}
+
 TEST(EasyRunGuard, AFileThatCannotBeWrittenStillCountsAsCreated)
 {
     // A folder in place of "AppLockFiles" cannot take the file.

@@ -8,7 +8,9 @@
 
 #include "tests/tools/screenshot_testing.h"
 
+#include <QCoreApplication>
 #include <QHostInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 
@@ -125,11 +127,22 @@ TEST(JobProgressWindow, AJobWhoseLastUpdateIsLostEndsAsItsSummarySays)
             ASSERT_TRUE(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), c.summary));
         }
         JobProgressWindow window(QStringLiteral("Writing synthetic data \"demo\""), pid, kClass);
+        window.show();
         auto running = update("40", JobInfo::Running, "", pid);
         running->value_set(JobInfo::SummaryFile, path);
         window.ipc_jobupdate(running);
         window.handleTimer();
         EXPECT_EQ(window.status(), c.told);
         EXPECT_EQ(window.ended(), !c.summary.empty());
+        // The end is read whole, however many lines it wraps to.
+        QCoreApplication::processEvents();
+        const QLabel* line = nullptr;
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == c.told) line = label;
+        ASSERT_NE(line, nullptr);
+        EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+        EXPECT_LE(line->geometry().bottom(), window.height());
+        Tarnwick::Test::screenshot(window, ("job_progress_ended_" + std::to_string(n)).c_str(), window.width(),
+                                   window.height());
     }
 }

@@ -377,6 +377,59 @@ TEST(SyntheticDialogs, OkAsksBeforeOverwritingASurveyOfThatName)
     }
 }
 
+// A file where the survey's folder (or a chunk's) would go is no survey to
+// overwrite: OK says so and keeps the dialog, asks nothing and starts
+// nothing, and the file stays as it was.
+TEST(SyntheticDialogs, OkRefusesAFileWhereTheSurveysFolderGoes)
+{
+    QTemporaryDir folder;
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+        VelmoraAppData::root_path_of(folder.filePath("Block_2").toStdString()), {"a user's notes"}));
+    struct Case {
+        const char* name;
+        QString root, chunks, file;
+    };
+    const Case cases[] = {
+        {"the survey's own name", "Block_2", "1", "/Block_2"},
+        {"a chunk's name", "Block", "2", "/Block_2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAskScope scope;
+        scope.ask->yesNo = {true};
+        LaunchRecorder launches;
+        bool keptOpen = false;
+        {
+            ModalAnswers answers;
+            answers.then([&](QWidget* dialog) {
+                auto* d = qobject_cast<WidgetDialog*>(dialog);
+                ASSERT_TRUE(d);
+                setLabeledText(d, "Parent output path", folder.path());
+                setLabeledText(d, "Root name", c.root);
+                setLabeledText(d, "Output chunk count", c.chunks);
+                d->handleAccept();
+                keptOpen = !d->m_accepted && d->isVisible();
+                if (!d->m_accepted) d->handleCancel();
+            });
+            testing::internal::CaptureStdout();
+            Tools_Qt::create_synthetic_3D(nullptr, 0);
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_TRUE(keptOpen);
+        EXPECT_EQ(scope.ask->of("message"),
+                  std::vector<std::string>{"Survey name taken / " + folder.path().toStdString() +
+                                           c.file.toStdString() + " is a file, not a survey's folder: the run " +
+                                           "cannot write the survey \"" + c.root.toStdString() +
+                                           "\" there. Choose another name, or move the file."});
+        EXPECT_TRUE(scope.ask->of("question").empty());
+        EXPECT_TRUE(launches.none());
+    }
+    std::vector<std::string> lines;
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(
+        VelmoraAppData::root_path_of(folder.filePath("Block_2").toStdString()), lines, true));
+    EXPECT_EQ(lines, std::vector<std::string>{"a user's notes"});
+}
+
 // Each dialog fits a large and a small screen with its labels whole; the
 // check closes it, so that nothing starts.
 TEST(SyntheticDialogs, ReadableOnLargeAndSmallScreens)
