@@ -142,7 +142,8 @@ const JobOptions& TraceTableModJob::declaredOptions()
         // Off, keep inside the offset range, keep outside it.
         JobOption::choice("Offset_Method", "0", {"0", "1", "2"}),
         JobOption::number("MinOffset", 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit),
-        JobOption::number("MaxOffset", 1000000.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit),
+        JobOption::number("MaxOffset", Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit, 0.0,
+                          Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit),
         // Off, require inside the polygon, require outside it.
         JobOption::choice("Polygon_ShotMethod", "0", {"0", "1", "2"}),
         JobOption::choice("Polygon_StationMethod", "0", {"0", "1", "2"}),
