@@ -57,11 +57,12 @@ const JobOptions& TraceTableModification::declaredOptions()
         // Off, keep inside the offset range, keep outside it.
         JobOption::choice(Hdr::Offset_Method, "0", {"0", "1", "2"}),
         // The offset window, used while a method is chosen, as the trace
-        // iterator reads it.
+        // iterator reads it: its maximum at or above its minimum.
         JobOption::number(Hdr::MinOffset, 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit)
             .when(Hdr::Offset_Method),
         JobOption::number(Hdr::MaxOffset, 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit)
-            .when(Hdr::Offset_Method),
+            .when(Hdr::Offset_Method)
+            .placedBy(tracetable_maxOffsetWindow),
         // Off, require inside the polygon, require outside it.
         JobOption::choice(Hdr::Polygon_ShotMethod, "0", {"0", "1", "2"}),
         JobOption::choice(Hdr::Polygon_StationMethod, "0", {"0", "1", "2"}),

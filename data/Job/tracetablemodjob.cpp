@@ -112,6 +112,14 @@ std::string tracetable_columns_missing(Program_Merge& merge, const JobRecord& op
     return std::string();
 }
 
+JobOption::Window tracetable_maxOffsetWindow(const JobOptions& declared, DataStore& record)
+{
+    const double minimum = declared.number(record, Hdr::MinOffset);
+    return JobOption::Window{Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit, minimum,
+                             Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit,
+                             std::string("\"") + Hdr::MinOffset + "\"", minimum};
+}
+
 const JobOptions& TraceTableModJob::operationOptions()
 {
     static const JobOptions options{
@@ -141,8 +149,14 @@ const JobOptions& TraceTableModJob::declaredOptions()
         JobOption::part("Polygon"),
         // Off, keep inside the offset range, keep outside it.
         JobOption::choice("Offset_Method", "0", {"0", "1", "2"}),
-        JobOption::number("MinOffset", 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit),
-        JobOption::number("MaxOffset", 1000000.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit),
+        // The offset window, used while a method is chosen: its maximum at
+        // or above its minimum.
+        JobOption::number("MinOffset", 0.0, 0.0, Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit)
+            .when("Offset_Method"),
+        JobOption::number("MaxOffset", Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit, 0.0,
+                          Iterator_DiskTableWithMergeGeometry::kMaxOffsetLimit)
+            .when("Offset_Method")
+            .placedBy(tracetable_maxOffsetWindow),
         // Off, require inside the polygon, require outside it.
         JobOption::choice("Polygon_ShotMethod", "0", {"0", "1", "2"}),
         JobOption::choice("Polygon_StationMethod", "0", {"0", "1", "2"}),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Job/joboptions.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,6 +43,9 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
 // one no dataset of the merge has. Empty when there is work to do.
 // `trend`: whether the record holds a "Trend" blob.
 std::string tracetable_columns_missing(Program_Merge& merge, const JobRecord& options, bool trend);
+// The window of the trace-table jobs' maximum offset: from their minimum
+// offset (JobOption::placedBy) to the largest offset the trace iterator takes.
+JobOption::Window tracetable_maxOffsetWindow(const JobOptions& declared, DataStore& record);
 // A pick shifted by `shift` ms: a pick that is none (0 or below, the killed
 // -9999, or no number) stays none, as -9999, whatever the shift; a live pick
 // moved to 0 or below is none too.

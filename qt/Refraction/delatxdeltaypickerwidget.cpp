@@ -101,7 +101,8 @@ void DelatXDeltaYPickerWidget::buildCentreRowExtras(BoxLayoutWidget* row)
                                            SLOT(handleGuideLineOptions()));
     // The batch picker's strip radius, as the job takes it; the selection
     // shown and the arrow keys' step read it as this check does.
-    checkNumberOnAccept(m_leGuideLineRadius, QStringLiteral("Radius (ft/m)"), 25.0, 2000.0);
+    checkOptionOnAccept(m_leGuideLineRadius, QStringLiteral("Radius (ft/m)"), DxDyFlow::declaredOptions(),
+                        "m_leGuideLineRadius");
 }
 
 void DelatXDeltaYPickerWidget::buildQCTabExtras(BoxLayoutWidget* tab)
@@ -109,7 +110,8 @@ void DelatXDeltaYPickerWidget::buildQCTabExtras(BoxLayoutWidget* tab)
     tab->addSpacing(30);
     GridLayoutWidget* grid = tab->addGridLayoutWidget(0);
     m_le_batch_num_threads = grid->addLabeledLineEdit(QStringLiteral("Number of threads"), QStringLiteral("8"), 0);
-    checkCountOnAccept(m_le_batch_num_threads, QStringLiteral("Number of threads"), 1, DxDyFlow::kMaxWorkers);
+    checkOptionOnAccept(m_le_batch_num_threads, QStringLiteral("Number of threads"), DxDyFlow::declaredOptions(),
+                        "m_le_batch_num_threads");
     grid->addPushButton(QStringLiteral("Start batch picker"), 1, 1, this, SLOT(test_batch_picker()));
     tab->addSpacing(30);
 }

@@ -7,6 +7,7 @@
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
 #include "data/DelayTime/branch.h"
+#include "data/Job/Stack/createstack.h"
 #include "data/Refraction/model_base.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/utilities.h"
@@ -1468,6 +1469,9 @@ void ShotReceiverStackWidget::generateNewStacks()
         fields.push_back({"Minimum offset", "leMinOff", "1000", nullptr});
         fields.push_back({"Maximum offset", "leMaxOff", "6000", nullptr});
     }
+    // The numbers as the stack jobs take them (both read the same options);
+    // the name is checked once the dialog is closed, below.
+    const JobOptions& declared = CreateShotStationStack::declaredOptions();
     for (size_t i = 0; i < fields.size(); ++i) {
         Field& f = fields[i];
         f.edit = grid->addLabeledLineEdit(QString::fromLatin1(f.label), QString(), static_cast<int>(i) + 1);
@@ -1477,6 +1481,7 @@ void ShotReceiverStackWidget::generateNewStacks()
         } else {
             Tools_Qt::loadLineEdit(f.edit, options, f.key, f.defaultText);
         }
+        checkOptionOnAccept(f.edit, QString::fromLatin1(f.label), declared, f.key);
     }
     panel->addSpacing(20);
     label_setText_red(panel->addColorLabel(QString(), 0, Qt::AlignCenter),

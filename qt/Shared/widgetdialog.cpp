@@ -310,6 +310,53 @@ const JobOption* declaredOption(const JobOptions& options, const char* key)
     return option;
 }
 
+// Whether `value`, which `option` of `options` takes, lies in the window
+// that the number and count fields of the same window bound to `options`
+// give it (an option with a window of its own, JobOption::placedBy);
+// refused under `field` when not. The windows are asked in the declaration's order from the
+// first, so that each basis is whole when a later window reads it: a field
+// whose text or window does not fit is left to its own check.
+bool windowAccepted(QWidget* parent, const QLineEdit* edit, const QString& field, const JobOptions& options,
+                    const JobOption& option, double value)
+{
+    if (!option.window) return true;
+    DataStore record;
+    std::vector<std::pair<std::string, QString>> labels;
+    for (const OptionAcceptCheck* other : edit->window()->findChildren<const OptionAcceptCheck*>()) {
+        const auto* bound = qobject_cast<const QLineEdit*>(other->parent());
+        const JobOption::Kind kind = other->m_option.kind;
+        if (!bound || !other->asked() || !other->m_option.indexedBy.empty() ||
+            (kind != JobOption::Kind::Number && kind != JobOption::Kind::Count) ||
+            options.find(other->m_option.key) != &other->m_option)
+            continue;
+        const std::string text = bound->text().toStdString();
+        if (!JobOptions::refusal(other->m_option, text).empty()) return true;
+        record.value_set(other->m_option.key, text);
+        labels.emplace_back(other->m_option.key, other->m_field);
+    }
+    const auto limit = [](double v) { return QString::fromStdString(format_shortest_c(v)); };
+    for (const JobOption& o : options.options()) {
+        if (!o.window || !record.value_exists(o.key)) continue;
+        double held = 0.0;
+        if (&o == &option) held = value;
+        else if (!readNumber(QString::fromStdString(record.value_get(o.key, "")), held)) return true;
+        const JobOption::Window w = o.window(options, record);
+        const bool inside = held >= w.minimum && held <= w.maximum;
+        if (&o != &option) {
+            if (!inside) return true;
+            continue;
+        }
+        if (inside) return true;
+        QString basis = QString::fromStdString(w.basis);
+        for (const auto& [key, label] : labels)
+            basis.replace(QString::fromStdString("\"" + key + "\""), QStringLiteral("\"%1\"").arg(label));
+        return refuseField(parent, field,
+                           QStringLiteral("\"%1\" takes a number from %2 to %3 while %4 is %5.")
+                               .arg(field, limit(w.minimum), limit(w.maximum), basis, limit(w.basisValue)));
+    }
+    return true;
+}
+
 }  // namespace
 
 QString optionText(const JobOptions& options, const char* key, DataStore* record, const QString& preset)
@@ -327,7 +374,7 @@ void checkOptionOnAccept(QLineEdit* edit, const QString& field, const JobOptions
         checkNumberOnAccept(edit, field);
         return;
     }
-    auto check = [edit, field, option](QWidget* parent) {
+    auto check = [edit, field, option, declared = &options](QWidget* parent) {
         const QString text = edit->text();
         const QString takes = QString::fromStdString(option->takes());
         if (text.trimmed().isEmpty())
@@ -350,7 +397,9 @@ void checkOptionOnAccept(QLineEdit* edit, const QString& field, const JobOptions
         qlonglong count = 0;
         if (fits && option->kind == JobOption::Kind::Number) fits = readNumber(text, number);
         if (fits && option->kind == JobOption::Kind::Count) fits = readCount(text, count);
-        if (fits) return true;
+        if (fits)
+            return option->kind != JobOption::Kind::Number ||
+                   windowAccepted(parent, edit, field, *declared, *option, number);
         const bool readable = option->kind == JobOption::Kind::Number ? readNumber(text, number)
                               : option->kind == JobOption::Kind::Count ? readCount(text, count)
                                                                         : false;

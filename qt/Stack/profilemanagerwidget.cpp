@@ -1,6 +1,7 @@
 #include "qt/Stack/profilemanagerwidget.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/Stack/generateprofilestacks.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
@@ -506,14 +507,12 @@ void ProfileManagerWidget::stack()
         f.edit = grid->addLabeledLineEdit(QString::fromLatin1(f.label), QString(), static_cast<int>(i));
         Tools_Qt::loadLineEdit(f.edit, options, f.key, f.defaultText);
     }
-    // The prefix names the stacks' files; the numbers as the stacking job
-    // reads them.
+    // The prefix names the stacks' files; the numbers take what the stacking
+    // job declares for them.
     checkPathNameOnAccept(fields[0].edit, QString::fromLatin1(fields[0].label));
-    const std::pair<double, double> ranges[] = {{0.0, 100000.0}, {0.0, 100000.0}, {5.0, 5000.0},
-                                                {10.0, 5000.0},  {2.0, 8.0},      {200.0, 10000.0}};
     for (size_t i = 1; i < fields.size(); ++i)
-        checkNumberOnAccept(fields[i].edit, QString::fromLatin1(fields[i].label), ranges[i - 1].first,
-                            ranges[i - 1].second);
+        checkOptionOnAccept(fields[i].edit, QString::fromLatin1(fields[i].label),
+                            GenerateProfileStacks::declaredOptions(), fields[i].key);
     ComboStringList* velocity = grid->addLabeledComboStringListItems(QStringLiteral("Velocity field"), 7,
                                                                      Tools_Qt::toStringList(velocities));
     velocity->setCurrentIndex(0);

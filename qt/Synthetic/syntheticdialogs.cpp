@@ -265,7 +265,9 @@ void Tools_Qt::create_synthetic_2D()
     form.option(25, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
     form.option(26, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("800"), "leZ2");
     form.option(27, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2500"), "leV2");
-    form.option(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
+    // The deepest refractor the job takes below the one above it (2000 m),
+    // where a deeper preset used to be placed.
+    form.option(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-1200"), "leZ3");
     form.option(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
 
     form.askBeforeOverwrite(grid);

@@ -503,3 +503,22 @@ TEST(JobOptionsProgram, EveryOptionUsedWhileAFlagIsOnHangsOnADeclaredFlag)
             if (o.kind == JobOption::Kind::Child) check(className + "/" + o.key, *o.child);
     }
 }
+
+// Every declared default is a value its option takes: a record that holds
+// what the job does when the key is absent (as the job's own record holds it
+// once read) is never refused.
+TEST(JobOptionsProgram, EveryDeclaredDefaultIsAValueItsOptionTakes)
+{
+    jobClasses_register();
+    const auto check = [](const std::string& where, const JobOptions& level) {
+        for (const JobOption& o : level.options())
+            if (o.hasDefault) EXPECT_EQ(JobOptions::refusal(o, o.defaultText), "") << where;
+    };
+    for (const std::string& className : JobClassTable::instance().classNames()) {
+        const JobOptions* declared = JobClassTable::instance().options(className);
+        if (!declared) continue;
+        check(className, *declared);
+        for (const JobOption& o : declared->options())
+            if (o.kind == JobOption::Kind::Child) check(className + "/" + o.key, *o.child);
+    }
+}

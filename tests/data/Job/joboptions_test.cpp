@@ -328,6 +328,11 @@ TEST_F(JobOptionsLaunchTest, ANumberOutsideTheWindowAnotherOptionGivesItIsRefuse
          "\"leSurfaceSineAmp\" is 1450"},
         {"SyntheticExport_2D", {{"leZ1", "1400"}, {"leZ2", "1395"}},
          "option \"leZ2\" = \"1395\": takes a number from 600 to 1390 while \"leZ1\" is 1400"},
+        // An offset window that keeps no trace, while a method uses it.
+        {"TraceTableModJob", {{"Offset_Method", "1"}, {"MinOffset", "5000"}, {"MaxOffset", "100"}},
+         "option \"MaxOffset\" = \"100\": takes a number from 5000 to 100000 while \"MinOffset\" is 5000"},
+        {"TraceTableModification", {{"Offset_Method", "2"}, {"MinOffset", "300"}, {"MaxOffset", "299.5"}},
+         "option \"MaxOffset\" = \"299.5\": takes a number from 300 to 100000 while \"MinOffset\" is 300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className + std::string(" ") + c.refusal);
@@ -352,6 +357,13 @@ TEST_F(JobOptionsLaunchTest, ANumberOutsideTheWindowAnotherOptionGivesItIsRefuse
     Reports reports;
     EXPECT_EQ(declared.placed(unchecked, "leV1"), 4100.0);
     EXPECT_TRUE(reports.any("\"leV1\" = 1800 placed at 4100")) << joined(reports.messages());
+
+    // An offset window no method uses is neither checked nor used.
+    DataStore off;
+    off.value_set("Offset_Method", "0");
+    off.value_set("MinOffset", "5000");
+    off.value_set("MaxOffset", "100");
+    EXPECT_EQ(TraceTableModJob::declaredOptions().refusal(off), "");
 }
 
 // A value that holds a NUL byte is never run cut short at it: the launcher

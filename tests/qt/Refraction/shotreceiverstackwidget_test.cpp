@@ -1060,6 +1060,54 @@ TEST(ShotReceiverStackWidget, NewStackRefusesANumberOfItsStream)
         VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(vns->path_ShotStationStacks() + "/S2")));
 }
 
+// A number of the dialog that the stack job cannot take is refused under
+// its field with the job's range, and the dialog stays: nothing is stored
+// or started.
+TEST(ShotReceiverStackWidget, NewStackRefusesANumberTheJobCannotTake)
+{
+    StackWorld world("StackFieldRefused", 6, 3);
+    auto vns = vnsModelIn(world);
+    testing::internal::CaptureStdout();
+    ShotReceiverStackWidget w(world.merge, nullptr, nullptr, vns);
+    testing::internal::GetCapturedStdout();
+    world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_set("leName", "before");
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* said;
+    } cases[] = {
+        {"Thread count", "1", "\"Thread count\" takes a whole number from 2 to 32."},
+        {"Minimum time", "abc", "\"Minimum time\": \"abc\" does not fit: it takes a number from -4000 to 0."},
+        {"Maximum time", "5000", "\"Maximum time\" takes a number from 0 to 4000."},
+        {"Trace decimation", "0x10", "\"Trace decimation\": \"0x10\" does not fit: it takes a whole number from 1 to 100."},
+        {"Maximum offset", "", "\"Maximum offset\" is empty: it takes a number from 0 to 1000000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        LaunchRecorder launches;
+        ModalAnswers answers;
+        bool stayed = false;
+        answers.then([&](QWidget* dialog) {
+            auto* d = qobject_cast<WidgetDialog*>(dialog);
+            ASSERT_TRUE(d);
+            setLabeledText(d, "Stack version name", "S3");
+            setLabeledText(d, c.field, c.typed);
+            d->handleAccept();
+            stayed = !d->m_accepted;
+            d->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        w.generateNewStacks();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[1].title, c.field);
+        EXPECT_EQ(answers.m_seen[1].text.toStdString(), c.said);
+        EXPECT_EQ(world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_get("leName", ""), "before");
+        EXPECT_TRUE(launches.take(1, 300).empty());
+    }
+}
+
 // Every refusal shows one box and writes and starts nothing.
 TEST(ShotReceiverStackWidget, NewStackRefusals)
 {

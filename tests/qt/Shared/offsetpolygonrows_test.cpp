@@ -45,8 +45,9 @@ TEST(OffsetRangeWidgetGrid, DefaultsDescriptionAndSave)
 
 // The offsets are saved as typed for a job to read: while a method uses
 // them, the dialog's OK refuses one the trace table job does not take (0 to
-// 100,000, as its trace iterator reads them) under its label and keeps the
-// dialog and the text; unused, they are not asked.
+// 100,000, as its trace iterator reads them, the maximum at or above the
+// minimum) under its label and keeps the dialog and the text; unused, they
+// are not asked.
 TEST(OffsetRangeWidgetGrid, OffsetsInUseAreRefusedOnTheirField)
 {
     struct Case {
@@ -60,7 +61,11 @@ TEST(OffsetRangeWidgetGrid, OffsetsInUseAreRefusedOnTheirField)
                           Case{1, &OffsetRangeWidget_Grid::m_leMinOffset, "-1", "Minimum offset"},
                           Case{2, &OffsetRangeWidget_Grid::m_leMaxOffset, "", "Maximum offset"},
                           Case{0, &OffsetRangeWidget_Grid::m_leMaxOffset, "abc", nullptr},
-                          Case{1, &OffsetRangeWidget_Grid::m_leMaxOffset, "1500.5", nullptr}}) {
+                          Case{1, &OffsetRangeWidget_Grid::m_leMaxOffset, "1500.5", nullptr},
+                          // A minimum above the maximum keeps no trace: the
+                          // maximum is refused below it.
+                          Case{1, &OffsetRangeWidget_Grid::m_leMinOffset, "30000", "Maximum offset"},
+                          Case{0, &OffsetRangeWidget_Grid::m_leMinOffset, "30000", nullptr}}) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.method));
         auto* grid = new GridLayoutWidget;
         OffsetRangeWidget_Grid offsets(*grid, 0, TraceTableModification::declaredOptions());

@@ -237,6 +237,50 @@ TEST(WidgetDialog, ABoundFieldStartsWithTheRecordThenThePresetThenTheDefault)
     }
 }
 
+// A bound number whose window hangs on other options is refused outside the
+// window that the dialog's other bound fields give it, as the launcher
+// refuses the record, the fields named by their labels; a basis that does
+// not read is left to its own field's check.
+TEST(WidgetDialog, ABoundNumberIsRefusedOutsideTheWindowItsOtherFieldsGive)
+{
+    static const JobOptions declared{
+        JobOption::number("lo", 1000.0, 200.0, 4000.0),
+        JobOption::derivedNumber("hi", 200.0, 5000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            const double lo = d.number(o, "lo");
+            return JobOption::Window{lo, lo, 5000.0, "\"lo\"", lo};
+        }),
+        JobOption::derivedNumber("next", 300.0, 7000.0).placedBy([](const JobOptions& d, DataStore& o) {
+            return d.windowFrom(o, "hi", 500.0, 100.0, 2000.0);
+        }),
+    };
+    struct Case {
+        const char* lo;
+        const char* hi;
+        const char* next;
+        const char* refusal;  // empty: accepted
+    };
+    for (const Case& c : {
+             Case{"1000", "1000", "1800", ""},
+             Case{"2000", "1000", "3000", "Fastest / \"Fastest\" takes a number from 2000 to 5000 while \"Slowest\" is 2000."},
+             Case{"1000", "4000", "1800", "Next / \"Next\" takes a number from 4100 to 6000 while \"Fastest\" is 4000."},
+             Case{"1000", "1000", "3000.5", "Next / \"Next\" takes a number from 1100 to 3000 while \"Fastest\" is 1000."},
+             Case{"abc", "1000", "1800", "Slowest / \"Slowest\": \"abc\" does not fit: it takes a number from 200 to 4000."},
+         }) {
+        SCOPED_TRACE(std::string(c.lo) + " " + c.hi + " " + c.next);
+        GridLayoutWidget* grid = new GridLayoutWidget(3, 3);
+        checkOptionOnAccept(grid->addLabeledLineEdit("Slowest", c.lo, 0), "Slowest", declared, "lo");
+        checkOptionOnAccept(grid->addLabeledLineEdit("Fastest", c.hi, 1), "Fastest", declared, "hi");
+        checkOptionOnAccept(grid->addLabeledLineEdit("Next", c.next, 2), "Next", declared, "next");
+        WidgetDialog dialog(nullptr, "Options", grid);
+        Tarnwick::Test::ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        dialog.handleAccept();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(dialog.m_accepted, !*c.refusal);
+        if (*c.refusal) EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.refusal});
+    }
+}
+
 // The dialog sweep names each field a user types into that is neither bound
 // to a declared option nor marked as feeding none, by its label or its
 // name; a spin box's own edit and a read-only field are no such fields.

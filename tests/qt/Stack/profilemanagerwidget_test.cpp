@@ -529,9 +529,10 @@ TEST(ProfileManagerWidget, StackCreationRefusesValuesOnTheirField)
         QString field, typed, said;  // `said` empty: the refusal's own wording
     };
     const std::vector<Case> cases = {
-        {"Minimum offset (ft/m)", "abc", "\"Minimum offset (ft/m)\": \"abc\" is not a number."},
+        {"Minimum offset (ft/m)", "abc",
+         "\"Minimum offset (ft/m)\": \"abc\" does not fit: it takes a number from 0 to 100000."},
         {"Bin center spacing (ft/m)", "2", "\"Bin center spacing (ft/m)\" takes a number from 5 to 5000."},
-        {"Bin radius (ft/m)", "", "\"Bin radius (ft/m)\" is empty: enter a number."},
+        {"Bin radius (ft/m)", "", "\"Bin radius (ft/m)\" is empty: it takes a number from 10 to 5000."},
         {"Sample interval (ms)", "16", "\"Sample interval (ms)\" takes a number from 2 to 8."},
         {"Maximum time (ms)", "20000", "\"Maximum time (ms)\" takes a number from 200 to 10000."},
         {"Stack prefix", "a/b", ""},

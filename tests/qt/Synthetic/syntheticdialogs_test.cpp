@@ -111,7 +111,7 @@ TEST(Synthetic2D, OkSendsEveryKeyAsTypedAndRemembersTheFolder)
                   {"leLineLength", "20"}, {"chk_orthogonal", "0"}, {"leLineOrientation", "90"},
                   {"leSurfaceElev", "1500 "}, {"leSurfaceSineAmp", "30"}, {"leSurfaceSineLength", "1333"},
                   {"leV0", "1000"}, {"leZ1", "1200"}, {"leV1", "1800"}, {"leZ2", "800"}, {"leV2", "2500"},
-                  {"leZ3", "-2000"}, {"leV3", "2600"}});
+                  {"leZ3", "-1200"}, {"leV3", "2600"}});
     EXPECT_EQ(savedDefaults()->value_get("synthetics_dir", ""), out.path().toStdString());
 
     // The next dialog starts in that folder; Cancel after choosing another
@@ -246,7 +246,8 @@ TEST(SyntheticReflection, RemembersEveryValueAndCancelKeepsThem)
 }
 
 // OK refuses an output the job could not write, a number left empty or not
-// a number, and a count outside the job's limits: the dialog says why under
+// a number, a count outside the job's limits and a velocity outside the
+// window the fields above it give: the dialog says why under
 // the field's label and stays open with what was typed; nothing starts and
 // nothing is remembered.
 TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
@@ -288,6 +289,16 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
         // A survey the generator cannot make.
         {"2D lines, a survey of height 0", Tools_Qt::create_synthetic_2D, "Approximate survey height (km)", "0",
          "\"Approximate survey height (km)\" takes a whole number from 2 to 1000."},
+        // A layer's velocity outside the window the fields above it give,
+        // named by their labels.
+        {"3D layers, the fastest weathering below the slowest", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
+         "Weathering velocity maximum (m/s)", "500",
+         "\"Weathering velocity maximum (m/s)\" takes a number from 1000 to 5000 while \"Weathering velocity "
+         "minimum (m/s)\" is 1000."},
+        {"2D lines, a refractor no faster than the weathering", Tools_Qt::create_synthetic_2D,
+         "Refractor #1 velocity (m/s)", "1000",
+         "\"Refractor #1 velocity (m/s)\" takes a number from 1100 to 3000 while \"Weathering velocity (m/s)\" "
+         "is 1000."},
         // The root of the files' names, as the jobs take it.
         {"3D layers, an empty root name", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); }, "Root name", "",
          "\"Root name\" is empty: it takes a name for a file or folder."},
