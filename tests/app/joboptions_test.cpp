@@ -251,8 +251,13 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
 // option it declares, every hostile value: "Failed" naming the key (a name
 // with the reason of the name check), nothing written, and the launcher's
 // exit code. The record holds a fitting value of every other option the
-// job cannot do without.
-TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
+// job cannot do without. The classes are swept in shards (every
+// kOptionShards-th class of the table), one test each, so that the shards
+// run side by side and none takes long on a loaded machine.
+constexpr int kOptionShards = 6;
+class JobOptionsSweep : public testing::TestWithParam<int> {};
+
+TEST_P(JobOptionsSweep, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
 {
     jobClasses_register();
     TorchModule::standIns_register(VELMORA_TORCH_MODULE_PATH);
@@ -343,9 +348,11 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
         EXPECT_EQ(changedBesidesTheRun(before, folderChecksums(root)), std::vector<std::string>());
     };
     int declaring = 0;
-    for (const std::string& className : JobClassTable::instance().classNames()) {
+    const std::vector<std::string> classNames = JobClassTable::instance().classNames();
+    for (size_t c = 0; c < classNames.size(); ++c) {
+        const std::string& className = classNames[c];
         const JobOptions* declared = JobClassTable::instance().options(className);
-        if (!declared) continue;
+        if (!declared || static_cast<int>(c % kOptionShards) != GetParam()) continue;
         ++declaring;
         for (const JobOption& option : declared->options()) {
             if (option.kind == JobOption::Kind::Child) {
@@ -357,8 +364,9 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
             }
         }
     }
-    EXPECT_GE(declaring, 6);
+    EXPECT_GE(declaring, 1);
 }
+INSTANTIATE_TEST_SUITE_P(Shards, JobOptionsSweep, testing::Range(0, kOptionShards));
 
 // A value inside its range, and blanks around it, pass; a key the record
 // does not hold takes its default, unless the option is required; an option
