@@ -704,9 +704,11 @@ std::vector<std::string> VelmoraAppData::pathList_get()
     std::vector<std::string> list = defaults_get()->stringList_get(Hdr::VelmoraPathList);
     QSettings settings;
     const QStringList stored = settings.value(kSettingPathList).toStringList();
+    // A batch job reads the list and leaves the user's settings as they are
+    // (as pathList_set does).
     if (!stored.isEmpty()) {
         list = toStd(stored);
-    } else {
+    } else if (!s_batchRole) {
         settings.setValue(kSettingPathList, toQt(list));
         settings.sync();
     }
@@ -724,9 +726,13 @@ bool VelmoraAppData::pathList_set(const std::vector<std::string>& list)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     defaults_get()->stringList_set(Hdr::VelmoraPathList, list);
     const bool saved = defaults_save();
-    QSettings settings;
-    settings.setValue(kSettingPathList, toQt(list));
-    settings.sync();
+    // The settings are the user's, written by the windows only, as the
+    // defaults are (defaults_save).
+    if (!s_batchRole) {
+        QSettings settings;
+        settings.setValue(kSettingPathList, toQt(list));
+        settings.sync();
+    }
     dataRootsShare();
     return saved;
 }
