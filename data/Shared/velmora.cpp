@@ -402,6 +402,18 @@ std::string VelmoraAppData::defaults_damagedCopy()
 VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     : m_mpiFlag(mpiFlag), m_homePath(QDir::homePath().toStdString()), m_velmoraPath(path)
 {
+    // Until the list of data roots is shared (at the end of the start), the
+    // file layer knows the places a root may be: the user's defaults file
+    // in the home folder lies outside them, so that reading it leaves no
+    // lock file beside it.
+    {
+        const QSettings settings;
+        std::vector<std::string> roots = toStd(settings.value(kSettingPathList).toStringList());
+        roots.push_back(path);
+        roots.push_back(settings.value(kSettingPath).toString().toStdString());
+        roots.push_back(m_homePath + "/" + kDataFolder);
+        fs().data_roots_set(roots);
+    }
     // A given root: the cluster worker's own defaults file in it.
     if (fs().dir_exists(m_velmoraPath)) {
         m_defaultDataStore = defaultsRead(m_velmoraPath + "/" + kMpiDefaultsFile);

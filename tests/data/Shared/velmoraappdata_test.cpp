@@ -285,7 +285,8 @@ TEST(VelmoraAppData, ADamagedDefaultsFileIsKeptAside)
 
 // Reading the list of data roots (every broadcast of a job does) writes the
 // user's settings and defaults from a window only; a batch job lists the
-// same roots and leaves the home and the settings as they were.
+// same roots and leaves the home and the settings as they were. Neither
+// leaves a lock file in the home folder.
 TEST(VelmoraAppData, ABatchJobReadsTheDataRootsWithoutWritingThem)
 {
     for (const bool batch : {false, true}) {
@@ -305,6 +306,9 @@ TEST(VelmoraAppData, ABatchJobReadsTheDataRootsWithoutWritingThem)
         const bool settingsWritten = QFileInfo::exists(q(b + "/config/Marlowind/Cardovane++.conf"));
         EXPECT_EQ(settingsWritten, !batch);
         if (batch) EXPECT_EQ(Tarnwick::Test::folderChecksums(b), before);
+        // The home folder lies outside the data roots: its defaults file is
+        // locked on itself, with nothing made beside it.
+        EXPECT_FALSE(QFileInfo::exists(q(b + "/home/velmora_defaults.ds_lock")));
     }
 }
 
