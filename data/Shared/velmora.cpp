@@ -402,6 +402,18 @@ std::string VelmoraAppData::defaults_damagedCopy()
 VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     : m_mpiFlag(mpiFlag), m_homePath(QDir::homePath().toStdString()), m_velmoraPath(path)
 {
+    // Until the list of data roots is shared (at the end of the start), the
+    // file layer knows the places a root may be: the user's defaults file
+    // in the home folder lies outside them, so that reading it leaves no
+    // lock file beside it.
+    {
+        const QSettings settings;
+        std::vector<std::string> roots = toStd(settings.value(kSettingPathList).toStringList());
+        roots.push_back(path);
+        roots.push_back(settings.value(kSettingPath).toString().toStdString());
+        roots.push_back(m_homePath + "/" + kDataFolder);
+        fs().data_roots_set(roots);
+    }
     // A given root: the cluster worker's own defaults file in it.
     if (fs().dir_exists(m_velmoraPath)) {
         m_defaultDataStore = defaultsRead(m_velmoraPath + "/" + kMpiDefaultsFile);
@@ -704,9 +716,11 @@ std::vector<std::string> VelmoraAppData::pathList_get()
     std::vector<std::string> list = defaults_get()->stringList_get(Hdr::VelmoraPathList);
     QSettings settings;
     const QStringList stored = settings.value(kSettingPathList).toStringList();
+    // A batch job reads the list and leaves the user's settings as they are
+    // (as pathList_set does).
     if (!stored.isEmpty()) {
         list = toStd(stored);
-    } else {
+    } else if (!s_batchRole) {
         settings.setValue(kSettingPathList, toQt(list));
         settings.sync();
     }
@@ -724,9 +738,13 @@ bool VelmoraAppData::pathList_set(const std::vector<std::string>& list)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     defaults_get()->stringList_set(Hdr::VelmoraPathList, list);
     const bool saved = defaults_save();
-    QSettings settings;
-    settings.setValue(kSettingPathList, toQt(list));
-    settings.sync();
+    // The settings are the user's, written by the windows only, as the
+    // defaults are (defaults_save).
+    if (!s_batchRole) {
+        QSettings settings;
+        settings.setValue(kSettingPathList, toQt(list));
+        settings.sync();
+    }
     dataRootsShare();
     return saved;
 }

@@ -8,6 +8,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
 
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -137,6 +138,9 @@ TEST(VelmoraAppDataChild, Starts)
             const std::string job = data.executionData_Load()->value_get("Job", "none");
             std::cout << "JOB=" << job << std::endl;
         }
+    } else if (action == "path-list") {
+        for (const std::string& root : data.pathList_get()) std::cout << "LISTED=" << root << "\n";
+        std::cout << std::flush;
     } else if (action == "scratch") {
         // Both children wait at the start line, so that they start together.
         Tarnwick::Test::startLine_arrive(env("VELMORA_TEST_GO"));
@@ -276,6 +280,35 @@ TEST(VelmoraAppData, ADamagedDefaultsFileIsKeptAside)
             EXPECT_EQ(copy, List{kept});
             EXPECT_EQ(storedPath(file), b + "/home/VelmoraData");
         }
+    }
+}
+
+// Reading the list of data roots (every broadcast of a job does) writes the
+// user's settings and defaults from a window only; a batch job lists the
+// same roots and leaves the home and the settings as they were. Neither
+// leaves a lock file in the home folder.
+TEST(VelmoraAppData, ABatchJobReadsTheDataRootsWithoutWritingThem)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch job" : "window");
+        QTemporaryDir dir;
+        const std::string b = dir.path().toStdString();
+        // As an earlier start left it (the error reports' folder made).
+        QDir().mkpath(q(b + "/home/VelmoraData/ErrorFiles"));
+        QDir().mkpath(q(b + "/config"));
+        saveDefaultsWithPath(b + "/home/velmora_defaults.ds", b + "/home/VelmoraData");
+        const auto before = Tarnwick::Test::folderChecksums(b);
+        List more{"VELMORA_TEST_ACTION=path-list"};
+        if (batch) more.push_back("VELMORA_TEST_BATCH=1");
+        const auto result = start(b + "/home", b + "/config", more);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(printed(result.output, "LISTED"), List{b + "/home/VelmoraData"});
+        const bool settingsWritten = QFileInfo::exists(q(b + "/config/Marlowind/Cardovane++.conf"));
+        EXPECT_EQ(settingsWritten, !batch);
+        if (batch) EXPECT_EQ(Tarnwick::Test::folderChecksums(b), before);
+        // The home folder lies outside the data roots: its defaults file is
+        // locked on itself, with nothing made beside it.
+        EXPECT_FALSE(QFileInfo::exists(q(b + "/home/velmora_defaults.ds_lock")));
     }
 }
 
