@@ -13,10 +13,23 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
 namespace Tarnwick {
+
+namespace {
+
+// The offset window keeps a trace only with its maximum at or above its
+// minimum.
+JobOption::Window maxOffsetWindow(const JobOptions& declared, DataStore& record)
+{
+    const double minimum = declared.number(record, "leminoff");
+    return JobOption::Window{std::max(30000.0, minimum), minimum, 100000.0, "\"leminoff\"", minimum};
+}
+
+}  // namespace
 
 const JobOptions& CMPSort::declaredOptions()
 {
@@ -24,7 +37,7 @@ const JobOptions& CMPSort::declaredOptions()
         // The sort made.
         JobOption::name("lename", true),
         JobOption::number("leminoff", 0.0, 0.0, 100000.0),
-        JobOption::number("lemaxoff", 30000.0, 0.0, 100000.0),
+        JobOption::number("lemaxoff", 30000.0, 0.0, 100000.0).placedBy(maxOffsetWindow),
     };
     return options;
 }

@@ -333,6 +333,8 @@ TEST_F(JobOptionsLaunchTest, ANumberOutsideTheWindowAnotherOptionGivesItIsRefuse
          "option \"MaxOffset\" = \"100\": takes a number from 5000 to 100000 while \"MinOffset\" is 5000"},
         {"TraceTableModification", {{"Offset_Method", "2"}, {"MinOffset", "300"}, {"MaxOffset", "299.5"}},
          "option \"MaxOffset\" = \"299.5\": takes a number from 300 to 100000 while \"MinOffset\" is 300"},
+        {"CMPSort", {{"lename", "near"}, {"leminoff", "3000"}, {"lemaxoff", "100"}},
+         "option \"lemaxoff\" = \"100\": takes a number from 3000 to 100000 while \"leminoff\" is 3000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className + std::string(" ") + c.refusal);

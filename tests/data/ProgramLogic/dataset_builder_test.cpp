@@ -306,7 +306,9 @@ TEST_F(DatasetBuilderTest, NamesThatAreNotOnePathComponentAreRefused)
         EXPECT_EQ(b.write_failure().rfind(said, 0), 0u) << b.write_failure();
         EXPECT_EQ(s.write_failure().rfind(said, 0), 0u) << s.write_failure();
         EXPECT_EQ(reports.messages().size(), 2u);
-        // By the refused name's own text, as the builders were given it.
+        // By the refused name's own text, as the builders were given it
+        // (through "..", that text names the root itself, which stands).
+        if (name == "..") continue;
         EXPECT_FALSE(FileSystemTestPeer::file_exists(base + name));
         EXPECT_FALSE(FileSystemTestPeer::dir_exists(base + name));
     }
