@@ -91,8 +91,12 @@ ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::strin
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QString::fromStdString("--gtest_filter=" + gtestFilter)});
-    if (!child.waitForStarted(10000)) return result;
-    child.waitForFinished(timeoutMs);
+    // A start that fails ends the wait at once.
+    if (!child.waitForStarted(-1)) return result;
+    if (timeoutMs < 0)
+        waitForChildWork(child, 120000);
+    else
+        child.waitForFinished(timeoutMs);
     result.output = child.readAll().toStdString();
     result.crashed = child.exitStatus() != QProcess::NormalExit;
     result.exitCode = child.exitCode();

@@ -47,13 +47,19 @@ private:
 // temporary home unless VELMORA_TEST_HOME=<folder> (and optionally
 // VELMORA_TEST_CONFIG_HOME=<folder> for the settings) is among the entries;
 // HOME and XDG_CONFIG_HOME given directly are replaced by the test main.
+// The child is waited for while it works (waitForChildWork, up to two
+// minutes of its CPU time), so that a loaded machine only makes the wait
+// longer; a `timeoutMs` of zero or more stops the wait after that many
+// milliseconds of the clock instead (a child left to be killed at a moment).
+// A child still running when the wait stops is killed unseen: `crashed`
+// stays false.
 struct ChildResult {
     int exitCode = -1;
     bool crashed = false;
     std::string output;
 };
 ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::string>& extraEnv = {},
-                    int timeoutMs = 120000);
+                    int timeoutMs = -1);
 bool isChild();
 
 // Runs this test program again as a child (as runSelf does) under a German

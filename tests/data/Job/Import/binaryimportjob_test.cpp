@@ -344,33 +344,39 @@ TEST(BinaryImportChild, IsKilled)
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     const std::string root = std::getenv("BIJ_ROOT");
     registerRoot(root);
-    const auto after = std::chrono::microseconds(std::atoll(std::getenv("BIJ_KILL_US")));
-    std::thread([after] {
-        std::this_thread::sleep_for(after);
-        ::raise(SIGKILL);
-    }).detach();
+    // Negative: killed only once the job has ended, however long it takes.
+    const long long us = std::atoll(std::getenv("BIJ_KILL_US"));
+    if (us >= 0)
+        std::thread([after = std::chrono::microseconds(us)] {
+            std::this_thread::sleep_for(after);
+            ::raise(SIGKILL);
+        }).detach();
     BinaryImportJob job;
     job.launch(childRecord(root));
     ::raise(SIGKILL);
 }
 
-// Kills at moments from the start to past the end of an import of 100,000
+// Kills at moments from the start to the end of an import of 100,000
 // picks: a merge is listed only whole, and what a killed import left never
 // blocks its name and is gone after the next import.
 TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
 {
     constexpr int kPicks = 100000;
     writeManyPicks(kPicks);
-    const std::vector<int> killAfterUs = {0, 300, 1000, 3000, 6000, 10000, 20000, 40000, 80000, 160000, 10000000};
+    const std::vector<int> killAfterUs = {0, 300, 1000, 3000, 6000, 10000, 20000, 40000, 80000, 160000, -1};
     std::vector<std::string> names;
     for (size_t i = 0; i < killAfterUs.size(); ++i) {
         const std::string name = "K" + std::to_string(i);
         names.push_back(name);
-        SCOPED_TRACE(name + " killed after " + std::to_string(killAfterUs[i]) + " us");
+        SCOPED_TRACE(name + (killAfterUs[i] < 0 ? std::string(" killed at its end")
+                                                : " killed after " + std::to_string(killAfterUs[i]) + " us"));
         const auto child = runSelf("BinaryImportChild.IsKilled",
                                    {"BIJ_ROOT=" + m_root, "BIJ_INPUT=" + m_input, "BIJ_MERGE=" + name,
                                     "BIJ_KILL_US=" + std::to_string(killAfterUs[i])});
         ASSERT_TRUE(child.crashed) << child.output;
+        if (killAfterUs[i] < 0)
+            EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/" + name)))
+                << "the import killed at its end left its merge";
         for (const std::string& merge : listed(m_root + "/Merges")) {
             SCOPED_TRACE(merge);
             EXPECT_TRUE(

@@ -229,15 +229,17 @@ const char* const kSurveyFiles[] = {"/syn/seismic_pp.sgy", "/syn_1.gli", "/syn/p
 }  // namespace
 
 // Writes the small survey into SYN_FS and is killed after SYN_KILL_US
-// microseconds, or at its end.
+// microseconds, or at its end; only at its end when SYN_KILL_US is
+// negative, however long the run takes on a loaded machine.
 TEST(SyntheticExportChild, IsKilled)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
-    const auto after = std::chrono::microseconds(std::atoll(std::getenv("SYN_KILL_US")));
-    std::thread([after] {
-        std::this_thread::sleep_for(after);
-        ::raise(SIGKILL);
-    }).detach();
+    const long long us = std::atoll(std::getenv("SYN_KILL_US"));
+    if (us >= 0)
+        std::thread([after = std::chrono::microseconds(us)] {
+            std::this_thread::sleep_for(after);
+            ::raise(SIGKILL);
+        }).detach();
     auto o = std::make_shared<DataStore>();
     for (const auto& [k, v] : kSmallSurvey) o->value_set(k, v);
     o->value_set("fs", std::getenv("SYN_FS"));
@@ -247,7 +249,7 @@ TEST(SyntheticExportChild, IsKilled)
     ::raise(SIGKILL);
 }
 
-// Killed at moments from its start to past its end, a run leaves each file
+// Killed at moments from its start to its end, a run leaves each file
 // of the survey whole (as a run to the end writes it) or not at all: never a
 // SEG-Y file of fewer traces or a GLI file of fewer shots.
 TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
@@ -260,8 +262,9 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
     ASSERT_GT(reference["/syn/seismic_pp.sgy"].size(), 3600u);
 
     int wholeRuns = 0;
-    for (const int us : {0, 20000, 60000, 120000, 250000, 10000000}) {
-        SCOPED_TRACE("killed after " + std::to_string(us) + " us");
+    // The last run is killed only once its job has ended.
+    for (const int us : {0, 20000, 60000, 120000, 250000, -1}) {
+        SCOPED_TRACE(us < 0 ? std::string("killed at its end") : "killed after " + std::to_string(us) + " us");
         const std::string folder = m_fs + "/k" + std::to_string(us);
         VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
         const auto child = runSelf("SyntheticExportChild.IsKilled",
