@@ -449,29 +449,6 @@ int64_t readAt(int fd, uint8_t* data, uint64_t count, uint64_t position)
     return static_cast<int64_t>(done);
 }
 
-// The plain file at `path` holds exactly the `count` bytes at `data`: a
-// whole-file save of what is stored already leaves the file (its time, its
-// identity) as it is, so that starting a window or opening a merge writes
-// nothing. Anything that cannot be read counts as different.
-bool holdsExactly(const std::string& path, const uint8_t* data, uint64_t count)
-{
-    const int error = errno;
-    const Descriptor file(openRetrying(path, O_RDONLY | O_NOFOLLOW));
-    struct stat info {};
-    bool same = file.fd >= 0 && ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                static_cast<uint64_t>(info.st_size) == count;
-    constexpr uint64_t kPiece = uint64_t(1) << 20;
-    std::vector<uint8_t> stored(same ? std::min(count, kPiece) : 0);
-    for (uint64_t done = 0; same && done < count;) {
-        const uint64_t piece = std::min(count - done, kPiece);
-        same = readAt(file.fd, stored.data(), piece, done) == static_cast<int64_t>(piece) &&
-               std::memcmp(stored.data(), data + done, piece) == 0;
-        done += piece;
-    }
-    errno = error;
-    return same;
-}
-
 // Writes `count` bytes from `data` at `position`; the number of bytes
 // written, -1 on an error.
 int64_t writeBytesAt(int fd, const uint8_t* data, uint64_t count, uint64_t position)
@@ -1394,9 +1371,6 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
     count = std::min(count, buffer.length());
     // Every save writes where a link at the name leads.
     if (!beneath(path, "written")) return false;
-    // Nothing to replace (and no lock to take, no lock file to make) when
-    // the file holds these bytes already.
-    if (mode == SaveMode::Replace && holdsExactly(path, buffer.data(), count)) return true;
     if (!within_data_roots(path)) return saveLockingItself(path, position, count, buffer, mode, report);
     struct stat info {};
     const bool exists = entryStat(path, true, info);
@@ -1668,19 +1642,8 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
     // reader sees the old or the new file whole and a failed write (a full
     // disk) leaves the old one as it was.
     if (!beneath(path, "written")) return false;
-    std::string text;
-    for (const auto& line : lines) text += line + '\n';
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    if (holdsExactly(path, bytes, text.size())) return stat.succeeded(true, text.size());
     uint64_t size = 0;
-    const bool ok = replaceFile(
-        path,
-        [&](QFile& file) {
-            const bool written = writeAll(file, bytes, text.size());
-            errno = 0;
-            return (file.flush() || noteFailure()) && written;
-        },
-        false, &size);
+    const bool ok = replaceFile(path, [&](QFile& file) { return writeLines(file, lines); }, false, &size);
     return stat.succeeded(ok, size);
 }
 

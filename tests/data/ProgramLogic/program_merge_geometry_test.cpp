@@ -3,7 +3,6 @@
 #include "data/Gather/gather.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/coordinate_disguise.h"
-#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
@@ -407,15 +406,7 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
         {"column copy", [](Program_Merge& m) { return m.geometry_column_copy(Hdr::Easting, "Copy"); },
          "/ShotTable/Copy_column.bin"},
         {"note", [](Program_Merge& m) { return m.notes_add("a note"); }, "/Notes.txt"},
-        // A grid moved each time: a save of the stored grid writes nothing.
-        {"grid",
-         [](Program_Merge& m) {
-             const auto g = m.model_grid();
-             g->setup(g->originX() + 10.0, g->originY(), g->nodeSpacingH(), g->angle(), g->nodeCountX(),
-                      g->nodeCountY());
-             return m.grid_save();
-         },
-         "/Model"},
+        {"grid", [](Program_Merge& m) { return m.grid_save(); }, "/Model"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,18 +20,14 @@
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/merge_flags_testing.h"
 
-#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <future>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -426,34 +422,6 @@ std::vector<std::string> linesOf(const std::string& path)
 }
 
 }  // namespace
-
-// Opening a merge reads it: its model grid and the grid's corners
-// ("grid.csv") are saved again only when the fitted grid differs, so a
-// second open leaves every file of the merge as it was (same identity, same
-// time).
-TEST_F(PolygonMerge, OpeningTheMergeAgainWritesNothing)
-{
-    const auto identities = [this] {
-        std::map<std::string, std::pair<int64_t, int64_t>> found;
-        QDirIterator it(QString::fromStdString(root() + "/Merges/P"), QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const std::string file = it.next().toStdString();
-            struct stat info {};
-            if (file.size() > 5 && file.compare(file.size() - 5, 5, "_lock") == 0) continue;
-            if (::stat(file.c_str(), &info) != 0) continue;
-            found[file] = {static_cast<int64_t>(info.st_ino),
-                           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-        }
-        return found;
-    };
-    m_merge.reset();
-    const auto before = identities();
-    ASSERT_TRUE(before.count(root() + "/Merges/P/grid.csv"));
-    ASSERT_TRUE(before.count(root() + "/Merges/P/Model"));
-    m_merge = open();
-    EXPECT_EQ(identities(), before);
-}
 
 TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
 {

@@ -25,8 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -240,49 +238,6 @@ TEST_F(VelmoraFileSystemTest, WholeFileSavesReplaceAndRangedSavesPatch)
     EXPECT_FALSE(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 1, nullptr, false));
     EXPECT_FALSE(fs().dataStore_save(VelmoraAppData::root_path_of(p), nullptr));
     EXPECT_FALSE(fs().buffer_save_file(rootPath("no/such/folder/x"), bufferOf("01"), true));
-}
-
-// A whole-file save of the bytes stored already leaves the file as it is
-// (its identity, so its time too); other bytes replace it.
-TEST_F(VelmoraFileSystemTest, AWholeFileSaveOfTheStoredBytesWritesNothing)
-{
-    const auto identity = [](const std::string& file) {
-        struct stat info {};
-        return ::stat(file.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_ino) : int64_t(-1);
-    };
-    auto record = [](const char* value) {
-        auto store = std::make_shared<DataStore>();
-        store->value_set("Key", value);
-        return store;
-    };
-    struct Case {
-        const char* what;
-        std::function<bool(const RootPath&, bool other)> save;
-    };
-    const Case cases[] = {
-        {"text", [](const RootPath& p, bool other) { return fs().text_save(p, {"a", other ? "c" : "b", ""}); }},
-        {"buffer", [](const RootPath& p, bool other) {
-             return fs().buffer_save_file(p, bufferOf(other ? "01 02 04" : "01 02 03"), true);
-         }},
-        {"record", [&](const RootPath& p, bool other) { return fs().dataStore_save(p, record(other ? "y" : "x")); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string p = path(c.what);
-        ASSERT_TRUE(c.save(rootPath(c.what), false));
-        const auto stored = fileBytes(p);
-        const int64_t first = identity(p);
-        EXPECT_TRUE(c.save(rootPath(c.what), false));
-        EXPECT_EQ(identity(p), first) << "the same bytes were written again";
-        EXPECT_EQ(fileBytes(p), stored);
-        EXPECT_TRUE(c.save(rootPath(c.what), true));
-        EXPECT_NE(identity(p), first);
-        EXPECT_NE(fileBytes(p), stored);
-    }
-    // A shorter file that starts with the same bytes is no match either.
-    writeBytes(path("buffer"), "01 02");
-    EXPECT_TRUE(fs().buffer_save_file(rootPath("buffer"), bufferOf("01 02 03"), true));
-    EXPECT_EQ(fileBytes(path("buffer")), "01 02 03");
 }
 
 TEST_F(VelmoraFileSystemTest, AFailingWholeFileSaveReportsOnceAndItsQuietFormNot)

@@ -19,8 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -81,22 +79,6 @@ TEST(ColorScaleManager, DefaultScalesWriteTheBuiltInFiles)
     EXPECT_EQ(king[1], "1,140,0,255");
     EXPECT_EQ(king[2], "10,140,0,255");
     EXPECT_EQ(king[64], "320,255,85,0");
-
-    // Every window's start writes them: one that finds them as they are
-    // leaves them (same file, same time).
-    const auto identity = [&](const char* name) {
-        struct stat info {};
-        const std::string file = dir + "/" + name + ".csv";
-        return ::stat(file.c_str(), &info) == 0
-                   ? std::make_pair(static_cast<int64_t>(info.st_ino),
-                                    static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec)
-                   : std::make_pair(int64_t(-1), int64_t(-1));
-    };
-    const auto grey = identity("Default_Grey");
-    const auto king2 = identity("Default_HalvetKing");
-    manager.defaultScales();
-    EXPECT_EQ(identity("Default_Grey"), grey);
-    EXPECT_EQ(identity("Default_HalvetKing"), king2);
 
     manager.reload();
     EXPECT_EQ(manager.scaleNames().size(), 17u);
