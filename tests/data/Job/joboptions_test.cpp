@@ -26,6 +26,7 @@
 #include "data/Job/job_launch.h"
 #include "data/Job/jobclasstable.h"
 #include "data/Job/tracetablemodification.h"
+#include "data/Job/Stack/cmpsort.h"
 #include "data/Job/tracetablemodjob.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -333,8 +334,6 @@ TEST_F(JobOptionsLaunchTest, ANumberOutsideTheWindowAnotherOptionGivesItIsRefuse
          "option \"MaxOffset\" = \"100\": takes a number from 5000 to 100000 while \"MinOffset\" is 5000"},
         {"TraceTableModification", {{"Offset_Method", "2"}, {"MinOffset", "300"}, {"MaxOffset", "299.5"}},
          "option \"MaxOffset\" = \"299.5\": takes a number from 300 to 100000 while \"MinOffset\" is 300"},
-        {"CMPSort", {{"lename", "near"}, {"leminoff", "3000"}, {"lemaxoff", "100"}},
-         "option \"lemaxoff\" = \"100\": takes a number from 3000 to 100000 while \"leminoff\" is 3000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className + std::string(" ") + c.refusal);
@@ -366,6 +365,16 @@ TEST_F(JobOptionsLaunchTest, ANumberOutsideTheWindowAnotherOptionGivesItIsRefuse
     off.value_set("MinOffset", "5000");
     off.value_set("MaxOffset", "100");
     EXPECT_EQ(TraceTableModJob::declaredOptions().refusal(off), "");
+
+    // The CMP sort's offsets: a maximum below the minimum keeps no trace.
+    DataStore sort;
+    sort.value_set("lename", "near");
+    sort.value_set("leminoff", "3000");
+    sort.value_set("lemaxoff", "100");
+    EXPECT_EQ(CMPSort::declaredOptions().refusal(sort),
+              "option \"lemaxoff\" = \"100\": takes a number from 3000 to 100000 while \"leminoff\" is 3000");
+    sort.value_set("lemaxoff", "3000");
+    EXPECT_EQ(CMPSort::declaredOptions().refusal(sort), "");
 }
 
 // A value that holds a NUL byte is never run cut short at it: the launcher
