@@ -486,9 +486,14 @@ TEST_F(JobOptionsLaunchTest, AKeyTheJobNeitherDeclaresNorReadsIsNamedInTheSummar
         std::map<std::string, std::string> values;
         std::vector<std::string> lists;
         std::string word;  // empty: no word
+        std::vector<std::string> trees = {};
+        std::vector<std::string> parts = {};
     };
     const std::vector<Case> cases = {
         {"declared and read keys", {{"chkDeclared", "1"}, {"Read", "x"}, {"User", "u"}}, {}, ""},
+        {"a misspelt child record and a part the job has none of", {}, {},
+         "the record holds keys this job neither declares nor reads: \"PickShfit\", \"Stream\"", {"PickShfit"},
+         {"Stream"}},
         {"a misspelt flag", {{"chkDeclared", "1"}, {"chkDeclaerd", "1"}}, {},
          "the record holds a key this job neither declares nor reads: \"chkDeclaerd\""},
         {"a value and a list", {{"Reed", "x"}}, {"Filez"},
@@ -498,6 +503,8 @@ TEST_F(JobOptionsLaunchTest, AKeyTheJobNeitherDeclaresNorReadsIsNamedInTheSummar
         SCOPED_TRACE(c.what);
         const std::shared_ptr<DataStore> r = record("Test_WordJob", c.values);
         for (const std::string& list : c.lists) r->stringList_set(list, {"a"});
+        for (const std::string& tree : c.trees) r->tree_set(tree, std::make_shared<DataStore>());
+        for (const std::string& part : c.parts) r->buffer_set(part, std::make_shared<Buffer>(8));
         const Launched l = launch(r);
         EXPECT_EQ(l.result, "Success") << l.output;
         EXPECT_EQ(l.comments, std::vector<std::string>());
