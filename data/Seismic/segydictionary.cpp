@@ -110,22 +110,41 @@ bool typeFromName(const std::string& name, int32_t& code)
     return false;
 }
 
-// The lines of a text file as they are: each without its line end ("\n", or
-// "\r\n", marked), a last line without one included. False when the file
-// cannot be read.
 // A header map is text: a NUL byte among its first bytes (the binary header
 // and traces of a SEG-Y file hold many) makes it another kind of file, not
 // split into lines.
 constexpr size_t kTextProbeBytes = 65536;
 
+// Whether the plain file at `path` is no text: a NUL among its first bytes
+// (a SEG-Y file, say). Only those bytes are read.
+bool binaryFileAt(const RootPath& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.plain_file_at(path)) return false;
+    FileReader reader(path);
+    const int64_t size = std::min<int64_t>(reader.size(), static_cast<int64_t>(kTextProbeBytes));
+    if (size <= 0) return false;
+    auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(size));
+    if (!fs.buffer_read_fill_buffer(reader, 0, static_cast<uint64_t>(size), buffer)) return false;
+    const char* bytes = reinterpret_cast<const char*>(buffer->data());
+    return std::find(bytes, bytes + size, '\0') != bytes + size;
+}
+
+// The lines of a text file as they are: each without its line end ("\n", or
+// "\r\n", marked), a last line without one included. False when the file
+// cannot be read.
 bool readFileLines(const std::string& name, std::vector<SegyDictionary::FileLine>& lines, bool& binary)
 {
     binary = false;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath path = VelmoraAppData::root_path_of(name);
     // A folder or nothing at the name is no map; an empty file is one of no
-    // lines.
+    // lines. A binary file is told by its first bytes, not read whole.
     if (!fs.plain_file_at(path)) return false;
+    if (binaryFileAt(path)) {
+        binary = true;
+        return false;
+    }
     // The size and the read of one open file, so that the bytes are the
     // file's as they are, not padded.
     FileReader reader(path);
@@ -135,10 +154,6 @@ bool readFileLines(const std::string& name, std::vector<SegyDictionary::FileLine
         auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(size));
         if (!fs.buffer_read_fill_buffer(reader, 0, static_cast<uint64_t>(size), buffer)) return false;
         bytes.assign(reinterpret_cast<const char*>(buffer->data()), static_cast<size_t>(size));
-    }
-    if (bytes.find('\0') < kTextProbeBytes) {
-        binary = true;
-        return false;
     }
     size_t start = 0;
     while (start < bytes.size()) {
@@ -346,7 +361,10 @@ bool SegyDictionary::readFile(const std::string& name)
 
 bool SegyDictionary::writeFile(const std::string& name)
 {
-    if (!m_refusedWhole.empty() && name == m_refusedWhole) {
+    // Neither the file the last read refused whole nor any other file that
+    // is no text (a SEG-Y chosen as the map's name) is written over.
+    if ((!m_refusedWhole.empty() && name == m_refusedWhole) ||
+        binaryFileAt(VelmoraAppData::root_path_of(name))) {
         VELMORA_REPORT(name + " was not read as a header map: it is not written over");
         return false;
     }

@@ -250,6 +250,11 @@ TEST(SegyDictionary, TinyMapsAreReadAsTheirBytesAre)
             d.addEntry(Hdr::Trace, Hdr::Pick_User, 232, SegyType::FloatIEEE, SegyType::Float64, 1, 0);
             EXPECT_FALSE(d.writeFile(path));
             EXPECT_EQ(readAll(path), c.bytes);
+            // Nor is it by another map, through another spelling of its name.
+            SegyDictionary other;
+            other.addEntry(Hdr::Trace, Hdr::Pick_User, 232, SegyType::FloatIEEE, SegyType::Float64, 1, 0);
+            EXPECT_FALSE(other.writeFile(dir.path().toStdString() + "/./tiny.segy_csv"));
+            EXPECT_EQ(readAll(path), c.bytes);
             continue;
         }
         if (c.bytes.empty()) continue;
