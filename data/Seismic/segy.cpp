@@ -595,6 +595,15 @@ std::string Segy::traceLengthRefusal() const
            " by its " + m_samplesSource + ": the trace lengths vary, which is not read";
 }
 
+std::string Segy::wholeRefusal() const
+{
+    if (std::string odd = traceLengthRefusal(); !odd.empty()) return odd;
+    const int64_t left = bytesAfterLastTrace();
+    if (left <= 0) return std::string();
+    return "ends inside a trace: " + int_to_text_grouped(m_traceCount) + " whole traces, " +
+           int_to_text_grouped(left) + " bytes left over";
+}
+
 void Segy::addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length, bool isUnsigned)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -258,6 +258,10 @@ public:
     // Why the file's traces cannot be read at one length, naming the first
     // trace that differs (counted from 1); empty while none is known.
     std::string traceLengthRefusal() const;
+    // Why the file cannot be read whole: the trace-length refusal, else
+    // "ends inside a trace: <n> whole traces, <m> bytes left over" for a file
+    // cut inside one; empty when neither is known.
+    std::string wholeRefusal() const;
     int32_t unitsCode() const { return m_unitsCode; }
     int32_t bytesPerSample() const { return m_bytesPerSample; }
     int32_t traceDataBytes() const { return m_traceDataBytes; }

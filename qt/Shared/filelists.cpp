@@ -153,15 +153,9 @@ void MultiSegyFileSelectionWidget::reloadWidget()
             m_mapMisfit = info.fileName() + QStringLiteral(": ") + QString::fromStdString(misfit);
         // Traces that do not fill the file, or of another length than the
         // first: the import refuses the file.
-        const std::string odd = segy.traceLengthRefusal();
-        const int64_t left = segy.bytesAfterLastTrace();
-        if ((left > 0 || !odd.empty()) && m_notWhole.isEmpty())
-            m_notWhole = info.fileName() + QStringLiteral(": ") +
-                         QString::fromStdString(odd.empty() ? "ends inside a trace: " +
-                                                                  int_to_text_grouped(segy.traceCount()) +
-                                                                  " whole traces, " + int_to_text_grouped(left) +
-                                                                  " bytes left over"
-                                                            : odd) +
+        const std::string notWhole = segy.wholeRefusal();
+        if (!notWhole.empty() && m_notWhole.isEmpty())
+            m_notWhole = info.fileName() + QStringLiteral(": ") + QString::fromStdString(notWhole) +
                          QStringLiteral("; it cannot be read whole");
         const std::string sort = misfit.empty() ? segy.probeSortKind() : std::string();
         if (!anyOpened)

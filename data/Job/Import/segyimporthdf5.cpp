@@ -405,11 +405,8 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
         if (left <= 0) continue;
         // Traces that do not fill the file: either it was cut, or its traces
         // are of other lengths than the first (the headers tell which).
-        const std::string odd = segy.traceLengthsScan() >= 0 ? segy.traceLengthRefusal() : std::string();
-        partial.push_back(files[i] + (odd.empty() ? " ends inside a trace: " + int_to_text_grouped(segy.traceCount()) +
-                                                       " whole traces, " + int_to_text_grouped(left) +
-                                                       " bytes left over"
-                                                 : ": " + odd));
+        const bool odd = segy.traceLengthsScan() >= 0;
+        partial.push_back(files[i] + (odd ? ": " : " ") + segy.wholeRefusal());
     }
     if (!partial.empty()) {
         std::string line = "SegyImportHDF5: " + std::to_string(partial.size()) + " of " +
