@@ -254,13 +254,13 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
       m_rangeY(std::make_shared<Bounds>())
 {
     if (!IPC::isKnownDataRoot(root)) {
-        VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": \"" + root +
+        VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": \"" + name_printable(root) +
                        "\" is not one of the known data roots");
         return;
     }
     if (!fs().dir_exists(VelmoraAppData::root_path(root))) {
-        VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": the data root \"" + root +
-                       "\" is not a folder");
+        VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": the data root \"" +
+                       name_printable(root) + "\" is not a folder");
         return;
     }
     const std::string path = VelmoraAppData::gravityProject_path_get(root, name);
