@@ -90,7 +90,7 @@ bool setUp()
     message() = m;
     // One reload as a check: the shared table holds what the job wrote.
     window()->ipc_jobfinished(message());
-    const std::shared_ptr<Table> shared = window()->merge()->shot_table();
+    const std::shared_ptr<const Table> shared = window()->merge()->shot_table();
     const int32_t last = shared->column_index("AmpMax", -1);
     const bool ok = last >= 0 && shared->row_count() == kShots &&
                     shared->getDouble(static_cast<uint64_t>(kShots - 1), last) == 0.25 * (kShots - 1) + 3.0;

@@ -169,7 +169,7 @@ bool setUpPickSave(State& s)
     merging.m_binaryDatasets = {dataset};
     if (!merging.build("BenchPickSave", s.root, 25.0, "Meters")) return false;
     s.datasetMerge = std::make_shared<Program_Merge>("BenchPickSave", s.root, false, -9999);
-    std::shared_ptr<Table> shots = s.datasetMerge->shot_table();
+    std::shared_ptr<const Table> shots = s.datasetMerge->shot_table();
     if (!shots || shots->row_count() != 1) return false;
     const int64_t id = shots->getInt64(0, shots->column_index(shots->id_column_name(), -1));
     s.pickGather = std::make_shared<Gather>();
@@ -220,7 +220,7 @@ bool setUp()
 
 void BM_MapClickSelect(benchmark::State& st)
 {
-    std::shared_ptr<Table> shots = state().bigMerge->shot_table();
+    std::shared_ptr<const Table> shots = state().bigMerge->shot_table();
     auto mask = std::make_shared<Array_Bool_1D>(kPoints);
     mask->fill(true);
     double x = 1234.0;
@@ -233,7 +233,7 @@ void BM_MapClickSelect(benchmark::State& st)
 
 void BM_PlainNearestLoop(benchmark::State& st)
 {
-    std::shared_ptr<Table> shots = state().bigMerge->shot_table();
+    std::shared_ptr<const Table> shots = state().bigMerge->shot_table();
     std::vector<double> e(kPoints), n(kPoints);
     const int32_t ce = shots->column_index(Hdr::Easting, -1), cn = shots->column_index(Hdr::Northing, -1);
     for (int32_t r = 0; r < kPoints; ++r) {

@@ -143,8 +143,8 @@ void BinaryPickFormatExport_Job::run()
         return;
     }
 
-    const std::shared_ptr<Table> shots = m_merge->shot_table();
-    const std::shared_ptr<Table> stations = m_merge->station_table();
+    const std::shared_ptr<const Table> shots = m_merge->shot_table();
+    const std::shared_ptr<const Table> stations = m_merge->station_table();
     m_shotTable = filtered(shots, polygon.get(), shotRequirement);
     m_stationTable = filtered(stations, polygon.get(), stationRequirement);
     std::cout << "BinaryPickFormatExport_Job::run() m_shotTable " << m_shotTable->row_count() << std::endl;

@@ -83,7 +83,7 @@ void DxDyFlow::run()
     m_firstY = m_fold->m_minIndexY;
     m_lastY = m_fold->m_maxIndexY;
 
-    const std::shared_ptr<Table> shots = m_merge->shot_table();
+    const std::shared_ptr<const Table> shots = m_merge->shot_table();
     m_eastingRange = shots ? shots->column_range(Hdr::Easting, false) : std::make_shared<Bounds>();
     m_northingRange = shots ? shots->column_range(Hdr::Northing, false) : std::make_shared<Bounds>();
     m_northSouth = m_northingRange->valid && m_eastingRange->valid &&

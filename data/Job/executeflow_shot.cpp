@@ -169,7 +169,7 @@ void ExecuteFlow_Shot::run()
     std::cout << kPrefix << " ====plane==== " << plane << " shot_sort_preferred " << shotPreferred << std::endl;
     const bool byShot = shotPreferred && m_merge->has_shot_gathers();
     m_orderTableName = byShot ? Hdr::Shot : Hdr::Station;
-    const std::shared_ptr<Table> order = byShot ? m_merge->shot_table() : m_merge->station_table();
+    const std::shared_ptr<const Table> order = byShot ? m_merge->shot_table() : m_merge->station_table();
     std::cout << kPrefix << "====OrderTableName==== " << m_orderTableName << std::endl;
 
     const int32_t polygonRule = o.count(kPolygon);

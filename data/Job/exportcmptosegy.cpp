@@ -155,8 +155,8 @@ void ExportCmpToSegy::run()
         return;
     }
 
-    const std::shared_ptr<Table> shots = m_merge->shot_table();
-    const std::shared_ptr<Table> stations = m_merge->station_table();
+    const std::shared_ptr<const Table> shots = m_merge->shot_table();
+    const std::shared_ptr<const Table> stations = m_merge->station_table();
     const std::shared_ptr<ModelGrid> grid = sort->m_grid;
     const int32_t firstInline = sort->MinBinX;
     const int32_t lastInline = sort->MaxBinX;

@@ -172,7 +172,7 @@ void ExportSegy::run()
     }
 
     const std::string order = shotOrder ? Hdr::Shot : Hdr::Station;
-    const std::shared_ptr<Table> table = shotOrder ? m_merge->shot_table() : m_merge->station_table();
+    const std::shared_ptr<const Table> table = shotOrder ? m_merge->shot_table() : m_merge->station_table();
     if (!table) {
         result_failed("ExportSegy::run() the merge has no " + order + " table; nothing written");
         return;

@@ -110,8 +110,8 @@ void Flow_QC::run()
     if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return result_failed("Flow_QC::run() " + reason);
 
-    const std::shared_ptr<Table> shotTable = m_merge->shot_table();
-    const std::shared_ptr<Table> stationTable = m_merge->station_table();
+    const std::shared_ptr<const Table> shotTable = m_merge->shot_table();
+    const std::shared_ptr<const Table> stationTable = m_merge->station_table();
     std::shared_ptr<Table> table;
     if (m_merge->has_station_gathers()) table = stationTable;
     if (m_merge->m_order == Hdr::Shot && m_merge->has_shot_gathers()) table = shotTable;
@@ -201,7 +201,7 @@ void Flow_QC::run()
 
 bool Flow_QC::columns_save(bool shots)
 {
-    const std::shared_ptr<Table> table = shots ? m_merge->shot_table() : m_merge->station_table();
+    const std::shared_ptr<const Table> table = shots ? m_merge->shot_table() : m_merge->station_table();
     const std::shared_ptr<TableFileManager> files = shots ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
     auto& entries = shots ? m_shots : m_stations;
     const int32_t id = table->column_add(table->id_column_name(), ColumnType::Int32);

@@ -511,8 +511,8 @@ bool TraceTableModification::pick_fold()
         result_failed("TraceTableModification::pick_fold() refused column name \"" + name + "\"; nothing changed");
         return false;
     }
-    const std::shared_ptr<Table> shots = m_merge->shot_table();
-    const std::shared_ptr<Table> stations = m_merge->station_table();
+    const std::shared_ptr<const Table> shots = m_merge->shot_table();
+    const std::shared_ptr<const Table> stations = m_merge->station_table();
     if (!shots || !stations) {
         result_failed("TraceTableModification::pick_fold() the merge has no shot or station table");
         return false;

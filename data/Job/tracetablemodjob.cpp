@@ -224,8 +224,8 @@ bool TraceTableModJob::run_merge()
     setJobName("Trace table mod");
     std::cout << "TraceTableModJob::run_merge() " << std::endl;
     const int32_t connections = m_merge->connection_count();
-    const std::shared_ptr<Table> shots = m_merge->shot_table();
-    const std::shared_ptr<Table> stations = m_merge->station_table();
+    const std::shared_ptr<const Table> shots = m_merge->shot_table();
+    const std::shared_ptr<const Table> stations = m_merge->station_table();
     std::vector<std::unique_ptr<TraceTableModJob>> workers;
     std::vector<std::function<void()>> tasks;
     for (int32_t i = 0; i < connections; ++i) {
@@ -493,8 +493,8 @@ bool TraceTableModJob::run_merge_kill_dt()
     const std::string mergeName = m_merge->mergeName();
     const std::string root = m_merge->projectPath();
     std::cout << "TraceTableModJob::run_merge_kill_dt() " << mergeName << std::endl;
-    const std::shared_ptr<Table> shots = m_merge->shot_table();
-    const std::shared_ptr<Table> stations = m_merge->station_table();
+    const std::shared_ptr<const Table> shots = m_merge->shot_table();
+    const std::shared_ptr<const Table> stations = m_merge->station_table();
     std::vector<std::unique_ptr<TraceTableModJob>> workers;
     std::vector<std::function<void()>> tasks;
     for (int32_t k = 0; k < kDelayTimeWorkers; ++k) {
@@ -539,7 +539,7 @@ void TraceTableModJob::run_thread_kill_dt()
     const bool stationOrder = order == Hdr::Station;
     if (!stationOrder && order != Hdr::Shot) return;
     if (stationOrder) setCurrent("Scanning trace table");
-    const std::shared_ptr<Table> table = stationOrder ? m_merge->station_table() : m_merge->shot_table();
+    const std::shared_ptr<const Table> table = stationOrder ? m_merge->station_table() : m_merge->shot_table();
     if (!table) return;
     const int32_t col = table->column_add(stationOrder ? Hdr::StationID : Hdr::ShotID, ColumnType::Int64);
     const int64_t rows = table->row_count();

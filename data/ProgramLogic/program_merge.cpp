@@ -459,7 +459,7 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
     if (!valid()) return {"the merge \"" + name_printable(m_mergeName) + "\" cannot be opened"};
     if (parts & Parts_Tables) {
         const std::tuple<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>, const char*> tables[] = {
-            {shot_table(), m_shotTableFiles, "ShotTable"}, {station_table(), m_stationTableFiles, "StationTable"}};
+            {shots_owned(), m_shotTableFiles, "ShotTable"}, {stations_owned(), m_stationTableFiles, "StationTable"}};
         for (const auto& [table, files, folder] : tables) {
             // A table folder reached through a link out of the data root is
             // not read: the link is why the table is not there.
@@ -525,14 +525,37 @@ std::shared_ptr<Table> Program_Merge::table_get(std::shared_ptr<Table>& table,
     return table;
 }
 
-std::shared_ptr<Table> Program_Merge::shot_table()
+std::shared_ptr<Table> Program_Merge::shots_owned()
 {
     return table_get(m_shotTempTable, m_shotTableFiles, Hdr::Shot);
 }
 
-std::shared_ptr<Table> Program_Merge::station_table()
+std::shared_ptr<Table> Program_Merge::stations_owned()
 {
     return table_get(m_stationTempTable, m_stationTableFiles, Hdr::Station);
+}
+
+std::shared_ptr<const Table> Program_Merge::shot_table()
+{
+    return shots_owned();
+}
+
+std::shared_ptr<const Table> Program_Merge::station_table()
+{
+    return stations_owned();
+}
+
+std::shared_ptr<const Table> Program_Merge::order_table()
+{
+    return order_owned();
+}
+
+std::shared_ptr<Table> Program_Merge::owned(const std::shared_ptr<const Table>& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (table && table == m_shotTempTable) return m_shotTempTable;
+    if (table && table == m_stationTempTable) return m_stationTempTable;
+    return nullptr;
 }
 
 void Program_Merge::shot_table_load()
@@ -545,16 +568,16 @@ void Program_Merge::station_table_load()
     table_load(m_stationTempTable, m_stationTableFiles, Hdr::Station);
 }
 
-std::shared_ptr<Table> Program_Merge::order_table()
+std::shared_ptr<Table> Program_Merge::order_owned()
 {
-    return m_order == Hdr::Station ? station_table() : shot_table();
+    return m_order == Hdr::Station ? stations_owned() : shots_owned();
 }
 
 bool Program_Merge::geometry_save(const std::string& column)
 {
     if (!valid()) return false;
-    const auto shots = shot_table();
-    const auto stations = station_table();
+    const auto shots = shots_owned();
+    const auto stations = stations_owned();
     const bool shotsSaved = columns_save(shots, m_shotTableFiles, {column});
     return columns_save(stations, m_stationTableFiles, {column}) && shotsSaved;
 }
@@ -600,8 +623,8 @@ void Program_Merge::upgrade_on_open()
     std::shared_ptr<Table> stations;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        shots = shot_table();
-        stations = station_table();
+        shots = shots_owned();
+        stations = stations_owned();
     }
     // A table whose column list is damaged is written to by nobody: the
     // upgrades wait for its repair.
@@ -646,7 +669,7 @@ bool Program_Merge::geometry_compute_moves()
 
 void Program_Merge::moves_derive()
 {
-    const std::shared_ptr<Table> tables[2] = {shot_table(), station_table()};
+    const std::shared_ptr<Table> tables[2] = {shots_owned(), stations_owned()};
     for (const auto& table : tables) {
         const int32_t distanceCol = table->column_add(Hdr::DistanceMoved, ColumnType::Float);
         const int32_t directionCol = table->column_add(Hdr::DirectionMoved, ColumnType::Float);
@@ -662,8 +685,8 @@ void Program_Merge::moves_derive()
 bool Program_Merge::moves_save()
 {
     const std::vector<std::string> columns = {Hdr::DistanceMoved, Hdr::DirectionMoved};
-    return columns_save(shot_table(), m_shotTableFiles, columns) &&
-           columns_save(station_table(), m_stationTableFiles, columns);
+    return columns_save(shots_owned(), m_shotTableFiles, columns) &&
+           columns_save(stations_owned(), m_stationTableFiles, columns);
 }
 
 void Program_Merge::geometry_convert_double_to_float()
@@ -695,8 +718,8 @@ std::shared_ptr<Dataset_Base> Program_Merge::connection(int index)
 
 void Program_Merge::connections_load()
 {
-    const auto shots = shot_table();
-    const auto stations = station_table();
+    const auto shots = shots_owned();
+    const auto stations = stations_owned();
     m_hasGathers = false;
     VelmoraFileSystem& files = fs();
 
@@ -827,12 +850,12 @@ std::shared_ptr<Grid3D> Program_Merge::model_grid3d()
 
 void Program_Merge::modelGrid_fit()
 {
-    const auto shots = shot_table();
+    const auto shots = shots_owned();
     if (!shots) return;
     std::shared_ptr<Table> stations;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        stations = station_table();
+        stations = stations_owned();
     }
     if (!stations) return;
     m_grid3d.reset();
@@ -878,7 +901,7 @@ bool Program_Merge::geometry_smooth_and_short_wavelength(const std::string& inpu
 {
     if (!valid()) return true;
     const auto grid = model_grid();
-    const std::shared_ptr<Table> tables[2] = {shot_table(), station_table()};
+    const std::shared_ptr<Table> tables[2] = {shots_owned(), stations_owned()};
     std::shared_ptr<Array_Float_2D> values;
     grid->fill_from_geometry(values, input, tables[0], tables[1]);
     const double h = grid->nodeSpacingH();
@@ -966,8 +989,8 @@ void Program_Merge::memory_share_and_account(const std::string& label)
     m_columnMemoryStationByName.clear();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     eachModel(*this, [&label](Model_Base& model, const char* kind) { model.geom_replaceModelColumns(label + kind); });
-    shot_table()->column_memory(m_columnMemoryShot, m_columnMemoryShotByName);
-    station_table()->column_memory(m_columnMemoryStation, m_columnMemoryStationByName);
+    shots_owned()->column_memory(m_columnMemoryShot, m_columnMemoryShotByName);
+    stations_owned()->column_memory(m_columnMemoryStation, m_columnMemoryStationByName);
     eachModel(*this, [this](Model_Base& model, const char*) {
         if (const auto t = model.table_shot()) t->column_memory(m_columnMemoryShot, m_columnMemoryShotByName);
         if (const auto t = model.table_station())

@@ -137,12 +137,16 @@ public:
     std::string path_TempDisk();
 
     // ---- tables (locked) -------------------------------------------------------------------
-    std::shared_ptr<Table> shot_table();
-    std::shared_ptr<Table> station_table();
+    // The merge's shot and station tables, to read: their cells and columns
+    // change only through the merge's own edits (flags_change, column_derive
+    // and the geometry edits below), which store what they change, so that
+    // memory never holds what the disk does not.
+    std::shared_ptr<const Table> shot_table();
+    std::shared_ptr<const Table> station_table();
     void shot_table_load();
     void station_table_load();
     // The station table when the order is "Station", else the shot table.
-    std::shared_ptr<Table> order_table();
+    std::shared_ptr<const Table> order_table();
     // The folders of the shot and station tables whose stored column list
     // was read damaged (reported once): such a table opens empty, and
     // nothing of it is written until the user repairs it.
@@ -258,7 +262,7 @@ public:
     // distance and direction (where those columns exist); with `save` the
     // four columns are stored (a failure is kept for `saveFailure`). The
     // row, or -1 (nothing changed) for an ID the table does not hold.
-    int64_t geometry_move_point(const std::shared_ptr<Table>& table, int64_t id, double easting, double northing,
+    int64_t geometry_move_point(const std::shared_ptr<const Table>& table, int64_t id, double easting, double northing,
                                 bool save);
     // Every current position of both tables back to its initial position,
     // then the moves; `signal_database_modified`, `signal_paint_basemaps`.
@@ -272,7 +276,7 @@ public:
     // change told as not saved: false then, and `saveFailure` names the file.
     // A table this merge does not store, or a row outside it, changes
     // nothing (reported). Locked.
-    [[nodiscard]] bool flags_change(const std::shared_ptr<Table>& table, const std::string& column,
+    [[nodiscard]] bool flags_change(const std::shared_ptr<const Table>& table, const std::string& column,
                                     const std::vector<std::pair<uint64_t, int32_t>>& cells, int32_t missing);
     // "Killed" of the point := 1 or 0, saved, then `signal_shot_killed`
     // (`signal_station_killed`) and `signal_paint_basemaps`. An ID the table
@@ -312,6 +316,15 @@ public:
     // ("Killed" kept 0 or 1, "Polarity") changes through flags_change.
     [[nodiscard]] bool column_derive(const std::string& destination,
                                      const std::function<void(Table&, const std::string&)>& fill);
+    // The one way work writes value columns of one of the merge's tables
+    // (shot_table or station_table): `fill` writes the named columns of the
+    // table, then they are stored. When a save fails, the columns go back to
+    // what they held, in memory and on disk (a column the change added is
+    // dropped and its file removed), and the answer is false with
+    // `saveFailure` naming the file. A flag or ID column, or a table this
+    // merge does not hold, is refused (reported; false) and nothing changes.
+    [[nodiscard]] bool columns_write(const std::shared_ptr<const Table>& table, const std::vector<std::string>& names,
+                                     const std::function<void(Table&)>& fill);
     // True for a name that is not empty and neither "ShotID" nor "StationID"
     // (letter case counts): a column that may be overwritten.
     static bool id_column_name(const std::string& name);
@@ -320,9 +333,9 @@ public:
     // True when a row changed; false, changing nothing, when either table
     // lacks the column or the edited table is null. `stored` is false when
     // the changed column could not be saved (`saveFailure`).
-    bool shot_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column, bool notify,
+    bool shot_table_column_merge(const std::shared_ptr<const Table>& edited, const std::string& column, bool notify,
                                  bool& stored);
-    bool station_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column, bool notify,
+    bool station_table_column_merge(const std::shared_ptr<const Table>& edited, const std::string& column, bool notify,
                                     bool& stored);
     // The range of the column over the live rows of both tables; not valid
     // when no live row has it. Locked.
@@ -879,15 +892,6 @@ public:
     std::string m_order;
     std::string m_orderOther;
     std::string m_datasetMethod;
-    std::shared_ptr<Table> m_shotTempTable;
-    std::shared_ptr<Table> m_stationTempTable;
-    // The keepers of the two tables' flag columns (Killed, Polarity): only
-    // flags_change edits them, so that memory never holds a flag the disk
-    // does not.
-    std::shared_ptr<const ColumnKeeper> m_shotFlags;
-    std::shared_ptr<const ColumnKeeper> m_stationFlags;
-    std::shared_ptr<TableFileManager> m_shotTableFiles;
-    std::shared_ptr<TableFileManager> m_stationTableFiles;
     // The listed columns of each table (by its folder) that its latest load
     // could not read: what is made in memory under their names since then
     // does not make them whole (`parts_damaged`).
@@ -1026,6 +1030,22 @@ private:
     RootPath kind_path(const char* word);
     // The sorted sub-folder names of the kind folder.
     std::vector<std::string> kind_list(const char* word);
+    // The tables (read through shot_table and station_table), the keepers
+    // of their flag columns (Killed, Polarity: only flags_change edits them,
+    // so that memory never holds a flag the disk does not) and their stores.
+    std::shared_ptr<Table> m_shotTempTable;
+    std::shared_ptr<Table> m_stationTempTable;
+    std::shared_ptr<const ColumnKeeper> m_shotFlags;
+    std::shared_ptr<const ColumnKeeper> m_stationFlags;
+    std::shared_ptr<TableFileManager> m_shotTableFiles;
+    std::shared_ptr<TableFileManager> m_stationTableFiles;
+    // The tables themselves, for the merge's own edits.
+    std::shared_ptr<Table> shots_owned();
+    std::shared_ptr<Table> stations_owned();
+    std::shared_ptr<Table> order_owned();
+    // The merge's own table behind `table` (one of the handles above), or
+    // null for a table this merge does not hold.
+    std::shared_ptr<Table> owned(const std::shared_ptr<const Table>& table);
     std::shared_ptr<Table> model_table(const Model_Base* cached, const char* word, const std::string& name,
                                        const char* folder, const char* tableName);
     // The row of record `id` through the table's ID map, rebuilt once when
@@ -1063,7 +1083,7 @@ private:
     // in connection order.
     std::vector<std::shared_ptr<Polygon>> hulls_collect();
     bool column_merge(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                      const std::shared_ptr<Table>& edited, const std::string& column, bool notify, bool& stored);
+                      const std::shared_ptr<const Table>& edited, const std::string& column, bool notify, bool& stored);
     std::string m_saveFailure;
     // Steps shared by the constructors: names and paths, and the two table
     // managers; with `create` (a merge being built) the merge folder is

@@ -109,7 +109,7 @@ std::shared_ptr<Gather> Program_Merge::gather_daf(int64_t id, const std::string&
     }
     local[id] = centre->copy();
 
-    const std::shared_ptr<Table> table = plane == Hdr::Shot ? shot_table() : station_table();
+    const std::shared_ptr<Table> table = plane == Hdr::Shot ? shots_owned() : stations_owned();
     if (table) {
         const int32_t neighbours = count > 1 ? count - 1 : 0;
         const auto nearest = table->closest_elements(id, neighbours, radius);

@@ -338,12 +338,12 @@ std::shared_ptr<Gather> Program_Merge::gathers_combined(std::shared_ptr<Gather>&
 
 std::vector<int64_t> Program_Merge::shots_near(int64_t id, double radius)
 {
-    return pointsNear(shot_table(), Hdr::ShotID, id, radius);
+    return pointsNear(shots_owned(), Hdr::ShotID, id, radius);
 }
 
 std::vector<int64_t> Program_Merge::stations_near(int64_t id, double radius)
 {
-    return pointsNear(station_table(), Hdr::StationID, id, radius);
+    return pointsNear(stations_owned(), Hdr::StationID, id, radius);
 }
 
 void Program_Merge::delayTime_reload(const std::string& modelName)
@@ -370,16 +370,16 @@ void Program_Merge::gather_killed_update(const std::shared_ptr<Gather>& gather)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() == 0) return;
-    if (auto t = shot_table()) t->gather_update_killed(gather);
-    if (auto t = station_table()) t->gather_update_killed(gather);
+    if (auto t = shots_owned()) t->gather_update_killed(gather);
+    if (auto t = stations_owned()) t->gather_update_killed(gather);
 }
 
 void Program_Merge::gather_polarity_update(const std::shared_ptr<Gather>& gather)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() == 0) return;
-    if (auto t = shot_table()) t->gather_update_polarity(gather);
-    if (auto t = station_table()) t->gather_update_polarity(gather);
+    if (auto t = shots_owned()) t->gather_update_polarity(gather);
+    if (auto t = stations_owned()) t->gather_update_polarity(gather);
     gather->applyPolarity();
 }
 
@@ -387,8 +387,8 @@ void Program_Merge::gather_killed_polarity_update(const std::shared_ptr<Gather>&
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() == 0) return;
-    const auto shots = shot_table();
-    const auto stations = station_table();
+    const auto shots = shots_owned();
+    const auto stations = stations_owned();
     const auto separately = [&](const std::function<void()>& update) {
         update();
         if (flagKilledShots) Tools_Gather::flag_killed_shot_traces(gather);
@@ -448,7 +448,7 @@ bool Program_Merge::gather_iterator_start(bool /*flag*/)
     m_iterator_percent = 0.0;
     const bool station = m_order == Hdr::Station;
     m_iterator_plane = station ? Hdr::Station : Hdr::Shot;
-    m_iterator_table = station ? station_table() : shot_table();
+    m_iterator_table = station ? stations_owned() : shots_owned();
     m_iterator_column = m_iterator_table
                             ? m_iterator_table->column_add(station ? "StationID" : "ShotID", ColumnType::Int32)
                             : -1;
@@ -576,7 +576,7 @@ std::vector<AnalysisExtractionJob> Program_Merge::extraction_jobs(const std::str
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         datasets = m_connections;
-        geometry = TomoInversion_Tables::create(shot_table(), station_table());
+        geometry = TomoInversion_Tables::create(shots_owned(), stations_owned());
     }
     std::vector<AnalysisExtractionJob> jobs(datasets.size());
     for (size_t i = 0; i < datasets.size(); ++i) {

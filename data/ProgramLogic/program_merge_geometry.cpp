@@ -123,17 +123,18 @@ bool Program_Merge::gather_move_point(const std::shared_ptr<Gather>& gather, int
 
 bool Program_Merge::geometry_move_shot(const std::shared_ptr<Gather>& gather, int64_t id)
 {
-    return gather_move_point(gather, id, shot_table(), Hdr::Shot);
+    return gather_move_point(gather, id, shots_owned(), Hdr::Shot);
 }
 
 bool Program_Merge::geometry_move_station(const std::shared_ptr<Gather>& gather, int64_t id)
 {
-    return gather_move_point(gather, id, station_table(), Hdr::Station);
+    return gather_move_point(gather, id, stations_owned(), Hdr::Station);
 }
 
-int64_t Program_Merge::geometry_move_point(const std::shared_ptr<Table>& table, int64_t id, double easting,
+int64_t Program_Merge::geometry_move_point(const std::shared_ptr<const Table>& handle, int64_t id, double easting,
                                            double northing, bool save)
 {
+    const std::shared_ptr<Table> table = owned(handle);
     if (!table) return -1;
     Table& t = *table;
     int64_t row = -1;
@@ -152,7 +153,7 @@ int64_t Program_Merge::geometry_move_point(const std::shared_ptr<Table>& table, 
 
 bool Program_Merge::notify_shot_moved(int64_t id, double easting, double northing, bool save)
 {
-    const auto table = shot_table();
+    const auto table = shots_owned();
     const bool moved = geometry_move_point(table, id, easting, northing, false) >= 0;
     const bool stored = !save || !moved || columns_save(table, m_shotTableFiles, kMoveColumns);
     Q_EMIT signal_shot_moved(id);
@@ -162,7 +163,7 @@ bool Program_Merge::notify_shot_moved(int64_t id, double easting, double northin
 
 bool Program_Merge::notify_station_moved(int64_t id, double easting, double northing, bool save)
 {
-    const auto table = station_table();
+    const auto table = stations_owned();
     const bool moved = geometry_move_point(table, id, easting, northing, false) >= 0;
     const bool stored = !save || !moved || columns_save(table, m_stationTableFiles, kMoveColumns);
     Q_EMIT signal_station_moved(id);
@@ -173,8 +174,8 @@ bool Program_Merge::notify_station_moved(int64_t id, double easting, double nort
 bool Program_Merge::geometry_reset_to_initial()
 {
     if (!valid()) return true;
-    const auto shots = shot_table();
-    const auto stations = station_table();
+    const auto shots = shots_owned();
+    const auto stations = stations_owned();
     for (const auto& t : {shots, stations}) {
         t->column_copy(Hdr::Easting_Initial, Hdr::Easting);
         t->column_copy(Hdr::Northing_Initial, Hdr::Northing);
@@ -191,11 +192,16 @@ bool Program_Merge::geometry_reset_to_initial()
 // Kills and polarity
 // ============================================================================
 
-bool Program_Merge::flags_change(const std::shared_ptr<Table>& table, const std::string& column,
+bool Program_Merge::flags_change(const std::shared_ptr<const Table>& handle, const std::string& column,
                                  const std::vector<std::pair<uint64_t, int32_t>>& cells, int32_t missing)
 {
-    if (!table) return true;
+    if (!handle) return true;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::shared_ptr<Table> table = owned(handle);
+    if (!table) {
+        VELMORA_REPORT("the table " + handle->m_name + " is not a geometry table of the merge " + m_mergeName);
+        return true;
+    }
     const auto files = table_files(*table);
     const ColumnKeeper* keeper = flags_keeper(*table);
     if (!files || !keeper) {
@@ -235,7 +241,7 @@ bool Program_Merge::flags_change(const std::shared_ptr<Table>& table, const std:
 bool Program_Merge::geometry_kill_shot(int64_t id, bool killed)
 {
     bool stored = true;
-    if (!valid() || !kill_points(shot_table(), {id}, killed, nullptr, stored) || !stored) return stored;
+    if (!valid() || !kill_points(shots_owned(), {id}, killed, nullptr, stored) || !stored) return stored;
     Q_EMIT signal_shot_killed(id, killed);
     Q_EMIT signal_paint_basemaps();
     return true;
@@ -245,7 +251,7 @@ bool Program_Merge::geometry_kill_station(int64_t id, bool killed)
 {
     std::cout << " Program_Merge::geometry_kill_station " << " id " << id << " killed " << killed << std::endl;
     bool stored = true;
-    if (!valid() || !kill_points(station_table(), {id}, killed, nullptr, stored) || !stored) return stored;
+    if (!valid() || !kill_points(stations_owned(), {id}, killed, nullptr, stored) || !stored) return stored;
     Q_EMIT signal_station_killed(id, killed);
     Q_EMIT signal_paint_basemaps();
     return true;
@@ -280,7 +286,7 @@ bool Program_Merge::geometry_kill_shots(const std::vector<int64_t>& ids, bool ki
     std::shared_ptr<Table> table;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        table = shot_table();
+        table = shots_owned();
     }
     bool stored = true;
     if (!kill_points(table, ids, killed, nullptr, stored) || !stored) return stored;
@@ -294,7 +300,7 @@ bool Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool
     std::shared_ptr<Table> table;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        table = station_table();
+        table = stations_owned();
     }
     bool stored = true;
     if (!kill_points(table, ids, killed, "Program_Merge::geometry_kill_stations() ", stored) || !stored)
@@ -316,13 +322,13 @@ bool Program_Merge::unkill_all(const std::shared_ptr<Table>& table)
 bool Program_Merge::geometry_unkill_shots()
 {
     if (!valid()) return true;
-    return unkill_all(shot_table());
+    return unkill_all(shots_owned());
 }
 
 bool Program_Merge::geometry_unkill_stations()
 {
     if (!valid()) return true;
-    return unkill_all(station_table());
+    return unkill_all(stations_owned());
 }
 
 bool Program_Merge::flip_polarity(const std::shared_ptr<Table>& table, int64_t id, bool& stored)
@@ -344,7 +350,7 @@ bool Program_Merge::geometry_flip_shot_polarity(int64_t id)
 {
     if (!valid()) return true;
     bool stored = true;
-    if (flip_polarity(shot_table(), id, stored) && stored) Q_EMIT signal_shot_polarity_flipped(id);
+    if (flip_polarity(shots_owned(), id, stored) && stored) Q_EMIT signal_shot_polarity_flipped(id);
     return stored;
 }
 
@@ -352,7 +358,7 @@ bool Program_Merge::geometry_flip_station_polarity(int64_t id)
 {
     if (!valid()) return true;
     bool stored = true;
-    if (flip_polarity(station_table(), id, stored) && stored) Q_EMIT signal_station_polarity_flipped(id);
+    if (flip_polarity(stations_owned(), id, stored) && stored) Q_EMIT signal_station_polarity_flipped(id);
     return stored;
 }
 
@@ -370,6 +376,52 @@ bool Program_Merge::geometry_column_multiply(const std::string& source, const st
 {
     return column_derive(destination,
                          [&](Table& t, const std::string& to) { t.column_multiply(source, to, factor); });
+}
+
+bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, const std::vector<std::string>& names,
+                                  const std::function<void(Table&)>& fill)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::shared_ptr<Table> table = owned(handle);
+    const auto files = table ? table_files(*table) : nullptr;
+    if (!table || !files) {
+        VELMORA_REPORT("the table " + (handle ? handle->m_name : std::string("(none)")) +
+                       " is not a geometry table of the merge " + m_mergeName);
+        return false;
+    }
+    for (const std::string& name : names)
+        if (!id_column_name(name) || string_equal_nocase(name, table->id_column_name()) ||
+            string_equal_nocase(name, Hdr::Killed) || string_equal_nocase(name, Hdr::Polarity)) {
+            VELMORA_REPORT("the column " + name + " of " + table->m_name + " is not written this way");
+            return false;
+        }
+    // What the columns held, for the way back.
+    std::vector<std::string> existing;
+    for (const std::string& name : names)
+        if (table->column_exists(name)) existing.push_back(name);
+    const std::shared_ptr<Table> before = table->copy_columns(existing);
+    fill(*table);
+    if (columns_save(table, files, names)) return true;
+    const std::string failure = saveFailure();
+    for (const std::string& name : names) {
+        if (before->column_exists(name)) {
+            const int32_t from = before->column_index(name, -1);
+            const int32_t to = table->column_index(name, -1);
+            const int32_t type = before->column_type(from);
+            for (uint64_t r = 0; r < static_cast<uint64_t>(before->row_count()); ++r) {
+                if (type == ColumnType::Text) table->putString(r, to, before->getString(r, from));
+                else if (type == ColumnType::Int32 || type == ColumnType::Int64)
+                    table->putInt64(r, to, before->getInt64(r, from));
+                else table->putDouble(r, to, before->getDouble(r, from));
+            }
+            if (!files->column_save(table, name, true))
+                VELMORA_REPORT("the column " + name + " of " + table->m_name + " could not be put back as it was");
+        } else {
+            static_cast<void>(table->column_drop(name));
+            files->column_remove(name, true);
+        }
+    }
+    return saved(false, failure);
 }
 
 bool Program_Merge::column_derive(const std::string& destination,
@@ -397,7 +449,7 @@ bool Program_Merge::column_derive(const std::string& destination,
         // (memory may hold it in a narrower type).
         std::shared_ptr<Table> stored;
     };
-    Side sides[2] = {{shot_table(), m_shotTableFiles}, {station_table(), m_stationTableFiles}};
+    Side sides[2] = {{shots_owned(), m_shotTableFiles}, {stations_owned(), m_stationTableFiles}};
     // The flags of both tables, and what is put back of them, are this
     // function's to change.
     const ColumnKeeper* shotFlags = flags_keeper(*sides[0].table);
@@ -471,7 +523,7 @@ bool Program_Merge::column_derive(const std::string& destination,
 }
 
 bool Program_Merge::column_merge(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                                 const std::shared_ptr<Table>& edited, const std::string& column, bool notify,
+                                 const std::shared_ptr<const Table>& edited, const std::string& column, bool notify,
                                  bool& stored)
 {
     stored = true;
@@ -506,18 +558,18 @@ bool Program_Merge::column_merge(const std::shared_ptr<Table>& table, const std:
     return true;
 }
 
-bool Program_Merge::shot_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column,
+bool Program_Merge::shot_table_column_merge(const std::shared_ptr<const Table>& edited, const std::string& column,
                                             bool notify, bool& stored)
 {
     stored = true;
-    return valid() && column_merge(shot_table(), m_shotTableFiles, edited, column, notify, stored);
+    return valid() && column_merge(shots_owned(), m_shotTableFiles, edited, column, notify, stored);
 }
 
-bool Program_Merge::station_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column,
+bool Program_Merge::station_table_column_merge(const std::shared_ptr<const Table>& edited, const std::string& column,
                                                bool notify, bool& stored)
 {
     stored = true;
-    return valid() && column_merge(station_table(), m_stationTableFiles, edited, column, notify, stored);
+    return valid() && column_merge(stations_owned(), m_stationTableFiles, edited, column, notify, stored);
 }
 
 std::shared_ptr<Bounds> Program_Merge::geometry_bounds(const std::string& column)
@@ -525,7 +577,7 @@ std::shared_ptr<Bounds> Program_Merge::geometry_bounds(const std::string& column
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto bounds = std::make_shared<Bounds>();
     if (!valid()) return bounds;
-    for (const auto& table : {shot_table(), station_table()}) {
+    for (const auto& table : {shots_owned(), stations_owned()}) {
         Table& t = *table;
         const int32_t c = t.column_index(column, -1);
         if (c < 0) continue;
@@ -618,7 +670,7 @@ struct ModifiedRows {
 
 bool Program_Merge::geometry_modifications_exist()
 {
-    return !ModifiedRows(shot_table()).empty() || !ModifiedRows(station_table()).empty();
+    return !ModifiedRows(shots_owned()).empty() || !ModifiedRows(stations_owned()).empty();
 }
 
 std::string Program_Merge::geometry_modifications_export(std::string* failure)
@@ -627,8 +679,8 @@ std::string Program_Merge::geometry_modifications_export(std::string* failure)
         if (failure) *failure = "no merge is open";
         return std::string();
     }
-    const std::pair<std::shared_ptr<Table>, const char*> tables[] = {{shot_table(), "/shot_"},
-                                                                     {station_table(), "/station_"}};
+    const std::pair<std::shared_ptr<Table>, const char*> tables[] = {{shots_owned(), "/shot_"},
+                                                                     {stations_owned(), "/station_"}};
     const ModifiedRows modified[] = {ModifiedRows(tables[0].first), ModifiedRows(tables[1].first)};
     // Nothing to write makes no folder.
     if (modified[0].empty() && modified[1].empty()) {
@@ -666,8 +718,8 @@ bool Program_Merge::geometry_obfuscate(double angleDegrees)
     std::shared_ptr<Table> tables[2];
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        tables[0] = shot_table();
-        tables[1] = station_table();
+        tables[0] = shots_owned();
+        tables[1] = stations_owned();
     }
 
     // The smallest turned initial position over the live rows of both tables,

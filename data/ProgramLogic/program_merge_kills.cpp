@@ -116,7 +116,7 @@ std::string Program_Merge::shot_duplicates_report()
 {
     if (!valid()) return {};
     const RootPath path = file(kDuplicatesFile);
-    if (!path.valid() || !VelmoraFileSystem::instance().text_save(path, duplicateLines(shot_table()))) return {};
+    if (!path.valid() || !VelmoraFileSystem::instance().text_save(path, duplicateLines(shots_owned()))) return {};
     return path.text();
 }
 
@@ -169,7 +169,7 @@ bool Program_Merge::geometry_kill_listed_shots(const std::set<int32_t>& values)
 {
     if (!valid()) return true;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto table = shot_table();
+    const auto table = shots_owned();
     std::vector<std::pair<uint64_t, int32_t>> cells;
     for (const char* name : {Hdr::PointNumber, Hdr::PointIndex})
         for (const uint64_t row : table->rows_listed(name, values)) cells.emplace_back(row, 1);
@@ -182,7 +182,7 @@ bool Program_Merge::geometry_interpolate_bad(const std::string& column, double l
     if (!valid()) return false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        Interpolator_Geometry interpolator(300.0, shot_table(), station_table());
+        Interpolator_Geometry interpolator(300.0, shots_owned(), stations_owned());
         // Not valid: the interpolation says so and returns before touching a column.
         interpolator.interpolate(column, low, high, "Unused", -1e20, 1e20);
         if (!interpolator.valid()) return false;

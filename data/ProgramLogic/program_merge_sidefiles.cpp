@@ -109,7 +109,7 @@ std::string Program_Merge::polygon_refusal()
 bool Program_Merge::polygon_from_geometry()
 {
     Polygon_Outline outline(10.0);
-    const auto result = outline.compute({shot_table(), station_table()});
+    const auto result = outline.compute({shots_owned(), stations_owned()});
     if (result->pointCount() < 3) return true;
     return polygon_set(result);
 }

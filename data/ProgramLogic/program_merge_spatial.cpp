@@ -80,7 +80,7 @@ void releaseUnheld(std::map<std::string, std::shared_ptr<Model>>& cache)
 void Program_Merge::convex_hulls()
 {
     std::vector<Polygon_Outline> outlines(m_connections.size(), Polygon_Outline(10.0));
-    const std::pair<std::shared_ptr<Table>, bool> tables[] = {{shot_table(), true}, {station_table(), false}};
+    const std::pair<std::shared_ptr<Table>, bool> tables[] = {{shots_owned(), true}, {stations_owned(), false}};
     for (const auto& [table, shots] : tables) {
         Iterator_GeometryTable it(table, nullptr);
         while (it.next()) {
@@ -206,7 +206,7 @@ bool Program_Merge::rayPath_Prep_hulls()
 
     // Step 3: the distance to the nearest live shot or station within two
     // nodes.
-    for (const auto& table : {shot_table(), station_table()}) {
+    for (const auto& table : {shots_owned(), stations_owned()}) {
         Iterator_GeometryTable it(table, nullptr);
         while (it.next()) {
             const double dx = it.m_easting - ox;
@@ -432,8 +432,8 @@ std::shared_ptr<Interpolator_EmptyGrid> Program_Merge::interpolator_create(const
     std::cout << "Program_Merge::interpolator_create " << " interp->MinX " << interp->MinX << " interp->MinY "
               << interp->MinY << " interp->Size " << interp->Size << std::endl;
     if (!m_polygon) polygon_load();
-    const std::pair<bool, std::shared_ptr<Table>> sides[] = {{useShots, shot_table()},
-                                                             {useStations, station_table()}};
+    const std::pair<bool, std::shared_ptr<Table>> sides[] = {{useShots, shots_owned()},
+                                                             {useStations, stations_owned()}};
     for (const auto& [use, table] : sides) {
         if (!use || !table->column_exists(column)) continue;
         interp->addTable(table, column, m_polygon, polygonUsage);
@@ -473,12 +473,12 @@ bool Program_Merge::points_inside_polygon(const std::shared_ptr<Table>& table)
 
 bool Program_Merge::shots_inside_polygon()
 {
-    return !valid() || points_inside_polygon(shot_table());
+    return !valid() || points_inside_polygon(shots_owned());
 }
 
 bool Program_Merge::stations_inside_polygon()
 {
-    return !valid() || points_inside_polygon(station_table());
+    return !valid() || points_inside_polygon(stations_owned());
 }
 
 // ============================================================================
@@ -491,8 +491,8 @@ bool Program_Merge::range_compute()
     m_rangeX->valid = false;
     m_rangeY->valid = false;
     if (!valid()) return false;
-    Table::geometry_bounds(shot_table(), m_rangeX, m_rangeY);
-    Table::geometry_bounds(station_table(), m_rangeX, m_rangeY);
+    Table::geometry_bounds(shots_owned(), m_rangeX, m_rangeY);
+    Table::geometry_bounds(stations_owned(), m_rangeX, m_rangeY);
     m_description->bounds_set(Hdr::RangeX, m_rangeX);
     m_description->bounds_set(Hdr::RangeY, m_rangeY);
     // The ranges are worked out from the tables again while they are not
@@ -559,8 +559,8 @@ std::string Program_Merge::polygon_column_set_value(const std::string& column, d
     if (!valid()) return kPolygonNotValid;
     if (std::string why = polygon_refusal(); !why.empty()) return why;
     const auto polygon = this->polygon();
-    const std::pair<bool, std::shared_ptr<Table>> sides[] = {{modifyShots, shot_table()},
-                                                             {modifyStations, station_table()}};
+    const std::pair<bool, std::shared_ptr<Table>> sides[] = {{modifyShots, shots_owned()},
+                                                             {modifyStations, stations_owned()}};
     for (const auto& [use, table] : sides) {
         if (!use || !table || !table->column_exists(column)) continue;
         const int32_t colE = table->column_index(Hdr::Easting, -1);
@@ -618,7 +618,7 @@ std::string Program_Merge::polygon_column_smooth(const std::string& column, doub
 int64_t Program_Merge::live_point_count()
 {
     int64_t count = 0;
-    for (const auto& table : {shot_table(), station_table()}) {
+    for (const auto& table : {shots_owned(), stations_owned()}) {
         if (!table) continue;
         const int32_t colE = table->column_index(Hdr::Easting, -1);
         const int32_t colN = table->column_index(Hdr::Northing, -1);
@@ -635,7 +635,7 @@ std::string Program_Merge::grid_define_with_angle(double binSize, double angleRa
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!valid() || live_point_count() == 0) return kNoLivePoints;
     auto grid = std::make_shared<ModelGrid>(*m_modelGrid);
-    grid->fit_with_angle({shot_table(), station_table()}, angleRadians, binSize);
+    grid->fit_with_angle({shots_owned(), stations_owned()}, angleRadians, binSize);
     *m_modelGrid = *grid;
     m_grid3d.reset();
     const bool stored = grid_save();
@@ -648,7 +648,7 @@ std::string Program_Merge::grid_define_autofit(double binSize)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!valid() || live_point_count() == 0) return kNoLivePoints;
     auto grid = std::make_shared<ModelGrid>(*m_modelGrid);
-    grid->autofit({shot_table(), station_table()}, binSize);
+    grid->autofit({shots_owned(), stations_owned()}, binSize);
     *m_modelGrid = *grid;
     m_grid3d.reset();
     const bool stored = grid_save();

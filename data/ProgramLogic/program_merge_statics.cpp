@@ -193,8 +193,8 @@ void Program_Merge::statics_collect()
     m_staticsLegend.clear();
     m_staticsExportNames.clear();
     m_staticsNextNumber = 100;
-    m_tempShotTable = shot_table()->buffer();
-    m_tempStationTable = station_table()->buffer();
+    m_tempShotTable = shots_owned()->buffer();
+    m_tempStationTable = stations_owned()->buffer();
     // Repeated IDs of a damaged table leave the map empty (every model row
     // then counts as unmatched) instead of ending the process.
     m_tempShotTable->prepMapIDForLookup();

@@ -42,7 +42,7 @@ struct HeaderUpdate {
         Cells cells;
         const void* data;
     };
-    Table* table = nullptr;
+    const Table* table = nullptr;
     int32_t idHeader = -1;
     std::vector<Copied> copied;
     uint64_t rowLimit = static_cast<uint64_t>(-1);
@@ -109,7 +109,7 @@ struct HeaderUpdate {
 
 // The update of the table, made ready under its mutex (held by the caller);
 // false when the gather or the table lacks the ID.
-bool prepareHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose,
+bool prepareHeaderUpdate(const Table& table, const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose,
                          bool timing, Stopwatch& stopwatch, HeaderUpdate& update)
 {
     const std::string idName = table.id_column_name();
@@ -149,14 +149,14 @@ GatherHeaderUpdate::GatherHeaderUpdate(const std::shared_ptr<Gather>& gather,
                                        const std::vector<Table::GatherSource>& sources)
     : m_gather(gather), m_updates(std::make_unique<Updates>())
 {
-    std::vector<Table*> tables;
+    std::vector<const Table*> tables;
     for (const Table::GatherSource& source : sources)
         if (source.table) tables.push_back(source.table);
     std::sort(tables.begin(), tables.end());
     tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
     // The tables' mutexes in one order (by address), so that two such
     // updates cannot wait for each other.
-    for (Table* t : tables) m_locks.emplace_back(t->m_mutex);
+    for (const Table* t : tables) m_locks.emplace_back(t->m_mutex);
     if (!gather) return;
     Stopwatch stopwatch;
     for (const Table::GatherSource& source : sources) {
@@ -167,7 +167,7 @@ GatherHeaderUpdate::GatherHeaderUpdate(const std::shared_ptr<Gather>& gather,
     }
 }
 
-GatherHeaderUpdate::GatherHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bool allColumns,
+GatherHeaderUpdate::GatherHeaderUpdate(const Table& table, const std::shared_ptr<Gather>& gather, bool allColumns,
                                        bool verbose, bool timing)
     : m_gather(gather), m_updates(std::make_unique<Updates>())
 {
@@ -226,7 +226,7 @@ void GatherHeaderUpdate::run()
     finish();
 }
 
-bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
+bool updateGatherColumns(const Table& table, const std::shared_ptr<Gather>& gather,
                          const std::vector<std::pair<std::string, bool>>& columns,
                          const std::function<void(size_t, Trace&)>& then)
 {
@@ -245,7 +245,7 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
     std::vector<Target> targets;
     int32_t idHeader = -1;
     for (const auto& [column, asFlag] : columns) {
-        const int32_t col = table.column_add(column, ColumnType::Int32);
+        const int32_t col = table.column_grown(column, ColumnType::Int32);
         idHeader = GatherDictionary::findIndex(gather, table.m_name, idName, 1);
         const int32_t slot = GatherDictionary::findIndex(gather, table.m_name, column, 1);
         // A row at or past the column's end would grow it when read.

@@ -27,7 +27,7 @@ public:
     // gather without traces).
     GatherHeaderUpdate(const std::shared_ptr<Gather>& gather, const std::vector<Table::GatherSource>& sources);
     // One table's update with its reports on standard output.
-    GatherHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose,
+    GatherHeaderUpdate(const Table& table, const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose,
                        bool timing);
     ~GatherHeaderUpdate();
     GatherHeaderUpdate(const GatherHeaderUpdate&) = delete;
@@ -63,7 +63,7 @@ private:
 // rebuilt, the columns are made one by one, each in the map the separate
 // calls would use. False, with nothing done, when the gather or the table
 // lacks the ID. Locks the table.
-bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
+bool updateGatherColumns(const Table& table, const std::shared_ptr<Gather>& gather,
                          const std::vector<std::pair<std::string, bool>>& columns,
                          const std::function<void(size_t, Trace&)>& then);
 

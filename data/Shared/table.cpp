@@ -180,7 +180,7 @@ Column_Numeric<T>::Column_Numeric(const std::shared_ptr<Buffer>& buffer, int32_t
 }
 
 template <typename T>
-bool Column_Numeric<T>::reserve(uint64_t n)
+bool Column_Numeric<T>::reserve(uint64_t n) const
 {
     if (n <= m_capacity) return true;
     T* fresh = n <= std::numeric_limits<uint64_t>::max() / sizeof(T) ? new (std::nothrow) T[n] : nullptr;
@@ -208,7 +208,7 @@ void Column_Numeric<T>::adopt(T* cells, uint64_t capacity, uint64_t rows)
 }
 
 template <typename T>
-T* Column_Numeric<T>::growTo(uint64_t row)
+T* Column_Numeric<T>::growTo(uint64_t row) const
 {
     const uint64_t n = row + m_capacity / 4 + 100;
     if (n <= row) {  // wrapped around: no such memory
@@ -248,17 +248,17 @@ void Column_Double::setString(uint64_t row, const std::string& value)
     setDouble(row, parseDouble(value));
 }
 
-std::string Column_Double::getString(uint64_t row)
+std::string Column_Double::getString(uint64_t row) const
 {
     return floatingText(getDouble(row));
 }
 
-int32_t Column_Double::getInt32(uint64_t row)
+int32_t Column_Double::getInt32(uint64_t row) const
 {
     return roundHalfAway<int32_t>(getDouble(row));
 }
 
-int64_t Column_Double::getInt64(uint64_t row)
+int64_t Column_Double::getInt64(uint64_t row) const
 {
     return roundHalfAway<int64_t>(getDouble(row));
 }
@@ -268,17 +268,17 @@ void Column_Float::setString(uint64_t row, const std::string& value)
     setDouble(row, parseDouble(value));
 }
 
-std::string Column_Float::getString(uint64_t row)
+std::string Column_Float::getString(uint64_t row) const
 {
     return floatingText(getDouble(row));
 }
 
-int32_t Column_Float::getInt32(uint64_t row)
+int32_t Column_Float::getInt32(uint64_t row) const
 {
     return roundHalfAway<int32_t>(getDouble(row));
 }
 
-int64_t Column_Float::getInt64(uint64_t row)
+int64_t Column_Float::getInt64(uint64_t row) const
 {
     return roundHalfAway<int64_t>(getDouble(row));
 }
@@ -288,7 +288,7 @@ void Column_Int32::setString(uint64_t row, const std::string& value)
     setInt32(row, parseInt32(value));
 }
 
-std::string Column_Int32::getString(uint64_t row)
+std::string Column_Int32::getString(uint64_t row) const
 {
     return std::to_string(getInt32(row));
 }
@@ -308,7 +308,7 @@ void Column_Int64::setString(uint64_t row, const std::string& value)
     setInt64(row, parseInt64(value));
 }
 
-std::string Column_Int64::getString(uint64_t row)
+std::string Column_Int64::getString(uint64_t row) const
 {
     return std::to_string(getInt64(row));
 }
@@ -369,7 +369,7 @@ Column_Text::Column_Text(const std::shared_ptr<Buffer>& buffer) : IColumn("Error
     m_recordOk = true;
 }
 
-std::string* Column_Text::cell(uint64_t row)
+std::string* Column_Text::cell(uint64_t row) const
 {
     if (row >= m_strings.size()) {
         try {
@@ -389,7 +389,7 @@ void Column_Text::setString(uint64_t row, const std::string& value)
     if (std::string* s = cell(row)) *s = value;
 }
 
-std::string Column_Text::getString(uint64_t row)
+std::string Column_Text::getString(uint64_t row) const
 {
     const std::string* s = cell(row);
     return s ? *s : std::string("0");
@@ -415,7 +415,7 @@ void Column_Text::setInt64(uint64_t row, int64_t value)
     setString(row, std::to_string(value));
 }
 
-float Column_Text::getFloat(uint64_t row)
+float Column_Text::getFloat(uint64_t row) const
 {
     const std::string* s = cell(row);
     if (!s) return static_cast<float>(kMissing);
@@ -423,7 +423,7 @@ float Column_Text::getFloat(uint64_t row)
     return static_cast<float>(parseDouble(*s));
 }
 
-double Column_Text::getDouble(uint64_t row)
+double Column_Text::getDouble(uint64_t row) const
 {
     const std::string* s = cell(row);
     if (!s) return kMissing;
@@ -431,7 +431,7 @@ double Column_Text::getDouble(uint64_t row)
     return parseDouble(*s);
 }
 
-int32_t Column_Text::getInt32(uint64_t row)
+int32_t Column_Text::getInt32(uint64_t row) const
 {
     const std::string* s = cell(row);
     if (!s) return kMissingInt;
@@ -439,7 +439,7 @@ int32_t Column_Text::getInt32(uint64_t row)
     return parseInt32(*s);
 }
 
-int64_t Column_Text::getInt64(uint64_t row)
+int64_t Column_Text::getInt64(uint64_t row) const
 {
     const std::string* s = cell(row);
     if (!s) return kMissingInt;
@@ -715,13 +715,28 @@ std::shared_ptr<IColumn> Table::column(const std::string& name)
     return m_columns[static_cast<size_t>(column_add(name, ColumnType::Double))];
 }
 
-std::shared_ptr<IColumn> Table::column_at(int32_t index) const
+std::shared_ptr<const IColumn> Table::column(const std::string& name) const
+{
+    return m_columns[static_cast<size_t>(column_grown(name, ColumnType::Double))];
+}
+
+std::shared_ptr<IColumn> Table::column_at(int32_t index)
 {
     if (static_cast<uint32_t>(index) >= m_columns.size()) {
         VELMORA_REPORT("bad col");
         return nullptr;
     }
     return m_columns[static_cast<uint32_t>(index)];
+}
+
+std::shared_ptr<const IColumn> Table::column_at(int32_t index) const
+{
+    return const_cast<Table*>(this)->column_at(index);
+}
+
+int32_t Table::column_grown(const std::string& name, int32_t type) const
+{
+    return const_cast<Table*>(this)->column_add(name, type);
 }
 
 void Table::column_append(const std::shared_ptr<IColumn>& column)
@@ -829,7 +844,7 @@ void Table::reportBadRow() const
     VELMORA_REPORT("bad row");
 }
 
-int64_t Table::getInt64(uint64_t row, int32_t col)
+int64_t Table::getInt64(uint64_t row, int32_t col) const
 {
     if (static_cast<uint32_t>(col) >= m_columns.size()) {
         reportBadCol();
@@ -844,7 +859,7 @@ int64_t Table::getInt64(uint64_t row, int32_t col)
     return m_columns[static_cast<uint32_t>(col)]->getInt64(row);
 }
 
-std::string Table::getString(uint64_t row, int32_t col)
+std::string Table::getString(uint64_t row, int32_t col) const
 {
     if (!cellOk(row, col)) return "Error";
     return m_columns[static_cast<uint32_t>(col)]->getString(row);
@@ -873,7 +888,7 @@ void Table::putString(uint64_t row, const std::string& name, const std::string& 
 // Table: record IDs
 // ============================================================================
 
-void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID)
+void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID) const
 {
     m_mapIDRefused = false;
     // Sorted first and inserted in key order: a map built from IDs in any
@@ -903,7 +918,7 @@ void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID)
     fillFlatIDRows(pairs);
 }
 
-void Table::fillFlatIDRows(const std::vector<RadixItem>& sorted)
+void Table::fillFlatIDRows(const std::vector<RadixItem>& sorted) const
 {
     const uint64_t ids = m_mapID.size();
     if (ids == 0 || static_cast<uint64_t>(m_rowCount) >= kFlatIDAbsent) return;
@@ -926,36 +941,36 @@ void Table::fillFlatIDRows(const std::vector<RadixItem>& sorted)
     m_flatIDMapSize = static_cast<size_t>(ids);
 }
 
-void Table::clearMapID()
+void Table::clearMapID() const
 {
     m_mapID.clear();
     m_flatIDMapSize = kNoFlatIDs;
     std::vector<uint32_t>().swap(m_flatIDRows);
 }
 
-void Table::printRepeatedIDs(int32_t idCol)
+void Table::printRepeatedIDs(int32_t idCol) const
 {
-    std::cout << "Table::prepMapID() ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "
+    std::cout << "Table::prepMapID() const ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "
               << m_rowCount << " colName " << id_column_name() << std::endl;
     const int64_t shown = std::min<int64_t>(10, m_rowCount);
     for (int64_t r = 0; r < shown; ++r)
-        std::cout << "Table::prepMapID() " << " r " << r << " id " << getInt64(static_cast<uint64_t>(r), idCol)
+        std::cout << "Table::prepMapID() const " << " r " << r << " id " << getInt64(static_cast<uint64_t>(r), idCol)
                   << std::endl;
 }
 
-int32_t Table::rebuildMapID()
+int32_t Table::rebuildMapID() const
 {
     clearMapID();
     const int32_t idCol = column_index(id_column_name(), -1);
     if (idCol < 0) {
-        std::cout << "Table::prepMapID() ERROR " << m_name << "  " << id_column_name() << std::endl;
+        std::cout << "Table::prepMapID() const ERROR " << m_name << "  " << id_column_name() << std::endl;
         return -1;
     }
     fillMapID(idCol, nullptr, nullptr);
     return idCol;
 }
 
-bool Table::prepMapID()
+bool Table::prepMapID() const
 {
     const int32_t idCol = rebuildMapID();
     if (idCol < 0) return false;
@@ -968,7 +983,7 @@ bool Table::prepMapID()
     throw InternalError("Table::prepMapID: rows of the table " + m_name + " share an ID");
 }
 
-bool Table::prepMapIDForLookup()
+bool Table::prepMapIDForLookup() const
 {
     if (m_mapIDRefused) return false;
     const int32_t idCol = rebuildMapID();
@@ -1010,25 +1025,25 @@ bool Table::prepMapIDKeepFirst(const std::string& origin)
     return m_mapID.size() == static_cast<uint64_t>(m_rowCount);
 }
 
-bool Table::prepMapIDWithCheck(int64_t id)
+bool Table::prepMapIDWithCheck(int64_t id) const
 {
     clearMapID();
     const std::string idName = id_column_name();
     const int32_t idCol = column_index(idName, -1);
     if (idCol < 0) {
-        std::cout << "Table::prepMapIDWithCheck() ERROR " << m_name << "  " << idName << std::endl;
+        std::cout << "Table::prepMapIDWithCheck() const ERROR " << m_name << "  " << idName << std::endl;
         return false;
     }
     int64_t minID = 1000000000000LL;
     int64_t maxID = 0;
     fillMapID(idCol, &minID, &maxID);
     if (m_mapID.find(id) == m_mapID.end())
-        std::cout << "Table::prepMapIDWithCheck() ERROR did not find " << " ID " << id << " minid " << minID
+        std::cout << "Table::prepMapIDWithCheck() const ERROR did not find " << " ID " << id << " minid " << minID
                   << " maxid " << maxID << std::endl;
     return m_mapID.size() == static_cast<uint64_t>(m_rowCount);
 }
 
-int64_t Table::getRow(int64_t id)
+int64_t Table::getRow(int64_t id) const
 {
     auto it = m_mapID.find(id);
     if (it != m_mapID.end()) return it->second;
@@ -1059,7 +1074,7 @@ int64_t Table::addRow()
 // Geometry into gathers
 // ============================================================================
 
-void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing)
+void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing) const
 {
     Stopwatch stopwatch;
     GatherHeaderUpdate update(*this, gather, allColumns, verbose, timing);
@@ -1078,17 +1093,17 @@ void Table::updateGather(const std::shared_ptr<Gather>& gather, const std::vecto
     if (gather && gather->traceCount() > 0) GatherHeaderUpdate(gather, sources).run();
 }
 
-void Table::gather_update_killed(const std::shared_ptr<Gather>& gather)
+void Table::gather_update_killed(const std::shared_ptr<Gather>& gather) const
 {
     gatherUpdateColumn(gather, Hdr::Killed, true);
 }
 
-void Table::gather_update_polarity(const std::shared_ptr<Gather>& gather)
+void Table::gather_update_polarity(const std::shared_ptr<Gather>& gather) const
 {
     gatherUpdateColumn(gather, Hdr::Polarity, false);
 }
 
-void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag)
+void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag) const
 {
     updateGatherColumns(*this, gather, {{column, asFlag}}, nullptr);
 }
@@ -1097,7 +1112,7 @@ void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std:
 // Geometry tables
 // ============================================================================
 
-GeometryTable::GeometryTable(const std::shared_ptr<Table>& table) : m_table(table)
+GeometryTable::GeometryTable(const std::shared_ptr<const Table>& table) : m_table(table)
 {
     if (!table) return;
     m_rowCount = static_cast<int32_t>(std::min<int64_t>(table->m_rowCount, std::numeric_limits<int32_t>::max()));
@@ -1112,7 +1127,7 @@ GeometryTable::GeometryTable(const std::shared_ptr<Table>& table) : m_table(tabl
     m_colLineNumber = at(Hdr::LineNumber);
     m_colPointNumber = at(Hdr::PointNumber);
     m_colPointIndex = at(Hdr::PointIndex);
-    m_colID = table->column_add(table->id_column_name(), ColumnType::Int64);
+    m_colID = table->column_grown(table->id_column_name(), ColumnType::Int64);
     m_colMaxOffset = at(Hdr::MaxOffset);
     m_colMinOffset = at(Hdr::MinOffset);
     m_colFold = at(Hdr::Fold);
@@ -1121,7 +1136,7 @@ GeometryTable::GeometryTable(const std::shared_ptr<Table>& table) : m_table(tabl
     m_colNorthingInitial = at(Hdr::Northing_Initial);
 }
 
-std::shared_ptr<GeometryTable> GeometryTable::create(const std::shared_ptr<Table>& table)
+std::shared_ptr<GeometryTable> GeometryTable::create(const std::shared_ptr<const Table>& table)
 {
     return std::make_shared<GeometryTable>(table);
 }
@@ -1307,13 +1322,13 @@ namespace {
 // Fills the cached array of `name` (a new one of the row count unless `reuse`
 // finds one of that length) from the column, added with `type` when missing.
 template <typename A, typename Read>
-std::shared_ptr<A> fillColumnArray(Table& t, std::map<std::string, std::shared_ptr<A>>& cache,
+std::shared_ptr<A> fillColumnArray(const Table& t, std::map<std::string, std::shared_ptr<A>>& cache,
                                    const std::string& name, int32_t type, bool reuse, Read read)
 {
     const auto rows = static_cast<uint64_t>(t.m_rowCount);
     std::shared_ptr<A>& slot = cache[name];
     if (!reuse || !slot || slot->length != rows) slot = std::make_shared<A>(rows);
-    const int32_t col = t.column_add(name, type);
+    const int32_t col = t.column_grown(name, type);
     for (uint64_t r = 0; r < rows; ++r) slot->m_data[r] = read(r, col);
     slot->minmax_stale = true;
     return slot;
@@ -1354,7 +1369,7 @@ void columnFill(Table& t, int32_t col, const T* values, uint64_t n, Put put)
 
 }  // namespace
 
-void Table::notePadded(const std::shared_ptr<const void>& array, uint64_t length, uint64_t rows)
+void Table::notePadded(const std::shared_ptr<const void>& array, uint64_t length, uint64_t rows) const
 {
     if (length <= rows) return;
     m_paddedArrays.erase(std::remove_if(m_paddedArrays.begin(), m_paddedArrays.end(),
@@ -1372,7 +1387,7 @@ uint64_t Table::writeLength(const std::shared_ptr<const void>& array, uint64_t l
     return length;
 }
 
-std::shared_ptr<Array_Float_1D> Table::column_array_float(const std::string& name)
+std::shared_ptr<Array_Float_1D> Table::column_array_float(const std::string& name) const
 {
     auto a = fillColumnArray(*this, m_arrayCacheFloat, name, ColumnType::Float, true,
                              [this](uint64_t r, int32_t c) { return getFloat(r, c); });
@@ -1380,7 +1395,7 @@ std::shared_ptr<Array_Float_1D> Table::column_array_float(const std::string& nam
     return a;
 }
 
-std::shared_ptr<Array_Double_1D> Table::column_array_double(const std::string& name)
+std::shared_ptr<Array_Double_1D> Table::column_array_double(const std::string& name) const
 {
     auto a = fillColumnArray(*this, m_arrayCacheDouble, name, ColumnType::Double, true,
                              [this](uint64_t r, int32_t c) { return getDouble(r, c); });
@@ -1388,7 +1403,7 @@ std::shared_ptr<Array_Double_1D> Table::column_array_double(const std::string& n
     return a;
 }
 
-std::shared_ptr<Array_I32_1D> Table::column_array_int32(const std::string& name)
+std::shared_ptr<Array_I32_1D> Table::column_array_int32(const std::string& name) const
 {
     auto a = fillColumnArray(*this, m_arrayCacheInt32, name, ColumnType::Int32, false,
                              [this](uint64_t r, int32_t c) { return getInt32(r, c); });
@@ -1396,7 +1411,7 @@ std::shared_ptr<Array_I32_1D> Table::column_array_int32(const std::string& name)
     return a;
 }
 
-std::shared_ptr<Array_I64_1D> Table::column_array_int64(const std::string& name)
+std::shared_ptr<Array_I64_1D> Table::column_array_int64(const std::string& name) const
 {
     auto a = fillColumnArray(*this, m_arrayCacheInt64, name, ColumnType::Int64, true,
                              [this](uint64_t r, int32_t c) { return getInt64(r, c); });
@@ -1444,12 +1459,12 @@ void Table::column_from_array_int64(const std::string& name, const std::shared_p
     columnFill(*this, col, array->m_data, n, [&](uint64_t i, auto v) { putInt64(i, col, v); });
 }
 
-std::shared_ptr<Array_I32_1D> Table::column_sorted_by(const std::string& valueColumn, const std::string& keyColumn)
+std::shared_ptr<Array_I32_1D> Table::column_sorted_by(const std::string& valueColumn, const std::string& keyColumn) const
 {
     const auto rows = static_cast<uint64_t>(m_rowCount);
     auto out = std::make_shared<Array_I32_1D>(rows);
-    const int32_t v = column_add(valueColumn, ColumnType::Int32);
-    const int32_t k = column_add(keyColumn, ColumnType::Int32);
+    const int32_t v = column_grown(valueColumn, ColumnType::Int32);
+    const int32_t k = column_grown(keyColumn, ColumnType::Int32);
     std::vector<std::pair<int32_t, int32_t>> pairs;
     pairs.reserve(static_cast<size_t>(rows));
     for (uint64_t r = 0; r < rows; ++r) pairs.emplace_back(getInt32(r, k), getInt32(r, v));
@@ -1462,7 +1477,7 @@ std::shared_ptr<Array_I32_1D> Table::column_sorted_by(const std::string& valueCo
 // Table: geometry searches and ranges
 // ============================================================================
 
-void Table::closestSearch(double x, double y, const Array_Bool_1D* mask)
+void Table::closestSearch(double x, double y, const Array_Bool_1D* mask) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_closestFound = false;
@@ -1473,8 +1488,8 @@ void Table::closestSearch(double x, double y, const Array_Bool_1D* mask)
     const int32_t colE = column_index(Hdr::Easting, -1);
     const int32_t colN = column_index(Hdr::Northing, -1);
     if (colE < 0 || colN < 0 || m_rowCount <= 0) return;
-    const int32_t colLine = column_add(Hdr::LineNumber, ColumnType::Int64);
-    const int32_t colPoint = column_add(Hdr::PointNumber, ColumnType::Int64);
+    const int32_t colLine = column_grown(Hdr::LineNumber, ColumnType::Int64);
+    const int32_t colPoint = column_grown(Hdr::PointNumber, ColumnType::Int64);
     const int32_t colID = column_index(id_column_name(), -1);
     const auto rows = static_cast<uint64_t>(m_rowCount);
     const bool* masked = mask ? mask->m_data : nullptr;
@@ -1520,12 +1535,12 @@ void Table::closestSearch(double x, double y, const Array_Bool_1D* mask)
     m_closestDistance = std::sqrt(best);
 }
 
-void Table::closest_row(double x, double y)
+void Table::closest_row(double x, double y) const
 {
     closestSearch(x, y, nullptr);
 }
 
-void Table::closest_row_masked(double x, double y, const std::shared_ptr<Array_Bool_1D>& mask)
+void Table::closest_row_masked(double x, double y, const std::shared_ptr<Array_Bool_1D>& mask) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!mask || mask->length < static_cast<uint64_t>(m_rowCount)) {
@@ -1535,7 +1550,7 @@ void Table::closest_row_masked(double x, double y, const std::shared_ptr<Array_B
     closestSearch(x, y, mask.get());
 }
 
-std::shared_ptr<ClosestElementList> Table::closest_elements(int64_t id, int32_t maxCount, double maxDistance)
+std::shared_ptr<ClosestElementList> Table::closest_elements(int64_t id, int32_t maxCount, double maxDistance) const
 {
     auto list = std::make_shared<ClosestElementList>();
     list->m_referenceID = id;
@@ -1564,7 +1579,7 @@ std::shared_ptr<ClosestElementList> Table::closest_elements(int64_t id, int32_t 
     return list;
 }
 
-void Table::search_line_point(int32_t line, int32_t point, std::vector<int32_t>& ids, std::vector<std::string>& labels)
+void Table::search_line_point(int32_t line, int32_t point, std::vector<int32_t>& ids, std::vector<std::string>& labels) const
 {
     ids.clear();
     labels.clear();
@@ -1572,7 +1587,7 @@ void Table::search_line_point(int32_t line, int32_t point, std::vector<int32_t>&
     const int32_t colLine = column_index(Hdr::LineNumber, -1);
     const int32_t colPoint = column_index(Hdr::PointNumber, -1);
     if (colID < 0 || colLine < 0 || colPoint < 0) return;
-    const int32_t colIndex = column_add(Hdr::PointIndex, ColumnType::Int32);
+    const int32_t colIndex = column_grown(Hdr::PointIndex, ColumnType::Int32);
     const auto rows = static_cast<uint64_t>(m_rowCount);
     const auto label = [&](uint64_t r, const char* kind) {
         ids.push_back(getInt32(r, colID));
@@ -1605,7 +1620,7 @@ void Table::search_line_point(int32_t line, int32_t point, std::vector<int32_t>&
     for (uint64_t r : close) label(r, "close");
 }
 
-std::vector<int64_t> Table::rows_with_value(int64_t value, const std::string& name)
+std::vector<int64_t> Table::rows_with_value(int64_t value, const std::string& name) const
 {
     std::vector<int64_t> out;
     const int32_t col = column_index(name, -1);
@@ -1619,7 +1634,7 @@ std::vector<int64_t> Table::rows_with_value(int64_t value, const std::string& na
     return out;
 }
 
-std::vector<int64_t> Table::unique_values(const std::string& name)
+std::vector<int64_t> Table::unique_values(const std::string& name) const
 {
     std::vector<int64_t> out;
     const int32_t col = column_index(name, -1);
@@ -1634,7 +1649,7 @@ std::vector<int64_t> Table::unique_values(const std::string& name)
     return out;
 }
 
-void Table::column_update_bounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& bounds,
+void Table::column_update_bounds(const std::shared_ptr<const Table>& table, const std::shared_ptr<Bounds>& bounds,
                                  const std::string& name)
 {
     if (!table || !bounds) return;
@@ -1644,7 +1659,7 @@ void Table::column_update_bounds(const std::shared_ptr<Table>& table, const std:
     for (uint64_t r = 0; r < rows; ++r) bounds->update(table->getDouble(r, col));
 }
 
-void Table::range_print(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, const std::string& name,
+void Table::range_print(const std::shared_ptr<const Table>& a, const std::shared_ptr<const Table>& b, const std::string& name,
                         const std::string& label)
 {
     auto bounds = std::make_shared<Bounds>();
@@ -1654,7 +1669,7 @@ void Table::range_print(const std::shared_ptr<Table>& a, const std::shared_ptr<T
               << bounds->max << std::endl;
 }
 
-void Table::geometry_bounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& x,
+void Table::geometry_bounds(const std::shared_ptr<const Table>& table, const std::shared_ptr<Bounds>& x,
                             const std::shared_ptr<Bounds>& y)
 {
     if (!table || !x || !y) return;
@@ -1683,12 +1698,12 @@ struct ProfilePoints {
     std::vector<double> value;
 };
 
-bool profilePoints(const std::shared_ptr<Table>& table, const std::string& name, ProfilePoints& out)
+bool profilePoints(const std::shared_ptr<const Table>& table, const std::string& name, ProfilePoints& out)
 {
     if (!table || !table->column_exists(name)) return false;
     const auto view = GeometryTable::create(table);
-    Table& t = *table;
-    const int32_t col = t.column_add(name, ColumnType::Double);
+    const Table& t = *table;
+    const int32_t col = t.column_grown(name, ColumnType::Double);
     // A missing Northing is one report for the profile, not one per row and
     // sample.
     if (view->m_colNorthing < 0 && view->m_rowCount > 0) VELMORA_REPORT("invalid");
@@ -1704,8 +1719,8 @@ bool profilePoints(const std::shared_ptr<Table>& table, const std::string& name,
 
 std::shared_ptr<Array_Double_1D> Table::column_profile(double x1, double y1, double x2, double y2, int32_t n,
                                                        double f, const std::string& name,
-                                                       const std::shared_ptr<Table>& a,
-                                                       const std::shared_ptr<Table>& b)
+                                                       const std::shared_ptr<const Table>& a,
+                                                       const std::shared_ptr<const Table>& b)
 {
     ProfilePoints pa;
     ProfilePoints pb;
@@ -1805,7 +1820,7 @@ void Table::column_combine(const std::string& a, const std::string& b, double fa
     for (uint64_t r = 0; r < rows; ++r) putDouble(r, ic, getDouble(r, ia) + factor * getDouble(r, ib));
 }
 
-void Table::column_accumulate(const std::string& name, const std::shared_ptr<Table>& other)
+void Table::column_accumulate(const std::string& name, const std::shared_ptr<const Table>& other)
 {
     if (!other) return;
     const int32_t mine = column_index(name, -1);
@@ -1846,7 +1861,7 @@ void Table::column_copy_typed(const std::string& from, const std::string& to)
     column_copy(from, to);
 }
 
-void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other, bool keepUnmatched)
+void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<const Table>& other, bool keepUnmatched)
 {
     if (!other || !other->column_exists(name)) return;
     if (!other->prepMapIDForLookup()) {
@@ -1875,12 +1890,12 @@ void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Tab
     }
 }
 
-void Table::id_column_copy(const std::shared_ptr<Table>& other)
+void Table::id_column_copy(const std::shared_ptr<const Table>& other)
 {
     const std::string idName = id_column_name();
     if (!other || !other->column_exists(idName)) return;
     const int32_t mine = column_add(idName, ColumnType::Int64);
-    const int32_t theirs = other->column_add(idName, ColumnType::Int64);
+    const int32_t theirs = other->column_grown(idName, ColumnType::Int64);
     // Rows the other table lacks keep their IDs (writing its missing value
     // would give many rows one ID).
     if (other->m_rowCount < m_rowCount) VELMORA_REPORT("bad row");
@@ -1923,7 +1938,7 @@ std::vector<std::string> Table::convert_double_to_float()
     return names;
 }
 
-std::vector<uint64_t> Table::rows_listed(const std::string& name, const std::set<int32_t>& values)
+std::vector<uint64_t> Table::rows_listed(const std::string& name, const std::set<int32_t>& values) const
 {
     std::vector<uint64_t> listed;
     const int32_t c = column_index(name, -1);
@@ -1938,7 +1953,7 @@ std::vector<uint64_t> Table::rows_listed(const std::string& name, const std::set
 // Table: column statistics
 // ============================================================================
 
-double Table::column_mean(const std::string& name, bool skipKilled)
+double Table::column_mean(const std::string& name, bool skipKilled) const
 {
     const int32_t c = column_index(name, -1);
     if (c < 0) {
@@ -1957,7 +1972,7 @@ double Table::column_mean(const std::string& name, bool skipKilled)
     return sum / (1e-20 + count);
 }
 
-void Table::column_range_int64(const std::string& name, int64_t& minimum, int64_t& maximum)
+void Table::column_range_int64(const std::string& name, int64_t& minimum, int64_t& maximum) const
 {
     minimum = std::numeric_limits<int64_t>::max();
     maximum = std::numeric_limits<int64_t>::min();
@@ -2005,7 +2020,7 @@ void Table::column_mean_robust(const std::string& name, const std::shared_ptr<Ta
     }
 }
 
-void Table::column_printrange(const std::string& name)
+void Table::column_printrange(const std::string& name) const
 {
     const int32_t c = column_index(name, -1);
     if (c < 0) {
@@ -2034,7 +2049,7 @@ bool isKeyColumn(const std::string& name)
     return inList(name, {Hdr::ShotID, Hdr::StationID, Hdr::LineNumber, Hdr::PointNumber, Hdr::PointIndex});
 }
 
-std::vector<std::string> namesUnion(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, bool values)
+std::vector<std::string> namesUnion(const std::shared_ptr<const Table>& a, const std::shared_ptr<const Table>& b, bool values)
 {
     std::vector<std::string> out;
     if (!a || !b) return out;
@@ -2049,14 +2064,14 @@ std::vector<std::string> namesUnion(const std::shared_ptr<Table>& a, const std::
 
 }  // namespace
 
-std::vector<std::string> Table::column_names_common(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b)
+std::vector<std::string> Table::column_names_common(const std::shared_ptr<const Table>& a, const std::shared_ptr<const Table>& b)
 {
     if (!a || !b) return {};
     return string_list_common_sorted(a->column_names(), b->column_names(), std::string());
 }
 
-std::vector<std::string> Table::editable_column_names(const std::shared_ptr<Table>& shots,
-                                                     const std::shared_ptr<Table>& stations)
+std::vector<std::string> Table::editable_column_names(const std::shared_ptr<const Table>& shots,
+                                                     const std::shared_ptr<const Table>& stations)
 {
     static const std::set<std::string> keys = {"ShotID", "StationID", "LineNumber", "PointNumber", "PointIndex"};
     std::vector<std::string> names;
@@ -2072,13 +2087,13 @@ std::vector<std::string> Table::editable_column_names(const std::shared_ptr<Tabl
     return names;
 }
 
-std::vector<std::string> Table::column_names_union(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b)
+std::vector<std::string> Table::column_names_union(const std::shared_ptr<const Table>& a, const std::shared_ptr<const Table>& b)
 {
     return namesUnion(a, b, false);
 }
 
-std::vector<std::string> Table::value_column_names_union(const std::shared_ptr<Table>& a,
-                                                         const std::shared_ptr<Table>& b)
+std::vector<std::string> Table::value_column_names_union(const std::shared_ptr<const Table>& a,
+                                                         const std::shared_ptr<const Table>& b)
 {
     return namesUnion(a, b, true);
 }
@@ -2130,7 +2145,7 @@ void Table::generate_fake()
 // Table: value range of a column
 // ============================================================================
 
-std::shared_ptr<Bounds> Table::column_range(const std::string& name, bool skipKilled)
+std::shared_ptr<Bounds> Table::column_range(const std::string& name, bool skipKilled) const
 {
     auto bounds = std::make_shared<Bounds>();
     const int32_t c = column_index(name, -1);
@@ -2153,6 +2168,16 @@ namespace Tarnwick {
 
 std::shared_ptr<Table> Table::share_columns()
 {
+    return share_columns(ColumnShare());
+}
+
+std::shared_ptr<const Table> Table::share_columns() const
+{
+    return share_columns(ColumnShare());
+}
+
+std::shared_ptr<Table> Table::share_columns(ColumnShare) const
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto copy = std::make_shared<Table>(m_name, m_rowCount);
     copy->m_columns = m_columns;
@@ -2162,8 +2187,18 @@ std::shared_ptr<Table> Table::share_columns()
 
 std::shared_ptr<Table> Table::shallow_copy()
 {
+    return shallow_copy(ColumnShare());
+}
+
+std::shared_ptr<const Table> Table::shallow_copy() const
+{
+    return shallow_copy(ColumnShare());
+}
+
+std::shared_ptr<Table> Table::shallow_copy(ColumnShare) const
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::shared_ptr<Table> view = share_columns();
+    std::shared_ptr<Table> view = share_columns(ColumnShare());
     const int32_t c = column_index(id_column_name(), -1);
     if (c < 0) return view;
     const std::shared_ptr<IColumn>& source = m_columns[static_cast<uint32_t>(c)];

@@ -60,15 +60,15 @@ public:
     virtual uint64_t row_count() const = 0;
     virtual int32_t type() const = 0;
     virtual void setString(uint64_t row, const std::string& value) = 0;
-    virtual std::string getString(uint64_t row) = 0;
+    virtual std::string getString(uint64_t row) const = 0;
     virtual void setFloat(uint64_t row, float value) = 0;
-    virtual float getFloat(uint64_t row) = 0;
+    virtual float getFloat(uint64_t row) const = 0;
     virtual void setDouble(uint64_t row, double value) = 0;
-    virtual double getDouble(uint64_t row) = 0;
+    virtual double getDouble(uint64_t row) const = 0;
     virtual void setInt32(uint64_t row, int32_t value) = 0;
-    virtual int32_t getInt32(uint64_t row) = 0;
+    virtual int32_t getInt32(uint64_t row) const = 0;
     virtual void setInt64(uint64_t row, int64_t value) = 0;
-    virtual int64_t getInt64(uint64_t row) = 0;
+    virtual int64_t getInt64(uint64_t row) const = 0;
     // Appends the column's record at the buffer's cursor.
     virtual void serialize(const std::shared_ptr<Buffer>& buffer) const = 0;
 
@@ -151,7 +151,7 @@ public:
     // Grows the allocation to n cells (nothing when n is not above the
     // capacity); new cells hold -999999. False, after a report, when the
     // memory cannot be had.
-    bool reserve(uint64_t n);
+    bool reserve(uint64_t n) const;
     uint64_t capacity() const { return m_capacity; }
     // The allocated cells, `capacity()` of them.
     T* cells() { return m_cells.get(); }
@@ -168,13 +168,13 @@ protected:
 
     // The access rule: grow when the row lies at or past the capacity, raise
     // the row count, hand out the cell. Null when the growth failed.
-    T* cell(uint64_t row)
+    T* cell(uint64_t row) const
     {
         if (__builtin_expect(row >= m_capacity, 0)) return growTo(row);
         if (row >= m_rowCount) m_rowCount = row + 1;
         return m_cells.get() + row;
     }
-    T load(uint64_t row)
+    T load(uint64_t row) const
     {
         const T* p = cell(row);
         return p ? *p : static_cast<T>(kMissing);
@@ -187,12 +187,14 @@ protected:
 
 private:
     // Growth by a quarter of the capacity plus 100 cells, then the cell.
-    [[gnu::noinline]] T* growTo(uint64_t row);
+    [[gnu::noinline]] T* growTo(uint64_t row) const;
 
     int32_t m_magic;
-    uint64_t m_capacity = 0;
-    uint64_t m_rowCount = 0;
-    std::unique_ptr<T[]> m_cells;
+    // A read grows the column like a write (see IColumn), so the storage
+    // changes under const access too.
+    mutable uint64_t m_capacity = 0;
+    mutable uint64_t m_rowCount = 0;
+    mutable std::unique_ptr<T[]> m_cells;
 };
 
 extern template class Column_Numeric<double>;
@@ -208,15 +210,15 @@ public:
 
     int32_t type() const override { return ColumnType::Double; }
     void setString(uint64_t row, const std::string& value) override;
-    std::string getString(uint64_t row) override;
+    std::string getString(uint64_t row) const override;
     void setFloat(uint64_t row, float value) override { store(row, value); }
-    float getFloat(uint64_t row) override { return static_cast<float>(load(row)); }
+    float getFloat(uint64_t row) const override { return static_cast<float>(load(row)); }
     void setDouble(uint64_t row, double value) override { store(row, value); }
-    double getDouble(uint64_t row) override { return load(row); }
+    double getDouble(uint64_t row) const override { return load(row); }
     void setInt32(uint64_t row, int32_t value) override { setDouble(row, value); }
-    int32_t getInt32(uint64_t row) override;
+    int32_t getInt32(uint64_t row) const override;
     void setInt64(uint64_t row, int64_t value) override { setDouble(row, static_cast<double>(value)); }
-    int64_t getInt64(uint64_t row) override;
+    int64_t getInt64(uint64_t row) const override;
     virtual ~Column_Double() = default;
 };
 
@@ -228,15 +230,15 @@ public:
 
     int32_t type() const override { return ColumnType::Float; }
     void setString(uint64_t row, const std::string& value) override;
-    std::string getString(uint64_t row) override;
+    std::string getString(uint64_t row) const override;
     void setFloat(uint64_t row, float value) override { store(row, value); }
-    float getFloat(uint64_t row) override { return load(row); }
+    float getFloat(uint64_t row) const override { return load(row); }
     void setDouble(uint64_t row, double value) override { store(row, static_cast<float>(value)); }
-    double getDouble(uint64_t row) override { return load(row); }
+    double getDouble(uint64_t row) const override { return load(row); }
     void setInt32(uint64_t row, int32_t value) override { setDouble(row, value); }
-    int32_t getInt32(uint64_t row) override;
+    int32_t getInt32(uint64_t row) const override;
     void setInt64(uint64_t row, int64_t value) override { setDouble(row, static_cast<double>(value)); }
-    int64_t getInt64(uint64_t row) override;
+    int64_t getInt64(uint64_t row) const override;
     virtual ~Column_Float() = default;
 };
 
@@ -248,18 +250,18 @@ public:
 
     int32_t type() const override { return ColumnType::Int32; }
     void setString(uint64_t row, const std::string& value) override;
-    std::string getString(uint64_t row) override;
+    std::string getString(uint64_t row) const override;
     void setFloat(uint64_t row, float value) override;
-    float getFloat(uint64_t row) override { return static_cast<float>(load(row)); }
+    float getFloat(uint64_t row) const override { return static_cast<float>(load(row)); }
     void setDouble(uint64_t row, double value) override;
-    double getDouble(uint64_t row) override { return load(row); }
+    double getDouble(uint64_t row) const override { return load(row); }
     void setInt32(uint64_t row, int32_t value) override { store(row, value); }
-    int32_t getInt32(uint64_t row) override { return load(row); }
+    int32_t getInt32(uint64_t row) const override { return load(row); }
     void setInt64(uint64_t row, int64_t value) override
     {
         store(row, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))));
     }
-    int64_t getInt64(uint64_t row) override { return load(row); }
+    int64_t getInt64(uint64_t row) const override { return load(row); }
     virtual ~Column_Int32() = default;
 };
 
@@ -271,18 +273,18 @@ public:
 
     int32_t type() const override { return ColumnType::Int64; }
     void setString(uint64_t row, const std::string& value) override;
-    std::string getString(uint64_t row) override;
+    std::string getString(uint64_t row) const override;
     void setFloat(uint64_t row, float value) override;
-    float getFloat(uint64_t row) override { return static_cast<float>(load(row)); }
+    float getFloat(uint64_t row) const override { return static_cast<float>(load(row)); }
     void setDouble(uint64_t row, double value) override;
-    double getDouble(uint64_t row) override { return static_cast<double>(load(row)); }
+    double getDouble(uint64_t row) const override { return static_cast<double>(load(row)); }
     void setInt32(uint64_t row, int32_t value) override { store(row, value); }
-    int32_t getInt32(uint64_t row) override
+    int32_t getInt32(uint64_t row) const override
     {
         return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(load(row))));
     }
     void setInt64(uint64_t row, int64_t value) override { store(row, value); }
-    int64_t getInt64(uint64_t row) override { return load(row); }
+    int64_t getInt64(uint64_t row) const override { return load(row); }
     virtual ~Column_Int64() = default;
 };
 
@@ -300,15 +302,15 @@ public:
     uint64_t row_count() const override { return m_strings.size(); }
     int32_t type() const override { return ColumnType::Text; }
     void setString(uint64_t row, const std::string& value) override;
-    std::string getString(uint64_t row) override;
+    std::string getString(uint64_t row) const override;
     void setFloat(uint64_t row, float value) override;
-    float getFloat(uint64_t row) override;
+    float getFloat(uint64_t row) const override;
     void setDouble(uint64_t row, double value) override;
-    double getDouble(uint64_t row) override;
+    double getDouble(uint64_t row) const override;
     void setInt32(uint64_t row, int32_t value) override;
-    int32_t getInt32(uint64_t row) override;
+    int32_t getInt32(uint64_t row) const override;
     void setInt64(uint64_t row, int64_t value) override;
-    int64_t getInt64(uint64_t row) override;
+    int64_t getInt64(uint64_t row) const override;
     void serialize(const std::shared_ptr<Buffer>& buffer) const override;
     // The same record under another column name.
     void serialize_as(const std::shared_ptr<Buffer>& buffer, const std::string& name) const;
@@ -316,9 +318,9 @@ public:
 private:
     // The access rule: append "0" rows up to the row. Null when the list
     // cannot grow that far.
-    std::string* cell(uint64_t row);
+    std::string* cell(uint64_t row) const;
 
-    std::vector<std::string> m_strings;
+    mutable std::vector<std::string> m_strings;
 };
 
 // Renames the column to its header name when its lower-case name is one of
@@ -328,6 +330,27 @@ void normalize_column_name(IColumn& column);
 // ============================================================================
 // Table
 // ============================================================================
+
+class Model_Base;
+class Program_Merge;
+class GeometryStackManager;
+class ShotStationStackManagerV2;
+
+// The key to a writable table holding a read-only table's very column
+// objects (a change of a cell through it is a change of the read-only
+// table). Only the merge and the views made over its tables (the models and
+// the stack managers, which show the merge's geometry beside columns of their
+// own) can make one; a flag column stays refused there outside its keeper's
+// edit. Elsewhere a read-only table gives read-only views, or copies.
+class Table;
+class ColumnShare {
+    friend class Model_Base;
+    friend class Program_Merge;
+    friend class GeometryStackManager;
+    friend class ShotStationStackManagerV2;
+    friend class Table;
+    ColumnShare() {}
+};
 
 // The nearest rows of a table to one of its rows (`Table::closest_elements`),
 // or the nearest traces of a gather (digital array forming): at most
@@ -421,7 +444,16 @@ public:
     std::vector<std::string> column_names() const;
     // The column called `name`, a double column added first when missing.
     std::shared_ptr<IColumn> column(const std::string& name);
-    std::shared_ptr<IColumn> column_at(int32_t index) const;
+    // Read-only: a missing column reads as the double column of zeros it
+    // would be added as.
+    std::shared_ptr<const IColumn> column(const std::string& name) const;
+    std::shared_ptr<IColumn> column_at(int32_t index);
+    std::shared_ptr<const IColumn> column_at(int32_t index) const;
+    // The index of a column a read needs, added with its default cells when
+    // missing. A read of a missing column sees it as added (columns grow on
+    // reads as on writes), so it adds it as a write would: this is the one
+    // way a const table gains a column, and it changes no cell there was.
+    int32_t column_grown(const std::string& name, int32_t type) const;
     // Appends a ready column, dropping one of the same name first; neither
     // the row count nor the column is resized.
     void column_append(const std::shared_ptr<IColumn>& column);
@@ -443,12 +475,16 @@ public:
     // objects themselves (a change of a cell through either table is seen by
     // both; adding or dropping a column is not). Locks this table.
     std::shared_ptr<Table> share_columns();
+    std::shared_ptr<const Table> share_columns() const;
+    std::shared_ptr<Table> share_columns(ColumnShare) const;
     // A view of this table: `share_columns` with its own int32 copy of the ID
     // column (when there is one) in the ID column's place, and its own ID map
     // built from it. Writes into the other columns reach this table; the ID
     // column, the ID map and columns added or dropped stay the view's own.
     // Locks this table.
     std::shared_ptr<Table> shallow_copy();
+    std::shared_ptr<const Table> shallow_copy() const;
+    std::shared_ptr<Table> shallow_copy(ColumnShare) const;
     // Empties the keyed column-array caches (`m_arrayCache*`), so that the
     // next column_array_* call reads the columns afresh.
     void caches_clear();
@@ -470,9 +506,9 @@ public:
     // Adds the other table's column to this table's, row by row; nothing when
     // either lacks the column. Rows the other table does not have are left as
     // they are (one "bad row" report for the call).
-    void column_accumulate(const std::string& name, const std::shared_ptr<Table>& other);
+    void column_accumulate(const std::string& name, const std::shared_ptr<const Table>& other);
     // The same sum under the name the tomography models use.
-    void column_add_from(const std::string& name, const std::shared_ptr<Table>& other)
+    void column_add_from(const std::string& name, const std::shared_ptr<const Table>& other)
     {
         column_accumulate(name, other);
     }
@@ -488,11 +524,11 @@ public:
     // made by the copy). Whole numbers stay whole for an integer source.
     // Nothing when the other table's IDs are missing ("Unable to prep map")
     // or repeat (prepMapIDForLookup).
-    void column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other, bool keepUnmatched = false);
+    void column_copy_by_id(const std::string& name, const std::shared_ptr<const Table>& other, bool keepUnmatched = false);
     // Row i of the ID column takes row i of the other table's ID column (both
     // int64); rows the other table does not have keep their IDs (one "bad row"
     // report).
-    void id_column_copy(const std::shared_ptr<Table>& other);
+    void id_column_copy(const std::shared_ptr<const Table>& other);
     // Renames the first column called `from` (letter case ignored).
     bool column_rename(const std::string& from, const std::string& to);
     // Double columns other than the coordinates become float columns, moved to
@@ -500,15 +536,15 @@ public:
     std::vector<std::string> convert_double_to_float();
     // The rows, in order, whose int32 `name` cell is one of the values; none
     // without the column.
-    std::vector<uint64_t> rows_listed(const std::string& name, const std::set<int32_t>& values);
+    std::vector<uint64_t> rows_listed(const std::string& name, const std::set<int32_t>& values) const;
 
     // ---- column statistics ------------------------------------------------------
     // Rows whose "Killed" is not 0 are not counted with `skipKilled` (when the
     // table has the column). A missing column prints a line and gives 0.
-    double column_mean(const std::string& name, bool skipKilled);
+    double column_mean(const std::string& name, bool skipKilled) const;
     // The smallest and largest int64 cell of the rows not killed; the limits
     // of int64 (max, min) when the column is missing or no row counts.
-    void column_range_int64(const std::string& name, int64_t& minimum, int64_t& maximum);
+    void column_range_int64(const std::string& name, int64_t& minimum, int64_t& maximum) const;
     // Robust mean and mean absolute deviation of the column over the rows not
     // killed of both tables (three passes, weights 1 / (d^2 + 1) from the
     // second on when `weighted`). Missing columns (and "Killed") are added.
@@ -516,23 +552,23 @@ public:
                                    const std::shared_ptr<Table>& b, float& mean, bool weighted, float& deviation);
     // Prints the column's type and the truncated minimum and maximum of its
     // cells (0 and 0 for a table without rows).
-    void column_printrange(const std::string& name);
+    void column_printrange(const std::string& name) const;
     // Exact names, sorted by byte value: the second table's names that the
     // first also has; all names of both; all names of both except the key
     // columns (ShotID, StationID, LineNumber, PointNumber, PointIndex). Empty
     // when a table is null.
-    static std::vector<std::string> column_names_common(const std::shared_ptr<Table>& a,
-                                                        const std::shared_ptr<Table>& b);
+    static std::vector<std::string> column_names_common(const std::shared_ptr<const Table>& a,
+                                                        const std::shared_ptr<const Table>& b);
     // The columns a user may edit: the shot table's names in column order,
     // then the station table's names not yet listed, without ShotID,
     // StationID, LineNumber, PointNumber and PointIndex. A null table adds
     // nothing.
-    static std::vector<std::string> editable_column_names(const std::shared_ptr<Table>& shots,
-                                                          const std::shared_ptr<Table>& stations);
-    static std::vector<std::string> column_names_union(const std::shared_ptr<Table>& a,
-                                                       const std::shared_ptr<Table>& b);
-    static std::vector<std::string> value_column_names_union(const std::shared_ptr<Table>& a,
-                                                             const std::shared_ptr<Table>& b);
+    static std::vector<std::string> editable_column_names(const std::shared_ptr<const Table>& shots,
+                                                          const std::shared_ptr<const Table>& stations);
+    static std::vector<std::string> column_names_union(const std::shared_ptr<const Table>& a,
+                                                       const std::shared_ptr<const Table>& b);
+    static std::vector<std::string> value_column_names_union(const std::shared_ptr<const Table>& a,
+                                                             const std::shared_ptr<const Table>& b);
     // "Easting_Fake" and "Northing_Fake": each line of more than 3 rows gets
     // evenly spaced positions, from its smallest to its largest point number,
     // on the straight lines fitted to Easting and Northing against the point
@@ -543,17 +579,17 @@ public:
     void generate_fake();
     // A new range over the double cells of the column (rows counted as in
     // column_mean); not valid, after a printed line, for a missing column.
-    std::shared_ptr<Bounds> column_range(const std::string& name, bool skipKilled);
+    std::shared_ptr<Bounds> column_range(const std::string& name, bool skipKilled) const;
 
     // ---- column arrays -------------------------------------------------------
     // The column (added with the kind's type when missing) as an array of the
     // row count (at least the array's minimum length, the rest 0). The float,
     // double and int64 arrays are kept per exact name and refilled while the
     // row count stays; the int32 array is new on every call, and also kept.
-    std::shared_ptr<Array_Float_1D> column_array_float(const std::string& name);
-    std::shared_ptr<Array_Double_1D> column_array_double(const std::string& name);
-    std::shared_ptr<Array_I32_1D> column_array_int32(const std::string& name);
-    std::shared_ptr<Array_I64_1D> column_array_int64(const std::string& name);
+    std::shared_ptr<Array_Float_1D> column_array_float(const std::string& name) const;
+    std::shared_ptr<Array_Double_1D> column_array_double(const std::string& name) const;
+    std::shared_ptr<Array_I32_1D> column_array_int32(const std::string& name) const;
+    std::shared_ptr<Array_I64_1D> column_array_int64(const std::string& name) const;
     // Writes the array into the column (added when missing), under the
     // table's mutex. An array longer than the table raises the row count; an
     // array this table handed out is written for the rows it was made for
@@ -563,38 +599,38 @@ public:
     void column_from_array_int32(const std::string& name, const std::shared_ptr<Array_I32_1D>& array);
     void column_from_array_int64(const std::string& name, const std::shared_ptr<Array_I64_1D>& array);
     // The int32 values of one column ordered by another (ties by value).
-    std::shared_ptr<Array_I32_1D> column_sorted_by(const std::string& valueColumn, const std::string& keyColumn);
+    std::shared_ptr<Array_I32_1D> column_sorted_by(const std::string& valueColumn, const std::string& keyColumn) const;
 
     // ---- geometry searches and ranges ------------------------------------------
     // The row nearest to (x, y) into the closest-row result (`m_closest*`);
     // ties keep the earlier row. Nothing is found without Easting, Northing or
     // rows. Adds LineNumber and PointNumber (int64) when missing. Locks.
-    void closest_row(double x, double y);
+    void closest_row(double x, double y) const;
     // As closest_row over the rows whose mask flag is set; a mask shorter than
     // the table (or none) searches every row.
-    void closest_row_masked(double x, double y, const std::shared_ptr<Array_Bool_1D>& mask);
+    void closest_row_masked(double x, double y, const std::shared_ptr<Array_Bool_1D>& mask) const;
     // The (at most) `maxCount` rows nearest to the row of record `id`, within
     // `maxDistance`, that row itself left out; empty when the IDs repeat.
-    std::shared_ptr<ClosestElementList> closest_elements(int64_t id, int32_t maxCount, double maxDistance);
+    std::shared_ptr<ClosestElementList> closest_elements(int64_t id, int32_t maxCount, double maxDistance) const;
     // IDs and labels of the rows of this line and point ("(exact)") and then
     // of those within 9 lines and 9 points ("(close)").
-    void search_line_point(int32_t line, int32_t point, std::vector<int32_t>& ids, std::vector<std::string>& labels);
+    void search_line_point(int32_t line, int32_t point, std::vector<int32_t>& ids, std::vector<std::string>& labels) const;
     // Ascending rows whose int64 cell is the value; ascending distinct int64
     // cells. Empty, after "No column", for a missing column.
-    std::vector<int64_t> rows_with_value(int64_t value, const std::string& name);
-    std::vector<int64_t> unique_values(const std::string& name);
+    std::vector<int64_t> rows_with_value(int64_t value, const std::string& name) const;
+    std::vector<int64_t> unique_values(const std::string& name) const;
     // Widens the bounds by every cell of the column; nothing when something
     // is missing.
-    static void column_update_bounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& bounds,
+    static void column_update_bounds(const std::shared_ptr<const Table>& table, const std::shared_ptr<Bounds>& bounds,
                                      const std::string& name);
     // Prints the joint range of the column over both tables (0 and 0 when
     // neither has a cell).
-    static void range_print(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, const std::string& name,
+    static void range_print(const std::shared_ptr<const Table>& a, const std::shared_ptr<const Table>& b, const std::string& name,
                             const std::string& label);
     // Widens the bounds by the coordinates of the rows not killed; a missing
     // coordinate contributes -9999 (one "invalid" report for a missing
     // Northing).
-    static void geometry_bounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& x,
+    static void geometry_bounds(const std::shared_ptr<const Table>& table, const std::shared_ptr<Bounds>& x,
                                 const std::shared_ptr<Bounds>& y);
     // The column along the segment, sampled at n points (10 to 100000), each
     // sample the mean of both tables' cells weighted by 1 / (1 + (d / f)^4);
@@ -602,29 +638,29 @@ public:
     // has the column.
     static std::shared_ptr<Array_Double_1D> column_profile(double x1, double y1, double x2, double y2, int32_t n,
                                                            double f, const std::string& name,
-                                                           const std::shared_ptr<Table>& a,
-                                                           const std::shared_ptr<Table>& b);
+                                                           const std::shared_ptr<const Table>& a,
+                                                           const std::shared_ptr<const Table>& b);
 
     // ---- cells ---------------------------------------------------------------
-    double getDouble(uint64_t row, int32_t col)
+    double getDouble(uint64_t row, int32_t col) const
     {
         if (!cellOk(row, col)) return IColumn::kMissing;
         return m_columns[static_cast<uint32_t>(col)]->getDouble(row);
     }
-    float getFloat(uint64_t row, int32_t col)
+    float getFloat(uint64_t row, int32_t col) const
     {
         if (!cellOk(row, col)) return static_cast<float>(IColumn::kMissing);
         return m_columns[static_cast<uint32_t>(col)]->getFloat(row);
     }
-    int32_t getInt32(uint64_t row, int32_t col)
+    int32_t getInt32(uint64_t row, int32_t col) const
     {
         if (!cellOk(row, col)) return IColumn::kMissingInt;
         return m_columns[static_cast<uint32_t>(col)]->getInt32(row);
     }
-    int64_t getInt64(uint64_t row, int32_t col);
-    std::string getString(uint64_t row, int32_t col);
+    int64_t getInt64(uint64_t row, int32_t col) const;
+    std::string getString(uint64_t row, int32_t col) const;
     // The int32 cell, or `defaultValue` outside the table; reports nothing.
-    int32_t getInt32Or(uint64_t row, int32_t col, int32_t defaultValue)
+    int32_t getInt32Or(uint64_t row, int32_t col, int32_t defaultValue) const
     {
         if (static_cast<uint32_t>(col) >= m_columns.size() || row >= static_cast<uint64_t>(m_rowCount))
             return defaultValue;
@@ -672,10 +708,10 @@ public:
     // cannot be right, and the process ends (non-zero) after naming them.
     // The look-ups below rebuild the map without ending the process, since
     // their table may have come from a file.
-    bool prepMapID();
+    bool prepMapID() const;
     // Rebuilds `m_mapID` and says on standard output when `id` is not among
     // the IDs; true when every row has its own ID. Never ends the process.
-    bool prepMapIDWithCheck(int64_t id);
+    bool prepMapIDWithCheck(int64_t id) const;
     // The rebuild of the look-ups by ID (putDoubleByID, updateGather, the
     // gather updates) and of tables read from outside: a stored ID column
     // with fewer cells than rows reads -999999 in every missing cell, so its
@@ -683,7 +719,7 @@ public:
     // names them, reported once, and leave the map empty (false); the refusal
     // then stands, without another report or rebuild, until the row count
     // changes or the map is rebuilt by prepMapID or prepMapIDWithCheck.
-    bool prepMapIDForLookup();
+    bool prepMapIDForLookup() const;
     // The rebuild for a table just read from a file or database that another
     // program or a user may have written (a sibling project's CSV, a dataset
     // database): where IDs repeat, the first row of each ID is kept and the
@@ -694,7 +730,7 @@ public:
     // The row of record `id`, rebuilding the map on a miss; 0 after a "Bad ID"
     // report when the ID is unknown. Callers that can meet an unknown ID test
     // `m_mapID` first.
-    int64_t getRow(int64_t id);
+    int64_t getRow(int64_t id) const;
     // The row `m_mapID` holds for record `id`, or kNoRow when it holds none:
     // always what `m_mapID.find` gives, with no rebuild and no report. Where
     // the IDs of the last rebuild were dense enough it reads one cell of a
@@ -723,10 +759,10 @@ public:
     // alone. A trace whose ID the table lacks keeps its headers and is named
     // on standard output. Locks the table, then the gather around header
     // additions.
-    void updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing);
+    void updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing) const;
     // One table of the update below.
     struct GatherSource {
-        Table* table;
+        const Table* table;
         bool allColumns;
     };
     // updateGather (neither verbose nor timed) of each table in turn, made in
@@ -737,8 +773,8 @@ public:
     // Only (`m_name`, "Killed") (1 for a nonzero cell) or (`m_name`,
     // "Polarity"); the table column is added as int32 when missing. A trace
     // whose ID the table lacks is skipped.
-    void gather_update_killed(const std::shared_ptr<Gather>& gather);
-    void gather_update_polarity(const std::shared_ptr<Gather>& gather);
+    void gather_update_killed(const std::shared_ptr<Gather>& gather) const;
+    void gather_update_polarity(const std::shared_ptr<Gather>& gather) const;
 
     // ---- column exchange between tables (table_exchange.cpp) ----------------------
     // None of these locks a table: callers keep other threads off both.
@@ -751,20 +787,20 @@ public:
     // is printed. Nothing for an empty other table or one without the key
     // columns; this table gets the key columns (int32) when it lacks them.
     // The other table's key map is rebuilt.
-    void update_geometry_using_other_table(const std::shared_ptr<Table>& other);
+    void update_geometry_using_other_table(const std::shared_ptr<const Table>& other);
     // Rebuilds `m_mapLinePointIndex` (empty without the three key columns;
     // the later row wins a repeated key).
-    void prepMapLinePointIndex();
+    void prepMapLinePointIndex() const;
     // The row of the key in `m_mapLinePointIndex`, built first when empty;
     // 0 for a key it does not hold, so callers test the map first.
-    int64_t row_of_line_point_index(int64_t lineNumber, int64_t pointNumber, int64_t pointIndex);
+    int64_t row_of_line_point_index(int64_t lineNumber, int64_t pointNumber, int64_t pointIndex) const;
     // The source's column `name` (added to either table when missing, with
     // the source's type) into this table's rows of the same record IDs;
     // rows whose ID the source lacks stay. The number of changed cells:
     // integers that differ ("Killed" taken as 0 or 1), reals that move by
     // more than 0.01. "cannot prep id" and 0 when a table's ID map cannot be
     // built (rows but no ID column, or repeated IDs).
-    int64_t column_merge_by_id(const std::shared_ptr<Table>& source, const std::string& name);
+    int64_t column_merge_by_id(const std::shared_ptr<const Table>& source, const std::string& name);
     // Makes this (model) table hold the merge table's very column objects:
     // each merge column takes the place of the columns of its name here, or
     // is appended; this table's own columns stay. Nothing for a null merge
@@ -772,6 +808,7 @@ public:
     // row by row ("Table::replace_model_columns ERROR =======> " lines, with
     // the prefix) change nothing. A missing ID column is only said.
     void replace_model_columns(const std::string& prefix, const std::shared_ptr<Table>& mergeTable);
+    void replace_model_columns(const std::string& prefix, const std::shared_ptr<const Table>& mergeTable, ColumnShare);
     // Counts the memory of column objects: byObject gets each object not yet
     // in it, byName each name not yet in it (the first column met), so that
     // columns shared between tables are counted once.
@@ -784,7 +821,7 @@ public:
     // Comma-separated text: the column names, then one line per row of the
     // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
     // False when the file cannot be written.
-    [[nodiscard]] static bool exportCSV(const std::shared_ptr<Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportCSV(const std::shared_ptr<const Table>& table, const std::string& path);
 
     // ---- text forms (table_text.cpp) -------------------------------------------
     // The text exports write a new file (an existing one is replaced), one
@@ -796,20 +833,20 @@ public:
     //
     // As exportCSV, the rows of the list in list order (the same InsideGrid
     // rule); indices outside the table are skipped with one report.
-    [[nodiscard]] static bool exportCSV_rows(const std::shared_ptr<Table>& table, const std::string& path,
+    [[nodiscard]] static bool exportCSV_rows(const std::shared_ptr<const Table>& table, const std::string& path,
                                const std::vector<int64_t>& rows);
     // Names and cells each right-aligned in 20 characters ("%20s"), no
     // separator (a longer text is written whole); every row.
-    [[nodiscard]] static bool exportText(const std::shared_ptr<Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportText(const std::shared_ptr<const Table>& table, const std::string& path);
     // Names joined by five spaces, cells by four; every row.
-    [[nodiscard]] static bool exportSpace(const std::shared_ptr<Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportSpace(const std::shared_ptr<const Table>& table, const std::string& path);
     // One 72-byte binary shot or receiver record per row, in the buffer's
     // byte order: int32 90909, the ID (`m_name` + "ID"), LineNumber,
     // PointNumber, PointIndex, Killed, then doubles Easting, Northing,
     // Elevation, Depth, Uphole, WaterDepth. A missing column gives -9999 (0
     // for the last three). Cells are read from the column objects, without
     // reports.
-    std::shared_ptr<Buffer> binary_geometry_buffer();
+    std::shared_ptr<Buffer> binary_geometry_buffer() const;
     static constexpr int32_t kGeometryRecordMarker = 90909;
     static constexpr int32_t kGeometryRecordBytes = 72;
 
@@ -819,40 +856,41 @@ public:
     // copy holds the source's values in columns of the source's types.
     //
     // Deep copy through the table record. Locks.
-    std::shared_ptr<Table> buffer();
+    std::shared_ptr<Table> buffer() const;
     // The listed columns, in list order, copied (a name this table lacks is
     // added to it first, as an all-zero double column). Locks.
-    std::shared_ptr<Table> copy_columns(const std::vector<std::string>& names);
+    std::shared_ptr<Table> copy_columns(const std::vector<std::string>& names) const;
     // The column objects themselves of the listed names this table has, in
     // list order; names it lacks are skipped. Locks.
     std::shared_ptr<Table> subset(const std::vector<std::string>& names);
+    std::shared_ptr<const Table> subset(const std::vector<std::string>& names) const;
     // No rows; a new empty column of each column's name and type. Locks.
-    std::shared_ptr<Table> empty_copy();
+    std::shared_ptr<Table> empty_copy() const;
     // copy_columns of the columns named exactly (letter case counts) ShotID,
     // StationID, Polarity, Killed, Easting, Northing, Elevation, Depth,
     // WaterDepth, Uphole, LineNumber, PointNumber or PointIndex, in this
     // table's column order. Locks.
-    std::shared_ptr<Table> geometry_subtable();
+    std::shared_ptr<Table> geometry_subtable() const;
     // As geometry_subtable for ShotID, StationID, Killed, LineNumber,
     // PointNumber and PointIndex. Locks.
-    std::shared_ptr<Table> id_subtable();
+    std::shared_ptr<Table> id_subtable() const;
     // The rows whose (Easting, Northing) lies inside the polygon (with
     // `keepInside`) or outside it (with `keepOutside`), every column. A null
     // polygon or one of fewer than 3 vertices gives the deep copy. Easting
     // and Northing are added to this table (all zero, double) when missing.
     // Does not lock.
     std::shared_ptr<Table> select_polygon(const std::shared_ptr<Polygon>& polygon, bool keepInside,
-                                          bool keepOutside);
+                                          bool keepOutside) const;
     // As select_polygon with the listed columns this table has, in list
     // order; the fall-back is copy_columns of the list. Does not lock.
     std::shared_ptr<Table> select_polygon_columns(const std::shared_ptr<Polygon>& polygon, bool keepInside,
-                                                  bool keepOutside, const std::vector<std::string>& names);
+                                                  bool keepOutside, const std::vector<std::string>& names) const;
     // The rows whose value in the column lies in [low, high] (not-a-number
     // never does), every column; no rows without the column. Locks.
-    std::shared_ptr<Table> select_rows(const std::string& name, double low, double high);
+    std::shared_ptr<Table> select_rows(const std::string& name, double low, double high) const;
     // The listed rows in list order, every column; indices outside the table
     // are skipped. Locks.
-    std::shared_ptr<Table> select_row_list(const std::vector<int64_t>& rows);
+    std::shared_ptr<Table> select_row_list(const std::vector<int64_t>& rows) const;
     // The rows ordered by (primary, secondary) ascending, equal keys in
     // their source order (not-a-number after every number); the listed
     // columns (added to this table as all-zero doubles when missing) or,
@@ -860,7 +898,7 @@ public:
     // copy after the report "sort columns not present". The result's ID map
     // is built when it has an ID column. Locks.
     std::shared_ptr<Table> sort(const std::string& primary, const std::string& secondary,
-                                const std::vector<std::string>& carry);
+                                const std::vector<std::string>& carry) const;
 
     // How far a stored row count may pass the cells its columns hold.
     static constexpr uint64_t kRowsBeyondCells = uint64_t(1) << 20;
@@ -868,17 +906,17 @@ public:
     static constexpr int32_t kVersion = 1000;
 
     // Whole-table operations hold this.
-    std::recursive_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
 
     // Result of the closest-row searches.
-    bool m_closestFound = false;
-    int32_t m_closestID = 0;
-    int64_t m_closestRow = 0;
-    double m_closestDistance = 0.0;
-    double m_closestEasting = 0.0;
-    double m_closestNorthing = 0.0;
-    int64_t m_closestLineNumber = -9999;
-    int64_t m_closestPointNumber = -9999;
+    mutable bool m_closestFound = false;
+    mutable int32_t m_closestID = 0;
+    mutable int64_t m_closestRow = 0;
+    mutable double m_closestDistance = 0.0;
+    mutable double m_closestEasting = 0.0;
+    mutable double m_closestNorthing = 0.0;
+    mutable int64_t m_closestLineNumber = -9999;
+    mutable int64_t m_closestPointNumber = -9999;
 
     int64_t m_rowCount = 0;
     std::string m_name;
@@ -888,14 +926,14 @@ public:
     // Record ID to row, as of the last rebuild. Its rebuilds (fillMapID)
     // also make the flat index of rowOfID; code that changes the map in any
     // other way must change its size (clear, erase) or rebuild it.
-    std::map<int64_t, int64_t> m_mapID;
+    mutable std::map<int64_t, int64_t> m_mapID;
     // (line number, point number, point index) to row.
-    std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> m_mapLinePointIndex;
+    mutable std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> m_mapLinePointIndex;
     // Column arrays by exact column name.
-    std::map<std::string, std::shared_ptr<Array_I32_1D>> m_arrayCacheInt32;
-    std::map<std::string, std::shared_ptr<Array_I64_1D>> m_arrayCacheInt64;
-    std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrayCacheFloat;
-    std::map<std::string, std::shared_ptr<Array_Double_1D>> m_arrayCacheDouble;
+    mutable std::map<std::string, std::shared_ptr<Array_I32_1D>> m_arrayCacheInt32;
+    mutable std::map<std::string, std::shared_ptr<Array_I64_1D>> m_arrayCacheInt64;
+    mutable std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrayCacheFloat;
+    mutable std::map<std::string, std::shared_ptr<Array_Double_1D>> m_arrayCacheDouble;
 
 private:
     // Arrays handed out longer than the rows they were made for (the
@@ -904,16 +942,16 @@ private:
         std::weak_ptr<const void> array;
         uint64_t rows = 0;
     };
-    std::vector<PaddedArray> m_paddedArrays;
-    void notePadded(const std::shared_ptr<const void>& array, uint64_t length, uint64_t rows);
+    mutable std::vector<PaddedArray> m_paddedArrays;
+    void notePadded(const std::shared_ptr<const void>& array, uint64_t length, uint64_t rows) const;
     // How many elements of the array to write back: its length, or the rows
     // it was made for when this table handed it out padded.
     uint64_t writeLength(const std::shared_ptr<const void>& array, uint64_t length) const;
-    void closestSearch(double x, double y, const Array_Bool_1D* mask);
+    void closestSearch(double x, double y, const Array_Bool_1D* mask) const;
     // `column_add` of a name known to be new: no look-up.
     int32_t column_append(const std::string& name, int32_t type);
 
-    bool cellOk(uint64_t row, int32_t col)
+    bool cellOk(uint64_t row, int32_t col) const
     {
         if (__builtin_expect(static_cast<uint32_t>(col) >= m_columns.size(), 0)) {
             reportBadCol();
@@ -929,16 +967,16 @@ private:
     [[gnu::cold, gnu::noinline]] void reportBadRow() const;
     void read(const std::shared_ptr<Buffer>& buffer);
     // Reads the ID column into `m_mapID`; tracks the smallest and largest ID.
-    void fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID);
+    void fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID) const;
     // The flat index of rowOfID: the row of each ID from `m_flatIDBase` on
     // (kFlatIDAbsent for an ID the map lacks), valid while the map holds
     // `m_flatIDMapSize` IDs. Made by fillMapID when the span of the IDs is
     // at most kFlatIDSpanPerID times their count plus kFlatIDSpanSlack and
     // at most kFlatIDMaxSlots cells; otherwise, and after a clear of the map
     // here, it is dropped and the size kept is one no map has.
-    std::vector<uint32_t> m_flatIDRows;
-    int64_t m_flatIDBase = 0;
-    size_t m_flatIDMapSize = kNoFlatIDs;
+    mutable std::vector<uint32_t> m_flatIDRows;
+    mutable int64_t m_flatIDBase = 0;
+    mutable size_t m_flatIDMapSize = kNoFlatIDs;
     static constexpr uint32_t kFlatIDAbsent = ~uint32_t(0);
     static constexpr size_t kNoFlatIDs = ~size_t(0);
     static constexpr uint64_t kFlatIDSpanPerID = 4;
@@ -952,18 +990,18 @@ private:
     // Fills the flat index, dropped before, from the ID column's (key, row)
     // pairs in key order, the map's row of each key being the last; or
     // leaves it dropped.
-    void fillFlatIDRows(const std::vector<RadixItem>& sorted);
+    void fillFlatIDRows(const std::vector<RadixItem>& sorted) const;
     // Empties `m_mapID` and drops the flat index.
-    void clearMapID();
+    void clearMapID() const;
     // Empties `m_mapID` and fills it from the ID column: that column's index,
     // or -1 (said on standard output) without it.
-    int32_t rebuildMapID();
+    int32_t rebuildMapID() const;
     // Standard output lines naming the table's repeated IDs.
-    void printRepeatedIDs(int32_t idCol);
+    void printRepeatedIDs(int32_t idCol) const;
     // Set by a refused look-up rebuild.
-    bool m_mapIDRefused = false;
+    mutable bool m_mapIDRefused = false;
     bool m_recordOk = true;
-    void gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag);
+    void gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag) const;
 };
 
 // ============================================================================
@@ -977,8 +1015,8 @@ private:
 // a view adds the ID column (int64, cells 0) when the table lacks it.
 class GeometryTable {
 public:
-    explicit GeometryTable(const std::shared_ptr<Table>& table);
-    static std::shared_ptr<GeometryTable> create(const std::shared_ptr<Table>& table);
+    explicit GeometryTable(const std::shared_ptr<const Table>& table);
+    static std::shared_ptr<GeometryTable> create(const std::shared_ptr<const Table>& table);
 
     double easting(int32_t row) const { return doubleOr(row, m_colEasting, kInvalid); }
     double northing(int32_t row) const;
@@ -1021,7 +1059,7 @@ public:
     static constexpr double kInvalid = -9999.0;
     static constexpr int32_t kInvalidInt = -9999;
 
-    std::shared_ptr<Table> m_table;
+    std::shared_ptr<const Table> m_table;
     int32_t m_rowCount = 0;
     int32_t m_colEasting = kNoColumn;
     int32_t m_colNorthing = kNoColumn;

@@ -21,7 +21,7 @@ const char* kSource = "data/Shared/table";
 
 }  // namespace
 
-void Table::prepMapLinePointIndex()
+void Table::prepMapLinePointIndex() const
 {
     m_mapLinePointIndex.clear();
     const int32_t line = column_index(Hdr::LineNumber, -1);
@@ -34,17 +34,17 @@ void Table::prepMapLinePointIndex()
             static_cast<int64_t>(r);
 }
 
-int64_t Table::row_of_line_point_index(int64_t lineNumber, int64_t pointNumber, int64_t pointIndex)
+int64_t Table::row_of_line_point_index(int64_t lineNumber, int64_t pointNumber, int64_t pointIndex) const
 {
     if (m_mapLinePointIndex.empty()) prepMapLinePointIndex();
     const auto it = m_mapLinePointIndex.find(std::make_tuple(lineNumber, pointNumber, pointIndex));
     return it == m_mapLinePointIndex.end() ? 0 : it->second;
 }
 
-void Table::update_geometry_using_other_table(const std::shared_ptr<Table>& other)
+void Table::update_geometry_using_other_table(const std::shared_ptr<const Table>& other)
 {
     if (!other || other.get() == this || other->m_rowCount == 0) return;
-    Table& o = *other;
+    const Table& o = *other;
     if (!o.column_exists(Hdr::LineNumber) || !o.column_exists(Hdr::PointNumber) || !o.column_exists(Hdr::PointIndex))
         return;
     o.prepMapLinePointIndex();
@@ -67,7 +67,7 @@ void Table::update_geometry_using_other_table(const std::shared_ptr<Table>& othe
         if (!column_exists(name) || !o.column_exists(name)) continue;
         const bool polarity = std::string(name) == Hdr::Polarity;
         const int32_t mine = column_add(name, polarity ? ColumnType::Int32 : ColumnType::Double);
-        const int32_t theirs = o.column_add(name, polarity ? ColumnType::Int32 : ColumnType::Double);
+        const int32_t theirs = o.column_grown(name, polarity ? ColumnType::Int32 : ColumnType::Double);
         int64_t edits = 0;
         for (uint64_t r = 0; r < rows; ++r) {
             if (match[r] < 0) continue;
@@ -89,14 +89,14 @@ void Table::update_geometry_using_other_table(const std::shared_ptr<Table>& othe
     }
 }
 
-int64_t Table::column_merge_by_id(const std::shared_ptr<Table>& source, const std::string& name)
+int64_t Table::column_merge_by_id(const std::shared_ptr<const Table>& source, const std::string& name)
 {
     if (!source) return 0;
-    Table& s = *source;
+    const Table& s = *source;
     const bool killed = string_equal_nocase(name, Hdr::Killed);
     // Both tables may come from outside (an edited or imported table): repeated
     // IDs refuse the merge instead of ending the process.
-    const auto ready = [](Table& t) {
+    const auto ready = [](const Table& t) {
         if (t.m_mapID.size() != static_cast<uint64_t>(t.m_rowCount)) t.prepMapIDForLookup();
         return t.m_mapID.size() == static_cast<uint64_t>(t.m_rowCount);
     };
@@ -108,7 +108,7 @@ int64_t Table::column_merge_by_id(const std::shared_ptr<Table>& source, const st
     }
     const int32_t idCol = column_add(id_column_name(), ColumnType::Int64);
     const int32_t type = s.column_type_of(name);
-    const int32_t from = s.column_add(name, type);
+    const int32_t from = s.column_grown(name, type);
     const int32_t to = column_add(name, type);
     const bool whole = type == ColumnType::Int32 || type == ColumnType::Int16 || type == ColumnType::Int64;
 
@@ -136,8 +136,13 @@ int64_t Table::column_merge_by_id(const std::shared_ptr<Table>& source, const st
 
 void Table::replace_model_columns(const std::string& prefix, const std::shared_ptr<Table>& mergeTable)
 {
+    replace_model_columns(prefix, mergeTable, ColumnShare());
+}
+
+void Table::replace_model_columns(const std::string& prefix, const std::shared_ptr<const Table>& mergeTable, ColumnShare)
+{
     if (!mergeTable || mergeTable.get() == this || m_rowCount == 0) return;
-    Table& m = *mergeTable;
+    const Table& m = *mergeTable;
     const char* kError = "Table::replace_model_columns ERROR =======> ";
     if (m_rowCount != m.m_rowCount) {
         std::cout << kError << " prefix " << prefix << " row_count() " << m_rowCount << " merge_table->row_count() "

@@ -102,7 +102,7 @@ bool listed(const std::vector<std::string>& names, const std::string& name)
 
 }  // namespace
 
-std::shared_ptr<Table> Table::buffer()
+std::shared_ptr<Table> Table::buffer() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto record = std::make_shared<Buffer>(100000);
@@ -111,7 +111,7 @@ std::shared_ptr<Table> Table::buffer()
     return std::make_shared<Table>(record);
 }
 
-std::shared_ptr<Table> Table::copy_columns(const std::vector<std::string>& names)
+std::shared_ptr<Table> Table::copy_columns(const std::vector<std::string>& names) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto copy = std::make_shared<Table>(m_name, m_rowCount);
@@ -120,12 +120,17 @@ std::shared_ptr<Table> Table::copy_columns(const std::vector<std::string>& names
         if (listed(done, name)) continue;
         done.push_back(name);
         const int32_t type = column_type_of(name);
-        IColumn& from = *m_columns[static_cast<size_t>(column_add(name, type))];
+        IColumn& from = *m_columns[static_cast<size_t>(column_grown(name, type))];
         auto to = newColumn(name, type);
         copy->m_columns.push_back(to);
         for (uint64_t r = 0; r < static_cast<uint64_t>(m_rowCount); ++r) copyCell(*to, r, from, r);
     }
     return copy;
+}
+
+std::shared_ptr<const Table> Table::subset(const std::vector<std::string>& names) const
+{
+    return const_cast<Table*>(this)->subset(names);
 }
 
 std::shared_ptr<Table> Table::subset(const std::vector<std::string>& names)
@@ -142,7 +147,7 @@ std::shared_ptr<Table> Table::subset(const std::vector<std::string>& names)
     return shared;
 }
 
-std::shared_ptr<Table> Table::empty_copy()
+std::shared_ptr<Table> Table::empty_copy() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto empty = std::make_shared<Table>(m_name, 0);
@@ -162,7 +167,7 @@ std::vector<std::string> namesAmong(const Table& t, const std::set<std::string>&
 
 }  // namespace
 
-std::shared_ptr<Table> Table::geometry_subtable()
+std::shared_ptr<Table> Table::geometry_subtable() const
 {
     static const std::set<std::string> kGeometry = {
         Hdr::ShotID,    Hdr::StationID,  Hdr::Polarity,   Hdr::Killed,      Hdr::Easting,
@@ -172,7 +177,7 @@ std::shared_ptr<Table> Table::geometry_subtable()
     return copy_columns(namesAmong(*this, kGeometry));
 }
 
-std::shared_ptr<Table> Table::id_subtable()
+std::shared_ptr<Table> Table::id_subtable() const
 {
     static const std::set<std::string> kIdentifiers = {Hdr::ShotID,     Hdr::StationID,   Hdr::Killed,
                                                        Hdr::LineNumber, Hdr::PointNumber, Hdr::PointIndex};
@@ -181,7 +186,7 @@ std::shared_ptr<Table> Table::id_subtable()
 }
 
 std::shared_ptr<Table> Table::select_polygon(const std::shared_ptr<Polygon>& polygon, bool keepInside,
-                                             bool keepOutside)
+                                             bool keepOutside) const
 {
     if (!polygon || polygon->pointCount() < 3) return buffer();
     // Every column of this table, in order, even two that differ only in
@@ -193,8 +198,8 @@ std::shared_ptr<Table> Table::select_polygon(const std::shared_ptr<Polygon>& pol
         selected->m_columns.push_back(to);
         pairs.add(to.get(), column.get());
     }
-    const int32_t easting = column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t northing = column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t easting = column_grown(Hdr::Easting, ColumnType::Double);
+    const int32_t northing = column_grown(Hdr::Northing, ColumnType::Double);
     for (uint64_t r = 0; r < static_cast<uint64_t>(m_rowCount); ++r) {
         const bool inside = polygon->isInside(getDouble(r, easting), getDouble(r, northing));
         if (!(inside ? keepInside : keepOutside)) continue;
@@ -204,7 +209,7 @@ std::shared_ptr<Table> Table::select_polygon(const std::shared_ptr<Polygon>& pol
 }
 
 std::shared_ptr<Table> Table::select_polygon_columns(const std::shared_ptr<Polygon>& polygon, bool keepInside,
-                                                     bool keepOutside, const std::vector<std::string>& names)
+                                                     bool keepOutside, const std::vector<std::string>& names) const
 {
     if (!polygon || polygon->pointCount() < 3) return copy_columns(names);
     auto selected = std::make_shared<Table>(m_name, 0);
@@ -219,8 +224,8 @@ std::shared_ptr<Table> Table::select_polygon_columns(const std::shared_ptr<Polyg
         selected->m_columns.push_back(to);
         pairs.add(to.get(), from);
     }
-    const int32_t easting = column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t northing = column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t easting = column_grown(Hdr::Easting, ColumnType::Double);
+    const int32_t northing = column_grown(Hdr::Northing, ColumnType::Double);
     for (uint64_t r = 0; r < static_cast<uint64_t>(m_rowCount); ++r) {
         const bool inside = polygon->isInside(getDouble(r, easting), getDouble(r, northing));
         if (!(inside ? keepInside : keepOutside)) continue;
@@ -229,7 +234,7 @@ std::shared_ptr<Table> Table::select_polygon_columns(const std::shared_ptr<Polyg
     return selected;
 }
 
-std::shared_ptr<Table> Table::select_rows(const std::string& name, double low, double high)
+std::shared_ptr<Table> Table::select_rows(const std::string& name, double low, double high) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto selected = empty_copy();
@@ -245,7 +250,7 @@ std::shared_ptr<Table> Table::select_rows(const std::string& name, double low, d
     return selected;
 }
 
-std::shared_ptr<Table> Table::select_row_list(const std::vector<int64_t>& rows)
+std::shared_ptr<Table> Table::select_row_list(const std::vector<int64_t>& rows) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto selected = empty_copy();
@@ -259,7 +264,7 @@ std::shared_ptr<Table> Table::select_row_list(const std::vector<int64_t>& rows)
 }
 
 std::shared_ptr<Table> Table::sort(const std::string& primary, const std::string& secondary,
-                                   const std::vector<std::string>& carry)
+                                   const std::vector<std::string>& carry) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int32_t p = column_index(primary, -1);
@@ -302,7 +307,7 @@ std::shared_ptr<Table> Table::sort(const std::string& primary, const std::string
         for (const auto& name : carry) {
             if (listed(done, name)) continue;
             done.push_back(name);
-            take(m_columns[static_cast<size_t>(column_add(name, ColumnType::Double))].get());
+            take(m_columns[static_cast<size_t>(column_grown(name, ColumnType::Double))].get());
         }
     } else {
         for (const auto& column : m_columns) take(column.get());

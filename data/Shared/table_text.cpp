@@ -209,14 +209,14 @@ std::string padded20(const std::string& text)
 // One export in the named form over the given rows (every row when null).
 enum class TextForm { Csv, Fixed, Space };
 
-bool exportForm(const std::shared_ptr<Table>& table, const std::string& path, TextForm form,
+bool exportForm(const std::shared_ptr<const Table>& table, const std::string& path, TextForm form,
                 const std::vector<int64_t>* rowList)
 {
     if (!table) {
         VELMORA_REPORT("no table to write to " + path);
         return false;
     }
-    Table& t = *table;
+    const Table& t = *table;
     const char separator = form == TextForm::Csv ? ',' : form == TextForm::Space ? ' ' : 0;
     const std::string nameGlue = form == TextForm::Csv ? "," : form == TextForm::Space ? "     " : "";
     const std::string cellGlue = form == TextForm::Csv ? "," : form == TextForm::Space ? "    " : "";
@@ -275,23 +275,23 @@ bool exportForm(const std::shared_ptr<Table>& table, const std::string& path, Te
 
 }  // namespace
 
-bool Table::exportCSV(const std::shared_ptr<Table>& table, const std::string& path)
+bool Table::exportCSV(const std::shared_ptr<const Table>& table, const std::string& path)
 {
     return exportForm(table, path, TextForm::Csv, nullptr);
 }
 
-bool Table::exportCSV_rows(const std::shared_ptr<Table>& table, const std::string& path,
+bool Table::exportCSV_rows(const std::shared_ptr<const Table>& table, const std::string& path,
                            const std::vector<int64_t>& rows)
 {
     return exportForm(table, path, TextForm::Csv, &rows);
 }
 
-bool Table::exportText(const std::shared_ptr<Table>& table, const std::string& path)
+bool Table::exportText(const std::shared_ptr<const Table>& table, const std::string& path)
 {
     return exportForm(table, path, TextForm::Fixed, nullptr);
 }
 
-bool Table::exportSpace(const std::shared_ptr<Table>& table, const std::string& path)
+bool Table::exportSpace(const std::shared_ptr<const Table>& table, const std::string& path)
 {
     return exportForm(table, path, TextForm::Space, nullptr);
 }
@@ -300,7 +300,7 @@ bool Table::exportSpace(const std::shared_ptr<Table>& table, const std::string& 
 // Binary geometry records
 // ============================================================================
 
-std::shared_ptr<Buffer> Table::binary_geometry_buffer()
+std::shared_ptr<Buffer> Table::binary_geometry_buffer() const
 {
     auto buffer = std::make_shared<Buffer>(10000);
     Buffer& b = *buffer;

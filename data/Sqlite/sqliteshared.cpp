@@ -1058,7 +1058,7 @@ bool SqliteShared::TableRows::bind(sqlite3_stmt* statement, uint64_t row, bool i
     if (!includeKilled && m_killed && m_killed->getInt32(row) != 0) return false;
     for (size_t c = 0; c < m_cells.size(); ++c) {
         const int p = static_cast<int>(c) + 1;
-        IColumn& cell = *m_cells[c];
+        const IColumn& cell = *m_cells[c];
         switch (m_types[c]) {
         case ColumnType::Int32:
         case ColumnType::Int64:

@@ -363,9 +363,9 @@ public:
         bool bind(sqlite3_stmt* statement, uint64_t row, bool includeKilled) const;
 
     private:
-        std::vector<std::shared_ptr<IColumn>> m_cells;
+        std::vector<std::shared_ptr<const IColumn>> m_cells;
         std::vector<int32_t> m_types;
-        std::shared_ptr<IColumn> m_killed;
+        std::shared_ptr<const IColumn> m_killed;
     };
 
     static constexpr int32_t kListMagic = 9000;

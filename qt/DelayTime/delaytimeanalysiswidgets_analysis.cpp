@@ -443,7 +443,7 @@ bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>
                                             const SynGLIOptions& o)
 {
     if (!merge || !path.valid()) return false;
-    const std::shared_ptr<Table> table = merge->order_table();
+    const std::shared_ptr<const Table> table = merge->order_table();
     if (!table) return false;
     const std::string order = merge->gather_order();
     const std::string other = order == "Station" ? "Shot" : "Station";

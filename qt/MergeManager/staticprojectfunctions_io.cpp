@@ -327,7 +327,7 @@ bool StaticProjectFunctions::selectcol_write(const std::shared_ptr<Program_Merge
             if (auto dataset = merge->connection(i)) dataset->trace_table_set_flag();
 
         const std::string kind = merge->m_order == Hdr::Station ? Hdr::Station : Hdr::Shot;
-        std::shared_ptr<Table> table = merge->order_table();
+        std::shared_ptr<const Table> table = merge->order_table();
         const int32_t colID = table->column_add(kind + "ID", ColumnType::Int64);
         auto gather = std::make_shared<Gather>();
         std::vector<std::string> headerNames;

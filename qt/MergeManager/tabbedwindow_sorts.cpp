@@ -139,8 +139,8 @@ void TabbedWindow::database_exportSegy()
 {
     const bool shotGathers = m_merge->has_shot_gathers();
     const bool stationGathers = m_merge->has_station_gathers();
-    const std::shared_ptr<Table> shots = m_merge->shot_table();
-    const std::shared_ptr<Table> stations = m_merge->station_table();
+    const std::shared_ptr<const Table> shots = m_merge->shot_table();
+    const std::shared_ptr<const Table> stations = m_merge->station_table();
 
     auto* grid = new GridLayoutWidget(3, 3);
     FileSelectorWidget_Grid dictionary(grid, 0, "Select Segy dictionary", true);

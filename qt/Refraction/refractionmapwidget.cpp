@@ -527,7 +527,7 @@ void RefractionMapWidget::reloadGather(bool emitSignal)
 void RefractionMapWidget::moveTo(int64_t candidate)
 {
     if (!m_project) return;
-    std::shared_ptr<Table> table = m_gatherType == "Station" ? m_project->station_table() : m_project->shot_table();
+    std::shared_ptr<const Table> table = m_gatherType == "Station" ? m_project->station_table() : m_project->shot_table();
     if (!table) return;
     const auto clamp32 = [](int64_t v) {
         return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, std::numeric_limits<int32_t>::min()),

@@ -319,7 +319,7 @@ void VerticalProfileWidget_V2::profile(double x, double y)
 {
     if (!(x >= 0.0)) return;
     if (m_chkSnap->isChecked() && m_merge) {
-        const std::shared_ptr<Table> shots = m_merge->shot_table();
+        const std::shared_ptr<const Table> shots = m_merge->shot_table();
         if (shots) {
             shots->closest_row(x, y);
             // Without a nearest shot the point stays: the closest-row

@@ -80,7 +80,7 @@ void Gli3DExport_Job::run()
     // A merge without datasets and a pick column that no dataset has would
     // both give a file of shots without picks told as done.
     if (mergejob_refuse_export(*this, kClassName, *merge, pickName)) return;
-    std::shared_ptr<Table> table = merge->order_table();
+    std::shared_ptr<const Table> table = merge->order_table();
 
     // Made with the first block written: a run that writes no shot leaves no
     // file.

@@ -158,8 +158,8 @@ void PVO_Gridded_Job::run()
     bins.read(o);
 
     // The extent of every shot and station, killed ones included.
-    std::shared_ptr<Table> shots = merge->shot_table();
-    std::shared_ptr<Table> stations = merge->station_table();
+    std::shared_ptr<const Table> shots = merge->shot_table();
+    std::shared_ptr<const Table> stations = merge->station_table();
     auto rangeX = std::make_shared<Bounds>();
     auto rangeY = std::make_shared<Bounds>();
     for (const auto& t : {shots, stations}) {

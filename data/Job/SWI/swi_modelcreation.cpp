@@ -97,7 +97,7 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     if (cmp) std::cout << who << " PolygonLimit " << m_polygon_limit << std::endl;
 
     const bool stations = m_merge->m_order == "Station";
-    const std::shared_ptr<Table> table = m_merge->order_table();
+    const std::shared_ptr<const Table> table = m_merge->order_table();
     const int32_t idColumn = table ? table->column_index(table->id_column_name(), -1) : -1;
     if (!table || idColumn < 0) {
         result_failed(who + " the merge's " + (stations ? "station" : "shot") +

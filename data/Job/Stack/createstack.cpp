@@ -504,8 +504,8 @@ void CreateGeometryStacks::run()
     const int64_t modelShotRows = model->table_shot() ? model->table_shot()->row_count() : 0;
     const int64_t modelStationRows = model->table_station() ? model->table_station()->row_count() : 0;
     int64_t memModel = (dt ? 1000000 : model->memory_size()) + 32 * (modelShotRows + modelStationRows);
-    std::shared_ptr<Table> shots = merge->shot_table();
-    std::shared_ptr<Table> stations = merge->station_table();
+    std::shared_ptr<const Table> shots = merge->shot_table();
+    std::shared_ptr<const Table> stations = merge->station_table();
     if (!shots || !stations) return result_failed(std::string(kWhoGeometry) + " the merge has no shot or station table");
     const int64_t memGeom = static_cast<int64_t>(shots->memory_bytes() + stations->memory_bytes());
     const int32_t wanted = o.count("leThreads");
@@ -557,7 +557,7 @@ void CreateGeometryStacks::run()
     shared.decimation = o.count("leDecimation");
     shared.minOffset = o.number("leMinOff");
     shared.maxOffset = o.number("leMaxOff");
-    const std::shared_ptr<Table> order = merge->order_table();
+    const std::shared_ptr<const Table> order = merge->order_table();
     shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order ? order->row_count() - 1 : -1);
     std::shared_ptr<Buffer> streamRecord;
     // The flow's stream, a binary part of the record beside its options.
@@ -697,7 +697,7 @@ void CreateShotStationStack::run()
     if (!model) return result_failed(std::string(kWho) + " " + refusal);
     int32_t maxBranch = 1;
     if (dt) maxBranch = dt->branch() ? dt->branch()->refractor_count() : 0;
-    const std::shared_ptr<Table> order = merge->order_table();
+    const std::shared_ptr<const Table> order = merge->order_table();
     if (!order || !model->table_shot() || !model->table_station())
         return result_failed(std::string(kWho) + " the merge or the model has no shot or station table");
 

@@ -175,8 +175,8 @@ void DxDySort::run_thread()
         return;
     }
 
-    const std::shared_ptr<Table> shots = m_merge->shot_table();
-    const std::shared_ptr<Table> stations = m_merge->station_table();
+    const std::shared_ptr<const Table> shots = m_merge->shot_table();
+    const std::shared_ptr<const Table> stations = m_merge->station_table();
     SortSampleCheck samples;
     int64_t read = 0, kept = 0, unknown = 0;
     for (size_t l = 0; l < ids.size(); ++l) {

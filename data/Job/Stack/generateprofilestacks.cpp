@@ -134,8 +134,8 @@ void GenerateProfileStacks::run()
     if (merge->has_station_gathers()) table = merge->station_table();
     if (merge->m_order == "Shot" && merge->has_shot_gathers()) table = merge->shot_table();
     if (!table) return result_failed(std::string(kWho) + " the merge has no gathers to stack");
-    const std::shared_ptr<Table> shots = merge->shot_table();
-    const std::shared_ptr<Table> stations = merge->station_table();
+    const std::shared_ptr<const Table> shots = merge->shot_table();
+    const std::shared_ptr<const Table> stations = merge->station_table();
     shots->prepMapIDForLookup();
     stations->prepMapIDForLookup();
     table->prepMapIDForLookup();

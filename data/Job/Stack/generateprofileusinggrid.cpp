@@ -237,7 +237,7 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
                                                    : " the merge's model grid holds no node for a profile"));
     for (const auto& p : profiles) p->binMap_build();
 
-    const std::shared_ptr<Table> table = merge->order_table();
+    const std::shared_ptr<const Table> table = merge->order_table();
     auto iterator = Iterator_GeometryTable::create(table, grid);
     const int32_t progressEvery = form == ProfileForm::Lines ? 10 : 50;
     const double rows = static_cast<double>(table ? table->row_count() : 0);

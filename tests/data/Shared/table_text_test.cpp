@@ -183,7 +183,7 @@ TEST_F(ExportFolder, TheFourTextForms)
 {
     struct Case {
         const char* what;
-        bool (*write)(const std::shared_ptr<Table>&, const std::string&);
+        bool (*write)(const std::shared_ptr<const Table>&, const std::string&);
         std::shared_ptr<Table> table;
         std::string text;
     };

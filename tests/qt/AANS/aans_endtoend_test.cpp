@@ -67,7 +67,7 @@ TEST(AANSEndToEnd, NewModelProfileAndUpdateJob)
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(window.model());
     // The middle of the line is covered.
-    const std::shared_ptr<Table> stations = merge->station_table();
+    const std::shared_ptr<const Table> stations = merge->station_table();
     const double x = stations->getDouble(20, stations->column_index(Hdr::Easting, -1));
     const double y = stations->getDouble(20, stations->column_index(Hdr::Northing, -1));
     window.m_uihKey->Key = 83;

@@ -53,7 +53,7 @@ void storeBoth(const std::string& merge, const std::string& name, double value)
 // the table lacks the column.
 double shared(TabbedWindow& window, bool shots, const std::string& name)
 {
-    const std::shared_ptr<Table> table = shots ? window.merge()->shot_table() : window.merge()->station_table();
+    const std::shared_ptr<const Table> table = shots ? window.merge()->shot_table() : window.merge()->station_table();
     const int32_t c = table->column_index(name, -1);
     return c < 0 ? std::nan("") : table->getDouble(0, c);
 }

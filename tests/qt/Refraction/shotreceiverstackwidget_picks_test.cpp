@@ -433,7 +433,7 @@ TEST(ShotReceiverStackWidgetPicks, UnkillCurrentGather)
     w->unkill_current_gather();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(signals, afterKill + 1);
-    const std::shared_ptr<Table> shots = world.merge->shot_table();
+    const std::shared_ptr<const Table> shots = world.merge->shot_table();
     for (int64_t r = 0; r < shots->row_count(); ++r)
         EXPECT_EQ(shots->getInt32(uint64_t(r), shots->column_index("Killed", -1)), 0) << r;
 }

@@ -715,7 +715,7 @@ TEST(ShotReceiverStackWidget, GroupListsOfTheThreeMethods)
     }
 
     // By column: the distinct values, ascending.
-    const std::shared_ptr<Table> shots = world.merge->shot_table();
+    const std::shared_ptr<const Table> shots = world.merge->shot_table();
     const int32_t line = shots->column_index("LineNumber", -1);
     for (int64_t r = 0; r < shots->row_count(); ++r) shots->putInt32(uint64_t(r), line, r % 3 == 1 ? 10 : 12);
     w->m_comboGroupMethod->setCurrentIndex(0);
@@ -862,7 +862,7 @@ TEST(ShotReceiverStackWidget, KeysAndMapClicksOnTheStackGather)
     // Map click: the group holding the clicked shot.
     w->m_leGroupCount->setText("100");
     w->m_comboGroupMethod->setCurrentIndex(1);
-    const std::shared_ptr<Table> shots = world.merge->shot_table();
+    const std::shared_ptr<const Table> shots = world.merge->shot_table();
     w->m_mapClick->WorldX = 100.0 * 215;
     w->m_mapClick->WorldY = 5.0 * 215;
     w->handleMouseClick_Map(w->m_mapClick.get());
@@ -881,7 +881,7 @@ TEST(ShotReceiverStackWidget, KeysAndMapClicksOnTheStackGather)
     w->m_keyClick->WorldX = 1;
     const int64_t station = int64_t(w->m_processedGather->getHeader(1, "Station", "StationID"));
     w->handleKeyClick(w->m_keyClick.get());
-    const std::shared_ptr<Table> stations = world.merge->station_table();
+    const std::shared_ptr<const Table> stations = world.merge->station_table();
     EXPECT_EQ(stations->getInt32(uint64_t(stations->getRow(station)), stations->column_index("Killed", -1)), 1);
     EXPECT_EQ(shots->column_index("Killed", -1) < 0 ? 0 : shots->getInt32(1, shots->column_index("Killed", -1)), 0);
 }

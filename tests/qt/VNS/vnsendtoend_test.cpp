@@ -60,7 +60,7 @@ TEST(VNSEndToEnd, NewModelVerticalTableAndUpdateJob)
     VNSMapWidget window(merge, "layers");
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(window.model());
-    const std::shared_ptr<Table> stations = merge->station_table();
+    const std::shared_ptr<const Table> stations = merge->station_table();
     const double x = stations->getDouble(20, stations->column_index(Hdr::Easting, -1));
     const double y = stations->getDouble(20, stations->column_index(Hdr::Northing, -1));
     window.profile_local(x, y);
