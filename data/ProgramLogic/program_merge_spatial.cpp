@@ -544,9 +544,13 @@ std::string samplePolygonSide(Program_Merge& merge, Interpolator_EmptyGrid& inte
 {
     const int32_t mode = inside ? 1 : 2;
     const auto polygon = merge.polygon();
-    if (modifyStations) interp.sample_to_table_polygon(merge.station_table(), column, polygon, mode);
-    if (modifyShots) interp.sample_to_table_polygon(merge.shot_table(), column, polygon, mode);
-    const bool stored = merge.geometry_save(column);
+    // The sampler takes a table it shares; here it writes the merge's own
+    // inside the merge's edit, for that call only.
+    const auto sample = [&](Table& table) {
+        interp.sample_to_table_polygon(std::shared_ptr<Table>(&table, [](Table*) {}), column, polygon, mode);
+    };
+    const bool stationsStored = !modifyStations || merge.columns_write(merge.station_table(), {column}, sample);
+    const bool stored = (!modifyShots || merge.columns_write(merge.shot_table(), {column}, sample)) && stationsStored;
     Q_EMIT merge.signal_database_modified();
     return stored ? std::string() : merge.save_failure_text();
 }

@@ -126,8 +126,9 @@ bool exportModel(Program_Merge& merge, const std::string& name, const std::strin
 {
     if (modelPath.empty() || !path_name_valid(name)) return true;
     const ModelTables model = readModelTables(modelPath);
-    model.shots->replace_model_columns("statics_export_model", merge.shot_table());
-    model.stations->replace_model_columns("statics_export_model", merge.station_table());
+    // The export reads the merge's columns beside the model's: copies of them.
+    model.shots->replace_model_columns("statics_export_model", merge.shot_table()->buffer());
+    model.stations->replace_model_columns("statics_export_model", merge.station_table()->buffer());
     const RootPath outputPath = VelmoraAppData::root_path_of(kindFolder).child(name);
     const std::string& output = outputPath.text();
 

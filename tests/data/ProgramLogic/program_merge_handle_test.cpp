@@ -1,0 +1,203 @@
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
+#include "tests/tools/testsupport.h"
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// What may be done with what the merge hands out. Each trait is true when
+// the expression compiles for T.
+using Handle = decltype(std::declval<Program_Merge&>().shot_table());
+
+template <class T, class = void>
+struct CellWritable : std::false_type {};
+template <class T>
+struct CellWritable<T, std::void_t<decltype(std::declval<T>()->putInt32(0, 0, 1))>> : std::true_type {};
+
+template <class T, class = void>
+struct ColumnSettable : std::false_type {};
+template <class T>
+struct ColumnSettable<T, std::void_t<decltype(std::declval<T>()->column_set_int32(std::string(), 0))>>
+    : std::true_type {};
+
+template <class T, class = void>
+struct ColumnCopyable : std::false_type {};
+template <class T>
+struct ColumnCopyable<T, std::void_t<decltype(std::declval<T>()->column_copy_typed(std::string(), std::string()),
+                                              std::declval<T>()->column_multiply(std::string(), std::string(), 1.0))>>
+    : std::true_type {};
+
+template <class T, class = void>
+struct CopiedByID : std::false_type {};
+template <class T>
+struct CopiedByID<T, std::void_t<decltype(std::declval<T>()->column_copy_by_id(std::string(), nullptr))>>
+    : std::true_type {};
+
+template <class T, class = void>
+struct ColumnDroppable : std::false_type {};
+template <class T>
+struct ColumnDroppable<T, std::void_t<decltype(std::declval<T>()->column_drop(std::string()))>> : std::true_type {};
+
+template <class T, class = void>
+struct ArrayWritable : std::false_type {};
+template <class T>
+struct ArrayWritable<T, std::void_t<decltype(std::declval<T>()->column_from_array_int32(std::string(), nullptr))>>
+    : std::true_type {};
+
+// Through a column object, by name or by index.
+template <class T, class = void>
+struct ColumnObjectWritable : std::false_type {};
+template <class T>
+struct ColumnObjectWritable<T, std::void_t<decltype(std::declval<T>()->column(std::string())->setInt32(0, 1))>>
+    : std::true_type {};
+template <class T, class = void>
+struct ColumnAtWritable : std::false_type {};
+template <class T>
+struct ColumnAtWritable<T, std::void_t<decltype(std::declval<T>()->column_at(0)->setInt32(0, 1))>> : std::true_type {};
+
+// Through a view sharing its column objects.
+template <class T, class = void>
+struct SharedViewWritable : std::false_type {};
+template <class T>
+struct SharedViewWritable<T, std::void_t<decltype(std::declval<T>()->share_columns()->putInt32(0, 0, 1))>>
+    : std::true_type {};
+template <class T, class = void>
+struct ShallowViewWritable : std::false_type {};
+template <class T>
+struct ShallowViewWritable<T, std::void_t<decltype(std::declval<T>()->shallow_copy()->putInt32(0, 0, 1))>>
+    : std::true_type {};
+template <class T, class = void>
+struct SubsetWritable : std::false_type {};
+template <class T>
+struct SubsetWritable<T, std::void_t<decltype(std::declval<T>()->subset({})->putInt32(0, 0, 1))>> : std::true_type {};
+
+// Its column objects taken into a table of one's own.
+template <class T, class = void>
+struct ColumnsTakable : std::false_type {};
+template <class T>
+struct ColumnsTakable<T, std::void_t<decltype(std::declval<Table&>().replace_model_columns(std::string(),
+                                                                                           std::declval<T>()))>>
+    : std::true_type {};
+
+using Own = std::shared_ptr<Table>;
+
+// Each way holds for a table of one's own: the traits see what they test.
+static_assert(CellWritable<Own>::value && ColumnSettable<Own>::value && ColumnCopyable<Own>::value &&
+              CopiedByID<Own>::value && ColumnDroppable<Own>::value && ArrayWritable<Own>::value &&
+              ColumnObjectWritable<Own>::value && ColumnAtWritable<Own>::value && SharedViewWritable<Own>::value &&
+              ShallowViewWritable<Own>::value && SubsetWritable<Own>::value && ColumnsTakable<Own>::value);
+// None compiles for the merge's tables: their flags and columns change only
+// through the merge's edits.
+static_assert(!std::is_convertible_v<Handle, std::shared_ptr<Table>>, "the merge hands out its tables read-only");
+static_assert(std::is_same_v<decltype(std::declval<Program_Merge&>().station_table()), Handle> &&
+              std::is_same_v<decltype(std::declval<Program_Merge&>().order_table()), Handle>);
+static_assert(!CellWritable<Handle>::value && !ColumnSettable<Handle>::value && !ColumnCopyable<Handle>::value &&
+                  !CopiedByID<Handle>::value && !ColumnDroppable<Handle>::value && !ArrayWritable<Handle>::value,
+              "a cell or column of a merge table is written through flags_change, column_derive or columns_write");
+static_assert(!ColumnObjectWritable<Handle>::value && !ColumnAtWritable<Handle>::value,
+              "a merge table's column objects are handed out read-only");
+static_assert(!SharedViewWritable<Handle>::value && !ShallowViewWritable<Handle>::value &&
+                  !SubsetWritable<Handle>::value && !ColumnsTakable<Handle>::value,
+              "a view of a merge table's columns is read-only");
+static_assert(!std::is_default_constructible_v<ColumnShare>, "only the merge and its views make a writable view");
+
+// The shot table's column as text, ID by ID; "<none>" without it.
+std::string columnText(Program_Merge& merge, const std::string& name)
+{
+    const auto table = merge.shot_table();
+    if (!table->column_exists(name)) return "<none>";
+    std::string text;
+    for (int64_t id = 1000; id < 1004; ++id) text += std::to_string(cellOf(*table, id, name)) + " ";
+    return text;
+}
+
+}  // namespace
+
+TEST(ProgramMergeHandle, ColumnsWriteStoresOneTableWholeOrNotAtAll)
+{
+    {
+        // Written, stored, and read back after a reopen; the station table
+        // gains nothing.
+        SmallMerge m(4, 4);
+        const auto shots = m->shot_table();
+        ASSERT_TRUE(m->columns_write(shots, {"Fold", "Comment"}, [](Table& t) {
+            const int32_t fold = t.column_add("Fold", ColumnType::Int32);
+            const int32_t comment = t.column_add("Comment", ColumnType::Text);
+            for (uint64_t r = 0; r < static_cast<uint64_t>(t.row_count()); ++r) {
+                t.putInt32(r, fold, static_cast<int32_t>(r) * 3);
+                t.putString(r, comment, "row " + std::to_string(r));
+            }
+        }));
+        EXPECT_EQ(columnText(*m, "Fold"), "0.000000 3.000000 6.000000 9.000000 ");
+        m.reopen();
+        EXPECT_EQ(columnText(*m, "Fold"), "0.000000 3.000000 6.000000 9.000000 ");
+        EXPECT_EQ(m->shot_table()->getString(2, m->shot_table()->column_index("Comment", -1)), "row 2");
+        EXPECT_FALSE(m->station_table()->column_exists("Fold"));
+    }
+    struct Case {
+        const char* name;
+        bool existed;
+    };
+    for (const Case& c : {Case{"a new column", false}, Case{"a column there was", true}}) {
+        SCOPED_TRACE(c.name);
+        SmallMerge m(4, 4);
+        const auto fill = [](double base) {
+            return [base](Table& t) {
+                const int32_t col = t.column_add("Fold", ColumnType::Double);
+                for (uint64_t r = 0; r < static_cast<uint64_t>(t.row_count()); ++r) t.putDouble(r, col, base + r);
+            };
+        };
+        if (c.existed) ASSERT_TRUE(m->columns_write(m->shot_table(), {"Fold"}, fill(10.0)));
+        const std::string before = columnText(*m, "Fold");
+        const std::string file = m.m_folder + "/ShotTable/Fold_column.bin";
+        const auto stored = folderBytes(m.m_folder + "/ShotTable");
+        {
+            FileInTheWay inTheWay(file, true);
+            Reports reports;
+            EXPECT_FALSE(m->columns_write(m->shot_table(), {"Fold"}, fill(50.0)));
+            EXPECT_EQ(m->saveFailure(), file);
+        }
+        EXPECT_EQ(columnText(*m, "Fold"), before) << "memory as it was";
+        EXPECT_TRUE(folderBytes(m.m_folder + "/ShotTable") == stored) << "every stored file as it was";
+        m.reopen();
+        EXPECT_EQ(columnText(*m, "Fold"), before) << "the disk as it was";
+    }
+}
+
+TEST(ProgramMergeHandle, ColumnsWriteRefusesFlagsIDsAndTablesNotTheMerges)
+{
+    SmallMerge m(4, 4);
+    const auto touched = std::make_shared<bool>(false);
+    const auto fill = [touched](Table&) { *touched = true; };
+    const auto own = std::make_shared<Table>("Shot", 4);
+    struct Case {
+        const char* name;
+        std::shared_ptr<const Table> table;
+        std::string column;
+    };
+    for (const Case& c : {Case{"kill flag", m->shot_table(), Hdr::Killed}, Case{"polarity", m->station_table(), "polarity"},
+                          Case{"record ID", m->shot_table(), Hdr::ShotID}, Case{"empty name", m->shot_table(), ""},
+                          Case{"a table of one's own", own, "Fold"}, Case{"no table", nullptr, "Fold"}}) {
+        SCOPED_TRACE(c.name);
+        Reports reports;
+        *touched = false;
+        EXPECT_FALSE(m->columns_write(c.table, {c.column}, fill));
+        EXPECT_FALSE(*touched) << "refused before anything is written";
+        EXPECT_FALSE(reports.messages().empty());
+    }
+    const std::string killed = columnText(*m, Hdr::Killed);
+    m.reopen();
+    EXPECT_EQ(columnText(*m, Hdr::Killed), killed);
+}
