@@ -948,7 +948,7 @@ void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_
         VELMORA_REPORT("Null table");
         return;
     }
-    out->m_mapID.clear();
+    out->id_map_clear();
     out->set_row_count(0);
 
     std::vector<DiskArray_Buffer*> selected;
@@ -1014,7 +1014,7 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
     for (size_t c = 0; c < selected.size(); ++c) {
         const int32_t target = selected[c]->m_target;
         if (target < 0 || target >= out.column_count()) continue;
-        IColumn* column = out.m_columns[static_cast<size_t>(target)].get();
+        IColumn* column = out.column_at(target).get();
         if (auto* i = dynamic_cast<Column_Int32*>(column); i && selected[c]->is_int() && i->capacity() >= room)
             intCells[c] = i->cells();
         else if (auto* f = dynamic_cast<Column_Float*>(column); f && !selected[c]->is_int() && f->capacity() >= room)

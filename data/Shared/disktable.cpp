@@ -87,7 +87,7 @@ template <typename C>
 int64_t cellsCopy(Table& t, int32_t col, int64_t n, uint8_t* p, int64_t stride)
 {
     if (col < 0 || col >= t.column_count()) return 0;
-    auto* column = dynamic_cast<C*>(t.m_columns[static_cast<size_t>(col)].get());
+    auto* column = dynamic_cast<C*>(t.column_at(col).get());
     if (!column || n < 2 || column->capacity() < static_cast<uint64_t>(n)) return 0;
     const auto* cells = column->cells();
     for (int64_t i = 0; i + 1 < n; ++i, p += stride) storeAs(p, cells[i]);
@@ -835,7 +835,7 @@ void DiskTable::table(std::shared_ptr<Table> out, const std::vector<int64_t>& ro
         VELMORA_REPORT("Null table");
         return;
     }
-    out->m_mapID.clear();
+    out->id_map_clear();
     out->set_row_count(0);
     targets_set(*out);
     const int32_t counter = addCounter ? out->column_add(Hdr::Counter, ColumnType::Int64) : kMissing;

@@ -36,7 +36,7 @@ struct HeaderUpdate {
     // write widen it.
     enum class Cells : uint8_t { Read, Int32, Int64, Double, Float };
     struct Copied {
-        IColumn* column;
+        const IColumn* column;
         int32_t type;
         int32_t slot;
         Cells cells;
@@ -47,15 +47,15 @@ struct HeaderUpdate {
     std::vector<Copied> copied;
     uint64_t rowLimit = static_cast<uint64_t>(-1);
 
-    static Copied copiedOf(IColumn* column, int32_t type, int32_t slot)
+    static Copied copiedOf(const IColumn* column, int32_t type, int32_t slot)
     {
         if (type == ColumnType::Int32)
-            if (auto* c = dynamic_cast<Column_Int32*>(column)) return {column, type, slot, Cells::Int32, c->cells()};
+            if (auto* c = dynamic_cast<const Column_Int32*>(column)) return {column, type, slot, Cells::Int32, c->cells()};
         if (type == ColumnType::Int64)
-            if (auto* c = dynamic_cast<Column_Int64*>(column)) return {column, type, slot, Cells::Int64, c->cells()};
+            if (auto* c = dynamic_cast<const Column_Int64*>(column)) return {column, type, slot, Cells::Int64, c->cells()};
         if (type != ColumnType::Int32 && type != ColumnType::Int64) {
-            if (auto* c = dynamic_cast<Column_Double*>(column)) return {column, type, slot, Cells::Double, c->cells()};
-            if (auto* c = dynamic_cast<Column_Float*>(column)) return {column, type, slot, Cells::Float, c->cells()};
+            if (auto* c = dynamic_cast<const Column_Double*>(column)) return {column, type, slot, Cells::Double, c->cells()};
+            if (auto* c = dynamic_cast<const Column_Float*>(column)) return {column, type, slot, Cells::Float, c->cells()};
         }
         return {column, type, slot, Cells::Read, nullptr};
     }
@@ -125,7 +125,8 @@ bool prepareHeaderUpdate(const Table& table, const std::shared_ptr<Gather>& gath
     update.idHeader = GatherDictionary::findIndex(gather, table.m_name, idName, 1);
     if (table.m_mapID.size() != static_cast<uint64_t>(table.m_rowCount)) table.prepMapIDForLookup();
     if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather a", true);
-    for (const auto& column : table.m_columns) {
+    for (int32_t c = 0; c < table.column_count(); ++c) {
+        const std::shared_ptr<const IColumn> column = table.column_at(c);
         const std::string& name = column->m_name;
         if (!allColumns && isGeometryColumn(name)) continue;
         if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather col " + name, true);
@@ -249,7 +250,7 @@ bool updateGatherColumns(const Table& table, const std::shared_ptr<Gather>& gath
         idHeader = GatherDictionary::findIndex(gather, table.m_name, idName, 1);
         const int32_t slot = GatherDictionary::findIndex(gather, table.m_name, column, 1);
         // A row at or past the column's end would grow it when read.
-        targets.push_back({col, slot, asFlag, table.m_columns[static_cast<size_t>(col)]->row_count()});
+        targets.push_back({col, slot, asFlag, table.column_at(col)->row_count()});
     }
     if (targets.empty()) return false;
     const auto write = [&](Trace& trace) {

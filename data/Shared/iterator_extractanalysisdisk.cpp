@@ -96,7 +96,7 @@ struct Extraction {
     template <typename T>
     T* cells(int32_t col, uint64_t n)
     {
-        auto* c = dynamic_cast<Column_Numeric<T>*>(batch->m_columns[static_cast<size_t>(col)].get());
+        auto* c = dynamic_cast<Column_Numeric<T>*>(batch->column_at(col).get());
         return c && c->reserve(n) ? c->cells() : nullptr;
     }
 

@@ -454,6 +454,12 @@ public:
     // reads as on writes), so it adds it as a write would: this is the one
     // way a const table gains a column, and it changes no cell there was.
     int32_t column_grown(const std::string& name, int32_t type) const;
+    // The column object at the index becomes `column` (a load from disk, a
+    // widening of its type); nothing for an index outside the table.
+    void column_object_set(int32_t index, const std::shared_ptr<IColumn>& column);
+    // The columns in the order of the list, which must hold each of the
+    // table's column objects once; nothing otherwise.
+    void columns_reorder(const std::vector<std::shared_ptr<IColumn>>& ordered);
     // Appends a ready column, dropping one of the same name first; neither
     // the row count nor the column is resized.
     void column_append(const std::shared_ptr<IColumn>& column);
@@ -740,7 +746,7 @@ public:
     // changes the table.
     int64_t rowOfID(int64_t id) const
     {
-        if (__builtin_expect(m_flatIDMapSize != m_mapID.size(), 0)) return mapRowOfID(id);
+        if (__builtin_expect(m_flatIDMapSize != m_idMap.size(), 0)) return mapRowOfID(id);
         const uint64_t slot = static_cast<uint64_t>(id) - static_cast<uint64_t>(m_flatIDBase);
         if (slot >= m_flatIDRows.size()) return kNoRow;
         const uint32_t row = m_flatIDRows[static_cast<size_t>(slot)];
@@ -920,13 +926,14 @@ public:
 
     int64_t m_rowCount = 0;
     std::string m_name;
-    std::vector<std::shared_ptr<IColumn>> m_columns;
     // The keeper of some of the columns, or none (`columns_keep`).
     std::shared_ptr<const ColumnKeeper> m_keeper;
     // Record ID to row, as of the last rebuild. Its rebuilds (fillMapID)
     // also make the flat index of rowOfID; code that changes the map in any
     // other way must change its size (clear, erase) or rebuild it.
-    mutable std::map<int64_t, int64_t> m_mapID;
+    // (Read-only here: the table's look-ups rebuild it, and `id_map_clear`
+    // empties it.)
+    const std::map<int64_t, int64_t>& m_mapID{m_idMap};
     // (line number, point number, point index) to row.
     mutable std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> m_mapLinePointIndex;
     // Column arrays by exact column name.
@@ -936,6 +943,8 @@ public:
     mutable std::map<std::string, std::shared_ptr<Array_Double_1D>> m_arrayCacheDouble;
 
 private:
+    std::vector<std::shared_ptr<IColumn>> m_columns;
+    mutable std::map<int64_t, int64_t> m_idMap;
     // Arrays handed out longer than the rows they were made for (the
     // minimum lengths), with those rows; expired entries are dropped.
     struct PaddedArray {
@@ -984,8 +993,8 @@ private:
     static constexpr uint64_t kFlatIDMaxSlots = uint64_t(1) << 25;
     int64_t mapRowOfID(int64_t id) const
     {
-        const auto it = m_mapID.find(id);
-        return it == m_mapID.end() ? kNoRow : it->second;
+        const auto it = m_idMap.find(id);
+        return it == m_idMap.end() ? kNoRow : it->second;
     }
     // Fills the flat index, dropped before, from the ID column's (key, row)
     // pairs in key order, the map's row of each key being the last; or
@@ -993,6 +1002,10 @@ private:
     void fillFlatIDRows(const std::vector<RadixItem>& sorted) const;
     // Empties `m_mapID` and drops the flat index.
     void clearMapID() const;
+public:
+    // The same, for the table's holder: the next look-up by ID rebuilds it.
+    void id_map_clear() { clearMapID(); }
+private:
     // Empties `m_mapID` and fills it from the ID column: that column's index,
     // or -1 (said on standard output) without it.
     int32_t rebuildMapID() const;

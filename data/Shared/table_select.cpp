@@ -160,8 +160,8 @@ namespace {
 std::vector<std::string> namesAmong(const Table& t, const std::set<std::string>& wanted)
 {
     std::vector<std::string> names;
-    for (const auto& column : t.m_columns)
-        if (wanted.count(column->m_name)) names.push_back(column->m_name);
+    for (int32_t c = 0; c < t.column_count(); ++c)
+        if (wanted.count(t.column_name(c))) names.push_back(t.column_name(c));
     return names;
 }
 

@@ -221,11 +221,11 @@ bool exportForm(const std::shared_ptr<const Table>& table, const std::string& pa
     const std::string nameGlue = form == TextForm::Csv ? "," : form == TextForm::Space ? "     " : "";
     const std::string cellGlue = form == TextForm::Csv ? "," : form == TextForm::Space ? "    " : "";
     const int32_t columns = t.column_count();
-    std::vector<IColumn*> cells(static_cast<size_t>(columns));
+    std::vector<const IColumn*> cells(static_cast<size_t>(columns));
     std::vector<bool> text(static_cast<size_t>(columns));
     for (int32_t c = 0; c < columns; ++c) {
-        cells[static_cast<size_t>(c)] = t.m_columns[static_cast<size_t>(c)].get();
-        text[static_cast<size_t>(c)] = t.m_columns[static_cast<size_t>(c)]->type() == ColumnType::Text;
+        cells[static_cast<size_t>(c)] = t.column_at(c).get();
+        text[static_cast<size_t>(c)] = t.column_type(c) == ColumnType::Text;
     }
 
     ExportLines out(path, separator);
@@ -246,7 +246,7 @@ bool exportForm(const std::shared_ptr<const Table>& table, const std::string& pa
         if (inside >= 0 && !(cells[static_cast<size_t>(inside)]->getDouble(row) > 0.5)) return;
         line.clear();
         for (int32_t c = 0; c < columns; ++c) {
-            IColumn& column = *cells[static_cast<size_t>(c)];
+            const IColumn& column = *cells[static_cast<size_t>(c)];
             const std::string cell = column.getString(row);
             if (text[static_cast<size_t>(c)]) out.check(cell, r, column.m_name);
             if (c) line += cellGlue;

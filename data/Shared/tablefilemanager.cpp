@@ -102,7 +102,7 @@ void textRecord(Table& table, const std::string& name, const std::shared_ptr<Buf
     std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
     const int32_t col = table.column_index(name, -1);
     // A text column that holds every row is written as it is.
-    const auto* text = col >= 0 ? dynamic_cast<const Column_Text*>(table.m_columns[static_cast<size_t>(col)].get())
+    const auto* text = col >= 0 ? dynamic_cast<const Column_Text*>(table.column_at(col).get())
                                 : nullptr;
     if (text && static_cast<int64_t>(text->row_count()) == table.row_count()) {
         text->serialize_as(buffer, name);
@@ -166,7 +166,7 @@ bool adoptCells(Table& table, const std::string& name, A& array)
     std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
     const int32_t col = table.column_index(name, -1);
     if (col < 0 || !array.m_data || array.length != static_cast<uint64_t>(table.m_rowCount)) return false;
-    auto* column = dynamic_cast<Column_Numeric<T>*>(table.m_columns[static_cast<uint32_t>(col)].get());
+    auto* column = dynamic_cast<Column_Numeric<T>*>(table.column_at(col).get());
     if (!column || column->row_count() > array.length) return false;
     column->adopt(array.m_data, array.length, array.length);
     array.m_data = nullptr;
@@ -202,9 +202,9 @@ ColumnRead textFromBuffer(Table& table, const std::string& name, const std::shar
     std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
     const int32_t col = table.column_index(name, -1);
     if (col >= 0)
-        table.m_columns[static_cast<size_t>(col)] = column;
+        table.column_object_set(col, column);
     else
-        table.m_columns.push_back(column);
+        table.column_append(column);
     table.column_keep_joined(*column);
     if (length > table.m_rowCount) table.m_rowCount = length;
     return {length, true};
@@ -1181,10 +1181,10 @@ std::shared_ptr<Table> TableFileManager::load_all()
         any = true;
         const int32_t c = table->column_index(job->m_name, -1);
         if (c < 0) continue;
-        const auto column = table->m_columns[static_cast<size_t>(c)];
+        const auto column = table->column_at(c);
         if (std::find(ordered.begin(), ordered.end(), column) == ordered.end()) ordered.push_back(column);
     }
-    if (ordered.size() == table->m_columns.size()) table->m_columns = ordered;
+    table->columns_reorder(ordered);
     // A table none of whose columns could be taken has no rows.
     if (!any) {
         if (table->row_count() != 0) table->set_row_count(0);

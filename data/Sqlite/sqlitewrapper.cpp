@@ -37,10 +37,10 @@ bool fitsInt32(int64_t value)
 // The int32 column becomes an int64 column of the same cells, in its place.
 void widenToInt64(Table& table, int32_t col)
 {
-    auto& narrow = table.m_columns[static_cast<size_t>(col)];
+    const auto narrow = table.column_at(col);
     auto wide = std::make_shared<Column_Int64>(narrow->m_name);
     for (uint64_t r = 0; r < narrow->row_count(); ++r) wide->setInt64(r, narrow->getInt64(r));
-    narrow = wide;
+    table.column_object_set(col, wide);
 }
 
 std::string errorText(sqlite3* db)
