@@ -720,7 +720,7 @@ void BinPickerFrame::handle_traces_killed(std::vector<std::pair<int64_t, int64_t
 
 void BinPickerFrame::refreshGeometry(bool shots, bool stations)
 {
-    std::vector<std::shared_ptr<Table>> tables;
+    std::vector<std::shared_ptr<const Table>> tables;
     if (shots) tables.push_back(m_merge->shot_table());
     if (stations) tables.push_back(m_merge->station_table());
     for (const auto& table : tables) {

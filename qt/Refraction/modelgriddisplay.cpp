@@ -57,13 +57,23 @@ std::shared_ptr<Table> modelTable(const std::string& folder, const std::string& 
     return TableFileManager(folder, tableName).column_list(columns);
 }
 
+// A copy of those listed columns that the merge table has: the display adds
+// columns of its own to it, and the merge's table is only read.
+std::shared_ptr<Table> mergeColumns(const Table& mergeTable, const std::vector<std::string>& names)
+{
+    std::vector<std::string> present;
+    for (const auto& name : names)
+        if (mergeTable.column_exists(name)) present.push_back(name);
+    return mergeTable.copy_columns(present);
+}
+
 // Single mode: the merge table's coordinates with the model's value column
 // attached, rows matched by order.
-std::shared_ptr<Table> singleTable(const std::shared_ptr<Table>& mergeTable, const std::string& tableName,
+std::shared_ptr<Table> singleTable(const std::shared_ptr<const Table>& mergeTable, const std::string& tableName,
                                    const GridCellSelection& value, bool& reported)
 {
     if (!mergeTable) return nullptr;
-    auto table = mergeTable->subset({Hdr::Easting, Hdr::Northing});
+    auto table = mergeColumns(*mergeTable, {Hdr::Easting, Hdr::Northing});
     auto model = modelTable(VelmoraAppData::root_path_of(value.folder).child(tableName + "Table").text(), tableName,
                             {value.column}, reported);
     if (!value.column.empty()) table->column_append(model->column(value.column));
@@ -73,13 +83,13 @@ std::shared_ptr<Table> singleTable(const std::shared_ptr<Table>& mergeTable, con
 // Difference mode: the merge table's IDs and coordinates with A's value and
 // "Difference" = A - B, B's value looked up by ID in B's own model table so
 // that a point B lacks gets 0 (and no other row is shifted by it).
-std::shared_ptr<Table> differenceTable(const std::shared_ptr<Table>& mergeTable, const std::string& tableName,
+std::shared_ptr<Table> differenceTable(const std::shared_ptr<const Table>& mergeTable, const std::string& tableName,
                                        const GridCellSelection& a, const GridCellSelection& b, bool& reported)
 {
     if (!mergeTable) return nullptr;
     const std::string idName = tableName + "ID";
     const std::string sub = tableName + "Table";
-    auto result = mergeTable->subset({idName, Hdr::Easting, Hdr::Northing, a.column, b.column});
+    auto result = mergeColumns(*mergeTable, {idName, Hdr::Easting, Hdr::Northing, a.column, b.column});
     auto modelA =
         modelTable(VelmoraAppData::root_path_of(a.folder).child(sub).text(), tableName, {idName, a.column}, reported);
     auto modelB =

@@ -193,7 +193,7 @@ Painter_CompositeWidget* pvo_profiles_plot(int id)
 void pvo_basemap_points(Painter_CompositeWidget* basemap, Program_Merge* merge, const QColor& color)
 {
     if (!merge) return;
-    for (const std::shared_ptr<Table>& table : {merge->shot_table(), merge->station_table()}) {
+    for (const std::shared_ptr<const Table>& table : {merge->shot_table(), merge->station_table()}) {
         if (!table) continue;
         auto points = std::make_shared<PR_Table>(table);
         points->m_color = color;

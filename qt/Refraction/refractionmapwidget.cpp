@@ -276,7 +276,7 @@ std::shared_ptr<Model_Base> RefractionMapWidget::currentModel()
     return m_model;
 }
 
-void RefractionMapWidget::currentTables(std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations)
+void RefractionMapWidget::currentTables(std::shared_ptr<const Table>& shots, std::shared_ptr<const Table>& stations)
 {
     shots.reset();
     stations.reset();
@@ -295,7 +295,7 @@ void RefractionMapWidget::handleProjectChanged() { reloadColorCombo(); }
 
 void RefractionMapWidget::reloadColorCombo()
 {
-    std::shared_ptr<Table> shots, stations;
+    std::shared_ptr<const Table> shots, stations;
     currentTables(shots, stations);
     std::vector<std::string> names;
     const bool withShots = m_chkShots->isChecked() && shots;
@@ -327,7 +327,7 @@ void RefractionMapWidget::reloadPlot()
         grid->m_nodeLines = grid->m_cellLines = true;
         m_plot->addRenderable(grid, 1000);
     }
-    std::shared_ptr<Table> shots, stations;
+    std::shared_ptr<const Table> shots, stations;
     currentTables(shots, stations);
     const std::string x = Hdr::Easting, y = Hdr::Northing;
     const std::string colour = m_colorCombo->currentText().toStdString();
@@ -469,7 +469,7 @@ void RefractionMapWidget::leftClick(double x, double y)
     if (selectMode()) {
         m_selectionMade = true;
         const bool station = m_gatherType == "Station";
-        std::shared_ptr<Table> table;
+        std::shared_ptr<const Table> table;
         if (model)
             table = station ? model->table_station() : model->table_shot();
         else

@@ -220,7 +220,7 @@ private:
     void addTableOverlays();
     // The model whose tables the map shows, or none.
     std::shared_ptr<Model_Base> currentModel();
-    void currentTables(std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations);
+    void currentTables(std::shared_ptr<const Table>& shots, std::shared_ptr<const Table>& stations);
     void loadOrderGather(bool emitSignal);
     void loadCmpGather();
     // Next, prior and by ID: `candidate` becomes the selection.

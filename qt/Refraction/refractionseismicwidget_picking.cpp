@@ -317,7 +317,7 @@ void RefractionSeismicWidget::searchShot()
     m_shotResultCombo->clear();
     m_searchIDs.clear();
     m_searchLabels.clear();
-    if (std::shared_ptr<Table> shots = m_merge->shot_table())
+    if (std::shared_ptr<const Table> shots = m_merge->shot_table())
         shots->search_line_point(line, point, m_searchIDs, m_searchLabels);
     for (const std::string& label : m_searchLabels) m_shotResultCombo->addItem(QString::fromStdString(label));
 }

@@ -867,7 +867,7 @@ std::string ShotReceiverStackWidget::stackFolder() const
     return model && model->folderExists() ? model->path_sub(m_kind.folderName) : std::string();
 }
 
-std::shared_ptr<Table> ShotReceiverStackWidget::planeGeometry() const
+std::shared_ptr<const Table> ShotReceiverStackWidget::planeGeometry() const
 {
     if (!m_merge) return nullptr;
     return shotPlane() ? m_merge->shot_table() : m_merge->station_table();
@@ -1164,7 +1164,7 @@ void ShotReceiverStackWidget::handleGroupMethod()
                                     QStringLiteral("Define a guide line by left-clicking and dragging\n"
                                                    "on the map at right"));
     if (method == 0) {
-        const std::shared_ptr<Table> table = planeGeometry();
+        const std::shared_ptr<const Table> table = planeGeometry();
         const std::string column = m_comboGroupColumn->currentText().toStdString();
         if (table && table->column_exists(column)) m_groupKeys = table->unique_values(column);
         QStringList rows;
@@ -1189,7 +1189,7 @@ void ShotReceiverStackWidget::handleGroupMethod()
 void ShotReceiverStackWidget::listCountGroups()
 {
     const int64_t count = shownGroupCount(m_leGroupCount, kMaxListGroupCount);
-    const std::shared_ptr<Table> table = planeGeometry();
+    const std::shared_ptr<const Table> table = planeGeometry();
     if (!m_stackStore || !m_sortOrder || !table) return;
     const int64_t rows = table->row_count();
     // A list widget holds at most INT_MAX rows.
@@ -1256,7 +1256,7 @@ void ShotReceiverStackWidget::handleLineDrag_Map(UIH* /*handler*/)
 void ShotReceiverStackWidget::handleMouseClick_Map(UIH* /*handler*/)
 {
     if (!m_stackStore || !m_processedGather) return;
-    const std::shared_ptr<Table> table = planeGeometry();
+    const std::shared_ptr<const Table> table = planeGeometry();
     if (!table) return;
     table->closest_row(m_mapClick->WorldX, m_mapClick->WorldY);
     if (!table->m_closestFound) return;

@@ -247,7 +247,7 @@ public:
     // model or for a model without folder.
     std::string stackFolder() const;
     // The merge's shot or station table by the plane; null without a merge.
-    std::shared_ptr<Table> planeGeometry() const;
+    std::shared_ptr<const Table> planeGeometry() const;
 
     // In a shot or station table, every value of the pick-version columns
     // below -800 or above 800 becomes 0; absent columns and a null table are

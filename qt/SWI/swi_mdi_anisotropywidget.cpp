@@ -507,7 +507,7 @@ void SWI_MDI_AnisotropyWidget::reload_plot()
         picked->m_showActiveGather = false;
         m_velocity_plot->addOverlay(picked, 1000);
     }
-    const auto addTable = [this](const std::shared_ptr<Table>& table) {
+    const auto addTable = [this](const std::shared_ptr<const Table>& table) {
         if (!table) return;
         auto points = std::make_shared<PR_Table>(table);
         points->m_xColumn = "Easting";

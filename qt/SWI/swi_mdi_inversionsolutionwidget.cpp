@@ -47,7 +47,7 @@ constexpr double kEditCell = 30.0;
 
 bool hasPolygon(const SWI_Model& model) { return model.m_polygon && model.m_polygon->pointCount() >= 3; }
 
-std::shared_ptr<PR_Table> pointsOf(const std::shared_ptr<Table>& table)
+std::shared_ptr<PR_Table> pointsOf(const std::shared_ptr<const Table>& table)
 {
     auto r = std::make_shared<PR_Table>(table);
     r->m_xColumn = "Easting";

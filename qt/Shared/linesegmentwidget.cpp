@@ -93,7 +93,7 @@ void LineSegmentWidget::snap_shot()
     if (m_merge) snap(m_merge->shot_table());
 }
 
-void LineSegmentWidget::snap(const std::shared_ptr<Table>& table)
+void LineSegmentWidget::snap(const std::shared_ptr<const Table>& table)
 {
     if (!table || !m_merge) return;
     double x1, y1, x2, y2;

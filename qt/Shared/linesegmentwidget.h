@@ -42,7 +42,7 @@ public Q_SLOTS:
 private:
     // The four values, clamped to +-1e20 and written back.
     void read(double& x1, double& y1, double& x2, double& y2);
-    void snap(const std::shared_ptr<Table>& table);
+    void snap(const std::shared_ptr<const Table>& table);
 };
 
 // The merge's imported profile locations: import from CSV, clear, and a

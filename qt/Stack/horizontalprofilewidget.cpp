@@ -160,10 +160,12 @@ void HorizontalProfileWidget::rowTablesFromMerge(int r)
 {
     std::vector<std::string> shotNames(std::begin(kMergeShotColumns), std::end(kMergeShotColumns));
     std::vector<std::string> stationNames(std::begin(kMergeStationColumns), std::end(kMergeStationColumns));
-    const std::shared_ptr<Table> shots = m_merge ? m_merge->shot_table() : nullptr;
-    const std::shared_ptr<Table> stations = m_merge ? m_merge->station_table() : nullptr;
-    m_rowShotTables[r] = shots ? shots->subset(shotNames) : std::make_shared<Table>("Shot", 0);
-    m_rowStationTables[r] = stations ? stations->subset(stationNames) : std::make_shared<Table>("Station", 0);
+    // Copies: the row appends a model column to them, and the merge's tables
+    // are only read.
+    const std::shared_ptr<const Table> shots = m_merge ? m_merge->shot_table() : nullptr;
+    const std::shared_ptr<const Table> stations = m_merge ? m_merge->station_table() : nullptr;
+    m_rowShotTables[r] = shots ? shots->copy_columns(shotNames) : std::make_shared<Table>("Shot", 0);
+    m_rowStationTables[r] = stations ? stations->copy_columns(stationNames) : std::make_shared<Table>("Station", 0);
 }
 
 int HorizontalProfileWidget::rowOf(QObject* sender) const

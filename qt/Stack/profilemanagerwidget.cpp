@@ -588,7 +588,7 @@ AddProfilesWidget::AddProfilesWidget(const std::shared_ptr<Program_Merge>& merge
     addWidget(m_plot, 10);
 
     // A table without "Killed" has every row live.
-    auto live = [](const std::shared_ptr<Table>& t) {
+    auto live = [](const std::shared_ptr<const Table>& t) {
         if (!t) return std::make_shared<Table>("Empty", 0);
         if (t->column_exists(Hdr::Killed)) return t->select_rows(Hdr::Killed, -0.5, 0.5);
         std::vector<int64_t> rows(static_cast<size_t>(std::max<int64_t>(t->row_count(), 0)));

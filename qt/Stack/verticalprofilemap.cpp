@@ -27,7 +27,7 @@ std::shared_ptr<PR_Points> makeMarker()
 void addShotsAndStations(Painter_CompositeWidget* map, const std::shared_ptr<Program_Merge>& merge)
 {
     if (!merge) return;
-    for (const std::shared_ptr<Table>& table : {merge->shot_table(), merge->station_table()}) {
+    for (const std::shared_ptr<const Table>& table : {merge->shot_table(), merge->station_table()}) {
         auto points = std::make_shared<PR_Table>(table);
         points->m_xColumn = "Easting";
         points->m_yColumn = "Northing";

@@ -315,11 +315,9 @@ void VNSMapWidget::reload_all_data()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_model->m_threeD.clear();
     m_model->reload();
+    // The refresh puts the merge's geometry columns back into the reloaded
+    // model tables.
     m_model->geom_refresh();
-    if (m_model->table_shot() && m_merge->shot_table() && m_model->table_shot() != m_merge->shot_table())
-        m_model->table_shot()->replace_model_columns("reload_all_data", m_merge->shot_table());
-    if (m_model->table_station() && m_merge->station_table() && m_model->table_station() != m_merge->station_table())
-        m_model->table_station()->replace_model_columns("reload_all_data", m_merge->station_table());
     QApplication::restoreOverrideCursor();
     reloadCombos();
     reloadHistory();

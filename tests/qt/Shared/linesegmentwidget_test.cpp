@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Tarnwick;
 using Tarnwick::Test::SmallMerge;
 
@@ -101,8 +103,10 @@ TEST(LineSegmentWidget, SnapsBothEndsToTheNearestRows)
     ASSERT_EQ(lines.count(), 2);
     EXPECT_EQ(lineOf(lines, 1), (Ends{1000, 5000, 1000, 5000}));
 
-    // No coordinates, no nearest row: nothing changes.
-    merge->station_table()->column_drop(Hdr::Easting);
+    // No coordinates (no numbers), no nearest row: nothing changes.
+    ASSERT_TRUE(merge->columns_write(merge->station_table(), {Hdr::Easting}, [](Table& stations) {
+        stations.column_set_double(Hdr::Easting, std::numeric_limits<double>::quiet_NaN());
+    }));
     button(w, "Snap endpoints to nearest receiver")->click();
     EXPECT_EQ(lines.count(), 2);
 }

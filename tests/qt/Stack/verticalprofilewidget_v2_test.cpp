@@ -173,9 +173,11 @@ TEST(VerticalProfileV2, SnapUsesOnlyAShotThatWasFound)
     quietly(*w, 290, 120);
     EXPECT_EQ(w->m_x, 300.0);
     EXPECT_EQ(w->m_y, 100.0);
-    // Without coordinates there is no nearest shot: the point stays where it
-    // is asked for, not at the shot of the earlier search.
-    v.m.m_merge->shot_table()->column_drop("Easting");
+    // Without coordinates (no numbers) there is no nearest shot: the point
+    // stays where it is asked for, not at the shot of the earlier search.
+    ASSERT_TRUE(v.m.m_merge->columns_write(v.m.m_merge->shot_table(), {Hdr::Easting}, [](Table& shots) {
+        shots.column_set_double(Hdr::Easting, std::numeric_limits<double>::quiet_NaN());
+    }));
     quietly(*w, 500, 600);
     EXPECT_EQ(w->m_x, 500.0);
     EXPECT_EQ(w->m_y, 600.0);
@@ -439,8 +441,8 @@ TEST(VerticalProfileV2, VnsAndAansRowsDrawTheirLayersByDepthBelowTheSurface)
 TEST(VerticalProfileV2, MarineVnsProfilesStartWithTwoWaterSamples)
 {
     V2 v(0);  // sea surface at 0, water 12 deep
-    for (const auto& t : {v.m.m_merge->shot_table(), v.m.m_merge->station_table()})
-        t->column_set_double(Hdr::WaterDepth, 12.0);
+    ASSERT_TRUE(v.m.m_merge->column_derive(
+        Hdr::WaterDepth, [](Table& t, const std::string& name) { t.column_set_double(name, 12.0); }));
     v.m.vns("M", ProfileMerge::coveredGrid(50, 9, 9), true, {0, 10, 20},
             [](int32_t k) { return k < 2 ? 0.5f : 0.4f; });
     testing::internal::CaptureStdout();

@@ -90,6 +90,25 @@ TEST(VNSMapWidget, OpensWithItsTabsAndProfileCollections)
     screenshot(*w, "vnsmapwidget", 1500, 800);
 }
 
+// "Reload all model data" reads the model's tables again from its folder:
+// they hold the merge's own geometry columns afterwards, so that an edit of
+// the merge (a kill) is seen by the model, not a copy from the disk.
+TEST(VNSMapWidget, ReloadAllDataKeepsTheMergeGeometryInTheModel)
+{
+    MergeFixture f;
+    auto w = open(f, "V1");
+    ASSERT_TRUE(w->model());
+    testing::internal::CaptureStdout();
+    w->reload_all_data();
+    const bool killed = f.m_merge->geometry_kill_shot(1002, true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(killed);
+    const std::shared_ptr<Table> shots = w->model()->table_shot();
+    ASSERT_TRUE(shots && shots->prepMapIDForLookup());
+    EXPECT_EQ(shots->getInt32(uint64_t(shots->getRow(1002)), shots->column_index(Hdr::Killed, -1)), 1);
+    EXPECT_EQ(shots->getInt32(uint64_t(shots->getRow(1001)), shots->column_index(Hdr::Killed, -1)), 0);
+}
+
 TEST(VNSMapWidget, MissingModelIsSaidAndBuildsNothing)
 {
     MergeFixture f;
