@@ -111,8 +111,13 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
 TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
 {
     auto merge = squareMerge("AsciiLists", false);
-    for (const char* name : {"Zeta", "Alpha", "StationOnly"}) merge->station_table()->column_add(name, ColumnType::Double);
-    for (const char* name : {"Alpha", "Zeta", "ShotOnly"}) merge->shot_table()->column_add(name, ColumnType::Double);
+    const auto add = [&](const std::shared_ptr<const Table>& table, const std::vector<std::string>& names) {
+        VELMORA_SETUP(merge->columns_write(table, names, [&](Table& t) {
+            for (const std::string& name : names) t.column_add(name, ColumnType::Double);
+        }));
+    };
+    add(merge->station_table(), {"Zeta", "Alpha", "StationOnly"});
+    add(merge->shot_table(), {"Alpha", "Zeta", "ShotOnly"});
     ASCIIImportWidget widget(merge, nullptr);
     const auto listed = [&] {
         QStringList items;

@@ -2,6 +2,7 @@
 
 #include "data/Shared/table.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/qt/Database/merge_columns_testing.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/combo_testing.h"
@@ -19,8 +20,7 @@ namespace {
 
 void addMergeColumn(Program_Merge& merge, const std::string& name)
 {
-    for (const auto& t : {merge.shot_table(), merge.station_table()}) t->column_add(name, ColumnType::Double);
-    VELMORA_SETUP(merge.geometry_save(name));
+    mergeColumnsWrite(merge, {name}, [&](Table& t) { t.column_add(name, ColumnType::Double); });
 }
 
 }  // namespace

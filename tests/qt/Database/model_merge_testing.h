@@ -22,7 +22,7 @@ namespace Tarnwick::Test {
 
 // The column's value at the row of that ID; NaN when the table has no such
 // column or row.
-inline double valueAt(const std::shared_ptr<Table>& table, const std::string& column, int64_t id)
+inline double valueAt(const std::shared_ptr<const Table>& table, const std::string& column, int64_t id)
 {
     const int32_t idc = table->column_index(table->id_column_name(), -1);
     const int32_t c = table->column_index(column, -1);
@@ -33,7 +33,7 @@ inline double valueAt(const std::shared_ptr<Table>& table, const std::string& co
 }
 
 // A copy of the ID and coordinates of every row but the one of `id`.
-inline std::shared_ptr<Table> tableWithout(const std::shared_ptr<Table>& table, int64_t id)
+inline std::shared_ptr<Table> tableWithout(const std::shared_ptr<const Table>& table, int64_t id)
 {
     const std::string idName = table->id_column_name();
     const int32_t srcID = table->column_index(idName, -1);

@@ -62,7 +62,7 @@ void run(SqliteWidget* editor, const char* statement)
     editor->execute();
 }
 
-std::map<int64_t, double> byID(const std::shared_ptr<Table>& table, const std::string& column)
+std::map<int64_t, double> byID(const std::shared_ptr<const Table>& table, const std::string& column)
 {
     std::map<int64_t, double> out;
     const int32_t id = table->column_index(table->id_column_name(), -1);

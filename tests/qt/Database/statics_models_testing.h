@@ -18,6 +18,7 @@
 #include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/Database/merge_columns_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/merge_flags_testing.h"
@@ -57,14 +58,10 @@ struct ModelKindsMerge {
     {
         grid->setup(900, 4900, 100, 0, 5, 5);
         grid->array_bool(Hdr::RayPath_Coverage, true);
-        for (const auto& t : {merge->shot_table(), merge->station_table()}) {
-            t->column_set_double(Hdr::Elevation, 1100.0);
-            t->column_set_double(Hdr::Depth, 0.0);
-            t->column_set_double(Hdr::Datum_Intermediate, 1000.0);
-            t->column_set_double(Hdr::Datum_Final, 1200.0);
-        }
-        for (const char* c : {Hdr::Elevation, Hdr::Depth, Hdr::Datum_Intermediate, Hdr::Datum_Final})
-            VELMORA_SETUP(merge->geometry_save(c));
+        mergeColumnsSet(*merge, {{Hdr::Elevation, 1100.0},
+                                 {Hdr::Depth, 0.0},
+                                 {Hdr::Datum_Intermediate, 1000.0},
+                                 {Hdr::Datum_Final, 1200.0}});
         auto shots = merge->shot_table();
         auto stations = merge->station_table();
         quiet([&] {
@@ -102,7 +99,7 @@ struct ModelKindsMerge {
             for (int32_t j = 0; j < a->length2(); ++j) a->set_trace(i, j, column.data());
     }
     // Sets a column of both merge tables (and so of every model sharing it), saved.
-    void setMerge(const std::string& column, const std::function<double(Table&, uint64_t)>& value)
+    void setMerge(const std::string& column, const std::function<double(const Table&, uint64_t)>& value)
     {
         if (column == Hdr::Killed || column == Hdr::Polarity) {
             for (const auto& t : {merge->shot_table(), merge->station_table()})
@@ -111,12 +108,11 @@ struct ModelKindsMerge {
                 }));
             return;
         }
-        for (const auto& t : {merge->shot_table(), merge->station_table()}) {
-            const int32_t c = t->column_add(column, ColumnType::Double);
-            for (int64_t r = 0; r < t->row_count(); ++r)
-                t->putDouble(static_cast<uint64_t>(r), c, value(*t, static_cast<uint64_t>(r)));
-        }
-        VELMORA_SETUP(merge->geometry_save(column));
+        mergeColumnsWrite(*merge, {column}, [&](Table& t) {
+            const int32_t c = t.column_add(column, ColumnType::Double);
+            for (int64_t r = 0; r < t.row_count(); ++r)
+                t.putDouble(static_cast<uint64_t>(r), c, value(t, static_cast<uint64_t>(r)));
+        });
     }
     // The column of every row of a table as a new merge object reads it from disk.
     std::vector<double> onDisk(bool shots, const std::string& column)
@@ -129,7 +125,7 @@ struct ModelKindsMerge {
             out.push_back(c < 0 ? -1e99 : t->getDouble(static_cast<uint64_t>(r), c));
         return out;
     }
-    static std::vector<double> values(Table& t, const std::string& column)
+    static std::vector<double> values(const Table& t, const std::string& column)
     {
         std::vector<double> out;
         const int32_t c = t.column_index(column, -1);

@@ -12,6 +12,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/Database/merge_columns_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -45,12 +46,7 @@ struct StaticsMerge {
     explicit StaticsMerge(bool withRefractor = true, int32_t shots = 1, int32_t stations = 1)
         : merge(shots, stations)
     {
-        for (const auto& t : {merge->shot_table(), merge->station_table()}) {
-            t->column_set_double("Elevation", 100.0);
-            t->column_set_double("Depth", 0.0);
-        }
-        VELMORA_SETUP(merge->geometry_save("Elevation"));
-        VELMORA_SETUP(merge->geometry_save("Depth"));
+        mergeColumnsSet(*merge, {{"Elevation", 100.0}, {"Depth", 0.0}});
         folder = merge->path_delayTime("dt");
         QDir().mkpath(QString::fromStdString(folder));
         grid->setup(900, 4900, 100, 0, 5, 5);
@@ -69,7 +65,7 @@ struct StaticsMerge {
         for (const auto& t : {model->table_shot(), model->table_station()}) t->column_set_double(name, value);
         VELMORA_SETUP(model->geom_saveColumn(name));
     }
-    static double cell(const std::shared_ptr<Table>& t, const std::string& name)
+    static double cell(const std::shared_ptr<const Table>& t, const std::string& name)
     {
         const int32_t c = t->column_index(name, -1);
         return c < 0 ? -1e99 : t->getDouble(0, c);

@@ -64,11 +64,12 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
     auto merge = std::make_shared<Program_Merge>("SynGli", root, false, -9999);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(merge->gather_order(), "Shot");
-    for (const auto& t : {merge->shot_table(), merge->station_table()}) {
-        setColumn(*t, "Elevation", 0.0);
-        setColumn(*t, "Northing", 0.0);
-    }
-    Table& shots = *merge->order_table();
+    for (const auto& t : {merge->shot_table(), merge->station_table()})
+        ASSERT_TRUE(merge->columns_write(t, {"Elevation", "Northing"}, [](Table& w) {
+            setColumn(w, "Elevation", 0.0);
+            setColumn(w, "Northing", 0.0);
+        }));
+    const Table& shots = *merge->order_table();
     ASSERT_EQ(shots.row_count(), 3);
     ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, merge->order_table(), Hdr::Killed,
                    [](int64_t r) { return r == 1 ? std::optional<int32_t>(1) : std::nullopt; }));
