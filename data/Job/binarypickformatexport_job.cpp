@@ -43,14 +43,14 @@ void putLE32(uint8_t* p, uint32_t v)
 
 // The live rows of the merge table that meet the requirement, every column
 // copied by its kind.
-std::shared_ptr<Table> filtered(const std::shared_ptr<Table>& table, Polygon* polygon, int32_t requirement)
+std::shared_ptr<Table> filtered(const std::shared_ptr<const Table>& table, Polygon* polygon, int32_t requirement)
 {
     // The copy has the merge table's columns from before the additions.
     const auto out = table->empty_copy();
     const int32_t columns = out->column_count();
-    const int32_t e = table->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t n = table->column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t k = table->column_add(Hdr::Killed, ColumnType::Int32);
+    const int32_t e = table->column_grown(Hdr::Easting, ColumnType::Double);
+    const int32_t n = table->column_grown(Hdr::Northing, ColumnType::Double);
+    const int32_t k = table->column_grown(Hdr::Killed, ColumnType::Int32);
     for (int64_t r = 0; r < table->row_count(); ++r) {
         const auto row = static_cast<uint64_t>(r);
         if (table->getInt32(row, k) != 0) continue;
@@ -195,7 +195,10 @@ void BinaryPickFormatExport_Job::run()
         inBuffer = 0;
     };
 
-    const std::shared_ptr<TomoInversion_Tables> geometry = TomoInversion_Tables::create(shots, stations);
+    // The arrays set a residual column of their own: they are built over
+    // copies, and the merge's tables stay as stored.
+    const std::shared_ptr<TomoInversion_Tables> geometry =
+        TomoInversion_Tables::create(shots->geometry_subtable(), stations->geometry_subtable());
     int64_t i = 0, positive = 0;
     Polygon* p = polygon.get();
     for (int32_t c = 0; c < m_merge->connection_count() && !failed; ++c) {

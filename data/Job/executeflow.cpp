@@ -39,7 +39,7 @@ constexpr uint64_t kStreamHeaderBytes = 12;
 // FeedID
 // ============================================================================
 
-FeedID::FeedID(const std::shared_ptr<Table>& table, const std::shared_ptr<Polygon>& polygon, bool inside,
+FeedID::FeedID(const std::shared_ptr<const Table>& table, const std::shared_ptr<Polygon>& polygon, bool inside,
                bool outside, int64_t firstRow, int64_t lastRow)
 {
     const bool in = inside && polygon;
@@ -47,10 +47,10 @@ FeedID::FeedID(const std::shared_ptr<Table>& table, const std::shared_ptr<Polygo
     std::cout << "FeedID::FeedID() " << " inside " << in << " outside " << out << " List.size() " << m_ids.size()
               << std::endl;
     if (!table) return;
-    const int32_t idColumn = table->column_add(table->id_column_name(), ColumnType::Int64);
-    const int32_t easting = table->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t northing = table->column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t killed = table->column_add(Hdr::Killed, ColumnType::Int32);
+    const int32_t idColumn = table->column_grown(table->id_column_name(), ColumnType::Int64);
+    const int32_t easting = table->column_grown(Hdr::Easting, ColumnType::Double);
+    const int32_t northing = table->column_grown(Hdr::Northing, ColumnType::Double);
+    const int32_t killed = table->column_grown(Hdr::Killed, ColumnType::Int32);
     const int64_t first = std::max<int64_t>(firstRow, 0);
     const int64_t last = std::min<int64_t>(lastRow, table->row_count() - 1);
     for (int64_t row = first; row <= last; ++row) {

@@ -41,7 +41,7 @@ public:
     // inclusive. The table gets its ID column (name + "ID", int64),
     // "Easting", "Northing" (double) and "Killed" (int32) when it lacks them.
     // A null table gives an empty list.
-    FeedID(const std::shared_ptr<Table>& table, const std::shared_ptr<Polygon>& polygon, bool inside, bool outside,
+    FeedID(const std::shared_ptr<const Table>& table, const std::shared_ptr<Polygon>& polygon, bool inside, bool outside,
            int64_t firstRow, int64_t lastRow);
 
     // The next ID; false when none is left. The cursor moves by the step.

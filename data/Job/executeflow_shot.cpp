@@ -27,7 +27,7 @@ constexpr const char* kDafOn = "get_on";
 // Pending picks reach the merge after every this many gathers of a worker.
 constexpr int64_t kPickFlushGathers = 100;
 
-int64_t columnBytes(const std::shared_ptr<Table>& table)
+int64_t columnBytes(const std::shared_ptr<const Table>& table)
 {
     if (!table) return 0;
     int64_t bytes = 0;

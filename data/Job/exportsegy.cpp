@@ -185,8 +185,8 @@ void ExportSegy::run()
                       (shotOrder ? "cmb_shot_col" : "cmb_station_col") + "\"); nothing written");
         return;
     }
-    const int32_t colEasting = table->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t colNorthing = table->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t colEasting = table->column_grown(Hdr::Easting, ColumnType::Double);
+    const int32_t colNorthing = table->column_grown(Hdr::Northing, ColumnType::Double);
     const auto ids = table->column_sorted_by(idColumn, orderColumn);
     table->prepMapIDForLookup();
 

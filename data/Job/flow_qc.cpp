@@ -9,7 +9,6 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
-#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/tools_math.h"
 
@@ -112,22 +111,22 @@ void Flow_QC::run()
 
     const std::shared_ptr<const Table> shotTable = m_merge->shot_table();
     const std::shared_ptr<const Table> stationTable = m_merge->station_table();
-    std::shared_ptr<Table> table;
+    std::shared_ptr<const Table> table;
     if (m_merge->has_station_gathers()) table = stationTable;
     if (m_merge->m_order == Hdr::Shot && m_merge->has_shot_gathers()) table = shotTable;
     if (!table || !shotTable || !stationTable)
         return result_failed("Flow_QC::run() the merge has neither shot nor station gathers");
     std::cout << "Flow_QC::run() " << " noise_window " << m_window << std::endl;
 
-    const auto entries_make = [this](const std::shared_ptr<Table>& t,
+    const auto entries_make = [this](const std::shared_ptr<const Table>& t,
                                      std::map<int32_t, std::shared_ptr<Flow_QC_Entry>>& to) {
-        const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+        const int32_t id = t->column_grown(t->id_column_name(), ColumnType::Int32);
         for (int64_t r = 0; r < t->row_count(); ++r) entry(to, t->getInt32(static_cast<uint64_t>(r), id));
     };
     entries_make(shotTable, m_shots);
     entries_make(stationTable, m_stations);
 
-    const int32_t idColumn = table->column_add(table->id_column_name(), ColumnType::Int32);
+    const int32_t idColumn = table->column_grown(table->id_column_name(), ColumnType::Int32);
     table->prepMapIDForLookup();
     const std::string plane = table->m_name;
     const int64_t rows = table->row_count();
@@ -193,34 +192,36 @@ void Flow_QC::run()
     const RootPath folder = VelmoraAppData::root_path_of(m_merge->m_mergePath);
     const RootPath noise = folder.child("NoiseHistogram.csv");
     const RootPath amplitude = folder.child("RmsHistogram.csv");
-    saved = noise.valid() && m_noiseHistogram->save_csv(noise.text()) && saved;
-    saved = amplitude.valid() && m_amplitudeHistogram->save_csv(amplitude.text()) && saved;
-    if (!saved) return result_failed("Flow_QC::run() the columns or histograms could not all be saved");
+    saved = save_check(noise.valid() && m_noiseHistogram->save_csv(noise.text()), noise.text()) && saved;
+    saved = save_check(amplitude.valid() && m_amplitudeHistogram->save_csv(amplitude.text()), amplitude.text()) &&
+            saved;
+    // Each failed save was told, with its file, and fails the job.
+    if (!saved) return;
     result_success();
 }
 
 bool Flow_QC::columns_save(bool shots)
 {
     const std::shared_ptr<const Table> table = shots ? m_merge->shot_table() : m_merge->station_table();
-    const std::shared_ptr<TableFileManager> files = shots ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
     auto& entries = shots ? m_shots : m_stations;
-    const int32_t id = table->column_add(table->id_column_name(), ColumnType::Int32);
-    const int32_t noiseAvg = table->column_add(kNoiseAvg, ColumnType::Float);
-    const int32_t noiseMax = table->column_add(kNoiseMax, ColumnType::Float);
-    const int32_t ampAvg = table->column_add(kAmpAvg, ColumnType::Float);
-    const int32_t ampMax = table->column_add(kAmpMax, ColumnType::Float);
-    for (int64_t row = 0; row < table->row_count(); ++row) {
-        const auto r = static_cast<uint64_t>(row);
-        const Flow_QC_Entry& e = *entry(entries, table->getInt32(r, id));
-        table->putDouble(r, noiseAvg, e.m_noiseSum / e.m_count);
-        table->putDouble(r, noiseMax, e.m_noiseMax);
-        table->putDouble(r, ampAvg, e.m_amplitudeSum / e.m_count);
-        table->putDouble(r, ampMax, e.m_amplitudeMax);
-    }
-    bool ok = files != nullptr;
-    for (const char* column : {kNoiseAvg, kNoiseMax, kAmpAvg, kAmpMax})
-        ok = files && files->column_save(table, column, true) && ok;
-    return ok;
+    // The four columns are stored together: when one cannot be, the table
+    // keeps what it held before.
+    const bool stored = m_merge->columns_write(table, {kNoiseAvg, kNoiseMax, kAmpAvg, kAmpMax}, [&](Table& t) {
+        const int32_t id = t.column_grown(t.id_column_name(), ColumnType::Int32);
+        const int32_t noiseAvg = t.column_add(kNoiseAvg, ColumnType::Float);
+        const int32_t noiseMax = t.column_add(kNoiseMax, ColumnType::Float);
+        const int32_t ampAvg = t.column_add(kAmpAvg, ColumnType::Float);
+        const int32_t ampMax = t.column_add(kAmpMax, ColumnType::Float);
+        for (int64_t row = 0; row < t.row_count(); ++row) {
+            const auto r = static_cast<uint64_t>(row);
+            const Flow_QC_Entry& e = *entry(entries, t.getInt32(r, id));
+            t.putDouble(r, noiseAvg, e.m_noiseSum / e.m_count);
+            t.putDouble(r, noiseMax, e.m_noiseMax);
+            t.putDouble(r, ampAvg, e.m_amplitudeSum / e.m_count);
+            t.putDouble(r, ampMax, e.m_amplitudeMax);
+        }
+    });
+    return save_check(stored, m_merge->saveFailure());
 }
 
 }  // namespace Tarnwick

@@ -110,7 +110,10 @@ void TraceTableModification::run()
         result_failed("TraceTableModification::run() " + reason + "; nothing changed");
         return;
     }
-    m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
+    // The arrays set a residual column of their own: they are built over
+    // copies (rows as the merge's), and the merge's tables stay as stored.
+    m_geometry = TomoInversion_Tables::create(m_merge->shot_table()->geometry_subtable(),
+                                              m_merge->station_table()->geometry_subtable());
     m_polygon = m_merge->polygon();
     const std::string missing = tracetable_columns_missing(*m_merge, o, record(declaredOptions()).part("Trend") != nullptr);
     if (!missing.empty()) {
@@ -542,12 +545,14 @@ bool TraceTableModification::pick_fold()
             return false;
         }
     }
-    for (const auto& [table, fold] : {std::make_pair(shots, &shotFold), std::make_pair(stations, &stationFold)}) {
-        const int32_t col = table->column_add(name, ColumnType::Int32);
-        table->column_set_int32(name, 0);
-        for (size_t r = 0; r < fold->size(); ++r) table->putInt32(r, col, (*fold)[r]);
-    }
-    const bool stored = m_merge->geometry_save(name);
+    // Both tables' fold columns, stored together: when a save fails neither
+    // table keeps the new counts.
+    const bool stored = m_merge->column_derive(name, [&](Table& table, const std::string& column) {
+        const std::vector<int32_t>& fold = table.m_name == Hdr::Shot ? shotFold : stationFold;
+        const int32_t col = table.column_add(column, ColumnType::Int32);
+        table.column_set_int32(column, 0);
+        for (size_t r = 0; r < fold.size(); ++r) table.putInt32(r, col, fold[r]);
+    });
     if (!save_check(stored, m_merge->saveFailure())) return false;
     std::cout << "TraceTableModification::pick_fold() " << counted << " rows " << rows << std::endl;
     return true;

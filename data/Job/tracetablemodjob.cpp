@@ -541,7 +541,7 @@ void TraceTableModJob::run_thread_kill_dt()
     if (stationOrder) setCurrent("Scanning trace table");
     const std::shared_ptr<const Table> table = stationOrder ? m_merge->station_table() : m_merge->shot_table();
     if (!table) return;
-    const int32_t col = table->column_add(stationOrder ? Hdr::StationID : Hdr::ShotID, ColumnType::Int64);
+    const int32_t col = table->column_grown(stationOrder ? Hdr::StationID : Hdr::ShotID, ColumnType::Int64);
     const int64_t rows = table->row_count();
     const int64_t every = stationOrder ? 50 : 10;
     const int64_t share = std::max<int64_t>(rows / m_workerCount, 1);
