@@ -317,8 +317,9 @@ public:
     [[nodiscard]] bool column_derive(const std::string& destination,
                                      const std::function<void(Table&, const std::string&)>& fill);
     // The one way work writes value columns of one of the merge's tables
-    // (shot_table or station_table): `fill` writes the named columns of the
-    // table, then they are stored. When a save fails, the columns go back to
+    // (shot_table or station_table): `fill` writes the named columns into a
+    // copy of the table, they come over into the table (nothing else the
+    // fill writes does), then they are stored. When a save fails, the columns go back to
     // what they held, in memory and on disk (a column the change added is
     // dropped and its file removed), and the answer is false with
     // `saveFailure` naming the file. A flag or ID column, or a table this

@@ -378,6 +378,34 @@ bool Program_Merge::geometry_column_multiply(const std::string& source, const st
                          [&](Table& t, const std::string& to) { t.column_multiply(source, to, factor); });
 }
 
+namespace {
+
+// Row by row, by the source column's kind (text as text, integers whole).
+void cellsCopy(const Table& from, int32_t source, Table& to, int32_t destination)
+{
+    const int32_t type = from.column_type(source);
+    const auto rows = static_cast<uint64_t>(std::min(from.row_count(), to.row_count()));
+    for (uint64_t r = 0; r < rows; ++r) {
+        if (type == ColumnType::Text) to.putString(r, destination, from.getString(r, source));
+        else if (type == ColumnType::Int32 || type == ColumnType::Int64)
+            to.putInt64(r, destination, from.getInt64(r, source));
+        else to.putDouble(r, destination, from.getDouble(r, source));
+    }
+}
+
+// The column of `from` into `to` under its name: into the column there is
+// (whose object the views share), or as a new column.
+void columnInto(const Table& from, const std::string& name, Table& to)
+{
+    const int32_t source = from.column_index(name, -1);
+    if (source < 0) return;
+    int32_t destination = to.column_index(name, -1);
+    if (destination < 0) destination = to.column_add(name, from.column_type(source));
+    cellsCopy(from, source, to, destination);
+}
+
+}  // namespace
+
 bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, const std::vector<std::string>& names,
                                   const std::function<void(Table&)>& fill)
 {
@@ -395,25 +423,27 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
             VELMORA_REPORT("the column " + name + " of " + table->m_name + " is not written this way");
             return false;
         }
+    // The fill works on a copy: only the named columns come over, so that
+    // nothing else it writes (nor a fill that stops half way) reaches the
+    // merge's table.
+    const std::shared_ptr<Table> work = table->buffer();
+    fill(*work);
+    if (work->row_count() != table->row_count()) {
+        VELMORA_REPORT("the columns of " + table->m_name + " were not written: the rows changed from " +
+                       std::to_string(table->row_count()) + " to " + std::to_string(work->row_count()));
+        return false;
+    }
     // What the columns held, for the way back.
     std::vector<std::string> existing;
     for (const std::string& name : names)
         if (table->column_exists(name)) existing.push_back(name);
     const std::shared_ptr<Table> before = table->copy_columns(existing);
-    fill(*table);
+    for (const std::string& name : names) columnInto(*work, name, *table);
     if (columns_save(table, files, names)) return true;
     const std::string failure = saveFailure();
     for (const std::string& name : names) {
         if (before->column_exists(name)) {
-            const int32_t from = before->column_index(name, -1);
-            const int32_t to = table->column_index(name, -1);
-            const int32_t type = before->column_type(from);
-            for (uint64_t r = 0; r < static_cast<uint64_t>(before->row_count()); ++r) {
-                if (type == ColumnType::Text) table->putString(r, to, before->getString(r, from));
-                else if (type == ColumnType::Int32 || type == ColumnType::Int64)
-                    table->putInt64(r, to, before->getInt64(r, from));
-                else table->putDouble(r, to, before->getDouble(r, from));
-            }
+            columnInto(*before, name, *table);
             if (!files->column_save(table, name, true))
                 VELMORA_REPORT("the column " + name + " of " + table->m_name + " could not be put back as it was");
         } else {
