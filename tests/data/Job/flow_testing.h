@@ -43,7 +43,7 @@ inline bool buildLineMerge(const std::string& root, const std::string& name, con
 }
 
 // The merge IDs of a merge table, in row order.
-inline std::vector<int64_t> tableIDs(Table& table)
+inline std::vector<int64_t> tableIDs(const Table& table)
 {
     std::vector<int64_t> ids;
     const int32_t c = table.column_index(table.id_column_name(), -1);
