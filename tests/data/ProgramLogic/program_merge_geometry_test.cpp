@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,12 @@ std::vector<std::map<std::string, std::string>> csvRows(const std::string& text)
         rows.push_back(row);
     }
     return rows;
+}
+
+std::string cellText(const std::map<std::string, std::string>& row, const std::string& name)
+{
+    const auto it = row.find(name);
+    return it == row.end() ? "<no column>" : it->second;
 }
 
 // The merge's signals in the order they came, with their arguments.
@@ -333,14 +340,14 @@ TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
                                                       {Hdr::Easting_Initial, "1010.000000"},
                                                       {Hdr::Northing_Initial, "5000.000000"},
                                                       {Hdr::Killed, "0"}};
-    for (const auto& [name, text] : moved) EXPECT_EQ(moves[0].at(name), text) << name;
+    for (const auto& [name, text] : moved) EXPECT_EQ(cellText(moves[0], name), text) << name;
     const std::vector<std::map<std::string, std::string>> kills = csvRows(readText(folder + "/shot_kill.csv"));
     ASSERT_EQ(kills.size(), 1u);
     const std::map<std::string, std::string> killed = {{Hdr::ShotID, "1002"},
                                                        {Hdr::Easting, "1020.000000"},
                                                        {Hdr::Northing, "5000.000000"},
                                                        {Hdr::Killed, "1"}};
-    for (const auto& [name, text] : killed) EXPECT_EQ(kills[0].at(name), text) << name;
+    for (const auto& [name, text] : killed) EXPECT_EQ(cellText(kills[0], name), text) << name;
     const QStringList files = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
     EXPECT_EQ(files, (QStringList{"shot_kill.csv", "shot_moves.csv"}));
 }
@@ -504,7 +511,6 @@ TEST(MergeGeometry, FlagsChangeOnlyThroughTheMerge)
 TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
 {
     SmallMerge m(3, 2);
-    const auto before = Tarnwick::Test::folderBytes(m.m_folder);
     const std::shared_ptr<const Table> stranger = Tarnwick::Test::pointTable("Shot", 1000, 3);
     struct Case {
         std::shared_ptr<const Table> table;
@@ -516,6 +522,7 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
         {m->shot_table(), {""}},                  {stranger, {"Elev"}},
         {nullptr, {"Elev"}},
     };
+    const auto before = Tarnwick::Test::folderBytes(m.m_folder);
     for (const Case& c : cases) {
         const Reports reports;
         bool filled = false;
@@ -526,6 +533,43 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
     EXPECT_FALSE(m->shot_table()->column_exists("Elev"));
     EXPECT_FALSE(m->station_table()->column_exists("Elev"));
     EXPECT_EQ(Tarnwick::Test::folderBytes(m.m_folder), before);
+}
+
+// Columns written together whose save fails, on the first column or on a
+// later one after an earlier landed: false, the file named, and the table
+// holds what it held, in memory and after reopening (the new column gone).
+TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
+{
+    for (const bool shots : {true, false}) {
+        for (const std::string blocked : {std::string(Hdr::Northing), std::string("Fresh")}) {
+            SCOPED_TRACE(std::string(shots ? "shots, " : "stations, ") + blocked + " blocked");
+            SmallMerge m(3, 3);
+            const auto table = [&] { return shots ? m->shot_table() : m->station_table(); };
+            const int64_t first = shots ? 1000 : 2000;
+            const auto northings = [&] {
+                std::vector<double> v;
+                for (int64_t id = first; id < first + 3; ++id) v.push_back(cellOf(*table(), id, Hdr::Northing));
+                return v;
+            };
+            const std::vector<double> before = northings();
+            const std::string folder = m.m_folder + (shots ? "/ShotTable/" : "/StationTable/");
+            {
+                Tarnwick::Test::FileInTheWay inTheWay(folder + blocked + "_column.bin", true);
+                const Reports reports;
+                EXPECT_FALSE(m->columns_write(table(), {Hdr::Northing, "Fresh"}, [](Table& t) {
+                    t.column_set_double(Hdr::Northing, 1.0);
+                    t.column_set_double("Fresh", 2.0);
+                }));
+                EXPECT_EQ(m->saveFailure(), folder + blocked + "_column.bin");
+            }
+            EXPECT_EQ(northings(), before) << "memory";
+            EXPECT_FALSE(table()->column_exists("Fresh"));
+            m.reopen();
+            EXPECT_EQ(northings(), before) << "disk";
+            EXPECT_FALSE(table()->column_exists("Fresh"));
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "Fresh_column.bin")));
+        }
+    }
 }
 
 // A flag edit whose save fails is told, and memory goes back to what the disk
