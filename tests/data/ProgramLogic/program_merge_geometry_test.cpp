@@ -499,7 +499,9 @@ TEST(MergeGeometry, FlagsChangeOnlyThroughTheMerge)
         EXPECT_EQ(cellOf(*stations, 2000, Hdr::Killed), 0.0);
         EXPECT_TRUE(stations->column_exists(Hdr::Polarity));
         EXPECT_TRUE(reports.any("the column Killed is changed only by its owner"));
-        if (!reopened) EXPECT_TRUE(m->geometry_kill_shot(1001, true));
+        if (!reopened) {
+            EXPECT_TRUE(m->geometry_kill_shot(1001, true));
+        }
     }
     EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, "Elev"), 7.0);
     EXPECT_EQ(cellOf(*m->station_table(), 2001, "Elev"), 8.0);
@@ -541,7 +543,7 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
 TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
 {
     for (const bool shots : {true, false}) {
-        for (const std::string blocked : {std::string(Hdr::Northing), std::string("Fresh")}) {
+        for (const std::string& blocked : std::vector<std::string>{Hdr::Northing, "Fresh"}) {
             SCOPED_TRACE(std::string(shots ? "shots, " : "stations, ") + blocked + " blocked");
             SmallMerge m(3, 3);
             const auto table = [&] { return shots ? m->shot_table() : m->station_table(); };
