@@ -108,7 +108,7 @@ protected:
         return root() + "/" + out;
     }
     // Merge IDs of the table by PointNumber.
-    static std::map<int32_t, int32_t> idsByPoint(Table& t)
+    static std::map<int32_t, int32_t> idsByPoint(const Table& t)
     {
         std::map<int32_t, int32_t> ids;
         const int32_t id = t.column_index(t.id_column_name(), -1);

@@ -63,10 +63,10 @@ protected:
         s_line.samples = 20;
         ASSERT_TRUE(buildLineMerge(root(), "Line", s_line));
         Program_Merge merge("Line", root(), false, -9999);
-        merge.shot_table()->column_set_double(Hdr::Elevation, -12.7);
-        VELMORA_SETUP(merge.geometry_save(Hdr::Elevation));
-        merge.station_table()->column_set_double(Hdr::Depth, 3.0e9);
-        VELMORA_SETUP(merge.geometry_save(Hdr::Depth));
+        VELMORA_SETUP(merge.columns_write(merge.shot_table(), {Hdr::Elevation},
+                                          [](Table& t) { t.column_set_double(Hdr::Elevation, -12.7); }));
+        VELMORA_SETUP(merge.columns_write(merge.station_table(), {Hdr::Depth},
+                                          [](Table& t) { t.column_set_double(Hdr::Depth, 3.0e9); }));
     }
     static void TearDownTestSuite()
     {

@@ -27,7 +27,7 @@ using namespace Tarnwick::Test;
 namespace {
 
 // Merge ID of every row of a merge table, by its PointNumber.
-std::map<int32_t, int64_t> idsByPoint(Table& table, const char* idColumn)
+std::map<int32_t, int64_t> idsByPoint(const Table& table, const char* idColumn)
 {
     std::map<int32_t, int64_t> ids;
     const int32_t id = table.column_index(idColumn, -1);

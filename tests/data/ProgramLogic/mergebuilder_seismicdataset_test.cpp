@@ -115,7 +115,7 @@ protected:
         for (int32_t i = 0; i < g->traceCount(); ++i) ids.push_back(g->getHeaderInt64(i, "Trace", "ConnectionID"));
         return ids;
     }
-    static Ints column(Table& t, const char* name)
+    static Ints column(const Table& t, const char* name)
     {
         Ints v;
         const int32_t c = t.column_index(name, -1);
@@ -233,7 +233,7 @@ TEST_F(MergeBuilderTest, GeometryOfCombinedMergesIsTakenOver)
     b.m_binaryDatasets = {binaryDataset("A")};
     b.m_geometryMerges = {mergeFolder("Edited"), root() + "/Merges/Gone"};
     ASSERT_TRUE(b.build("Combined", root(), 25.0, "Meters"));
-    Table& t = *b.m_merge->shot_table();
+    const Table& t = *b.m_merge->shot_table();
     EXPECT_DOUBLE_EQ(t.getDouble(1, t.column_index(Hdr::Easting, -1)), 1234.5);
     EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Gone")))
         << "a listed merge is only read";

@@ -344,15 +344,20 @@ TEST_F(MergeGathersTest, CombinedGathersFollowTheListAndNeighboursTheRadius)
 
 TEST_F(MergeGathersTest, NearPointsAreTheOthersStrictlyInsideTheRadius)
 {
-    auto merge = open();
     // Shots 1000 @ 1000, 1001 @ 1010, 1002 @ 1000 (the same place as 1000),
-    // 1003 @ 1030 (killed).
-    auto shots = Tarnwick::Test::pointTable("Shot", 1000, 4);
-    const int32_t e = shots->column_index("Easting", -1);
-    shots->putDouble(2, e, 1000.0);
-    shots->putDouble(3, e, 1030.0);
-    shots->putInt32(3, shots->column_add("Killed", ColumnType::Int32), 1);
-    merge->m_shotTempTable = shots;
+    // 1003 @ 1030 (killed), in a merge of their own.
+    {
+        auto made = Tarnwick::Test::pointTable("Shot", 1000, 4);
+        const int32_t e = made->column_index("Easting", -1);
+        made->putDouble(2, e, 1000.0);
+        made->putDouble(3, e, 1030.0);
+        made->putInt32(3, made->column_add("Killed", ColumnType::Int32), 1);
+        Program_Merge created("Near", root(), made, Tarnwick::Test::pointTable("Station", 2000, 3));
+        ASSERT_TRUE(created.valid());
+    }
+    auto merge = std::make_shared<Program_Merge>("Near", root(), false, -9999);
+    const std::shared_ptr<const Table> shots = merge->shot_table();
+    ASSERT_EQ(shots->row_count(), 4);
 
     struct Case {
         int64_t id;

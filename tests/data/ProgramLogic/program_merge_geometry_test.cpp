@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -14,12 +15,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,29 @@ std::string readText(const std::string& path)
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly)) return "<missing>";
     return f.readAll().toStdString();
+}
+
+// The lines after the header of comma-separated text, each by column name.
+std::vector<std::map<std::string, std::string>> csvRows(const std::string& text)
+{
+    const QStringList lines = QString::fromStdString(text).split('\n', Qt::SkipEmptyParts);
+    std::vector<std::map<std::string, std::string>> rows;
+    if (lines.isEmpty()) return rows;
+    const QStringList names = lines[0].split(',');
+    for (qsizetype l = 1; l < lines.size(); ++l) {
+        const QStringList cells = lines[l].split(',');
+        std::map<std::string, std::string> row;
+        for (qsizetype c = 0; c < names.size(); ++c)
+            row[names[c].toStdString()] = c < cells.size() ? cells[c].toStdString() : "<none>";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string cellText(const std::map<std::string, std::string>& row, const std::string& name)
+{
+    const auto it = row.find(name);
+    return it == row.end() ? "<no column>" : it->second;
 }
 
 // The merge's signals in the order they came, with their arguments.
@@ -103,8 +129,10 @@ TEST(MergeGeometry, RecomputedMovesKeepSmallDistances)
     EXPECT_TRUE(m->notify_shot_moved(1000, 1000.0, 5020.0, true));
     // Back to 0.5 from the start, and a second shot exactly 1 away.
     m->geometry_move_point(shots, 1000, 1000.0, 5000.5, false);
-    shots->putDoubleByID(1001, Hdr::Northing, 5001.0);
-    shots->putDoubleByID(1001, Hdr::DistanceMoved, 7.0);
+    ASSERT_TRUE(m->columns_write(shots, {Hdr::Northing, Hdr::DistanceMoved}, [](Table& t) {
+        t.putDoubleByID(1001, Hdr::Northing, 5001.0);
+        t.putDoubleByID(1001, Hdr::DistanceMoved, 7.0);
+    }));
     EXPECT_TRUE(m->geometry_compute_moves());
     // geometry_move_point wrote the small distance itself; the recomputation
     // overwrites only moves beyond 1.
@@ -247,12 +275,11 @@ TEST(MergeGeometry, ResidualStaticsColumnsGo)
         {"Statics_XC_1", true},        {"Residual_Statics", true},   {"XC_Error_7", true},
         {"ActualStatic", true},        {"ActualStatic2", false},     {"A_Statics_XC_1", false},
         {"Statics_Final", false}};
-    auto shots = m->shot_table();
-    auto files = std::make_shared<TableFileManager>(m.m_folder + "/ShotTable", "Shot");
-    for (const auto& [name, removed] : columns) {
-        shots->column_set_double(name, 1.0);
-        VELMORA_SETUP(files->column_save(shots, name, true));
-    }
+    std::vector<std::string> names;
+    for (const auto& column : columns) names.push_back(column.first);
+    VELMORA_SETUP(m->columns_write(m->shot_table(), names, [&](Table& t) {
+        for (const std::string& name : names) t.column_set_double(name, 1.0);
+    }));
     m.reopen();
     SignalLog log(*m);
     m->residual_statics_delete();
@@ -272,18 +299,18 @@ TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
 {
     SmallMerge m(3, 2);
     auto shots = m->shot_table();
-    // Only the columns that the files show.
-    for (const std::string& name : shots->column_names())
-        if (name != Hdr::ShotID && name != Hdr::Easting && name != Hdr::Northing && name != Hdr::Killed &&
-            name != Hdr::Polarity)
-            shots->column_drop(name);
-    shots->column_add(Hdr::Easting_Initial, ColumnType::Double);
-    shots->column_add(Hdr::Northing_Initial, ColumnType::Double);
-    for (int64_t id : {1000, 1001, 1002}) {
-        shots->putDoubleByID(id, Hdr::Easting_Initial, cellOf(*shots, id, Hdr::Easting));
-        shots->putDoubleByID(id, Hdr::Northing_Initial, 5000.0);
-    }
-    shots->putDoubleByID(1000, Hdr::Northing, 5001.0);  // exactly 1: not a move
+    const auto place = [&](int64_t id, double northing) {
+        ASSERT_TRUE(m->columns_write(shots, {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Northing},
+                                     [&](Table& t) {
+                                         for (int64_t each : {1000, 1001, 1002}) {
+                                             t.putDoubleByID(each, Hdr::Easting_Initial,
+                                                             cellOf(t, each, Hdr::Easting));
+                                             t.putDoubleByID(each, Hdr::Northing_Initial, 5000.0);
+                                         }
+                                         t.putDoubleByID(id, Hdr::Northing, northing);
+                                     }));
+    };
+    place(1000, 5001.0);  // exactly 1: not a move
     // Nothing reversed, moved or killed: no dated folder, and the reason.
     std::string failure;
     EXPECT_FALSE(m->geometry_modifications_exist());
@@ -291,7 +318,7 @@ TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
     EXPECT_EQ(failure, Program_Merge::kNoGeometryModifications);
     EXPECT_FALSE(QDir(QString::fromStdString(m.m_folder + "/GeometryModifications")).exists());
 
-    shots->putDoubleByID(1001, Hdr::Northing, 5002.5);
+    place(1001, 5002.5);
     ASSERT_TRUE(Tarnwick::Test::flagsSet(*m, shots, Hdr::Killed, [&](int64_t r) {
         return r == shots->rowOfID(1002) ? std::optional<int32_t>(1) : std::nullopt;
     }));
@@ -303,11 +330,24 @@ TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
                     .hasMatch())
         << name;
     EXPECT_EQ(folder, m.m_folder + "/GeometryModifications/" + name);
-    const std::string header = "ShotID,Easting,Northing,Easting_Initial,Northing_Initial,Killed\n";
-    EXPECT_EQ(readText(folder + "/shot_moves.csv"),
-              header + "1001,1010.000000,5002.500000,1010.000000,5000.000000,0\n");
-    EXPECT_EQ(readText(folder + "/shot_kill.csv"),
-              header + "1002,1020.000000,5000.000000,1020.000000,5000.000000,1\n");
+    // Every column of the table, one line of the listed shot.
+    const std::vector<std::map<std::string, std::string>> moves = csvRows(readText(folder + "/shot_moves.csv"));
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].size(), static_cast<size_t>(shots->column_count()));
+    const std::map<std::string, std::string> moved = {{Hdr::ShotID, "1001"},
+                                                      {Hdr::Easting, "1010.000000"},
+                                                      {Hdr::Northing, "5002.500000"},
+                                                      {Hdr::Easting_Initial, "1010.000000"},
+                                                      {Hdr::Northing_Initial, "5000.000000"},
+                                                      {Hdr::Killed, "0"}};
+    for (const auto& [name, text] : moved) EXPECT_EQ(cellText(moves[0], name), text) << name;
+    const std::vector<std::map<std::string, std::string>> kills = csvRows(readText(folder + "/shot_kill.csv"));
+    ASSERT_EQ(kills.size(), 1u);
+    const std::map<std::string, std::string> killed = {{Hdr::ShotID, "1002"},
+                                                       {Hdr::Easting, "1020.000000"},
+                                                       {Hdr::Northing, "5000.000000"},
+                                                       {Hdr::Killed, "1"}};
+    for (const auto& [name, text] : killed) EXPECT_EQ(cellText(kills[0], name), text) << name;
     const QStringList files = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
     EXPECT_EQ(files, (QStringList{"shot_kill.csv", "shot_moves.csv"}));
 }
@@ -425,9 +465,12 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
     }
 }
 
-// A flag of the merge's tables written around the merge (a cell, the column
-// object, a whole column, a drop) is refused and told, in the tables as
-// loaded and as loaded again: memory never holds a kill the disk does not.
+// The merge hands its tables out read-only; the one writable table outside
+// the merge is the one columns_write hands to its fill. A flag written there
+// beside the value columns (a cell, the column object, a whole column, a
+// drop) is refused and told, in the tables as loaded and as loaded again,
+// while the value columns are stored: memory never holds a kill the disk
+// does not.
 TEST(MergeGeometry, FlagsChangeOnlyThroughTheMerge)
 {
     SmallMerge m(3, 2);
@@ -441,16 +484,93 @@ TEST(MergeGeometry, FlagsChangeOnlyThroughTheMerge)
         auto shots = m->shot_table();
         auto stations = m->station_table();
         const Reports reports;
-        shots->putInt32(static_cast<uint64_t>(shots->rowOfID(1001)), shots->column_index(Hdr::Killed, -1), 1);
-        shots->column(Hdr::Polarity)->setInt32(0, -1);
-        stations->column_set_int32(Hdr::Killed, 1);
-        EXPECT_FALSE(stations->column_drop(Hdr::Polarity));
+        EXPECT_TRUE(m->columns_write(shots, {"Elev"}, [](Table& t) {
+            t.column_set_double("Elev", 7.0);
+            t.putInt32(static_cast<uint64_t>(t.rowOfID(1001)), t.column_index(Hdr::Killed, -1), 1);
+            t.column(Hdr::Polarity)->setInt32(0, -1);
+        }));
+        EXPECT_TRUE(m->columns_write(stations, {"Elev"}, [](Table& t) {
+            t.column_set_double("Elev", 8.0);
+            t.column_set_int32(Hdr::Killed, 1);
+            EXPECT_FALSE(t.column_drop(Hdr::Polarity));
+        }));
         EXPECT_EQ(cellOf(*shots, 1001, Hdr::Killed), reopened ? 1.0 : 0.0);
         EXPECT_EQ(cellOf(*shots, 1000, Hdr::Polarity), 1.0);
         EXPECT_EQ(cellOf(*stations, 2000, Hdr::Killed), 0.0);
         EXPECT_TRUE(stations->column_exists(Hdr::Polarity));
         EXPECT_TRUE(reports.any("the column Killed is changed only by its owner"));
-        if (!reopened) EXPECT_TRUE(m->geometry_kill_shot(1001, true));
+        if (!reopened) {
+            EXPECT_TRUE(m->geometry_kill_shot(1001, true));
+        }
+    }
+    EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, "Elev"), 7.0);
+    EXPECT_EQ(cellOf(*m->station_table(), 2001, "Elev"), 8.0);
+    EXPECT_EQ(cellOf(*m->station_table(), 2001, Hdr::Killed), 0.0);
+}
+
+// columns_write refuses the ID and flag columns, and tables the merge does
+// not hold, before its fill runs: nothing changes in memory or on disk.
+TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
+{
+    SmallMerge m(3, 2);
+    const std::shared_ptr<const Table> stranger = Tarnwick::Test::pointTable("Shot", 1000, 3);
+    struct Case {
+        std::shared_ptr<const Table> table;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {m->shot_table(), {"Elev", Hdr::ShotID}}, {m->station_table(), {Hdr::StationID}},
+        {m->shot_table(), {Hdr::Killed}},         {m->station_table(), {"Elev", "polarity"}},
+        {m->shot_table(), {""}},                  {stranger, {"Elev"}},
+        {nullptr, {"Elev"}},
+    };
+    const auto before = Tarnwick::Test::folderBytes(m.m_folder);
+    for (const Case& c : cases) {
+        const Reports reports;
+        bool filled = false;
+        EXPECT_FALSE(m->columns_write(c.table, c.names, [&](Table&) { filled = true; })) << c.names.back();
+        EXPECT_FALSE(filled) << c.names.back();
+        EXPECT_EQ(reports.messages().size(), 1u) << c.names.back();
+    }
+    EXPECT_FALSE(m->shot_table()->column_exists("Elev"));
+    EXPECT_FALSE(m->station_table()->column_exists("Elev"));
+    EXPECT_EQ(Tarnwick::Test::folderBytes(m.m_folder), before);
+}
+
+// Columns written together whose save fails, on the first column or on a
+// later one after an earlier landed: false, the file named, and the table
+// holds what it held, in memory and after reopening (the new column gone).
+TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
+{
+    for (const bool shots : {true, false}) {
+        for (const std::string& blocked : std::vector<std::string>{Hdr::Northing, "Fresh"}) {
+            SCOPED_TRACE(std::string(shots ? "shots, " : "stations, ") + blocked + " blocked");
+            SmallMerge m(3, 3);
+            const auto table = [&] { return shots ? m->shot_table() : m->station_table(); };
+            const int64_t first = shots ? 1000 : 2000;
+            const auto northings = [&] {
+                std::vector<double> v;
+                for (int64_t id = first; id < first + 3; ++id) v.push_back(cellOf(*table(), id, Hdr::Northing));
+                return v;
+            };
+            const std::vector<double> before = northings();
+            const std::string folder = m.m_folder + (shots ? "/ShotTable/" : "/StationTable/");
+            {
+                Tarnwick::Test::FileInTheWay inTheWay(folder + blocked + "_column.bin", true);
+                const Reports reports;
+                EXPECT_FALSE(m->columns_write(table(), {Hdr::Northing, "Fresh"}, [](Table& t) {
+                    t.column_set_double(Hdr::Northing, 1.0);
+                    t.column_set_double("Fresh", 2.0);
+                }));
+                EXPECT_EQ(m->saveFailure(), folder + blocked + "_column.bin");
+            }
+            EXPECT_EQ(northings(), before) << "memory";
+            EXPECT_FALSE(table()->column_exists("Fresh"));
+            m.reopen();
+            EXPECT_EQ(northings(), before) << "disk";
+            EXPECT_FALSE(table()->column_exists("Fresh"));
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "Fresh_column.bin")));
+        }
     }
 }
 
@@ -570,8 +690,7 @@ TEST(MergeGeometry, ADerivedColumnThatCannotBeStoredLeavesBothTablesAsTheyWere)
         // back as stored, not narrowed by the way back.
         SmallMerge m(4, 4);
         ASSERT_TRUE(m->geometry_column_multiply(Hdr::Easting, "Scaled", 1.1));
-        m->shot_table()->convert_double_to_float();
-        m->station_table()->convert_double_to_float();
+        m->geometry_convert_double_to_float();
         const std::string file = m.m_folder + "/ShotTable/Scaled_column.bin";
         const std::string bytes = readText(file);
         {

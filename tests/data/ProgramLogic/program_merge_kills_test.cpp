@@ -5,6 +5,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/merge_flags_testing.h"
 
 #include <QSignalSpy>
@@ -100,7 +101,9 @@ TEST(ProgramMergeKills, KillListMatchesPointNumberThenPointIndexAndSaves)
 {
     SmallMerge merge(4, 2);  // shots 1000..1003, points 100..103, index 1
     auto shots = merge->shot_table();
-    for (uint64_t r = 0; r < 4; ++r) shots->putInt32(r, shots->column_index(Hdr::PointIndex, -1), 50 + int32_t(r));
+    ASSERT_TRUE(merge->columns_write(shots, {Hdr::PointIndex}, [](Table& t) {
+        for (uint64_t r = 0; r < 4; ++r) t.putInt32(r, t.column_index(Hdr::PointIndex, -1), 50 + int32_t(r));
+    }));
     ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, shots, Hdr::Killed, 0));
     ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, merge->station_table(), Hdr::Killed, 0));
     EXPECT_TRUE(merge->geometry_kill_listed_shots({101, 53}));
@@ -114,11 +117,12 @@ TEST(ProgramMergeKills, KillListMatchesPointNumberThenPointIndexAndSaves)
 TEST(ProgramMergeKills, InterpolateBadValues)
 {
     SmallMerge merge(5, 5);
-    auto shots = merge->shot_table();
-    auto stations = merge->station_table();
-    shots->column_set_double("Elev", 20.0);
-    stations->column_set_double("Elev", 20.0);
-    shots->putDouble(2, shots->column_index("Elev", -1), 5000.0);
+    ASSERT_TRUE(merge->columns_write(merge->shot_table(), {"Elev"}, [](Table& t) {
+        t.column_set_double("Elev", 20.0);
+        t.putDouble(2, t.column_index("Elev", -1), 5000.0);
+    }));
+    ASSERT_TRUE(
+        merge->columns_write(merge->station_table(), {"Elev"}, [](Table& t) { t.column_set_double("Elev", 20.0); }));
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
     testing::internal::CaptureStdout();
     bool stored = false;
@@ -135,11 +139,14 @@ TEST(ProgramMergeKills, InterpolateWithoutCoordinatesChangesNothing)
 {
     SmallMerge merge(3, 3);
     for (const auto& t : {merge->shot_table(), merge->station_table()}) {
-        t->column_set_double(Hdr::Easting, -9999.0);
-        t->column_set_double(Hdr::Northing, -9999.0);
+        ASSERT_TRUE(merge->columns_write(t, {Hdr::Easting, Hdr::Northing, "Elev"}, [](Table& w) {
+            w.column_set_double(Hdr::Easting, -9999.0);
+            w.column_set_double(Hdr::Northing, -9999.0);
+            w.column_set_double("Elev", 5000.0);
+        }));
         ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, t, Hdr::Killed, 1));  // no live row: no coordinates
-        t->column_set_double("Elev", 5000.0);
     }
+    const auto before = Tarnwick::Test::folderBytes(merge.m_folder);
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
     testing::internal::CaptureStdout();
     bool stored = false;
@@ -149,6 +156,5 @@ TEST(ProgramMergeKills, InterpolateWithoutCoordinatesChangesNothing)
     EXPECT_NE(out.find("Interpolator_Geometry::interpolate NOT VALID"), std::string::npos) << out;
     EXPECT_EQ(modified.count(), 0);
     EXPECT_EQ(cellOf(*merge->shot_table(), 1001, "Elev"), 5000.0);
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
-        VelmoraAppData::root_path_of(merge.m_folder + "/ShotTable/Elev_column.bin")));
+    EXPECT_EQ(Tarnwick::Test::folderBytes(merge.m_folder), before) << "nothing stored";
 }

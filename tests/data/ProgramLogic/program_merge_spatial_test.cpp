@@ -217,8 +217,12 @@ TEST_F(SurveyMerge, WithoutHullsTheCoveragesAreComputed)
 TEST_F(SurveyMerge, InterpolatorMarineTestAndPolygonKills)
 {
     auto shots = m_merge->shot_table();
-    shots->column_set_double("Value", 1.0);
-    m_merge->station_table()->column_set_double("Value", 2.0);
+    // A value column of one of the merge's tables, the same in every row.
+    const auto fill = [&](const std::shared_ptr<const Table>& t, const std::string& name, double value) {
+        VELMORA_SETUP(m_merge->columns_write(t, {name}, [&](Table& w) { w.column_set_double(name, value); }));
+    };
+    fill(shots, "Value", 1.0);
+    fill(m_merge->station_table(), "Value", 2.0);
     VELMORA_SETUP(m_merge->polygon_set(std::make_shared<Polygon>()));
     struct Case {
         int usage;
@@ -232,7 +236,7 @@ TEST_F(SurveyMerge, InterpolatorMarineTestAndPolygonKills)
     // All elevations and water depths 0 is land; water depth everywhere over
     // a metre at sea level is marine.
     EXPECT_FALSE(m_merge->is_marine());
-    for (const auto& t : {shots, m_merge->station_table()}) t->column_set_double(Hdr::WaterDepth, 5.0);
+    for (const auto& t : {shots, m_merge->station_table()}) fill(t, Hdr::WaterDepth, 5.0);
     EXPECT_TRUE(m_merge->is_marine());
 
     // Kills inside the polygon; a killed shot outside stays killed.
@@ -428,14 +432,16 @@ TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
     // Live points (0,0), (1000,0), (0,500); everything else killed.
     const std::vector<std::pair<double, double>> live = {{0, 0}, {1000, 0}, {0, 500}};
     for (auto t : {m_merge->shot_table(), m_merge->station_table()}) {
-        const int32_t e = t->column_index(Hdr::Easting, -1), n = t->column_index(Hdr::Northing, -1);
         const size_t first = t->id_column_name() == "ShotID" ? 0 : 2;
         const size_t lives = std::min(live.size(), first + 2) - first;
-        for (size_t k = first; k < first + lives; ++k) {
-            const int64_t r = static_cast<int64_t>(k - first);
-            t->putDouble(r, e, live[k].first);
-            t->putDouble(r, n, live[k].second);
-        }
+        ASSERT_TRUE(m_merge->columns_write(t, {Hdr::Easting, Hdr::Northing}, [&](Table& w) {
+            const int32_t e = w.column_index(Hdr::Easting, -1), n = w.column_index(Hdr::Northing, -1);
+            for (size_t k = first; k < first + lives; ++k) {
+                const auto r = static_cast<uint64_t>(k - first);
+                w.putDouble(r, e, live[k].first);
+                w.putDouble(r, n, live[k].second);
+            }
+        }));
         ASSERT_TRUE(Tarnwick::Test::flagsSet(*m_merge, t, Hdr::Killed,
                                              [&](int64_t r) { return r < int64_t(lives) ? 0 : 1; }));
     }
@@ -475,13 +481,15 @@ TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
 TEST_F(PolygonMerge, AutofitFindsTheAngleOfASpreadAlongThirtyDegrees)
 {
     for (auto t : {m_merge->shot_table(), m_merge->station_table()}) {
-        const int32_t e = t->column_index(Hdr::Easting, -1), n = t->column_index(Hdr::Northing, -1);
-        for (int64_t r = 0; r < t->row_count(); ++r) {
-            const double along = 1000.0 * r + (t->id_column_name() == "ShotID" ? 0.0 : 4000.0);
-            const double across = (r % 2) * 50.0;
-            t->putDouble(r, e, along * std::cos(M_PI / 6) - across * std::sin(M_PI / 6));
-            t->putDouble(r, n, along * std::sin(M_PI / 6) + across * std::cos(M_PI / 6));
-        }
+        ASSERT_TRUE(m_merge->columns_write(t, {Hdr::Easting, Hdr::Northing}, [](Table& w) {
+            const int32_t e = w.column_index(Hdr::Easting, -1), n = w.column_index(Hdr::Northing, -1);
+            for (int64_t r = 0; r < w.row_count(); ++r) {
+                const double along = 1000.0 * r + (w.id_column_name() == "ShotID" ? 0.0 : 4000.0);
+                const double across = (r % 2) * 50.0;
+                w.putDouble(r, e, along * std::cos(M_PI / 6) - across * std::sin(M_PI / 6));
+                w.putDouble(r, n, along * std::sin(M_PI / 6) + across * std::cos(M_PI / 6));
+            }
+        }));
         ASSERT_TRUE(Tarnwick::Test::flagsSet(*m_merge, t, Hdr::Killed, 0));
     }
     EXPECT_EQ(m_merge->grid_define_autofit(220.0), "");

@@ -207,8 +207,10 @@ TEST_F(StaticsMerge, PerModelExportWritesTheChosenColumns)
     auto shots = m->shot_table();
     // A merge statics column joins every model whose shot table it refreshes;
     // one whose suffix is no file name is reported and skipped.
-    shots->column_set_double("Statics_Merge", 0.5);
-    shots->column_set_double("Statics_../escape", 1.0);
+    ASSERT_TRUE(m->columns_write(shots, {"Statics_Merge", "Statics_.."}, [](Table& t) {
+        t.column_set_double("Statics_Merge", 0.5);
+        t.column_set_double("Statics_..", 1.0);
+    }));
     Reports reports;
     const std::string folder = m->statics_export_models({"STATIC_FIELD", "ShotID", "Nope"},
                                                         {"StationID", "STATIC_FIELD"});

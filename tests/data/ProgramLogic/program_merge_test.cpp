@@ -74,7 +74,7 @@ std::map<std::string, std::string> folderContents(const std::string& folder)
     return files;
 }
 
-std::vector<double> column(Table& t, const std::string& name)
+std::vector<double> column(const Table& t, const std::string& name)
 {
     std::vector<double> v;
     const int32_t c = t.column_index(name, -1);
@@ -184,8 +184,8 @@ TEST_F(MergeTest, ReopeningGivesTheUpgradedTablesAndWritesTheHistory)
               (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
 
     // A later opening keeps the datums.
-    s->putDouble(0, s->column_index(Hdr::Elevation, -1), 0.0);
-    VELMORA_SETUP(merge->geometry_save(Hdr::Elevation));
+    VELMORA_SETUP(merge->columns_write(
+        s, {Hdr::Elevation}, [](Table& t) { t.putDouble(0, t.column_index(Hdr::Elevation, -1), 0.0); }));
     merge.reset();
     EXPECT_EQ(column(*open()->shot_table(), Hdr::Datum_Intermediate), (std::vector<double>{-400, -400, -400}));
 }
@@ -290,18 +290,21 @@ TEST_F(MergeTest, MovesAreRecomputedAndMissingMoveColumnsComeBack)
 {
     auto merge = create();
     auto s = merge->shot_table();
-    const int32_t e = s->column_index(Hdr::Easting, -1);
-    s->putDouble(1, e, 1105);
+    // A shot's coordinate edited and stored.
+    const auto place = [&](uint64_t row, const std::string& name, double value) {
+        VELMORA_SETUP(
+            merge->columns_write(s, {name}, [&](Table& t) { t.putDouble(row, t.column_index(name, -1), value); }));
+    };
+    place(1, Hdr::Easting, 1105);
     EXPECT_TRUE(merge->geometry_compute_moves());
     EXPECT_NEAR(column(*s, Hdr::DistanceMoved)[1], 5, 1e-6);
     EXPECT_EQ(column(*s, Hdr::DirectionMoved)[1], 0);
-    s->putDouble(1, e, 1100);
-    s->putDouble(2, s->column_index(Hdr::Northing, -1), 2003);
+    place(1, Hdr::Easting, 1100);
+    place(2, Hdr::Northing, 2003);
     EXPECT_TRUE(merge->geometry_compute_moves());
     EXPECT_NEAR(column(*s, Hdr::DistanceMoved)[1], 5, 1e-6) << "a move back within 1 keeps its distance";
     EXPECT_NEAR(column(*s, Hdr::DirectionMoved)[2], M_PI / 2, 1e-6);
 
-    VELMORA_SETUP(merge->geometry_save(Hdr::Northing));
     TableFileManager(folder() + "/StationTable", "Station").column_remove(Hdr::DirectionMoved, true);
     merge.reset();
     auto reopened = open();
@@ -708,8 +711,8 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_TablesAndDatasets), both);
             // A column made in memory under an unread column's name (as a
             // job's geometry tables do) does not make it whole.
-            opened.station_table()->column_add(Hdr::Easting, ColumnType::Double);
-            opened.shot_table()->column_add(Hdr::Elevation, ColumnType::Double);
+            opened.station_table()->column_grown(Hdr::Easting, ColumnType::Double);
+            opened.shot_table()->column_grown(Hdr::Elevation, ColumnType::Double);
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Tables), lines(c.tables));
             // Every shot gather read, as a picking window reads them.
             std::vector<std::string> headers;

@@ -119,7 +119,8 @@ protected:
 
     // The branch's table folder of `source`'s rows: its IDs, "StackFold" from
     // `fold` and zero float picks.
-    void writeBranchTable(int32_t b, const std::shared_ptr<Table>& source, const std::function<int32_t(int32_t)>& fold)
+    void writeBranchTable(int32_t b, const std::shared_ptr<const Table>& source,
+                          const std::function<int32_t(int32_t)>& fold)
     {
         const std::string name = source->m_name;
         auto t = std::make_shared<Table>(name, source->row_count());

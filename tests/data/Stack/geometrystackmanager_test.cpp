@@ -178,9 +178,10 @@ TEST_F(GeometryStackManagerTest, BadRecordsGiveNoTraces)
 TEST_F(GeometryStackManagerTest, GroupRunAndLineGathers)
 {
     writeRowStore();
-    Table& shots = *m_merge->shot_table();
-    const int32_t key = shots.column_add("Key", ColumnType::Double);
-    for (int32_t r = 0; r < 8; ++r) shots.putDouble(uint64_t(r), key, 10.0 - r);
+    VELMORA_SETUP(m_merge->columns_write(m_merge->shot_table(), {"Key"}, [](Table& shots) {
+        const int32_t key = shots.column_add("Key", ColumnType::Double);
+        for (int32_t r = 0; r < 8; ++r) shots.putDouble(uint64_t(r), key, 10.0 - r);
+    }));
     auto s = open();
     testing::internal::CaptureStdout();
     EXPECT_EQ(rowsOf(*s->gather_shot_group(1, "LineNumber", "Key", 2)), (std::vector<int32_t>{5, 4, 3}));

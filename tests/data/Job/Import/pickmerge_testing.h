@@ -102,8 +102,8 @@ public:
         // The import renumbers shots and stations from 1000 and carries
         // neither kill flags nor uphole times: set them by point number.
         Program_Merge m(merge, m_root, false, -9999);
-        const auto mark = [&m](const std::shared_ptr<Table>& t, const std::vector<PickPoint>& points) {
-            t->column_set_double("Uphole", 0.0);
+        const auto mark = [&m](const std::shared_ptr<const Table>& t, const std::vector<PickPoint>& points) {
+            VELMORA_SETUP(m.columns_write(t, {"Uphole"}, [](Table& w) { w.column_set_double("Uphole", 0.0); }));
             const int32_t point = t->column_index("PointNumber", -1);
             VELMORA_SETUP(flagsSet(m, t, "Killed", [&](int64_t r) {
                 for (const PickPoint& p : points)
@@ -113,7 +113,6 @@ public:
         };
         mark(m.shot_table(), shots);
         mark(m.station_table(), stations);
-        VELMORA_SETUP(m.geometry_save("Uphole"));
         return true;
     }
     std::shared_ptr<DataStore> options(const std::string& merge, const std::map<std::string, std::string>& values)

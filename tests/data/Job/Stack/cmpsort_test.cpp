@@ -44,7 +44,7 @@ protected:
         const std::shared_ptr<ModelGrid> grid = merge.model_grid();
         std::map<TraceKey, Bin> bins;
         std::vector<std::string> names;
-        Table& shots = *merge.shot_table();
+        const Table& shots = *merge.shot_table();
         const int32_t id = shots.column_index("ShotID", -1);
         for (int64_t r = 0; r < shots.row_count(); ++r) {
             auto g = std::make_shared<Gather>();

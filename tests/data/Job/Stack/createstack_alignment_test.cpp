@@ -131,7 +131,7 @@ TEST_F(StackAlignment, BothStoresPeakAtTimeZeroWithTheLiveFolds)
 
     Program_Merge merge("Aligned", root(), false, -9999);
     // Point number of each ID of the merge's tables.
-    const auto points = [](const std::shared_ptr<Table>& t) {
+    const auto points = [](const std::shared_ptr<const Table>& t) {
         std::map<int64_t, int32_t> out;
         const int32_t id = t->column_index(t->id_column_name(), -1);
         const int32_t point = t->column_index(Hdr::PointNumber, -1);

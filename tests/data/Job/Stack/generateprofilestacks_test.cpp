@@ -56,9 +56,10 @@ protected:
             VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(model)));
             VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile),
                                               std::make_shared<DataStore>()));
-            auto shots = merge.shot_table();
+            // The model's tables: the merge's geometry with its statics.
+            auto shots = merge.shot_table()->buffer();
             shots->column_set_double("Statics_A", kShotStatic);
-            auto stations = merge.station_table();
+            auto stations = merge.station_table()->buffer();
             stations->column_set_double("Statics_A", kStationStatic);
             VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(shots, true));
             VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(stations, true));

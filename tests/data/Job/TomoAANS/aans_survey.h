@@ -100,8 +100,9 @@ struct AansSurvey {
         {
             auto merge = std::make_shared<Program_Merge>(line.merge, root, false, -9999);
             // The gathers carry no point depth: shots and receivers at the surface.
-            for (const auto& t : {merge->shot_table(), merge->station_table()}) t->column_set_double(Hdr::Depth, 0.0);
-            VELMORA_SETUP(merge->geometry_save(Hdr::Depth));
+            for (const auto& t : {merge->shot_table(), merge->station_table()})
+                VELMORA_SETUP(
+                    merge->columns_write(t, {Hdr::Depth}, [](Table& w) { w.column_set_double(Hdr::Depth, 0.0); }));
             auto grid = merge->model_grid();
             grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
             makeModel(merge, grid);
@@ -137,7 +138,7 @@ struct PredictedPick {
 };
 
 // (Easting, Northing) of the row with that ID; NaN when none has it.
-inline std::pair<double, double> position(Table& table, const char* idColumn, int64_t id)
+inline std::pair<double, double> position(const Table& table, const char* idColumn, int64_t id)
 {
     const int32_t ci = table.column_index(idColumn, -1);
     const int32_t ce = table.column_index(Hdr::Easting, -1);
