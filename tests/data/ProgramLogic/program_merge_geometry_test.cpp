@@ -465,12 +465,11 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
     }
 }
 
-// The merge hands its tables out read-only; the one writable table outside
-// the merge is the one columns_write hands to its fill. A flag written there
-// beside the value columns (a cell, the column object, a whole column, a
-// drop) is refused and told, in the tables as loaded and as loaded again,
-// while the value columns are stored: memory never holds a kill the disk
-// does not.
+// A fill of columns_write that writes more than its named columns (a flag
+// cell, the column object, a whole flag column, a drop, another value
+// column) changes only the named ones: in the tables as loaded and as loaded
+// again, the rest stays as stored, so memory never holds what the disk does
+// not.
 TEST(MergeGeometry, FlagsChangeOnlyThroughTheMerge)
 {
     SmallMerge m(3, 2);
@@ -483,22 +482,23 @@ TEST(MergeGeometry, FlagsChangeOnlyThroughTheMerge)
         if (reopened) m.reopen();
         auto shots = m->shot_table();
         auto stations = m->station_table();
-        const Reports reports;
+        const double easting = cellOf(*shots, 1001, Hdr::Easting);
         EXPECT_TRUE(m->columns_write(shots, {"Elev"}, [](Table& t) {
             t.column_set_double("Elev", 7.0);
             t.putInt32(static_cast<uint64_t>(t.rowOfID(1001)), t.column_index(Hdr::Killed, -1), 1);
             t.column(Hdr::Polarity)->setInt32(0, -1);
+            t.column_set_double(Hdr::Easting, 77.0);
         }));
         EXPECT_TRUE(m->columns_write(stations, {"Elev"}, [](Table& t) {
             t.column_set_double("Elev", 8.0);
             t.column_set_int32(Hdr::Killed, 1);
-            EXPECT_FALSE(t.column_drop(Hdr::Polarity));
+            static_cast<void>(t.column_drop(Hdr::Polarity));
         }));
         EXPECT_EQ(cellOf(*shots, 1001, Hdr::Killed), reopened ? 1.0 : 0.0);
         EXPECT_EQ(cellOf(*shots, 1000, Hdr::Polarity), 1.0);
+        EXPECT_EQ(cellOf(*shots, 1001, Hdr::Easting), easting);
         EXPECT_EQ(cellOf(*stations, 2000, Hdr::Killed), 0.0);
         EXPECT_TRUE(stations->column_exists(Hdr::Polarity));
-        EXPECT_TRUE(reports.any("the column Killed is changed only by its owner"));
         if (!reopened) {
             EXPECT_TRUE(m->geometry_kill_shot(1001, true));
         }
@@ -506,6 +506,7 @@ TEST(MergeGeometry, FlagsChangeOnlyThroughTheMerge)
     EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, "Elev"), 7.0);
     EXPECT_EQ(cellOf(*m->station_table(), 2001, "Elev"), 8.0);
     EXPECT_EQ(cellOf(*m->station_table(), 2001, Hdr::Killed), 0.0);
+    EXPECT_NE(cellOf(*m->shot_table(), 1001, Hdr::Easting), 77.0);
 }
 
 // columns_write refuses the ID and flag columns, and tables the merge does

@@ -1,19 +1,14 @@
+// What the merge hands out of its shot and station tables, held by the
+// compiler: an edit of them outside the merge's own edits does not build.
+
 #include "data/ProgramLogic/program_merge.h"
-#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
-#include "tests/data/ProgramLogic/small_merge_testing.h"
-#include "tests/tools/foldersnapshot.h"
-#include "tests/tools/save_failure_testing.h"
-#include "tests/tools/testsupport.h"
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 using namespace Tarnwick;
-using namespace Tarnwick::Test;
 
 namespace {
 
@@ -131,91 +126,4 @@ static_assert(!SharedViewWritable<Handle>::value && !ShallowViewWritable<Handle>
 static_assert(!IDMapClearable<Handle>::value, "a merge table's look-ups by ID are its own");
 static_assert(!std::is_default_constructible_v<ColumnShare>, "only the merge and its views make a writable view");
 
-// The shot table's column as text, ID by ID; "<none>" without it.
-std::string columnText(Program_Merge& merge, const std::string& name)
-{
-    const auto table = merge.shot_table();
-    if (!table->column_exists(name)) return "<none>";
-    std::string text;
-    for (int64_t id = 1000; id < 1004; ++id) text += std::to_string(cellOf(*table, id, name)) + " ";
-    return text;
-}
-
 }  // namespace
-
-TEST(ProgramMergeHandle, ColumnsWriteStoresOneTableWholeOrNotAtAll)
-{
-    {
-        // Written, stored, and read back after a reopen; the station table
-        // gains nothing.
-        SmallMerge m(4, 4);
-        const auto shots = m->shot_table();
-        ASSERT_TRUE(m->columns_write(shots, {"Fold", "Comment"}, [](Table& t) {
-            const int32_t fold = t.column_add("Fold", ColumnType::Int32);
-            const int32_t comment = t.column_add("Comment", ColumnType::Text);
-            for (uint64_t r = 0; r < static_cast<uint64_t>(t.row_count()); ++r) {
-                t.putInt32(r, fold, static_cast<int32_t>(r) * 3);
-                t.putString(r, comment, "row " + std::to_string(r));
-            }
-        }));
-        EXPECT_EQ(columnText(*m, "Fold"), "0.000000 3.000000 6.000000 9.000000 ");
-        m.reopen();
-        EXPECT_EQ(columnText(*m, "Fold"), "0.000000 3.000000 6.000000 9.000000 ");
-        EXPECT_EQ(m->shot_table()->getString(2, m->shot_table()->column_index("Comment", -1)), "row 2");
-        EXPECT_FALSE(m->station_table()->column_exists("Fold"));
-    }
-    struct Case {
-        const char* name;
-        bool existed;
-    };
-    for (const Case& c : {Case{"a new column", false}, Case{"a column there was", true}}) {
-        SCOPED_TRACE(c.name);
-        SmallMerge m(4, 4);
-        const auto fill = [](double base) {
-            return [base](Table& t) {
-                const int32_t col = t.column_add("Fold", ColumnType::Double);
-                for (uint64_t r = 0; r < static_cast<uint64_t>(t.row_count()); ++r) t.putDouble(r, col, base + r);
-            };
-        };
-        if (c.existed) ASSERT_TRUE(m->columns_write(m->shot_table(), {"Fold"}, fill(10.0)));
-        const std::string before = columnText(*m, "Fold");
-        const std::string file = m.m_folder + "/ShotTable/Fold_column.bin";
-        const auto stored = folderBytes(m.m_folder + "/ShotTable");
-        {
-            FileInTheWay inTheWay(file, true);
-            Reports reports;
-            EXPECT_FALSE(m->columns_write(m->shot_table(), {"Fold"}, fill(50.0)));
-            EXPECT_EQ(m->saveFailure(), file);
-        }
-        EXPECT_EQ(columnText(*m, "Fold"), before) << "memory as it was";
-        EXPECT_TRUE(folderBytes(m.m_folder + "/ShotTable") == stored) << "every stored file as it was";
-        m.reopen();
-        EXPECT_EQ(columnText(*m, "Fold"), before) << "the disk as it was";
-    }
-}
-
-TEST(ProgramMergeHandle, ColumnsWriteRefusesFlagsIDsAndTablesNotTheMerges)
-{
-    SmallMerge m(4, 4);
-    const auto touched = std::make_shared<bool>(false);
-    const auto fill = [touched](Table&) { *touched = true; };
-    const auto own = std::make_shared<Table>("Shot", 4);
-    struct Case {
-        const char* name;
-        std::shared_ptr<const Table> table;
-        std::string column;
-    };
-    for (const Case& c : {Case{"kill flag", m->shot_table(), Hdr::Killed}, Case{"polarity", m->station_table(), "polarity"},
-                          Case{"record ID", m->shot_table(), Hdr::ShotID}, Case{"empty name", m->shot_table(), ""},
-                          Case{"a table of one's own", own, "Fold"}, Case{"no table", nullptr, "Fold"}}) {
-        SCOPED_TRACE(c.name);
-        Reports reports;
-        *touched = false;
-        EXPECT_FALSE(m->columns_write(c.table, {c.column}, fill));
-        EXPECT_FALSE(*touched) << "refused before anything is written";
-        EXPECT_FALSE(reports.messages().empty());
-    }
-    const std::string killed = columnText(*m, Hdr::Killed);
-    m.reopen();
-    EXPECT_EQ(columnText(*m, Hdr::Killed), killed);
-}
