@@ -408,7 +408,7 @@ TEST(ShotReceiverStackWidget, UnkillMenuUnkillsEveryShotOrStation)
     for (const auto& t : {merge->shot_table(), merge->station_table()}) ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, t, Hdr::Killed, 1));
     ShotReceiverStackWidget w(merge, nullptr, nullptr, nullptr);
     const QList<QAction*> actions = w.m_btnKillStatus->menu()->actions();
-    auto killedCount = [](const std::shared_ptr<Table>& t) {
+    auto killedCount = [](const std::shared_ptr<const Table>& t) {
         int n = 0;
         const int32_t k = t->column_index("Killed", -1);
         for (int64_t r = 0; r < t->row_count(); ++r) n += t->getInt32(uint64_t(r), k);
@@ -715,9 +715,10 @@ TEST(ShotReceiverStackWidget, GroupListsOfTheThreeMethods)
     }
 
     // By column: the distinct values, ascending.
-    const std::shared_ptr<const Table> shots = world.merge->shot_table();
-    const int32_t line = shots->column_index("LineNumber", -1);
-    for (int64_t r = 0; r < shots->row_count(); ++r) shots->putInt32(uint64_t(r), line, r % 3 == 1 ? 10 : 12);
+    VELMORA_SETUP(world.merge->columns_write(world.merge->shot_table(), {"LineNumber"}, [](Table& shots) {
+        const int32_t line = shots.column_index("LineNumber", -1);
+        for (int64_t r = 0; r < shots.row_count(); ++r) shots.putInt32(uint64_t(r), line, r % 3 == 1 ? 10 : 12);
+    }));
     w->m_comboGroupMethod->setCurrentIndex(0);
     EXPECT_EQ(listRows(w->m_listWidget), (Names{"10", "12"}));
     EXPECT_FALSE(w->m_leGroupCount->isEnabled());

@@ -1,7 +1,9 @@
 #include "qt/Shared/linesegmentwidget.h"
 
 #include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
+#include "data/Shared/tablefilemanager.h"
 #include "qt/Graphics/widgets.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
@@ -101,8 +103,11 @@ TEST(LineSegmentWidget, SnapsBothEndsToTheNearestRows)
     ASSERT_EQ(lines.count(), 2);
     EXPECT_EQ(lineOf(lines, 1), (Ends{1000, 5000, 1000, 5000}));
 
-    // No coordinates, no nearest row: nothing changes.
-    merge->station_table()->column_drop(Hdr::Easting);
+    // No coordinates, no nearest row: nothing changes. The merge's stations
+    // are stored without their eastings and read again.
+    TableFileManager(merge.m_folder + "/StationTable", Hdr::Station).column_remove(Hdr::Easting, true);
+    merge->geometry_reload();
+    ASSERT_FALSE(merge->station_table()->column_exists(Hdr::Easting));
     button(w, "Snap endpoints to nearest receiver")->click();
     EXPECT_EQ(lines.count(), 2);
 }

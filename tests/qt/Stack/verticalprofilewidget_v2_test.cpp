@@ -6,6 +6,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/WellLog/welllogparser.h"
 #include "data/Shared/velmora.h"
@@ -174,8 +175,11 @@ TEST(VerticalProfileV2, SnapUsesOnlyAShotThatWasFound)
     EXPECT_EQ(w->m_x, 300.0);
     EXPECT_EQ(w->m_y, 100.0);
     // Without coordinates there is no nearest shot: the point stays where it
-    // is asked for, not at the shot of the earlier search.
-    v.m.m_merge->shot_table()->column_drop("Easting");
+    // is asked for, not at the shot of the earlier search. The merge's shots
+    // are stored without their eastings and read again.
+    TableFileManager(v.m.m_folder + "/ShotTable", Hdr::Shot).column_remove("Easting", true);
+    v.m.m_merge->geometry_reload();
+    ASSERT_FALSE(v.m.m_merge->shot_table()->column_exists("Easting"));
     quietly(*w, 500, 600);
     EXPECT_EQ(w->m_x, 500.0);
     EXPECT_EQ(w->m_y, 600.0);
@@ -440,7 +444,8 @@ TEST(VerticalProfileV2, MarineVnsProfilesStartWithTwoWaterSamples)
 {
     V2 v(0);  // sea surface at 0, water 12 deep
     for (const auto& t : {v.m.m_merge->shot_table(), v.m.m_merge->station_table()})
-        t->column_set_double(Hdr::WaterDepth, 12.0);
+        VELMORA_SETUP(v.m.m_merge->columns_write(t, {Hdr::WaterDepth},
+                                                 [](Table& table) { table.column_set_double(Hdr::WaterDepth, 12.0); }));
     v.m.vns("M", ProfileMerge::coveredGrid(50, 9, 9), true, {0, 10, 20},
             [](int32_t k) { return k < 2 ? 0.5f : 0.4f; });
     testing::internal::CaptureStdout();
