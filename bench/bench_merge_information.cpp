@@ -152,7 +152,8 @@ void BM_QPolygonFSetValue(benchmark::State& state)
 
 void BM_GridAutofit(benchmark::State& state)
 {
-    const std::vector<std::shared_ptr<Table>> tables = {editMerge()->shot_table()};
+    // The fit reads writable tables: a copy of the merge's shots.
+    const std::vector<std::shared_ptr<Table>> tables = {editMerge()->shot_table()->buffer()};
     ModelGrid grid;
     for (auto _ : state) {
         grid.autofit(tables, 100.0);

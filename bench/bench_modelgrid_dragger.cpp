@@ -116,7 +116,7 @@ Grid& grid()
     for (GridCellWidget* cell : g.display->m_container->m_cells) {
         cell->m_mode = GridCellWidget::ModeSingle;
         cell->m_single.column = "Value";
-        cell->m_singleShotTable = g.merge->shot_table()->subset({Hdr::Easting, Hdr::Northing, "Value"});
+        cell->m_singleShotTable = g.merge->shot_table()->copy_columns({Hdr::Easting, Hdr::Northing, "Value"});
         cell->reload_plot();
     }
     g.plotWidth = g.display->m_container->cell(0, 0)->m_plot->width();

@@ -31,6 +31,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
@@ -362,7 +363,8 @@ void BM_PvoPlainScan(benchmark::State& state)
     for (auto _ : state) {
         Quiet quiet;
         Program_Merge merge("P", dataRoot(), false, -9999);
-        auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
+        // The geometry's arrays take a scratch column: built over copies.
+        auto geometry = TomoInversion_Tables::create(merge.shot_table()->buffer(), merge.station_table()->buffer());
         double sum = 0.0;
         for (int c = 0; c < merge.connection_count(); ++c) {
             Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(c));

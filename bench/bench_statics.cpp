@@ -82,11 +82,13 @@ void prepareStatics()
     auto grid = benchCoveredGrid(101, 101, 10.0);
     s.merge = benchReopenedMerge("S", root(), benchScatteredTable("Shot", kStaticsRows, 7, 990.0),
                                  benchScatteredTable("Station", kStaticsRows, 11, 990.0));
-    for (const auto& t : {s.merge->shot_table(), s.merge->station_table()}) {
-        t->column_set_double(Hdr::Depth, 0.0);
-        t->column_set_double(Hdr::Datum_Final, 180.0);
-        t->column_set_double(Hdr::Datum_Intermediate, 20.0);
-    }
+    for (const auto& t : {s.merge->shot_table(), s.merge->station_table()})
+        VELMORA_SETUP(s.merge->columns_write(t, {Hdr::Depth, Hdr::Datum_Final, Hdr::Datum_Intermediate},
+                                             [](Table& table) {
+                                                 table.column_set_double(Hdr::Depth, 0.0);
+                                                 table.column_set_double(Hdr::Datum_Final, 180.0);
+                                                 table.column_set_double(Hdr::Datum_Intermediate, 20.0);
+                                             }));
     QuietStdout quiet;
     s.model = std::make_shared<AANS_Model>(s.merge, "U", s.merge->shot_table(), s.merge->station_table(), grid,
                                            kNodesZ, kMaximumZ, kSpacingZ, false, "");
@@ -245,12 +247,16 @@ void prepareExport()
     ExportSetup& s = exporting();
     s.merge = benchReopenedMerge("E", root(), benchScatteredTable("Shot", 10, 1, 1000.0),
                                  benchScatteredTable("Station", kExportRows, 2, 1000.0));
-    auto t = s.merge->station_table();
-    for (int32_t c = t->column_count(); c < kExportColumns; ++c) {
-        const int32_t k = t->column_add("Value" + std::to_string(c), ColumnType::Double);
-        for (int64_t r = 0; r < t->row_count(); ++r)
-            t->putDouble(static_cast<uint64_t>(r), k, 0.25 * static_cast<double>(r % 9973) + c);
-    }
+    const std::shared_ptr<const Table> t = s.merge->station_table();
+    std::vector<std::string> values;
+    for (int32_t c = t->column_count(); c < kExportColumns; ++c) values.push_back("Value" + std::to_string(c));
+    VELMORA_SETUP(s.merge->columns_write(t, values, [first = t->column_count()](Table& stations) {
+        for (int32_t c = first; c < kExportColumns; ++c) {
+            const int32_t k = stations.column_add("Value" + std::to_string(c), ColumnType::Double);
+            for (int64_t r = 0; r < stations.row_count(); ++r)
+                stations.putDouble(static_cast<uint64_t>(r), k, 0.25 * static_cast<double>(r % 9973) + c);
+        }
+    }));
     for (int32_t c = 0; c < t->column_count(); ++c) {
         auto column = t->column_at(c);
         const int32_t type = t->column_type(c);

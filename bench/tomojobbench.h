@@ -49,8 +49,9 @@ inline void benchTomoLine(
     line.merge = "Line";
     line.build(root);
     auto merge = std::make_shared<Program_Merge>(line.merge, root, false, -9999);
-    for (const auto& t : {merge->shot_table(), merge->station_table()}) t->column_set_double(Hdr::Depth, 0.0);
-    VELMORA_SETUP(merge->geometry_save(Hdr::Depth));
+    for (const auto& t : {merge->shot_table(), merge->station_table()})
+        VELMORA_SETUP(
+            merge->columns_write(t, {Hdr::Depth}, [](Table& table) { table.column_set_double(Hdr::Depth, 0.0); }));
     auto grid = merge->model_grid();
     grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
     addModel(merge, grid);

@@ -50,7 +50,7 @@ namespace {
 
 // The Killed flags of consecutive IDs as text ("1100"), '?' for a row or
 // column the table lacks.
-std::string flags(Table& t, int64_t firstId, int count)
+std::string flags(const Table& t, int64_t firstId, int count)
 {
     std::string out;
     for (int64_t id = firstId; id < firstId + count; ++id) {
@@ -120,7 +120,8 @@ TEST(DatabaseActions, KillShotsInsidePolygon)
 TEST(DatabaseActions, DuplicateReportNamesItsFile)
 {
     SmallMerge merge(3, 2);
-    merge->shot_table()->putDouble(1, merge->shot_table()->column_index(Hdr::Easting, -1), 1000.5);
+    VELMORA_SETUP(merge->columns_write(merge->shot_table(), {Hdr::Easting},
+                                       [](Table& t) { t.putDouble(1, t.column_index(Hdr::Easting, -1), 1000.5); }));
     ModalAnswers answers;
     QWidget window;
     DatabaseActions::same_shot_locations(merge.m_merge, &window);
@@ -139,7 +140,8 @@ TEST(DatabaseActions, EchosKillListKillsByPointNumberOrIndex)
     SmallMerge merge(4, 2);  // points 100..103, point index 1
     auto shots = merge->shot_table();
     ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, shots, Hdr::Killed, 0));
-    shots->putInt32(3, shots->column_index(Hdr::PointIndex, -1), 5);
+    VELMORA_SETUP(merge->columns_write(shots, {Hdr::PointIndex},
+                                       [](Table& t) { t.putInt32(3, t.column_index(Hdr::PointIndex, -1), 5); }));
     const std::string list = merge.m_root + "/kills.txt";
     VELMORA_SETUP(
         VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(list), {"101, 102", "x12", "-5"}));
@@ -310,7 +312,8 @@ TEST(DatabaseActions, MoveToOriginalAsksFirst)
 {
     SmallMerge merge(2, 2);
     auto shots = merge->shot_table();
-    shots->column_set_double(Hdr::Easting_Initial, 0.0);
+    VELMORA_SETUP(merge->columns_write(shots, {Hdr::Easting_Initial},
+                                       [](Table& t) { t.column_set_double(Hdr::Easting_Initial, 0.0); }));
     QWidget window;
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
     {
@@ -413,8 +416,10 @@ TEST(DatabaseActions, GeometryCorrectionsAndReloadSayWhatTheyDid)
     SmallMerge merge(3, 2);
     QWidget window;
     auto shots = merge->shot_table();
-    shots->column_set_double(Hdr::Easting_Initial, 1000.0);
-    shots->column_set_double(Hdr::Northing_Initial, 5000.0);
+    VELMORA_SETUP(merge->columns_write(shots, {Hdr::Easting_Initial, Hdr::Northing_Initial}, [](Table& t) {
+        t.column_set_double(Hdr::Easting_Initial, 1000.0);
+        t.column_set_double(Hdr::Northing_Initial, 5000.0);
+    }));
     const std::string title = "Recompute geometry corrections";
     Tarnwick::Test::ScriptedAskScope ask;
     ask.ask->yesNo = {false, true};

@@ -49,6 +49,25 @@ void storeBoth(const std::string& merge, const std::string& name, double value)
     storeColumn(merge, false, name, value);
 }
 
+// The window's merge without the columns in memory, while both table folders
+// hold them with `value` in every row, as a job left them that no message
+// has told yet: their files go, the merge reads its tables again, and the
+// "job" stores them anew.
+void storedButNotLoaded(TabbedWindow& window, const std::string& merge, const std::vector<std::string>& names,
+                        double value)
+{
+    for (const bool shots : {true, false}) {
+        TableFileManager files(dataRoot() + "/Merges/" + merge + (shots ? "/ShotTable" : "/StationTable"),
+                               shots ? Hdr::Shot : Hdr::Station);
+        for (const std::string& name : names) files.column_remove(name, true);
+    }
+    window.merge()->geometry_reload();
+    for (const std::string& name : names) {
+        ASSERT_FALSE(window.merge()->shot_table()->column_exists(name)) << name;
+        storeBoth(merge, name, value);
+    }
+}
+
 // The value of row 0 of the column in the window's shared table; NaN when
 // the table lacks the column.
 double shared(TabbedWindow& window, bool shots, const std::string& name)
@@ -166,7 +185,6 @@ TEST(TabbedWindowJobs, ListedColumnsWinOverTheWholeTableAndFoldStopsTheRest)
 {
     auto window = windowOn("Jobs_Lists");
     QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
-    for (const char* c : {"A", "B", "Fold", "Whole"}) storeBoth("Jobs_Lists", c, 1.0);
 
     struct Case {
         const char* name;
@@ -196,10 +214,7 @@ TEST(TabbedWindowJobs, ListedColumnsWinOverTheWholeTableAndFoldStopsTheRest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* col : {"A", "B", "Fold", "Whole"}) {
-            window->merge()->shot_table()->column_drop(col);
-            window->merge()->station_table()->column_drop(col);
-        }
+        storedButNotLoaded(*window, "Jobs_Lists", {"A", "B", "Fold", "Whole"}, 1.0);
         modified.clear();
         const Delivery d = deliver(*window, finished("Jobs_Lists", c.className, c.fill));
         for (const std::string& col : c.loaded) {
@@ -491,7 +506,7 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<DataStore> record = c.make();
-        window->merge()->shot_table()->column_drop("NoiseAvg");
+        storedButNotLoaded(*window, merge, {"NoiseAvg"}, 4.0);
         const int tabs = window->m_tabMain->count();
         lookups.clear();
         modified.clear();

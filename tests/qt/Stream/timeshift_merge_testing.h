@@ -33,10 +33,9 @@ struct TimeShiftMerge {
     TimeShiftMerge()
     {
         Program_Merge& m = *statics.merge;
-        for (const char* name : {"Statics_Shot", "StaticsTotal", "statics_x"}) {
-            for (const auto& t : {m.shot_table(), m.station_table()}) t->column_set_double(name, 1.0);
-            VELMORA_SETUP(m.geometry_save(name));
-        }
+        for (const char* name : {"Statics_Shot", "StaticsTotal", "statics_x"})
+            for (const auto& t : {m.shot_table(), m.station_table()})
+                VELMORA_SETUP(m.columns_write(t, {name}, [name](Table& table) { table.column_set_double(name, 1.0); }));
         computeKnownAnswer();
         const std::string vns = m.path_VNS() + "/VNS_A";
         QDir().mkpath(QString::fromStdString(vns));
