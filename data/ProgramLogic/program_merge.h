@@ -309,7 +309,9 @@ public:
     [[nodiscard]] bool geometry_column_multiply(const std::string& source, const std::string& destination,
                                                 double factor);
     // The one way a column of both geometry tables is derived from others:
-    // `fill(table, name)` writes it, then it is stored, shots first. When a
+    // `fill(table, name)` writes it into a copy of each table (nothing else
+    // the fill writes reaches the merge's tables), then it is stored, shots
+    // first. When a
     // save fails, both tables go back to what they held, in memory and on
     // disk (a column the change added is dropped and its file removed), and
     // the answer is false with `saveFailure` naming the file. A flag column

@@ -517,19 +517,20 @@ bool Program_Merge::column_derive(const std::string& destination,
         if (flag) {
             // A flag column changes through flags_change, which puts memory
             // back when its save fails.
-            fill(t, kept);
-            const int32_t from = t.column_index(kept, -1);
+            const std::shared_ptr<Table> work = t.buffer();
+            fill(*work, kept);
+            const int32_t from = work->column_index(kept, -1);
             const int32_t to = side.existed ? t.column_index(name, -1) : -1;
             std::vector<std::pair<uint64_t, int32_t>> cells;
-            for (uint64_t r = 0; r < static_cast<uint64_t>(t.row_count()); ++r) {
-                const double v = t.getDouble(r, from);
+            const auto rows = static_cast<uint64_t>(std::min(t.row_count(), work->row_count()));
+            for (uint64_t r = 0; from >= 0 && r < rows; ++r) {
+                const double v = work->getDouble(r, from);
                 const auto value = static_cast<int32_t>(killed ? (v != 0.0 ? 1 : 0) : std::clamp(v, -1.0e9, 1.0e9));
                 const int32_t old = to >= 0 ? t.getInt32(r, to) : (killed ? 0 : 1);
                 if (value == old) continue;
                 cells.emplace_back(r, value);
                 side.before.emplace_back(r, old);
             }
-            static_cast<void>(t.column_drop(kept));
             stored = flags_change(side.table, name, cells, killed ? 0 : 1);
         } else {
             if (side.existed) {
@@ -537,7 +538,9 @@ bool Program_Merge::column_derive(const std::string& destination,
                 // Only the shot side can land before the other fails.
                 if (i == 0) side.stored = side.files->column_list({name});
             }
-            fill(t, name);
+            const std::shared_ptr<Table> work = t.buffer();
+            fill(*work, name);
+            columnInto(*work, name, t);
             stored = columns_save(side.table, side.files, {name});
         }
         if (stored) continue;
