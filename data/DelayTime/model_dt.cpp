@@ -42,8 +42,8 @@ void Model_DT::initialMembers()
     m_vtiLayers = std::make_shared<DelayTime_VTI>();
 }
 
-Model_DT::Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
-                   const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
+Model_DT::Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+                   const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
     : Model_Base(folder, name, mergeShots, mergeStations, grid)
 {
     initialMembers();
@@ -54,8 +54,8 @@ Model_DT::Model_DT(const std::string& folder, const std::string& name, const std
     if (m_saveFailure.empty()) static_cast<void>(Model_Base::save());
 }
 
-Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-                   const std::shared_ptr<Table>& mergeStations)
+Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+                   const std::shared_ptr<const Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations)
 {
     initialMembers();
