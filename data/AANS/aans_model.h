@@ -213,7 +213,7 @@ public:
     // One trace per table row in row order, killed rows included; a row
     // outside the grid or at a node without a column gets zero samples
     // (counted in one line at the end).
-    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
                               const std::string& attribute, const std::string& path, double top, double bottom,
                               double spacing);
 

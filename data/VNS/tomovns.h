@@ -373,7 +373,7 @@ public:
                                     const std::shared_ptr<Polygon>& polygon);
     // One trace per row of the shot or station table (killed rows too), in
     // ensembles of at most 1001; a row off the covered model gets zeros.
-    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
                               const std::string& name, const std::string& path, double top, double bottom,
                               double spacing);
     // Fixed-width listing of every node (or, halfway, every layer between
