@@ -68,7 +68,7 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>
     if (!m_branch->m_list.empty() && m_partsDamaged.empty()) static_cast<void>(refractors_trim());
 }
 
-Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+Model_DT::Model_DT(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
                    const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Branch>& branch)
     : Model_Base("", "Temporary", shots, stations, grid)
 {

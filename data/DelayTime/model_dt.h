@@ -43,7 +43,7 @@ public:
              const std::shared_ptr<const Table>& mergeStations);
     // Temporary: over the given tables and grid, sharing the branch set;
     // never saved.
-    Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+    Model_DT(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
              const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Branch>& branch);
     ~Model_DT();
 
