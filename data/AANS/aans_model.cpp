@@ -50,7 +50,7 @@ std::string AANS_Model::newModelFolder(const std::shared_ptr<Program_Merge>& mer
 }
 
 AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
-                       const std::shared_ptr<Table>& mergeShots, const std::shared_ptr<Table>& mergeStations,
+                       const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                        const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double maximumZ,
                        double nodeSpacingZ, bool useElevationFile, const std::string& elevationFile)
     : Model_Base(newModelFolder(merge, name), name, mergeShots, mergeStations, grid)
@@ -83,8 +83,8 @@ AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::s
     std::cout << "AANS_Model::AANS_Model() AANS_Model 4" << std::endl;
 }
 
-AANS_Model::AANS_Model(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-                       const std::shared_ptr<Table>& mergeStations)
+AANS_Model::AANS_Model(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+                       const std::shared_ptr<const Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations)
 {
     m_kind = "ANS";

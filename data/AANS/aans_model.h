@@ -98,15 +98,15 @@ public:
     // name makes a model in memory only. A file that could not be written
     // leaves `saveFailure` naming it, and nothing is written after it.
     AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
-               const std::shared_ptr<Table>& mergeShots, const std::shared_ptr<Table>& mergeStations,
+               const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double maximumZ, double nodeSpacingZ,
                bool useElevationFile, const std::string& elevationFile);
     // Opens an existing model folder: the base part, "VTI" (default false),
     // the depth axis ("m_nodeCountZ" default 10, "m_maximumZ" and
     // "m_nodeSpacingZ" default 0), "threed.data", and a cleaned "Slowness"
     // (samples that are not finite numbers become 0.1).
-    AANS_Model(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-               const std::shared_ptr<Table>& mergeStations);
+    AANS_Model(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+               const std::shared_ptr<const Table>& mergeStations);
     // A model in memory from its memory form at the buffer's cursor.
     explicit AANS_Model(const std::shared_ptr<Buffer>& buffer);
     ~AANS_Model();
@@ -213,7 +213,7 @@ public:
     // One trace per table row in row order, killed rows included; a row
     // outside the grid or at a node without a column gets zero samples
     // (counted in one line at the end).
-    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
                               const std::string& attribute, const std::string& path, double top, double bottom,
                               double spacing);
 

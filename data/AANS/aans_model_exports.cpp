@@ -302,7 +302,7 @@ void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std
 // Shot and station locations
 // ============================================================================
 
-void AANS_Model::exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+void AANS_Model::exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
                                       const std::string& attribute, const std::string& path, double top,
                                       double bottom, double spacing)
 {

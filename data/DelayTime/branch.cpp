@@ -544,7 +544,7 @@ bool Branch::cardovane_read(const std::string& path)
 // Branch: locations
 // ============================================================================
 
-void Branch::prepUseLocation(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+void Branch::prepUseLocation(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
                              double radius)
 {
     if (!shots || !stations) {
@@ -554,8 +554,8 @@ void Branch::prepUseLocation(const std::shared_ptr<Table>& shots, const std::sha
     setUseLocation(false);
     const double r2 = radius * radius;
     for (const auto& table : {shots, stations}) {
-        const int32_t ce = table->column_add("Easting", ColumnType::Double);
-        const int32_t cn = table->column_add("Northing", ColumnType::Double);
+        const int32_t ce = table->column_grown("Easting", ColumnType::Double);
+        const int32_t cn = table->column_grown("Northing", ColumnType::Double);
         const int64_t rows = table->row_count();
         for (const auto& l : m_list) {
             if (!l || l->m_used) continue;

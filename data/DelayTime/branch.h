@@ -132,7 +132,7 @@ public:
     // Without either table every location is used; otherwise a location is
     // used when some row of either table (killed ones too) lies strictly
     // closer than the radius.
-    void prepUseLocation(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations, double radius);
+    void prepUseLocation(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations, double radius);
     void setUseLocation(bool used);
     // An index outside the list is reported ("Bad index") and gives a new
     // location at (0, 0) that is not in the list.

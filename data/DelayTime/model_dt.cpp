@@ -42,8 +42,8 @@ void Model_DT::initialMembers()
     m_vtiLayers = std::make_shared<DelayTime_VTI>();
 }
 
-Model_DT::Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
-                   const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
+Model_DT::Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+                   const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
     : Model_Base(folder, name, mergeShots, mergeStations, grid)
 {
     initialMembers();
@@ -54,8 +54,8 @@ Model_DT::Model_DT(const std::string& folder, const std::string& name, const std
     if (m_saveFailure.empty()) static_cast<void>(Model_Base::save());
 }
 
-Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-                   const std::shared_ptr<Table>& mergeStations)
+Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+                   const std::shared_ptr<const Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations)
 {
     initialMembers();
@@ -68,7 +68,7 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<Table>& merg
     if (!m_branch->m_list.empty() && m_partsDamaged.empty()) static_cast<void>(refractors_trim());
 }
 
-Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+Model_DT::Model_DT(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
                    const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Branch>& branch)
     : Model_Base("", "Temporary", shots, stations, grid)
 {

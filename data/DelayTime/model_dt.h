@@ -35,15 +35,15 @@ class VerticalProfile_Location;
 class Model_DT final : public Model_Base {
 public:
     // New: creates the model with an empty branch set and saves it.
-    Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
-             const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
+    Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+             const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
     // Open: reads the model and its "Branch.csv"; with at least one branch
     // location the refractors above the branch set's count are removed.
-    Model_DT(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-             const std::shared_ptr<Table>& mergeStations);
+    Model_DT(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+             const std::shared_ptr<const Table>& mergeStations);
     // Temporary: over the given tables and grid, sharing the branch set;
     // never saved.
-    Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+    Model_DT(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
              const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Branch>& branch);
     ~Model_DT();
 

@@ -618,9 +618,9 @@ bool GravityProject::generate(const std::string& column, const std::string& newN
     Interpolator_EmptyGrid_Double interpolator(static_cast<int32_t>(nx), static_cast<int32_t>(ny));
     for (const auto& source : {m_merge->shot_table(), m_merge->station_table()}) {
         if (!source) continue;
-        const int32_t e = source->column_add(kEasting, ColumnType::Double);
-        const int32_t n = source->column_add(kNorthing, ColumnType::Double);
-        const int32_t v = source->column_add(column, ColumnType::Double);
+        const int32_t e = source->column_grown(kEasting, ColumnType::Double);
+        const int32_t n = source->column_grown(kNorthing, ColumnType::Double);
+        const int32_t v = source->column_grown(column, ColumnType::Double);
         for (int64_t r = 0; r < source->row_count(); ++r) {
             int64_t i = 0;
             int64_t j = 0;

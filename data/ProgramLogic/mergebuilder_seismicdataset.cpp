@@ -589,10 +589,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         }
     }
 
-    if (!merge->m_shotTableFiles->table_save(shots, true) || !merge->m_stationTableFiles->table_save(stations, true))
-        return unstored("shot and station tables");
-    merge->m_shotTempTable = shots;
-    merge->m_stationTempTable = stations;
+    if (!merge->tables_take(shots, stations)) return unstored("shot and station tables");
     const RootPath mergeFolder = VelmoraAppData::root_path_of(merge->m_mergePath);
     if (!fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_ShotTable()),
                              mergeFolder.child("ShotTable_BACKUP"), true) ||

@@ -635,8 +635,8 @@ void Dataset_Base::apply_time_shift(const std::shared_ptr<Gather>& gather)
     }
 }
 
-void Dataset_Base::pickImport_XY_prepMaps(double binSize, const std::shared_ptr<Table>& shotTable,
-                                          const std::shared_ptr<Table>& stationTable)
+void Dataset_Base::pickImport_XY_prepMaps(double binSize, const std::shared_ptr<const Table>& shotTable,
+                                          const std::shared_ptr<const Table>& stationTable)
 {
     PickImport_XY_ShotMap.clear();
     PickImport_XY_StationMap.clear();

@@ -292,8 +292,8 @@ public:
     // size changes nothing. Locks the gather only while it resolves headers.
     void apply_time_shift(const std::shared_ptr<Gather>& gather);
     // Fills the XY pick import maps from the merge tables. Does not lock.
-    void pickImport_XY_prepMaps(double binSize, const std::shared_ptr<Table>& shotTable,
-                                const std::shared_ptr<Table>& stationTable);
+    void pickImport_XY_prepMaps(double binSize, const std::shared_ptr<const Table>& shotTable,
+                                const std::shared_ptr<const Table>& stationTable);
     // The child ID of the one shot (`shots`) or station of the connection
     // that lies within half a bin of (x, y) in both coordinates, whichever
     // bin key either falls on: -1 when none does; -2 when two do (a line

@@ -1056,4 +1056,25 @@ std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_sqlite(const std::sh
     return std::make_shared<Dataset_Sqlite>(shots, stations, record);
 }
 
+// ============================================================================
+// A merge being built
+// ============================================================================
+
+bool Program_Merge::tables_take(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!shots || !stations || !m_shotTableFiles || !m_stationTableFiles) {
+        VELMORA_REPORT("no shot or station table to store for merge " + name_printable(m_mergeName));
+        return false;
+    }
+    if (!saved(m_shotTableFiles->table_save(shots, true), m_shotTableFiles->m_folder) ||
+        !saved(m_stationTableFiles->table_save(stations, true), m_stationTableFiles->m_folder))
+        return false;
+    m_shotTempTable = shots;
+    m_stationTempTable = stations;
+    m_shotFlags = shots->columns_keep({Hdr::Killed, Hdr::Polarity});
+    m_stationFlags = stations->columns_keep({Hdr::Killed, Hdr::Polarity});
+    return true;
+}
+
 }  // namespace Tarnwick

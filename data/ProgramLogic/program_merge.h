@@ -986,6 +986,14 @@ public:
     int64_t m_memoryAANS[3] = {0, 0, 0};
     int64_t m_memoryDelayTime[3] = {0, 0, 0};
 
+    // ---- a merge being built (mergebuilder_seismicdataset.cpp) ----------------------------
+    // The built shot and station tables stored whole through the merge's
+    // table stores, shots first, then taken as the merge's tables, their
+    // flag columns (Killed, Polarity) kept as a load keeps them. False when
+    // either could not be stored (`saveFailure` names the table folder): the
+    // merge then takes neither (a build discards its folder). Locked.
+    [[nodiscard]] bool tables_take(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+
 Q_SIGNALS:
     void signal_notes_changed();
     void signal_history_changed();

@@ -175,7 +175,7 @@ void TorchTraining_Base::prep_shot_lookup(const JobRecord& o)
 
         const int64_t index = static_cast<int64_t>(m_sources.size());
         m_sources.push_back(info);
-        const std::shared_ptr<Table> table =
+        const std::shared_ptr<const Table> table =
             info->m_project ? info->m_project->m_shotTable
                             : (info->m_gatherTable == Hdr::Shot ? info->m_merge->shot_table()
                                                                  : info->m_merge->station_table());

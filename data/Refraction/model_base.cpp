@@ -80,8 +80,8 @@ void Model_Base::makeStores(bool createFolders)
     m_stationStore = std::make_shared<TableFileManager>(path_stationTable(), "Station");
 }
 
-Model_Base::Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
-                       const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
+Model_Base::Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+                       const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
 {
     initialValues();
     m_folder = folder;
@@ -97,8 +97,8 @@ Model_Base::Model_Base(const std::string& folder, const std::string& name, const
     m_mergeShotTable = mergeShots;
     m_mergeStationTable = mergeStations;
     m_grid = grid ? grid : std::make_shared<ModelGrid>();
-    if (mergeShots) m_shotTable = mergeShots->share_columns();
-    if (mergeStations) m_stationTable = mergeStations->share_columns();
+    if (mergeShots) m_shotTable = mergeShots->share_columns(ColumnShare());
+    if (mergeStations) m_stationTable = mergeStations->share_columns(ColumnShare());
     for (const auto& t : tables()) t->prepMapIDForLookup();
 
     for (const char* g : {"Fold", "RayPath_MaxOffset", "RayPath_MinOffset"}) m_grids[g] = m_grid->array_float(g, 0.0f);
@@ -134,14 +134,14 @@ Model_Base::Model_Base(const std::string& folder, const std::string& name, const
         if (m_stationTable && m_saveFailure.empty())
             saved(m_stationStore->table_save(m_stationTable, false), path_of("StationTable").text());
     }
-    if (m_shotTable) m_shotTable->replace_model_columns("Model_Base::Model_Base C", mergeShots);
-    if (m_stationTable) m_stationTable->replace_model_columns("Model_Base::Model_Base C", mergeStations);
+    if (m_shotTable) m_shotTable->replace_model_columns("Model_Base::Model_Base C", mergeShots, ColumnShare());
+    if (m_stationTable) m_stationTable->replace_model_columns("Model_Base::Model_Base C", mergeStations, ColumnShare());
     geom_sparseUpdate();
     history_add("Initial model created", true, false, false);
 }
 
-Model_Base::Model_Base(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-                       const std::shared_ptr<Table>& mergeStations)
+Model_Base::Model_Base(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+                       const std::shared_ptr<const Table>& mergeStations)
 {
     initialValues();
     m_folder = folder;
@@ -151,9 +151,10 @@ Model_Base::Model_Base(const std::string& folder, const std::shared_ptr<Table>& 
     if (!m_folderExists) return;
     makeStores(true);
     reload();
-    if (m_shotTable && mergeShots) m_shotTable->replace_model_columns("Model_Base::Model_Base A", mergeShots);
+    if (m_shotTable && mergeShots)
+        m_shotTable->replace_model_columns("Model_Base::Model_Base A", mergeShots, ColumnShare());
     if (m_stationTable && mergeStations)
-        m_stationTable->replace_model_columns("Model_Base::Model_Base A", mergeStations);
+        m_stationTable->replace_model_columns("Model_Base::Model_Base A", mergeStations, ColumnShare());
     for (const auto& t : tables()) m_grid->checkGeometryTable(t);
     geom_sparseUpdate();
 }

@@ -99,15 +99,15 @@ class Model_Base {
 public:
     // Creating: builds a new model from the merge geometry (the folder, when
     // it exists, receives the two tables without their "Statics" columns).
-    Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
-               const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
+    Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+               const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
     // A shot or station table that could not be stored in the folder leaves
     // `saveFailure` naming it: the creator checks it before it takes the
     // model for made.
     // Opening: reads an existing model folder; a path that is not a folder
     // leaves the model without tables, model grid or description.
-    Model_Base(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-               const std::shared_ptr<Table>& mergeStations);
+    Model_Base(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+               const std::shared_ptr<const Table>& mergeStations);
     // Empty: initial values only (for models read from their memory form).
     Model_Base();
     Model_Base(const Model_Base&) = delete;
@@ -398,8 +398,8 @@ public:
     double m_fileGridMaximum = 0.0;
     double m_fileGridMinimum = 0.0;
     std::vector<std::string> m_history;
-    std::shared_ptr<Table> m_mergeShotTable;
-    std::shared_ptr<Table> m_mergeStationTable;
+    std::shared_ptr<const Table> m_mergeShotTable;
+    std::shared_ptr<const Table> m_mergeStationTable;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     std::shared_ptr<TableFileManager> m_shotStore;

@@ -50,8 +50,9 @@ void Model_Base::tables_load()
 
 void Model_Base::geom_replaceModelColumns(const std::string& label)
 {
-    if (m_shotTable && m_mergeShotTable) m_shotTable->replace_model_columns(label, m_mergeShotTable);
-    if (m_stationTable && m_mergeStationTable) m_stationTable->replace_model_columns(label, m_mergeStationTable);
+    if (m_shotTable && m_mergeShotTable) m_shotTable->replace_model_columns(label, m_mergeShotTable, ColumnShare());
+    if (m_stationTable && m_mergeStationTable)
+        m_stationTable->replace_model_columns(label, m_mergeStationTable, ColumnShare());
 }
 
 void Model_Base::geom_refresh()

@@ -97,7 +97,7 @@ void GridEnsemble::add(int32_t inl, int32_t xl, double x, double y, double eleva
     t->setSamples(n, samples, true);
 }
 
-int64_t locationsExport(const std::string& tableName, const std::shared_ptr<Table>& table,
+int64_t locationsExport(const std::string& tableName, const std::shared_ptr<const Table>& table,
                         const std::string& attribute, const std::string& path, double top, double spacing,
                         int32_t n, const std::function<bool(double x, double y, float* samples)>& fill)
 {
@@ -112,12 +112,12 @@ int64_t locationsExport(const std::string& tableName, const std::shared_ptr<Tabl
     SegyExporter writer(locationDictionary(tableName), path, n, static_cast<float>(spacing), lines);
 
     // An existing column is used whatever its type; a missing one is added.
-    const int32_t cX = table->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t cY = table->column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t cZ = table->column_add(Hdr::Elevation, ColumnType::Double);
-    const int32_t cLine = table->column_add(Hdr::LineNumber, ColumnType::Int64);
-    const int32_t cPoint = table->column_add(Hdr::PointNumber, ColumnType::Int64);
-    const int32_t cIndex = table->column_add(Hdr::PointIndex, ColumnType::Int64);
+    const int32_t cX = table->column_grown(Hdr::Easting, ColumnType::Double);
+    const int32_t cY = table->column_grown(Hdr::Northing, ColumnType::Double);
+    const int32_t cZ = table->column_grown(Hdr::Elevation, ColumnType::Double);
+    const int32_t cLine = table->column_grown(Hdr::LineNumber, ColumnType::Int64);
+    const int32_t cPoint = table->column_grown(Hdr::PointNumber, ColumnType::Int64);
+    const int32_t cIndex = table->column_grown(Hdr::PointIndex, ColumnType::Int64);
 
     auto gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(spacing), n);
     const int32_t hIndex = gather->headerIndexAdd(tableName, Hdr::PointIndex, kInt32);

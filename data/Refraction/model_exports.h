@@ -78,7 +78,7 @@ struct GridEnsemble {
 // table lacks are added to it), ensembles of up to 1001 traces. `fill(x, y,
 // samples)` gives a row's samples; where it returns false the row's trace
 // holds zeros. The count of rows written with zeros.
-int64_t locationsExport(const std::string& tableName, const std::shared_ptr<Table>& table,
+int64_t locationsExport(const std::string& tableName, const std::shared_ptr<const Table>& table,
                         const std::string& attribute, const std::string& path, double top, double spacing,
                         int32_t n, const std::function<bool(double x, double y, float* samples)>& fill);
 

@@ -46,13 +46,13 @@ void GridExtents::set_node_spacing(double margin)
     reset();
 }
 
-void GridExtents::add_table(const std::shared_ptr<Table>& table)
+void GridExtents::add_table(const std::shared_ptr<const Table>& table)
 {
     if (!table || !table->column_exists(Hdr::Easting) || !table->column_exists(Hdr::Northing)) return;
-    Table& t = *table;
+    const Table& t = *table;
     const int32_t cx = t.column_index(Hdr::Easting, -1);
     const int32_t cy = t.column_index(Hdr::Northing, -1);
-    const int32_t killed = t.column_add(Hdr::Killed, ColumnType::Int64);
+    const int32_t killed = t.column_grown(Hdr::Killed, ColumnType::Int64);
     // The four corners (x +- m, y +- m) of a point reach u +- m (|cos| +
     // |sin|) and v +- m (|cos| + |sin|): one rotation per row, the margin
     // added once at the end.

@@ -27,7 +27,7 @@ public:
     // Every row of the table whose "Killed" is not 1 (the column is added,
     // int64, when missing) adds the square around its "Easting"/"Northing".
     // Nothing for a null table or one without both coordinates.
-    void add_table(const std::shared_ptr<Table>& table);
+    void add_table(const std::shared_ptr<const Table>& table);
     void add_point(double x, double y);
     // Each size at least 0.1; countI = trunc((max u - min u) / size along u)
     // + 1 and countC likewise along v. Without positions both counts are 0.

@@ -5,7 +5,7 @@
 
 namespace Tarnwick {
 
-Iterator_GeometryTable::Iterator_GeometryTable(const std::shared_ptr<Table>& table,
+Iterator_GeometryTable::Iterator_GeometryTable(const std::shared_ptr<const Table>& table,
                                                const std::shared_ptr<ModelGrid>& grid)
     : m_table(table), m_grid(grid)
 {
@@ -15,7 +15,7 @@ Iterator_GeometryTable::Iterator_GeometryTable(const std::shared_ptr<Table>& tab
     Valid = m_geometry->m_colEasting >= 0 && m_geometry->m_colNorthing >= 0;
 }
 
-std::shared_ptr<Iterator_GeometryTable> Iterator_GeometryTable::create(const std::shared_ptr<Table>& table,
+std::shared_ptr<Iterator_GeometryTable> Iterator_GeometryTable::create(const std::shared_ptr<const Table>& table,
                                                                        const std::shared_ptr<ModelGrid>& grid)
 {
     return std::make_shared<Iterator_GeometryTable>(table, grid);

@@ -17,8 +17,8 @@ class Iterator_GeometryTable {
 public:
     // The grid may be null. `Valid` is set when the table has both "Easting"
     // and "Northing".
-    Iterator_GeometryTable(const std::shared_ptr<Table>& table, const std::shared_ptr<ModelGrid>& grid);
-    static std::shared_ptr<Iterator_GeometryTable> create(const std::shared_ptr<Table>& table,
+    Iterator_GeometryTable(const std::shared_ptr<const Table>& table, const std::shared_ptr<ModelGrid>& grid);
+    static std::shared_ptr<Iterator_GeometryTable> create(const std::shared_ptr<const Table>& table,
                                                           const std::shared_ptr<ModelGrid>& grid);
 
     // The next row (the next live row while `m_skipKilled` is set); false
@@ -29,7 +29,7 @@ public:
     bool Valid = false;
     bool m_skipKilled = true;
     int32_t Row = -1;
-    std::shared_ptr<Table> m_table;
+    std::shared_ptr<const Table> m_table;
     std::shared_ptr<GeometryTable> m_geometry;
 
     // ---- the current row --------------------------------------------------

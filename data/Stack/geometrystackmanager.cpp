@@ -116,7 +116,7 @@ std::shared_ptr<TableFileManager> GeometryStackManager::station_table_manager(in
 std::shared_ptr<Table> GeometryStackManager::view_build(bool station, int32_t branch)
 {
     Side s = side(station);
-    std::shared_ptr<Table> view = s.merge->shallow_copy();
+    std::shared_ptr<Table> view = s.merge->shallow_copy(ColumnShare());
     const std::shared_ptr<Table> stored = (*s.managers)[branch]->table_load();
     const int32_t n = stored ? stored->column_count() : 0;
     std::cout << kWho << "setCurrentBranch " << n << std::endl;
@@ -227,7 +227,7 @@ std::shared_ptr<Gather> GeometryStackManager::gather_rows(bool station)
     if (n == 0) return g;
     const int32_t idH = g->headerIndexAdd(s.table, s.idColumn, 1);
     const int32_t rowH = g->headerIndex(s.table, s.rowHeader);
-    const int32_t idC = s.merge->column_add(s.idColumn, 1);
+    const int32_t idC = s.merge->column_grown(s.idColumn, 1);
     for (int32_t i = 0; i < n; ++i) {
         const std::shared_ptr<Trace> t = g->getTrace(i, false);
         const int32_t row = t->getHeaderInt(rowH);
@@ -248,7 +248,7 @@ std::shared_ptr<Gather> GeometryStackManager::gather_group(bool station, int32_t
     if (!setCurrentBranch(branch)) return empty_gather();
     m_row_list.clear();
     Side s = side(station);
-    const int32_t c = s.merge->column_add(groupColumn, 3);
+    const int32_t c = s.merge->column_grown(groupColumn, 3);
     const int64_t rows = s.merge->row_count();
     for (int64_t r = 0; r < rows; ++r)
         if (s.merge->getInt64(static_cast<uint64_t>(r), c) == value) m_row_list.push_back(static_cast<int32_t>(r));
@@ -357,8 +357,8 @@ std::shared_ptr<IndexSorter_Double_Double> GeometryStackManager::order(bool stat
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Side s = side(station);
     auto sorter = std::make_shared<IndexSorter_Double_Double>();
-    const int32_t a = s.merge->column_add(first, 6);
-    const int32_t b = s.merge->column_add(second, 6);
+    const int32_t a = s.merge->column_grown(first, 6);
+    const int32_t b = s.merge->column_grown(second, 6);
     const int64_t rows = s.merge->row_count();
     sorter->reserve(static_cast<size_t>(std::max<int64_t>(rows, 0)));
     for (int64_t r = 0; r < rows; ++r)

@@ -192,8 +192,8 @@ public:
     std::map<int32_t, std::shared_ptr<TableFileManager>> m_stationTableManager;
     std::map<int32_t, std::string> m_shotStacksPath;
     std::map<int32_t, std::string> m_stationStacksPath;
-    std::shared_ptr<Table> m_mergeShotTable;
-    std::shared_ptr<Table> m_mergeStationTable;
+    std::shared_ptr<const Table> m_mergeShotTable;
+    std::shared_ptr<const Table> m_mergeStationTable;
     int32_t m_currentBranch = -1;
     std::shared_ptr<Table> m_currentShotTable;
     std::shared_ptr<Table> m_currentStationTable;
@@ -213,7 +213,7 @@ private:
         std::string table;      // "Shot" or "Station"
         std::string idColumn;   // "ShotID" or "StationID"
         std::string rowHeader;  // "ShotRow" or "StationRow"
-        std::shared_ptr<Table> merge;
+        std::shared_ptr<const Table> merge;
         std::shared_ptr<Table>* current;
         std::map<int32_t, std::string>* stacks;
         std::map<int32_t, std::shared_ptr<TableFileManager>>* managers;

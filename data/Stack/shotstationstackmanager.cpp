@@ -38,7 +38,7 @@ std::string branch_name(int32_t b) { return "Branch_" + std::to_string(b); }
 
 // The branch table of one side as built: IDs, "StackFold", the pick columns
 // and "Polarity_Stack" from the geometry table.
-std::shared_ptr<Table> side_table(const char* name, const std::shared_ptr<Table>& geometry)
+std::shared_ptr<Table> side_table(const char* name, const std::shared_ptr<const Table>& geometry)
 {
     auto t = std::make_shared<Table>(name, geometry ? geometry->row_count() : 0);
     if (!geometry) return t;
@@ -67,8 +67,8 @@ std::shared_ptr<Table> side_table(const char* name, const std::shared_ptr<Table>
 
 ShotStationStackManagerV2::~ShotStationStackManagerV2() = default;
 
-ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const std::shared_ptr<Table>& shots,
-                                                     const std::shared_ptr<Table>& stations,
+ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const std::shared_ptr<const Table>& shots,
+                                                     const std::shared_ptr<const Table>& stations,
                                                      const std::string& parent, const std::string& name,
                                                      float minTime, float maxTime, float sampleInterval)
     : m_geomShots(shots), m_geomStations(stations)
@@ -441,7 +441,7 @@ std::shared_ptr<Table> ShotStationStackManagerV2::merged(int32_t branch, bool sh
     const auto geometry = shots ? m_geomShots : m_geomStations;
     const auto own = at(shots ? m_shotTables : m_stationTables, branch);
     if (!geometry) return nullptr;
-    auto view = geometry->shallow_copy();
+    auto view = geometry->shallow_copy(ColumnShare());
     if (own) {
         for (int32_t c = 0; c < own->column_count(); ++c) {
             auto column = own->column_at(c);
@@ -456,11 +456,11 @@ std::shared_ptr<Table> ShotStationStackManagerV2::merged(int32_t branch, bool sh
     return view;
 }
 
-bool ShotStationStackManagerV2::keptViewHolds(const KeptView& kept, const std::shared_ptr<Table>& geometry,
+bool ShotStationStackManagerV2::keptViewHolds(const KeptView& kept, const std::shared_ptr<const Table>& geometry,
                                               const std::shared_ptr<Table>& own) const
 {
     if (!kept.view || kept.geometry != geometry || kept.own != own) return false;
-    const auto sameColumns = [](const Table& t, const std::vector<std::shared_ptr<IColumn>>& columns) {
+    const auto sameColumns = [](const Table& t, const std::vector<std::shared_ptr<const IColumn>>& columns) {
         if (static_cast<size_t>(t.column_count()) != columns.size()) return false;
         for (int32_t c = 0; c < t.column_count(); ++c)
             if (t.column_at(c) != columns[static_cast<size_t>(c)]) return false;
@@ -473,7 +473,7 @@ bool ShotStationStackManagerV2::keptViewHolds(const KeptView& kept, const std::s
     const int32_t ids = geometry->column_index(geometry->id_column_name(), -1);
     const int32_t copied = view.column_index(view.id_column_name(), -1);
     if (ids < 0 || copied < 0 || view.row_count() != geometry->row_count()) return false;
-    const std::shared_ptr<IColumn> from = geometry->column_at(ids);
+    const std::shared_ptr<const IColumn> from = geometry->column_at(ids);
     const std::shared_ptr<IColumn> to = view.column_at(copied);
     for (uint64_t r = 0; r < static_cast<uint64_t>(geometry->row_count()); ++r)
         if (from->getInt32(r) != to->getInt32(r)) return false;

@@ -47,8 +47,8 @@ public:
     // + name (created) when the parent text is longer than 2 characters,
     // else without folder. Sample count = (int)((max - min) / interval + 0.5)
     // + 1.
-    ShotStationStackManagerV2(int32_t branchCount, const std::shared_ptr<Table>& shots,
-                              const std::shared_ptr<Table>& stations, const std::string& parent,
+    ShotStationStackManagerV2(int32_t branchCount, const std::shared_ptr<const Table>& shots,
+                              const std::shared_ptr<const Table>& stations, const std::string& parent,
                               const std::string& name, float minTime, float maxTime, float sampleInterval);
     ~ShotStationStackManagerV2();
     ShotStationStackManagerV2(const ShotStationStackManagerV2&) = delete;
@@ -212,11 +212,12 @@ private:
     std::shared_ptr<Table> merged(int32_t branch, bool shots);
     // A merged view with what it was made of.
     struct KeptView {
-        std::shared_ptr<Table> geometry, own, view;
-        std::vector<std::shared_ptr<IColumn>> geometryColumns, ownColumns;
+        std::shared_ptr<const Table> geometry;
+        std::shared_ptr<Table> own, view;
+        std::vector<std::shared_ptr<const IColumn>> geometryColumns, ownColumns;
         int64_t geometryRows = 0, ownRows = 0;
     };
-    bool keptViewHolds(const KeptView& kept, const std::shared_ptr<Table>& geometry,
+    bool keptViewHolds(const KeptView& kept, const std::shared_ptr<const Table>& geometry,
                        const std::shared_ptr<Table>& own) const;
     std::map<std::pair<int32_t, bool>, KeptView> m_keptViews;
 
@@ -228,7 +229,7 @@ private:
     std::map<int32_t, std::shared_ptr<Array_Float_2D>> m_shotStacks, m_stationStacks;
     std::map<int32_t, std::shared_ptr<Array_Float_1D>> m_shotPilots, m_stationPilots;
     std::map<int32_t, std::string> m_branchNames, m_branchFolders;
-    std::shared_ptr<Table> m_geomShots, m_geomStations;
+    std::shared_ptr<const Table> m_geomShots, m_geomStations;
     std::shared_ptr<DataStore> m_description;
     int32_t m_branchCount = 0;
     int32_t m_sampleCount = 0;

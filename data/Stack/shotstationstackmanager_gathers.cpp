@@ -27,11 +27,11 @@ constexpr size_t kStationSortLimit = 200000;
 constexpr size_t kNoLimit = static_cast<size_t>(-1);
 
 // The rows whose `column` (added as int64 when missing) holds `value`.
-std::vector<int64_t> rowsWithValue(Table* table, const std::string& column, int64_t value)
+std::vector<int64_t> rowsWithValue(const Table* table, const std::string& column, int64_t value)
 {
     std::vector<int64_t> rows;
     if (!table) return rows;
-    const std::shared_ptr<IColumn> cells = table->column_at(table->column_add(column, ColumnType::Int64));
+    const std::shared_ptr<const IColumn> cells = table->column_at(table->column_grown(column, ColumnType::Int64));
     for (int64_t r = 0; r < table->row_count(); ++r)
         if (cells->getInt64(static_cast<uint64_t>(r)) == value) rows.push_back(r);
     return rows;
@@ -61,7 +61,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
     const int32_t cOwn = own->column_index(own->id_column_name(), -1);
     const int32_t cGeom = geometry->column_index(geometry->id_column_name(), -1);
     const std::shared_ptr<IColumn> ownIDs = cOwn >= 0 ? own->column_at(cOwn) : nullptr;
-    const std::shared_ptr<IColumn> geometryIDs = cGeom >= 0 ? geometry->column_at(cGeom) : nullptr;
+    const std::shared_ptr<const IColumn> geometryIDs = cGeom >= 0 ? geometry->column_at(cGeom) : nullptr;
     int64_t badIDs = 0;
     // The rows taken, in order, each with its ID and its samples: a row
     // inside the stacks is taken whole; the cells past a short stack array
@@ -162,7 +162,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_group(int32_t 
 }
 
 namespace {
-void line_rows(const std::shared_ptr<Table>& t, Line& line, double maxDistance, std::vector<int64_t>& rows,
+void line_rows(const std::shared_ptr<const Table>& t, Line& line, double maxDistance, std::vector<int64_t>& rows,
                std::vector<double>& positions)
 {
     if (!t) return;
@@ -206,7 +206,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_line(int32_t b
 }
 
 namespace {
-std::vector<int64_t> sort_rows(const std::shared_ptr<Table>& t, const std::shared_ptr<IndexSorter_Double_Double>& order,
+std::vector<int64_t> sort_rows(const std::shared_ptr<const Table>& t, const std::shared_ptr<IndexSorter_Double_Double>& order,
                                int64_t start, int64_t count)
 {
     std::vector<int64_t> rows;
@@ -237,13 +237,13 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_sort(
 }
 
 namespace {
-std::shared_ptr<IndexSorter_Double_Double> order_of(const std::shared_ptr<Table>& t, const std::string& x,
+std::shared_ptr<IndexSorter_Double_Double> order_of(const std::shared_ptr<const Table>& t, const std::string& x,
                                                     const std::string& y)
 {
     auto sorter = std::make_shared<IndexSorter_Double_Double>();
     if (!t) return sorter;
-    const int32_t a = t->column_add(x, ColumnType::Double);
-    const int32_t b = t->column_add(y, ColumnType::Double);
+    const int32_t a = t->column_grown(x, ColumnType::Double);
+    const int32_t b = t->column_grown(y, ColumnType::Double);
     for (int64_t r = 0; r < t->row_count(); ++r)
         sorter->add(t->column_at(a)->getDouble(static_cast<uint64_t>(r)),
                     t->column_at(b)->getDouble(static_cast<uint64_t>(r)), r);

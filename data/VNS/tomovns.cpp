@@ -93,8 +93,8 @@ void TomoVNS::vti_read()
     m_vtiConstantEpsilon = m_description->value_get_double("VTI_Constant_Epsilon", 0.1);
 }
 
-TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-                 const std::shared_ptr<Table>& mergeStations)
+TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+                 const std::shared_ptr<const Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations)
 {
     startValues();
@@ -155,7 +155,7 @@ TomoVNS::TomoVNS(const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<A
 }
 
 TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name,
-                 const std::shared_ptr<Table>& mergeShots, const std::shared_ptr<Table>& mergeStations,
+                 const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double bottomTopRatio, double bottomZ,
                  const std::string& surfaceColumn, bool importElevations, const std::string& elevationFile)
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)
@@ -166,7 +166,7 @@ TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name
 }
 
 TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name,
-                 const std::shared_ptr<Table>& mergeShots, const std::shared_ptr<Table>& mergeStations,
+                 const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double bottomTopRatio,
                  double smoothingRadius, double pushDown, bool importElevations, const std::string& elevationFile)
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)
@@ -177,7 +177,7 @@ TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name
 }
 
 TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name,
-                 const std::shared_ptr<Table>& mergeShots, const std::shared_ptr<Table>& mergeStations,
+                 const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Array_Float_1D>& depths,
                  const std::string& surfaceColumn, bool importElevations, const std::string& elevationFile)
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)

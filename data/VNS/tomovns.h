@@ -63,8 +63,8 @@ public:
     // Opens an existing model folder: the base part, "MarineNodeLayout"
     // (default false), "m_nodeCountZ" (default 10), threeD_read, "Slowness"
     // and "NodeZ" loaded, the constant-VTI keys.
-    TomoVNS(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-            const std::shared_ptr<Table>& mergeStations);
+    TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+            const std::shared_ptr<const Table>& mergeStations);
     // A memory-only model from its memory form at the buffer's cursor.
     explicit TomoVNS(const std::shared_ptr<Buffer>& buffer);
     // A transient model for the sibling-product export: the grid, one depth
@@ -77,18 +77,18 @@ public:
     // it, and nothing is written after it.
     // New model, level bottom at `bottomZ` (at most 50 below the lowest
     // covered surface), intervals growing by `bottomTopRatio`.
-    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
-            const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
+    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+            const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
             double bottomTopRatio, double bottomZ, const std::string& surfaceColumn, bool importElevations,
             const std::string& elevationFile);
     // New model, bottom following the smoothed surface pushed down.
-    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
-            const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
+    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+            const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
             double bottomTopRatio, double smoothingRadius, double pushDown, bool importElevations,
             const std::string& elevationFile);
     // New model, the same depths below the top in every column.
-    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
-            const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid,
+    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+            const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid,
             const std::shared_ptr<Array_Float_1D>& depths, const std::string& surfaceColumn, bool importElevations,
             const std::string& elevationFile);
     ~TomoVNS();
@@ -373,7 +373,7 @@ public:
                                     const std::shared_ptr<Polygon>& polygon);
     // One trace per row of the shot or station table (killed rows too), in
     // ensembles of at most 1001; a row off the covered model gets zeros.
-    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
                               const std::string& name, const std::string& path, double top, double bottom,
                               double spacing);
     // Fixed-width listing of every node (or, halfway, every layer between

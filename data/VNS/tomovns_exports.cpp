@@ -414,7 +414,7 @@ void TomoVNS::exportSegy_ModelGrid_Valid(const std::shared_ptr<ModelGrid>& latti
 // Shot and station rows
 // ============================================================================
 
-void TomoVNS::exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+void TomoVNS::exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
                                    const std::string& name, const std::string& path, double top, double bottom,
                                    double spacing)
 {

@@ -94,14 +94,14 @@ void Gli3DExport_Job::run()
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
     const std::string other = stationOrder ? Hdr::Shot : Hdr::Station;
     const std::string otherID = other + "ID";
-    Table& t = *table;
-    const int32_t colID = t.column_add(kind + "ID", ColumnType::Int64);
-    const int32_t colKilled = t.column_add(Hdr::Killed, ColumnType::Int32);
-    const int32_t colE = t.column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t colN = t.column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t colZ = t.column_add(Hdr::Elevation, ColumnType::Double);
-    const int32_t colDepth = t.column_add(Hdr::Depth, ColumnType::Double);
-    const int32_t colUphole = t.column_add(Hdr::Uphole, ColumnType::Double);
+    const Table& t = *table;
+    const int32_t colID = t.column_grown(kind + "ID", ColumnType::Int64);
+    const int32_t colKilled = t.column_grown(Hdr::Killed, ColumnType::Int32);
+    const int32_t colE = t.column_grown(Hdr::Easting, ColumnType::Double);
+    const int32_t colN = t.column_grown(Hdr::Northing, ColumnType::Double);
+    const int32_t colZ = t.column_grown(Hdr::Elevation, ColumnType::Double);
+    const int32_t colDepth = t.column_grown(Hdr::Depth, ColumnType::Double);
+    const int32_t colUphole = t.column_grown(Hdr::Uphole, ColumnType::Double);
 
     auto gather = std::make_shared<Gather>();
     std::vector<std::string> headerNames;

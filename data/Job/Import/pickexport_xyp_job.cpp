@@ -130,7 +130,7 @@ void PickExport_LinePointPick_Job::run()
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
     std::shared_ptr<const Table> table = merge->order_table();
-    const int32_t colID = table->column_add(kind + "ID", ColumnType::Int64);
+    const int32_t colID = table->column_grown(kind + "ID", ColumnType::Int64);
     auto gather = std::make_shared<Gather>();
     std::vector<std::string> headerNames;
     char line[256];

@@ -40,7 +40,7 @@ bool keyBound(double v, double d, double shift, int64_t& key)
 }
 
 // The smallest distance from (x, y) to a row of the table; false without one.
-bool nearest(Table* t, double x, double y, double& distance)
+bool nearest(const Table* t, double x, double y, double& distance)
 {
     if (!t || t->row_count() == 0) return false;
     t->closest_row(x, y);

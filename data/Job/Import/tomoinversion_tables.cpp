@@ -10,22 +10,22 @@ namespace Tarnwick {
 
 namespace {
 
-std::shared_ptr<Array_Double_1D> columnArray(Table& t, const std::string& name, const double*)
+std::shared_ptr<Array_Double_1D> columnArray(const Table& t, const std::string& name, const double*)
 {
     return t.column_array_double(name);
 }
-std::shared_ptr<Array_Float_1D> columnArray(Table& t, const std::string& name, const float*)
+std::shared_ptr<Array_Float_1D> columnArray(const Table& t, const std::string& name, const float*)
 {
     return t.column_array_float(name);
 }
-std::shared_ptr<Array_I32_1D> columnArray(Table& t, const std::string& name, const int32_t*)
+std::shared_ptr<Array_I32_1D> columnArray(const Table& t, const std::string& name, const int32_t*)
 {
     return t.column_array_int32(name);
 }
 
 // The column's array, added when the table lacks it, and its elements.
 template <typename A, typename T>
-void take(Table& t, const std::string& name, std::shared_ptr<A>& array, const T*& data)
+void take(const Table& t, const std::string& name, std::shared_ptr<A>& array, const T*& data)
 {
     array = columnArray(t, name, data);
     data = array ? array->m_data : nullptr;
@@ -50,11 +50,11 @@ void fillRows(std::map<int32_t, int32_t>& rows, const int32_t* ids, int64_t coun
 
 }  // namespace
 
-TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<Table>& shotTable,
-                                           const std::shared_ptr<Table>& stationTable)
+TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<const Table>& shotTable,
+                                           const std::shared_ptr<const Table>& stationTable)
     : m_stationTable(stationTable), m_shotTable(shotTable)
 {
-    if (Table* t = stationTable.get()) {
+    if (const Table* t = stationTable.get()) {
         m_stationCount = t->row_count();
         take(*t, Hdr::Easting, m_stationEastingArray, m_stationEasting);
         take(*t, Hdr::Northing, m_stationNorthingArray, m_stationNorthing);
@@ -66,9 +66,8 @@ TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<Table>& shotTab
         take(*t, Hdr::PointIndex, m_stationPointIndexArray, m_stationPointIndex);
         take(*t, Hdr::StationID, m_stationIDArray, m_stationID);
         fillRows(m_stationRow, m_stationID, m_stationCount);
-        takeResidual(*t, m_stationVNS_TotalResidualArray, m_stationVNS_TotalResidual);
     }
-    if (Table* t = shotTable.get()) {
+    if (const Table* t = shotTable.get()) {
         m_shotCount = t->row_count();
         take(*t, Hdr::Easting, m_shotEastingArray, m_shotEasting);
         take(*t, Hdr::Northing, m_shotNorthingArray, m_shotNorthing);
@@ -81,8 +80,15 @@ TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<Table>& shotTab
         take(*t, Hdr::PointIndex, m_shotPointIndexArray, m_shotPointIndex);
         take(*t, Hdr::ShotID, m_shotIDArray, m_shotID);
         fillRows(m_shotRow, m_shotID, m_shotCount);
-        takeResidual(*t, m_shotVNS_TotalResidualArray, m_shotVNS_TotalResidual);
     }
+}
+
+TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<Table>& shotTable,
+                                           const std::shared_ptr<Table>& stationTable)
+    : TomoInversion_Tables(std::shared_ptr<const Table>(shotTable), std::shared_ptr<const Table>(stationTable))
+{
+    if (stationTable) takeResidual(*stationTable, m_stationVNS_TotalResidualArray, m_stationVNS_TotalResidual);
+    if (shotTable) takeResidual(*shotTable, m_shotVNS_TotalResidualArray, m_shotVNS_TotalResidual);
 }
 
 void TomoInversion_Tables::total_residual_take()
@@ -96,6 +102,12 @@ void TomoInversion_Tables::total_residual_take()
 
 std::shared_ptr<TomoInversion_Tables> TomoInversion_Tables::create(const std::shared_ptr<Table>& shotTable,
                                                                    const std::shared_ptr<Table>& stationTable)
+{
+    return std::make_shared<TomoInversion_Tables>(shotTable, stationTable);
+}
+
+std::shared_ptr<TomoInversion_Tables> TomoInversion_Tables::create(const std::shared_ptr<const Table>& shotTable,
+                                                                   const std::shared_ptr<const Table>& stationTable)
 {
     return std::make_shared<TomoInversion_Tables>(shotTable, stationTable);
 }

@@ -20,14 +20,22 @@ class Table;
 // by taking its array. Nothing changes after construction, so any number of
 // threads may read at once; the mutex is for callers that change the arrays.
 //
-// Each side also holds the table's "VNS_TotalResidual" array, which the
-// tomography sums into; construction sets it and the table's column to 0.
+// Made over tables it may write (a tomography model's own), each side also
+// holds the table's "VNS_TotalResidual" array, which the tomography sums
+// into; construction sets it and the table's column to 0. Made over
+// read-only tables (a merge's shot and station tables) it is the geometry
+// alone: no residual is taken (those members stay null) and no cell of the
+// tables changes.
 class TomoInversion_Tables {
 public:
     // Either table may be null: its side then has no rows.
     TomoInversion_Tables(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable);
+    TomoInversion_Tables(const std::shared_ptr<const Table>& shotTable,
+                         const std::shared_ptr<const Table>& stationTable);
     static std::shared_ptr<TomoInversion_Tables> create(const std::shared_ptr<Table>& shotTable,
                                                         const std::shared_ptr<Table>& stationTable);
+    static std::shared_ptr<TomoInversion_Tables> create(const std::shared_ptr<const Table>& shotTable,
+                                                        const std::shared_ptr<const Table>& stationTable);
 
     std::recursive_mutex m_mutex;
 
@@ -35,7 +43,7 @@ public:
     int64_t m_stationCount = 0;
     // StationID to index; an ID held by two rows maps to the later one.
     std::map<int32_t, int32_t> m_stationRow;
-    std::shared_ptr<Table> m_stationTable;
+    std::shared_ptr<const Table> m_stationTable;
     std::shared_ptr<Array_Double_1D> m_stationEastingArray;
     std::shared_ptr<Array_Double_1D> m_stationNorthingArray;
     std::shared_ptr<Array_Float_1D> m_stationElevationArray;
@@ -60,7 +68,7 @@ public:
     // ---- shots ------------------------------------------------------------------
     int64_t m_shotCount = 0;
     std::map<int32_t, int32_t> m_shotRow;
-    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<const Table> m_shotTable;
     std::shared_ptr<Array_Double_1D> m_shotEastingArray;
     std::shared_ptr<Array_Double_1D> m_shotNorthingArray;
     std::shared_ptr<Array_Float_1D> m_shotElevationArray;

@@ -209,8 +209,8 @@ struct GeometryStackShared {
     std::vector<std::shared_ptr<CGS_Stack>> stationStacks;
     int32_t shotRowsPerStack = 1;
     int32_t stationRowsPerStack = 1;
-    std::shared_ptr<Table> shots;     // merge 1's tables: their ID maps are
-    std::shared_ptr<Table> stations;  // built before any worker starts
+    std::shared_ptr<const Table> shots;     // merge 1's tables: their ID maps are
+    std::shared_ptr<const Table> stations;  // built before any worker starts
     Job_Base* parent = nullptr;
     std::atomic<int64_t> unknownRows{0};
 };
@@ -384,7 +384,7 @@ std::vector<std::shared_ptr<CGS_Stack>> make_accumulators(int32_t rows, int32_t 
 
 // One side of a branch: the table (ID, pick columns, the model's columns,
 // "StackFold") and the record file.
-bool write_side(const RootPath& branchFolder, const std::string& tableName, const std::shared_ptr<Table>& rowsOf,
+bool write_side(const RootPath& branchFolder, const std::string& tableName, const std::shared_ptr<const Table>& rowsOf,
                 const std::shared_ptr<Table>& modelTable, const std::shared_ptr<Table>& modelOther,
                 const std::shared_ptr<Model_DT>& dt, bool shots, int32_t branch, int32_t perStack,
                 const std::vector<std::shared_ptr<CGS_Stack>>& stacks, int32_t sampleCount)

@@ -130,7 +130,7 @@ void GenerateProfileStacks::run()
     }
     std::cout << kWho << " profiles prepped " << profiles.size() << std::endl;
 
-    std::shared_ptr<Table> table;
+    std::shared_ptr<const Table> table;
     if (merge->has_station_gathers()) table = merge->station_table();
     if (merge->m_order == "Shot" && merge->has_shot_gathers()) table = merge->shot_table();
     if (!table) return result_failed(std::string(kWho) + " the merge has no gathers to stack");
@@ -139,9 +139,9 @@ void GenerateProfileStacks::run()
     shots->prepMapIDForLookup();
     stations->prepMapIDForLookup();
     table->prepMapIDForLookup();
-    const int32_t cEasting = table->column_add("Easting", ColumnType::Double);
-    const int32_t cNorthing = table->column_add("Northing", ColumnType::Double);
-    const int32_t cID = table->column_add(table->id_column_name(), ColumnType::Int32);
+    const int32_t cEasting = table->column_grown("Easting", ColumnType::Double);
+    const int32_t cNorthing = table->column_grown("Northing", ColumnType::Double);
+    const int32_t cID = table->column_grown(table->id_column_name(), ColumnType::Int32);
 
     JobTaskPool pool(worker_thread_count(kMaxWorkers), kWho);
     const double reach = (radius + maxOffset) / 2.0;

@@ -59,7 +59,7 @@ void OffsetSort::run()
     Offset_Sort sort(name, claim.path(), binSize, maxOffset);
     const std::shared_ptr<const Table> table = m_merge->order_table();
     const std::string plane = table ? table->m_name : std::string("Shot");
-    const int32_t idColumn = table ? table->column_add(table->id_column_name(), 3) : -1;
+    const int32_t idColumn = table ? table->column_grown(table->id_column_name(), 3) : -1;
     const int64_t rows = table ? table->row_count() : 0;
     auto gather = std::make_shared<Gather>();
     SortSampleCheck samples;
