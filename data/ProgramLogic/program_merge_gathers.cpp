@@ -576,7 +576,7 @@ std::vector<AnalysisExtractionJob> Program_Merge::extraction_jobs(const std::str
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         datasets = m_connections;
-        geometry = TomoInversion_Tables::create(shots_owned(), stations_owned());
+        geometry = TomoInversion_Tables::create(shot_table(), station_table());
     }
     std::vector<AnalysisExtractionJob> jobs(datasets.size());
     for (size_t i = 0; i < datasets.size(); ++i) {

@@ -948,7 +948,7 @@ void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_
         VELMORA_REPORT("Null table");
         return;
     }
-    out->id_map_clear();
+    out->m_mapID.clear();
     out->set_row_count(0);
 
     std::vector<DiskArray_Buffer*> selected;

@@ -835,7 +835,7 @@ void DiskTable::table(std::shared_ptr<Table> out, const std::vector<int64_t>& ro
         VELMORA_REPORT("Null table");
         return;
     }
-    out->id_map_clear();
+    out->m_mapID.clear();
     out->set_row_count(0);
     targets_set(*out);
     const int32_t counter = addCounter ? out->column_add(Hdr::Counter, ColumnType::Int64) : kMissing;

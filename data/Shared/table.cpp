@@ -927,14 +927,14 @@ void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID) const
     clearMapID();
     for (size_t i = 0; i < pairs.size(); ++i)
         if (i + 1 == pairs.size() || pairs[i + 1].key != pairs[i].key)
-            m_idMap.emplace_hint(m_idMap.end(), static_cast<int64_t>(pairs[i].key ^ (uint64_t(1) << 63)),
+            m_mapID.emplace_hint(m_mapID.end(), static_cast<int64_t>(pairs[i].key ^ (uint64_t(1) << 63)),
                                  static_cast<int64_t>(pairs[i].row));
     fillFlatIDRows(pairs);
 }
 
 void Table::fillFlatIDRows(const std::vector<RadixItem>& sorted) const
 {
-    const uint64_t ids = m_idMap.size();
+    const uint64_t ids = m_mapID.size();
     if (ids == 0 || static_cast<uint64_t>(m_rowCount) >= kFlatIDAbsent) return;
     // Keys are the IDs with the sign bit flipped: their differences are the
     // IDs' differences, and the span fits whatever the IDs.
@@ -957,14 +957,14 @@ void Table::fillFlatIDRows(const std::vector<RadixItem>& sorted) const
 
 void Table::clearMapID() const
 {
-    m_idMap.clear();
+    m_mapID.clear();
     m_flatIDMapSize = kNoFlatIDs;
     std::vector<uint32_t>().swap(m_flatIDRows);
 }
 
 void Table::printRepeatedIDs(int32_t idCol) const
 {
-    std::cout << "Table::prepMapID() const ERROR " << " m_idMap.size() " << m_idMap.size() << " row_count() "
+    std::cout << "Table::prepMapID() const ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "
               << m_rowCount << " colName " << id_column_name() << std::endl;
     const int64_t shown = std::min<int64_t>(10, m_rowCount);
     for (int64_t r = 0; r < shown; ++r)
@@ -988,7 +988,7 @@ bool Table::prepMapID() const
 {
     const int32_t idCol = rebuildMapID();
     if (idCol < 0) return false;
-    if (m_idMap.size() == static_cast<uint64_t>(m_rowCount)) return true;
+    if (m_mapID.size() == static_cast<uint64_t>(m_rowCount)) return true;
 
     // Two rows of a table the program built share an ID: no lookup by ID can
     // be right, so the process ends after naming the table and its first rows.
@@ -1002,11 +1002,11 @@ bool Table::prepMapIDForLookup() const
     if (m_mapIDRefused) return false;
     const int32_t idCol = rebuildMapID();
     if (idCol < 0) return false;
-    if (m_idMap.size() == static_cast<uint64_t>(m_rowCount)) return true;
+    if (m_mapID.size() == static_cast<uint64_t>(m_rowCount)) return true;
 
     printRepeatedIDs(idCol);
     VELMORA_REPORT("Repeated IDs in " + m_name + ": " + std::to_string(m_rowCount) + " rows hold " +
-                   std::to_string(m_idMap.size()) + " distinct IDs; no row is looked up by ID");
+                   std::to_string(m_mapID.size()) + " distinct IDs; no row is looked up by ID");
     clearMapID();
     m_mapIDRefused = true;
     return false;
@@ -1017,12 +1017,12 @@ bool Table::prepMapIDKeepFirst(const std::string& origin)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int32_t idCol = rebuildMapID();
     if (idCol < 0) return false;
-    if (m_idMap.size() == static_cast<uint64_t>(m_rowCount)) return true;
+    if (m_mapID.size() == static_cast<uint64_t>(m_rowCount)) return true;
 
     printRepeatedIDs(idCol);
     std::set<int64_t> seen;
     std::vector<int64_t> first;
-    first.reserve(m_idMap.size());
+    first.reserve(m_mapID.size());
     for (int64_t r = 0; r < m_rowCount; ++r)
         if (seen.insert(getInt64(static_cast<uint64_t>(r), idCol)).second) first.push_back(r);
     const int64_t dropped = m_rowCount - static_cast<int64_t>(first.size());
@@ -1036,7 +1036,7 @@ bool Table::prepMapIDKeepFirst(const std::string& origin)
     VELMORA_REPORT(origin + ": " + std::to_string(dropped) + (one ? " row repeats" : " rows repeat") + " an earlier " +
                    id_column_name() + (one ? " and is" : " and are") + " left out; the first row of each ID is kept");
     fillMapID(idCol, nullptr, nullptr);
-    return m_idMap.size() == static_cast<uint64_t>(m_rowCount);
+    return m_mapID.size() == static_cast<uint64_t>(m_rowCount);
 }
 
 bool Table::prepMapIDWithCheck(int64_t id) const
@@ -1051,19 +1051,19 @@ bool Table::prepMapIDWithCheck(int64_t id) const
     int64_t minID = 1000000000000LL;
     int64_t maxID = 0;
     fillMapID(idCol, &minID, &maxID);
-    if (m_idMap.find(id) == m_idMap.end())
+    if (m_mapID.find(id) == m_mapID.end())
         std::cout << "Table::prepMapIDWithCheck() const ERROR did not find " << " ID " << id << " minid " << minID
                   << " maxid " << maxID << std::endl;
-    return m_idMap.size() == static_cast<uint64_t>(m_rowCount);
+    return m_mapID.size() == static_cast<uint64_t>(m_rowCount);
 }
 
 int64_t Table::getRow(int64_t id) const
 {
-    auto it = m_idMap.find(id);
-    if (it != m_idMap.end()) return it->second;
+    auto it = m_mapID.find(id);
+    if (it != m_mapID.end()) return it->second;
     prepMapIDWithCheck(id);
-    it = m_idMap.find(id);
-    if (it != m_idMap.end()) return it->second;
+    it = m_mapID.find(id);
+    if (it != m_mapID.end()) return it->second;
     VELMORA_REPORT("Bad ID");
     std::cout << "Table::getRow BAD ID " << id << std::endl;
     return 0;
@@ -1071,9 +1071,9 @@ int64_t Table::getRow(int64_t id) const
 
 void Table::putDoubleByID(int64_t id, const std::string& name, double value)
 {
-    if (m_idMap.find(id) == m_idMap.end()) prepMapIDForLookup();
-    const auto it = m_idMap.find(id);
-    if (it == m_idMap.end() || !column_exists(name)) return;
+    if (m_mapID.find(id) == m_mapID.end()) prepMapIDForLookup();
+    const auto it = m_mapID.find(id);
+    if (it == m_mapID.end() || !column_exists(name)) return;
     putDouble(static_cast<uint64_t>(it->second), column_add(name, ColumnType::Double), value);
 }
 
@@ -1574,8 +1574,8 @@ std::shared_ptr<ClosestElementList> Table::closest_elements(int64_t id, int32_t 
     const int32_t colE = column_index(Hdr::Easting, -1);
     const int32_t colN = column_index(Hdr::Northing, -1);
     if (colID < 0 || colE < 0 || colN < 0 || maxCount <= 0) return list;
-    if (m_idMap.size() != static_cast<uint64_t>(m_rowCount)) prepMapIDForLookup();
-    if (m_idMap.find(id) == m_idMap.end()) return list;
+    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapIDForLookup();
+    if (m_mapID.find(id) == m_mapID.end()) return list;
     const auto ref = static_cast<uint64_t>(getRow(id));
     const double e0 = getDouble(ref, colE);
     const double n0 = getDouble(ref, colN);

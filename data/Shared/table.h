@@ -746,7 +746,7 @@ public:
     // changes the table.
     int64_t rowOfID(int64_t id) const
     {
-        if (__builtin_expect(m_flatIDMapSize != m_idMap.size(), 0)) return mapRowOfID(id);
+        if (__builtin_expect(m_flatIDMapSize != m_mapID.size(), 0)) return mapRowOfID(id);
         const uint64_t slot = static_cast<uint64_t>(id) - static_cast<uint64_t>(m_flatIDBase);
         if (slot >= m_flatIDRows.size()) return kNoRow;
         const uint32_t row = m_flatIDRows[static_cast<size_t>(slot)];
@@ -931,9 +931,7 @@ public:
     // Record ID to row, as of the last rebuild. Its rebuilds (fillMapID)
     // also make the flat index of rowOfID; code that changes the map in any
     // other way must change its size (clear, erase) or rebuild it.
-    // (Read-only here: the table's look-ups rebuild it, and `id_map_clear`
-    // empties it.)
-    const std::map<int64_t, int64_t>& m_mapID{m_idMap};
+    mutable std::map<int64_t, int64_t> m_mapID;
     // (line number, point number, point index) to row.
     mutable std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> m_mapLinePointIndex;
     // Column arrays by exact column name.
@@ -944,7 +942,6 @@ public:
 
 private:
     std::vector<std::shared_ptr<IColumn>> m_columns;
-    mutable std::map<int64_t, int64_t> m_idMap;
     // Arrays handed out longer than the rows they were made for (the
     // minimum lengths), with those rows; expired entries are dropped.
     struct PaddedArray {
@@ -993,8 +990,8 @@ private:
     static constexpr uint64_t kFlatIDMaxSlots = uint64_t(1) << 25;
     int64_t mapRowOfID(int64_t id) const
     {
-        const auto it = m_idMap.find(id);
-        return it == m_idMap.end() ? kNoRow : it->second;
+        const auto it = m_mapID.find(id);
+        return it == m_mapID.end() ? kNoRow : it->second;
     }
     // Fills the flat index, dropped before, from the ID column's (key, row)
     // pairs in key order, the map's row of each key being the last; or
@@ -1002,10 +999,7 @@ private:
     void fillFlatIDRows(const std::vector<RadixItem>& sorted) const;
     // Empties `m_mapID` and drops the flat index.
     void clearMapID() const;
-public:
-    // The same, for the table's holder: the next look-up by ID rebuilds it.
-    void id_map_clear() { clearMapID(); }
-private:
+
     // Empties `m_mapID` and fills it from the ID column: that column's index,
     // or -1 (said on standard output) without it.
     int32_t rebuildMapID() const;

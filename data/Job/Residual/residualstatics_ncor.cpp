@@ -73,7 +73,7 @@ void CMPRS_Thread::xcorr_flush()
     if (!XcorrPickBuffer || XcorrPickBuffer->row_count() == 0) return;
     if (XcorrPicks) XcorrPicks->table_append(XcorrPickBuffer);
     XcorrPickBuffer->set_row_count(0);
-    XcorrPickBuffer->id_map_clear();
+    XcorrPickBuffer->m_mapID.clear();
 }
 
 void CMPRS_Thread::xcorr_pair(Gather& g1, int32_t i, int64_t bx1, int64_t by1, const CMPRS_PairTrace& p1, Gather& g2,

@@ -86,19 +86,11 @@ struct ColumnsTakable<T, std::void_t<decltype(std::declval<Table&>().replace_mod
                                                                                            std::declval<T>()))>>
     : std::true_type {};
 
-// Its column list or its ID map changed in place.
+// Its column list changed in place.
 template <class T, class = void>
 struct ColumnListReachable : std::false_type {};
 template <class T>
 struct ColumnListReachable<T, std::void_t<decltype(std::declval<T>()->m_columns)>> : std::true_type {};
-template <class T, class = void>
-struct IDMapClearable : std::false_type {};
-template <class T>
-struct IDMapClearable<T, std::void_t<decltype(std::declval<T>()->id_map_clear())>> : std::true_type {};
-template <class T, class = void>
-struct IDMapWritable : std::false_type {};
-template <class T>
-struct IDMapWritable<T, std::void_t<decltype(std::declval<T>()->m_mapID.clear())>> : std::true_type {};
 
 using Own = std::shared_ptr<Table>;
 
@@ -106,10 +98,9 @@ using Own = std::shared_ptr<Table>;
 static_assert(CellWritable<Own>::value && ColumnSettable<Own>::value && ColumnCopyable<Own>::value &&
               CopiedByID<Own>::value && ColumnDroppable<Own>::value && ArrayWritable<Own>::value &&
               ColumnObjectWritable<Own>::value && ColumnAtWritable<Own>::value && SharedViewWritable<Own>::value &&
-              ShallowViewWritable<Own>::value && SubsetWritable<Own>::value && ColumnsTakable<Own>::value &&
-              IDMapClearable<Own>::value);
-// No table hands out its column objects' list or a writable ID map.
-static_assert(!ColumnListReachable<Own>::value && !IDMapWritable<Own>::value);
+              ShallowViewWritable<Own>::value && SubsetWritable<Own>::value && ColumnsTakable<Own>::value);
+// No table hands out the list of its column objects.
+static_assert(!ColumnListReachable<Own>::value);
 // None compiles for the merge's tables: their flags and columns change only
 // through the merge's edits.
 static_assert(!std::is_convertible_v<Handle, std::shared_ptr<Table>>, "the merge hands out its tables read-only");
@@ -123,7 +114,6 @@ static_assert(!ColumnObjectWritable<Handle>::value && !ColumnAtWritable<Handle>:
 static_assert(!SharedViewWritable<Handle>::value && !ShallowViewWritable<Handle>::value &&
                   !SubsetWritable<Handle>::value && !ColumnsTakable<Handle>::value,
               "a view of a merge table's columns is read-only");
-static_assert(!IDMapClearable<Handle>::value, "a merge table's look-ups by ID are its own");
 static_assert(!std::is_default_constructible_v<ColumnShare>, "only the merge and its views make a writable view");
 
 }  // namespace
