@@ -1,5 +1,6 @@
 #include "qt/Database/sqlitewidgetdialog.h"
 
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
@@ -27,6 +28,43 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
                                     const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                     const std::string& asciiDatabase, QWidget* parent)
 {
+    // The stores are opened with the first column they take. A column told
+    // as not saved goes back to what the table held.
+    std::unique_ptr<TableFileManager> shotFiles, stationFiles;
+    return edit(folder, recorded, shots, stations, asciiDatabase, parent,
+                [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
+                    std::string& failure) {
+                    std::unique_ptr<TableFileManager>& files = shot ? shotFiles : stationFiles;
+                    if (!files)
+                        files = std::make_unique<TableFileManager>(
+                            VelmoraAppData::root_path_of(folder).child(shot ? "ShotTable" : "StationTable").text(),
+                            shot ? "Shot" : "Station");
+                    if (files->column_copy_save(shot ? shots : stations, column, source, true)) return true;
+                    failure = files->save_failure();
+                    return false;
+                });
+}
+
+bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<std::string, std::string>>& recorded,
+                                    const std::string& asciiDatabase, QWidget* parent)
+{
+    const std::shared_ptr<const Table> shots = merge.shot_table();
+    const std::shared_ptr<const Table> stations = merge.station_table();
+    return edit(merge.m_mergePath, recorded, shots, stations, asciiDatabase, parent,
+                [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
+                    std::string& failure) {
+                    const bool stored = merge.columns_write(shot ? shots : stations, {column}, [&](Table& t) {
+                        t.column_copy_by_id(column, source, true);
+                    });
+                    if (!stored) failure = merge.saveFailure();
+                    return stored;
+                });
+}
+
+bool SqliteWidgetDialog::edit(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
+                              const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
+                              const std::string& asciiDatabase, QWidget* parent, const Store& store)
+{
     recorded.clear();
     auto& fs = VelmoraFileSystem::instance();
     const RootPath merge = VelmoraAppData::root_path_of(folder);
@@ -34,8 +72,6 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     if (!fs.dir_exists(stationFolder)) return false;
     if (!fs.dir_exists(shotFolder)) return false;
     if (!shots || !stations) return false;
-    TableFileManager shotFiles(shotFolder.text(), "Shot");
-    TableFileManager stationFiles(stationFolder.text(), "Station");
 
     Stopwatch watch;
     elapsed_print_millisec(watch, "SqliteWidgetDialog::showDialog Table read ", true);
@@ -46,8 +82,9 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     std::cout << "SqliteWidgetDialog::showDialog drop table " << std::endl;
     // Tables in memory, for this dialog only: one that could not be made is
     // missing from the editor's list, and nothing stored is touched.
-    static_cast<void>(database->createTable(shots, true, true));
-    static_cast<void>(database->createTable(stations, true, true));
+    // The database is made from copies: its writer takes a writable table.
+    static_cast<void>(database->createTable(shots->buffer(), true, true));
+    static_cast<void>(database->createTable(stations->buffer(), true, true));
     std::cout << "SqliteWidgetDialog::showDialog create table " << std::endl;
 
     auto* editor = new SqliteWidget(database, asciiDatabase, "Shot");
@@ -81,15 +118,12 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
             lost << QString::fromStdString(label + " - " + column);
             continue;
         }
-        const std::shared_ptr<Table>& given = shot ? shots : stations;
-        // A row deleted in the editor is no edit: it keeps what it holds. A
-        // column told as not saved goes back to what the table held. The
+        // A row deleted in the editor is no edit: it keeps what it holds. The
         // first column that cannot be saved is told and ends the saves.
-        TableFileManager& files = shot ? shotFiles : stationFiles;
-        const bool saved = files.column_copy_save(given, column, source, true);
+        std::string failure;
+        const bool saved = store(shot, column, source, failure);
         if (!saveLanded(parent, QStringLiteral("Column not saved"),
-                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), files.save_failure(),
-                        saved))
+                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, saved))
             break;
         recorded.push_back(pair);
     }
