@@ -2,6 +2,7 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -21,6 +22,25 @@ namespace Tarnwick {
 
 namespace {
 const char* kSource = "qt/Database/sqlitewidgetdialog";
+
+// The flag cells of the table's rows whose record ID the edited table holds,
+// as the editor left them (rows it no longer has keep their flags).
+std::vector<std::pair<uint64_t, int32_t>> flagCells(const Table& table, const Table& edited,
+                                                    const std::string& column)
+{
+    std::vector<std::pair<uint64_t, int32_t>> cells;
+    const int32_t id = table.column_index(table.id_column_name(), -1);
+    const int32_t editedID = edited.column_index(edited.id_column_name(), -1);
+    const int32_t from = edited.column_index(column, -1);
+    if (id < 0 || editedID < 0 || from < 0 || !edited.prepMapIDForLookup()) return cells;
+    for (int64_t r = 0; r < table.row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        const auto found = edited.m_mapID.find(table.getInt64(row, id));
+        if (found != edited.m_mapID.end())
+            cells.emplace_back(row, edited.getInt32(static_cast<uint64_t>(found->second), from));
+    }
+    return cells;
+}
 }  // namespace
 
 bool SqliteWidgetDialog::showDialog(const std::string& folder,
@@ -53,9 +73,14 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
     return edit(merge.m_mergePath, recorded, shots, stations, asciiDatabase, parent,
                 [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
                     std::string& failure) {
-                    const bool stored = merge.columns_write(shot ? shots : stations, {column}, [&](Table& t) {
-                        t.column_copy_by_id(column, source, true);
-                    });
+                    const std::shared_ptr<const Table>& table = shot ? shots : stations;
+                    const bool killed = string_equal_nocase(column, Hdr::Killed);
+                    const bool stored = killed || string_equal_nocase(column, Hdr::Polarity)
+                                            ? merge.flags_change(table, killed ? Hdr::Killed : Hdr::Polarity,
+                                                                 flagCells(*table, *source, column), killed ? 0 : 1)
+                                            : merge.columns_write(table, {column}, [&](Table& t) {
+                                                  t.column_copy_by_id(column, source, true);
+                                              });
                     if (!stored) failure = merge.saveFailure();
                     return stored;
                 });

@@ -17,7 +17,7 @@ namespace Tarnwick::Test {
 // two tables the one way the program may: through the merge, which stores
 // it. `flag` gives a row's flag, or nothing to leave the row as it is. True
 // when the change was stored.
-inline bool flagsSet(Program_Merge& merge, const std::shared_ptr<Table>& table, const std::string& column,
+inline bool flagsSet(Program_Merge& merge, const std::shared_ptr<const Table>& table, const std::string& column,
                      const std::function<std::optional<int32_t>(int64_t row)>& flag)
 {
     std::vector<std::pair<uint64_t, int32_t>> cells;
@@ -27,7 +27,7 @@ inline bool flagsSet(Program_Merge& merge, const std::shared_ptr<Table>& table, 
 }
 
 // The same flag in every row.
-inline bool flagsSet(Program_Merge& merge, const std::shared_ptr<Table>& table, const std::string& column,
+inline bool flagsSet(Program_Merge& merge, const std::shared_ptr<const Table>& table, const std::string& column,
                      int32_t every)
 {
     return flagsSet(merge, table, column, [every](int64_t) { return std::optional<int32_t>(every); });

@@ -40,7 +40,7 @@ public:
 };
 
 // The cell of the row of record `id`, read as double; -1e99 without one.
-inline double cellOf(Table& t, int64_t id, const std::string& column)
+inline double cellOf(const Table& t, int64_t id, const std::string& column)
 {
     t.prepMapIDForLookup();
     const auto it = t.m_mapID.find(id);

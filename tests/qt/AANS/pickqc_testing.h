@@ -110,7 +110,7 @@ inline std::shared_ptr<Gather> outsideGather(const std::shared_ptr<Gather>& show
 inline int middleID(Program_Merge& merge)
 {
     const bool station = merge.gather_order() == "Station";
-    Table& t = station ? *merge.station_table() : *merge.shot_table();
+    const Table& t = station ? *merge.station_table() : *merge.shot_table();
     return static_cast<int>(
         t.getInt64(static_cast<uint64_t>(t.row_count() / 2), t.column_index(station ? "StationID" : "ShotID", -1)));
 }

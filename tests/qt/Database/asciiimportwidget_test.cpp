@@ -110,9 +110,10 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
 // when the file is read again, and an ID column is never a target.
 TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
 {
-    auto merge = squareMerge("AsciiLists", false);
-    for (const char* name : {"Zeta", "Alpha", "StationOnly"}) merge->station_table()->column_add(name, ColumnType::Double);
-    for (const char* name : {"Alpha", "Zeta", "ShotOnly"}) merge->shot_table()->column_add(name, ColumnType::Double);
+    auto merge = squareMerge("AsciiLists", false, [](Table& shots, Table& stations) {
+        for (const char* name : {"Zeta", "Alpha", "StationOnly"}) stations.column_add(name, ColumnType::Double);
+        for (const char* name : {"Alpha", "Zeta", "ShotOnly"}) shots.column_add(name, ColumnType::Double);
+    });
     ASCIIImportWidget widget(merge, nullptr);
     const auto listed = [&] {
         QStringList items;
@@ -249,11 +250,10 @@ TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)
     std::vector<std::pair<std::string, std::string>> recorded = {{"Shot", "old"}};
     ModalAnswers answers;
     answers.ok();
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->projectPath(), recorded, merge->shot_table(),
-                                                merge->station_table(), ""));
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->projectPath(), recorded, merge->shot_table()->buffer(),
+                                                merge->station_table()->buffer(), ""));
     EXPECT_TRUE(answers.m_seen.empty());
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                                merge->station_table(), ""));
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "SQLite database editor");
     EXPECT_TRUE(recorded.empty());

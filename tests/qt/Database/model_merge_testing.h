@@ -33,7 +33,7 @@ inline double valueAt(const std::shared_ptr<Table>& table, const std::string& co
 }
 
 // A copy of the ID and coordinates of every row but the one of `id`.
-inline std::shared_ptr<Table> tableWithout(const std::shared_ptr<Table>& table, int64_t id)
+inline std::shared_ptr<Table> tableWithout(const std::shared_ptr<const Table>& table, int64_t id)
 {
     const std::string idName = table->id_column_name();
     const int32_t srcID = table->column_index(idName, -1);
@@ -60,7 +60,8 @@ inline void writeDelayTimeModel(Program_Merge& merge, const std::string& name, c
 {
     const std::string folder = merge.path_delayTime(name);
     QDir().mkpath(QString::fromStdString(folder));
-    auto shots = missingShot < 0 ? merge.shot_table() : tableWithout(merge.shot_table(), missingShot);
+    const std::shared_ptr<const Table> shots =
+        missingShot < 0 ? merge.shot_table() : tableWithout(merge.shot_table(), missingShot);
     Model_DT model(folder, name, shots, merge.station_table(), merge.model_grid());
     for (const auto& t : {model.table_shot(), model.table_station()}) {
         const int32_t id = t->column_index(t->id_column_name(), -1);

@@ -87,8 +87,8 @@ TEST(ModelDatabaseGeometry, MoveToPredictedLocations)
 TEST(ModelDatabaseGeometry, MoveToOriginalLocations)
 {
     ModelKindsMerge f;
-    f.setMerge("Northing_Initial", [](Table&, uint64_t) { return 4000.0; });
-    f.setMerge("Easting_Initial", [](Table& t, uint64_t r) { return t.getDouble(r, t.column_index("Easting", -1)); });
+    f.setMerge("Northing_Initial", [](const Table&, uint64_t) { return 4000.0; });
+    f.setMerge("Easting_Initial", [](const Table& t, uint64_t r) { return t.getDouble(r, t.column_index("Easting", -1)); });
     ModelDatabaseButton b(f.merge.m_merge, f.dt, 1);
     for (const bool yes : {false, true}) {
         ScriptedAskScope scope;
@@ -152,7 +152,7 @@ TEST(ModelDatabaseGeometry, ImportGeometryFromTheMerge)
     auto model = quiet([&] { return f.merge->delayTime_get("short", true); });
     ASSERT_TRUE(model);
     ASSERT_EQ(model->table_shot()->row_count(), 2);
-    f.setMerge("Elevation", [](Table& t, uint64_t r) { return t.m_name == "Shot" ? 500.0 + static_cast<double>(r) : 9.0; });
+    f.setMerge("Elevation", [](const Table& t, uint64_t r) { return t.m_name == "Shot" ? 500.0 + static_cast<double>(r) : 9.0; });
     ModelDatabaseButton b(f.merge.m_merge, model, 0);
     QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
     ModalAnswers answers;

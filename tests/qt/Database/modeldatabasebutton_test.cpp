@@ -57,7 +57,7 @@ std::vector<std::string> entries(const QMenu* menu)
     return out;
 }
 
-std::vector<double> values(const std::shared_ptr<Table>& t, const std::string& name)
+std::vector<double> values(const std::shared_ptr<const Table>& t, const std::string& name)
 {
     std::vector<double> v;
     const int32_t c = t->column_index(name, -1);
@@ -70,6 +70,17 @@ void setValues(const std::shared_ptr<Table>& t, const std::string& name, const s
 {
     const int32_t c = t->column_add(name, ColumnType::Double);
     for (size_t r = 0; r < v.size(); ++r) t->putDouble(r, c, v[r]);
+}
+
+// The column of both merge tables, stored through the merge.
+void setMergeValues(Program_Merge& merge, const std::string& name, const std::vector<double>& shots,
+                    const std::vector<double>& stations)
+{
+    VELMORA_SETUP(merge.column_derive(name, [&](Table& t, const std::string& column) {
+        const std::vector<double>& v = t.m_name == Hdr::Shot ? shots : stations;
+        const int32_t c = t.column_add(column, ColumnType::Double);
+        for (size_t r = 0; r < v.size(); ++r) t.putDouble(r, c, v[r]);
+    }));
 }
 
 bool exists(const std::string& path)
@@ -259,10 +270,10 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
              setLabeledText(dialog, "Output column, smoothed", "Datum_Final");
              setLabeledText(dialog, "Output column, short wavelength", "Short");
          },
-         [](StaticsMerge& f) { return f.merge->m_shotTableFiles->m_folder; },
+         [](StaticsMerge& f) { return f.merge.m_folder + "/ShotTable"; },
          [](StaticsMerge& f) {
-             return "Datum not saved / The project datum could not be saved: cannot write " +
-                    f.merge->m_shotTableFiles->m_folder + "/Datum_Final_column.bin: ";
+             return "Datum not saved / The project datum could not be saved: cannot write " + f.merge.m_folder +
+                    "/ShotTable/Datum_Final_column.bin: ";
          }},
     };
     for (const Case& c : cases) {
@@ -416,8 +427,7 @@ TEST(ModelDatabaseButton, EditedColumnsGoOnToTheMerge)
     }
     // A column of each side's own (the model shares the columns it was
     // built with).
-    setValues(f.merge->station_table(), "Edited", {0, 0});
-    setValues(f.merge->shot_table(), "Edited", {0, 0});
+    setMergeValues(*f.merge, "Edited", {0, 0}, {0, 0});
     setValues(f.model->table_station(), "Edited", {101, 102});
     setValues(f.model->table_shot(), "Edited", {111, 112});
     testing::internal::CaptureStdout();
@@ -428,7 +438,8 @@ TEST(ModelDatabaseButton, EditedColumnsGoOnToTheMerge)
     EXPECT_EQ(values(f.merge->station_table(), "Edited"), (std::vector<double>{101, 102}));
     EXPECT_EQ(values(f.merge->shot_table(), "Edited"), (std::vector<double>{0, 0}));
     EXPECT_EQ(values(f.merge->shot_table(), "ShotID"), (std::vector<double>{1000, 1001}));
-    EXPECT_TRUE(exists(f.merge.m_folder + "/StationTable/Edited_column.bin"));
+    EXPECT_EQ(values(TableFileManager::read_table(f.merge.m_folder + "/StationTable", Hdr::Station), "Edited"),
+              (std::vector<double>{101, 102}));
     EXPECT_FALSE(exists(f.merge.m_folder + "/Edited_column.bin"));
     EXPECT_FALSE(b.mergeEditedColumns({{"Shot", "NoSuchColumn"}}));
 
@@ -596,9 +607,7 @@ TEST(ModelDatabaseButton, EditorChangesAreCountedOnceAndOnlyWhenTheyMove)
         StaticsMerge f(false, 2, 2);
         // Va and Vb in the merge and, as copies of its own, in the model.
         for (const auto& [name, v] : std::vector<std::pair<std::string, std::vector<double>>>{{"Va", {3, 4}}, {"Vb", {30, 40}}}) {
-            setValues(f.merge->station_table(), name, v);
-            setValues(f.merge->shot_table(), name, {0, 0});
-            VELMORA_SETUP(f.merge->geometry_save(name));
+            setMergeValues(*f.merge, name, {0, 0}, v);
             setValues(f.model->table_station(), name, v);
             setValues(f.model->table_shot(), name, {0, 0});
             VELMORA_SETUP(f.model->geom_saveColumn(name));

@@ -62,7 +62,7 @@ void run(SqliteWidget* editor, const char* statement)
     editor->execute();
 }
 
-std::map<int64_t, double> byID(const std::shared_ptr<Table>& table, const std::string& column)
+std::map<int64_t, double> byID(const std::shared_ptr<const Table>& table, const std::string& column)
 {
     std::map<int64_t, double> out;
     const int32_t id = table->column_index(table->id_column_name(), -1);
@@ -123,8 +123,7 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
     ASSERT_NE(deletedShotValue, -9999.0);
     Pairs recorded;
     testing::internal::CaptureStdout();
-    const bool written = SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                                        merge->station_table(), ascii);
+    const bool written = SqliteWidgetDialog::showDialog(*merge, recorded, ascii);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(written);
     EXPECT_EQ(recorded,
@@ -167,13 +166,11 @@ TEST(SqliteWidgetDialog, CancelDiscardsAndBadNamesAreNotSaved)
     });
     Pairs recorded;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                                merge->station_table(), ""));
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
     EXPECT_TRUE(recorded.empty());
     EXPECT_EQ(byID(merge->station_table(), "Elevation"), elevations);
     Reports reports;
-    EXPECT_TRUE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                               merge->station_table(), ""));
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}}));
     size_t refusals = 0;
@@ -235,7 +232,7 @@ TEST(SqliteWidgetDialog, EditsDroppedInTheEditorAreToldAsNotSaved)
         });
         Pairs recorded;
         testing::internal::CaptureStdout();
-        SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(), merge->station_table(), "");
+        SqliteWidgetDialog::showDialog(*merge, recorded, "");
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(recorded, c.recorded);
         // A query that names the dropped column says so in a box of its own.
@@ -274,8 +271,7 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
         {
             Tarnwick::Test::FileInTheWay inTheWay(merge->m_mergePath + "/ShotTable/" + column + "_column.bin", true);
             Tarnwick::Test::Reports reports;
-            EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                                        merge->station_table(), ""));
+            EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
         }
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(scope.ask->of("critical").size(), 1u);

@@ -147,9 +147,9 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
 TEST(StaticsEndToEnd, AansModelShortcutComputedVelocityAndExport)
 {
     ModelKindsMerge f(1, 1);
-    f.setMerge("Elevation", [](Table& t, uint64_t) { return t.m_name == "Shot" ? 1100.0 : 1140.0; });
-    f.setMerge("Depth", [](Table& t, uint64_t) { return t.m_name == "Shot" ? 0.0 : -3.0; });
-    f.setMerge("Datum_Final", [](Table& t, uint64_t) { return t.m_name == "Shot" ? 1200.0 : 1300.0; });
+    f.setMerge("Elevation", [](const Table& t, uint64_t) { return t.m_name == "Shot" ? 1100.0 : 1140.0; });
+    f.setMerge("Depth", [](const Table& t, uint64_t) { return t.m_name == "Shot" ? 0.0 : -3.0; });
+    f.setMerge("Datum_Final", [](const Table& t, uint64_t) { return t.m_name == "Shot" ? 1200.0 : 1300.0; });
     StaticsButton button(f.merge.m_merge);
     button.setModelAANS(f.aans);
     const auto shortcut = [&](int mode, const char* velocityText) {

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick::Test {
@@ -57,14 +58,9 @@ struct ModelKindsMerge {
     {
         grid->setup(900, 4900, 100, 0, 5, 5);
         grid->array_bool(Hdr::RayPath_Coverage, true);
-        for (const auto& t : {merge->shot_table(), merge->station_table()}) {
-            t->column_set_double(Hdr::Elevation, 1100.0);
-            t->column_set_double(Hdr::Depth, 0.0);
-            t->column_set_double(Hdr::Datum_Intermediate, 1000.0);
-            t->column_set_double(Hdr::Datum_Final, 1200.0);
-        }
-        for (const char* c : {Hdr::Elevation, Hdr::Depth, Hdr::Datum_Intermediate, Hdr::Datum_Final})
-            VELMORA_SETUP(merge->geometry_save(c));
+        for (const auto& [c, v] : std::vector<std::pair<const char*, double>>{
+                 {Hdr::Elevation, 1100.0}, {Hdr::Depth, 0.0}, {Hdr::Datum_Intermediate, 1000.0}, {Hdr::Datum_Final, 1200.0}})
+            VELMORA_SETUP(merge->column_derive(c, [v = v](Table& t, const std::string& n) { t.column_set_double(n, v); }));
         auto shots = merge->shot_table();
         auto stations = merge->station_table();
         quiet([&] {
@@ -102,7 +98,7 @@ struct ModelKindsMerge {
             for (int32_t j = 0; j < a->length2(); ++j) a->set_trace(i, j, column.data());
     }
     // Sets a column of both merge tables (and so of every model sharing it), saved.
-    void setMerge(const std::string& column, const std::function<double(Table&, uint64_t)>& value)
+    void setMerge(const std::string& column, const std::function<double(const Table&, uint64_t)>& value)
     {
         if (column == Hdr::Killed || column == Hdr::Polarity) {
             for (const auto& t : {merge->shot_table(), merge->station_table()})
@@ -111,12 +107,10 @@ struct ModelKindsMerge {
                 }));
             return;
         }
-        for (const auto& t : {merge->shot_table(), merge->station_table()}) {
-            const int32_t c = t->column_add(column, ColumnType::Double);
-            for (int64_t r = 0; r < t->row_count(); ++r)
-                t->putDouble(static_cast<uint64_t>(r), c, value(*t, static_cast<uint64_t>(r)));
-        }
-        VELMORA_SETUP(merge->geometry_save(column));
+        VELMORA_SETUP(merge->column_derive(column, [&](Table& t, const std::string& name) {
+            const int32_t c = t.column_add(name, ColumnType::Double);
+            for (int64_t r = 0; r < t.row_count(); ++r) t.putDouble(static_cast<uint64_t>(r), c, value(t, static_cast<uint64_t>(r)));
+        }));
     }
     // The column of every row of a table as a new merge object reads it from disk.
     std::vector<double> onDisk(bool shots, const std::string& column)

@@ -18,6 +18,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick::Test {
 
@@ -45,12 +47,8 @@ struct StaticsMerge {
     explicit StaticsMerge(bool withRefractor = true, int32_t shots = 1, int32_t stations = 1)
         : merge(shots, stations)
     {
-        for (const auto& t : {merge->shot_table(), merge->station_table()}) {
-            t->column_set_double("Elevation", 100.0);
-            t->column_set_double("Depth", 0.0);
-        }
-        VELMORA_SETUP(merge->geometry_save("Elevation"));
-        VELMORA_SETUP(merge->geometry_save("Depth"));
+        for (const auto& [c, v] : std::vector<std::pair<const char*, double>>{{"Elevation", 100.0}, {"Depth", 0.0}})
+            VELMORA_SETUP(merge->column_derive(c, [v = v](Table& t, const std::string& n) { t.column_set_double(n, v); }));
         folder = merge->path_delayTime("dt");
         QDir().mkpath(QString::fromStdString(folder));
         grid->setup(900, 4900, 100, 0, 5, 5);

@@ -95,8 +95,8 @@ std::string lastHistory(Model_Base& model, size_t n)
 TEST(StaticsButtonEntries, ElevationStatics)
 {
     ModelKindsMerge f;
-    f.setMerge("Depth", [](Table& t, uint64_t r) { return t.m_name == "Shot" && r == 0 ? 20.0 : -5.0; });
-    f.setMerge("Killed", [](Table&, uint64_t r) { return r == 1 ? 1.0 : 0.0; });
+    f.setMerge("Depth", [](const Table& t, uint64_t r) { return t.m_name == "Shot" && r == 0 ? 20.0 : -5.0; });
+    f.setMerge("Killed", [](const Table&, uint64_t r) { return r == 1 ? 1.0 : 0.0; });
     for (Model_Base* m : {static_cast<Model_Base*>(f.dt.get()), static_cast<Model_Base*>(f.aans.get()),
                           static_cast<Model_Base*>(f.vns.get())})
         m->geom_replaceModelColumns("test");
@@ -139,7 +139,7 @@ TEST(StaticsButtonEntries, ElevationStatics)
 TEST(StaticsButtonEntries, V0PlusKZ)
 {
     ModelKindsMerge f(1, 2);
-    f.setMerge("Elevation", [](Table& t, uint64_t r) { return t.m_name == "Shot" ? 300.0 : (r == 0 ? 400.0 : -499.6); });
+    f.setMerge("Elevation", [](const Table& t, uint64_t r) { return t.m_name == "Shot" ? 300.0 : (r == 0 ? 400.0 : -499.6); });
     StaticsButton b(f.merge.m_merge);
     b.setModelDT(f.dt);
     const auto historyBefore = f.dt->history_load().size();
@@ -236,7 +236,7 @@ TEST(StaticsButtonEntries, RefusedStaticsValuesComputeNothing)
 TEST(StaticsButtonEntries, Difference)
 {
     ModelKindsMerge f;
-    f.setMerge("Elevation", [](Table&, uint64_t r) { return 1000.0 + 7.0 * static_cast<double>(r); });
+    f.setMerge("Elevation", [](const Table&, uint64_t r) { return 1000.0 + 7.0 * static_cast<double>(r); });
     writeDelayTimeModel(*f.merge, "short", "XX", [](int64_t) { return 1.0; }, 1001);
     StaticsButton b(f.merge.m_merge);
     b.setModelDT(f.dt);
@@ -361,7 +361,7 @@ TEST(StaticsButtonEntries, ConstantDatums)
 TEST(StaticsButtonEntries, ComputedFinalDatum)
 {
     ModelKindsMerge f;
-    f.setMerge("Datum_Final", [](Table&, uint64_t) { return 7.0; });
+    f.setMerge("Datum_Final", [](const Table&, uint64_t) { return 7.0; });
     StaticsButton b(f.merge.m_merge);
     b.setModelDT(f.dt);
     ScriptedAskScope scope;
@@ -432,7 +432,7 @@ TEST(StaticsButtonEntries, AFailedFinalDatumStepKeepsTheDatum)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModelKindsMerge f;
-        f.setMerge("Datum_Final", [](Table&, uint64_t r) { return 7.0 + static_cast<double>(r); });
+        f.setMerge("Datum_Final", [](const Table&, uint64_t r) { return 7.0 + static_cast<double>(r); });
         StaticsButton b(f.merge.m_merge);
         b.setModelDT(f.dt);
         ScriptedAskScope scope;
@@ -515,7 +515,7 @@ TEST(StaticsButtonEntries, DatumAtVelocity)
     {
         // A model step that cannot store its datum is told once and leaves
         // the intermediate datum as it was, in the merge's tables and on disk.
-        f.setMerge("Datum_Intermediate", [](Table&, uint64_t r) { return 900.0 + static_cast<double>(r); });
+        f.setMerge("Datum_Intermediate", [](const Table&, uint64_t r) { return 900.0 + static_cast<double>(r); });
         ScriptedAskScope scope;
         ModalAnswers answers;
         typeAndAccept(answers, {{"Compute depth at this velocity:", "2000"}});

@@ -59,7 +59,7 @@ inline std::shared_ptr<Program_Merge> geometryMerge(const std::string& name, con
 // with V1 2000 and T1 `delay` everywhere, its branch window 0 .. 100000.
 inline std::shared_ptr<Model_DT> oneRefractorModel(Program_Merge& merge, double delay = 20.0)
 {
-    const auto copyOf = [](const std::string& kind, const std::shared_ptr<Table>& t) {
+    const auto copyOf = [](const std::string& kind, const std::shared_ptr<const Table>& t) {
         Points at;
         for (int64_t r = 0; r < t->row_count(); ++r)
             at.push_back({t->getDouble(r, t->column_index("Easting", -1)), t->getDouble(r, t->column_index("Northing", -1))});

@@ -12,6 +12,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -50,7 +51,7 @@ namespace {
 
 // The Killed flags of consecutive IDs as text ("1100"), '?' for a row or
 // column the table lacks.
-std::string flags(Table& t, int64_t firstId, int count)
+std::string flags(const Table& t, int64_t firstId, int count)
 {
     std::string out;
     for (int64_t id = firstId; id < firstId + count; ++id) {
@@ -120,7 +121,9 @@ TEST(DatabaseActions, KillShotsInsidePolygon)
 TEST(DatabaseActions, DuplicateReportNamesItsFile)
 {
     SmallMerge merge(3, 2);
-    merge->shot_table()->putDouble(1, merge->shot_table()->column_index(Hdr::Easting, -1), 1000.5);
+    Tarnwick::Test::storedTableChange(merge.m_folder, true,
+                                      [](Table& t) { t.putDouble(1, t.column_index(Hdr::Easting, -1), 1000.5); });
+    merge.reopen();
     ModalAnswers answers;
     QWidget window;
     DatabaseActions::same_shot_locations(merge.m_merge, &window);
@@ -137,9 +140,11 @@ TEST(DatabaseActions, DuplicateReportNamesItsFile)
 TEST(DatabaseActions, EchosKillListKillsByPointNumberOrIndex)
 {
     SmallMerge merge(4, 2);  // points 100..103, point index 1
-    auto shots = merge->shot_table();
-    ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, shots, Hdr::Killed, 0));
-    shots->putInt32(3, shots->column_index(Hdr::PointIndex, -1), 5);
+    Tarnwick::Test::storedTableChange(merge.m_folder, true, [](Table& t) {
+        t.column_set_int32(Hdr::Killed, 0);
+        t.putInt32(3, t.column_index(Hdr::PointIndex, -1), 5);
+    });
+    merge.reopen();
     const std::string list = merge.m_root + "/kills.txt";
     VELMORA_SETUP(
         VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(list), {"101, 102", "x12", "-5"}));
@@ -309,8 +314,9 @@ TEST(DatabaseActions, SmoothWithoutCoverageIsRefused)
 TEST(DatabaseActions, MoveToOriginalAsksFirst)
 {
     SmallMerge merge(2, 2);
-    auto shots = merge->shot_table();
-    shots->column_set_double(Hdr::Easting_Initial, 0.0);
+    Tarnwick::Test::storedTableChange(merge.m_folder, true,
+                                      [](Table& t) { t.column_set_double(Hdr::Easting_Initial, 0.0); });
+    auto shots = merge.reopen()->shot_table();
     QWidget window;
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
     {
@@ -412,9 +418,11 @@ TEST(DatabaseActions, GeometryCorrectionsAndReloadSayWhatTheyDid)
 {
     SmallMerge merge(3, 2);
     QWidget window;
-    auto shots = merge->shot_table();
-    shots->column_set_double(Hdr::Easting_Initial, 1000.0);
-    shots->column_set_double(Hdr::Northing_Initial, 5000.0);
+    Tarnwick::Test::storedTableChange(merge.m_folder, true, [](Table& t) {
+        t.column_set_double(Hdr::Easting_Initial, 1000.0);
+        t.column_set_double(Hdr::Northing_Initial, 5000.0);
+    });
+    auto shots = merge.reopen()->shot_table();
     const std::string title = "Recompute geometry corrections";
     Tarnwick::Test::ScriptedAskScope ask;
     ask.ask->yesNo = {false, true};
