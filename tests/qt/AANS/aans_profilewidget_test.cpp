@@ -222,7 +222,10 @@ TEST(AANS_ProfileWidget, TwoWindowsShareTheCursor)
 TEST(AANS_ProfileWidget, InteractiveRefractorsStripTheLayers)
 {
     MergeFixture f;
-    for (const auto& t : {f.m_merge->shot_table(), f.m_merge->station_table()}) {
+    // The model is made over copies of the merge's tables, with its layers.
+    const auto shots = f.m_merge->shot_table()->buffer();
+    const auto stations = f.m_merge->station_table()->buffer();
+    for (const auto& t : {shots, stations}) {
         t->column_set_double("Elevation", 100.0);
         t->column_set_double("Velocity_1", 2000.0);
         t->column_set_double("DelayTime_1", 10.0);
@@ -233,8 +236,7 @@ TEST(AANS_ProfileWidget, InteractiveRefractorsStripTheLayers)
     testing::internal::CaptureStdout();
     {
         QDir().mkpath(QString::fromStdString(f.m_merge->path_DelayTime() + "/DT2"));
-        Model_DT dt(f.m_merge->path_DelayTime() + "/DT2", "DT2", f.m_merge->shot_table(), f.m_merge->station_table(),
-                    fixtureGrid());
+        Model_DT dt(f.m_merge->path_DelayTime() + "/DT2", "DT2", shots, stations, fixtureGrid());
         VELMORA_SETUP(dt.save());
     }
     f.reopen();

@@ -36,7 +36,7 @@ struct PickTrace {
 
 // Shot `shotRow` of the shot table to station (k mod the station count) for
 // trace k.
-inline std::shared_ptr<Gather> pickGather(Table& shots, Table& stations, int shotRow,
+inline std::shared_ptr<Gather> pickGather(const Table& shots, const Table& stations, int shotRow,
                                           const std::vector<PickTrace>& traces)
 {
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
@@ -47,7 +47,7 @@ inline std::shared_ptr<Gather> pickGather(Table& shots, Table& stations, int sho
     const int32_t rx = slot("Station", "Easting"), ry = slot("Station", "Northing"), rz = slot("Station", "Elevation");
     const int32_t rd = slot("Station", "Depth");
     const int32_t off = slot("Trace", "Offset"), az = slot("Trace", "Azimuth"), pick = slot("Trace", "Pick_User");
-    const auto value = [](Table& t, const char* column, int row) {
+    const auto value = [](const Table& t, const char* column, int row) {
         return t.getDouble(static_cast<uint64_t>(row), t.column_index(column, -1));
     };
     const int stationCount = static_cast<int>(stations.row_count());

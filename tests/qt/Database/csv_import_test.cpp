@@ -253,9 +253,8 @@ TEST(CSV_Import, AnImportOfAColumnOfTheMergeSurvivesReopeningBoth)
     for (const bool byPointNumber : {true, false}) {
         SCOPED_TRACE(byPointNumber ? "PointNumber" : "coordinates");
         SmallMerge merge(4, 4);
-        merge->station_table()->column_set_double(Hdr::Elevation, 100.0);
-        merge->shot_table()->column_set_double(Hdr::Elevation, 100.0);
-        VELMORA_SETUP(merge->geometry_save(Hdr::Elevation));
+        VELMORA_SETUP(merge->column_derive(
+            Hdr::Elevation, [](Table& t, const std::string& name) { t.column_set_double(name, 100.0); }));
         const std::string folder = merge->path_delayTime("DT");
         QDir().mkpath(QString::fromStdString(folder));
         auto model = std::make_shared<Model_DT>(folder, "DT", merge->shot_table(), merge->station_table(),

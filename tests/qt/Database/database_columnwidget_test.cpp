@@ -19,8 +19,9 @@ namespace {
 
 void addMergeColumn(Program_Merge& merge, const std::string& name)
 {
-    for (const auto& t : {merge.shot_table(), merge.station_table()}) t->column_add(name, ColumnType::Double);
-    VELMORA_SETUP(merge.geometry_save(name));
+    VELMORA_SETUP(merge.column_derive(name, [](Table& t, const std::string& column) {
+        t.column_add(column, ColumnType::Double);
+    }));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace Tarnwick::Test {
 
 // The column's value at the row of that ID; NaN when the table has no such
 // column or row.
-inline double valueAt(const std::shared_ptr<Table>& table, const std::string& column, int64_t id)
+inline double valueAt(const std::shared_ptr<const Table>& table, const std::string& column, int64_t id)
 {
     const int32_t idc = table->column_index(table->id_column_name(), -1);
     const int32_t c = table->column_index(column, -1);

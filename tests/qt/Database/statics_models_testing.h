@@ -123,7 +123,7 @@ struct ModelKindsMerge {
             out.push_back(c < 0 ? -1e99 : t->getDouble(static_cast<uint64_t>(r), c));
         return out;
     }
-    static std::vector<double> values(Table& t, const std::string& column)
+    static std::vector<double> values(const Table& t, const std::string& column)
     {
         std::vector<double> out;
         const int32_t c = t.column_index(column, -1);

@@ -67,7 +67,7 @@ struct StaticsMerge {
         for (const auto& t : {model->table_shot(), model->table_station()}) t->column_set_double(name, value);
         VELMORA_SETUP(model->geom_saveColumn(name));
     }
-    static double cell(const std::shared_ptr<Table>& t, const std::string& name)
+    static double cell(const std::shared_ptr<const Table>& t, const std::string& name)
     {
         const int32_t c = t->column_index(name, -1);
         return c < 0 ? -1e99 : t->getDouble(0, c);

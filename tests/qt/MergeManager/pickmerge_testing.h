@@ -106,11 +106,18 @@ private:
 // shot gathers.
 class PickMerge {
 public:
-    explicit PickMerge(const std::string& name, bool shotGathers = true) : m_name(name)
+    // `shape`, when given, changes both tables before the merge is made of
+    // them.
+    explicit PickMerge(const std::string& name, bool shotGathers = true,
+                       const std::function<void(Table& shots, Table& stations)>& shape = {})
+        : m_name(name)
     {
         const std::string root = VelmoraAppData::instance().velmoraPath();
         {
-            Program_Merge created(name, root, pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3));
+            const auto shots = pointTable("Shot", 1000, 2);
+            const auto stations = pointTable("Station", 2000, 3);
+            if (shape) shape(*shots, *stations);
+            Program_Merge created(name, root, shots, stations);
         }
         const std::string data = root + "/data_" + name;
         writeDatasetFolder(data, shotGathers, 2);

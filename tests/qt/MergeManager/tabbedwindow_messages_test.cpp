@@ -164,10 +164,6 @@ TEST(TabbedWindowJobs, QcReloadReachesTheSharedTablesOfThisMergeAndHostOnly)
 
 TEST(TabbedWindowJobs, ListedColumnsWinOverTheWholeTableAndFoldStopsTheRest)
 {
-    auto window = windowOn("Jobs_Lists");
-    QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
-    for (const char* c : {"A", "B", "Fold", "Whole"}) storeBoth("Jobs_Lists", c, 1.0);
-
     struct Case {
         const char* name;
         std::function<void(DataStore&)> fill;
@@ -194,14 +190,15 @@ TEST(TabbedWindowJobs, ListedColumnsWinOverTheWholeTableAndFoldStopsTheRest)
         {"the whole tables", [](DataStore& r) { r.value_set("MergeGeometryModified", "True"); }, "AnyJob",
          {"Whole"}, {}, 1},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* col : {"A", "B", "Fold", "Whole"}) {
-            window->merge()->shot_table()->column_drop(col);
-            window->merge()->station_table()->column_drop(col);
-        }
-        modified.clear();
-        const Delivery d = deliver(*window, finished("Jobs_Lists", c.className, c.fill));
+        // The columns are on disk only, as a job leaves them.
+        const std::string merge = "Jobs_Lists" + std::to_string(++n);
+        auto window = windowOn(merge);
+        QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
+        for (const char* col : {"A", "B", "Fold", "Whole"}) storeBoth(merge, col, 1.0);
+        const Delivery d = deliver(*window, finished(merge, c.className, c.fill));
         for (const std::string& col : c.loaded) {
             EXPECT_EQ(shared(*window, true, col), 1.0) << col;
             EXPECT_EQ(shared(*window, false, col), 1.0) << col;
@@ -490,8 +487,8 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
     QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // An ignored message loads nothing: "NoiseAvg" stays on disk only.
         const std::shared_ptr<DataStore> record = c.make();
-        window->merge()->shot_table()->column_drop("NoiseAvg");
         const int tabs = window->m_tabMain->count();
         lookups.clear();
         modified.clear();

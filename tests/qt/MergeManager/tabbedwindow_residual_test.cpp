@@ -86,9 +86,8 @@ TEST(TabbedWindowResidual, RemovalAsksFirst)
     auto merge = window->merge();
     ShellAnswersScope scope;
     // A stored column of an earlier run.
-    auto shots = merge->shot_table();
-    shots->column_set_double("ActualStatic", 1.0);
-    VELMORA_SETUP(merge->m_shotTableFiles->column_save(shots, "ActualStatic", true));
+    VELMORA_SETUP(merge->columns_write(merge->shot_table(), {"ActualStatic"},
+                                       [](Table& t) { t.column_set_double("ActualStatic", 1.0); }));
     scope.answers->yes = {false, true};
     window->residual_statics_delete();
     ASSERT_EQ(scope.answers->questions.size(), 1u);

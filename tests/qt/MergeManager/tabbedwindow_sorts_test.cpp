@@ -249,7 +249,8 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
                          {"leDecimation", "1"}, {"leFileCount", "1"}, {"fsdict", ""}, {"fsout", "/out/x.sgy"}}));
 
     // Untouched, on a shot table with "FFID": the shot gathers, sorted by FFID.
-    window->merge()->shot_table()->column_add(Hdr::FFID, ColumnType::Int32);
+    VELMORA_SETUP(window->merge()->columns_write(window->merge()->shot_table(), {Hdr::FFID},
+                                                 [](Table& t) { t.column_add(Hdr::FFID, ColumnType::Int32); }));
     DialogDriver plain([](QDialog& d) { d.findChild<QLineEdit*>("fsout")->setText("/out/x.sgy"); });
     window->database_exportSegy();
     record = nextRecord(standIn, args);
