@@ -12,7 +12,9 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -152,6 +154,41 @@ TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, "Cannot import / Column name not valid: the ID columns stay as they are");
     EXPECT_EQ(cellOf(*merge->shot_table(), 1003, "ShotID"), 1003);
+}
+
+// An import whose column cannot be stored is told once, as not saved, and
+// leaves the merge's tables as the disk holds them: the shot side, which
+// could not be written, keeps its values in memory, and the station side is
+// not filled.
+TEST(ASCIIImportWidget, AnImportThatCannotBeStoredLeavesTheTablesAsStored)
+{
+    auto merge = squareMerge("AsciiNotSaved");
+    ScriptedAskScope scope;
+    scope.ask->yesNo = {true};
+    const std::string dir = merge->m_mergePath;
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/points.csv"),
+                                                          {"X,Y,Depth", "100,100,5"}));
+    const std::vector<double> before = column(*merge, "Value");
+    ASCIIImportWidget widget(merge, nullptr);
+    widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/points.csv"));
+    widget.load_file();
+    widget.m_comboEasting->selectText("X");
+    widget.m_comboNorthing->selectText("Y");
+    widget.m_comboValue->selectText("Depth");
+    widget.m_comboColumn->setEditText("Value");
+    widget.m_radIgnore->setChecked(true);
+    widget.m_radNearest->setChecked(true);
+    {
+        FileInTheWay inTheWay(dir + "/ShotTable/Value_column.bin", true);
+        Reports reports;
+        widget.import();
+    }
+    const std::vector<std::string> told = scope.ask->of("critical");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Import not saved / ", 0), 0u) << told[0];
+    EXPECT_EQ(column(*merge, "Value"), before);
+    auto reopened = std::make_shared<Program_Merge>("AsciiNotSaved", merge->projectPath(), false, -9999);
+    EXPECT_EQ(column(*reopened, "Value"), before);
 }
 
 // The two point methods: the earlier of equally near points, and a blend in

@@ -249,6 +249,26 @@ TEST(SqliteWidgetDialog, EditsDroppedInTheEditorAreToldAsNotSaved)
     }
 }
 
+// A kill made in the editor is a change of the merge's flags: it lands in
+// the merge's table and on disk, for the rows the editor changed only.
+TEST(SqliteWidgetDialog, AKillMadeInTheEditorIsStoredByTheMerge)
+{
+    auto merge = squareMerge("SqliteDialogKill");
+    ScriptedAskScope scope;
+    ModalAnswers answers;
+    answers.ok([](QWidget* d) { run(d->findChild<SqliteWidget*>(), "UPDATE SHOT SET Killed = 1 WHERE ShotID = 1001"); });
+    Pairs recorded;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recorded, (Pairs{{"Shot", Hdr::Killed}}));
+    EXPECT_TRUE(scope.ask->of("critical").empty());
+    const std::map<int64_t, double> killed{{1000, 0}, {1001, 1}, {1002, 0}, {1003, 0}};
+    EXPECT_EQ(byID(merge->shot_table(), Hdr::Killed), killed);
+    Program_Merge reopened("SqliteDialogKill", merge->projectPath(), false, -9999);
+    EXPECT_EQ(byID(reopened.shot_table(), Hdr::Killed), killed);
+}
+
 // An edit told as not saved leaves the merge's table as the disk holds it:
 // a kill stored by a later save of the table is one the user saw refused.
 // Both a column that could not be written and a new column are taken back.

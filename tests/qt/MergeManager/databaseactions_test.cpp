@@ -38,6 +38,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,48 @@ TEST(DatabaseActions, MoveToOriginalAsksFirst)
     DatabaseActions::move_to_original(merge.m_merge, &window);
     EXPECT_EQ(cellOf(*merge->shot_table(), 1001, Hdr::Easting), 0.0);
     EXPECT_GE(modified.count(), 2);
+}
+
+// The line numbers are worked out on a copy and land in the merge's rows in
+// row order, stored; a save that fails is told once and leaves the numbers
+// the disk holds. Station 2000, far off and last by point number, begins the
+// second line.
+TEST(DatabaseActions, LineNumbersAreStoredOrToldAsNotSaved)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "save fails" : "saved");
+        SmallMerge merge(2, 4);
+        Tarnwick::Test::storedTableChange(merge.m_folder, false, [](Table& t) {
+            t.putInt32(0, t.column_index(Hdr::PointNumber, -1), 110);
+            t.putDouble(0, t.column_index(Hdr::Easting, -1), 9000.0);
+        });
+        merge.reopen();
+        QWidget window;
+        Tarnwick::Test::ScriptedAskScope ask;
+        testing::internal::CaptureStdout();
+        {
+            std::unique_ptr<Tarnwick::Test::FileInTheWay> inTheWay;
+            if (fails)
+                inTheWay = std::make_unique<Tarnwick::Test::FileInTheWay>(
+                    merge.m_folder + "/StationTable/LineNumber_column.bin", true);
+            Tarnwick::Test::Reports reports;
+            DatabaseActions::generate_line_numbers(merge.m_merge, false, &window);
+        }
+        testing::internal::GetCapturedStdout();
+        const std::vector<double> expected = fails ? std::vector<double>{1, 1, 1, 1}
+                                                   : std::vector<double>{1001, 1000, 1000, 1000};
+        const auto lines = [&] {
+            std::vector<double> v;
+            for (int64_t id = 2000; id < 2004; ++id) v.push_back(cellOf(*merge->station_table(), id, Hdr::LineNumber));
+            return v;
+        };
+        EXPECT_EQ(lines(), expected);
+        const std::vector<std::string> told = ask.ask->boxes();
+        ASSERT_EQ(told.size(), fails ? 1u : 0u);
+        if (fails) EXPECT_EQ(told[0].rfind("Column not saved / ", 0), 0u) << told[0];
+        merge.reopen();
+        EXPECT_EQ(lines(), expected);
+    }
 }
 
 // "Unkill all shots" ("... stations") says so, asking nothing, when none is
