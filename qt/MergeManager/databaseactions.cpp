@@ -406,7 +406,11 @@ bool columnsStored(QWidget* parent, Program_Merge& merge, const std::shared_ptr<
                    const std::vector<std::string>& columns, const std::function<void(Table&)>& fill)
 {
     const bool saved = merge.columns_write(table, columns, fill);
-    const QString column = QFileInfo(QString::fromStdString(merge.saveFailure())).fileName();
+    // The column whose file could not be written ("<column>_column.bin").
+    const QString file = QFileInfo(QString::fromStdString(merge.saveFailure())).fileName();
+    QString column = text(columns.front());
+    for (const std::string& name : columns)
+        if (file.startsWith(text(name) + QStringLiteral("_column."))) column = text(name);
     return saveLanded(parent, QStringLiteral("Column not saved"), QStringLiteral("column \"%1\"").arg(column),
                       merge.saveFailure(), saved);
 }
