@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/nearestpoints.h"
@@ -158,6 +159,15 @@ void ASCIIImportWidget::import()
         critical(this, "Cannot import", why.isEmpty() ? QString::fromLatin1(Tools_Qt::kIdColumnRefusal) : why);
         return;
     }
+    // A merge's kill and polarity flags change through its kill and polarity
+    // edits only.
+    const bool flag = string_equal_nocase(column.toStdString(), Hdr::Killed) ||
+                      string_equal_nocase(column.toStdString(), Hdr::Polarity);
+    if (!m_model && flag) {
+        critical(this, "Cannot import",
+                 "Column name not valid: the Killed and Polarity flags change through the kill and polarity edits");
+        return;
+    }
     // Nothing is asked or modified while the bin size of the grid method is
     // refused on its field.
     if (!fieldsAccepted(m_leBinSize)) return;
@@ -221,7 +231,8 @@ std::string ASCIIImportWidget::fill(ValueAt value)
         if (m_model) {
             write(*(table == m_shotTable ? m_model->table_shot() : m_model->table_station()));
         } else if (!m_merge->columns_write(table, {column}, write)) {
-            failed = m_merge->saveFailure();
+            // A refusal names no file: the merge is named.
+            failed = m_merge->saveFailure().empty() ? m_merge->m_mergePath : m_merge->saveFailure();
             break;
         }
     }

@@ -81,7 +81,8 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
                                             : merge.columns_write(table, {column}, [&](Table& t) {
                                                   t.column_copy_by_id(column, source, true);
                                               });
-                    if (!stored) failure = merge.saveFailure();
+                    // A refusal (an ID column) names no file: the merge is named.
+                    if (!stored) failure = merge.saveFailure().empty() ? merge.m_mergePath : merge.saveFailure();
                     return stored;
                 });
 }

@@ -147,13 +147,22 @@ TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
     EXPECT_EQ(widget.m_comboNorthing->currentText(), "X");
     EXPECT_EQ(widget.m_comboValue->currentText(), "Other");
 
+    // Neither an ID column nor a flag of the merge is a target.
     widget.m_chkShot->setChecked(true);
-    widget.m_comboColumn->setEditText("ShotID");
-    ModalAnswers answers;
-    widget.import();
-    ASSERT_EQ(answers.m_seen.size(), 1u);
-    EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, "Cannot import / Column name not valid: the ID columns stay as they are");
+    const std::pair<const char*, const char*> refused[] = {
+        {"ShotID", "Cannot import / Column name not valid: the ID columns stay as they are"},
+        {"Killed", "Cannot import / Column name not valid: the Killed and Polarity flags change through the kill "
+                   "and polarity edits"}};
+    for (const auto& [name, said] : refused) {
+        SCOPED_TRACE(name);
+        widget.m_comboColumn->setEditText(name);
+        ModalAnswers answers;
+        widget.import();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, said);
+    }
     EXPECT_EQ(cellOf(*merge->shot_table(), 1003, "ShotID"), 1003);
+    EXPECT_EQ(cellOf(*merge->shot_table(), 1003, "Killed"), 0);
 }
 
 // An import whose column cannot be stored is told once, as not saved, and
