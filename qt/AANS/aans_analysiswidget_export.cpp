@@ -6,6 +6,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
@@ -144,7 +145,10 @@ void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
     const ExportOutputCheck check(path);
     {
         PanelWaitCursor wait(this);
-        const auto table = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
+        // The export adds the geometry columns a table lacks: it is given a
+        // copy of them, not the merge's table.
+        const auto merged = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
+        const auto table = merged ? merged->geometry_subtable() : nullptr;
         m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), path, w.maxZ,
                                       w.minZ, w.spacing);
     }

@@ -230,8 +230,8 @@ std::shared_ptr<PR_SimpleGrid> TomoModelWindow::gridPlot(ModelGrid& grid,
 void TomoModelWindow::addMergeTables(Painter_CompositeWidget* plot, QCheckBox* shots, QCheckBox* stations,
                                      bool decimate)
 {
-    const std::pair<QCheckBox*, std::shared_ptr<Table>> extras[] = {{shots, m_merge->shot_table()},
-                                                                    {stations, m_merge->station_table()}};
+    const std::pair<QCheckBox*, std::shared_ptr<const Table>> extras[] = {{shots, m_merge->shot_table()},
+                                                                          {stations, m_merge->station_table()}};
     for (const auto& [box, table] : extras) {
         if (!box->isChecked() || !table) continue;
         auto layer = std::make_shared<PR_Table>(table);

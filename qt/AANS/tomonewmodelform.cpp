@@ -44,9 +44,9 @@ TomoNewModelForm::TomoNewModelForm(const std::shared_ptr<Program_Merge>& merge, 
     : QSplitter(Qt::Horizontal), m_merge(merge), m_vns(vns)
 {
     if (m_merge) {
-        if (std::shared_ptr<Table> shots = m_merge->shot_table())
+        if (std::shared_ptr<const Table> shots = m_merge->shot_table())
             m_liveShots = shots->select_rows(Hdr::Killed, -0.5, 0.5);
-        if (std::shared_ptr<Table> stations = m_merge->station_table())
+        if (std::shared_ptr<const Table> stations = m_merge->station_table())
             m_liveStations = stations->select_rows(Hdr::Killed, -0.5, 0.5);
     }
     m_extents = std::make_shared<GridExtents>();

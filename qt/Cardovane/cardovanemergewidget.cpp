@@ -75,7 +75,8 @@ void showConflicts(const Table_Merge_Geometry& u, ColorLabel* shared, ColorLabel
     else label_setText_red(errors, grouped(static_cast<int64_t>(u.m_conflicts.size())));
 }
 
-void printPolarity(const char* prefix, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+void printPolarity(const char* prefix, const std::shared_ptr<const Table>& shots,
+                   const std::shared_ptr<const Table>& stations)
 {
     std::cout << prefix << std::endl;
     if (shots) shots->column_printrange(Hdr::Polarity);
@@ -424,8 +425,10 @@ void CardovaneMergeWidget::create_merge()
         auto extents = std::make_shared<GridExtents>();
         extents->set_angle(0.0);
         extents->set_node_spacing(3.0 * binSize);
-        extents->add_table(merge->shot_table());
-        extents->add_table(merge->station_table());
+        // The extents add the "Killed" column a table lacks: they read
+        // copies of the geometry, not the merge's tables.
+        for (const auto& table : {merge->shot_table(), merge->station_table()})
+            if (table) extents->add_table(table->geometry_subtable());
         extents->set_cell_size(binSize, binSize);
         std::cout << "CardovaneMergeWidget::create_merge() "
                   << " gridExtents->getSizeI() " << extents->getSizeI() << " gridExtents->countI() "

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/nearestpoints.h"
@@ -158,31 +159,35 @@ void ASCIIImportWidget::import()
         critical(this, "Cannot import", why.isEmpty() ? QString::fromLatin1(Tools_Qt::kIdColumnRefusal) : why);
         return;
     }
+    // A merge's kill and polarity flags change through its kill and polarity
+    // edits only.
+    const bool flag = string_equal_nocase(column.toStdString(), Hdr::Killed) ||
+                      string_equal_nocase(column.toStdString(), Hdr::Polarity);
+    if (!m_model && flag) {
+        critical(this, "Cannot import",
+                 "Column name not valid: the Killed and Polarity flags change through the kill and polarity edits");
+        return;
+    }
     // Nothing is asked or modified while the bin size of the grid method is
     // refused on its field.
     if (!fieldsAccepted(m_leBinSize)) return;
     if (!AskUser::instance().question(this, "Database modification", "Ok to modify " + column + "?")) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_radGrid->isChecked()) import_grid();
-    else if (m_radNearest->isChecked()) import_nearest();
-    else if (m_radInverse->isChecked()) import_isq();
-    std::cout << "ASCIIImportWidget::import() save... " << std::endl;
     // The first column that cannot be written ends the saves and is told.
     std::string failed;
+    if (m_radGrid->isChecked()) failed = import_grid();
+    else if (m_radNearest->isChecked()) failed = import_nearest();
+    else if (m_radInverse->isChecked()) failed = import_isq();
+    std::cout << "ASCIIImportWidget::import() save... " << std::endl;
+    // The merge's columns were stored as they were filled; a model's are
+    // stored here.
     for (const auto& [table, name] : m_modifiedColumns) {
+        if (!m_model || !failed.empty()) break;
         const bool shot = table == "Shot";
-        std::shared_ptr<TableFileManager> store;
-        if (m_model) {
-            std::cout << "ASCIIImportWidget::import() " << (shot ? "m_model Shot " : "m_model Station ") << name
-                      << std::endl;
-            store = shot ? m_model->m_shotStore : m_model->m_stationStore;
-        } else {
-            std::cout << "ASCIIImportWidget::import() " << " " << table << " " << name << std::endl;
-            std::cout << "ASCIIImportWidget::import() " << (shot ? "project Shot " : "project Station ") << name
-                      << std::endl;
-            store = shot ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
-        }
-        if (store && !store->column_save(shot ? m_shotTable : m_stationTable, name, true)) {
+        std::cout << "ASCIIImportWidget::import() " << (shot ? "m_model Shot " : "m_model Station ") << name
+                  << std::endl;
+        const std::shared_ptr<TableFileManager> store = shot ? m_model->m_shotStore : m_model->m_stationStore;
+        if (store && !store->column_save(shot ? m_model->table_shot() : m_model->table_station(), name, true)) {
             failed = store->save_failure();
             break;
         }
@@ -193,36 +198,47 @@ void ASCIIImportWidget::import()
 }
 
 template <typename ValueAt>
-void ASCIIImportWidget::fill(ValueAt value)
+std::string ASCIIImportWidget::fill(ValueAt value)
 {
     const std::string column = m_comboColumn->currentText().toStdString();
     const bool polygonValid = m_merge->polygon_valid();
     const bool inside = polygonValid && m_radInside->isChecked();
     const bool outside = polygonValid && m_radOutside->isChecked();
     const auto polygon = polygonValid ? m_merge->polygon() : nullptr;
-    const std::pair<QCheckBox*, std::shared_ptr<Table>> sides[] = {{m_chkShot, m_shotTable},
-                                                                   {m_chkStation, m_stationTable}};
+    const auto write = [&](Table& table) {
+        const int32_t colE = table.column_add("Easting", 6);
+        const int32_t colN = table.column_add("Northing", 6);
+        const int32_t colV = table.column_add(column, 6);
+        for (int64_t r = 0; r < table.row_count(); ++r) {
+            if (r % 100 == 0) m_progress->setValue(static_cast<int>(std::min<int64_t>(r, INT32_MAX)));
+            const auto row = static_cast<uint64_t>(r);
+            const double x = table.getDouble(row, colE);
+            const double y = table.getDouble(row, colN);
+            if (inside && !polygon->isInside(x, y)) continue;
+            if (outside && polygon->isInside(x, y)) continue;
+            double v = 0.0;
+            if (value(x, y, v)) table.putDouble(row, colV, v);
+        }
+    };
+    std::string failed;
+    const std::pair<QCheckBox*, std::shared_ptr<const Table>> sides[] = {{m_chkShot, m_shotTable},
+                                                                         {m_chkStation, m_stationTable}};
     for (const auto& [box, table] : sides) {
         if (!box->isChecked() || !table) continue;
         label_setText_blue(m_progressLabel, "Importing " + QString::fromStdString(table->m_name) + " table");
         m_progress->setRange(0, static_cast<int>(std::min<int64_t>(table->row_count(), INT32_MAX)));
         m_modifiedColumns.emplace_back(table->m_name, column);
-        const int32_t colE = table->column_add("Easting", 6);
-        const int32_t colN = table->column_add("Northing", 6);
-        const int32_t colV = table->column_add(column, 6);
-        for (int64_t r = 0; r < table->row_count(); ++r) {
-            if (r % 100 == 0) m_progress->setValue(static_cast<int>(std::min<int64_t>(r, INT32_MAX)));
-            const auto row = static_cast<uint64_t>(r);
-            const double x = table->getDouble(row, colE);
-            const double y = table->getDouble(row, colN);
-            if (inside && !polygon->isInside(x, y)) continue;
-            if (outside && polygon->isInside(x, y)) continue;
-            double v = 0.0;
-            if (value(x, y, v)) table->putDouble(row, colV, v);
+        if (m_model) {
+            write(*(table == m_shotTable ? m_model->table_shot() : m_model->table_station()));
+        } else if (!m_merge->columns_write(table, {column}, write)) {
+            // A refusal names no file: the merge is named.
+            failed = m_merge->saveFailure().empty() ? m_merge->m_mergePath : m_merge->saveFailure();
+            break;
         }
     }
     m_progress->setValue(0);
     label_setText_black(m_progressLabel, "");
+    return failed;
 }
 
 double ASCIIImportPoints::nearest(double x, double y) const
@@ -342,37 +358,37 @@ ASCIIImportPoints ASCIIImportWidget::points()
     return p;
 }
 
-void ASCIIImportWidget::import_nearest()
+std::string ASCIIImportWidget::import_nearest()
 {
     // The nearest point by squared distance, the first of equally near
     // ones; 0 without points.
     const ASCIIImportPoints p = points();
     const NearestPoints index(p.e, p.n);
-    fill([&](double x, double y, double& out) {
+    return fill([&](double x, double y, double& out) {
         const int64_t k = index.nearest(x, y);
         out = k >= 0 ? p.v[static_cast<size_t>(k)] : 0.0;
         return true;
     });
 }
 
-void ASCIIImportWidget::import_isq()
+std::string ASCIIImportWidget::import_isq()
 {
     const ASCIIImportPoints p = points();
-    fill([&](double x, double y, double& out) {
+    return fill([&](double x, double y, double& out) {
         out = p.inverseSquare(x, y);
         return true;
     });
 }
 
-void ASCIIImportWidget::import_grid()
+std::string ASCIIImportWidget::import_grid()
 {
     label_setText_blue(m_progressLabel, "Prepping bin...");
     const ASCIIImportPoints p = points();
     Table& t = *m_importTable;
     auto xRange = t.column_range(m_comboEasting->currentText().toStdString(), false);
     auto yRange = t.column_range(m_comboNorthing->currentText().toStdString(), false);
-    const std::pair<QCheckBox*, std::shared_ptr<Table>> sides[] = {{m_chkShot, m_shotTable},
-                                                                   {m_chkStation, m_stationTable}};
+    const std::pair<QCheckBox*, std::shared_ptr<const Table>> sides[] = {{m_chkShot, m_shotTable},
+                                                                         {m_chkStation, m_stationTable}};
     for (const auto& [box, table] : sides) {
         if (!box->isChecked() || !table) continue;
         xRange->merge(table->column_range("Easting", false));
@@ -385,12 +401,12 @@ void ASCIIImportWidget::import_grid()
     // A grid that cannot be held (or no range at all) fills nothing.
     if (!layout.setup(*xRange, *yRange, c)) {
         critical(this, "Cannot import", "Grid not valid for these data");
-        return;
+        return {};
     }
     auto grid = Interpolator_EmptyGrid::create(layout.nx, layout.ny, true);
     layout.bin(*grid, p);
     const auto values = grid->compute(20, true);
-    fill([&](double x, double y, double& out) {
+    return fill([&](double x, double y, double& out) {
         int32_t i = 0, j = 0;
         if (!layout.cell(x, y, i, j)) return false;
         out = values->get(i, j);

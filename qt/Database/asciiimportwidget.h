@@ -67,8 +67,8 @@ public:
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Model_Base> m_model;
-    std::shared_ptr<Table> m_shotTable;
-    std::shared_ptr<Table> m_stationTable;
+    std::shared_ptr<const Table> m_shotTable;
+    std::shared_ptr<const Table> m_stationTable;
     std::shared_ptr<Table> m_importTable;
     // (table name, column) of every table a method filled; only grows.
     std::vector<std::pair<std::string, std::string>> m_modifiedColumns;
@@ -96,15 +96,18 @@ public Q_SLOTS:
     void load_file();
     void load_combo();
     void import();
-    void import_grid();
-    void import_nearest();
-    void import_isq();
+    // Each answers the file that could not be saved, empty when none.
+    std::string import_grid();
+    std::string import_nearest();
+    std::string import_isq();
 
 private:
     // The value of each selected row of each checked table from `value(x, y)`;
-    // a missing result (false) keeps the row's value.
+    // a missing result (false) keeps the row's value. A merge table's column
+    // is stored at once through the merge (its first failure ends the fill:
+    // the file, answered); a model's columns are stored by `import`.
     template <typename ValueAt>
-    void fill(ValueAt value);
+    std::string fill(ValueAt value);
     // The chosen Easting, Northing and value columns of the imported table
     // (-999999 for a name the file lacks).
     ASCIIImportPoints points();

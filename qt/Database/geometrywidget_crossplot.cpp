@@ -78,7 +78,7 @@ std::vector<GeometryWidget_Crossplot::TableSide> GeometryWidget_Crossplot::table
             {useStation, "StationID", "StationTable", "Station", merge.station_table()}};
 }
 
-std::shared_ptr<PR_Table> GeometryWidget_Crossplot::colorSymbols(const std::shared_ptr<Table>& table,
+std::shared_ptr<PR_Table> GeometryWidget_Crossplot::colorSymbols(const std::shared_ptr<const Table>& table,
                                                                  const std::string& xColumn,
                                                                  const std::string& yColumn,
                                                                  const std::string& colorColumn, bool thinOut,
@@ -107,10 +107,15 @@ void GeometryWidget_Crossplot::loadPlot()
     for (const TableSide& side : tableSides(*m_merge, choice == 0 || choice == 1, choice == 0 || choice == 2)) {
         if (!side.use || !side.table) continue;
         const std::vector<std::string> names = {side.id, X, Y, V};
-        std::shared_ptr<Table> T = side.table->subset(names);
-        if (const auto M = modelColumns(P, side.folder, side.name, names))
+        // The model's columns take the place of the merge's in a copy of the
+        // few columns drawn.
+        std::shared_ptr<const Table> T = side.table->subset(names);
+        if (const auto M = modelColumns(P, side.folder, side.name, names)) {
+            const std::shared_ptr<Table> mixed = T->buffer();
             for (const std::string& name : {X, Y, V})
-                if (M->column_exists(name)) T->column_append(M->column(name));
+                if (M->column_exists(name)) mixed->column_append(M->column(name));
+            T = mixed;
+        }
         m_plot->m_plot->addRenderable(colorSymbols(T, X, Y, V, m_chkDecimate->isChecked(), symbolSize), 0);
     }
     if (X == Hdr::Easting && Y == Hdr::Northing) m_plot->setScaleMethod_0();

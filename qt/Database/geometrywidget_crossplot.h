@@ -43,12 +43,12 @@ public:
         const char* id;
         const char* folder;
         const char* name;
-        std::shared_ptr<Table> table;
+        std::shared_ptr<const Table> table;
     };
     static std::vector<TableSide> tableSides(Program_Merge& merge, bool useShot, bool useStation);
     // The table drawn as symbols of `symbolSize` coloured by `colorColumn`
     // over the two axis columns, thinned out when `thinOut`.
-    static std::shared_ptr<PR_Table> colorSymbols(const std::shared_ptr<Table>& table, const std::string& xColumn,
+    static std::shared_ptr<PR_Table> colorSymbols(const std::shared_ptr<const Table>& table, const std::string& xColumn,
                                                   const std::string& yColumn, const std::string& colorColumn,
                                                   bool thinOut, int symbolSize);
 

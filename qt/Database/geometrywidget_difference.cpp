@@ -74,7 +74,9 @@ void GeometryWidget_Difference::loadPlot3D()
     for (const auto& side : GeometryWidget_Crossplot::tableSides(*m_merge, uses(choiceA, 1) && uses(choiceB, 1),
                                                                  uses(choiceA, 2) && uses(choiceB, 2))) {
         if (!side.use || !side.table) continue;
-        std::shared_ptr<Table> T = side.table->subset({side.id, Hdr::Easting, Hdr::Northing, A, B});
+        // A copy of the few columns drawn, which takes the models' columns
+        // and the difference.
+        std::shared_ptr<Table> T = side.table->subset({side.id, Hdr::Easting, Hdr::Northing, A, B})->buffer();
         // Each side's column: the model's when its folder has it, else the
         // merge's own. Both are read as column objects, so that one name
         // chosen twice still gives the two models' columns apart.
@@ -87,8 +89,7 @@ void GeometryWidget_Difference::loadPlot3D()
         if (columnA) T->column_append(columnA);
         if (columnB && B != A) T->column_append(columnB);
         if (columnA && columnB) {
-            // A column of the plotted table only: the merge's columns that T
-            // shares are never written.
+            // A column of the plotted copy only.
             auto diff = std::make_shared<Column_Double>(kDiff);
             for (int64_t r = 0; r < T->row_count(); ++r) {
                 const auto row = static_cast<uint64_t>(r);

@@ -318,17 +318,16 @@ void ModelDatabaseButton::computeSmoothAndHighFrequency()
     if (!userSaveLanded(this, m_model->saveFailure(), saved)) return;
     std::cout << "ModelDatabaseButton::computeSmoothAndHighFrequency() " << std::endl;
     if (m_merge && (smoothed == "Datum_Intermediate" || smoothed == "Datum_Final")) {
-        const auto mergeShots = m_merge->shot_table();
-        const auto mergeStations = m_merge->station_table();
-        // The merge's tables take the datum only once it is stored.
-        const std::tuple<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>, std::shared_ptr<Table>> stores[] = {
-            {m_merge->m_shotTableFiles, mergeShots, m_model->table_shot()},
-            {m_merge->m_stationTableFiles, mergeStations, m_model->table_station()}};
-        for (const auto& [files, table, source] : stores) {
-            if (!files || !table) continue;
-            const bool stored = files->column_copy_save(table, smoothed, source, false);
+        // The merge's tables take the datum only once it is stored (the
+        // merge puts a column it could not store back as it was).
+        const std::pair<std::shared_ptr<const Table>, std::shared_ptr<const Table>> stores[] = {
+            {m_merge->shot_table(), m_model->table_shot()}, {m_merge->station_table(), m_model->table_station()}};
+        for (const auto& [table, source] : stores) {
+            if (!table) continue;
+            const bool stored = m_merge->columns_write(
+                table, {smoothed}, [&, &source = source](Table& t) { t.column_copy_by_id(smoothed, source, false); });
             if (!saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("project datum"),
-                            files->save_failure(), stored))
+                            m_merge->saveFailure(), stored))
                 break;
         }
     }

@@ -111,7 +111,7 @@ void ModelDatabaseButton::project_importGeomFromProject()
     WidgetDialog dialog(this, QStringLiteral("Update Model coordinates"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[] = {
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<const Table>> pairs[] = {
         {m_model->table_station(), m_merge->station_table()}, {m_model->table_shot(), m_merge->shot_table()}};
     for (const auto& [model, merge] : pairs) {
         if (!model || !merge) continue;

@@ -257,7 +257,7 @@ QStringList ModelGeometry_ColumnWidget::tableChoiceNames(const std::shared_ptr<T
     return DatabaseActions::common_columns(shots, stations);
 }
 
-QStringList ModelGeometry_ColumnWidget::columnsInOrder(const std::shared_ptr<Table>& table)
+QStringList ModelGeometry_ColumnWidget::columnsInOrder(const std::shared_ptr<const Table>& table)
 {
     QStringList names;
     if (table)

@@ -77,7 +77,7 @@ public:
     static QStringList tableChoiceNames(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                         int choice);
     // A table's column names in column order; none for a null table.
-    static QStringList columnsInOrder(const std::shared_ptr<Table>& table);
+    static QStringList columnsInOrder(const std::shared_ptr<const Table>& table);
 
     bool m_includeDelayTime = false;
     ComboStringList* m_listPath = nullptr;

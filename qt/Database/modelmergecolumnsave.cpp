@@ -6,13 +6,13 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
-#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
 
 namespace Tarnwick {
 
-bool tablesShareColumn(const std::shared_ptr<Table>& model, const std::shared_ptr<Table>& merge,
+bool tablesShareColumn(const std::shared_ptr<const Table>& model, const std::shared_ptr<const Table>& merge,
                        const std::string& column)
 {
     if (!model || !merge || model == merge) return false;
@@ -29,18 +29,21 @@ bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merg
     if (!merge || !merge->valid()) return false;
     bool shared = false;
     bool failed = false;
-    const auto saveIfShared = [&](SharedTables kind, const std::shared_ptr<Table>& mine,
-                                  const std::shared_ptr<Table>& theirs,
-                                  const std::shared_ptr<TableFileManager>& files) {
+    // A flag column is the merge's to change (its edits store it at once):
+    // the model's view of it refuses writes, so there is nothing to store.
+    const bool flag = string_equal_nocase(column, Hdr::Killed) || string_equal_nocase(column, Hdr::Polarity);
+    const auto saveIfShared = [&](SharedTables kind, const std::shared_ptr<const Table>& mine,
+                                  const std::shared_ptr<const Table>& theirs) {
         if (failed || (static_cast<int>(which) & static_cast<int>(kind)) == 0) return;
         if (!tablesShareColumn(mine, theirs, column)) return;
         shared = true;
-        if (!files || files->column_save(theirs, column, true)) return;
+        // The edit is in the merge's column already: the merge stores it.
+        if (flag || merge->columns_write(theirs, {column}, [](Table&) {})) return;
         failed = true;
-        if (failure) *failure = files->save_failure();
+        if (failure) *failure = merge->saveFailure();
     };
-    saveIfShared(SharedTables::Shot, model.table_shot(), merge->shot_table(), merge->m_shotTableFiles);
-    saveIfShared(SharedTables::Station, model.table_station(), merge->station_table(), merge->m_stationTableFiles);
+    saveIfShared(SharedTables::Shot, model.table_shot(), merge->shot_table());
+    saveIfShared(SharedTables::Station, model.table_station(), merge->station_table());
     return shared;
 }
 

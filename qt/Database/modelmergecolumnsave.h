@@ -14,7 +14,7 @@ class Table;
 
 // Whether both tables hold the one column object under that name (a model's
 // table shares the columns it linked from the merge's table).
-bool tablesShareColumn(const std::shared_ptr<Table>& model, const std::shared_ptr<Table>& merge,
+bool tablesShareColumn(const std::shared_ptr<const Table>& model, const std::shared_ptr<const Table>& merge,
                        const std::string& column);
 
 // The model tables a shared-column save looks at.

@@ -1,6 +1,8 @@
 #include "qt/Database/sqlitewidgetdialog.h"
 
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -20,12 +22,74 @@ namespace Tarnwick {
 
 namespace {
 const char* kSource = "qt/Database/sqlitewidgetdialog";
+
+// The flag cells of the table's rows whose record ID the edited table holds,
+// as the editor left them (rows it no longer has keep their flags).
+std::vector<std::pair<uint64_t, int32_t>> flagCells(const Table& table, const Table& edited,
+                                                    const std::string& column)
+{
+    std::vector<std::pair<uint64_t, int32_t>> cells;
+    const int32_t id = table.column_index(table.id_column_name(), -1);
+    const int32_t editedID = edited.column_index(edited.id_column_name(), -1);
+    const int32_t from = edited.column_index(column, -1);
+    if (id < 0 || editedID < 0 || from < 0 || !edited.prepMapIDForLookup()) return cells;
+    for (int64_t r = 0; r < table.row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        const auto found = edited.m_mapID.find(table.getInt64(row, id));
+        if (found != edited.m_mapID.end())
+            cells.emplace_back(row, edited.getInt32(static_cast<uint64_t>(found->second), from));
+    }
+    return cells;
+}
 }  // namespace
 
 bool SqliteWidgetDialog::showDialog(const std::string& folder,
                                     std::vector<std::pair<std::string, std::string>>& recorded,
                                     const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                     const std::string& asciiDatabase, QWidget* parent)
+{
+    // The stores are opened with the first column they take. A column told
+    // as not saved goes back to what the table held.
+    std::unique_ptr<TableFileManager> shotFiles, stationFiles;
+    return edit(folder, recorded, shots, stations, asciiDatabase, parent,
+                [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
+                    std::string& failure) {
+                    std::unique_ptr<TableFileManager>& files = shot ? shotFiles : stationFiles;
+                    if (!files)
+                        files = std::make_unique<TableFileManager>(
+                            VelmoraAppData::root_path_of(folder).child(shot ? "ShotTable" : "StationTable").text(),
+                            shot ? "Shot" : "Station");
+                    if (files->column_copy_save(shot ? shots : stations, column, source, true)) return true;
+                    failure = files->save_failure();
+                    return false;
+                });
+}
+
+bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<std::string, std::string>>& recorded,
+                                    const std::string& asciiDatabase, QWidget* parent)
+{
+    const std::shared_ptr<const Table> shots = merge.shot_table();
+    const std::shared_ptr<const Table> stations = merge.station_table();
+    return edit(merge.m_mergePath, recorded, shots, stations, asciiDatabase, parent,
+                [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
+                    std::string& failure) {
+                    const std::shared_ptr<const Table>& table = shot ? shots : stations;
+                    const bool killed = string_equal_nocase(column, Hdr::Killed);
+                    const bool stored = killed || string_equal_nocase(column, Hdr::Polarity)
+                                            ? merge.flags_change(table, killed ? Hdr::Killed : Hdr::Polarity,
+                                                                 flagCells(*table, *source, column), killed ? 0 : 1)
+                                            : merge.columns_write(table, {column}, [&](Table& t) {
+                                                  t.column_copy_by_id(column, source, true);
+                                              });
+                    // A refusal (an ID column) names no file: the merge is named.
+                    if (!stored) failure = merge.saveFailure().empty() ? merge.m_mergePath : merge.saveFailure();
+                    return stored;
+                });
+}
+
+bool SqliteWidgetDialog::edit(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
+                              const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
+                              const std::string& asciiDatabase, QWidget* parent, const Store& store)
 {
     recorded.clear();
     auto& fs = VelmoraFileSystem::instance();
@@ -34,8 +98,6 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     if (!fs.dir_exists(stationFolder)) return false;
     if (!fs.dir_exists(shotFolder)) return false;
     if (!shots || !stations) return false;
-    TableFileManager shotFiles(shotFolder.text(), "Shot");
-    TableFileManager stationFiles(stationFolder.text(), "Station");
 
     Stopwatch watch;
     elapsed_print_millisec(watch, "SqliteWidgetDialog::showDialog Table read ", true);
@@ -46,8 +108,9 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     std::cout << "SqliteWidgetDialog::showDialog drop table " << std::endl;
     // Tables in memory, for this dialog only: one that could not be made is
     // missing from the editor's list, and nothing stored is touched.
-    static_cast<void>(database->createTable(shots, true, true));
-    static_cast<void>(database->createTable(stations, true, true));
+    // The database is made from copies: its writer takes a writable table.
+    static_cast<void>(database->createTable(shots->buffer(), true, true));
+    static_cast<void>(database->createTable(stations->buffer(), true, true));
     std::cout << "SqliteWidgetDialog::showDialog create table " << std::endl;
 
     auto* editor = new SqliteWidget(database, asciiDatabase, "Shot");
@@ -81,15 +144,12 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
             lost << QString::fromStdString(label + " - " + column);
             continue;
         }
-        const std::shared_ptr<Table>& given = shot ? shots : stations;
-        // A row deleted in the editor is no edit: it keeps what it holds. A
-        // column told as not saved goes back to what the table held. The
+        // A row deleted in the editor is no edit: it keeps what it holds. The
         // first column that cannot be saved is told and ends the saves.
-        TableFileManager& files = shot ? shotFiles : stationFiles;
-        const bool saved = files.column_copy_save(given, column, source, true);
+        std::string failure;
+        const bool saved = store(shot, column, source, failure);
         if (!saveLanded(parent, QStringLiteral("Column not saved"),
-                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), files.save_failure(),
-                        saved))
+                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, saved))
             break;
         recorded.push_back(pair);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@ class QWidget;
 
 namespace Tarnwick {
 
+class Program_Merge;
 class Table;
 
 // The SQLite editor over a copy of a merge's (or model's) shot and station
@@ -33,6 +35,22 @@ public:
     static bool showDialog(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
                            const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                            const std::string& asciiDatabase, QWidget* parent = nullptr);
+    // The same over the merge's own tables and folder: each column goes back
+    // through the merge (`Program_Merge::columns_write`), which stores it and
+    // puts it back as it was when it cannot be stored; a record ID or flag
+    // column is refused there (reported, told as not saved).
+    static bool showDialog(Program_Merge& merge, std::vector<std::pair<std::string, std::string>>& recorded,
+                           const std::string& asciiDatabase, QWidget* parent = nullptr);
+
+private:
+    // Stores the edited column of the shot (else station) table from the
+    // editor's table `source`; false with the file that could not be
+    // written.
+    using Store = std::function<bool(bool shot, const std::string& column, const std::shared_ptr<Table>& source,
+                                     std::string& failure)>;
+    static bool edit(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
+                     const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
+                     const std::string& asciiDatabase, QWidget* parent, const Store& store);
 };
 
 }  // namespace Tarnwick

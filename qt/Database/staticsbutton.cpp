@@ -198,40 +198,64 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 // changes it in place fails part-way (a column the table lacked is dropped).
 class ColumnSnapshot {
 public:
-    ColumnSnapshot(const std::vector<std::shared_ptr<Table>>& tables, const std::string& column) : m_column(column)
+    // `merged` are the merge's tables, which the models change only through
+    // the column objects they share with them; `tables` are the models'.
+    ColumnSnapshot(const std::vector<std::shared_ptr<const Table>>& merged,
+                   const std::vector<std::shared_ptr<Table>>& tables, const std::string& column)
+        : m_column(column), m_tables(tables)
     {
-        for (const auto& t : tables) {
-            if (!t) continue;
-            Saved saved{t, t->column_exists(column), {}};
-            if (saved.existed) {
-                const int32_t c = t->column_index(column, -1);
-                for (int64_t r = 0; r < t->row_count(); ++r)
-                    saved.values.push_back(t->getDouble(static_cast<uint64_t>(r), c));
-            }
-            m_saved.push_back(std::move(saved));
-        }
+        for (const auto& t : merged) m_merged.push_back(keep(t));
+        for (const auto& t : tables) m_saved.push_back(keep(t));
     }
+    // The models' tables as they were, then the merge's columns through the
+    // model tables that share their column objects: a merge column that no
+    // model shares was not changed.
     void restore()
     {
-        for (const Saved& s : m_saved) {
+        for (size_t i = 0; i < m_tables.size(); ++i) {
+            const Saved& s = m_saved[i];
+            Table* t = m_tables[i].get();
+            if (!t) continue;
             if (!s.existed) {
-                s.table->column_drop(m_column);
+                t->column_drop(m_column);
                 continue;
             }
-            const int32_t c = s.table->column_add(m_column, ColumnType::Double);
-            const auto rows = std::min<int64_t>(s.table->row_count(), static_cast<int64_t>(s.values.size()));
-            for (int64_t r = 0; r < rows; ++r)
-                s.table->putDouble(static_cast<uint64_t>(r), c, s.values[static_cast<size_t>(r)]);
+            put(*t, t->column_add(m_column, ColumnType::Double), s.values);
+        }
+        for (const Saved& s : m_merged) {
+            if (!s.existed) continue;
+            for (const auto& t : m_tables) {
+                if (!t || !t->column_exists(m_column) || t->column(m_column) != s.object) continue;
+                put(*t, t->column_index(m_column, -1), s.values);
+                break;
+            }
         }
     }
 
 private:
     struct Saved {
-        std::shared_ptr<Table> table;
-        bool existed;
+        bool existed = false;
+        std::shared_ptr<const IColumn> object;
         std::vector<double> values;
     };
+    Saved keep(const std::shared_ptr<const Table>& t) const
+    {
+        Saved saved;
+        if (!t || !t->column_exists(m_column)) return saved;
+        saved.existed = true;
+        const int32_t c = t->column_index(m_column, -1);
+        saved.object = t->column_at(c);
+        for (int64_t r = 0; r < t->row_count(); ++r) saved.values.push_back(t->getDouble(static_cast<uint64_t>(r), c));
+        return saved;
+    }
+    static void put(Table& t, int32_t c, const std::vector<double>& values)
+    {
+        const auto rows = std::min<int64_t>(t.row_count(), static_cast<int64_t>(values.size()));
+        for (int64_t r = 0; r < rows; ++r) t.putDouble(static_cast<uint64_t>(r), c, values[static_cast<size_t>(r)]);
+    }
     std::string m_column;
+    std::vector<std::shared_ptr<Table>> m_tables;
+    std::vector<Saved> m_merged;
     std::vector<Saved> m_saved;
 };
 
@@ -249,28 +273,37 @@ void StaticsButton::emitDatumsModified()
     if (m_merge) Q_EMIT m_merge->signal_datums_modified();
 }
 
-void StaticsButton::storeDatumInMerge(const std::string& column)
+void StaticsButton::storeDatumInMerge(const std::string& column, bool zeroFirst)
 {
-    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[] = {
+    const std::pair<std::shared_ptr<const Table>, std::shared_ptr<const Table>> pairs[] = {
         {m_shotTable, m_merge->shot_table()}, {m_stationTable, m_merge->station_table()}};
-    for (const auto& [model, merge] : pairs) {
-        if (!model || !merge || model == merge || !model->column_exists(column)) continue;
-        // Shared geometry columns already are the merge's.
-        if (merge->column_exists(column) && merge->column(column) == model->column(column)) continue;
-        // Rows the model does not hold keep the merge's value.
-        if (!model->prepMapIDForLookup()) continue;
-        const int32_t target = merge->column_add(column, ColumnType::Double);
-        const int32_t source = model->column_index(column, -1);
-        const int32_t id = merge->column_index(merge->id_column_name(), -1);
-        if (id < 0) continue;
-        for (int64_t r = 0; r < merge->row_count(); ++r) {
-            const auto row = static_cast<uint64_t>(r);
-            const auto found = model->m_mapID.find(merge->getInt64(row, id));
-            if (found == model->m_mapID.end()) continue;
-            merge->putDouble(row, target, model->getDouble(static_cast<uint64_t>(found->second), source));
-        }
+    // The first table whose column cannot be stored ends the saves (the
+    // merge puts that column back as it was).
+    bool stored = true;
+    for (const auto& [model, merged] : pairs) {
+        if (!merged) continue;
+        const std::shared_ptr<const Table>& source = model;
+        const auto copy = [&](Table& merge) {
+            if (!source || source.get() == &merge || !source->column_exists(column)) return;
+            // Shared geometry columns already are the merge's.
+            if (merge.column_exists(column) && merge.column(column) == source->column(column)) return;
+            if (zeroFirst) merge.column_set_double(column, 0.0);
+            // Rows the model does not hold keep the merge's value.
+            if (!source->prepMapIDForLookup()) return;
+            const int32_t target = merge.column_add(column, ColumnType::Double);
+            const int32_t from = source->column_index(column, -1);
+            const int32_t id = merge.column_index(merge.id_column_name(), -1);
+            if (id < 0) return;
+            for (int64_t r = 0; r < merge.row_count(); ++r) {
+                const auto row = static_cast<uint64_t>(r);
+                const auto found = source->m_mapID.find(merge.getInt64(row, id));
+                if (found == source->m_mapID.end()) continue;
+                merge.putDouble(row, target, source->getDouble(static_cast<uint64_t>(found->second), from));
+            }
+        };
+        stored = m_merge->columns_write(merged, {column}, copy);
+        if (!stored) break;
     }
-    const bool stored = m_merge->geometry_save(column);
     saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("datum"), m_merge->saveFailure(), stored);
 }
 
@@ -508,7 +541,7 @@ void StaticsButton::datumCompute(bool final)
     // The datum as it was, in the merge's tables and the models' (which may
     // share the merge's columns): a step that fails puts it back, in memory
     // and in the column files of the models already computed.
-    ColumnSnapshot before({m_merge->shot_table(), m_merge->station_table(), m_shotTable, m_stationTable}, column);
+    ColumnSnapshot before({m_merge->shot_table(), m_merge->station_table()}, {m_shotTable, m_stationTable}, column);
     std::vector<Model_Base*> models;
     if (final) {
         for (Model_Base* m : {static_cast<Model_Base*>(m_modelVNS.get()), static_cast<Model_Base*>(m_modelAANS.get()),
@@ -618,14 +651,12 @@ void StaticsButton::int_velocity()
     std::vector<Model_Base*> models;
     for (Model_Base* m : {static_cast<Model_Base*>(m_modelVNS.get()), static_cast<Model_Base*>(m_modelAANS.get())})
         if (m) models.push_back(m);
-    std::vector<std::shared_ptr<Table>> tables{shots, stations};
+    std::vector<std::shared_ptr<Table>> tables;
     for (Model_Base* m : models) {
         tables.push_back(m->table_shot());
         tables.push_back(m->table_station());
     }
-    ColumnSnapshot before(tables, kIntermediate);
-    shots->column_set_double(kIntermediate, 0.0);
-    stations->column_set_double(kIntermediate, 0.0);
+    ColumnSnapshot before({shots, stations}, tables, kIntermediate);
     const auto state = [&] {
         return std::string(" geometry_Shot ") + (shots->column_exists(kIntermediate) ? "1" : "0") +
                " geometry_Station " + (stations->column_exists(kIntermediate) ? "1" : "0");
@@ -649,7 +680,7 @@ void StaticsButton::int_velocity()
     }
     std::cout << "StaticsButton::int_velocity() END " << state() << std::endl;
     refreshTables();
-    storeDatumInMerge(kIntermediate);
+    storeDatumInMerge(kIntermediate, true);
     emitDatumsModified();
 }
 

@@ -80,9 +80,10 @@ private:
     void datumCompute(bool final);
     void datumImport(bool final);
     // The datum column of the merge as the current model's tables hold it
-    // (copied by ID where the merge's column is not the model's own), saved;
+    // (copied by ID where the merge's column is not the model's own; with
+    // `zeroFirst` the merge's rows the model does not hold become 0), saved;
     // a failed save is told under "Datum not saved".
-    void storeDatumInMerge(const std::string& column);
+    void storeDatumInMerge(const std::string& column, bool zeroFirst = false);
     // The merge's statics options saved; a failure is told under "Statics
     // options not saved" (false).
     bool saveOptions(const std::shared_ptr<DataStore>& options);

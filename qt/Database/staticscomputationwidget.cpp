@@ -47,7 +47,7 @@ constexpr const char* kIntermediate = "Datum_Intermediate";
 constexpr const char* kElevationStatics = "Statics_Elevation";
 constexpr const char* kTimeIntermediate = "Time_Intermediate";
 
-bool bothHave(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, const char* column)
+bool bothHave(const std::shared_ptr<const Table>& a, const std::shared_ptr<const Table>& b, const char* column)
 {
     return a && b && a->column_exists(column) && b->column_exists(column);
 }
@@ -260,12 +260,14 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
     const bool mergeHas = bothHave(mergeShots, mergeStations, defaultName.c_str());
     if (choice->currentText() == resetText || !mergeHas) {
         const double value = acceptedNumber(constant);
-        for (const auto& t : {m_shotTable, m_stationTable, mergeShots, mergeStations})
+        for (const auto& t : {m_shotTable, m_stationTable})
             if (t) t->column_set_double(defaultName, value);
+        // The merge's tables take the constant once the model stored it.
         if (landed(m_model->geom_saveColumn(defaultName), "the model's column \"" + defaultName + "\"",
                    m_model->saveFailure()))
-            landed(m_merge->geometry_save(defaultName), "the merge's column \"" + defaultName + "\"",
-                   m_merge->saveFailure());
+            landed(m_merge->column_derive(defaultName,
+                                          [value](Table& t, const std::string& n) { t.column_set_double(n, value); }),
+                   "the merge's column \"" + defaultName + "\"", m_merge->saveFailure());
         m_model->history_add(format_c(historyFormat, value), false, false, false);
     }
     if (choice->currentText() == columnText && !column->currentText().isEmpty())

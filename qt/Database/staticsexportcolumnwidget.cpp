@@ -29,7 +29,7 @@ StaticsExportColumnWidget::StaticsExportColumnWidget(const std::shared_ptr<Progr
                                                      const std::string& tableName)
     : BoxLayoutWidget(new QVBoxLayout(), 3, 3), m_tableName(tableName), m_key(tableName + "_StaticsColumns")
 {
-    std::shared_ptr<Table> table;
+    std::shared_ptr<const Table> table;
     if (merge) table = tableName == "Station" ? merge->station_table() : merge->shot_table();
     if (table)
         for (int32_t c = 0; c < table->column_count(); ++c) m_available.push_back(table->column_name(c));

@@ -447,11 +447,11 @@ bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>
     if (!table) return false;
     const std::string order = merge->gather_order();
     const std::string other = order == "Station" ? "Shot" : "Station";
-    const int32_t cID = table->column_add(order + "ID", ColumnType::Int32);
-    const int32_t cX = table->column_add("Easting", ColumnType::Int32);
-    const int32_t cY = table->column_add("Northing", ColumnType::Int32);
-    const int32_t cZ = table->column_add("Elevation", ColumnType::Int32);
-    const int32_t cKilled = table->column_add("Killed", ColumnType::Int32);
+    const int32_t cID = table->column_grown(order + "ID", ColumnType::Int32);
+    const int32_t cX = table->column_grown("Easting", ColumnType::Int32);
+    const int32_t cY = table->column_grown("Northing", ColumnType::Int32);
+    const int32_t cZ = table->column_grown("Elevation", ColumnType::Int32);
+    const int32_t cKilled = table->column_grown("Killed", ColumnType::Int32);
     auto math = std::make_shared<DelayTimeMath>();
     auto gather = std::make_shared<Gather>();
     // The whole file, then put at its name in one save.

@@ -350,7 +350,7 @@ void DelayTimeMapWidget::reloadPlot()
             }
         }
         m_plot->addRenderable(pr, 0);
-        const std::pair<QCheckBox*, std::shared_ptr<Table>> layers[] = {
+        const std::pair<QCheckBox*, std::shared_ptr<const Table>> layers[] = {
             {m_chkGridShots, m_merge ? m_merge->shot_table() : nullptr},
             {m_chkGridStations, m_merge ? m_merge->station_table() : nullptr}};
         for (const auto& [box, table] : layers) {

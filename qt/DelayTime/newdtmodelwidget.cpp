@@ -32,7 +32,7 @@ namespace {
 constexpr double kPi = 3.1415926;
 
 // The rows not killed; every row of a table without "Killed".
-std::shared_ptr<Table> liveRows(const std::shared_ptr<Table>& table)
+std::shared_ptr<Table> liveRows(const std::shared_ptr<const Table>& table)
 {
     if (!table) return nullptr;
     return table->column_exists("Killed") ? table->select_rows("Killed", -0.5, 0.5) : table->buffer();

@@ -1199,7 +1199,7 @@ int64_t GatherNavigationWidget::sortKey(double value)
     return static_cast<int64_t>(k);
 }
 
-std::shared_ptr<Table> GatherNavigationWidget::buildNavigationTable(const std::shared_ptr<Table>& source,
+std::shared_ptr<Table> GatherNavigationWidget::buildNavigationTable(const std::shared_ptr<const Table>& source,
                                                                    const std::string& kind,
                                                                    const std::string& primary,
                                                                    const std::string& secondary, bool descending,
@@ -1216,7 +1216,7 @@ std::shared_ptr<Table> GatherNavigationWidget::buildNavigationTable(const std::s
                          source->column_exists(Hdr::Northing);
     // Without a polygon the rows are read in place: the merge's table is not
     // copied, nor given the columns it lacks.
-    std::shared_ptr<Table> rows = source;
+    std::shared_ptr<const Table> rows = source;
     if (limited)
         rows = source->select_polygon_columns(polygon, polygonOption == PolygonInside,
                                               polygonOption == PolygonOutside, names);

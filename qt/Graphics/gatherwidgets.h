@@ -417,7 +417,7 @@ public:
     // and "Killed", rows in sorted order, ID map built; null for fewer than
     // two rows. The polygon limits the rows only when it has three points or
     // more and the source has "Easting" and "Northing".
-    static std::shared_ptr<Table> buildNavigationTable(const std::shared_ptr<Table>& source, const std::string& kind,
+    static std::shared_ptr<Table> buildNavigationTable(const std::shared_ptr<const Table>& source, const std::string& kind,
                                                        const std::string& primary, const std::string& secondary,
                                                        bool descending, int polygonOption,
                                                        const std::shared_ptr<Polygon>& polygon);
@@ -438,7 +438,7 @@ public:
 
     const QString& gatherKind() const { return m_kind; }
     std::shared_ptr<Table> navigationTable() const { return m_navTable; }
-    std::shared_ptr<Table> sourceTable() const { return m_source; }
+    std::shared_ptr<const Table> sourceTable() const { return m_source; }
 
     std::shared_ptr<Program_Merge> m_merge;
     RadioBox* m_radioSource = nullptr;
@@ -480,7 +480,7 @@ private:
     int64_t rowOfID(int64_t id) const;
 
     QString m_kind;
-    std::shared_ptr<Table> m_source;
+    std::shared_ptr<const Table> m_source;
     std::shared_ptr<Table> m_navTable;
 };
 

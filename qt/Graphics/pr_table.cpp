@@ -27,14 +27,14 @@ bool sized(const std::shared_ptr<Array_I32_1D>& a, uint64_t n)
 
 PR_Table::PR_Table() : m_drawn(std::make_shared<Array_Bool_1D>(1000)) {}
 
-PR_Table::PR_Table(std::shared_ptr<Table> table) : PR_Table()
+PR_Table::PR_Table(std::shared_ptr<const Table> table) : PR_Table()
 {
     setTable(std::move(table));
 }
 
 PR_Table::~PR_Table() = default;
 
-void PR_Table::setTable(std::shared_ptr<Table> table)
+void PR_Table::setTable(std::shared_ptr<const Table> table)
 {
     pri_SetModified(true);
     m_table = std::move(table);
@@ -210,11 +210,11 @@ void PR_Table::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> 
     if (!m_showMoves || !painter || !viewport || !m_table) return;
     const QPen pen = solidPen(QColor(0, 0, 0), 2);
     painter->setPen(pen);
-    const int32_t ce = m_table->column_add("Easting", kTypeDouble);
-    const int32_t cn = m_table->column_add("Northing", kTypeDouble);
-    const int32_t cei = m_table->column_add("Easting_Initial", kTypeDouble);
-    const int32_t cni = m_table->column_add("Northing_Initial", kTypeDouble);
-    const int32_t ck = m_table->column_add("Killed", kTypeInt64);
+    const int32_t ce = m_table->column_grown("Easting", kTypeDouble);
+    const int32_t cn = m_table->column_grown("Northing", kTypeDouble);
+    const int32_t cei = m_table->column_grown("Easting_Initial", kTypeDouble);
+    const int32_t cni = m_table->column_grown("Northing_Initial", kTypeDouble);
+    const int32_t ck = m_table->column_grown("Killed", kTypeInt64);
     const double sx = viewport->m_sx, ox = viewport->m_ox, sy = viewport->m_sy, oy = viewport->m_oy;
     const int64_t n = m_table->row_count();
     for (int64_t i = 0; i < n; ++i) {

@@ -21,13 +21,13 @@ class Table;
 class PR_Table : public PRInterface {
 public:
     PR_Table();
-    explicit PR_Table(std::shared_ptr<Table> table);
+    explicit PR_Table(std::shared_ptr<const Table> table);
     ~PR_Table() override;
 
     // Keeps the table, marks the renderable modified, switches the default
     // axis columns to "Easting_Fake"/"Northing_Fake" when the table has both,
     // and sizes the work arrays to the table's rows.
-    void setTable(std::shared_ptr<Table> table);
+    void setTable(std::shared_ptr<const Table> table);
     // A table is set and holds both axis columns.
     bool columnsValid() const;
     // The drawn row nearest (city-block) to the pixel, the first on equal
@@ -55,7 +55,7 @@ public:
     double m_xScale = 1.0;
     bool m_showMoves = false;
 
-    std::shared_ptr<Table> m_table;
+    std::shared_ptr<const Table> m_table;
     std::shared_ptr<Array_I32_1D> m_screenX;
     std::shared_ptr<Array_I32_1D> m_screenY;
     std::shared_ptr<Array_Bool_1D> m_drawn;

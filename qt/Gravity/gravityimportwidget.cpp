@@ -24,7 +24,7 @@ namespace Tarnwick {
 namespace {
 
 
-std::shared_ptr<PR_Table> locationPoints(const std::shared_ptr<Table>& table)
+std::shared_ptr<PR_Table> locationPoints(const std::shared_ptr<const Table>& table)
 {
     auto points = std::make_shared<PR_Table>();
     points->setTable(table);

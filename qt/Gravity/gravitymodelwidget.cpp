@@ -301,7 +301,7 @@ void GravityModelWidget::reloadPlot()
     }
 
     if (m_project->m_merge) {
-        const auto locations = [&](QCheckBox* box, const std::shared_ptr<Table>& table) {
+        const auto locations = [&](QCheckBox* box, const std::shared_ptr<const Table>& table) {
             if (!box->isChecked() || !table) return;
             auto points = std::make_shared<PR_Table>();
             points->setTable(table);

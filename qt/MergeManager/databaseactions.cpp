@@ -5,6 +5,7 @@
 #include "data/Job/tracetablemodification.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
@@ -27,12 +28,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
@@ -175,7 +178,8 @@ QString DatabaseActions::clean_column_name(const QString& name)
     return text(string_keep_chars(name.toStdString(), "_"));
 }
 
-QStringList DatabaseActions::common_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+QStringList DatabaseActions::common_columns(const std::shared_ptr<const Table>& shots,
+                                            const std::shared_ptr<const Table>& stations)
 {
     QStringList names;
     if (!shots || !stations) return names;
@@ -186,7 +190,8 @@ QStringList DatabaseActions::common_columns(const std::shared_ptr<Table>& shots,
     return names;
 }
 
-QStringList DatabaseActions::repair_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+QStringList DatabaseActions::repair_columns(const std::shared_ptr<const Table>& shots,
+                                            const std::shared_ptr<const Table>& stations)
 {
     static const QStringList keys{"ShotID", "StationID", "LineNumber", "PointNumber", "PointIndex"};
     QStringList names;
@@ -315,7 +320,7 @@ bool mergeOpen(const DatabaseActions::Merge& merge, QWidget* parent, const QStri
 
 // Rows of the table that a GeometryTable view counts.
 template <typename Test>
-int64_t countRows(const std::shared_ptr<Table>& table, Test test)
+int64_t countRows(const std::shared_ptr<const Table>& table, Test test)
 {
     if (!table) return 0;
     const GeometryTable view(table);
@@ -395,11 +400,19 @@ void DatabaseActions::update_geometry_corrections(const Merge& merge, QWidget* p
 
 namespace {
 
-bool columnSaved(QWidget* parent, TableFileManager& files, const std::shared_ptr<Table>& table, const char* column)
+// The columns of one of the merge's tables written by `fill` and stored; a
+// failure is told once, naming the column file that could not be written.
+bool columnsStored(QWidget* parent, Program_Merge& merge, const std::shared_ptr<const Table>& table,
+                   const std::vector<std::string>& columns, const std::function<void(Table&)>& fill)
 {
-    const bool saved = files.column_save(table, column, true);
+    const bool saved = merge.columns_write(table, columns, fill);
+    // The column whose file could not be written ("<column>_column.bin").
+    const QString file = QFileInfo(QString::fromStdString(merge.saveFailure())).fileName();
+    QString column = text(columns.front());
+    for (const std::string& name : columns)
+        if (file.startsWith(text(name) + QStringLiteral("_column."))) column = text(name);
     return saveLanded(parent, QStringLiteral("Column not saved"), QStringLiteral("column \"%1\"").arg(column),
-                      files.save_failure(), saved);
+                      merge.saveFailure(), saved);
 }
 
 }  // namespace
@@ -409,19 +422,27 @@ void DatabaseActions::generate_fake(const Merge& merge, QWidget* parent)
     if (!merge || !mergeWhole(merge, parent)) return;
     for (const bool shots : {true, false}) {
         const auto table = shots ? merge->shot_table() : merge->station_table();
-        const auto& files = shots ? merge->m_shotTableFiles : merge->m_stationTableFiles;
-        table->generate_fake();
-        for (const char* column : {"Easting_Fake", "Northing_Fake"})
-            if (table->column_exists(column) && !columnSaved(parent, *files, table, column)) return;
+        if (table && !columnsStored(parent, *merge, table, {"Easting_Fake", "Northing_Fake"},
+                           [](Table& t) { t.generate_fake(); }))
+            return;
     }
 }
 
 void DatabaseActions::generate_line_numbers(const Merge& merge, bool shots, QWidget* parent)
 {
     if (!merge || !mergeWhole(merge, parent)) return;
+    // The lines are numbered on a copy of the geometry and the numbers then
+    // written into the merge's table, row by row (the copy keeps the rows).
     const auto table = shots ? merge->shot_table() : merge->station_table();
-    const auto& files = shots ? merge->m_shotTableFiles : merge->m_stationTableFiles;
-    if (GeometryTable::create_line_numbers(table)) columnSaved(parent, *files, table, "LineNumber");
+    if (!table) return;
+    const std::shared_ptr<Table> numbered = table->geometry_subtable();
+    if (!GeometryTable::create_line_numbers(numbered)) return;
+    const int32_t from = numbered->column_index(Hdr::LineNumber, -1);
+    columnsStored(parent, *merge, table, {Hdr::LineNumber}, [&](Table& t) {
+        const int32_t to = t.column_add(Hdr::LineNumber, ColumnType::Int64);
+        for (int64_t r = 0; r < numbered->row_count(); ++r)
+            t.putInt64(static_cast<uint64_t>(r), to, numbered->getInt64(static_cast<uint64_t>(r), from));
+    });
 }
 
 void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)

@@ -64,10 +64,10 @@ public:
     static QString clean_column_name(const QString& text);
     // The station table's columns that the shot table also has, in the
     // station table's order.
-    static QStringList common_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    static QStringList common_columns(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations);
     // The shot table's columns, then the station table's not yet listed,
     // without the ID, line, point and point-index columns.
-    static QStringList repair_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    static QStringList repair_columns(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations);
 
     // ---- exports ------------------------------------------------------------------------
     // All statics fields in three files; the folder shown and opened, or the

@@ -403,8 +403,8 @@ void MergeInformationWidget::xplot_reload()
     const std::string y = m_xplotY->currentText().toStdString();
     const std::string c = m_xplotColor->currentText().toStdString();
     const int dot = static_cast<int>(Tools_Qt::readDoubleClamped(m_dotSize, 3.0, 3.0, 21.0));
-    const std::pair<QCheckBox*, std::shared_ptr<Table>> sides[] = {{m_showSources, m_merge->shot_table()},
-                                                                   {m_showStations, m_merge->station_table()}};
+    const std::pair<QCheckBox*, std::shared_ptr<const Table>> sides[] = {{m_showSources, m_merge->shot_table()},
+                                                                         {m_showStations, m_merge->station_table()}};
     for (const auto& [box, table] : sides) {
         if (!box->isChecked() || !table) continue;
         // A table lacking one of the columns is left out of this drawing.

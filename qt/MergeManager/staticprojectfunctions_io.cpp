@@ -143,7 +143,7 @@ std::vector<std::string> selectedOf(QListWidget* list)
     return names;
 }
 
-QStringList columnsOf(const std::shared_ptr<Table>& table)
+QStringList columnsOf(const std::shared_ptr<const Table>& table)
 {
     QStringList names;
     if (table)
@@ -328,7 +328,7 @@ bool StaticProjectFunctions::selectcol_write(const std::shared_ptr<Program_Merge
 
         const std::string kind = merge->m_order == Hdr::Station ? Hdr::Station : Hdr::Shot;
         std::shared_ptr<const Table> table = merge->order_table();
-        const int32_t colID = table->column_add(kind + "ID", ColumnType::Int64);
+        const int32_t colID = table->column_grown(kind + "ID", ColumnType::Int64);
         auto gather = std::make_shared<Gather>();
         std::vector<std::string> headerNames;
         // Per column: the header slot, whether it is an integer, and whether

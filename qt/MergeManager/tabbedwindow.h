@@ -286,10 +286,11 @@ private:
     void toolbar_spacer(int width);
     // Lays out again every plot inside the widget (see `handle_tab_index_main`).
     static void relayout_plots(QWidget* widget);
-    // Re-reads the named columns from the table folders into the merge's
-    // shared shot and station tables; an empty list with `whole` re-reads
-    // every stored column. A table whose folder is not valid is reported
-    // once and skipped.
+    // Re-reads what a job stored (the named columns; with `whole` every
+    // stored column) into the merge's shared shot and station tables. The
+    // merge reads its tables only whole (`Program_Merge::geometry_reload`):
+    // its memory holds nothing the disk does not, so the other columns come
+    // back as they were.
     void geometry_columns_reload(const std::vector<std::string>& names, bool whole);
 };
 

@@ -33,8 +33,7 @@ std::string asciiDatabase(Program_Merge& merge)
 void TabbedWindow::database_OpenSQLiteEditor()
 {
     std::vector<std::pair<std::string, std::string>> recorded;
-    if (SqliteWidgetDialog::showDialog(m_merge->m_mergePath, recorded, m_merge->shot_table(),
-                                       m_merge->station_table(), asciiDatabase(*m_merge), this))
+    if (SqliteWidgetDialog::showDialog(*m_merge, recorded, asciiDatabase(*m_merge), this))
         Q_EMIT m_merge->signal_database_modified();
 }
 

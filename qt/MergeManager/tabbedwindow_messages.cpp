@@ -5,7 +5,6 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
-#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -25,8 +24,6 @@
 namespace Tarnwick {
 
 namespace {
-const char* kSource = "qt/MergeManager/tabbedwindow_messages";
-
 bool record_empty(const std::shared_ptr<DataStore>& record)
 {
     return !record || (record->value_keys().empty() && record->stringList_keys().empty() &&
@@ -37,34 +34,8 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
 
 void TabbedWindow::geometry_columns_reload(const std::vector<std::string>& names, bool whole)
 {
-    struct Side {
-        std::shared_ptr<TableFileManager> files;
-        std::shared_ptr<Table> table;
-        std::vector<std::string> names;
-    };
-    // The folders are tested once for the whole message: a table whose store
-    // is gone is reported once, not once per column.
-    std::vector<Side> sides;
-    for (const bool shots : {true, false}) {
-        const std::shared_ptr<TableFileManager>& files = shots ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
-        if (!files || !files->valid() ||
-            !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(files->m_folder))) {
-            VELMORA_REPORT(std::string("Cannot reload the ") + (shots ? "shot" : "station") +
-                           " table: its folder is not valid");
-            continue;
-        }
-        Side side{files, shots ? m_merge->shot_table() : m_merge->station_table(), {}};
-        // The stored list as it is now on disk: the job may have added columns.
-        side.names = whole ? TableFileManager::column_names_of(files->m_folder, files->m_tableName) : names;
-        sides.push_back(std::move(side));
-    }
-    if (whole) {
-        for (const Side& side : sides)
-            for (const std::string& name : side.names) side.files->column_load(side.table, name);
-        return;
-    }
-    for (const std::string& name : names)
-        for (const Side& side : sides) side.files->column_load(side.table, name);
+    if (!whole && names.empty()) return;
+    m_merge->geometry_reload();
 }
 
 void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)

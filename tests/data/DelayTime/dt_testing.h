@@ -97,7 +97,7 @@ inline void setColumn(Model_DT& m, const std::string& name, double value)
     for (const auto& t : {m.table_shot(), m.table_station()}) t->column_set_double(name, value);
 }
 
-inline double cell(const std::shared_ptr<Table>& t, const std::string& name, int64_t row)
+inline double cell(const std::shared_ptr<const Table>& t, const std::string& name, int64_t row)
 {
     return t->getDouble(static_cast<uint64_t>(row), t->column_index(name, -1));
 }

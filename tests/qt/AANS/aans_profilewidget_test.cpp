@@ -222,7 +222,7 @@ TEST(AANS_ProfileWidget, TwoWindowsShareTheCursor)
 TEST(AANS_ProfileWidget, InteractiveRefractorsStripTheLayers)
 {
     MergeFixture f;
-    // The model's tables are copies of the merge's with the layers set.
+    // The model is made over copies of the merge's tables, with its layers.
     const auto shots = f.m_merge->shot_table()->buffer();
     const auto stations = f.m_merge->station_table()->buffer();
     for (const auto& t : {shots, stations}) {

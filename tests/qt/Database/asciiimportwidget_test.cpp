@@ -12,7 +12,9 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -110,14 +112,10 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
 // when the file is read again, and an ID column is never a target.
 TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
 {
-    auto merge = squareMerge("AsciiLists", false);
-    const auto add = [&](const std::shared_ptr<const Table>& table, const std::vector<std::string>& names) {
-        VELMORA_SETUP(merge->columns_write(table, names, [&](Table& t) {
-            for (const std::string& name : names) t.column_add(name, ColumnType::Double);
-        }));
-    };
-    add(merge->station_table(), {"Zeta", "Alpha", "StationOnly"});
-    add(merge->shot_table(), {"Alpha", "Zeta", "ShotOnly"});
+    auto merge = squareMerge("AsciiLists", false, [](Table& shots, Table& stations) {
+        for (const char* name : {"Zeta", "Alpha", "StationOnly"}) stations.column_add(name, ColumnType::Double);
+        for (const char* name : {"Alpha", "Zeta", "ShotOnly"}) shots.column_add(name, ColumnType::Double);
+    });
     ASCIIImportWidget widget(merge, nullptr);
     const auto listed = [&] {
         QStringList items;
@@ -149,13 +147,57 @@ TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
     EXPECT_EQ(widget.m_comboNorthing->currentText(), "X");
     EXPECT_EQ(widget.m_comboValue->currentText(), "Other");
 
+    // Neither an ID column nor a flag of the merge is a target.
     widget.m_chkShot->setChecked(true);
-    widget.m_comboColumn->setEditText("ShotID");
-    ModalAnswers answers;
-    widget.import();
-    ASSERT_EQ(answers.m_seen.size(), 1u);
-    EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, "Cannot import / Column name not valid: the ID columns stay as they are");
+    const std::pair<const char*, const char*> refused[] = {
+        {"ShotID", "Cannot import / Column name not valid: the ID columns stay as they are"},
+        {"Killed", "Cannot import / Column name not valid: the Killed and Polarity flags change through the kill "
+                   "and polarity edits"}};
+    for (const auto& [name, said] : refused) {
+        SCOPED_TRACE(name);
+        widget.m_comboColumn->setEditText(name);
+        ModalAnswers answers;
+        widget.import();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, said);
+    }
     EXPECT_EQ(cellOf(*merge->shot_table(), 1003, "ShotID"), 1003);
+    EXPECT_EQ(cellOf(*merge->shot_table(), 1003, "Killed"), 0);
+}
+
+// An import whose column cannot be stored is told once, as not saved, and
+// leaves the merge's tables as the disk holds them: the shot side, which
+// could not be written, keeps its values in memory, and the station side is
+// not filled.
+TEST(ASCIIImportWidget, AnImportThatCannotBeStoredLeavesTheTablesAsStored)
+{
+    auto merge = squareMerge("AsciiNotSaved");
+    ScriptedAskScope scope;
+    scope.ask->yesNo = {true};
+    const std::string dir = merge->m_mergePath;
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/points.csv"),
+                                                          {"X,Y,Depth", "100,100,5"}));
+    const std::vector<double> before = column(*merge, "Value");
+    ASCIIImportWidget widget(merge, nullptr);
+    widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/points.csv"));
+    widget.load_file();
+    widget.m_comboEasting->selectText("X");
+    widget.m_comboNorthing->selectText("Y");
+    widget.m_comboValue->selectText("Depth");
+    widget.m_comboColumn->setEditText("Value");
+    widget.m_radIgnore->setChecked(true);
+    widget.m_radNearest->setChecked(true);
+    {
+        FileInTheWay inTheWay(dir + "/ShotTable/Value_column.bin", true);
+        Reports reports;
+        widget.import();
+    }
+    const std::vector<std::string> told = scope.ask->of("critical");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Import not saved / ", 0), 0u) << told[0];
+    EXPECT_EQ(column(*merge, "Value"), before);
+    auto reopened = std::make_shared<Program_Merge>("AsciiNotSaved", merge->projectPath(), false, -9999);
+    EXPECT_EQ(column(*reopened, "Value"), before);
 }
 
 // The two point methods: the earlier of equally near points, and a blend in
@@ -254,11 +296,10 @@ TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)
     std::vector<std::pair<std::string, std::string>> recorded = {{"Shot", "old"}};
     ModalAnswers answers;
     answers.ok();
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->projectPath(), recorded, merge->shot_table(),
-                                                merge->station_table(), ""));
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->projectPath(), recorded, merge->shot_table()->buffer(),
+                                                merge->station_table()->buffer(), ""));
     EXPECT_TRUE(answers.m_seen.empty());
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                                merge->station_table(), ""));
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "SQLite database editor");
     EXPECT_TRUE(recorded.empty());

@@ -12,7 +12,6 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
-#include "tests/qt/Database/merge_columns_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -254,7 +253,8 @@ TEST(CSV_Import, AnImportOfAColumnOfTheMergeSurvivesReopeningBoth)
     for (const bool byPointNumber : {true, false}) {
         SCOPED_TRACE(byPointNumber ? "PointNumber" : "coordinates");
         SmallMerge merge(4, 4);
-        mergeColumnsSet(*merge, {{Hdr::Elevation, 100.0}});
+        VELMORA_SETUP(merge->column_derive(
+            Hdr::Elevation, [](Table& t, const std::string& name) { t.column_set_double(name, 100.0); }));
         const std::string folder = merge->path_delayTime("DT");
         QDir().mkpath(QString::fromStdString(folder));
         auto model = std::make_shared<Model_DT>(folder, "DT", merge->shot_table(), merge->station_table(),

@@ -2,7 +2,6 @@
 
 #include "data/Shared/table.h"
 #include "qt/Shared/combostringlist.h"
-#include "tests/qt/Database/merge_columns_testing.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/combo_testing.h"
@@ -20,7 +19,9 @@ namespace {
 
 void addMergeColumn(Program_Merge& merge, const std::string& name)
 {
-    mergeColumnsWrite(merge, {name}, [&](Table& t) { t.column_add(name, ColumnType::Double); });
+    VELMORA_SETUP(merge.column_derive(name, [](Table& t, const std::string& column) {
+        t.column_add(column, ColumnType::Double);
+    }));
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ inline void writeDelayTimeModel(Program_Merge& merge, const std::string& name, c
 {
     const std::string folder = merge.path_delayTime(name);
     QDir().mkpath(QString::fromStdString(folder));
-    auto shots = missingShot < 0 ? merge.shot_table() : tableWithout(merge.shot_table(), missingShot);
+    const std::shared_ptr<const Table> shots =
+        missingShot < 0 ? merge.shot_table() : tableWithout(merge.shot_table(), missingShot);
     Model_DT model(folder, name, shots, merge.station_table(), merge.model_grid());
     for (const auto& t : {model.table_shot(), model.table_station()}) {
         const int32_t id = t->column_index(t->id_column_name(), -1);

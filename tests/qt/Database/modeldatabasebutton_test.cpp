@@ -15,7 +15,6 @@
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
-#include "tests/qt/Database/merge_columns_testing.h"
 #include "tests/qt/Database/statics_export_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/menu_testing.h"
@@ -67,22 +66,21 @@ std::vector<double> values(const std::shared_ptr<const Table>& t, const std::str
     return v;
 }
 
-void setValues(Table& t, const std::string& name, const std::vector<double>& v)
-{
-    const int32_t c = t.column_add(name, ColumnType::Double);
-    for (size_t r = 0; r < v.size(); ++r) t.putDouble(r, c, v[r]);
-}
-
 void setValues(const std::shared_ptr<Table>& t, const std::string& name, const std::vector<double>& v)
 {
-    setValues(*t, name, v);
+    const int32_t c = t->column_add(name, ColumnType::Double);
+    for (size_t r = 0; r < v.size(); ++r) t->putDouble(r, c, v[r]);
 }
 
-// The column of both of the merge's tables, stored through the merge.
+// The column of both merge tables, stored through the merge.
 void setMergeValues(Program_Merge& merge, const std::string& name, const std::vector<double>& shots,
                     const std::vector<double>& stations)
 {
-    mergeColumnsWrite(merge, {name}, [&](Table& t) { setValues(t, name, t.m_name == Hdr::Shot ? shots : stations); });
+    VELMORA_SETUP(merge.column_derive(name, [&](Table& t, const std::string& column) {
+        const std::vector<double>& v = t.m_name == Hdr::Shot ? shots : stations;
+        const int32_t c = t.column_add(column, ColumnType::Double);
+        for (size_t r = 0; r < v.size(); ++r) t.putDouble(r, c, v[r]);
+    }));
 }
 
 bool exists(const std::string& path)
@@ -272,10 +270,10 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
              setLabeledText(dialog, "Output column, smoothed", "Datum_Final");
              setLabeledText(dialog, "Output column, short wavelength", "Short");
          },
-         [](StaticsMerge& f) { return f.merge->path_ShotTable(); },
+         [](StaticsMerge& f) { return f.merge.m_folder + "/ShotTable"; },
          [](StaticsMerge& f) {
-             return "Datum not saved / The project datum could not be saved: cannot write " +
-                    f.merge->path_ShotTable() + "/Datum_Final_column.bin: ";
+             return "Datum not saved / The project datum could not be saved: cannot write " + f.merge.m_folder +
+                    "/ShotTable/Datum_Final_column.bin: ";
          }},
     };
     for (const Case& c : cases) {
@@ -440,8 +438,7 @@ TEST(ModelDatabaseButton, EditedColumnsGoOnToTheMerge)
     EXPECT_EQ(values(f.merge->station_table(), "Edited"), (std::vector<double>{101, 102}));
     EXPECT_EQ(values(f.merge->shot_table(), "Edited"), (std::vector<double>{0, 0}));
     EXPECT_EQ(values(f.merge->shot_table(), "ShotID"), (std::vector<double>{1000, 1001}));
-    // Stored: the set-up stored zeros there.
-    EXPECT_EQ(values(TableFileManager::read_table(f.merge->path_StationTable(), Hdr::Station), "Edited"),
+    EXPECT_EQ(values(TableFileManager::read_table(f.merge.m_folder + "/StationTable", Hdr::Station), "Edited"),
               (std::vector<double>{101, 102}));
     EXPECT_FALSE(exists(f.merge.m_folder + "/Edited_column.bin"));
     EXPECT_FALSE(b.mergeEditedColumns({{"Shot", "NoSuchColumn"}}));

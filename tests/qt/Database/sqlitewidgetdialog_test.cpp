@@ -123,8 +123,7 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
     ASSERT_NE(deletedShotValue, -9999.0);
     Pairs recorded;
     testing::internal::CaptureStdout();
-    const bool written = SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                                        merge->station_table(), ascii);
+    const bool written = SqliteWidgetDialog::showDialog(*merge, recorded, ascii);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(written);
     EXPECT_EQ(recorded,
@@ -167,13 +166,11 @@ TEST(SqliteWidgetDialog, CancelDiscardsAndBadNamesAreNotSaved)
     });
     Pairs recorded;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                                merge->station_table(), ""));
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
     EXPECT_TRUE(recorded.empty());
     EXPECT_EQ(byID(merge->station_table(), "Elevation"), elevations);
     Reports reports;
-    EXPECT_TRUE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                               merge->station_table(), ""));
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}}));
     size_t refusals = 0;
@@ -235,7 +232,7 @@ TEST(SqliteWidgetDialog, EditsDroppedInTheEditorAreToldAsNotSaved)
         });
         Pairs recorded;
         testing::internal::CaptureStdout();
-        SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(), merge->station_table(), "");
+        SqliteWidgetDialog::showDialog(*merge, recorded, "");
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(recorded, c.recorded);
         // A query that names the dropped column says so in a box of its own.
@@ -250,6 +247,26 @@ TEST(SqliteWidgetDialog, EditsDroppedInTheEditorAreToldAsNotSaved)
             EXPECT_NE(boxes[0].find(c.lost), std::string::npos) << boxes[0];
         }
     }
+}
+
+// A kill made in the editor is a change of the merge's flags: it lands in
+// the merge's table and on disk, for the rows the editor changed only.
+TEST(SqliteWidgetDialog, AKillMadeInTheEditorIsStoredByTheMerge)
+{
+    auto merge = squareMerge("SqliteDialogKill");
+    ScriptedAskScope scope;
+    ModalAnswers answers;
+    answers.ok([](QWidget* d) { run(d->findChild<SqliteWidget*>(), "UPDATE SHOT SET Killed = 1 WHERE ShotID = 1001"); });
+    Pairs recorded;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recorded, (Pairs{{"Shot", Hdr::Killed}}));
+    EXPECT_TRUE(scope.ask->of("critical").empty());
+    const std::map<int64_t, double> killed{{1000, 0}, {1001, 1}, {1002, 0}, {1003, 0}};
+    EXPECT_EQ(byID(merge->shot_table(), Hdr::Killed), killed);
+    Program_Merge reopened("SqliteDialogKill", merge->projectPath(), false, -9999);
+    EXPECT_EQ(byID(reopened.shot_table(), Hdr::Killed), killed);
 }
 
 // An edit told as not saved leaves the merge's table as the disk holds it:
@@ -274,8 +291,7 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
         {
             Tarnwick::Test::FileInTheWay inTheWay(merge->m_mergePath + "/ShotTable/" + column + "_column.bin", true);
             Tarnwick::Test::Reports reports;
-            EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
-                                                        merge->station_table(), ""));
+            EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
         }
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(scope.ask->of("critical").size(), 1u);

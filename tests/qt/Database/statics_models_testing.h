@@ -18,7 +18,6 @@
 #include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
-#include "tests/qt/Database/merge_columns_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/merge_flags_testing.h"
@@ -31,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick::Test {
@@ -58,10 +58,9 @@ struct ModelKindsMerge {
     {
         grid->setup(900, 4900, 100, 0, 5, 5);
         grid->array_bool(Hdr::RayPath_Coverage, true);
-        mergeColumnsSet(*merge, {{Hdr::Elevation, 1100.0},
-                                 {Hdr::Depth, 0.0},
-                                 {Hdr::Datum_Intermediate, 1000.0},
-                                 {Hdr::Datum_Final, 1200.0}});
+        for (const auto& [c, v] : std::vector<std::pair<const char*, double>>{
+                 {Hdr::Elevation, 1100.0}, {Hdr::Depth, 0.0}, {Hdr::Datum_Intermediate, 1000.0}, {Hdr::Datum_Final, 1200.0}})
+            VELMORA_SETUP(merge->column_derive(c, [v = v](Table& t, const std::string& n) { t.column_set_double(n, v); }));
         auto shots = merge->shot_table();
         auto stations = merge->station_table();
         quiet([&] {
@@ -108,11 +107,10 @@ struct ModelKindsMerge {
                 }));
             return;
         }
-        mergeColumnsWrite(*merge, {column}, [&](Table& t) {
-            const int32_t c = t.column_add(column, ColumnType::Double);
-            for (int64_t r = 0; r < t.row_count(); ++r)
-                t.putDouble(static_cast<uint64_t>(r), c, value(t, static_cast<uint64_t>(r)));
-        });
+        VELMORA_SETUP(merge->column_derive(column, [&](Table& t, const std::string& name) {
+            const int32_t c = t.column_add(name, ColumnType::Double);
+            for (int64_t r = 0; r < t.row_count(); ++r) t.putDouble(static_cast<uint64_t>(r), c, value(t, static_cast<uint64_t>(r)));
+        }));
     }
     // The column of every row of a table as a new merge object reads it from disk.
     std::vector<double> onDisk(bool shots, const std::string& column)

@@ -12,13 +12,14 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
-#include "tests/qt/Database/merge_columns_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick::Test {
 
@@ -46,7 +47,8 @@ struct StaticsMerge {
     explicit StaticsMerge(bool withRefractor = true, int32_t shots = 1, int32_t stations = 1)
         : merge(shots, stations)
     {
-        mergeColumnsSet(*merge, {{"Elevation", 100.0}, {"Depth", 0.0}});
+        for (const auto& [c, v] : std::vector<std::pair<const char*, double>>{{"Elevation", 100.0}, {"Depth", 0.0}})
+            VELMORA_SETUP(merge->column_derive(c, [v = v](Table& t, const std::string& n) { t.column_set_double(n, v); }));
         folder = merge->path_delayTime("dt");
         QDir().mkpath(QString::fromStdString(folder));
         grid->setup(900, 4900, 100, 0, 5, 5);

@@ -13,6 +13,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/merge_flags_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,11 +65,8 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
     auto merge = std::make_shared<Program_Merge>("SynGli", root, false, -9999);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(merge->gather_order(), "Shot");
-    for (const auto& t : {merge->shot_table(), merge->station_table()})
-        ASSERT_TRUE(merge->columns_write(t, {"Elevation", "Northing"}, [](Table& w) {
-            setColumn(w, "Elevation", 0.0);
-            setColumn(w, "Northing", 0.0);
-        }));
+    for (const char* column : {"Elevation", "Northing"})
+        VELMORA_SETUP(merge->column_derive(column, [](Table& t, const std::string& name) { setColumn(t, name, 0.0); }));
     const Table& shots = *merge->order_table();
     ASSERT_EQ(shots.row_count(), 3);
     ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, merge->order_table(), Hdr::Killed,

@@ -12,6 +12,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/option_sweep_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -37,6 +38,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,8 +122,9 @@ TEST(DatabaseActions, KillShotsInsidePolygon)
 TEST(DatabaseActions, DuplicateReportNamesItsFile)
 {
     SmallMerge merge(3, 2);
-    VELMORA_SETUP(merge->columns_write(merge->shot_table(), {Hdr::Easting},
-                                       [](Table& t) { t.putDouble(1, t.column_index(Hdr::Easting, -1), 1000.5); }));
+    Tarnwick::Test::storedTableChange(merge.m_folder, true,
+                                      [](Table& t) { t.putDouble(1, t.column_index(Hdr::Easting, -1), 1000.5); });
+    merge.reopen();
     ModalAnswers answers;
     QWidget window;
     DatabaseActions::same_shot_locations(merge.m_merge, &window);
@@ -138,10 +141,11 @@ TEST(DatabaseActions, DuplicateReportNamesItsFile)
 TEST(DatabaseActions, EchosKillListKillsByPointNumberOrIndex)
 {
     SmallMerge merge(4, 2);  // points 100..103, point index 1
-    auto shots = merge->shot_table();
-    ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, shots, Hdr::Killed, 0));
-    VELMORA_SETUP(merge->columns_write(shots, {Hdr::PointIndex},
-                                       [](Table& t) { t.putInt32(3, t.column_index(Hdr::PointIndex, -1), 5); }));
+    Tarnwick::Test::storedTableChange(merge.m_folder, true, [](Table& t) {
+        t.column_set_int32(Hdr::Killed, 0);
+        t.putInt32(3, t.column_index(Hdr::PointIndex, -1), 5);
+    });
+    merge.reopen();
     const std::string list = merge.m_root + "/kills.txt";
     VELMORA_SETUP(
         VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(list), {"101, 102", "x12", "-5"}));
@@ -311,9 +315,9 @@ TEST(DatabaseActions, SmoothWithoutCoverageIsRefused)
 TEST(DatabaseActions, MoveToOriginalAsksFirst)
 {
     SmallMerge merge(2, 2);
-    auto shots = merge->shot_table();
-    VELMORA_SETUP(merge->columns_write(shots, {Hdr::Easting_Initial},
-                                       [](Table& t) { t.column_set_double(Hdr::Easting_Initial, 0.0); }));
+    Tarnwick::Test::storedTableChange(merge.m_folder, true,
+                                      [](Table& t) { t.column_set_double(Hdr::Easting_Initial, 0.0); });
+    auto shots = merge.reopen()->shot_table();
     QWidget window;
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
     {
@@ -331,6 +335,48 @@ TEST(DatabaseActions, MoveToOriginalAsksFirst)
     DatabaseActions::move_to_original(merge.m_merge, &window);
     EXPECT_EQ(cellOf(*merge->shot_table(), 1001, Hdr::Easting), 0.0);
     EXPECT_GE(modified.count(), 2);
+}
+
+// The line numbers are worked out on a copy and land in the merge's rows in
+// row order, stored; a save that fails is told once and leaves the numbers
+// the disk holds. Station 2000, far off and last by point number, begins the
+// second line.
+TEST(DatabaseActions, LineNumbersAreStoredOrToldAsNotSaved)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "save fails" : "saved");
+        SmallMerge merge(2, 4);
+        Tarnwick::Test::storedTableChange(merge.m_folder, false, [](Table& t) {
+            t.putInt32(0, t.column_index(Hdr::PointNumber, -1), 110);
+            t.putDouble(0, t.column_index(Hdr::Easting, -1), 9000.0);
+        });
+        merge.reopen();
+        QWidget window;
+        Tarnwick::Test::ScriptedAskScope ask;
+        testing::internal::CaptureStdout();
+        {
+            std::unique_ptr<Tarnwick::Test::FileInTheWay> inTheWay;
+            if (fails)
+                inTheWay = std::make_unique<Tarnwick::Test::FileInTheWay>(
+                    merge.m_folder + "/StationTable/LineNumber_column.bin", true);
+            Tarnwick::Test::Reports reports;
+            DatabaseActions::generate_line_numbers(merge.m_merge, false, &window);
+        }
+        testing::internal::GetCapturedStdout();
+        const std::vector<double> expected = fails ? std::vector<double>{1, 1, 1, 1}
+                                                   : std::vector<double>{1001, 1000, 1000, 1000};
+        const auto lines = [&] {
+            std::vector<double> v;
+            for (int64_t id = 2000; id < 2004; ++id) v.push_back(cellOf(*merge->station_table(), id, Hdr::LineNumber));
+            return v;
+        };
+        EXPECT_EQ(lines(), expected);
+        const std::vector<std::string> told = ask.ask->boxes();
+        ASSERT_EQ(told.size(), fails ? 1u : 0u);
+        if (fails) EXPECT_EQ(told[0].rfind("Column not saved / ", 0), 0u) << told[0];
+        merge.reopen();
+        EXPECT_EQ(lines(), expected);
+    }
 }
 
 // "Unkill all shots" ("... stations") says so, asking nothing, when none is
@@ -415,11 +461,11 @@ TEST(DatabaseActions, GeometryCorrectionsAndReloadSayWhatTheyDid)
 {
     SmallMerge merge(3, 2);
     QWidget window;
-    auto shots = merge->shot_table();
-    VELMORA_SETUP(merge->columns_write(shots, {Hdr::Easting_Initial, Hdr::Northing_Initial}, [](Table& t) {
+    Tarnwick::Test::storedTableChange(merge.m_folder, true, [](Table& t) {
         t.column_set_double(Hdr::Easting_Initial, 1000.0);
         t.column_set_double(Hdr::Northing_Initial, 5000.0);
-    }));
+    });
+    auto shots = merge.reopen()->shot_table();
     const std::string title = "Recompute geometry corrections";
     Tarnwick::Test::ScriptedAskScope ask;
     ask.ask->yesNo = {false, true};

@@ -8,18 +8,32 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmora.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Tarnwick::Test {
+
+// A stored table of a merge changed as a fixture's files are: read from its
+// folder (`<merge folder>/ShotTable` or `/StationTable`), changed by `edit`
+// and stored whole again. A merge object opened afterwards reads the change;
+// one open already does not.
+inline void storedTableChange(const std::string& mergeFolder, bool shots, const std::function<void(Table&)>& edit)
+{
+    TableFileManager files(mergeFolder + (shots ? "/ShotTable" : "/StationTable"), shots ? Hdr::Shot : Hdr::Station);
+    const std::shared_ptr<Table> table = files.table_load();
+    edit(*table);
+    VELMORA_SETUP(files.table_save(table, true));
+}
 
 inline std::shared_ptr<Table> squarePoints(const char* name, int32_t firstID,
                                            const std::vector<std::pair<double, double>>& xy)
@@ -43,11 +57,15 @@ inline std::shared_ptr<Table> squarePoints(const char* name, int32_t firstID,
 // Shots 1000 (100,100) and 1001 (400,400) inside, 1002 and 1003 outside;
 // stations 2000 (250,250) inside, 2001..2003 outside. "Value" is 10, 20,
 // 30, 40 in both tables.
-inline std::shared_ptr<Program_Merge> squareMerge(const std::string& name, bool withPolygon = true)
+// `shape`, when given, changes both tables before the merge is made of them.
+inline std::shared_ptr<Program_Merge> squareMerge(const std::string& name, bool withPolygon = true,
+                                                  const std::function<void(Table& shots, Table& stations)>& shape = {})
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
-    Program_Merge(name, root, squarePoints("Shot", 1000, {{100, 100}, {400, 400}, {800, 100}, {900, 900}}),
-                  squarePoints("Station", 2000, {{250, 250}, {1200, 300}, {700, 700}, {300, 1400}}));
+    const auto shots = squarePoints("Shot", 1000, {{100, 100}, {400, 400}, {800, 100}, {900, 900}});
+    const auto stations = squarePoints("Station", 2000, {{250, 250}, {1200, 300}, {700, 700}, {300, 1400}});
+    if (shape) shape(*shots, *stations);
+    Program_Merge(name, root, shots, stations);
     auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
     // Without datasets a merge counts as station ordered; these stand for a
     // shot-ordered survey.

@@ -205,10 +205,8 @@ TEST(MergeInformationWidget, FlowsAndPickHistoryReadOnlyFilesOfTheFlowsFolder)
 
 TEST(MergeInformationWidget, CrossPlotDrawsOnlyTablesHoldingTheThreeColumns)
 {
-    auto merge = squareMerge("Xplot");
-    VELMORA_SETUP(merge->columns_write(merge->station_table(), {"StationOnly"}, [](Table& stations) {
-        stations.column_add("StationOnly", ColumnType::Double);
-    }));
+    auto merge = squareMerge("Xplot", true,
+                             [](Table&, Table& stations) { stations.column_add("StationOnly", ColumnType::Double); });
     MergeInformationWidget widget(merge);
     // The point layers; the axis grid lines are an overlay.
     const auto layers = [&] { return widget.m_xplot->m_plot->m_image->m_baseList.size(); };

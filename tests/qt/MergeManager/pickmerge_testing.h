@@ -103,15 +103,21 @@ private:
 // A merge of two shots (1000, 1001; eastings 1000, 1010) and three stations
 // (2000..2002) in the test data root, over one binary connection of three
 // traces per shot ("Pick_User" 100 .. 105 by trace), with or without its
-// shot gathers. With more `shots`, the further ones (1002, ... at eastings
-// 1020, ...) are in the merge only: no gather of the connection holds them.
+// shot gathers.
 class PickMerge {
 public:
-    explicit PickMerge(const std::string& name, bool shotGathers = true, int32_t shots = 2) : m_name(name)
+    // `shape`, when given, changes both tables before the merge is made of
+    // them.
+    explicit PickMerge(const std::string& name, bool shotGathers = true,
+                       const std::function<void(Table& shots, Table& stations)>& shape = {})
+        : m_name(name)
     {
         const std::string root = VelmoraAppData::instance().velmoraPath();
         {
-            Program_Merge created(name, root, pointTable("Shot", 1000, shots), pointTable("Station", 2000, 3));
+            const auto shots = pointTable("Shot", 1000, 2);
+            const auto stations = pointTable("Station", 2000, 3);
+            if (shape) shape(*shots, *stations);
+            Program_Merge created(name, root, shots, stations);
         }
         const std::string data = root + "/data_" + name;
         writeDatasetFolder(data, shotGathers, 2);

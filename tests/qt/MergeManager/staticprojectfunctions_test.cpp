@@ -385,13 +385,12 @@ TEST(PickImports, CoordinateImportStartsTheJobAndFieldFileImportIsRefused)
 
 TEST(PickExports, SelectedColumnsGiveTheKnownFile)
 {
-    PickMerge m("Export");
     // Stations 2000 and 2001 at eastings 100 and 150.25 (which rounds to
     // even); on shot 1000 the picks 12.34 and -9999 (unpicked).
-    VELMORA_SETUP(m.m_merge->columns_write(m.m_merge->station_table(), {"Easting"}, [](Table& stations) {
+    PickMerge m("Export", true, [](Table&, Table& stations) {
         stations.putDouble(0, stations.column_index("Easting", -1), 100.0);
         stations.putDouble(1, stations.column_index("Easting", -1), 150.25);
-    }));
+    });
     testing::internal::CaptureStdout();
     {
         auto g = std::make_shared<Gather>();
@@ -441,8 +440,13 @@ TEST(PickExports, SelectedColumnsGiveTheKnownFile)
 
 TEST(PickExports, SelectedColumnsThroughTheDialogAndAnUnreadableGather)
 {
-    // A shot no connection holds (1002): counted and reported once.
-    PickMerge m("ExportDialog", true, 3);
+    // A shot no connection holds (a copy of the first, of its own ID):
+    // counted and reported once.
+    PickMerge m("ExportDialog", true, [](Table& shots, Table&) {
+        const auto row = static_cast<uint64_t>(shots.addRow());
+        for (int32_t c = 0; c < shots.column_count(); ++c) shots.putDouble(row, c, shots.getDouble(0, c));
+        shots.putInt32(row, shots.column_index("ShotID", -1), 1005);
+    });
     const std::string out = VelmoraAppData::instance().velmoraPath() + "/dialog.csv";
     Tarnwick::Test::Reports reports;
     testing::internal::CaptureStdout();

@@ -559,12 +559,11 @@ TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
 {
     // Stations at offsets of about 0, 15,000 and 30,000 from both shots.
     {
-        PickMerge made("BatchCopy");
-        VELMORA_SETUP(made.m_merge->columns_write(made.m_merge->station_table(), {"Easting"}, [](Table& stations) {
+        PickMerge made("BatchCopy", true, [](Table&, Table& stations) {
             const int32_t e = stations.column_index("Easting", -1);
             stations.putDouble(1, e, 16000.0);
             stations.putDouble(2, e, 31000.0);
-        }));
+        });
         testing::internal::CaptureStdout();
         VELMORA_SETUP(made.m_merge->trace_column_add("Pick_Back1"));
         testing::internal::GetCapturedStdout();

@@ -49,25 +49,6 @@ void storeBoth(const std::string& merge, const std::string& name, double value)
     storeColumn(merge, false, name, value);
 }
 
-// The window's merge without the columns in memory, while both table folders
-// hold them with `value` in every row, as a job left them that no message
-// has told yet: their files go, the merge reads its tables again, and the
-// "job" stores them anew.
-void storedButNotLoaded(TabbedWindow& window, const std::string& merge, const std::vector<std::string>& names,
-                        double value)
-{
-    for (const bool shots : {true, false}) {
-        TableFileManager files(dataRoot() + "/Merges/" + merge + (shots ? "/ShotTable" : "/StationTable"),
-                               shots ? Hdr::Shot : Hdr::Station);
-        for (const std::string& name : names) files.column_remove(name, true);
-    }
-    window.merge()->geometry_reload();
-    for (const std::string& name : names) {
-        ASSERT_FALSE(window.merge()->shot_table()->column_exists(name)) << name;
-        storeBoth(merge, name, value);
-    }
-}
-
 // The value of row 0 of the column in the window's shared table; NaN when
 // the table lacks the column.
 double shared(TabbedWindow& window, bool shots, const std::string& name)
@@ -183,9 +164,6 @@ TEST(TabbedWindowJobs, QcReloadReachesTheSharedTablesOfThisMergeAndHostOnly)
 
 TEST(TabbedWindowJobs, ListedColumnsWinOverTheWholeTableAndFoldStopsTheRest)
 {
-    auto window = windowOn("Jobs_Lists");
-    QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
-
     struct Case {
         const char* name;
         std::function<void(DataStore&)> fill;
@@ -212,11 +190,15 @@ TEST(TabbedWindowJobs, ListedColumnsWinOverTheWholeTableAndFoldStopsTheRest)
         {"the whole tables", [](DataStore& r) { r.value_set("MergeGeometryModified", "True"); }, "AnyJob",
          {"Whole"}, {}, 1},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        storedButNotLoaded(*window, "Jobs_Lists", {"A", "B", "Fold", "Whole"}, 1.0);
-        modified.clear();
-        const Delivery d = deliver(*window, finished("Jobs_Lists", c.className, c.fill));
+        // The columns are on disk only, as a job leaves them.
+        const std::string merge = "Jobs_Lists" + std::to_string(++n);
+        auto window = windowOn(merge);
+        QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
+        for (const char* col : {"A", "B", "Fold", "Whole"}) storeBoth(merge, col, 1.0);
+        const Delivery d = deliver(*window, finished(merge, c.className, c.fill));
         for (const std::string& col : c.loaded) {
             EXPECT_EQ(shared(*window, true, col), 1.0) << col;
             EXPECT_EQ(shared(*window, false, col), 1.0) << col;
@@ -505,8 +487,8 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
     QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // An ignored message loads nothing: "NoiseAvg" stays on disk only.
         const std::shared_ptr<DataStore> record = c.make();
-        storedButNotLoaded(*window, merge, {"NoiseAvg"}, 4.0);
         const int tabs = window->m_tabMain->count();
         lookups.clear();
         modified.clear();

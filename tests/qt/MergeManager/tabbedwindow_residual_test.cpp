@@ -87,7 +87,7 @@ TEST(TabbedWindowResidual, RemovalAsksFirst)
     ShellAnswersScope scope;
     // A stored column of an earlier run.
     VELMORA_SETUP(merge->columns_write(merge->shot_table(), {"ActualStatic"},
-                                       [](Table& shots) { shots.column_set_double("ActualStatic", 1.0); }));
+                                       [](Table& t) { t.column_set_double("ActualStatic", 1.0); }));
     scope.answers->yes = {false, true};
     window->residual_statics_delete();
     ASSERT_EQ(scope.answers->questions.size(), 1u);

@@ -250,7 +250,7 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
 
     // Untouched, on a shot table with "FFID": the shot gathers, sorted by FFID.
     VELMORA_SETUP(window->merge()->columns_write(window->merge()->shot_table(), {Hdr::FFID},
-                                                 [](Table& shots) { shots.column_add(Hdr::FFID, ColumnType::Int32); }));
+                                                 [](Table& t) { t.column_add(Hdr::FFID, ColumnType::Int32); }));
     DialogDriver plain([](QDialog& d) { d.findChild<QLineEdit*>("fsout")->setText("/out/x.sgy"); });
     window->database_exportSegy();
     record = nextRecord(standIn, args);
