@@ -573,6 +573,37 @@ std::shared_ptr<Table> Program_Merge::order_owned()
     return m_order == Hdr::Station ? stations_owned() : shots_owned();
 }
 
+void Program_Merge::columns_reload(const std::vector<std::string>& names, bool whole)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    struct Side {
+        std::shared_ptr<TableFileManager> files;
+        std::shared_ptr<Table> table;
+        std::vector<std::string> names;
+    };
+    // The folders are tested once for the whole call: a table whose store
+    // is gone is reported once, not once per column.
+    std::vector<Side> sides;
+    for (const bool shots : {true, false}) {
+        const std::shared_ptr<TableFileManager>& files = shots ? m_shotTableFiles : m_stationTableFiles;
+        if (!files || !files->valid() || !fs().dir_exists(VelmoraAppData::root_path_of(files->m_folder))) {
+            VELMORA_REPORT(std::string("Cannot reload the ") + (shots ? "shot" : "station") +
+                           " table: its folder is not valid");
+            continue;
+        }
+        Side side{files, shots ? shots_owned() : stations_owned(), {}};
+        side.names = whole ? TableFileManager::column_names_of(files->m_folder, files->m_tableName) : names;
+        sides.push_back(std::move(side));
+    }
+    if (whole) {
+        for (const Side& side : sides)
+            for (const std::string& name : side.names) side.files->column_load(side.table, name);
+        return;
+    }
+    for (const std::string& name : names)
+        for (const Side& side : sides) side.files->column_load(side.table, name);
+}
+
 bool Program_Merge::geometry_save(const std::string& column)
 {
     if (!valid()) return false;

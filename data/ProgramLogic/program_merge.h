@@ -343,6 +343,12 @@ public:
     // The range of the column over the live rows of both tables; not valid
     // when no live row has it. Locked.
     std::shared_ptr<Bounds> geometry_bounds(const std::string& column);
+    // The listed columns of both tables (with `whole`, every column the
+    // stored lists name now: a job may have added some) read again from
+    // their folders into the tables in place, so that the views sharing
+    // them see what a job stored; nothing is written. A table whose folder
+    // is gone is reported once and left as it is.
+    void columns_reload(const std::vector<std::string>& names, bool whole);
     // Both tables read again from their folders, with "Killed" (0) and
     // "Polarity" (1) made sure of. Locked.
     void geometry_reload();

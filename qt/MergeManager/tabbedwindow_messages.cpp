@@ -34,8 +34,7 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
 
 void TabbedWindow::geometry_columns_reload(const std::vector<std::string>& names, bool whole)
 {
-    if (!whole && names.empty()) return;
-    m_merge->geometry_reload();
+    m_merge->columns_reload(names, whole);
 }
 
 void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
