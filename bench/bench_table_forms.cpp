@@ -201,7 +201,7 @@ void BM_CsvImport(benchmark::State& state)
     for (auto _ : state) {
         Table t(Hdr::Shot, lines, false, false);
         if (t.row_count() != kRows) state.SkipWithError("rows missed");
-        benchmark::DoNotOptimize(t.m_columns.data());
+        benchmark::DoNotOptimize(t.column_at(0).get());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
 }

@@ -155,7 +155,7 @@ void BM_TableRebuild(benchmark::State& state)
     for (auto _ : state) {
         buffer->m_position = 0;
         Table back(buffer);
-        benchmark::DoNotOptimize(back.m_columns.back().get());
+        benchmark::DoNotOptimize(back.column_at(back.column_count() - 1).get());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(recordBytes()));
 }

@@ -251,7 +251,7 @@ TableSelectionWidget::TableSelectionWidget(const QString& title) : BoxLayoutWidg
     addWidget(m_tableWidget, 10);
 }
 
-void TableSelectionWidget::setTable(std::shared_ptr<Table> table)
+void TableSelectionWidget::setTable(std::shared_ptr<const Table> table)
 {
     m_table = std::move(table);
 }

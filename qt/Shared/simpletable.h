@@ -107,10 +107,10 @@ class TableSelectionWidget : public BoxLayoutWidget {
 public:
     explicit TableSelectionWidget(const QString& title);
 
-    void setTable(std::shared_ptr<Table> table);
+    void setTable(std::shared_ptr<const Table> table);
     void extractTable(double x, double y);
 
-    std::shared_ptr<Table> m_table;
+    std::shared_ptr<const Table> m_table;
     SimpleTableWidget* m_tableWidget = nullptr;
 };
 

@@ -82,8 +82,9 @@ TEST(IteratorGeometryTable, GridNodesRoundHalfUp)
 
     // A grid turned a quarter turn: its X axis points north.
     grid->setup(100, 0, 10, M_PI / 2, 5, 5);
-    Iterator_GeometryTable turned(stations({86}, {0}), grid);
-    turned.m_table->putDouble(0, turned.m_geometry->m_colNorthing, 14);
+    const auto northOf = stations({86}, {0});
+    northOf->putDouble(0, northOf->column_index(Hdr::Northing, -1), 14);
+    Iterator_GeometryTable turned(northOf, grid);
     ASSERT_TRUE(turned.next());
     EXPECT_EQ(turned.m_nodeI, 1);
     EXPECT_EQ(turned.m_nodeJ, 1);

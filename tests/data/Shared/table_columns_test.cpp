@@ -26,7 +26,7 @@ using Strings = std::vector<std::string>;
 Strings columnOrder(const Table& t)
 {
     Strings out;
-    for (const auto& c : t.m_columns) out.push_back(c->m_name);
+    for (int32_t c = 0; c < t.column_count(); ++c) out.push_back(t.column_name(c));
     return out;
 }
 

@@ -282,7 +282,7 @@ TEST(TableGather, OnePassUpdatesGiveWhatSeparateCallsGive)
     Tools_Gather::flag_killed_shot_traces(separate);
 
     const Tables b = makeTables();
-    ASSERT_LT(b.own->m_columns[1]->row_count(), static_cast<uint64_t>(b.own->row_count()));
+    ASSERT_LT(b.own->column_at(1)->row_count(), static_cast<uint64_t>(b.own->row_count()));
     auto joined = makeGather();
     Table::updateGather(joined, {{b.geometry.get(), true}, {b.own.get(), false}});
     GatherDictionary::findIndex(joined, "Shot", "Killed", 1);

@@ -29,7 +29,7 @@ std::vector<std::string> texts(Table& t, const std::string& name)
 std::vector<std::string> columnNames(const Table& t)
 {
     std::vector<std::string> names;
-    for (const auto& c : t.m_columns) names.push_back(c->m_name);
+    for (int32_t c = 0; c < t.column_count(); ++c) names.push_back(t.column_name(c));
     return names;
 }
 

@@ -60,7 +60,7 @@ void write(const std::string& path, const std::string& bytes)
 std::vector<std::string> columnNames(const Table& t)
 {
     std::vector<std::string> names;
-    for (const auto& c : t.m_columns) names.push_back(c->m_name);
+    for (int32_t c = 0; c < t.column_count(); ++c) names.push_back(t.column_name(c));
     return names;
 }
 
@@ -671,9 +671,9 @@ TEST_F(Folder, ReloadIntoAHeldColumnKeepsTheColumnObject)
         auto held = std::make_shared<Table>("Shot", c.heldRows);
         const int32_t h = held->column_add("X", c.held);
         for (int64_t r = 0; r < c.heldRows; ++r) held->putInt64(static_cast<uint64_t>(r), h, -1);
-        const std::shared_ptr<IColumn> before = held->m_columns[static_cast<size_t>(h)];
+        const std::shared_ptr<IColumn> before = held->column_at(h);
         files.column_load(held, "X");
-        EXPECT_EQ(held->m_columns[static_cast<size_t>(h)], before);
+        EXPECT_EQ(held->column_at(h), before);
         EXPECT_EQ(held->row_count(), c.heldRows);
         for (int64_t r = 0; r < c.heldRows; ++r)
             EXPECT_EQ(held->getInt64(static_cast<uint64_t>(r), h), r < 12 ? 100 + r : -1) << r;
