@@ -964,11 +964,11 @@ void Table::clearMapID() const
 
 void Table::printRepeatedIDs(int32_t idCol) const
 {
-    std::cout << "Table::prepMapID() const ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "
+    std::cout << "Table::prepMapID() ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "
               << m_rowCount << " colName " << id_column_name() << std::endl;
     const int64_t shown = std::min<int64_t>(10, m_rowCount);
     for (int64_t r = 0; r < shown; ++r)
-        std::cout << "Table::prepMapID() const " << " r " << r << " id " << getInt64(static_cast<uint64_t>(r), idCol)
+        std::cout << "Table::prepMapID() " << " r " << r << " id " << getInt64(static_cast<uint64_t>(r), idCol)
                   << std::endl;
 }
 
@@ -977,7 +977,7 @@ int32_t Table::rebuildMapID() const
     clearMapID();
     const int32_t idCol = column_index(id_column_name(), -1);
     if (idCol < 0) {
-        std::cout << "Table::prepMapID() const ERROR " << m_name << "  " << id_column_name() << std::endl;
+        std::cout << "Table::prepMapID() ERROR " << m_name << "  " << id_column_name() << std::endl;
         return -1;
     }
     fillMapID(idCol, nullptr, nullptr);
@@ -1045,14 +1045,14 @@ bool Table::prepMapIDWithCheck(int64_t id) const
     const std::string idName = id_column_name();
     const int32_t idCol = column_index(idName, -1);
     if (idCol < 0) {
-        std::cout << "Table::prepMapIDWithCheck() const ERROR " << m_name << "  " << idName << std::endl;
+        std::cout << "Table::prepMapIDWithCheck() ERROR " << m_name << "  " << idName << std::endl;
         return false;
     }
     int64_t minID = 1000000000000LL;
     int64_t maxID = 0;
     fillMapID(idCol, &minID, &maxID);
     if (m_mapID.find(id) == m_mapID.end())
-        std::cout << "Table::prepMapIDWithCheck() const ERROR did not find " << " ID " << id << " minid " << minID
+        std::cout << "Table::prepMapIDWithCheck() ERROR did not find " << " ID " << id << " minid " << minID
                   << " maxid " << maxID << std::endl;
     return m_mapID.size() == static_cast<uint64_t>(m_rowCount);
 }

@@ -319,8 +319,9 @@ TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
     EXPECT_FALSE(QDir(QString::fromStdString(m.m_folder + "/GeometryModifications")).exists());
 
     place(1001, 5002.5);
+    const int64_t killedRow = shots->getRow(1002);
     ASSERT_TRUE(Tarnwick::Test::flagsSet(*m, shots, Hdr::Killed, [&](int64_t r) {
-        return r == shots->rowOfID(1002) ? std::optional<int32_t>(1) : std::nullopt;
+        return r == killedRow ? std::optional<int32_t>(1) : std::nullopt;
     }));
 
     const std::string folder = m->geometry_modifications_export();

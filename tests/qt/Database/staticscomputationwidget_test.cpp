@@ -285,12 +285,10 @@ TEST(StaticsComputationWidget, PanelRowsOptionsAndVisibility)
         EXPECT_TRUE(w.m_leFinal->isHidden());
         EXPECT_TRUE(w.m_listFinalColumn->isHidden());
     }
-    // No final datum in the merge's stored tables nor in the model.
-    for (const bool shots : {true, false})
-        storedTableChange(f.merge.m_folder, shots, [](Table& t) { t.column_drop("Datum_Final"); });
-    f.merge.reopen();
+    // Every opening of a merge gives it its datums, so "no final datum
+    // anywhere" is a model without one and no merge to take one from.
     for (const auto& t : {f.model->table_shot(), f.model->table_station()}) t->column_drop("Datum_Final");
-    StaticsComputationWidget w(f.merge.m_merge, f.model, nullptr, nullptr);
+    StaticsComputationWidget w(nullptr, f.model, nullptr, nullptr);
     // Without a final datum anywhere it starts at its constant.
     EXPECT_EQ(w.m_cmbFinal->count(), 2);
     EXPECT_EQ(w.m_cmbFinal->currentText(), "Reset final to constant");

@@ -440,11 +440,9 @@ TEST(PickExports, SelectedColumnsGiveTheKnownFile)
 
 TEST(PickExports, SelectedColumnsThroughTheDialogAndAnUnreadableGather)
 {
-    // A shot no connection holds (a copy of the first, of its own ID):
-    // counted and reported once.
+    // A shot no connection holds: counted and reported once.
     PickMerge m("ExportDialog", true, [](Table& shots, Table&) {
         const auto row = static_cast<uint64_t>(shots.addRow());
-        for (int32_t c = 0; c < shots.column_count(); ++c) shots.putDouble(row, c, shots.getDouble(0, c));
         shots.putInt32(row, shots.column_index("ShotID", -1), 1005);
     });
     const std::string out = VelmoraAppData::instance().velmoraPath() + "/dialog.csv";
