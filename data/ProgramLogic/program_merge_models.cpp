@@ -421,7 +421,7 @@ std::shared_ptr<Stack_Old> Program_Merge::stack_open(const std::string& name)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string folder = path_stack(name);
     if (folder.empty()) return nullptr;
-    return std::make_shared<Stack_Old>(folder, shots_owned(), stations_owned());
+    return std::make_shared<Stack_Old>(folder, shot_table(), station_table());
 }
 
 std::vector<std::string> Program_Merge::stacks_list() { return kind_list(kStacks); }

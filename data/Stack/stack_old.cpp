@@ -25,8 +25,8 @@ constexpr uint64_t kSmallestEntry = 8 + 24;
 
 }  // namespace
 
-Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
-                     const std::shared_ptr<Table>& mergeStations)
+Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+                     const std::shared_ptr<const Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations)
 {
     if (m_description) {
