@@ -237,6 +237,10 @@ public:
     // ---- geometry tables and row selection -----------------------------------
     void geom_reload();
     void geom_replaceModelColumns(const std::string& label);
+    // The merge's tables as they are now (after the merge read them again)
+    // become the ones the model's tables share their geometry columns with.
+    void geom_mergeTablesTake(const std::shared_ptr<const Table>& mergeShots,
+                              const std::shared_ptr<const Table>& mergeStations, const std::string& label);
     void geom_refresh();
     bool geom_hasColumn(const std::string& name) const;
     std::vector<std::string> geom_columnNames() const;

@@ -55,6 +55,14 @@ void Model_Base::geom_replaceModelColumns(const std::string& label)
         m_stationTable->replace_model_columns(label, m_mergeStationTable, ColumnShare());
 }
 
+void Model_Base::geom_mergeTablesTake(const std::shared_ptr<const Table>& mergeShots,
+                                      const std::shared_ptr<const Table>& mergeStations, const std::string& label)
+{
+    if (mergeShots) m_mergeShotTable = mergeShots;
+    if (mergeStations) m_mergeStationTable = mergeStations;
+    geom_replaceModelColumns(label);
+}
+
 void Model_Base::geom_refresh()
 {
     if (!m_folderExists) return;

@@ -315,9 +315,9 @@ void VNSMapWidget::reload_all_data()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_model->m_threeD.clear();
     m_model->reload();
-    // The refresh puts the merge's geometry columns back into the reloaded
-    // model tables.
     m_model->geom_refresh();
+    // The merge's tables as they are now, also after the merge read them again.
+    m_model->geom_mergeTablesTake(m_merge->shot_table(), m_merge->station_table(), "reload_all_data");
     QApplication::restoreOverrideCursor();
     reloadCombos();
     reloadHistory();
