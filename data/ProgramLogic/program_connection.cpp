@@ -43,7 +43,7 @@ struct KeyColumns {
     int32_t id = -1;
 };
 
-bool keyColumns(Table& t, KeyColumns& k)
+bool keyColumns(const Table& t, KeyColumns& k)
 {
     k.line = t.column_index(Hdr::LineNumber, -1);
     k.point = t.column_index(Hdr::PointNumber, -1);
@@ -87,6 +87,23 @@ Program_Connection_Table::Program_Connection_Table(bool lookupOnly, const std::s
     build(lookupOnly, parent, child);
 }
 
+Program_Connection_Table::Program_Connection_Table(bool lookupOnly, const std::shared_ptr<const Table>& parent,
+                                                   const std::shared_ptr<Table>& child, int32_t lineShift)
+    : m_lookupOnly(lookupOnly), m_lineShift(lineShift)
+{
+    if (parent) m_name = parent->m_name;
+    if (!parent || !child) {
+        VELMORA_REPORT("null table");
+        return;
+    }
+    if (!lookupOnly) {
+        VELMORA_REPORT("the table " + parent->m_name + " is only read here: no points are added to it");
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(parent->m_mutex);
+    match_by_line_point(parent, child);
+}
+
 void Program_Connection_Table::build(bool lookupOnly, const std::shared_ptr<Table>& parent,
                                      const std::shared_ptr<Table>& child)
 {
@@ -101,7 +118,7 @@ void Program_Connection_Table::build(bool lookupOnly, const std::shared_ptr<Tabl
     else build_by_line_point(parent, child);
 }
 
-void Program_Connection_Table::parent_lookup_prep(const std::shared_ptr<Table>& parent)
+void Program_Connection_Table::parent_lookup_prep(const std::shared_ptr<const Table>& parent)
 {
     m_nextParentID = 1000;
     if (!m_pointLookup) m_pointLookup = std::make_shared<Map_Cascade_3>();
@@ -115,10 +132,10 @@ void Program_Connection_Table::parent_lookup_prep(const std::shared_ptr<Table>& 
     }
 }
 
-void Program_Connection_Table::match_by_line_point(const std::shared_ptr<Table>& parent,
+void Program_Connection_Table::match_by_line_point(const std::shared_ptr<const Table>& parent,
                                                    const std::shared_ptr<Table>& child)
 {
-    const int32_t parentID = parent->column_add(parent->id_column_name(), ColumnType::Int32);
+    const int32_t parentID = parent->column_grown(parent->id_column_name(), ColumnType::Int32);
     m_pointLookup = std::make_shared<Map_Cascade_3>();
     parent_lookup_prep(parent);
     KeyColumns k;
@@ -259,7 +276,7 @@ void Program_Connection_Table::build_by_line_point(const std::shared_ptr<Table>&
     checkStuff(child, parent);
 }
 
-bool Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& child, const std::shared_ptr<Table>& parent)
+bool Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& child, const std::shared_ptr<const Table>& parent)
 {
     if (!child || !parent) return false;
     // Both tables were read from files: repeated IDs fail the check (said

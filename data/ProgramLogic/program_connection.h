@@ -54,6 +54,11 @@ public:
                              const std::shared_ptr<Table>& child);
     Program_Connection_Table(bool lookupOnly, const std::shared_ptr<Table>& parent,
                              const std::shared_ptr<Table>& child, int32_t lineShift);
+    // A look-up over a parent that only is read (a merge's table): with
+    // `lookupOnly` false, which adds the child's new points to the parent,
+    // nothing is built (reported).
+    Program_Connection_Table(bool lookupOnly, const std::shared_ptr<const Table>& parent,
+                             const std::shared_ptr<Table>& child, int32_t lineShift = 0);
 
     // ---- ID lookups (no lock) ------------------------------------------------
     bool parentExists(int32_t parentID) const { return m_parentToChild.count(parentID) != 0; }
@@ -79,7 +84,7 @@ public:
 
     // Verifies the maps against both tables; reports ("program_connection")
     // the first failing row only. True when every child row is sound.
-    bool checkStuff(const std::shared_ptr<Table>& child, const std::shared_ptr<Table>& parent);
+    bool checkStuff(const std::shared_ptr<Table>& child, const std::shared_ptr<const Table>& parent);
 
     // ---- record ----------------------------------------------------------------
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
@@ -109,8 +114,8 @@ public:
 
 private:
     void build(bool lookupOnly, const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child);
-    void parent_lookup_prep(const std::shared_ptr<Table>& parent);
-    void match_by_line_point(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child);
+    void parent_lookup_prep(const std::shared_ptr<const Table>& parent);
+    void match_by_line_point(const std::shared_ptr<const Table>& parent, const std::shared_ptr<Table>& child);
     void build_by_line_point(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child);
     void convertGather(const std::shared_ptr<Gather>& gather, const std::map<int32_t, int32_t>& map);
 };
@@ -306,8 +311,8 @@ public:
     std::string m_connectionFile;
     std::shared_ptr<DataStore> m_information;
     std::shared_ptr<DataStore> m_connection;
-    std::shared_ptr<Table> m_mergeShotTable;
-    std::shared_ptr<Table> m_mergeStationTable;
+    std::shared_ptr<const Table> m_mergeShotTable;
+    std::shared_ptr<const Table> m_mergeStationTable;
     std::recursive_mutex m_mutex;
     bool m_picksOnly = false;
     bool m_verbose = false;

@@ -1,6 +1,7 @@
 // What the merge hands out of its shot and station tables, held by the
 // compiler: an edit of them outside the merge's own edits does not build.
 
+#include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/table.h"
 #include <memory>
@@ -115,5 +116,9 @@ static_assert(!SharedViewWritable<Handle>::value && !ShallowViewWritable<Handle>
                   !SubsetWritable<Handle>::value && !ColumnsTakable<Handle>::value,
               "a view of a merge table's columns is read-only");
 static_assert(!std::is_default_constructible_v<ColumnShare>, "only the merge and its views make a writable view");
+// A dataset matches its points against the merge's tables while it loads,
+// reading them.
+static_assert(!CellWritable<decltype(std::declval<Dataset_Base&>().m_mergeShotTable)>::value &&
+              !CellWritable<decltype(std::declval<Dataset_Base&>().m_mergeStationTable)>::value);
 
 }  // namespace
