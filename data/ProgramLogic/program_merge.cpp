@@ -595,13 +595,8 @@ void Program_Merge::columns_reload(const std::vector<std::string>& names, bool w
         side.names = whole ? TableFileManager::column_names_of(files->m_folder, files->m_tableName) : names;
         sides.push_back(std::move(side));
     }
-    if (whole) {
-        for (const Side& side : sides)
-            for (const std::string& name : side.names) side.files->column_load(side.table, name);
-        return;
-    }
-    for (const std::string& name : names)
-        for (const Side& side : sides) side.files->column_load(side.table, name);
+    for (const Side& side : sides)
+        for (const std::string& name : side.names) side.files->column_load(side.table, name);
 }
 
 bool Program_Merge::geometry_save(const std::string& column)

@@ -311,21 +311,22 @@ public:
     // The one way a column of both geometry tables is derived from others:
     // `fill(table, name)` writes it into a copy of each table (nothing else
     // the fill writes reaches the merge's tables), then it is stored, shots
-    // first. When a
-    // save fails, both tables go back to what they held, in memory and on
-    // disk (a column the change added is dropped and its file removed), and
-    // the answer is false with `saveFailure` naming the file. A flag column
-    // ("Killed" kept 0 or 1, "Polarity") changes through flags_change.
+    // first. When a save fails, both tables go back to what they held, in
+    // memory and on disk (a column the change added is dropped and its file
+    // removed), and the answer is false with `saveFailure` naming the file.
+    // A flag column ("Killed" kept 0 or 1, "Polarity") changes through
+    // flags_change.
     [[nodiscard]] bool column_derive(const std::string& destination,
                                      const std::function<void(Table&, const std::string&)>& fill);
     // The one way work writes value columns of one of the merge's tables
     // (shot_table or station_table): `fill` writes the named columns into a
     // copy of the table, they come over into the table (nothing else the
-    // fill writes does), then they are stored. When a save fails, the columns go back to
-    // what they held, in memory and on disk (a column the change added is
-    // dropped and its file removed), and the answer is false with
-    // `saveFailure` naming the file. A flag or ID column, or a table this
-    // merge does not hold, is refused (reported; false) and nothing changes.
+    // fill writes does), then they are stored. When a save fails, the
+    // columns go back to what they held, in memory and on disk (a column the
+    // change added is dropped and its file removed), and the answer is false
+    // with `saveFailure` naming the file. A flag or ID column, or a table
+    // this merge does not hold, is refused (reported; false) and nothing
+    // changes.
     [[nodiscard]] bool columns_write(const std::shared_ptr<const Table>& table, const std::vector<std::string>& names,
                                      const std::function<void(Table&)>& fill);
     // True for a name that is not empty and neither "ShotID" nor "StationID"

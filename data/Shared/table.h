@@ -444,8 +444,8 @@ public:
     std::vector<std::string> column_names() const;
     // The column called `name`, a double column added first when missing.
     std::shared_ptr<IColumn> column(const std::string& name);
-    // Read-only: a missing column reads as the double column of zeros it
-    // would be added as.
+    // The same, read-only (a missing column is added as a read adds it:
+    // `column_grown`).
     std::shared_ptr<const IColumn> column(const std::string& name) const;
     std::shared_ptr<IColumn> column_at(int32_t index);
     std::shared_ptr<const IColumn> column_at(int32_t index) const;

@@ -12,6 +12,8 @@
 
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/merge_flags_testing.h"
 
@@ -246,4 +248,35 @@ TEST_F(FlowQCTest, AMergeThatCannotBeAnalysedIsAFailureAndWritesNothing)
     EXPECT_FALSE(
         VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder() + "/NoiseHistogram.csv")));
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Nothing")));
+}
+
+// A QC column that cannot be stored fails the run naming its file, and its
+// table keeps what it stored, the columns written before the failed one
+// included; the other table lands whole.
+TEST_F(FlowQCTest, AColumnThatCannotBeStoredFailsTheRunAndLeavesItsTableAsStored)
+{
+    const std::string blocked = folder() + "/StationTable/AmpMax_column.bin";
+    // The column list keeps the names of removed columns past its rows: the
+    // column files are what is compared.
+    const auto columnFiles = [&] {
+        auto files = folderBytes(folder() + "/StationTable");
+        files.erase("columns.bin");
+        return files;
+    };
+    const auto before = columnFiles();
+    Flow_QC job;
+    {
+        FileInTheWay inTheWay(blocked, true);
+        testing::internal::CaptureStdout();
+        job.launch(options());
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    EXPECT_EQ(job.saveFailure(), blocked);
+    EXPECT_TRUE(columnFiles() == before) << "the station table as stored";
+    Program_Merge merge("QC", root(), false, -9999);
+    for (const char* name : {"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"}) {
+        EXPECT_FALSE(merge.station_table()->column_exists(name)) << name;
+        EXPECT_TRUE(merge.shot_table()->column_exists(name)) << name;
+    }
 }
