@@ -313,6 +313,24 @@ TEST_F(TraceTableJobs, FoldCountsThePicksAboveOneAlone)
     EXPECT_EQ(columnValues(root(), "Line", Hdr::Pick_User)[5], offset(5) / 2.0);
 }
 
+// A fold whose station column cannot be stored fails naming the file, and
+// the shot column stored before it goes back: neither table holds the fold.
+TEST_F(TraceTableJobs, AFoldThatCannotBeStoredLeavesNeitherTableWithIt)
+{
+    const std::string blocked = root() + "/Merges/Line/StationTable/PickCount_column.bin";
+    std::string result;
+    {
+        FileInTheWay inTheWay(blocked, true);
+        runJob(Which::Modification, record(root(), {}, {{"PickFold", {{"Pick", "Pick_User"}, {"Name", "PickCount"}}}}),
+               &result);
+    }
+    EXPECT_EQ(result, "Failed");
+    Program_Merge merge("Line", root(), false, -9999);
+    EXPECT_FALSE(merge.shot_table()->column_exists("PickCount"));
+    EXPECT_FALSE(merge.station_table()->column_exists("PickCount"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root() + "/Merges/Line/ShotTable/PickCount_column.bin")));
+}
+
 TEST_F(TraceTableJobs, EndsWithoutDoingItsWorkAsAFailure)
 {
     struct Case {
