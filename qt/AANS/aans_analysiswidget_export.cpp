@@ -145,10 +145,7 @@ void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
     const ExportOutputCheck check(path);
     {
         PanelWaitCursor wait(this);
-        // The export adds the geometry columns a table lacks: it is given a
-        // copy of them, not the merge's table.
-        const auto merged = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
-        const auto table = merged ? merged->geometry_subtable() : nullptr;
+        const auto table = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
         m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), path, w.maxZ,
                                       w.minZ, w.spacing);
     }

@@ -425,10 +425,8 @@ void CardovaneMergeWidget::create_merge()
         auto extents = std::make_shared<GridExtents>();
         extents->set_angle(0.0);
         extents->set_node_spacing(3.0 * binSize);
-        // The extents add the "Killed" column a table lacks: they read
-        // copies of the geometry, not the merge's tables.
         for (const auto& table : {merge->shot_table(), merge->station_table()})
-            if (table) extents->add_table(table->geometry_subtable());
+            if (table) extents->add_table(table);
         extents->set_cell_size(binSize, binSize);
         std::cout << "CardovaneMergeWidget::create_merge() "
                   << " gridExtents->getSizeI() " << extents->getSizeI() << " gridExtents->countI() "

@@ -4,7 +4,6 @@
 #include "data/Refraction/model_base.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
-#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "qt/Database/asciiimportwidget.h"
@@ -27,7 +26,6 @@
 
 #include <iostream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 

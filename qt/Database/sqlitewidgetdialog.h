@@ -36,9 +36,10 @@ public:
                            const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                            const std::string& asciiDatabase, QWidget* parent = nullptr);
     // The same over the merge's own tables and folder: each column goes back
-    // through the merge (`Program_Merge::columns_write`), which stores it and
-    // puts it back as it was when it cannot be stored; a record ID or flag
-    // column is refused there (reported, told as not saved).
+    // through the merge (`Program_Merge::columns_write`, the kill and
+    // polarity flags through `flags_change`), which stores it and puts it back
+    // as it was when it cannot be stored; a record ID column is refused there
+    // (reported, told as not saved).
     static bool showDialog(Program_Merge& merge, std::vector<std::pair<std::string, std::string>>& recorded,
                            const std::string& asciiDatabase, QWidget* parent = nullptr);
 

@@ -283,10 +283,12 @@ void StaticsButton::storeDatumInMerge(const std::string& column, bool zeroFirst)
     for (const auto& [model, merged] : pairs) {
         if (!merged) continue;
         const std::shared_ptr<const Table>& source = model;
+        // Shared geometry columns already are the merge's: only stored.
+        const bool shared = source && (source == merged || (source->column_exists(column) &&
+                                                            merged->column_exists(column) &&
+                                                            merged->column(column) == source->column(column)));
         const auto copy = [&](Table& merge) {
-            if (!source || source.get() == &merge || !source->column_exists(column)) return;
-            // Shared geometry columns already are the merge's.
-            if (merge.column_exists(column) && merge.column(column) == source->column(column)) return;
+            if (shared || !source || !source->column_exists(column)) return;
             if (zeroFirst) merge.column_set_double(column, 0.0);
             // Rows the model does not hold keep the merge's value.
             if (!source->prepMapIDForLookup()) return;

@@ -8,7 +8,6 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
-#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"

@@ -286,12 +286,6 @@ private:
     void toolbar_spacer(int width);
     // Lays out again every plot inside the widget (see `handle_tab_index_main`).
     static void relayout_plots(QWidget* widget);
-    // Re-reads what a job stored (the named columns; with `whole` every
-    // stored column) into the merge's shared shot and station tables. The
-    // merge reads its tables only whole (`Program_Merge::geometry_reload`):
-    // its memory holds nothing the disk does not, so the other columns come
-    // back as they were.
-    void geometry_columns_reload(const std::vector<std::string>& names, bool whole);
 };
 
 }  // namespace Tarnwick

@@ -3,7 +3,6 @@
 #include "data/Job/job_base.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -31,11 +30,6 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
 }
 
 }  // namespace
-
-void TabbedWindow::geometry_columns_reload(const std::vector<std::string>& names, bool whole)
-{
-    m_merge->columns_reload(names, whole);
-}
 
 void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
@@ -82,7 +76,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
 
     if (className == "Flow_QC") {
         std::cout << "TabbedWindow::ipc_jobfinished  Flow_QC reload " << std::endl;
-        geometry_columns_reload({"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"}, false);
+        m_merge->columns_reload({"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"}, false);
         Q_EMIT m_merge->signal_database_modified();
         inform(" ", "QC/Amplitude computation finished");
     } else if (className == "GeometrySort") {
@@ -103,7 +97,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     } else if (className == "TraceTableModification" && record->tree_exists("PickFold")) {
         const std::string name = record->tree_get("PickFold")->value_get("Name", "");
         std::cout << "TabbedWindow::ipc_jobfinished PickFold " << name << std::endl;
-        geometry_columns_reload({name}, false);
+        m_merge->columns_reload({name}, false);
         Q_EMIT m_merge->signal_database_modified();
         inform(" ", "Fold computation finished");
         return;
@@ -138,14 +132,14 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     if (modified.empty()) {
         if (geometryModified == "True") {
             std::cout << "TabbedWindow::ipc_jobupdate reload geometry" << std::endl;
-            geometry_columns_reload({}, true);
+            m_merge->columns_reload({}, true);
             Q_EMIT m_merge->signal_database_modified();
         }
         return;
     }
     std::cout << "TabbedWindow::ipc_jobupdate modlist.size() " << modified.size() << std::endl;
     for (const std::string& name : modified) std::cout << "TabbedWindow::ipc_jobupdate load column " << name << std::endl;
-    geometry_columns_reload(modified, false);
+    m_merge->columns_reload(modified, false);
     Q_EMIT m_merge->signal_database_modified();
 }
 

@@ -57,23 +57,14 @@ std::shared_ptr<Table> modelTable(const std::string& folder, const std::string& 
     return TableFileManager(folder, tableName).column_list(columns);
 }
 
-// A copy of those listed columns that the merge table has: the display adds
-// columns of its own to it, and the merge's table is only read.
-std::shared_ptr<Table> mergeColumns(const Table& mergeTable, const std::vector<std::string>& names)
-{
-    std::vector<std::string> present;
-    for (const auto& name : names)
-        if (mergeTable.column_exists(name)) present.push_back(name);
-    return mergeTable.copy_columns(present);
-}
-
 // Single mode: the merge table's coordinates with the model's value column
 // attached, rows matched by order.
 std::shared_ptr<Table> singleTable(const std::shared_ptr<const Table>& mergeTable, const std::string& tableName,
                                    const GridCellSelection& value, bool& reported)
 {
     if (!mergeTable) return nullptr;
-    auto table = mergeColumns(*mergeTable, {Hdr::Easting, Hdr::Northing});
+    // A copy: the model's column is appended to it.
+    auto table = mergeTable->subset({Hdr::Easting, Hdr::Northing})->buffer();
     auto model = modelTable(VelmoraAppData::root_path_of(value.folder).child(tableName + "Table").text(), tableName,
                             {value.column}, reported);
     if (!value.column.empty()) table->column_append(model->column(value.column));
@@ -89,7 +80,7 @@ std::shared_ptr<Table> differenceTable(const std::shared_ptr<const Table>& merge
     if (!mergeTable) return nullptr;
     const std::string idName = tableName + "ID";
     const std::string sub = tableName + "Table";
-    auto result = mergeColumns(*mergeTable, {idName, Hdr::Easting, Hdr::Northing, a.column, b.column});
+    auto result = mergeTable->subset({idName, Hdr::Easting, Hdr::Northing, a.column, b.column})->buffer();
     auto modelA =
         modelTable(VelmoraAppData::root_path_of(a.folder).child(sub).text(), tableName, {idName, a.column}, reported);
     auto modelB =

@@ -164,8 +164,8 @@ void HorizontalProfileWidget::rowTablesFromMerge(int r)
     // are only read.
     const std::shared_ptr<const Table> shots = m_merge ? m_merge->shot_table() : nullptr;
     const std::shared_ptr<const Table> stations = m_merge ? m_merge->station_table() : nullptr;
-    m_rowShotTables[r] = shots ? shots->copy_columns(shotNames) : std::make_shared<Table>("Shot", 0);
-    m_rowStationTables[r] = stations ? stations->copy_columns(stationNames) : std::make_shared<Table>("Station", 0);
+    m_rowShotTables[r] = shots ? shots->subset(shotNames)->buffer() : std::make_shared<Table>("Shot", 0);
+    m_rowStationTables[r] = stations ? stations->subset(stationNames)->buffer() : std::make_shared<Table>("Station", 0);
 }
 
 int HorizontalProfileWidget::rowOf(QObject* sender) const
