@@ -363,8 +363,7 @@ void BM_PvoPlainScan(benchmark::State& state)
     for (auto _ : state) {
         Quiet quiet;
         Program_Merge merge("P", dataRoot(), false, -9999);
-        // The geometry's arrays take a scratch column: built over copies.
-        auto geometry = TomoInversion_Tables::create(merge.shot_table()->buffer(), merge.station_table()->buffer());
+        auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
         double sum = 0.0;
         for (int c = 0; c < merge.connection_count(); ++c) {
             Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(c));

@@ -195,10 +195,7 @@ void BinaryPickFormatExport_Job::run()
         inBuffer = 0;
     };
 
-    // The arrays set a residual column of their own: they are built over
-    // copies, and the merge's tables stay as stored.
-    const std::shared_ptr<TomoInversion_Tables> geometry =
-        TomoInversion_Tables::create(shots->geometry_subtable(), stations->geometry_subtable());
+    const std::shared_ptr<TomoInversion_Tables> geometry = TomoInversion_Tables::create(shots, stations);
     int64_t i = 0, positive = 0;
     Polygon* p = polygon.get();
     for (int32_t c = 0; c < m_merge->connection_count() && !failed; ++c) {

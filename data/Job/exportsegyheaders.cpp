@@ -221,10 +221,8 @@ void ExportSegyHeaders::run()
     const int64_t slots = std::clamp<int64_t>(traceCount, 1, m_slots);
     auto headers = std::make_shared<Buffer>(static_cast<uint64_t>(slots * kHeaderBytes));
     headers->fill(0);
-    // The arrays set a residual column of their own: they are built over
-    // copies, and the merge's tables stay as stored.
-    const std::shared_ptr<TomoInversion_Tables> geometry = TomoInversion_Tables::create(
-        m_merge->shot_table()->geometry_subtable(), m_merge->station_table()->geometry_subtable());
+    const std::shared_ptr<TomoInversion_Tables> geometry =
+        TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     int64_t rows = 0;
     int64_t slot = 0;
     bool writeFailed = false;

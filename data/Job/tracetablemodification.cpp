@@ -110,10 +110,7 @@ void TraceTableModification::run()
         result_failed("TraceTableModification::run() " + reason + "; nothing changed");
         return;
     }
-    // The arrays set a residual column of their own: they are built over
-    // copies (rows as the merge's), and the merge's tables stay as stored.
-    m_geometry = TomoInversion_Tables::create(m_merge->shot_table()->geometry_subtable(),
-                                              m_merge->station_table()->geometry_subtable());
+    m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     m_polygon = m_merge->polygon();
     const std::string missing = tracetable_columns_missing(*m_merge, o, record(declaredOptions()).part("Trend") != nullptr);
     if (!missing.empty()) {

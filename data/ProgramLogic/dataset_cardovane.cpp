@@ -174,9 +174,9 @@ void Dataset_Cardovane::threaded_load()
     if (project->m_shotTable) project->m_shotTable->prepMapIDKeepFirst(project->m_shotCsvPath);
     if (project->m_stationTable) project->m_stationTable->prepMapIDKeepFirst(project->m_receiverCsvPath);
     if (m_mergeShotTable && m_mergeStationTable && project->m_shotTable && project->m_stationTable) {
-        StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, project->m_stationTable,
+        StationConn = std::make_shared<Program_Connection_Table>(m_mergeStationTable, project->m_stationTable,
                                                                  static_cast<int32_t>(m_lineShiftStation));
-        ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, project->m_shotTable,
+        ShotConn = std::make_shared<Program_Connection_Table>(m_mergeShotTable, project->m_shotTable,
                                                               static_cast<int32_t>(m_lineShiftShot));
     } else {
         VELMORA_REPORT("no merge or project geometry: the gathers of " + project->m_project +

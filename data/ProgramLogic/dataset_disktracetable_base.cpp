@@ -195,9 +195,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         }
         shots->prepMapIDKeepFirst(folder.child("shot.bin").text());
         stations->prepMapIDKeepFirst(folder.child("station.bin").text());
-        StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, stations,
+        StationConn = std::make_shared<Program_Connection_Table>(m_mergeStationTable, stations,
                                                                  static_cast<int32_t>(m_lineShiftStation));
-        ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, shots,
+        ShotConn = std::make_shared<Program_Connection_Table>(m_mergeShotTable, shots,
                                                               static_cast<int32_t>(m_lineShiftShot));
         auto sb = std::make_shared<Buffer>(1000);
         ShotConn->serialize(sb);

@@ -161,9 +161,9 @@ void Dataset_Sqlite::threaded_load()
     // each is used.
     m_shotTable->prepMapIDKeepFirst(m_path + " (table Shot)");
     m_stationTable->prepMapIDKeepFirst(m_path + " (table Station)");
-    StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, m_stationTable,
+    StationConn = std::make_shared<Program_Connection_Table>(m_mergeStationTable, m_stationTable,
                                                              static_cast<int32_t>(m_lineShiftStation));
-    ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, m_shotTable,
+    ShotConn = std::make_shared<Program_Connection_Table>(m_mergeShotTable, m_shotTable,
                                                           static_cast<int32_t>(m_lineShiftShot));
 
     auto cover = m_information ? sql.buffer_label_read(m_path, kBufferTable, "Coverage", found) : nullptr;

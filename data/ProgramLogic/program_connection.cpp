@@ -87,25 +87,15 @@ Program_Connection_Table::Program_Connection_Table(bool lookupOnly, const std::s
     build(lookupOnly, parent, child);
 }
 
-Program_Connection_Table::Program_Connection_Table(bool lookupOnly, const std::shared_ptr<const Table>& parent,
+Program_Connection_Table::Program_Connection_Table(const std::shared_ptr<const Table>& parent,
                                                    const std::shared_ptr<Table>& child, int32_t lineShift)
-    : m_lookupOnly(lookupOnly), m_lineShift(lineShift)
+    : m_lookupOnly(true), m_lineShift(lineShift)
 {
     if (parent) m_name = parent->m_name;
-    if (!parent || !child) {
-        VELMORA_REPORT("null table");
-        return;
-    }
-    if (!lookupOnly) {
-        VELMORA_REPORT("the table " + parent->m_name + " is only read here: no points are added to it");
-        return;
-    }
-    std::lock_guard<std::recursive_mutex> lock(parent->m_mutex);
-    match_by_line_point(parent, child);
+    lookup(parent, child);
 }
 
-void Program_Connection_Table::build(bool lookupOnly, const std::shared_ptr<Table>& parent,
-                                     const std::shared_ptr<Table>& child)
+void Program_Connection_Table::lookup(const std::shared_ptr<const Table>& parent, const std::shared_ptr<Table>& child)
 {
     if (!parent || !child) {
         VELMORA_REPORT("null table");
@@ -114,8 +104,22 @@ void Program_Connection_Table::build(bool lookupOnly, const std::shared_ptr<Tabl
     // The datasets of a merge load in parallel and all match against the
     // merge's tables, whose ID map and columns the matching rebuilds.
     std::lock_guard<std::recursive_mutex> lock(parent->m_mutex);
-    if (lookupOnly) match_by_line_point(parent, child);
-    else build_by_line_point(parent, child);
+    match_by_line_point(parent, child);
+}
+
+void Program_Connection_Table::build(bool lookupOnly, const std::shared_ptr<Table>& parent,
+                                     const std::shared_ptr<Table>& child)
+{
+    if (lookupOnly) {
+        lookup(parent, child);
+        return;
+    }
+    if (!parent || !child) {
+        VELMORA_REPORT("null table");
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(parent->m_mutex);
+    build_by_line_point(parent, child);
 }
 
 void Program_Connection_Table::parent_lookup_prep(const std::shared_ptr<const Table>& parent)

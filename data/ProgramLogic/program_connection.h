@@ -54,11 +54,10 @@ public:
                              const std::shared_ptr<Table>& child);
     Program_Connection_Table(bool lookupOnly, const std::shared_ptr<Table>& parent,
                              const std::shared_ptr<Table>& child, int32_t lineShift);
-    // A look-up over a parent that only is read (a merge's table): with
-    // `lookupOnly` false, which adds the child's new points to the parent,
-    // nothing is built (reported).
-    Program_Connection_Table(bool lookupOnly, const std::shared_ptr<const Table>& parent,
-                             const std::shared_ptr<Table>& child, int32_t lineShift = 0);
+    // A look-up (as with `lookupOnly`) over a parent that only is read, a
+    // merge's table: no point is added to it.
+    Program_Connection_Table(const std::shared_ptr<const Table>& parent, const std::shared_ptr<Table>& child,
+                             int32_t lineShift = 0);
 
     // ---- ID lookups (no lock) ------------------------------------------------
     bool parentExists(int32_t parentID) const { return m_parentToChild.count(parentID) != 0; }
@@ -116,6 +115,8 @@ private:
     void build(bool lookupOnly, const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child);
     void parent_lookup_prep(const std::shared_ptr<const Table>& parent);
     void match_by_line_point(const std::shared_ptr<const Table>& parent, const std::shared_ptr<Table>& child);
+    // match_by_line_point under the parent's lock; a null table is reported.
+    void lookup(const std::shared_ptr<const Table>& parent, const std::shared_ptr<Table>& child);
     void build_by_line_point(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child);
     void convertGather(const std::shared_ptr<Gather>& gather, const std::map<int32_t, int32_t>& map);
 };

@@ -332,6 +332,9 @@ public:
     // True for a name that is not empty and neither "ShotID" nor "StationID"
     // (letter case counts): a column that may be overwritten.
     static bool id_column_name(const std::string& name);
+    // True for "Killed" and "Polarity" (letter case ignored): the flag
+    // columns, which change only through flags_change.
+    static bool flag_column_name(const std::string& name);
     // The edited table's column into the merge table's rows of the same IDs;
     // saved when a row changed, and with `notify` `signal_database_modified`.
     // True when a row changed; false, changing nothing, when either table

@@ -88,6 +88,11 @@ bool Program_Merge::id_column_name(const std::string& name)
     return !name.empty() && name != Hdr::ShotID && name != Hdr::StationID;
 }
 
+bool Program_Merge::flag_column_name(const std::string& name)
+{
+    return string_equal_nocase(name, Hdr::Killed) || string_equal_nocase(name, Hdr::Polarity);
+}
+
 // ============================================================================
 // Moves
 // ============================================================================
@@ -419,7 +424,7 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     }
     for (const std::string& name : names)
         if (!id_column_name(name) || string_equal_nocase(name, table->id_column_name()) ||
-            string_equal_nocase(name, Hdr::Killed) || string_equal_nocase(name, Hdr::Polarity)) {
+            flag_column_name(name)) {
             VELMORA_REPORT("the column " + name + " of " + table->m_name + " is not written this way");
             return false;
         }
@@ -464,7 +469,7 @@ bool Program_Merge::column_derive(const std::string& destination,
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const bool killed = string_equal_nocase(destination, Hdr::Killed);
-    const bool flag = killed || string_equal_nocase(destination, Hdr::Polarity);
+    const bool flag = flag_column_name(destination);
     const std::string name = !flag ? destination : killed ? Hdr::Killed : Hdr::Polarity;
     // Held only in memory for the length of the call: a control character
     // keeps it from every stored name.
@@ -562,7 +567,7 @@ bool Program_Merge::column_merge(const std::shared_ptr<Table>& table, const std:
     stored = true;
     if (!valid() || !edited || !table || !edited->column_exists(column) || !table->column_exists(column)) return false;
     const bool killed = string_equal_nocase(column, Hdr::Killed);
-    if (killed || string_equal_nocase(column, Hdr::Polarity)) {
+    if (flag_column_name(column)) {
         // A flag column changes through flags_change, cell by cell, so that
         // a failed save leaves memory as the disk holds it.
         const std::string name = killed ? Hdr::Killed : Hdr::Polarity;

@@ -161,8 +161,7 @@ void ASCIIImportWidget::import()
     }
     // A merge's kill and polarity flags change through its kill and polarity
     // edits only.
-    const bool flag = string_equal_nocase(column.toStdString(), Hdr::Killed) ||
-                      string_equal_nocase(column.toStdString(), Hdr::Polarity);
+    const bool flag = Program_Merge::flag_column_name(column.toStdString());
     if (!m_model && flag) {
         critical(this, "Cannot import",
                  "Column name not valid: the Killed and Polarity flags change through the kill and polarity edits");

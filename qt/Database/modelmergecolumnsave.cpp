@@ -31,7 +31,7 @@ bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merg
     bool failed = false;
     // A flag column is the merge's to change (its edits store it at once):
     // the model's view of it refuses writes, so there is nothing to store.
-    const bool flag = string_equal_nocase(column, Hdr::Killed) || string_equal_nocase(column, Hdr::Polarity);
+    const bool flag = Program_Merge::flag_column_name(column);
     const auto saveIfShared = [&](SharedTables kind, const std::shared_ptr<const Table>& mine,
                                   const std::shared_ptr<const Table>& theirs) {
         if (failed || (static_cast<int>(which) & static_cast<int>(kind)) == 0) return;

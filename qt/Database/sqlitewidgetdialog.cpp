@@ -75,7 +75,7 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
                     std::string& failure) {
                     const std::shared_ptr<const Table>& table = shot ? shots : stations;
                     const bool killed = string_equal_nocase(column, Hdr::Killed);
-                    const bool stored = killed || string_equal_nocase(column, Hdr::Polarity)
+                    const bool stored = Program_Merge::flag_column_name(column)
                                             ? merge.flags_change(table, killed ? Hdr::Killed : Hdr::Polarity,
                                                                  flagCells(*table, *source, column), killed ? 0 : 1)
                                             : merge.columns_write(table, {column}, [&](Table& t) {

@@ -47,7 +47,7 @@ std::vector<float> picks(ProgramHome& home)
 {
     testing::internal::CaptureStdout();
     Program_Merge merge("Line1", home.root(), false, -9999);
-    auto geometry = TomoInversion_Tables::create(merge.shot_table()->buffer(), merge.station_table()->buffer());
+    auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
     Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(0));
     walk.m_limitColumns = true;
     walk.m_pickColumnName = "Pick_User";

@@ -7,7 +7,6 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/VNS/vns_testing.h"
 #include "tests/qt/Database/statics_testing.h"
-#include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"

@@ -3,7 +3,6 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
-#include "data/Shared/tablefilemanager.h"
 #include "qt/Graphics/widgets.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"

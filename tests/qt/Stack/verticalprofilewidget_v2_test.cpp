@@ -6,7 +6,6 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
-#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/WellLog/welllogparser.h"
 #include "data/Shared/velmora.h"

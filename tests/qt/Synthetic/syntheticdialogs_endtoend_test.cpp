@@ -192,7 +192,7 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
         ASSERT_TRUE(merge.valid()) << joined(ended);
         EXPECT_EQ(merge.shot_table()->row_count(), static_cast<int64_t>(shots.size()));
         EXPECT_EQ(merge.station_table()->row_count(), static_cast<int64_t>(stations.size()));
-        auto geometry = TomoInversion_Tables::create(merge.shot_table()->buffer(), merge.station_table()->buffer());
+        auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
         Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(0));
         walk.m_limitColumns = true;
         walk.m_pickColumnName = "Pick_User";
