@@ -324,9 +324,10 @@ public:
     // fill writes does), then they are stored. When a save fails, the
     // columns go back to what they held, in memory and on disk (a column the
     // change added is dropped and its file removed), and the answer is false
-    // with `saveFailure` naming the file. A flag or ID column, or a table
-    // this merge does not hold, is refused (reported; false) and nothing
-    // changes.
+    // with `saveFailure` naming the file. A flag or ID column is refused
+    // before the fill runs, as a save of its file that failed (the file
+    // layer's failure_reason for it says why); a table this merge does not
+    // hold is refused with no file named. Nothing changes.
     [[nodiscard]] bool columns_write(const std::shared_ptr<const Table>& table, const std::vector<std::string>& names,
                                      const std::function<void(Table&)>& fill);
     // True for a name that is not empty and neither "ShotID" nor "StationID"

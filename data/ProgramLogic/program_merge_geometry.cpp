@@ -420,14 +420,23 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     if (!table || !files) {
         VELMORA_REPORT("the table " + (handle ? handle->m_name : std::string("(none)")) +
                        " is not a geometry table of the merge " + m_mergeName);
-        return false;
+        return saved(false, std::string());
     }
-    for (const std::string& name : names)
-        if (!id_column_name(name) || string_equal_nocase(name, table->id_column_name()) ||
-            flag_column_name(name)) {
-            VELMORA_REPORT("the column " + name + " of " + table->m_name + " is not written this way");
-            return false;
+    for (const std::string& name : names) {
+        if (name.empty()) {
+            VELMORA_REPORT("a column of " + table->m_name + " without a name is not written");
+            return saved(false, std::string());
         }
+        const bool flag = flag_column_name(name);
+        if (!flag && id_column_name(name) && !string_equal_nocase(name, table->id_column_name())) continue;
+        // Told as a save that failed on the column's file, with the reason.
+        const std::string reason = "the column " + name + " of " + table->m_name +
+                                   (flag ? " is a flag, changed only by kills and polarity flips"
+                                         : " identifies its rows and is not edited");
+        VELMORA_REPORT(reason);
+        static_cast<void>(files->column_refused(name, reason));
+        return saved(false, files->save_failure());
+    }
     // The fill works on a copy: only the named columns come over, so that
     // nothing else it writes (nor a fill that stops half way) reaches the
     // merge's table.
@@ -436,7 +445,7 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     if (work->row_count() != table->row_count()) {
         VELMORA_REPORT("the columns of " + table->m_name + " were not written: the rows changed from " +
                        std::to_string(table->row_count()) + " to " + std::to_string(work->row_count()));
-        return false;
+        return saved(false, std::string());
     }
     // What the columns held, for the way back.
     std::vector<std::string> existing;

@@ -667,20 +667,31 @@ void TableFileManager::list_repair()
     m_listRepair = m_listDamaged || !m_lengthDamage.empty() || !m_countDamage.empty();
 }
 
+std::string TableFileManager::damageRefusal() const
+{
+    if (m_inSet || m_listRepair) return std::string();
+    if (m_listDamaged)
+        return "the column list " + m_pathColumnsBin + " is damaged, and nothing of table " + m_tableName +
+               " is written until it is repaired";
+    if (m_lengthDamage.empty() && m_countDamage.empty()) return std::string();
+    return "the columns of table " + m_tableName + " (" + m_folder +
+           ") do not hold its rows, and nothing of it is written until it is repaired";
+}
+
 bool TableFileManager::refusedForDamage(const char* what)
 {
-    if (m_inSet || m_listRepair) return false;
-    if (m_listDamaged) {
-        std::cout << "TableFileManager::" << what << " refused: the column list " << m_pathColumnsBin
-                  << " is damaged, and nothing of table " << m_tableName << " is written until it is repaired"
-                  << std::endl;
-        return true;
-    }
-    if (m_lengthDamage.empty() && m_countDamage.empty()) return false;
-    std::cout << "TableFileManager::" << what << " refused: the columns of table " << m_tableName << " ("
-              << m_folder << ") do not hold its rows, and nothing of it is written until it is repaired"
-              << std::endl;
+    const std::string refusal = damageRefusal();
+    if (refusal.empty()) return false;
+    std::cout << "TableFileManager::" << what << " refused: " << refusal << std::endl;
     return true;
+}
+
+bool TableFileManager::column_refused(const std::string& name, const std::string& reason)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_saveFailure = column_file(name);
+    fs().refusal_note(column_path(name), reason);
+    return false;
 }
 
 bool TableFileManager::list_save(bool writeCsv)
@@ -888,17 +899,17 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     if (!columnNameAccepted(name)) return false;
     // A column file of a damaged list may be one the list named: never
     // written over.
-    if (refusedForDamage("column_save")) return false;
+    if (refusedForDamage("column_save")) return column_refused(name, damageRefusal());
     // Nor is a column put into a stored table that is not whole, whichever
     // manager writes it (one that has not read it knows nothing of it).
     if (!m_inSet) {
         const StoredCount count = stored_count();
         const std::string damage = stored_damage(count);
         if (!damage.empty()) {
+            const std::string reason = "the stored table (" + m_folder + ") is damaged, " + damage;
             VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " is not saved: " +
-                           "the stored table (" + m_folder + ") is damaged, " + damage);
-            m_saveFailure = column_file(name);
-            return false;
+                           reason);
+            return column_refused(name, reason);
         }
         // The rows are stored once: a table that has other rows than the
         // stored count is saved whole, so that every column holds the new
@@ -981,12 +992,12 @@ bool TableFileManager::rows_save(const std::shared_ptr<Table>& table, const std:
 {
     for (const std::string& listed : column_names()) {
         if (table->column_exists(listed) || (m_excludeGeometry && isGeometryColumn(listed))) continue;
+        const std::string reason = "the table has " + std::to_string(table->row_count()) + " rows where " +
+                                   std::to_string(stored) + " are stored, and lacks the stored column " +
+                                   name_printable(listed) + " that a whole save would keep";
         VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " (" + m_folder +
-                       ") is not saved: the table has " + std::to_string(table->row_count()) + " rows where " +
-                       std::to_string(stored) + " are stored, and lacks the stored column " +
-                       name_printable(listed) + " that a whole save would keep");
-        m_saveFailure = column_file(name);
-        return false;
+                       ") is not saved: " + reason);
+        return column_refused(name, reason);
     }
     if (table_save(table, true)) return true;
     m_saveFailure = column_file(name);

@@ -137,6 +137,11 @@ public:
     // The file the last failed column save could not write: the column's
     // file or a list file.
     std::string save_failure();
+    // A save of the column refused for `reason`, by this manager or its
+    // caller, told as a failed column save is: `save_failure` names the
+    // column's file, and the file layer's `failure_reason` for it is
+    // `reason`. False.
+    bool column_refused(const std::string& name, const std::string& reason);
     // Adds one stored column to the table.
     void column_load(const std::shared_ptr<Table>& table, const std::string& name);
     // A new table (named after the manager's table) of the listed stored
@@ -205,6 +210,9 @@ private:
     // True (after saying so on standard output) when the stored list is
     // damaged and not repaired: `what` is then not done.
     bool refusedForDamage(const char* what);
+    // Why nothing of the table is written until it is repaired; empty when
+    // it may be.
+    std::string damageRefusal() const;
     // Step 1 of a whole-table save, in the folder `set`; false leaves the
     // table folder as it was.
     [[nodiscard]] bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);

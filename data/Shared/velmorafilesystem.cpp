@@ -72,10 +72,22 @@ bool isLockName(const std::string& name) { return string_ends_with(name, kLockSu
 // `failure_reason`; 0 until one failed.
 thread_local int t_lastWriteError = 0;
 
-// Keeps errno of a failed step (when it holds one) and answers false.
+// The reasons layers above gave for refusing to write a path
+// (`refusal_note`), by the path's clean absolute form.
+std::mutex g_refusalsMutex;
+std::map<std::string, std::string> g_refusals;
+constexpr size_t kRefusalsKept = 64;
+std::string cleanAbsolute(const std::string& path);
+
+// Keeps errno of a failed step (when it holds one) and answers false. A
+// failure the system explains makes the refusals noted before it stale.
 bool noteFailure(int error = errno)
 {
-    if (error != 0) t_lastWriteError = error;
+    if (error != 0) {
+        t_lastWriteError = error;
+        std::lock_guard<std::mutex> guard(g_refusalsMutex);
+        g_refusals.clear();
+    }
     return false;
 }
 
@@ -615,6 +627,10 @@ std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
 
 bool VelmoraFileSystem::beneath(const std::string& path, const char* what, bool entryToo)
 {
+    if (std::strcmp(what, "written") == 0) {
+        std::lock_guard<std::mutex> guard(g_refusalsMutex);
+        if (!g_refusals.empty()) g_refusals.erase(cleanAbsolute(path));
+    }
     const std::string link = link_out(path, entryToo);
     if (link.empty()) return true;
     bool first = false;
@@ -2382,6 +2398,11 @@ std::string VelmoraFileSystem::failure_reason(const std::string& path)
     }
     const std::string link = link_out(path);
     if (!link.empty()) return path + " is reached through the link " + link + ", which leads out of the data root";
+    {
+        std::lock_guard<std::mutex> guard(g_refusalsMutex);
+        const auto noted = g_refusals.find(cleanAbsolute(path));
+        if (noted != g_refusals.end()) return noted->second;
+    }
     if (writes_stopped()) {
         std::lock_guard<std::mutex> lock(m_stopMutex);
         return m_stopReason;
@@ -2416,6 +2437,14 @@ std::string VelmoraFileSystem::failure_reason(const std::string& path)
     if (error == ENOTDIR) return "a part of " + path + " is not a folder";
     if (error != 0) return std::string(std::strerror(error)) + " (" + path + ")";
     return "cannot write " + path;
+}
+
+void VelmoraFileSystem::refusal_note(const RootPath& path, const std::string& reason)
+{
+    if (!path.valid() || reason.empty()) return;
+    std::lock_guard<std::mutex> guard(g_refusalsMutex);
+    if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
+    g_refusals[cleanAbsolute(path.text())] = reason;
 }
 
 bool VelmoraFileSystem::disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes)

@@ -552,6 +552,12 @@ public:
     {
         return path.valid() ? failure_reason(path.text()) : std::string("no valid name was given for the file");
     }
+    // Why a layer above the file layer refused to write `path` (a stored
+    // table that is not whole, a column that is not written that way), with
+    // no error of the system to tell it: what `failure_reason(path)` answers
+    // from now on, until the path is written again or a write fails with an
+    // error of the system.
+    void refusal_note(const RootPath& path, const std::string& reason);
     std::string permissions_text(const RootPath& path)
     {
         return path.valid() ? permissions_text(path.text()) : std::string("error");

@@ -466,6 +466,31 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
     }
 }
 
+// A change refused because the stored table is not whole (a folder where a
+// column file goes, the edited column's own or another) is told on the file
+// it would have written, with the damage as its reason, and changes nothing.
+TEST(MergeGeometry, AChangeRefusedOnADamagedStoredTableSaysWhy)
+{
+    for (const std::string& blocked : std::vector<std::string>{Hdr::Killed, Hdr::Northing}) {
+        SCOPED_TRACE(blocked + " blocked");
+        SmallMerge m;
+        ASSERT_TRUE(m->geometry_kill_shot(1002, true));  // the flags stored
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(m.m_folder + "/ShotTable/" + blocked + "_column.bin")));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m.m_folder + "/ShotTable/" + blocked + "_column.bin")));
+        const auto before = Tarnwick::Test::folderBytes(m.m_folder);
+        {
+            Reports reports;
+            EXPECT_FALSE(m->geometry_kill_shot(1001, true));
+        }
+        EXPECT_EQ(m->saveFailure(), m.m_folder + "/ShotTable/Killed_column.bin");
+        const std::string text = m->save_failure_text();
+        EXPECT_NE(text.find("is damaged, the file of column " + blocked + " is missing or damaged"), std::string::npos)
+            << text;
+        EXPECT_EQ(Tarnwick::Test::folderBytes(m.m_folder), before);
+        EXPECT_EQ(cellOf(*m->shot_table(), 1001, Hdr::Killed), 0.0);
+    }
+}
+
 // A fill of columns_write that writes more than its named columns (a flag
 // cell, the column object, a whole flag column, a drop, another value
 // column) changes only the named ones: in the tables as loaded and as loaded
@@ -519,20 +544,37 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
     struct Case {
         std::shared_ptr<const Table> table;
         std::vector<std::string> names;
+        // The file the refusal is told on and why, or none.
+        std::string file, why;
     };
     const std::vector<Case> cases = {
-        {m->shot_table(), {"Elev", Hdr::ShotID}}, {m->station_table(), {Hdr::StationID}},
-        {m->shot_table(), {Hdr::Killed}},         {m->station_table(), {"Elev", "polarity"}},
-        {m->shot_table(), {""}},                  {stranger, {"Elev"}},
+        {m->shot_table(), {"Elev", Hdr::ShotID}, "ShotTable/ShotID_column.bin", "identifies its rows"},
+        {m->station_table(), {Hdr::StationID}, "StationTable/StationID_column.bin", "identifies its rows"},
+        {m->shot_table(), {Hdr::Killed}, "ShotTable/Killed_column.bin", "is a flag"},
+        {m->station_table(), {"Elev", "polarity"}, "StationTable/polarity_column.bin", "is a flag"},
+        {m->shot_table(), {""}},
+        {stranger, {"Elev"}},
         {nullptr, {"Elev"}},
     };
     const auto before = Tarnwick::Test::folderBytes(m.m_folder);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.back());
         const Reports reports;
         bool filled = false;
-        EXPECT_FALSE(m->columns_write(c.table, c.names, [&](Table&) { filled = true; })) << c.names.back();
-        EXPECT_FALSE(filled) << c.names.back();
-        EXPECT_EQ(reports.messages().size(), 1u) << c.names.back();
+        EXPECT_FALSE(m->columns_write(c.table, c.names, [&](Table&) { filled = true; }));
+        EXPECT_FALSE(filled);
+        EXPECT_EQ(reports.messages().size(), 1u);
+        // Told on the column's file with its reason, never on a file an
+        // earlier failure named.
+        const std::string failed = m->saveFailure();
+        if (c.file.empty()) {
+            EXPECT_EQ(failed, "");
+            continue;
+        }
+        EXPECT_EQ(failed, m.m_folder + "/" + c.file);
+        const std::string reason =
+            VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(failed));
+        EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
     }
     EXPECT_FALSE(m->shot_table()->column_exists("Elev"));
     EXPECT_FALSE(m->station_table()->column_exists("Elev"));

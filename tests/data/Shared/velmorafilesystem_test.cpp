@@ -240,6 +240,33 @@ TEST_F(VelmoraFileSystemTest, WholeFileSavesReplaceAndRangedSavesPatch)
     EXPECT_FALSE(fs().buffer_save_file(rootPath("no/such/folder/x"), bufferOf("01"), true));
 }
 
+// A refusal a layer above noted for a path is the reason told for it, also
+// when asked on another thread and by another spelling of the path, until
+// the path is written or a write fails with an error of the system.
+TEST_F(VelmoraFileSystemTest, ARefusalNotedForAPathIsItsReasonUntilItIsWrittenOrAWriteFails)
+{
+    const std::string refusal = "the stored table is damaged";
+    const auto reasonOf = [&](const std::string& name) { return fs().failure_reason(rootPath(name)); };
+    fs().refusal_note(rootPath("t/a.bin"), refusal);
+    fs().refusal_note(rootPath("t/b.bin"), refusal);
+    EXPECT_EQ(reasonOf("t/./a.bin"), refusal);
+    std::string elsewhere;
+    std::thread([&] { elsewhere = reasonOf("t/a.bin"); }).join();
+    EXPECT_EQ(elsewhere, refusal);
+
+    ASSERT_TRUE(fs().dir_create(rootPath("t")));
+    EXPECT_TRUE(fs().buffer_save_file(rootPath("t/a.bin"), bufferOf("01"), true));
+    EXPECT_NE(reasonOf("t/a.bin"), refusal) << "written since";
+    EXPECT_EQ(reasonOf("t/b.bin"), refusal) << "another path keeps its note";
+
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("t/c.bin"))));
+    {
+        Reports reports;
+        EXPECT_FALSE(fs().buffer_save_file(rootPath("t/c.bin"), bufferOf("01"), true));
+    }
+    EXPECT_NE(reasonOf("t/b.bin"), refusal) << "a write failed with an error of the system since";
+}
+
 TEST_F(VelmoraFileSystemTest, AFailingWholeFileSaveReportsOnceAndItsQuietFormNot)
 {
     const struct {
