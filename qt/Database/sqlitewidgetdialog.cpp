@@ -136,7 +136,8 @@ bool SqliteWidgetDialog::edit(const std::string& folder, std::vector<std::pair<s
     for (const auto& [label, column] : pairs)
         if (!Program_Merge::id_column_name(column)) idEdited.insert(label);
     std::string refused;
-    QStringList lost, idLost;
+    QStringList lost, idLost, untried;
+    QString failed;
     for (const auto& pair : pairs) {
         const auto& [label, column] = pair;
         std::cout << "SqliteWidgetDialog::showDialog " << label << " " << column << std::endl;
@@ -157,14 +158,25 @@ bool SqliteWidgetDialog::edit(const std::string& folder, std::vector<std::pair<s
             continue;
         }
         // A row deleted in the editor is no edit: it keeps what it holds. The
-        // first column that cannot be saved is told and ends the saves.
+        // first column that cannot be saved ends the saves, and is told with
+        // the edits it left unsaved.
+        if (!failed.isEmpty()) {
+            untried << QString::fromStdString(label + " - " + column);
+            continue;
+        }
         std::string failure;
-        const bool saved = store(shot, column, source, failure);
-        if (!saveLanded(parent, QStringLiteral("Column not saved"),
-                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, saved))
-            break;
-        recorded.push_back(pair);
+        if (store(shot, column, source, failure)) {
+            recorded.push_back(pair);
+            continue;
+        }
+        failed = saveFailureText(QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure);
     }
+    if (!failed.isEmpty())
+        AskUser::instance().critical(
+            parent, QStringLiteral("Column not saved"),
+            untried.isEmpty() ? failed
+                              : failed + QStringLiteral(" The saves stopped there; not saved either: %1.")
+                                             .arg(untried.join(QStringLiteral(", "))));
     if (!refused.empty()) VELMORA_REPORT("Column names not valid, not saved: " + refused);
     if (!idLost.isEmpty())
         AskUser::instance().critical(parent, QStringLiteral("Column not saved"),

@@ -29,8 +29,9 @@ public:
     // that cannot be a column file is left out with one report; a table
     // whose record ID column was edited saves none of its edits (told once
     // under "Column not saved": its rows no longer match by ID); a column
-    // that cannot be saved is told under "Column not saved" and ends the
-    // saves (`recorded` holds those written before it). True when
+    // that cannot be saved is told under "Column not saved", with the
+    // edits after it, and ends the saves (`recorded` holds those written
+    // before it). True when
     // at least one column was written; false after Cancel, with nothing
     // recorded, or at once (nothing shown) when `folder` lacks
     // "/StationTable" or "/ShotTable" — nothing is changed then.

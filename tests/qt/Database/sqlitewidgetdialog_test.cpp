@@ -272,6 +272,7 @@ TEST(SqliteWidgetDialog, AKillMadeInTheEditorIsStoredByTheMerge)
 // An edit told as not saved leaves the merge's table as the disk holds it:
 // a kill stored by a later save of the table is one the user saw refused.
 // Both a column that could not be written and a new column are taken back.
+// The saves stop there, and the same box names the edit left unsaved.
 TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
 {
     for (const char* statement : {"UPDATE SHOT SET Killed = 1", "ALTER TABLE Shot ADD COLUMN Fresh REAL DEFAULT 3"}) {
@@ -285,7 +286,9 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
             auto* editor = d->findChild<SqliteWidget*>();
             run(editor, statement);
             if (column == "Fresh") editor->recordModifiedColumn("Shot", "Fresh");
+            run(editor, "UPDATE STATION SET Elevation = 5");
         });
+        const auto elevations = byID(merge->station_table(), "Elevation");
         Pairs recorded;
         testing::internal::CaptureStdout();
         {
@@ -296,6 +299,9 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(scope.ask->of("critical").size(), 1u);
         EXPECT_EQ(scope.ask->of("critical")[0].rfind("Column not saved / ", 0), 0u);
+        EXPECT_NE(scope.ask->of("critical")[0].find("not saved either: Station - Elevation"), std::string::npos)
+            << scope.ask->of("critical")[0];
+        EXPECT_EQ(byID(merge->station_table(), "Elevation"), elevations);
         EXPECT_EQ(byID(merge->shot_table(), Hdr::Killed), killed);
         EXPECT_EQ(merge->shot_table()->column_exists("Fresh"), false);
     }
