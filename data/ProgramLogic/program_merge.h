@@ -545,20 +545,22 @@ public:
 
     // ---- polygon edits of geometry columns (program_merge_spatial.cpp) ------------------------
     // Each changes `column` of the chosen tables on one side of the merge
-    // polygon, then saves that column of both tables and emits
-    // `signal_database_modified`. The text of a refusal ("Polygon not valid",
-    // "No points to interpolate from"), which changes, saves and emits
-    // nothing; empty when done. A table lacking the column is left alone. A
-    // change that could not be saved answers `save_failure_text`.
+    // polygon through the merge's edits (columns_write, a flag through
+    // flags_change), each table stored, then emits `signal_database_modified`.
+    // The text of a refusal ("Polygon not valid", "No points to interpolate
+    // from"), which changes, saves and emits nothing; empty when done. A
+    // table lacking the column is left alone. A change that could not be
+    // saved answers `save_failure_text`, and its table holds what it held.
     //
     // Every row (killed ones too) on the side: inside, or with `outside` the
-    // rows outside.
+    // rows outside. A "Killed" value is 1 unless it is 0.
     std::string polygon_column_set_value(const std::string& column, double value, bool modifyShots,
                                          bool modifyStations, bool outside);
     // The live rows on the side (inside with `inside`, else outside) take
     // the value grid built from the live points of the other side (used
     // tables only), filled with a 16-cell window, weighted; station table
-    // first, then shot table.
+    // first, then shot table. The flags ("Killed", "Polarity") are not
+    // interpolated: refused.
     std::string polygon_column_interpolate(const std::string& column, bool modifyShots, bool modifyStations,
                                            bool useShots, bool useStations, bool inside);
     // The value grid from all live points of the used tables, filled as

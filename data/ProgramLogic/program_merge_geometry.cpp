@@ -453,16 +453,26 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
         if (table->column_exists(name)) existing.push_back(name);
     const std::shared_ptr<Table> before = table->copy_columns(existing);
     for (const std::string& name : names) columnInto(*work, name, *table);
-    if (columns_save(table, files, names)) return true;
+    // One by one: a column whose save fails keeps its file and list as they
+    // were, so that only the columns stored before it go back on disk.
+    std::set<std::string> landed;
+    bool allStored = true;
+    for (const std::string& name : names) {
+        allStored = columns_save(table, files, {name});
+        if (!allStored) break;
+        landed.insert(name);
+    }
+    if (allStored) return true;
     const std::string failure = saveFailure();
     for (const std::string& name : names) {
+        const bool stored = landed.count(name) != 0;
         if (before->column_exists(name)) {
             columnInto(*before, name, *table);
-            if (!files->column_save(table, name, true))
+            if (stored && !files->column_save(table, name, true))
                 VELMORA_REPORT("the column " + name + " of " + table->m_name + " could not be put back as it was");
         } else {
             static_cast<void>(table->column_drop(name));
-            files->column_remove(name, true);
+            if (stored) files->column_remove(name, true);
         }
     }
     return saved(false, failure);

@@ -536,6 +536,7 @@ namespace {
 const char* const kPolygonNotValid = "Polygon not valid";
 const char* const kNoPoints = "No points to interpolate from";
 const char* const kNoLivePoints = "No live shots or stations";
+const char* const kFlagNotSampled = "The Killed and Polarity flags change through the kill and polarity edits";
 
 // Writes the interpolated column into the chosen tables on one side of the
 // polygon (inside or outside), saves it and tells the windows; no refusal.
@@ -563,22 +564,40 @@ std::string Program_Merge::polygon_column_set_value(const std::string& column, d
     if (!valid()) return kPolygonNotValid;
     if (std::string why = polygon_refusal(); !why.empty()) return why;
     const auto polygon = this->polygon();
-    const std::pair<bool, std::shared_ptr<Table>> sides[] = {{modifyShots, shots_owned()},
-                                                             {modifyStations, stations_owned()}};
+    const bool flag = flag_column_name(column);
+    const bool killed = string_equal_nocase(column, Hdr::Killed);
+    // The rows on the side, by the table's coordinates (none without them).
+    const auto onSide = [&](const Table& t) {
+        std::vector<uint64_t> rows;
+        const int32_t colE = t.column_index(Hdr::Easting, -1);
+        const int32_t colN = t.column_index(Hdr::Northing, -1);
+        if (colE < 0 || colN < 0) return rows;
+        for (int64_t r = 0; r < t.row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            if (polygon->isInside(t.getDouble(row, colE), t.getDouble(row, colN)) != outside) rows.push_back(row);
+        }
+        return rows;
+    };
+    // Through the merge's edits, so that a change that cannot be stored
+    // leaves the table as the disk holds it; a flag keeps a flag's values.
+    bool stored = true;
+    const std::pair<bool, std::shared_ptr<const Table>> sides[] = {{modifyShots, shot_table()},
+                                                                   {modifyStations, station_table()}};
     for (const auto& [use, table] : sides) {
         if (!use || !table || !table->column_exists(column)) continue;
-        const int32_t colE = table->column_index(Hdr::Easting, -1);
-        const int32_t colN = table->column_index(Hdr::Northing, -1);
-        const int32_t colV = table->column_index(column, -1);
-        if (colE < 0 || colN < 0) continue;
-        const int64_t rows = table->row_count();
-        for (int64_t r = 0; r < rows; ++r) {
-            const auto row = static_cast<uint64_t>(r);
-            const bool inside = polygon->isInside(table->getDouble(row, colE), table->getDouble(row, colN));
-            if (inside != outside) table->putDouble(row, colV, value);
+        if (flag) {
+            const auto flagValue = static_cast<int32_t>(killed ? (value != 0.0 ? 1 : 0)
+                                                               : std::clamp(value, -1.0e9, 1.0e9));
+            std::vector<std::pair<uint64_t, int32_t>> cells;
+            for (const uint64_t row : onSide(*table)) cells.emplace_back(row, flagValue);
+            stored = flags_change(table, killed ? Hdr::Killed : Hdr::Polarity, cells, killed ? 0 : 1) && stored;
+            continue;
         }
+        stored = columns_write(table, {column}, [&](Table& t) {
+                     const int32_t colV = t.column_index(column, -1);
+                     for (const uint64_t row : onSide(t)) t.putDouble(row, colV, value);
+                 }) && stored;
     }
-    const bool stored = geometry_save(column);
     Q_EMIT signal_database_modified();
     return stored ? std::string() : save_failure_text();
 }
@@ -589,6 +608,7 @@ std::string Program_Merge::polygon_column_interpolate(const std::string& column,
 {
     if (!valid()) return kPolygonNotValid;
     if (std::string why = polygon_refusal(); !why.empty()) return why;
+    if (flag_column_name(column)) return kFlagNotSampled;
     // The inside is rebuilt from the points outside, and the reverse.
     const auto interp = interpolator_create(column, useShots, useStations, inside ? 2 : 1);
     if (!interp || interp->num_added() == 0) return kNoPoints;
@@ -601,6 +621,7 @@ std::string Program_Merge::polygon_column_smooth(const std::string& column, doub
 {
     if (!valid()) return kPolygonNotValid;
     if (std::string why = polygon_refusal(); !why.empty()) return why;
+    if (flag_column_name(column)) return kFlagNotSampled;
     const auto interp = interpolator_create(column, useShots, useStations, 0);
     if (!interp || interp->num_added() == 0) return kNoPoints;
     interp->compute(16, true);

@@ -1675,7 +1675,9 @@ int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<
     if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         const bool taken = fd < 0 && errno == EEXIST;
         if (fd >= 0) ::close(fd);
-        noteFailure();
+        // A name already taken is the answer, not a failed write: it leaves
+        // no reason behind for a later failure of this thread to be told by.
+        if (!taken) noteFailure();
         stat.succeeded(false, 0);
         return taken ? 0 : -1;
     }

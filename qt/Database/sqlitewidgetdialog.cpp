@@ -12,11 +12,13 @@
 #include "qt/Database/sqlitewidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
+#include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include <QStringList>
 
 #include <iostream>
+#include <set>
 
 namespace Tarnwick {
 
@@ -81,7 +83,7 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
                                             : merge.columns_write(table, {column}, [&](Table& t) {
                                                   t.column_copy_by_id(column, source, true);
                                               });
-                    // A refusal (an ID column) names no file: the merge is named.
+                    // A refusal names no file: the merge is named.
                     if (!stored) failure = merge.saveFailure().empty() ? merge.m_mergePath : merge.saveFailure();
                     return stored;
                 });
@@ -127,11 +129,22 @@ bool SqliteWidgetDialog::edit(const std::string& folder, std::vector<std::pair<s
     };
     const std::shared_ptr<Table> shotsBack = back("Shot");
     const std::shared_ptr<Table> stationsBack = back("Station");
+    // The edited columns come back by record ID: a table whose ID column was
+    // edited can no longer be matched row for row, so none of its edits is
+    // saved (told once), and the IDs stay as they are.
+    std::set<std::string> idEdited;
+    for (const auto& [label, column] : pairs)
+        if (!Program_Merge::id_column_name(column)) idEdited.insert(label);
     std::string refused;
-    QStringList lost;
+    QStringList lost, idLost, untried;
+    QString failed;
     for (const auto& pair : pairs) {
         const auto& [label, column] = pair;
         std::cout << "SqliteWidgetDialog::showDialog " << label << " " << column << std::endl;
+        if (idEdited.count(label)) {
+            idLost << QString::fromStdString(label + " - " + column);
+            continue;
+        }
         // The name becomes "<column>_column.bin": nothing of a name that
         // cannot be one is copied or saved.
         if (!path_name_valid(column)) {
@@ -145,15 +158,32 @@ bool SqliteWidgetDialog::edit(const std::string& folder, std::vector<std::pair<s
             continue;
         }
         // A row deleted in the editor is no edit: it keeps what it holds. The
-        // first column that cannot be saved is told and ends the saves.
+        // first column that cannot be saved ends the saves, and is told with
+        // the edits it left unsaved.
+        if (!failed.isEmpty()) {
+            untried << QString::fromStdString(label + " - " + column);
+            continue;
+        }
         std::string failure;
-        const bool saved = store(shot, column, source, failure);
-        if (!saveLanded(parent, QStringLiteral("Column not saved"),
-                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, saved))
-            break;
-        recorded.push_back(pair);
+        if (store(shot, column, source, failure)) {
+            recorded.push_back(pair);
+            continue;
+        }
+        failed = saveFailureText(QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure);
     }
+    if (!failed.isEmpty())
+        AskUser::instance().critical(
+            parent, QStringLiteral("Column not saved"),
+            untried.isEmpty() ? failed
+                              : failed + QStringLiteral(" The saves stopped there; not saved either: %1.")
+                                             .arg(untried.join(QStringLiteral(", "))));
     if (!refused.empty()) VELMORA_REPORT("Column names not valid, not saved: " + refused);
+    if (!idLost.isEmpty())
+        AskUser::instance().critical(parent, QStringLiteral("Column not saved"),
+                                     QStringLiteral("%1. The edits of a table whose ID column was edited are not "
+                                                    "saved: %2.")
+                                         .arg(QString::fromLatin1(Tools_Qt::kIdColumnRefusal),
+                                              idLost.join(QStringLiteral(", "))));
     if (!lost.isEmpty())
         AskUser::instance().critical(parent, QStringLiteral("Column not saved"),
                                      QStringLiteral("These edited columns were dropped in the editor, or their table "

@@ -26,9 +26,12 @@ public:
     // there; a missing column is added as double) and saved into
     // `folder`/ShotTable or `folder`/StationTable; `recorded` then holds the
     // (table, column) pairs written, in the order recorded. A recorded name
-    // that cannot be a column file is left out with one report; a column
-    // that cannot be saved is told under "Column not saved" and ends the
-    // saves (`recorded` holds those written before it). True when
+    // that cannot be a column file is left out with one report; a table
+    // whose record ID column was edited saves none of its edits (told once
+    // under "Column not saved": its rows no longer match by ID); a column
+    // that cannot be saved is told under "Column not saved", with the
+    // edits after it, and ends the saves (`recorded` holds those written
+    // before it). True when
     // at least one column was written; false after Cancel, with nothing
     // recorded, or at once (nothing shown) when `folder` lacks
     // "/StationTable" or "/ShotTable" — nothing is changed then.
@@ -38,8 +41,7 @@ public:
     // The same over the merge's own tables and folder: each column goes back
     // through the merge (`Program_Merge::columns_write`, the kill and
     // polarity flags through `flags_change`), which stores it and puts it back
-    // as it was when it cannot be stored; a record ID column is refused there
-    // (reported, told as not saved).
+    // as it was when it cannot be stored.
     static bool showDialog(Program_Merge& merge, std::vector<std::pair<std::string, std::string>>& recorded,
                            const std::string& asciiDatabase, QWidget* parent = nullptr);
 

@@ -583,7 +583,8 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
 
 // Columns written together whose save fails, on the first column or on a
 // later one after an earlier landed: false, the file named, and the table
-// holds what it held, in memory and after reopening (the new column gone).
+// holds what it held, in memory and after reopening (the new column gone),
+// with no put-back of a file the failed save left as it was.
 TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
 {
     for (const bool shots : {true, false}) {
@@ -607,6 +608,9 @@ TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
                     t.column_set_double("Fresh", 2.0);
                 }));
                 EXPECT_EQ(m->saveFailure(), folder + blocked + "_column.bin");
+                // Only what landed is put back: the failed column's file is as it was.
+                for (const std::string& report : reports.messages())
+                    EXPECT_EQ(report.find("could not be put back"), std::string::npos) << report;
             }
             EXPECT_EQ(northings(), before) << "memory";
             EXPECT_FALSE(table()->column_exists("Fresh"));

@@ -17,6 +17,7 @@
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/merge_flags_testing.h"
 
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -373,6 +375,51 @@ TEST_F(PolygonMerge, InterpolationRebuildsOneSideFromTheOtherAndSkipsKilledRows)
     EXPECT_EQ((std::vector<double>{v[0], v[1], v[4], v[5], v[6], v[7]}),
               (std::vector<double>{10, 20, 100, 200, 300, 400}));
     EXPECT_NE(v[2], 30.0);
+}
+
+// An edit whose shot column cannot be stored is told by the file, and the
+// shot table holds what the disk does, in memory too (a later save of the
+// column would otherwise store it after all).
+TEST_F(PolygonMerge, AnEditThatCannotBeStoredLeavesTheShotTableAsStored)
+{
+    const std::vector<std::pair<const char*, std::function<std::string(Program_Merge&)>>> edits = {
+        {"set value", [](Program_Merge& m) { return m.polygon_column_set_value("Value", 7.0, true, true, false); }},
+        {"interpolate",
+         [](Program_Merge& m) { return m.polygon_column_interpolate("Value", true, true, true, true, true); }},
+        {"smooth",
+         [](Program_Merge& m) { return m.polygon_column_smooth("Value", 1000.0, true, true, true, true, true); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SetUp();
+        std::string told;
+        {
+            Tarnwick::Test::FileInTheWay inTheWay(root() + "/Merges/P/ShotTable/Value_column.bin", true);
+            Reports reports;
+            told = edit(*m_merge);
+        }
+        EXPECT_NE(told.find("ShotTable/Value_column.bin"), std::string::npos) << name << ": " << told;
+        const std::vector<double> shots = {10, 20, 30, 40};
+        const auto held = column(*m_merge, "Value");
+        EXPECT_EQ(std::vector<double>(held.begin(), held.begin() + 4), shots) << name;
+        const auto stored = column(*open(), "Value");
+        EXPECT_EQ(std::vector<double>(stored.begin(), stored.begin() + 4), shots) << name;
+    }
+}
+
+// The flags stay flags: a value set on "Killed" kills (1), and neither flag
+// is interpolated or smoothed.
+TEST_F(PolygonMerge, TheFlagsAreSetAsFlagsAndNeverInterpolated)
+{
+    EXPECT_EQ(m_merge->polygon_column_set_value(Hdr::Killed, 5.0, true, true, false), "");
+    const std::vector<double> killed = {1, 1, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(column(*m_merge, Hdr::Killed), killed);
+    EXPECT_EQ(column(*open(), Hdr::Killed), killed);
+    const std::string refusal = "The Killed and Polarity flags change through the kill and polarity edits";
+    for (const char* flag : {Hdr::Killed, Hdr::Polarity}) {
+        EXPECT_EQ(m_merge->polygon_column_interpolate(flag, true, true, true, true, false), refusal) << flag;
+        EXPECT_EQ(m_merge->polygon_column_smooth(flag, 500.0, true, true, true, true, false), refusal) << flag;
+    }
+    EXPECT_EQ(column(*m_merge, Hdr::Killed), killed);
 }
 
 TEST_F(PolygonMerge, AValueGridFedByNoPointIsRefusedWithoutChangeSaveOrSignal)

@@ -1868,6 +1868,20 @@ TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
     EXPECT_FALSE(exists(path("target")));
 }
 
+// A new file whose name is taken (a lock another window holds) is no failed
+// write: a later save that fails on the same thread is not told "File exists".
+TEST_F(VelmoraFileSystemTest, ANameFoundTakenLeavesNoReasonForALaterFailure)
+{
+    makeFile(path("held.txt"), "held");
+    std::string reason;
+    // A thread of its own: the reason is this thread's latest failed write.
+    std::thread([&] {
+        EXPECT_EQ(fs().text_save_new(rootPath("held.txt"), {"mine"}), 0);
+        reason = fs().failure_reason(rootPath("other.txt"));
+    }).join();
+    EXPECT_EQ(reason.find("File exists"), std::string::npos) << reason;
+}
+
 // A copy the disk does not take whole says so: the file it could not write
 // is not left in part, and the reason is there for the caller's message.
 TEST_F(VelmoraFileSystemTest, CopyThatDoesNotLandIsFalseAndLeavesNoPartOfTheFile)

@@ -272,6 +272,7 @@ TEST(SqliteWidgetDialog, AKillMadeInTheEditorIsStoredByTheMerge)
 // An edit told as not saved leaves the merge's table as the disk holds it:
 // a kill stored by a later save of the table is one the user saw refused.
 // Both a column that could not be written and a new column are taken back.
+// The saves stop there, and the same box names the edit left unsaved.
 TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
 {
     for (const char* statement : {"UPDATE SHOT SET Killed = 1", "ALTER TABLE Shot ADD COLUMN Fresh REAL DEFAULT 3"}) {
@@ -285,7 +286,9 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
             auto* editor = d->findChild<SqliteWidget*>();
             run(editor, statement);
             if (column == "Fresh") editor->recordModifiedColumn("Shot", "Fresh");
+            run(editor, "UPDATE STATION SET Elevation = 5");
         });
+        const auto elevations = byID(merge->station_table(), "Elevation");
         Pairs recorded;
         testing::internal::CaptureStdout();
         {
@@ -296,7 +299,46 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(scope.ask->of("critical").size(), 1u);
         EXPECT_EQ(scope.ask->of("critical")[0].rfind("Column not saved / ", 0), 0u);
+        EXPECT_NE(scope.ask->of("critical")[0].find("not saved either: Station - Elevation"), std::string::npos)
+            << scope.ask->of("critical")[0];
+        EXPECT_EQ(byID(merge->station_table(), "Elevation"), elevations);
         EXPECT_EQ(byID(merge->shot_table(), Hdr::Killed), killed);
         EXPECT_EQ(merge->shot_table()->column_exists("Fresh"), false);
     }
+}
+
+// An edited record ID column is no save that failed: its table's edits are
+// told once as not saved (the rows no longer match by ID), its files and
+// memory stay as stored, and the other table's edits are saved.
+TEST(SqliteWidgetDialog, AnEditedIDColumnKeepsItsTableAsStored)
+{
+    auto merge = squareMerge("SqliteDialogIDEdit");
+    const std::string shotFolder = merge->m_mergePath + "/ShotTable";
+    const auto shotFiles = folderBytes(shotFolder);
+    const auto ids = byID(merge->shot_table(), "ShotID");
+    const auto values = byID(merge->shot_table(), "Value");
+    ScriptedAskScope scope;
+    ModalAnswers answers;
+    answers.ok([](QWidget* d) {
+        auto* editor = d->findChild<SqliteWidget*>();
+        for (const char* s : {"UPDATE SHOT SET Value = 7", "UPDATE SHOT SET ShotID = ShotID + 100",
+                              "UPDATE STATION SET Elevation = 5"})
+            run(editor, s);
+    });
+    Pairs recorded;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}}));
+    const auto boxes = scope.ask->of("critical");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Column not saved / ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("Shot - ShotID"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Shot - Value"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find("could not be saved"), std::string::npos) << boxes[0];
+    EXPECT_EQ(byID(merge->shot_table(), "ShotID"), ids);
+    EXPECT_EQ(byID(merge->shot_table(), "Value"), values);
+    EXPECT_TRUE(changed(shotFiles, folderBytes(shotFolder)).isEmpty());
+    EXPECT_EQ(byID(merge->station_table(), "Elevation"),
+              (std::map<int64_t, double>{{2000, 5}, {2001, 5}, {2002, 5}, {2003, 5}}));
 }
