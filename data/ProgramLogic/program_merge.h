@@ -312,8 +312,11 @@ public:
     // `fill(table, name)` writes it into a copy of each table (nothing else
     // the fill writes reaches the merge's tables), then it is stored, shots
     // first. When a save fails, both tables go back to what they held, in
-    // memory and on disk (a column the change added is dropped and its file
-    // removed), and the answer is false with `saveFailure` naming the file.
+    // memory and on disk: memory to what the files hold (a view sharing a
+    // column object may have changed it before the call), a column no file
+    // holds as memory held it, and a column the change added is dropped and
+    // its file removed. The answer is false with `saveFailure` naming the
+    // file.
     // A flag column ("Killed" kept 0 or 1, "Polarity") changes through
     // flags_change.
     [[nodiscard]] bool column_derive(const std::string& destination,

@@ -481,7 +481,8 @@ bool Program_Merge::column_derive(const std::string& destination,
         // A flag column's cells as they were, for the way back.
         std::vector<std::pair<uint64_t, int32_t>> before;
         // Another column as stored, its type and values as they are on disk
-        // (memory may hold it in a narrower type).
+        // (memory may hold it in a narrower type, and a view sharing the
+        // column object may have changed it already).
         std::shared_ptr<Table> stored;
     };
     Side sides[2] = {{shots_owned(), m_shotTableFiles}, {stations_owned(), m_stationTableFiles}};
@@ -492,8 +493,15 @@ bool Program_Merge::column_derive(const std::string& destination,
     if (!shotFlags || !stationFlags) return true;
     const auto shotEdit = shotFlags->edit();
     const auto stationEdit = stationFlags->edit();
+    // What each table holds of the column, in memory and on disk, before
+    // anything changes.
+    for (Side& side : sides) {
+        side.existed = side.table->column_exists(name);
+        if (side.existed && !flag) side.stored = side.files->column_list({name});
+    }
     // The way back for a side whose change landed (or failed) once a later
-    // side failed: memory as it was, and what was stored restored with it.
+    // side failed: memory as the disk held it (a column no file holds, as
+    // memory held it), and what was stored restored with it.
     const auto restore = [&](Side& side, bool landed) {
         Table& t = *side.table;
         if (flag && side.existed) {
@@ -503,9 +511,10 @@ bool Program_Merge::column_derive(const std::string& destination,
         }
         if (flag && !landed) return;  // flags_change dropped the column it added
         if (side.existed) {
-            t.column_copy_typed(kept, name);
-            static_cast<void>(t.column_drop(kept));
             const bool fromDisk = side.stored && side.stored->column_exists(name);
+            if (fromDisk) columnInto(*side.stored, name, t);
+            else if (t.column_exists(kept)) t.column_copy_typed(kept, name);
+            static_cast<void>(t.column_drop(kept));
             if (landed && !(fromDisk ? side.files->column_save(side.stored, name, true)
                                      : columns_save(side.table, side.files, {name})))
                 VELMORA_REPORT("the column " + name + " of " + t.m_name + " could not be put back as it was");
@@ -517,7 +526,6 @@ bool Program_Merge::column_derive(const std::string& destination,
     for (size_t i = 0; i < 2; ++i) {
         Side& side = sides[i];
         Table& t = *side.table;
-        side.existed = t.column_exists(name);
         bool stored = true;
         if (flag) {
             // A flag column changes through flags_change, which puts memory
@@ -538,11 +546,7 @@ bool Program_Merge::column_derive(const std::string& destination,
             }
             stored = flags_change(side.table, name, cells, killed ? 0 : 1);
         } else {
-            if (side.existed) {
-                t.column_copy_typed(name, kept);
-                // Only the shot side can land before the other fails.
-                if (i == 0) side.stored = side.files->column_list({name});
-            }
+            if (side.existed) t.column_copy_typed(name, kept);
             const std::shared_ptr<Table> work = t.buffer();
             fill(*work, name);
             columnInto(*work, name, t);
@@ -553,6 +557,11 @@ bool Program_Merge::column_derive(const std::string& destination,
         // back to what they held.
         if (!flag) restore(side, false);
         for (size_t j = 0; j < i; ++j) restore(sides[j], true);
+        // A side not reached changed nothing, unless a view sharing its
+        // column changed it before the call: it too holds what its disk does.
+        for (size_t j = i + 1; j < 2; ++j)
+            if (!flag && sides[j].stored && sides[j].stored->column_exists(name))
+                columnInto(*sides[j].stored, name, *sides[j].table);
         return false;
     }
     for (Side& side : sides) static_cast<void>(side.table->column_drop(kept));
