@@ -325,9 +325,9 @@ public:
     // (shot_table or station_table): `fill` writes the named columns into a
     // copy of the table, they come over into the table (nothing else the
     // fill writes does), then they are stored. When a save fails, the
-    // columns go back to what they held, in memory and on disk (a column the
-    // change added is dropped and its file removed), and the answer is false
-    // with `saveFailure` naming the file. A flag or ID column, or a table
+    // columns go back to what they held, in memory and on disk, as
+    // column_derive's do, and the answer is false with `saveFailure` naming
+    // the file. A flag or ID column, or a table
     // this merge does not hold, is refused (reported; false) and nothing
     // changes.
     [[nodiscard]] bool columns_write(const std::shared_ptr<const Table>& table, const std::vector<std::string>& names,

@@ -438,16 +438,23 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
                        std::to_string(table->row_count()) + " to " + std::to_string(work->row_count()));
         return false;
     }
-    // What the columns held, for the way back.
+    // What the columns held, for the way back: as stored, where a file holds
+    // them (a view sharing a column object may have changed it already), else
+    // as memory holds them.
     std::vector<std::string> existing;
     for (const std::string& name : names)
         if (table->column_exists(name)) existing.push_back(name);
+    const std::shared_ptr<Table> stored = files->column_list(existing);
     const std::shared_ptr<Table> before = table->copy_columns(existing);
     for (const std::string& name : names) columnInto(*work, name, *table);
     if (columns_save(table, files, names)) return true;
     const std::string failure = saveFailure();
     for (const std::string& name : names) {
-        if (before->column_exists(name)) {
+        if (stored->column_exists(name)) {
+            columnInto(*stored, name, *table);
+            if (!files->column_save(stored, name, true))
+                VELMORA_REPORT("the column " + name + " of " + table->m_name + " could not be put back as it was");
+        } else if (before->column_exists(name)) {
             columnInto(*before, name, *table);
             if (!files->column_save(table, name, true))
                 VELMORA_REPORT("the column " + name + " of " + table->m_name + " could not be put back as it was");
