@@ -357,7 +357,8 @@ public:
     // is gone is reported once and left as it is.
     void columns_reload(const std::vector<std::string>& names, bool whole);
     // Both tables read again from their folders, with "Killed" (0) and
-    // "Polarity" (1) made sure of. Locked.
+    // "Polarity" (1) made sure of; the models open through this merge then
+    // share the columns of the tables read. Locked.
     void geometry_reload();
     // Drops the initial-position, move and offset-range columns from the
     // loaded tables in memory; nothing on disk changes.

@@ -3,6 +3,8 @@
 // of the modifications and the coordinate disguise.
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/AANS/aans_model.h"
+#include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Shared/bounds.h"
@@ -14,6 +16,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -654,13 +657,22 @@ void Program_Merge::geometry_reload()
     shot_table_load();
     // Columns of defaults: one that cannot be stored is made again at the
     // next reload (the file layer reports the failure).
-    if (!m_shotFlags || !m_stationFlags) return;
-    const auto shotEdit = m_shotFlags->edit();
-    const auto stationEdit = m_stationFlags->edit();
-    static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Killed, 0));
-    static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Killed, 0));
-    static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Polarity, 1));
-    static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Polarity, 1));
+    if (m_shotFlags && m_stationFlags) {
+        const auto shotEdit = m_shotFlags->edit();
+        const auto stationEdit = m_stationFlags->edit();
+        static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Killed, 0));
+        static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Killed, 0));
+        static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Polarity, 1));
+        static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Polarity, 1));
+    }
+    // The models open through this merge share the columns of the tables
+    // read now, not those of the tables they replace.
+    const auto follow = [this](Model_Base* model) {
+        if (model) model->geom_mergeTablesTake(m_shotTempTable, m_stationTempTable, "Program_Merge::geometry_reload");
+    };
+    for (const auto& [name, model] : m_modelsDelayTime) follow(model.get());
+    for (const auto& [name, model] : m_modelsAANS) follow(model.get());
+    for (const auto& [name, model] : m_modelsVNS) follow(model.get());
 }
 
 void Program_Merge::geometry_header_names()
