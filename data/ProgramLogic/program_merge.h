@@ -312,8 +312,11 @@ public:
     // `fill(table, name)` writes it into a copy of each table (nothing else
     // the fill writes reaches the merge's tables), then it is stored, shots
     // first. When a save fails, both tables go back to what they held, in
-    // memory and on disk (a column the change added is dropped and its file
-    // removed), and the answer is false with `saveFailure` naming the file.
+    // memory and on disk: memory to what the files hold (a view sharing a
+    // column object may have changed it before the call), a column no file
+    // holds as memory held it, and a column the change added is dropped and
+    // its file removed. The answer is false with `saveFailure` naming the
+    // file.
     // A flag column ("Killed" kept 0 or 1, "Polarity") changes through
     // flags_change.
     [[nodiscard]] bool column_derive(const std::string& destination,
@@ -322,12 +325,13 @@ public:
     // (shot_table or station_table): `fill` writes the named columns into a
     // copy of the table, they come over into the table (nothing else the
     // fill writes does), then they are stored. When a save fails, the
-    // columns go back to what they held, in memory and on disk (a column the
-    // change added is dropped and its file removed), and the answer is false
-    // with `saveFailure` naming the file. A flag or ID column is refused
-    // before the fill runs, as a save of its file that failed (the file
-    // layer's failure_reason for it says why); a table this merge does not
-    // hold is refused with no file named. Nothing changes.
+    // columns go back to what they held, in memory and on disk, as
+    // column_derive's do (a column the change added is dropped and its file
+    // removed), and the answer is false with `saveFailure` naming the file.
+    // A flag or ID column is refused before the fill runs, as a save of its
+    // file that failed (the file layer's failure_reason for it says why); a
+    // table this merge does not hold is refused with no file named. Nothing
+    // changes.
     [[nodiscard]] bool columns_write(const std::shared_ptr<const Table>& table, const std::vector<std::string>& names,
                                      const std::function<void(Table&)>& fill);
     // True for a name that is not empty and neither "ShotID" nor "StationID"
@@ -355,7 +359,8 @@ public:
     // is gone is reported once and left as it is.
     void columns_reload(const std::vector<std::string>& names, bool whole);
     // Both tables read again from their folders, with "Killed" (0) and
-    // "Polarity" (1) made sure of. Locked.
+    // "Polarity" (1) made sure of; the models open through this merge then
+    // share the columns of the tables read. Locked.
     void geometry_reload();
     // Drops the initial-position, move and offset-range columns from the
     // loaded tables in memory; nothing on disk changes.

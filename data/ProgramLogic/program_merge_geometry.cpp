@@ -3,6 +3,8 @@
 // of the modifications and the coordinate disguise.
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/AANS/aans_model.h"
+#include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Shared/bounds.h"
@@ -14,6 +16,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -447,10 +450,13 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
                        std::to_string(table->row_count()) + " to " + std::to_string(work->row_count()));
         return saved(false, std::string());
     }
-    // What the columns held, for the way back.
+    // What the columns held, for the way back: as stored, where a file holds
+    // them (a view sharing a column object may have changed it already), else
+    // as memory holds them.
     std::vector<std::string> existing;
     for (const std::string& name : names)
         if (table->column_exists(name)) existing.push_back(name);
+    const std::shared_ptr<Table> stored = files->column_list(existing);
     const std::shared_ptr<Table> before = table->copy_columns(existing);
     for (const std::string& name : names) columnInto(*work, name, *table);
     // One by one: a column whose save fails keeps its file and list as they
@@ -465,14 +471,20 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     if (allStored) return true;
     const std::string failure = saveFailure();
     for (const std::string& name : names) {
-        const bool stored = landed.count(name) != 0;
-        if (before->column_exists(name)) {
+        // Memory back to what the file holds (or, with no file, to what
+        // memory held); a file saved again only where it took the change.
+        const bool tookIt = landed.count(name) != 0;
+        if (stored->column_exists(name)) {
+            columnInto(*stored, name, *table);
+            if (tookIt && !files->column_save(stored, name, true))
+                VELMORA_REPORT("the column " + name + " of " + table->m_name + " could not be put back as it was");
+        } else if (before->column_exists(name)) {
             columnInto(*before, name, *table);
-            if (stored && !files->column_save(table, name, true))
+            if (tookIt && !files->column_save(table, name, true))
                 VELMORA_REPORT("the column " + name + " of " + table->m_name + " could not be put back as it was");
         } else {
             static_cast<void>(table->column_drop(name));
-            if (stored) files->column_remove(name, true);
+            if (tookIt) files->column_remove(name, true);
         }
     }
     return saved(false, failure);
@@ -500,7 +512,8 @@ bool Program_Merge::column_derive(const std::string& destination,
         // A flag column's cells as they were, for the way back.
         std::vector<std::pair<uint64_t, int32_t>> before;
         // Another column as stored, its type and values as they are on disk
-        // (memory may hold it in a narrower type).
+        // (memory may hold it in a narrower type, and a view sharing the
+        // column object may have changed it already).
         std::shared_ptr<Table> stored;
     };
     Side sides[2] = {{shots_owned(), m_shotTableFiles}, {stations_owned(), m_stationTableFiles}};
@@ -511,8 +524,15 @@ bool Program_Merge::column_derive(const std::string& destination,
     if (!shotFlags || !stationFlags) return true;
     const auto shotEdit = shotFlags->edit();
     const auto stationEdit = stationFlags->edit();
+    // What each table holds of the column, in memory and on disk, before
+    // anything changes.
+    for (Side& side : sides) {
+        side.existed = side.table->column_exists(name);
+        if (side.existed && !flag) side.stored = side.files->column_list({name});
+    }
     // The way back for a side whose change landed (or failed) once a later
-    // side failed: memory as it was, and what was stored restored with it.
+    // side failed: memory as the disk held it (a column no file holds, as
+    // memory held it), and what was stored restored with it.
     const auto restore = [&](Side& side, bool landed) {
         Table& t = *side.table;
         if (flag && side.existed) {
@@ -522,9 +542,10 @@ bool Program_Merge::column_derive(const std::string& destination,
         }
         if (flag && !landed) return;  // flags_change dropped the column it added
         if (side.existed) {
-            t.column_copy_typed(kept, name);
-            static_cast<void>(t.column_drop(kept));
             const bool fromDisk = side.stored && side.stored->column_exists(name);
+            if (fromDisk) columnInto(*side.stored, name, t);
+            else if (t.column_exists(kept)) t.column_copy_typed(kept, name);
+            static_cast<void>(t.column_drop(kept));
             if (landed && !(fromDisk ? side.files->column_save(side.stored, name, true)
                                      : columns_save(side.table, side.files, {name})))
                 VELMORA_REPORT("the column " + name + " of " + t.m_name + " could not be put back as it was");
@@ -536,7 +557,6 @@ bool Program_Merge::column_derive(const std::string& destination,
     for (size_t i = 0; i < 2; ++i) {
         Side& side = sides[i];
         Table& t = *side.table;
-        side.existed = t.column_exists(name);
         bool stored = true;
         if (flag) {
             // A flag column changes through flags_change, which puts memory
@@ -557,11 +577,7 @@ bool Program_Merge::column_derive(const std::string& destination,
             }
             stored = flags_change(side.table, name, cells, killed ? 0 : 1);
         } else {
-            if (side.existed) {
-                t.column_copy_typed(name, kept);
-                // Only the shot side can land before the other fails.
-                if (i == 0) side.stored = side.files->column_list({name});
-            }
+            if (side.existed) t.column_copy_typed(name, kept);
             const std::shared_ptr<Table> work = t.buffer();
             fill(*work, name);
             columnInto(*work, name, t);
@@ -572,6 +588,11 @@ bool Program_Merge::column_derive(const std::string& destination,
         // back to what they held.
         if (!flag) restore(side, false);
         for (size_t j = 0; j < i; ++j) restore(sides[j], true);
+        // A side not reached changed nothing, unless a view sharing its
+        // column changed it before the call: it too holds what its disk does.
+        for (size_t j = i + 1; j < 2; ++j)
+            if (!flag && sides[j].stored && sides[j].stored->column_exists(name))
+                columnInto(*sides[j].stored, name, *sides[j].table);
         return false;
     }
     for (Side& side : sides) static_cast<void>(side.table->column_drop(kept));
@@ -657,13 +678,22 @@ void Program_Merge::geometry_reload()
     shot_table_load();
     // Columns of defaults: one that cannot be stored is made again at the
     // next reload (the file layer reports the failure).
-    if (!m_shotFlags || !m_stationFlags) return;
-    const auto shotEdit = m_shotFlags->edit();
-    const auto stationEdit = m_stationFlags->edit();
-    static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Killed, 0));
-    static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Killed, 0));
-    static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Polarity, 1));
-    static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Polarity, 1));
+    if (m_shotFlags && m_stationFlags) {
+        const auto shotEdit = m_shotFlags->edit();
+        const auto stationEdit = m_stationFlags->edit();
+        static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Killed, 0));
+        static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Killed, 0));
+        static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Polarity, 1));
+        static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Polarity, 1));
+    }
+    // The models open through this merge share the columns of the tables
+    // read now, not those of the tables they replace.
+    const auto follow = [this](Model_Base* model) {
+        if (model) model->geom_mergeTablesTake(m_shotTempTable, m_stationTempTable, "Program_Merge::geometry_reload");
+    };
+    for (const auto& [name, model] : m_modelsDelayTime) follow(model.get());
+    for (const auto& [name, model] : m_modelsAANS) follow(model.get());
+    for (const auto& [name, model] : m_modelsVNS) follow(model.get());
 }
 
 void Program_Merge::geometry_header_names()

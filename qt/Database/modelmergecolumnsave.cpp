@@ -10,6 +10,8 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
 
+#include <vector>
+
 namespace Tarnwick {
 
 bool tablesShareColumn(const std::shared_ptr<const Table>& model, const std::shared_ptr<const Table>& merge,
@@ -27,24 +29,26 @@ bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merg
                            SharedTables which, std::string* failure)
 {
     if (!merge || !merge->valid()) return false;
-    bool shared = false;
-    bool failed = false;
+    // The merge's tables whose column the model shares.
+    std::vector<std::shared_ptr<const Table>> shared;
+    const auto share = [&](SharedTables kind, const std::shared_ptr<const Table>& mine,
+                           const std::shared_ptr<const Table>& theirs) {
+        if ((static_cast<int>(which) & static_cast<int>(kind)) != 0 && tablesShareColumn(mine, theirs, column))
+            shared.push_back(theirs);
+    };
+    share(SharedTables::Shot, model.table_shot(), merge->shot_table());
+    share(SharedTables::Station, model.table_station(), merge->station_table());
+    if (shared.empty()) return false;
     // A flag column is the merge's to change (its edits store it at once):
     // the model's view of it refuses writes, so there is nothing to store.
-    const bool flag = Program_Merge::flag_column_name(column);
-    const auto saveIfShared = [&](SharedTables kind, const std::shared_ptr<const Table>& mine,
-                                  const std::shared_ptr<const Table>& theirs) {
-        if (failed || (static_cast<int>(which) & static_cast<int>(kind)) == 0) return;
-        if (!tablesShareColumn(mine, theirs, column)) return;
-        shared = true;
-        // The edit is in the merge's column already: the merge stores it.
-        if (flag || merge->columns_write(theirs, {column}, [](Table&) {})) return;
-        failed = true;
-        if (failure) *failure = merge->saveFailure();
-    };
-    saveIfShared(SharedTables::Shot, model.table_shot(), merge->shot_table());
-    saveIfShared(SharedTables::Station, model.table_station(), merge->station_table());
-    return shared;
+    if (Program_Merge::flag_column_name(column)) return true;
+    // The edit is in the merge's columns already: the merge stores them,
+    // both tables or neither, and a failure leaves them as their files hold
+    // them.
+    const bool stored = shared.size() == 2 ? merge->column_derive(column, [](Table&, const std::string&) {})
+                                           : merge->columns_write(shared.front(), {column}, [](Table&) {});
+    if (!stored && failure) *failure = merge->saveFailure();
+    return true;
 }
 
 bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,

@@ -26,9 +26,10 @@ enum class SharedTables { Shot = 1, Station = 2, Both = 3 };
 // comparison of the two finds nothing to carry, and saved only in the model
 // the edit would be lost at the next opening, which links the merge's
 // unchanged column again. True when one of the tables shares it (the edit
-// counts as a change of the merge). A save that fails ends the saves; its
-// column file is then named in `failure` (when given; left as it was when
-// every save landed).
+// counts as a change of the merge). Both tables are stored or neither: a
+// save that fails leaves the merge's column, and so the model's view of it,
+// as the merge's files hold it, and names its column file in `failure` (when
+// given; left as it was when every save landed).
 [[nodiscard]] bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
                            SharedTables which = SharedTables::Both, std::string* failure = nullptr);
 

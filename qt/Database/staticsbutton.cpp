@@ -7,6 +7,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
@@ -275,37 +276,32 @@ void StaticsButton::emitDatumsModified()
 
 void StaticsButton::storeDatumInMerge(const std::string& column, bool zeroFirst)
 {
-    const std::pair<std::shared_ptr<const Table>, std::shared_ptr<const Table>> pairs[] = {
-        {m_shotTable, m_merge->shot_table()}, {m_stationTable, m_merge->station_table()}};
-    // The first table whose column cannot be stored ends the saves (the
-    // merge puts that column back as it was).
-    bool stored = true;
-    for (const auto& [model, merged] : pairs) {
-        if (!merged) continue;
-        const std::shared_ptr<const Table>& source = model;
+    // Both tables or neither: a table that cannot store the datum leaves
+    // both merge tables (and the models sharing their columns) with the
+    // datum their files hold.
+    const bool stored = m_merge->column_derive(column, [&](Table& merge, const std::string& name) {
+        const bool shots = merge.m_name == Hdr::Shot;
+        const std::shared_ptr<const Table> source = shots ? m_shotTable : m_stationTable;
+        const std::shared_ptr<const Table> merged = shots ? m_merge->shot_table() : m_merge->station_table();
         // Shared geometry columns already are the merge's: only stored.
-        const bool shared = source && (source == merged || (source->column_exists(column) &&
-                                                            merged->column_exists(column) &&
-                                                            merged->column(column) == source->column(column)));
-        const auto copy = [&](Table& merge) {
-            if (shared || !source || !source->column_exists(column)) return;
-            if (zeroFirst) merge.column_set_double(column, 0.0);
-            // Rows the model does not hold keep the merge's value.
-            if (!source->prepMapIDForLookup()) return;
-            const int32_t target = merge.column_add(column, ColumnType::Double);
-            const int32_t from = source->column_index(column, -1);
-            const int32_t id = merge.column_index(merge.id_column_name(), -1);
-            if (id < 0) return;
-            for (int64_t r = 0; r < merge.row_count(); ++r) {
-                const auto row = static_cast<uint64_t>(r);
-                const auto found = source->m_mapID.find(merge.getInt64(row, id));
-                if (found == source->m_mapID.end()) continue;
-                merge.putDouble(row, target, source->getDouble(static_cast<uint64_t>(found->second), from));
-            }
-        };
-        stored = m_merge->columns_write(merged, {column}, copy);
-        if (!stored) break;
-    }
+        const bool shared = source && merged &&
+                            (source == merged || (source->column_exists(name) && merged->column_exists(name) &&
+                                                  merged->column(name) == source->column(name)));
+        if (shared || !source || !source->column_exists(name)) return;
+        if (zeroFirst) merge.column_set_double(name, 0.0);
+        // Rows the model does not hold keep the merge's value.
+        if (!source->prepMapIDForLookup()) return;
+        const int32_t target = merge.column_add(name, ColumnType::Double);
+        const int32_t from = source->column_index(name, -1);
+        const int32_t id = merge.column_index(merge.id_column_name(), -1);
+        if (id < 0) return;
+        for (int64_t r = 0; r < merge.row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const auto found = source->m_mapID.find(merge.getInt64(row, id));
+            if (found == source->m_mapID.end()) continue;
+            merge.putDouble(row, target, source->getDouble(static_cast<uint64_t>(found->second), from));
+        }
+    });
     saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("datum"), m_merge->saveFailure(), stored);
 }
 

@@ -264,10 +264,10 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
             if (t) t->column_set_double(defaultName, value);
         // The merge's tables take the constant once the model stored it.
         if (landed(m_model->geom_saveColumn(defaultName), "the model's column \"" + defaultName + "\"",
-                   m_model->saveFailure()))
+                   [this] { return m_model->saveFailure(); }))
             landed(m_merge->column_derive(defaultName,
                                           [value](Table& t, const std::string& n) { t.column_set_double(n, value); }),
-                   "the merge's column \"" + defaultName + "\"", m_merge->saveFailure());
+                   "the merge's column \"" + defaultName + "\"", [this] { return m_merge->saveFailure(); });
         m_model->history_add(format_c(historyFormat, value), false, false, false);
     }
     if (choice->currentText() == columnText && !column->currentText().isEmpty())
@@ -280,10 +280,11 @@ void StaticsComputationWidget::noteFailure(const std::string& path)
     if (m_failedPath.empty()) m_failedPath = path.empty() ? std::string("the model's files") : path;
 }
 
-bool StaticsComputationWidget::landed(bool saved, const std::string& what, const std::string& failedPath)
+bool StaticsComputationWidget::landed(bool saved, const std::string& what,
+                                      const std::function<std::string()>& failedPath)
 {
     if (saved) m_landed.push_back(what);
-    else noteFailure(failedPath);
+    else noteFailure(failedPath());
     return saved;
 }
 
@@ -376,8 +377,9 @@ bool StaticsComputationWidget::do_stuff()
             m_model->history_add("Apply residual term, scalar = " + m_leResidualScalar->text().toStdString(), false,
                                  false, false);
     }
-    if (!landed(m_merge->staticsOptions_save(m_options), "the statics options",
-                VelmoraAppData::root_path_of(m_merge->m_mergePath).child("StaticsOptions").text()))
+    if (!landed(m_merge->staticsOptions_save(m_options), "the statics options", [this] {
+            return VelmoraAppData::root_path_of(m_merge->m_mergePath).child("StaticsOptions").text();
+        }))
         return refuse();
 
     // 7, 8: the datums.
@@ -488,9 +490,10 @@ bool StaticsComputationWidget::do_stuff()
     // The statics first: the history tells of them only once they landed.
     m_model->geom_effectiveReplacementVelocity(column);
     m_model->history_add(format_c("Replacement velocity = %f", velocity), false, false, false);
-    if (!landed(m_model->geom_saveColumn(column), staticsColumn, m_model->saveFailure()) ||
-        !landed(m_model->geom_saveColumn(kTimeIntermediate), timeColumn, m_model->saveFailure()) ||
-        !landed(m_model->history_save(), historyPart, m_model->saveFailure()))
+    const auto modelFailure = [this] { return m_model->saveFailure(); };
+    if (!landed(m_model->geom_saveColumn(column), staticsColumn, modelFailure) ||
+        !landed(m_model->geom_saveColumn(kTimeIntermediate), timeColumn, modelFailure) ||
+        !landed(m_model->history_save(), historyPart, modelFailure))
         return refuse();
     if (mode == 1 && computed)
         ask.message(this, QStringLiteral("Replacement velocity"),
@@ -523,7 +526,7 @@ void StaticsComputationWidget::computeElevationStatics()
     m_model->history_add(format_c("Elevation statics, replacement velocity = %f", velocity), false, false, false);
     writeElevationStatics(m_stationTable, m_shotTable, m_finalColumn, velocity);
     landed(m_model->geom_saveColumn(kElevationStatics), std::string("the model's column \"") + kElevationStatics + "\"",
-           m_model->saveFailure());
+           [this] { return m_model->saveFailure(); });
 }
 
 }  // namespace Tarnwick

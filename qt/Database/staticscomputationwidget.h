@@ -8,6 +8,7 @@
 
 #include "qt/Shared/boxlayoutwidget.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -121,8 +122,9 @@ private:
     void noteFailure(const std::string& path);
     std::string m_failedPath;
     // What one computation stored, in order: a refusal tells what landed
-    // before the failure and what did not.
-    bool landed(bool saved, const std::string& what, const std::string& failedPath);
+    // before the failure and what did not. The file that could not be
+    // written is asked of `failedPath` once the save has answered.
+    bool landed(bool saved, const std::string& what, const std::function<std::string()>& failedPath);
     std::vector<std::string> m_landed;
     // The column of the datum choice: `defaultName`, or the merge column
     // chosen; with a reset (asked, or the merge lacking the column) the

@@ -1,8 +1,10 @@
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/coordinate_disguise.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
@@ -620,6 +622,32 @@ TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "Fresh_column.bin")));
         }
     }
+}
+
+// A column that a model's table shares with the merge, changed through the
+// model and then stored, goes back to what its file holds when the save
+// fails: memory keeps nothing that was told as not saved.
+TEST(MergeGeometry, ASharedColumnChangedBeforeAFailedWriteGoesBackToItsFile)
+{
+    SmallMerge m(3, 3);
+    ASSERT_TRUE(m->geometry_column_multiply(Hdr::Easting, "Shared", 1.0));
+    const double stored = cellOf(*m->shot_table(), 1001, "Shared");
+    const std::string folder = m->path_delayTime("dt");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(900, 4900, 100, 0, 5, 5);
+    Model_DT model(folder, "dt", m->shot_table(), m->station_table(), grid);
+    model.table_shot()->column_set_double("Shared", -5.0);
+    ASSERT_EQ(cellOf(*m->shot_table(), 1001, "Shared"), -5.0) << "the model changes the merge's column";
+    {
+        Tarnwick::Test::Immutable held(m.m_folder + "/ShotTable");
+        if (!held.held()) GTEST_SKIP() << "no immutable flag on this file system";
+        const Reports reports;
+        EXPECT_FALSE(m->columns_write(m->shot_table(), {"Shared"}, [](Table&) {}));
+    }
+    EXPECT_EQ(m->saveFailure(), m.m_folder + "/ShotTable/Shared_column.bin");
+    EXPECT_EQ(cellOf(*m->shot_table(), 1001, "Shared"), stored);
+    EXPECT_EQ(cellOf(*model.table_shot(), 1001, "Shared"), stored);
 }
 
 // A flag edit whose save fails is told, and memory goes back to what the disk

@@ -343,6 +343,30 @@ TEST(MergeModels, ModelTablesFromCacheOrFolder)
     EXPECT_EQ(m->m_memoryDelayTime[2], m->m_memoryDelayTime[0] + m->m_memoryDelayTime[1]);
 }
 
+// The merge's tables read again from disk (after another window stored a
+// column) reach the models it holds open: their views show what was read,
+// not the columns of the tables before the reload.
+TEST(MergeModels, OpenModelsFollowAReloadOfTheTables)
+{
+    SmallMerge m;
+    makeModel(m.m_folder + "/DelayTime/dt", "dt");
+    auto model = m->delayTime_get("dt", false);
+    ASSERT_TRUE(model);
+    {
+        Program_Merge other("M", m.m_root, false, -9999);
+        ASSERT_TRUE(other.geometry_column_multiply(Hdr::Easting, Hdr::Elevation, 2.0));
+        ASSERT_TRUE(other.geometry_column_multiply(Hdr::Easting, "Scaled", 3.0));
+    }
+    m->geometry_reload();
+    const double easting = Tarnwick::Test::cellOf(*m->shot_table(), 1001, Hdr::Easting);
+    ASSERT_EQ(Tarnwick::Test::cellOf(*m->shot_table(), 1001, Hdr::Elevation), 2.0 * easting);
+    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, Hdr::Elevation), 2.0 * easting);
+    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, "Scaled"), 3.0 * easting);
+    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_station(), 2001, "Scaled"),
+              3.0 * Tarnwick::Test::cellOf(*m->station_table(), 2001, Hdr::Easting));
+    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, "Statics_A"), 5.0) << "the model's own column";
+}
+
 TEST(MergeModels, RefusedNamesReachNoFolder)
 {
     SmallMerge m;

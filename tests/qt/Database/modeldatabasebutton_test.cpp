@@ -300,6 +300,49 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
     }
 }
 
+// An edit of a column the model shares with the merge ("Datum_Final") that
+// the merge's shot or station folder cannot store is told once, and both
+// merge tables, and the model's view of them, keep what the merge's files
+// hold: both tables are stored or neither.
+TEST(ModelDatabaseButton, ASharedColumnTheMergeCannotStoreKeepsItsFiles)
+{
+    for (const char* refusing : {"ShotTable", "StationTable"}) {
+        SCOPED_TRACE(refusing);
+        TwoByTwo f;
+        setMergeValues(*f.merge.m_merge, "Datum_Final", {7, 8}, {9, 10});
+        ASSERT_EQ(values(f.model->table_station(), "Datum_Final"), (std::vector<double>{9, 10})) << "shared";
+        ScriptedAskScope scope;
+        ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+        ModalAnswers answers;
+        answers.ok([](QWidget* dialog) {
+            chooseLabeled(dialog, "Column 1", "A");
+            chooseLabeled(dialog, "Column 2", "B");
+            setLabeledText(dialog, "Scalar", "1");
+            setLabeledText(dialog, "Output columns", "Datum_Final");
+        });
+        {
+            Immutable held(f.merge.m_folder + "/" + refusing);
+            if (!held.held()) GTEST_SKIP() << "no immutable flag on this file system";
+            testing::internal::CaptureStdout();
+            menuEntry(b.menu(), "Modify: Add two columns using scalar")->trigger();
+            testing::internal::GetCapturedStdout();
+        }
+        const std::vector<std::string> told = scope.ask->boxes();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Column not saved / The column \"Datum_Final\" could not be saved: cannot write " +
+                                    f.merge.m_folder + "/" + refusing + "/Datum_Final_column.bin",
+                                0),
+                  0u)
+            << told[0];
+        EXPECT_EQ(values(f.merge->shot_table(), "Datum_Final"), (std::vector<double>{7, 8}));
+        EXPECT_EQ(values(f.merge->station_table(), "Datum_Final"), (std::vector<double>{9, 10}));
+        EXPECT_EQ(values(f.model->table_shot(), "Datum_Final"), (std::vector<double>{7, 8}));
+        const auto reread = f.merge.reopen();
+        EXPECT_EQ(values(reread->shot_table(), "Datum_Final"), (std::vector<double>{7, 8}));
+        EXPECT_EQ(values(reread->station_table(), "Datum_Final"), (std::vector<double>{9, 10}));
+    }
+}
+
 // A constant column has no outliers: the output is 0 in every row of both
 // tables, and saved.
 TEST(ModelDatabaseButton, OutlierOfAConstantColumnIsZero)

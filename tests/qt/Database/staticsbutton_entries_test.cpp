@@ -460,6 +460,59 @@ TEST(StaticsButtonEntries, AFailedFinalDatumStepKeepsTheDatum)
     }
 }
 
+// A constant datum that the merge cannot store (its shot or its station
+// folder refuses new files) is told once, naming the file, and both merge
+// tables, and the model that shares their columns, hold the datum the disk
+// holds: no later save of the column stores what was told as not saved.
+TEST(StaticsButtonEntries, AConstantDatumTheMergeCannotStoreLeavesTheDiskDatum)
+{
+    struct Case {
+        const char* entry;
+        const char* label;
+        const char* column;
+        double stored;
+        const char* table;  // the merge's folder that refuses the save
+    };
+    const std::vector<Case> cases = {
+        {"Final datum/Set to a constant", "Final datum", "Datum_Final", 1200.0, "ShotTable"},
+        {"Final datum/Set to a constant", "Final datum", "Datum_Final", 1200.0, "StationTable"},
+        {"Intermediate datum/Set to a constant", "Intermediate datum", "Datum_Intermediate", 1000.0, "ShotTable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " / " + c.table);
+        ModelKindsMerge f;
+        StaticsButton b(f.merge.m_merge);
+        b.setModelDT(f.dt);
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        typeAndAccept(answers, {{c.label, "1500"}});
+        {
+            Immutable held(f.merge.m_folder + "/" + c.table);
+            if (!held.held()) GTEST_SKIP() << "no immutable flag on this file system";
+            quiet([&] {
+                trigger(b.menu(), c.entry);
+                return 0;
+            });
+        }
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        const auto boxes = scope.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Datum not saved / The datum could not be saved: cannot write " + f.merge.m_folder +
+                                     "/" + c.table + "/" + c.column + "_column.bin",
+                                 0),
+                  0u)
+            << boxes[0];
+        for (bool shots : {true, false}) {
+            SCOPED_TRACE(shots ? "shots" : "stations");
+            const std::vector<double> kept(shots ? 3 : 4, c.stored);
+            EXPECT_EQ(f.onDisk(shots, c.column), kept);
+            EXPECT_EQ(ModelKindsMerge::values(*(shots ? f.merge->shot_table() : f.merge->station_table()), c.column),
+                      kept);
+            EXPECT_EQ(ModelKindsMerge::values(*(shots ? f.dt->table_shot() : f.dt->table_station()), c.column), kept);
+        }
+    }
+}
+
 // "Compute using velocity" needs a tomography model; on the AANS model it
 // places the datum where 1000 / slowness reaches the velocity.
 TEST(StaticsButtonEntries, DatumAtVelocity)

@@ -352,6 +352,42 @@ TEST(StaticsComputationWidget, TomographyModelRows)
     for (QLabel* l : w.findChildren<QLabel*>()) EXPECT_NE(l->text(), "Surface elevation range  ");
 }
 
+// A constant datum that the merge's station folder cannot store ends the
+// computation with the one box, and both merge tables, and the model's view
+// of them, keep the datum the merge's files hold.
+TEST(StaticsComputationWidget, ADatumTheMergeCannotStoreKeepsTheMergeDatum)
+{
+    StaticsMerge f;
+    const auto stored = [&](bool shots) {
+        const auto t = shots ? f.merge->shot_table() : f.merge->station_table();
+        return StaticsMerge::cell(t, "Datum_Intermediate");
+    };
+    const double shotDatum = stored(true);
+    const double stationDatum = stored(false);
+    ASSERT_NE(shotDatum, 50.0);
+    ScriptedAskScope scope;
+    auto w = knownAnswerPanel(f, "KA");
+    bool done = true;
+    {
+        Immutable held(f.merge.m_folder + "/StationTable");
+        if (!held.held()) GTEST_SKIP() << "no immutable flag on this file system";
+        testing::internal::CaptureStdout();
+        done = w->do_stuff();
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_FALSE(done);
+    const auto boxes = scope.ask->boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(f.merge.m_folder + "/StationTable/Datum_Intermediate_column.bin"), std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(stored(true), shotDatum);
+    EXPECT_EQ(stored(false), stationDatum);
+    EXPECT_EQ(StaticsMerge::cell(f.model->table_shot(), "Datum_Intermediate"), shotDatum);
+    const auto reread = f.merge.reopen();
+    EXPECT_EQ(StaticsMerge::cell(reread->shot_table(), "Datum_Intermediate"), shotDatum);
+    EXPECT_EQ(StaticsMerge::cell(reread->station_table(), "Datum_Intermediate"), stationDatum);
+}
+
 // A save that fails part-way (a nearly full disk): the one box tells which
 // parts landed before the failure and which did not, and the files say the
 // same.
