@@ -151,6 +151,17 @@ void TomoModelWindow::addSelectionTabs(QTabWidget* tabs)
     tabs->addTab(m_stationSelection, QStringLiteral("Station"));
 }
 
+void TomoModelWindow::reloadSelectionTables()
+{
+    Model_Base* model = windowModel();
+    if (!model || !m_shotSelection || !m_stationSelection) return;
+    m_shotSelection->setTable(model->table_shot());
+    m_stationSelection->setTable(model->table_station());
+    for (TableSelectionWidget* selection : {m_shotSelection, m_stationSelection})
+        if (m_uihClick && selection->m_tableWidget->rowCount() > 0)
+            selection->extractTable(m_uihClick->WorldX, m_uihClick->WorldY);
+}
+
 Painter_CompositeWidget* TomoModelWindow::newProfilePlot()
 {
     auto* plot = new Painter_CompositeWidget(nullptr, false, false, 9091, 4);
@@ -288,6 +299,7 @@ bool TomoModelWindow::reloadAllModelData()
     if (!model) return false;
     model->reload();
     model->geom_refresh();
+    reloadSelectionTables();
     reloadCombos();
     return true;
 }

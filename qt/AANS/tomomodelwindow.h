@@ -191,6 +191,10 @@ protected:
     static void finishMapTab(QSplitter* splitter);
     // The "Shot" and "Station" tabs of the rows picked on the map.
     void addSelectionTabs(QTabWidget* tabs);
+    // The model's tables as they are now (a reload of the model makes them
+    // anew) into the "Shot" and "Station" tabs, and the rows shown there
+    // picked again from them at the last click.
+    void reloadSelectionTables();
     // The plot of the local velocity profile.
     static Painter_CompositeWidget* newProfilePlot();
     // "Track mouse cursor" and "Track shared zoom" (both ticked), then "Show

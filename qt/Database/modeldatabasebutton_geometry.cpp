@@ -65,28 +65,34 @@ void ModelDatabaseButton::geom_move_predicted()
     const double minimum = acceptedNumber(leMinimum);
     const double maximum = acceptedNumber(leMaximum);
 
-    std::vector<std::shared_ptr<Table>> tables;
-    if (moveShots->isChecked()) tables.push_back(shots);
-    if (moveStations->isChecked()) tables.push_back(stations);
-    for (const auto& table : tables) {
-        const int32_t e = table->column_add("Easting", ColumnType::Double);
-        const int32_t n = table->column_add("Northing", ColumnType::Double);
-        const int32_t d = table->column_add("GeometryError_Distance", ColumnType::Double);
-        const int32_t a = table->column_add("GeometryError_Azimuth", ColumnType::Double);
-        for (int64_t r = 0; r < table->row_count(); ++r) {
-            const auto row = static_cast<uint64_t>(r);
-            const double distance = table->getDouble(row, d);
-            // Not a number fails both comparisons.
-            if (!(distance >= minimum && distance <= maximum)) continue;
-            const double azimuth = table->getDouble(row, a);
-            table->putDouble(row, e, table->getDouble(row, e) + distance * std::cos(azimuth));
-            table->putDouble(row, n, table->getDouble(row, n) + distance * std::sin(azimuth));
-        }
-    }
-    // The first column that cannot be saved ends the saves; memory holds the
-    // change all the same.
-    const bool saved =
-        m_merge->geometry_compute_moves() && m_merge->geometry_save("Easting") && m_merge->geometry_save("Northing");
+    // The merge's coordinates move through its column write, the model's
+    // error columns matched to its rows by ID: a position that cannot be
+    // stored is left as stored, in memory too, and the first table that
+    // fails ends the moves.
+    const auto move = [&](const std::shared_ptr<const Table>& geometry, const std::shared_ptr<const Table>& model) {
+        return m_merge->columns_write(geometry, {Hdr::Easting, Hdr::Northing}, [&](Table& table) {
+            table.column_copy_by_id("GeometryError_Distance", model);
+            table.column_copy_by_id("GeometryError_Azimuth", model);
+            const int32_t d = table.column_index("GeometryError_Distance", -1);
+            const int32_t a = table.column_index("GeometryError_Azimuth", -1);
+            if (d < 0 || a < 0) return;
+            const int32_t e = table.column_add(Hdr::Easting, ColumnType::Double);
+            const int32_t n = table.column_add(Hdr::Northing, ColumnType::Double);
+            for (int64_t r = 0; r < table.row_count(); ++r) {
+                const auto row = static_cast<uint64_t>(r);
+                const double distance = table.getDouble(row, d);
+                // Not a number fails both comparisons.
+                if (!(distance >= minimum && distance <= maximum)) continue;
+                const double azimuth = table.getDouble(row, a);
+                table.putDouble(row, e, table.getDouble(row, e) + distance * std::cos(azimuth));
+                table.putDouble(row, n, table.getDouble(row, n) + distance * std::sin(azimuth));
+            }
+        });
+    };
+    bool saved = true;
+    if (moveShots->isChecked()) saved = move(m_merge->shot_table(), shots);
+    if (saved && moveStations->isChecked()) saved = move(m_merge->station_table(), stations);
+    if (saved) saved = m_merge->geometry_compute_moves();
     Q_EMIT m_merge->signal_database_modified();
     if (mergeSaveLanded(this, *m_merge, "Positions not saved", "positions", saved)) showRecompute(this);
 }

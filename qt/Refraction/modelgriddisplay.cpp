@@ -152,6 +152,11 @@ GridCellWidget::GridCellWidget(const std::shared_ptr<Program_Merge>& merge,
     connect(m_colorBar, SIGNAL(colorsModified(Painter_ColorArray_Widget*)), this,
             SLOT(handleColorScaleModified(Painter_ColorArray_Widget*)));
     connect(m_plot, SIGNAL(justPainted(Painter_Widget*)), this, SLOT(handleWidgetJustPainted(Painter_Widget*)));
+    if (m_merge) {
+        connect(m_merge.get(), &Program_Merge::signal_shot_moved, this, &GridCellWidget::handleMergeModified);
+        connect(m_merge.get(), &Program_Merge::signal_station_moved, this, &GridCellWidget::handleMergeModified);
+        connect(m_merge.get(), &Program_Merge::signal_database_modified, this, &GridCellWidget::handleMergeModified);
+    }
     reload_plot();
 }
 
@@ -235,6 +240,12 @@ void GridCellWidget::applyDifference(const GridCellSelection& a, const GridCellS
     label_setText_blue(m_title, QString::fromStdString("(" + a.name + " - " + a.column + ") MINUS (" + b.name +
                                                        " - " + b.column + ")"));
     reload_plot();
+}
+
+void GridCellWidget::handleMergeModified()
+{
+    if (m_mode == ModeSingle) applySingle(m_single, m_singleShots, m_singleStations);
+    else if (m_mode == ModeDifference) applyDifference(m_diffA, m_diffB, m_diffShots, m_diffStations);
 }
 
 void GridCellWidget::options_single()

@@ -117,6 +117,10 @@ public Q_SLOTS:
     void placeWidgets();
     void handleColorScaleModified(Painter_ColorArray_Widget* sender);
     void handleWidgetJustPainted(Painter_Widget* sender);
+    // A move or another change of the merge's tables: the cell's copies of
+    // them are made again from the selection shown, so that the cell keeps
+    // to the merge as it is now.
+    void handleMergeModified();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -96,8 +96,13 @@ HorizontalProfileWidget::HorizontalProfileWidget(const std::shared_ptr<Program_M
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
 
-    if (m_merge)
+    if (m_merge) {
         connect(m_merge.get(), &Program_Merge::ipc_line, this, &HorizontalProfileWidget::ipc_line);
+        for (auto moved : {&Program_Merge::signal_shot_moved, &Program_Merge::signal_station_moved})
+            connect(m_merge.get(), moved, this, &HorizontalProfileWidget::handleMergeModified);
+        connect(m_merge.get(), &Program_Merge::signal_database_modified, this,
+                &HorizontalProfileWidget::handleMergeModified);
+    }
     reload_statics_list();
 }
 
@@ -284,6 +289,12 @@ void HorizontalProfileWidget::reload()
         plot->setScaleMethod_1();
         plot->mooz();
     }
+}
+
+void HorizontalProfileWidget::handleMergeModified()
+{
+    for (int r = 0; r < kRows; ++r) reload_row(r);
+    if (m_line) reload();
 }
 
 void HorizontalProfileWidget::handleLineUIH(UIH* /*sender*/)

@@ -73,6 +73,10 @@ public Q_SLOTS:
     void handle_check();
     void reload();
     void handleLineUIH(UIH* sender);
+    // A move or another change of the merge's tables: every row's copies
+    // of them are made again, and the profiles drawn again along the line
+    // there is, so that they keep to the merge as it is now.
+    void handleMergeModified();
     void ipc_line(double x1, double y1, double x2, double y2);
 
 private:

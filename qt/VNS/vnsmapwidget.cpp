@@ -318,6 +318,7 @@ void VNSMapWidget::reload_all_data()
     m_model->geom_refresh();
     // The merge's tables as they are now, also after the merge read them again.
     m_model->geom_mergeTablesTake(m_merge->shot_table(), m_merge->station_table(), "reload_all_data");
+    reloadSelectionTables();
     QApplication::restoreOverrideCursor();
     reloadCombos();
     reloadHistory();

@@ -10,6 +10,8 @@
 #include "tests/qt/Database/statics_models_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QCheckBox>
@@ -81,6 +83,43 @@ TEST(ModelDatabaseGeometry, MoveToPredictedLocations)
     EXPECT_EQ(scope.ask->boxes(),
               std::vector<std::string>{"Need to recompute analysis / Run analysis again to update "
                                        "GeometryError_Distance"});
+}
+
+// A position that cannot be stored is told once, naming the file, and moves
+// nothing: the merge's tables (and the model sharing them) and its files stay
+// as they were, and no recompute is asked for.
+TEST(ModelDatabaseGeometry, MoveThatCannotBeStoredMovesNothing)
+{
+    ModelKindsMerge f;
+    for (const auto& t : {f.dt->table_shot(), f.dt->table_station()}) {
+        t->column_set_double("GeometryError_Distance", 50.0);
+        t->column_set_double("GeometryError_Azimuth", M_PI / 2);
+    }
+    ModelDatabaseButton b(f.merge.m_merge, f.dt, 1);
+    const auto northBefore = ModelKindsMerge::values(*f.merge->shot_table(), "Northing");
+    const auto filesBefore = folderChecksums(f.merge.m_folder);
+    ScriptedAskScope scope;
+    ModalAnswers answers;
+    answers.ok([](QWidget* dialog) {
+        for (QCheckBox* c : dialog->findChildren<QCheckBox*>()) c->setChecked(true);
+        editAt(dialog, 1)->setText("1000");
+    });
+    const std::string file = f.merge.m_folder + "/ShotTable/Easting_column.bin";
+    {
+        FileInTheWay way(file, true);
+        quiet([&] {
+            b.geom_move_predicted();
+            return 0;
+        });
+    }
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    const auto told = scope.ask->boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Positions not saved / The positions could not be saved: cannot write " + file, 0), 0u)
+        << told[0];
+    EXPECT_EQ(ModelKindsMerge::values(*f.merge->shot_table(), "Northing"), northBefore);
+    EXPECT_EQ(ModelKindsMerge::values(*f.dt->table_shot(), "Northing"), northBefore);
+    EXPECT_EQ(changedFiles(filesBefore, folderChecksums(f.merge.m_folder)), std::vector<std::string>{});
 }
 
 // Asked first; No ends the entry, Yes resets and tells to recompute.

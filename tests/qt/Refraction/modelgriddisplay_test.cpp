@@ -273,6 +273,44 @@ TEST(ModelGridDisplay, SingleAndDifferenceColourTheCellsByModelValues)
     EXPECT_EQ(diff->m_mode, GridCellWidget::ModeDifference);
 }
 
+// A shot or station moved in another window of the merge moves in the
+// cells too, which draw copies of the merge's coordinates beside the model's
+// values; a cell with nothing chosen stays empty.
+TEST(ModelGridDisplay, CellsFollowAMoveMadeElsewhere)
+{
+    auto merge = squareMerge("GridMoves");
+    writeDelayTimeModel(*merge, "DT1", "Statics", [](int64_t id) { return id * 1.0; });
+    writeDelayTimeModel(*merge, "DT2", "Statics", [](int64_t id) { return id * 0.5; });
+    ModelGridDisplay d(merge);
+    showDisplay(d);
+    GridCellWidget* single = d.m_container->cell(0, 0);
+    GridCellWidget* diff = d.m_container->cell(1, 0);
+    single->applySingle({0, "DT1", merge->path_delayTime("DT1"), "Statics"}, true, true);
+    diff->applyDifference({0, "DT1", merge->path_delayTime("DT1"), "Statics"},
+                          {0, "DT2", merge->path_delayTime("DT2"), "Statics"}, true, true);
+    struct Case {
+        bool shot;
+        int64_t id;
+        uint64_t row;
+    };
+    for (const Case& c : {Case{true, 1001, 1}, Case{false, 2002, 2}}) {
+        SCOPED_TRACE(c.id);
+        const bool saved = c.shot ? merge->notify_shot_moved(c.id, 777.0, 888.0, true)
+                                  : merge->notify_station_moved(c.id, 777.0, 888.0, true);
+        ASSERT_TRUE(saved);
+        for (const auto& table : {c.shot ? single->m_singleShotTable : single->m_singleStationTable,
+                                  c.shot ? diff->m_diffShotTable : diff->m_diffStationTable}) {
+            ASSERT_TRUE(table);
+            EXPECT_EQ(columnOf(table, "Easting")[c.row], 777.0);
+            EXPECT_EQ(columnOf(table, "Northing")[c.row], 888.0);
+        }
+        EXPECT_EQ(columnOf(single->m_singleShotTable, "Statics"), std::vector<double>({1000, 1001, 1002, 1003}));
+        EXPECT_EQ(byID(diff->m_diffStationTable, "Difference").at(2003), 1001.5);
+    }
+    EXPECT_EQ(d.m_container->cell(0, 1)->m_mode, GridCellWidget::ModeNone);
+    EXPECT_FALSE(d.m_container->cell(0, 1)->m_singleShotTable);
+}
+
 TEST(ModelGridDisplay, AModelWithoutTablesIsReportedOncePerLoad)
 {
     auto merge = squareMerge("GridBare");

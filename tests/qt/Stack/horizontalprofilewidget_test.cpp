@@ -138,6 +138,26 @@ TEST(HorizontalProfile, TwoRowsDrawTheirCurvesAndTheDifference)
     EXPECT_TRUE(scope.ask->boxes().empty());
 }
 
+// A shot moved in another window of the merge moves in the rows' copies too:
+// the profile along the line is drawn again without it.
+TEST(HorizontalProfile, ProfilesFollowAMoveMadeElsewhere)
+{
+    Fixture f;
+    ScriptedAskScope scope;
+    f.w->ipc_line(0, 0, 100, 0);
+    f.show(0, "Statics_A");
+    ASSERT_EQ(bases<PR_SimpleCurve>(f.w->m_plotProfiles).size(), 1u);
+    EXPECT_NEAR(bases<PR_SimpleCurve>(f.w->m_plotProfiles)[0]->m_y->m_data[0], 13.3333, 1e-4);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(f.m.m_merge->notify_shot_moved(1001, 9000.0, -9000.0, true));
+    testing::internal::GetCapturedStdout();
+    const auto curves = bases<PR_SimpleCurve>(f.w->m_plotProfiles);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_NEAR(curves[0]->m_y->m_data[0], 10.0, 1e-3);
+    EXPECT_EQ(f.w->m_rowColumns[0]->currentText(), "Statics_A");
+    EXPECT_TRUE(scope.ask->boxes().empty());
+}
+
 TEST(HorizontalProfile, RowsWithoutModelsOrColumnsDrawNothing)
 {
     Fixture f;

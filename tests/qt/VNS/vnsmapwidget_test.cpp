@@ -38,6 +38,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,13 +93,17 @@ TEST(VNSMapWidget, OpensWithItsTabsAndProfileCollections)
 
 // "Reload all model data" reads the model's tables again from its folder:
 // they hold the merge's own geometry columns afterwards, so that an edit of
-// the merge (a kill) is seen by the model, not a copy from the disk.
+// the merge (a kill) is seen by the model, not a copy from the disk, and by
+// the "Shot" tab of the map.
 TEST(VNSMapWidget, ReloadAllDataKeepsTheMergeGeometryInTheModel)
 {
     MergeFixture f;
     auto w = open(f, "V1");
     ASSERT_TRUE(w->model());
     testing::internal::CaptureStdout();
+    // Also after the merge read its tables again ("Reload the Merge geometry
+    // tables").
+    f.m_merge->geometry_reload();
     w->reload_all_data();
     const bool killed = f.m_merge->geometry_kill_shot(1002, true);
     testing::internal::GetCapturedStdout();
@@ -107,6 +112,18 @@ TEST(VNSMapWidget, ReloadAllDataKeepsTheMergeGeometryInTheModel)
     ASSERT_TRUE(shots && shots->prepMapIDForLookup());
     EXPECT_EQ(shots->getInt32(uint64_t(shots->getRow(1002)), shots->column_index(Hdr::Killed, -1)), 1);
     EXPECT_EQ(shots->getInt32(uint64_t(shots->getRow(1001)), shots->column_index(Hdr::Killed, -1)), 0);
+    // The "Shot" tab picks from the reloaded table: a click on the shot shows
+    // the kill.
+    const uint64_t row = uint64_t(shots->getRow(1002));
+    w->m_shotSelection->extractTable(shots->getDouble(row, shots->column_index(Hdr::Easting, -1)),
+                                     shots->getDouble(row, shots->column_index(Hdr::Northing, -1)));
+    const SimpleTableWidget& shown = *w->m_shotSelection->m_tableWidget;
+    std::map<std::string, std::string> cells;
+    for (int r = 0; r < shown.rowCount(); ++r)
+        if (shown.item(r, 0) && shown.item(r, 1))
+            cells[shown.item(r, 0)->text().toStdString()] = shown.item(r, 1)->text().toStdString();
+    EXPECT_EQ(cells["ShotID"], "1002");
+    EXPECT_EQ(cells["Killed"], "1");
 }
 
 TEST(VNSMapWidget, MissingModelIsSaidAndBuildsNothing)
