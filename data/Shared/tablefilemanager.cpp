@@ -1022,9 +1022,22 @@ std::string TableFileManager::save_failure()
     return m_saveFailure;
 }
 
+void TableFileManager::list_empty()
+{
+    // A new table of the list's columns (the list as it was stays whole for
+    // whoever holds it): one emptied in place keeps the names of its old
+    // rows past its count, and stores them with it.
+    const auto emptied = std::make_shared<Table>("Columns", 0);
+    for (const std::string& name : m_columns->column_names())
+        emptied->column_add(name, m_columns->column_type_of(name));
+    m_columns = emptied;
+    m_colName = m_columns->column_add(kName, ColumnType::Text);
+    m_colType = m_columns->column_add(kType, ColumnType::Int32);
+}
+
 void TableFileManager::list_rebuild(const std::shared_ptr<Table>& copy, const std::string& dropped)
 {
-    m_columns->set_row_count(0);
+    list_empty();
     const int32_t copyName = copy->column_index(kName, -1);
     const int32_t copyType = copy->column_index(kType, -1);
     for (int64_t r = 0; r < copy->row_count(); ++r) {
@@ -1269,9 +1282,7 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     const RootPath base = m_base;
     m_folder = set;
     paths_set(VelmoraAppData::root_path_of(set));
-    m_columns = m_columns->buffer();
-    m_columns->m_name = "Columns";
-    m_columns->set_row_count(0);
+    list_empty();
     // A whole new set carries a list of its own, and holds its rows in
     // every column.
     const bool damaged = m_listDamaged;

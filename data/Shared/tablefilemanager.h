@@ -203,6 +203,8 @@ private:
     bool storedWithoutList();
     bool m_listLossReported = false;
     [[nodiscard]] bool list_save(bool writeCsv);
+    // The list in memory emptied, its columns kept.
+    void list_empty();
     // The list in memory := the rows of `copy`, without `dropped` (when
     // not empty).
     void list_rebuild(const std::shared_ptr<Table>& copy, const std::string& dropped);

@@ -256,13 +256,7 @@ TEST_F(FlowQCTest, AMergeThatCannotBeAnalysedIsAFailureAndWritesNothing)
 TEST_F(FlowQCTest, AColumnThatCannotBeStoredFailsTheRunAndLeavesItsTableAsStored)
 {
     const std::string blocked = folder() + "/StationTable/AmpMax_column.bin";
-    // The column list keeps the names of removed columns past its rows: the
-    // column files are what is compared.
-    const auto columnFiles = [&] {
-        auto files = folderBytes(folder() + "/StationTable");
-        files.erase("columns.bin");
-        return files;
-    };
+    const auto columnFiles = [&] { return folderBytes(folder() + "/StationTable"); };
     const auto before = columnFiles();
     Flow_QC job;
     {

@@ -589,9 +589,19 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
 // with no put-back of a file the failed save left as it was.
 TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
 {
+    struct Case {
+        std::string blocked;
+        std::vector<std::string> names;  // in the order they are stored
+    };
+    const std::vector<Case> cases = {
+        {Hdr::Northing, {Hdr::Northing, "Fresh"}},
+        {"Fresh", {Hdr::Northing, "Fresh"}},
+        {"Other", {"Fresh", "Other"}},  // a new column stored, then taken out of the list again
+    };
     for (const bool shots : {true, false}) {
-        for (const std::string& blocked : std::vector<std::string>{Hdr::Northing, "Fresh"}) {
-            SCOPED_TRACE(std::string(shots ? "shots, " : "stations, ") + blocked + " blocked");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(shots ? "shots, " : "stations, ") + c.blocked + " blocked, " + c.names[0] +
+                         " first");
             SmallMerge m(3, 3);
             const auto table = [&] { return shots ? m->shot_table() : m->station_table(); };
             const int64_t first = shots ? 1000 : 2000;
@@ -601,25 +611,27 @@ TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
                 return v;
             };
             const std::vector<double> before = northings();
+            const auto stored = Tarnwick::Test::folderBytes(m.m_folder);
             const std::string folder = m.m_folder + (shots ? "/ShotTable/" : "/StationTable/");
             {
-                Tarnwick::Test::FileInTheWay inTheWay(folder + blocked + "_column.bin", true);
+                Tarnwick::Test::FileInTheWay inTheWay(folder + c.blocked + "_column.bin", true);
                 const Reports reports;
-                EXPECT_FALSE(m->columns_write(table(), {Hdr::Northing, "Fresh"}, [](Table& t) {
-                    t.column_set_double(Hdr::Northing, 1.0);
-                    t.column_set_double("Fresh", 2.0);
+                EXPECT_FALSE(m->columns_write(table(), c.names, [&](Table& t) {
+                    for (const std::string& name : c.names) t.column_set_double(name, name == Hdr::Northing ? 1.0 : 2.0);
                 }));
-                EXPECT_EQ(m->saveFailure(), folder + blocked + "_column.bin");
+                EXPECT_EQ(m->saveFailure(), folder + c.blocked + "_column.bin");
                 // Only what landed is put back: the failed column's file is as it was.
                 for (const std::string& report : reports.messages())
                     EXPECT_EQ(report.find("could not be put back"), std::string::npos) << report;
             }
+            EXPECT_EQ(Tarnwick::Test::folderBytes(m.m_folder), stored) << "the files, byte for byte";
             EXPECT_EQ(northings(), before) << "memory";
             EXPECT_FALSE(table()->column_exists("Fresh"));
+            EXPECT_FALSE(table()->column_exists("Other"));
             m.reopen();
             EXPECT_EQ(northings(), before) << "disk";
             EXPECT_FALSE(table()->column_exists("Fresh"));
-            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "Fresh_column.bin")));
+            EXPECT_FALSE(table()->column_exists("Other"));
         }
     }
 }
