@@ -266,6 +266,7 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
     std::string refusal;
     if (!claim.claim(refusal) || !fs.copy_recursive(at, VelmoraAppData::root_path_of(claim.path()), true)) {
         claim.discard();
+        fs.refusal_note(at, refusal);
         return saved(false, folder);
     }
     // The saves go to the copy, through stores of its own.
@@ -287,7 +288,10 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
     m_folder = folder;
     // A failure names the model's own file, not the copy's.
     if (!ok && m_saveFailure.rfind(copied, 0) == 0) m_saveFailure = at.text() + m_saveFailure.substr(copied.size());
-    if (ok && !claim.commit(at.text(), BuildClaim::Target::Replaced, refusal)) ok = saved(false, at.text());
+    if (ok && !claim.commit(at.text(), BuildClaim::Target::Replaced, refusal)) {
+        fs.refusal_note(at, refusal);
+        ok = saved(false, at.text());
+    }
     if (!ok) {
         claim.discard();
         m_shotStore = shots;

@@ -1226,7 +1226,12 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         VELMORA_REPORT("Path not valid");
         return false;
     }
-    if (refusedForDamage("table_save")) return false;
+    // Refusals with no error of the system behind them are told as the
+    // table folder's reason (callers name the folder).
+    if (refusedForDamage("table_save")) {
+        fs().refusal_note(m_base, damageRefusal());
+        return false;
+    }
     const FolderPlace place = placeOf(m_base);
     settleSwap(place);
     if (!fs().dir_create(place.folder)) {
@@ -1242,6 +1247,7 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     std::string refusal;
     if (!claim.claim(refusal)) {
         VELMORA_REPORT("cannot make a folder beside " + m_folder + ": the table is not stored (" + refusal + ")");
+        fs().refusal_note(m_base, refusal);
         return false;
     }
     const auto previous = m_columns;
@@ -1262,9 +1268,11 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         guard.lock();
         ok = claim.commit(place.folder, BuildClaim::Target::Replaced, refusal);
         guard.unlock();
-        if (!ok && !stopped)
+        if (!ok && !stopped) {
             VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored (" + refusal +
                            ")");
+            fs().refusal_note(m_base, refusal);
+        }
     }
     if (!ok) {
         claim.discard();

@@ -627,7 +627,9 @@ std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
 
 bool VelmoraFileSystem::beneath(const std::string& path, const char* what, bool entryToo)
 {
-    if (std::strcmp(what, "written") == 0) {
+    // A refusal noted for the path is stale once the path is written,
+    // made or renamed again.
+    if (std::strcmp(what, "written") == 0 || std::strcmp(what, "made") == 0 || std::strcmp(what, "renamed") == 0) {
         std::lock_guard<std::mutex> guard(g_refusalsMutex);
         if (!g_refusals.empty()) g_refusals.erase(cleanAbsolute(path));
     }

@@ -555,8 +555,8 @@ public:
     // Why a layer above the file layer refused to write `path` (a stored
     // table that is not whole, a column that is not written that way), with
     // no error of the system to tell it: what `failure_reason(path)` answers
-    // from now on, until the path is written again or a write fails with an
-    // error of the system.
+    // from now on, until the path is written, made or renamed again, or a
+    // write fails with an error of the system.
     void refusal_note(const RootPath& path, const std::string& reason);
     std::string permissions_text(const RootPath& path)
     {

@@ -436,6 +436,11 @@ TEST_F(Folder, ColumnsThatDoNotHoldTheStoredRowsAreDamaged)
         testing::internal::CaptureStdout();
         EXPECT_FALSE(manager.column_save(loaded, "Label", true));
         EXPECT_FALSE(manager.table_save(stations(101), true));
+        // Told with the refusal's reason, on the folder the callers name.
+        EXPECT_NE(VelmoraFileSystem::instance()
+                      .failure_reason(VelmoraAppData::root_path_of(manager.m_folder))
+                      .find("do not hold its rows, and nothing of it is written until it is repaired"),
+                  std::string::npos);
         if (c.damaged.size() == 1) manager.column_remove("Label" == c.damaged[0] ? Hdr::Easting : "Label", true);
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(contents() == stored) << "a file of the damaged table was written";
