@@ -6,6 +6,7 @@
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/VNS/vns_testing.h"
+#include "tests/qt/Database/statics_models_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -43,15 +44,6 @@ std::unique_ptr<StaticsComputationWidget> knownAnswerPanel(StaticsMerge& f, cons
     return w;
 }
 
-// The panel's computation with its progress lines kept off the test's output.
-bool computeQuietly(StaticsComputationWidget& w)
-{
-    testing::internal::CaptureStdout();
-    const bool computed = w.do_stuff();
-    testing::internal::GetCapturedStdout();
-    return computed;
-}
-
 std::string gridLabelAt(QWidget* w, int row, int column)
 {
     for (QGridLayout* grid : w->findChildren<QGridLayout*>()) {
@@ -74,7 +66,7 @@ TEST(StaticsComputationWidget, KnownAnswerAtAFixedVelocity)
     StaticsMerge f;
     ScriptedAskScope scope;
     auto w = knownAnswerPanel(f, "KA");
-    computeQuietly(*w);
+    quiet([&] { return w->do_stuff(); });
     EXPECT_TRUE(scope.ask->boxes().empty());
     const auto shots = f.model->table_shot();
     const auto stations = f.model->table_station();
@@ -136,7 +128,7 @@ TEST(StaticsComputationWidget, ATieToAStoredFieldThatIsGoneRunsNothing)
     EXPECT_EQ(w->m_cw->m_listModel->chosenText(), "dt");
     EXPECT_EQ(w->m_cw->m_listColumn->currentText(), "Statics_Gone (missing)");
     EXPECT_FALSE(w->m_cw->selectionComplete());
-    EXPECT_FALSE(computeQuietly(*w));
+    EXPECT_FALSE(quiet([&] { return w->do_stuff(); }));
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot compute statics / The statics field to tie to is "
                                                            "missing: choose one that is listed."});
     EXPECT_FALSE(f.model->table_shot()->column_exists("Statics_Tied"));
@@ -144,11 +136,11 @@ TEST(StaticsComputationWidget, ATieToAStoredFieldThatIsGoneRunsNothing)
 
     // Another tie, or a listed field chosen, computes.
     w->m_cmbTie->setCurrentIndex(3);
-    EXPECT_TRUE(computeQuietly(*w));
+    EXPECT_TRUE(quiet([&] { return w->do_stuff(); }));
     EXPECT_EQ(f.merge->staticsOptions_load()->value_get("ColumnName", ""), "Statics_Gone");
     w->m_cmbTie->setCurrentIndex(2);
     w->m_cw->m_listColumn->setCurrentIndex(w->m_cw->m_listColumn->findText("Elevation_1"));
-    EXPECT_TRUE(computeQuietly(*w));
+    EXPECT_TRUE(quiet([&] { return w->do_stuff(); }));
     EXPECT_EQ(f.merge->staticsOptions_load()->value_get("ColumnName", ""), "Elevation_1");
     EXPECT_EQ(scope.ask->boxes().size(), 1u);
 }
@@ -164,7 +156,7 @@ TEST(StaticsComputationWidget, ComputedVelocityGivesTheWantedAverage)
     w->m_leRepVelStatic->setText("0");
     w->m_cmbTie->setCurrentIndex(0);
     w->m_leTieValue->setText("500");
-    computeQuietly(*w);
+    quiet([&] { return w->do_stuff(); });
     EXPECT_EQ(scope.ask->boxes(),
               (std::vector<std::string>{"Replacement velocity / Computed replacement velocity = 1282.05"}));
     EXPECT_NEAR(StaticsMerge::cell(f.model->table_shot(), "Statics_KV"), 6.3333, 1e-3);
@@ -182,7 +174,7 @@ TEST(StaticsComputationWidget, UnsolvableVelocityKeepsTheFixedResult)
     w->m_leIntermediate->setText("100");
     w->m_radioVelocity->m_buttons[1]->setChecked(true);
     Reports reports;
-    computeQuietly(*w);
+    quiet([&] { return w->do_stuff(); });
     EXPECT_TRUE(scope.ask->boxes().empty());
     EXPECT_EQ(reports.messages().size(), 1u) << (reports.messages().empty() ? "" : reports.messages().front());
     // With both datums at 100 the static is the fixed velocity's: -T.
@@ -204,7 +196,7 @@ TEST(StaticsComputationWidget, NamesAreRequiredAndChecked)
         StaticsMerge f;
         ScriptedAskScope scope;
         auto w = knownAnswerPanel(f, c.name);
-        computeQuietly(*w);
+        quiet([&] { return w->do_stuff(); });
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.box});
         EXPECT_FALSE(f.model->table_shot()->column_exists("Time_Intermediate"));
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(
@@ -235,7 +227,7 @@ TEST(StaticsComputationWidget, NumbersInUseAreRefusedOnTheirField)
         auto w = knownAnswerPanel(f, "KA");
         w->m_cmbTie->setCurrentIndex(c.tie);
         ((*w).*c.edit)->setText(c.text);
-        const bool computed = computeQuietly(*w);
+        const bool computed = quiet([&] { return w->do_stuff(); });
         EXPECT_EQ(computed, c.field == nullptr);
         EXPECT_EQ(((*w).*c.edit)->text(), c.text);
         if (!c.field) continue;
@@ -364,7 +356,7 @@ TEST(StaticsComputationWidget, ADatumTheMergeCannotStoreKeepsTheMergeDatum)
     {
         Immutable held(f.merge.m_folder + "/StationTable");
         if (!held.held()) GTEST_SKIP() << "no immutable flag on this file system";
-        done = computeQuietly(*w);
+        done = quiet([&] { return w->do_stuff(); });
     }
     EXPECT_FALSE(done);
     const auto boxes = scope.ask->boxes();
@@ -414,7 +406,7 @@ TEST(StaticsComputationWidget, APartialSaveSaysWhatLandedAndWhatDidNot)
         bool done = true;
         {
             FileInTheWay blocked(f.folder + c.blocked, true);
-            done = computeQuietly(*w);
+            done = quiet([&] { return w->do_stuff(); });
         }
         EXPECT_FALSE(done);
         const auto boxes = scope.ask->boxes();
