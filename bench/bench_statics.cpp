@@ -250,9 +250,10 @@ void prepareExport()
     const std::shared_ptr<const Table> t = s.merge->station_table();
     std::vector<std::string> values;
     for (int32_t c = t->column_count(); c < kExportColumns; ++c) values.push_back("Value" + std::to_string(c));
-    VELMORA_SETUP(s.merge->columns_write(t, values, [first = t->column_count()](Table& stations) {
-        for (int32_t c = first; c < kExportColumns; ++c) {
-            const int32_t k = stations.column_add("Value" + std::to_string(c), ColumnType::Double);
+    VELMORA_SETUP(s.merge->columns_write(t, values, [&values, first = t->column_count()](Table& stations) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int32_t k = stations.column_add(values[i], ColumnType::Double);
+            const double c = first + static_cast<double>(i);
             for (int64_t r = 0; r < stations.row_count(); ++r)
                 stations.putDouble(static_cast<uint64_t>(r), k, 0.25 * static_cast<double>(r % 9973) + c);
         }
