@@ -597,6 +597,9 @@ void Program_Merge::columns_reload(const std::vector<std::string>& names, bool w
     }
     for (const Side& side : sides)
         for (const std::string& name : side.names) side.files->column_load(side.table, name);
+    // A column read in another type, or new, is a new column object: the
+    // models open through this merge share it again.
+    memory_share_and_account("Program_Merge::columns_reload");
 }
 
 bool Program_Merge::geometry_save(const std::string& column)

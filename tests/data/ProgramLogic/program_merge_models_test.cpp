@@ -346,25 +346,35 @@ TEST(MergeModels, ModelTablesFromCacheOrFolder)
 // The merge's tables read again from disk (after another window stored a
 // column) reach the models it holds open: their views show what was read,
 // not the columns of the tables before the reload.
+// Both reloads: the whole geometry, and the columns a job stored (a new one,
+// and one stored in another type, whose column objects are new).
 TEST(MergeModels, OpenModelsFollowAReloadOfTheTables)
 {
-    SmallMerge m;
-    makeModel(m.m_folder + "/DelayTime/dt", "dt");
-    auto model = m->delayTime_get("dt", false);
-    ASSERT_TRUE(model);
-    {
-        Program_Merge other("M", m.m_root, false, -9999);
-        ASSERT_TRUE(other.geometry_column_multiply(Hdr::Easting, Hdr::Elevation, 2.0));
-        ASSERT_TRUE(other.geometry_column_multiply(Hdr::Easting, "Scaled", 3.0));
+    const std::vector<std::pair<const char*, std::function<void(Program_Merge&)>>> reloads = {
+        {"geometry", [](Program_Merge& merge) { merge.geometry_reload(); }},
+        {"columns", [](Program_Merge& merge) { merge.columns_reload({Hdr::Elevation, "Scaled"}, false); }},
+        {"all columns", [](Program_Merge& merge) { merge.columns_reload({}, true); }},
+    };
+    for (const auto& [what, reload] : reloads) {
+        SCOPED_TRACE(what);
+        SmallMerge m;
+        makeModel(m.m_folder + "/DelayTime/dt", "dt");
+        auto model = m->delayTime_get("dt", false);
+        ASSERT_TRUE(model);
+        {
+            Program_Merge other("M", m.m_root, false, -9999);
+            ASSERT_TRUE(other.geometry_column_multiply(Hdr::Easting, Hdr::Elevation, 2.0));
+            ASSERT_TRUE(other.geometry_column_multiply(Hdr::Easting, "Scaled", 3.0));
+        }
+        reload(*m);
+        const double easting = Tarnwick::Test::cellOf(*m->shot_table(), 1001, Hdr::Easting);
+        ASSERT_EQ(Tarnwick::Test::cellOf(*m->shot_table(), 1001, Hdr::Elevation), 2.0 * easting);
+        EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, Hdr::Elevation), 2.0 * easting);
+        EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, "Scaled"), 3.0 * easting);
+        EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_station(), 2001, "Scaled"),
+                  3.0 * Tarnwick::Test::cellOf(*m->station_table(), 2001, Hdr::Easting));
+        EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, "Statics_A"), 5.0) << "the model's own column";
     }
-    m->geometry_reload();
-    const double easting = Tarnwick::Test::cellOf(*m->shot_table(), 1001, Hdr::Easting);
-    ASSERT_EQ(Tarnwick::Test::cellOf(*m->shot_table(), 1001, Hdr::Elevation), 2.0 * easting);
-    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, Hdr::Elevation), 2.0 * easting);
-    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, "Scaled"), 3.0 * easting);
-    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_station(), 2001, "Scaled"),
-              3.0 * Tarnwick::Test::cellOf(*m->station_table(), 2001, Hdr::Easting));
-    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), 1001, "Statics_A"), 5.0) << "the model's own column";
 }
 
 TEST(MergeModels, RefusedNamesReachNoFolder)
