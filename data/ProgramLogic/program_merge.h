@@ -330,7 +330,7 @@ public:
     // removed), and the answer is false with `saveFailure` naming the file.
     // A flag or ID column is refused before the fill runs, as a save of its
     // file that failed (the file layer's failure_reason for it says why); a
-    // table this merge does not hold is refused with no file named. Nothing
+    // table this merge does not hold is told on the merge's folder. Nothing
     // changes.
     [[nodiscard]] bool columns_write(const std::shared_ptr<const Table>& table, const std::vector<std::string>& names,
                                      const std::function<void(Table&)>& fill);

@@ -15,6 +15,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 
@@ -233,9 +234,11 @@ bool Program_Merge::flags_change(const std::shared_ptr<const Table>& handle, con
     // so that a row listed twice ends as it began.
     std::vector<std::pair<uint64_t, int32_t>> before;
     before.reserve(cells.size());
+    // A kill flag is 0 or 1, whatever number asked for it.
+    const bool kills = string_equal_nocase(column, Hdr::Killed);
     for (const auto& [row, value] : cells) {
         before.emplace_back(row, table->getInt32(row, c));
-        table->putInt32(row, c, value);
+        table->putInt32(row, c, kills ? (value != 0 ? 1 : 0) : value);
     }
     if (columns_save(table, files, {column})) return true;
     if (added) {
@@ -420,16 +423,18 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::shared_ptr<Table> table = owned(handle);
     const auto files = table ? table_files(*table) : nullptr;
-    if (!table || !files) {
-        VELMORA_REPORT("the table " + (handle ? handle->m_name : std::string("(none)")) +
+    // A refusal that has no file of its own is told on the merge's folder,
+    // with its reason.
+    const auto refused = [this](const std::string& reason) {
+        VELMORA_REPORT(reason);
+        VelmoraFileSystem::instance().refusal_note(VelmoraAppData::root_path_of(m_mergePath), reason);
+        return saved(false, m_mergePath);
+    };
+    if (!table || !files)
+        return refused("the table " + (handle ? handle->m_name : std::string("(none)")) +
                        " is not a geometry table of the merge " + m_mergeName);
-        return saved(false, std::string());
-    }
     for (const std::string& name : names) {
-        if (name.empty()) {
-            VELMORA_REPORT("a column of " + table->m_name + " without a name is not written");
-            return saved(false, std::string());
-        }
+        if (name.empty()) return refused("a column of " + table->m_name + " without a name is not written");
         const bool flag = flag_column_name(name);
         if (!flag && id_column_name(name) && !string_equal_nocase(name, table->id_column_name())) continue;
         // Told as a save that failed on the column's file, with the reason.
@@ -445,11 +450,9 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     // merge's table.
     const std::shared_ptr<Table> work = table->buffer();
     fill(*work);
-    if (work->row_count() != table->row_count()) {
-        VELMORA_REPORT("the columns of " + table->m_name + " were not written: the rows changed from " +
+    if (work->row_count() != table->row_count())
+        return refused("the columns of " + table->m_name + " were not written: the rows changed from " +
                        std::to_string(table->row_count()) + " to " + std::to_string(work->row_count()));
-        return saved(false, std::string());
-    }
     // What the columns held, for the way back: as stored, where a file holds
     // them (a view sharing a column object may have changed it already), else
     // as memory holds them.

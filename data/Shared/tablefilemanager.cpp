@@ -1027,10 +1027,8 @@ void TableFileManager::list_empty()
     // A new table of the list's columns (the list as it was stays whole for
     // whoever holds it): one emptied in place keeps the names of its old
     // rows past its count, and stores them with it.
-    const auto emptied = std::make_shared<Table>("Columns", 0);
-    for (const std::string& name : m_columns->column_names())
-        emptied->column_add(name, m_columns->column_type_of(name));
-    m_columns = emptied;
+    m_columns = m_columns->empty_copy();
+    m_columns->m_name = "Columns";
     m_colName = m_columns->column_add(kName, ColumnType::Text);
     m_colType = m_columns->column_add(kType, ColumnType::Int32);
 }

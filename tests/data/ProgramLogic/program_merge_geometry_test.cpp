@@ -467,6 +467,19 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
     }
 }
 
+// A kill asked for with any number other than 0 is stored as 1.
+TEST(MergeGeometry, AKillFlagIsStoredAsZeroOrOne)
+{
+    SmallMerge m;
+    ASSERT_TRUE(m->flags_change(m->shot_table(), Hdr::Killed, {{0, 5}, {1, -3}, {2, 0}}, 0));
+    for (const bool reopened : {false, true}) {
+        if (reopened) m.reopen();
+        EXPECT_EQ(cellOf(*m->shot_table(), 1000, Hdr::Killed), 1.0);
+        EXPECT_EQ(cellOf(*m->shot_table(), 1001, Hdr::Killed), 1.0);
+        EXPECT_EQ(cellOf(*m->shot_table(), 1002, Hdr::Killed), 0.0);
+    }
+}
+
 // A change refused because the stored table is not whole (a folder where a
 // column file goes, the edited column's own or another) is told on the file
 // it would have written, with the damage as its reason, and changes nothing.
@@ -553,9 +566,9 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
         {m->station_table(), {Hdr::StationID}, "StationTable/StationID_column.bin", "identifies its rows"},
         {m->shot_table(), {Hdr::Killed}, "ShotTable/Killed_column.bin", "is a flag"},
         {m->station_table(), {"Elev", "polarity"}, "StationTable/polarity_column.bin", "is a flag"},
-        {m->shot_table(), {""}},
-        {stranger, {"Elev"}},
-        {nullptr, {"Elev"}},
+        {m->shot_table(), {""}, "", "without a name"},
+        {stranger, {"Elev"}, "", "is not a geometry table"},
+        {nullptr, {"Elev"}, "", "is not a geometry table"},
     };
     const auto before = Tarnwick::Test::folderBytes(m.m_folder);
     for (const Case& c : cases) {
@@ -565,14 +578,10 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
         EXPECT_FALSE(m->columns_write(c.table, c.names, [&](Table&) { filled = true; }));
         EXPECT_FALSE(filled);
         EXPECT_EQ(reports.messages().size(), 1u);
-        // Told on the column's file with its reason, never on a file an
-        // earlier failure named.
+        // Told on the column's file (or, with none, the merge's folder) with
+        // its reason, never on a file an earlier failure named.
         const std::string failed = m->saveFailure();
-        if (c.file.empty()) {
-            EXPECT_EQ(failed, "");
-            continue;
-        }
-        EXPECT_EQ(failed, m.m_folder + "/" + c.file);
+        EXPECT_EQ(failed, c.file.empty() ? m.m_folder : m.m_folder + "/" + c.file);
         const std::string reason =
             VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(failed));
         EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
