@@ -9,6 +9,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqlitewrapper.h"
+#include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Database/sqlitewidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
@@ -43,12 +44,25 @@ std::vector<std::pair<uint64_t, int32_t>> flagCells(const Table& table, const Ta
     }
     return cells;
 }
+
+// The edited kill or polarity flags of one of the merge's tables, through
+// the merge's flag edit; false with the file that could not be written.
+bool flagsStore(Program_Merge& merge, const std::shared_ptr<const Table>& table, const std::string& column,
+                const Table& source, std::string& failure)
+{
+    const bool killed = string_equal_nocase(column, Hdr::Killed);
+    if (merge.flags_change(table, killed ? Hdr::Killed : Hdr::Polarity, flagCells(*table, source, column),
+                           killed ? 0 : 1))
+        return true;
+    failure = merge.saveFailure().empty() ? merge.m_mergePath : merge.saveFailure();
+    return false;
+}
 }  // namespace
 
 bool SqliteWidgetDialog::showDialog(const std::string& folder,
                                     std::vector<std::pair<std::string, std::string>>& recorded,
                                     const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
-                                    const std::string& asciiDatabase, QWidget* parent)
+                                    const std::string& asciiDatabase, QWidget* parent, Program_Merge* merge)
 {
     // The stores are opened with the first column they take. A column told
     // as not saved goes back to what the table held.
@@ -56,6 +70,13 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     return edit(folder, recorded, shots, stations, asciiDatabase, parent,
                 [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
                     std::string& failure) {
+                    // The merge's own flag columns, which the tables share
+                    // read-only, change through the merge.
+                    if (merge && Program_Merge::flag_column_name(column)) {
+                        const std::shared_ptr<const Table> theirs = shot ? merge->shot_table() : merge->station_table();
+                        if (tablesShareColumn(shot ? shots : stations, theirs, column))
+                            return flagsStore(*merge, theirs, column, *source, failure);
+                    }
                     std::unique_ptr<TableFileManager>& files = shot ? shotFiles : stationFiles;
                     if (!files)
                         files = std::make_unique<TableFileManager>(
@@ -76,15 +97,11 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
                 [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
                     std::string& failure) {
                     const std::shared_ptr<const Table>& table = shot ? shots : stations;
-                    const bool killed = string_equal_nocase(column, Hdr::Killed);
-                    const bool stored = Program_Merge::flag_column_name(column)
-                                            ? merge.flags_change(table, killed ? Hdr::Killed : Hdr::Polarity,
-                                                                 flagCells(*table, *source, column), killed ? 0 : 1)
-                                            : merge.columns_write(table, {column}, [&](Table& t) {
-                                                  t.column_copy_by_id(column, source, true);
-                                              });
-                    // A refusal names no file: the merge is named.
-                    if (!stored) failure = merge.saveFailure().empty() ? merge.m_mergePath : merge.saveFailure();
+                    if (Program_Merge::flag_column_name(column)) return flagsStore(merge, table, column, *source, failure);
+                    const bool stored = merge.columns_write(table, {column}, [&](Table& t) {
+                        t.column_copy_by_id(column, source, true);
+                    });
+                    if (!stored) failure = merge.saveFailure();
                     return stored;
                 });
 }

@@ -34,10 +34,13 @@ public:
     // before it). True when
     // at least one column was written; false after Cancel, with nothing
     // recorded, or at once (nothing shown) when `folder` lacks
-    // "/StationTable" or "/ShotTable" — nothing is changed then.
+    // "/StationTable" or "/ShotTable" — nothing is changed then. With
+    // `merge`, a kill or polarity flag column the tables share with the
+    // merge's goes through the merge's flag edit.
     static bool showDialog(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
                            const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
-                           const std::string& asciiDatabase, QWidget* parent = nullptr);
+                           const std::string& asciiDatabase, QWidget* parent = nullptr,
+                           Program_Merge* merge = nullptr);
     // The same over the merge's own tables and folder: each column goes back
     // through the merge (`Program_Merge::columns_write`, the kill and
     // polarity flags through `flags_change`), which stores it and puts it back

@@ -10,6 +10,7 @@
 #include "data/Shared/velmora.h"
 #include "qt/Database/asciiimportwidget.h"
 #include "qt/Database/csv_import2d_pointnumber_widget.h"
+#include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Database/sqlitewidget.h"
 #include "qt/Database/staticsbutton.h"
 #include "qt/Database/staticscomputationwidget.h"
@@ -676,4 +677,34 @@ TEST(ModelDatabaseButton, EditorChangesAreCountedOnceAndOnlyWhenTheyMove)
         EXPECT_EQ(values(reopened->station_table(), "Va"), c.savedVa);
         EXPECT_EQ(values(reopened->station_table(), "Vb"), c.savedVb);
     }
+}
+
+// A kill typed in the model's SQLite editor, on the kill flags the model
+// shares with the merge, is the merge's kill: stored through the merge, seen
+// by both, and there after a reopening.
+TEST(ModelDatabaseButton, AKillInTheModelsEditorIsTheMergesKill)
+{
+    StaticsMerge f(false, 2, 2);
+    const auto shots = f.merge->shot_table();
+    const int64_t id = shots->getInt64(0, shots->column_index(Hdr::ShotID, -1));
+    // The merge's flags stored, then a model that shares them.
+    ASSERT_TRUE(f.merge->flags_change(shots, Hdr::Killed, {{0, 0}}, 0));
+    auto model = std::make_shared<Model_DT>(f.folder, "dt", f.merge->shot_table(), f.merge->station_table(), f.grid);
+    ASSERT_TRUE(tablesShareColumn(model->table_shot(), f.merge->shot_table(), Hdr::Killed));
+    ScriptedAskScope scope;
+    ModelDatabaseButton b(f.merge.m_merge, model, 0);
+    ModalAnswers answers;
+    answers.ok([id](QWidget* d) {
+        auto* editor = d->findChild<SqliteWidget*>();
+        ASSERT_TRUE(editor);
+        editor->m_leExecute->setText(QString("UPDATE SHOT SET Killed = 1 WHERE ShotID = %1").arg(id));
+        editor->execute();
+    });
+    testing::internal::CaptureStdout();
+    b.openSQLEditor();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(scope.ask->boxes().empty());
+    EXPECT_EQ(Tarnwick::Test::cellOf(*f.merge->shot_table(), id, Hdr::Killed), 1.0);
+    EXPECT_EQ(Tarnwick::Test::cellOf(*model->table_shot(), id, Hdr::Killed), 1.0);
+    EXPECT_EQ(Tarnwick::Test::cellOf(*f.merge.reopen()->shot_table(), id, Hdr::Killed), 1.0);
 }
