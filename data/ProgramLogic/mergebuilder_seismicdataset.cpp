@@ -555,9 +555,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     d.value_set(Hdr::Order, m_order);
     // A merge whose description or connections are not stored would open
     // as another merge: the build fails and leaves nothing.
+    // The reason is asked of the file the merge names, when it names one.
     const auto unstored = [&](const std::string& what) {
+        const std::string failed = merge->saveFailure();
         refuse("cannot store the " + what + " of merge \"" + name_printable(mergeName) + "\": " +
-               fs().failure_reason(mergesAt));
+               fs().failure_reason(failed.empty() ? mergesAt : VelmoraAppData::root_path_of(failed)));
         merge.reset();
         discard();
         return false;
