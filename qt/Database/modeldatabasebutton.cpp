@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -317,18 +318,14 @@ void ModelDatabaseButton::computeSmoothAndHighFrequency()
     if (!userSaveLanded(this, m_model->saveFailure(), saved)) return;
     std::cout << "ModelDatabaseButton::computeSmoothAndHighFrequency() " << std::endl;
     if (m_merge && (smoothed == "Datum_Intermediate" || smoothed == "Datum_Final")) {
-        // The merge's tables take the datum only once it is stored (the
-        // merge puts a column it could not store back as it was).
-        const std::pair<std::shared_ptr<const Table>, std::shared_ptr<const Table>> stores[] = {
-            {m_merge->shot_table(), m_model->table_shot()}, {m_merge->station_table(), m_model->table_station()}};
-        for (const auto& [table, source] : stores) {
-            if (!table) continue;
-            const bool stored = m_merge->columns_write(
-                table, {smoothed}, [&, &source = source](Table& t) { t.column_copy_by_id(smoothed, source, false); });
-            if (!saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("project datum"),
-                            m_merge->saveFailure(), stored))
-                break;
-        }
+        // The merge's tables take the datum both or neither, once it is
+        // stored (the merge puts what it could not store back as it was).
+        const bool stored = m_merge->column_derive(smoothed, [this](Table& t, const std::string& name) {
+            const auto source = t.m_name == Hdr::Shot ? m_model->table_shot() : m_model->table_station();
+            if (source && source->column_exists(name)) t.column_copy_by_id(name, source, false);
+        });
+        saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("project datum"), m_merge->saveFailure(),
+                   stored);
     }
     Q_EMIT modelModified();
 }

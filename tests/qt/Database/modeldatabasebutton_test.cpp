@@ -21,6 +21,7 @@
 #include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
@@ -276,6 +277,17 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
              return "Datum not saved / The project datum could not be saved: cannot write " + f.merge.m_folder +
                     "/ShotTable/Datum_Final_column.bin: ";
          }},
+        {"the datum of the merge, its station side", "Smooth and compute short wavelength residual",
+         [](QWidget* dialog) {
+             chooseLabeled(dialog, "Input column", "A");
+             setLabeledText(dialog, "Output column, smoothed", "Datum_Final");
+             setLabeledText(dialog, "Output column, short wavelength", "Short");
+         },
+         [](StaticsMerge& f) { return f.merge.m_folder + "/StationTable"; },
+         [](StaticsMerge& f) {
+             return "Datum not saved / The project datum could not be saved: cannot write " + f.merge.m_folder +
+                    "/StationTable/Datum_Final_column.bin: ";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +298,13 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
         QSignalSpy water(&b, &ModelDatabaseButton::waterVelModified);
         ModalAnswers answers;
         answers.ok(c.fill);
+        // The merge's tables as stored: a failed edit stores none of it,
+        // neither in the table that failed nor in the other.
+        const auto tables = [&f] {
+            return std::make_pair(Tarnwick::Test::folderBytes(f.merge.m_folder + "/ShotTable"),
+                                  Tarnwick::Test::folderBytes(f.merge.m_folder + "/StationTable"));
+        };
+        const auto stored = tables();
         {
             const std::string path = c.inTheWay(f);
             FileInTheWay way(path, QFileInfo(QString::fromStdString(path)).isFile());
@@ -297,6 +316,7 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
         const std::vector<std::string> told = scope.ask->boxes();
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].rfind(c.told(f), 0), 0u) << told[0];
+        EXPECT_TRUE(tables() == stored) << "the merge's tables, byte for byte";
         EXPECT_EQ(water.count(), 0);
     }
 }
