@@ -247,6 +247,21 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
         std::function<std::string(StaticsMerge&)> inTheWay;  // a plain file there (a folder for a file)
         std::function<std::string(StaticsMerge&)> told;     // the message's start
     };
+    // The smoothed datum passed on to the merge, one of whose table folders
+    // cannot store it.
+    const auto datumCase = [](const char* name, std::string table) {
+        return Case{name, "Smooth and compute short wavelength residual",
+                    [](QWidget* dialog) {
+                        chooseLabeled(dialog, "Input column", "A");
+                        setLabeledText(dialog, "Output column, smoothed", "Datum_Final");
+                        setLabeledText(dialog, "Output column, short wavelength", "Short");
+                    },
+                    [table](StaticsMerge& f) { return f.merge.m_folder + table; },
+                    [table](StaticsMerge& f) {
+                        return "Datum not saved / The project datum could not be saved: cannot write " +
+                               f.merge.m_folder + table + "/Datum_Final_column.bin: ";
+                    }};
+    };
     const std::vector<Case> cases = {
         {"a column of the model", "Modify: Add two columns using scalar",
          [](QWidget* dialog) {
@@ -266,28 +281,8 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
              return "Model not saved / The model could not be saved: cannot write " + f.model->path_description() +
                     ": ";
          }},
-        {"the datum of the merge", "Smooth and compute short wavelength residual",
-         [](QWidget* dialog) {
-             chooseLabeled(dialog, "Input column", "A");
-             setLabeledText(dialog, "Output column, smoothed", "Datum_Final");
-             setLabeledText(dialog, "Output column, short wavelength", "Short");
-         },
-         [](StaticsMerge& f) { return f.merge.m_folder + "/ShotTable"; },
-         [](StaticsMerge& f) {
-             return "Datum not saved / The project datum could not be saved: cannot write " + f.merge.m_folder +
-                    "/ShotTable/Datum_Final_column.bin: ";
-         }},
-        {"the datum of the merge, its station side", "Smooth and compute short wavelength residual",
-         [](QWidget* dialog) {
-             chooseLabeled(dialog, "Input column", "A");
-             setLabeledText(dialog, "Output column, smoothed", "Datum_Final");
-             setLabeledText(dialog, "Output column, short wavelength", "Short");
-         },
-         [](StaticsMerge& f) { return f.merge.m_folder + "/StationTable"; },
-         [](StaticsMerge& f) {
-             return "Datum not saved / The project datum could not be saved: cannot write " + f.merge.m_folder +
-                    "/StationTable/Datum_Final_column.bin: ";
-         }},
+        datumCase("the datum of the merge", "/ShotTable"),
+        datumCase("the datum of the merge, its station side", "/StationTable"),
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
