@@ -58,6 +58,18 @@ namespace Tarnwick {
 
 namespace {
 
+// What each class changes in the data root (JobOutputs): the merge the
+// record names, the datasets' trace tables (the picks and the sorts kept
+// with them), a new merge, or anything there (the imports, which build
+// datasets and merges). An export changes nothing there: its files are the
+// user's.
+const JobOutputs kReadsOnly = JobOutputs::none();
+const JobOutputs kMerge = JobOutputs::of(JobOutputs::Merge);
+const JobOutputs kPicks = JobOutputs::of(JobOutputs::Datasets);
+const JobOutputs kMergeAndPicks = JobOutputs::of(JobOutputs::Merge | JobOutputs::Datasets);
+const JobOutputs kNewMerge = JobOutputs::of(JobOutputs::Merges);
+const JobOutputs kDataRoot = JobOutputs::of(JobOutputs::DataRoot);
+
 // The rows of the processing flows and of the jobs of the other subsystems
 // (those whose work this build does not hold yet record "Result" "Failed").
 // The two network training jobs join through TorchModule::standIns_register
@@ -65,59 +77,59 @@ namespace {
 void flowAndSubsystemJobs_add()
 {
     // Processing-flow jobs
-    jobClass_add<ExecuteFlow>(ExecuteFlow::kClassName);
-    jobClass_add<Flow_QC>(Flow_QC::kClassName);
-    jobClass_add<DxDyFlow>(DxDyFlow::kClassName);
-    jobClass_add<ExecuteFlow_Cardovane>(ExecuteFlow_Cardovane::kClassName);
-    jobClass_add<ExecuteFlow_Shot>(ExecuteFlow_Shot::kClassName);
+    jobClass_add<ExecuteFlow>(ExecuteFlow::kClassName, kMergeAndPicks);
+    jobClass_add<Flow_QC>(Flow_QC::kClassName, kMerge);
+    jobClass_add<DxDyFlow>(DxDyFlow::kClassName, kMergeAndPicks);
+    jobClass_add<ExecuteFlow_Cardovane>(ExecuteFlow_Cardovane::kClassName, kMergeAndPicks);
+    jobClass_add<ExecuteFlow_Shot>(ExecuteFlow_Shot::kClassName, kMergeAndPicks);
     // AANS tomography
-    jobClass_add<AANS_Job_CPU>(AANS_Job_CPU::kClassName);
-    jobClass_add<AANS_Job_SyntheticPick>(AANS_Job_SyntheticPick::kClassName);
+    jobClass_add<AANS_Job_CPU>(AANS_Job_CPU::kClassName, kMergeAndPicks);
+    jobClass_add<AANS_Job_SyntheticPick>(AANS_Job_SyntheticPick::kClassName, kMergeAndPicks);
     // VNS tomography
-    jobClass_add<TomoVNSJob_CPU>(TomoVNSJob_CPU::kClassName);
+    jobClass_add<TomoVNSJob_CPU>(TomoVNSJob_CPU::kClassName, kMergeAndPicks);
     // Stacks and sorts
-    jobClass_add<CMPSort>(CMPSort::kClassName);
-    jobClass_add<DxDySort>(DxDySort::kClassName);
-    jobClass_add<OffsetSort>(OffsetSort::kClassName);
-    jobClass_add<GenerateProfileStacks>(GenerateProfileStacks::kClassName);
-    jobClass_add<GenerateProfileUsingGrid>(GenerateProfileUsingGrid::kClassName);
-    jobClass_add<GenerateProfileUsingLines>(GenerateProfileUsingLines::kClassName);
-    jobClass_add<VolumeStacker>(VolumeStacker::kClassName);
-    jobClass_add<CreateShotStationStack>(CreateShotStationStack::kClassName);
-    jobClass_add<CreateGeometryStacks>(CreateGeometryStacks::kClassName);
+    jobClass_add<CMPSort>(CMPSort::kClassName, kMerge);
+    jobClass_add<DxDySort>(DxDySort::kClassName, kMergeAndPicks);
+    jobClass_add<OffsetSort>(OffsetSort::kClassName, kMerge);
+    jobClass_add<GenerateProfileStacks>(GenerateProfileStacks::kClassName, kMerge);
+    jobClass_add<GenerateProfileUsingGrid>(GenerateProfileUsingGrid::kClassName, kMerge);
+    jobClass_add<GenerateProfileUsingLines>(GenerateProfileUsingLines::kClassName, kMerge);
+    jobClass_add<VolumeStacker>(VolumeStacker::kClassName, kMerge);
+    jobClass_add<CreateShotStationStack>(CreateShotStationStack::kClassName, kMerge);
+    jobClass_add<CreateGeometryStacks>(CreateGeometryStacks::kClassName, kMerge);
     // Residual statics
-    jobClass_add<ResidualStatics_Segy>(ResidualStatics_Segy::kClassName);
+    jobClass_add<ResidualStatics_Segy>(ResidualStatics_Segy::kClassName, kMerge);
     // Surface-wave inversion
-    jobClass_add<SWI_BatchPicker>(SWI_BatchPicker::kClassName);
-    jobClass_add<SWI_InversionBatch>(SWI_InversionBatch::kClassName);
-    jobClass_add<SWI_ModelCreation>(SWI_ModelCreation::kClassName);
+    jobClass_add<SWI_BatchPicker>(SWI_BatchPicker::kClassName, kMergeAndPicks);
+    jobClass_add<SWI_InversionBatch>(SWI_InversionBatch::kClassName, kMerge);
+    jobClass_add<SWI_ModelCreation>(SWI_ModelCreation::kClassName, kMerge);
     // Imports and exports
-    jobClass_add<CheckFileSystem>(CheckFileSystem::kClassName);
-    jobClass_add<Gli3DExport_Job>(Gli3DExport_Job::kClassName);
-    jobClass_add<BinaryPickFormatExport_Job>(BinaryPickFormatExport_Job::kClassName);
-    jobClass_add<PVO_Job>(PVO_Job::kClassName);
-    jobClass_add<PVO_Gridded_Job>(PVO_Gridded_Job::kClassName);
-    jobClass_add<PickExport_XYP_Job>(PickExport_XYP_Job::kClassName);
-    jobClass_add<PickExport_LinePointPick_Job>(PickExport_LinePointPick_Job::kClassName);
-    jobClass_add<PickImport_XYP_Job>(PickImport_XYP_Job::kClassName);
-    jobClass_add<PickImport_LinePointPick_Job>(PickImport_LinePointPick_Job::kClassName);
-    jobClass_add<TraceTableModJob>(TraceTableModJob::kClassName);
-    jobClass_add<TraceTableModification>(TraceTableModification::kClassName);
-    jobClass_add<ExportSegy>(ExportSegy::kClassName);
-    jobClass_add<ExportSegyHeaders>(ExportSegyHeaders::kClassName);
-    jobClass_add<ExportCmpToSegy>(ExportCmpToSegy::kClassName);
-    jobClass_add<SyntheticExport_2D>(SyntheticExport_2D::kClassName);
-    jobClass_add<SyntheticExport>(SyntheticExport::kClassName);
-    jobClass_add<SyntheticReflectors>(SyntheticReflectors::kClassName);
-    jobClass_add<GliImportJob>(GliImportJob::kClassName);
-    jobClass_add<ImportOtherProjectAsciiLimit>(ImportOtherProjectAsciiLimit::kClassName);
-    jobClass_add<SegyImportHDF5>(SegyImportHDF5::kClassName);
-    jobClass_add<ProjectMergeJob_Merges>(ProjectMergeJob_Merges::kClassName);
-    jobClass_add<CardovaneDirectImport_Seismic>(CardovaneDirectImport_Seismic::kClassName);
-    jobClass_add<CardovaneDirectImport_Picks>(CardovaneDirectImport_Picks::kClassName);
-    jobClass_add<BinaryImportJob>(BinaryImportJob::kClassName);
+    jobClass_add<CheckFileSystem>(CheckFileSystem::kClassName, kDataRoot);
+    jobClass_add<Gli3DExport_Job>(Gli3DExport_Job::kClassName, kReadsOnly);
+    jobClass_add<BinaryPickFormatExport_Job>(BinaryPickFormatExport_Job::kClassName, kReadsOnly);
+    jobClass_add<PVO_Job>(PVO_Job::kClassName, kMerge);
+    jobClass_add<PVO_Gridded_Job>(PVO_Gridded_Job::kClassName, kMerge);
+    jobClass_add<PickExport_XYP_Job>(PickExport_XYP_Job::kClassName, kReadsOnly);
+    jobClass_add<PickExport_LinePointPick_Job>(PickExport_LinePointPick_Job::kClassName, kReadsOnly);
+    jobClass_add<PickImport_XYP_Job>(PickImport_XYP_Job::kClassName, kMergeAndPicks);
+    jobClass_add<PickImport_LinePointPick_Job>(PickImport_LinePointPick_Job::kClassName, kMergeAndPicks);
+    jobClass_add<TraceTableModJob>(TraceTableModJob::kClassName, kMergeAndPicks);
+    jobClass_add<TraceTableModification>(TraceTableModification::kClassName, kMergeAndPicks);
+    jobClass_add<ExportSegy>(ExportSegy::kClassName, kReadsOnly);
+    jobClass_add<ExportSegyHeaders>(ExportSegyHeaders::kClassName, kReadsOnly);
+    jobClass_add<ExportCmpToSegy>(ExportCmpToSegy::kClassName, kReadsOnly);
+    jobClass_add<SyntheticExport_2D>(SyntheticExport_2D::kClassName, kReadsOnly);
+    jobClass_add<SyntheticExport>(SyntheticExport::kClassName, kReadsOnly);
+    jobClass_add<SyntheticReflectors>(SyntheticReflectors::kClassName, kReadsOnly);
+    jobClass_add<GliImportJob>(GliImportJob::kClassName, kDataRoot);
+    jobClass_add<ImportOtherProjectAsciiLimit>(ImportOtherProjectAsciiLimit::kClassName, kDataRoot);
+    jobClass_add<SegyImportHDF5>(SegyImportHDF5::kClassName, kDataRoot);
+    jobClass_add<ProjectMergeJob_Merges>(ProjectMergeJob_Merges::kClassName, kNewMerge);
+    jobClass_add<CardovaneDirectImport_Seismic>(CardovaneDirectImport_Seismic::kClassName, kDataRoot);
+    jobClass_add<CardovaneDirectImport_Picks>(CardovaneDirectImport_Picks::kClassName, kDataRoot);
+    jobClass_add<BinaryImportJob>(BinaryImportJob::kClassName, kDataRoot);
     // Gravity modelling
-    jobClass_add<GravityInversion_GaussSeidel>(GravityInversion_GaussSeidel::kClassName);
+    jobClass_add<GravityInversion_GaussSeidel>(GravityInversion_GaussSeidel::kClassName, kDataRoot);
 }
 
 }  // namespace
@@ -128,10 +140,10 @@ void jobClasses_register()
         flowAndSubsystemJobs_add();
         // The job classes of the program join here as they are built, each
         // under its class name.
-        jobClass_add<Job_Test_NoOp>(Job_Test_NoOp::kClassName);
-        jobClass_add<GeometrySort>(GeometrySort::kClassName);
-        jobClass_add<DelayTimeJob_BigData>(DelayTimeJob_BigData::kClassName);
-        jobClass_add<DelayTimeJob_Grid>(DelayTimeJob_Grid::kClassName);
+        jobClass_add<Job_Test_NoOp>(Job_Test_NoOp::kClassName, kReadsOnly);
+        jobClass_add<GeometrySort>(GeometrySort::kClassName, kPicks);
+        jobClass_add<DelayTimeJob_BigData>(DelayTimeJob_BigData::kClassName, kMerge);
+        jobClass_add<DelayTimeJob_Grid>(DelayTimeJob_Grid::kClassName, kMerge);
         return true;
     }();
     (void)registered;

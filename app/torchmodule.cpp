@@ -140,8 +140,10 @@ void TorchModule::standIns_register(const std::string& path)
         TorchServices::install(&standIn_cudaTest, &standIn_stopFilePath);
         StreamItemSequence::addFactoryEntry(Stream_TorchSegmentationPicker::kClassName, standIn_segmentationPicker);
         StreamItemSequence::addFactoryEntry(Stream_TorchGatherFilter::kClassName, standIn_gatherFilter);
-        JobClassTable::instance().add(TorchTraining::kClassName, standIn_training, &TorchTrainingOptions::declared());
-        JobClassTable::instance().add(TorchTraining_FC::kClassName, standIn_trainingFC, &TorchTrainingOptions::fullyConnected());
+        JobClassTable::instance().add(TorchTraining::kClassName, standIn_training, &TorchTrainingOptions::declared(),
+                                      TorchTrainingOptions::outputs());
+        JobClassTable::instance().add(TorchTraining_FC::kClassName, standIn_trainingFC, &TorchTrainingOptions::fullyConnected(),
+                                      TorchTrainingOptions::outputs());
         return true;
     }();
     (void)registered;

@@ -693,6 +693,18 @@ Job_Launch::Job_Launch()
         job->result_failed(refusal);
         if (run.end(clock.elapsed_text())) m_exitCode = ErrorReporter::kExitCode;
     } else {
+        // The run changes only what its class declares of the data root,
+        // and its own files.
+        const auto held = [&record](const char* key) {
+            return record->value_exists(key) ? record->value_get(key, "") : std::string();
+        };
+        const std::string root = record->value_exists(Hdr::VelmoraPath) ? held(Hdr::VelmoraPath) : appData.velmoraPath();
+        std::vector<std::string> places = JobClassTable::instance().outputs(className).places(root, held(Hdr::Merge_Name));
+        // The run's own files go to the program's data root, which the record
+        // may not name.
+        for (const std::string& place : JobOutputs::none().places(appData.velmoraPath(), std::string()))
+            places.push_back(place);
+        fs.writes_declare(places, VelmoraAppData::program_folders(), className);
         SignalWatch watch(*job, run, clock);
         // A link refusal a result may name is one the job met.
         VelmoraAppData::link_refusal_clear();
@@ -726,6 +738,7 @@ Job_Launch::Job_Launch()
     }
     ErrorReporter::instance().setBeforeExit(nullptr, nullptr);
     job.reset();
+    fs.writes_undeclare();
 }
 
 }  // namespace Tarnwick

@@ -15,14 +15,15 @@ JobClassTable& JobClassTable::instance()
     return table;
 }
 
-void JobClassTable::add(const std::string& className, Factory factory, const JobOptions* options)
+void JobClassTable::add(const std::string& className, Factory factory, const JobOptions* options,
+                        JobOutputs outputs)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         bool held = false;
         for (const auto& row : m_rows) held = held || row.className == className;
         if (!held && factory) {
-            m_rows.push_back(Row{className, std::move(factory), options});
+            m_rows.push_back(Row{className, std::move(factory), options, outputs});
             return;
         }
     }
@@ -54,6 +55,14 @@ const JobOptions* JobClassTable::options(const std::string& className) const
     for (const auto& row : m_rows)
         if (row.className == className) return row.options;
     return nullptr;
+}
+
+JobOutputs JobClassTable::outputs(const std::string& className) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& row : m_rows)
+        if (row.className == className) return row.outputs;
+    return JobOutputs::none();
 }
 
 std::vector<std::string> JobClassTable::classNames() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Job/joboutputs.h"
+
 namespace Tarnwick {
 
 class JobOptions;
@@ -13,6 +15,8 @@ struct TorchTrainingOptions {
     // The fully connected training ("TorchTraining_FC"), which does no work,
     // reads no option.
     static const JobOptions& fullyConnected();
+    // What both training jobs change in the data root: its networks.
+    static JobOutputs outputs() { return JobOutputs::of(JobOutputs::Networks); }
 };
 
 }  // namespace Tarnwick

@@ -566,7 +566,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     };
     if (!merge->modelGrid_save()) return unstored("description");
 
-    const RootPath connections = VelmoraAppData::root_path_of(merge->path_DatasetConnections());
+    const RootPath connections = VelmoraAppData::root_path_of(merge->folder_made("DatasetConnections"));
     for (size_t i = 0; i < m_connections.size(); ++i) {
         const int64_t id = kFirstConnectionID + static_cast<int64_t>(i);
         DataStore& c = *m_connections[i];

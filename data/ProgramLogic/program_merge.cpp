@@ -12,6 +12,7 @@
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
@@ -123,6 +124,9 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
         return false;
     }
     m_mergePath = folder;
+    // A merge being built replaces what is there now.
+    m_modelGeneration = fs().generation_of(file(kModelFile));
+    m_descriptionGeneration = fs().generation_of(file(Hdr::DescriptionFile));
     m_shotTableFiles = std::make_shared<TableFileManager>(path_ShotTable(), Hdr::Shot);
     m_stationTableFiles = std::make_shared<TableFileManager>(path_StationTable(), Hdr::Station);
     return true;
@@ -151,16 +155,13 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
         line_set();
         return;
     }
+    // An older merge gets the columns and records this version keeps,
+    // stored once, where this process may change the merge: a run that only
+    // reads it derives them in memory.
+    m_storesUpgrades = fs().write_declared(VelmoraAppData::root_path_of(m_mergePath));
     shot_table_load();
     station_table_load();
-    const RootPath model = file(kModelFile);
-    if (fs().file_exists(model)) {
-        m_modelGrid->load_file(model.text());
-        // A copy of the grid for other programs, written again at every open.
-        static_cast<void>(grid_csv_save());
-    }
-    const RootPath description = file(Hdr::DescriptionFile);
-    if (fs().file_exists(description)) m_description = fs().dataStore_read(description);
+    records_load();
     m_rangeX = m_description->bounds_get(Hdr::RangeX);
     m_rangeY = m_description->bounds_get(Hdr::RangeY);
     m_datasetMethod = valueOr(*m_description, Hdr::DatasetMethod, Hdr::DatasetMethod_Standard);
@@ -201,6 +202,12 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
         line_set();
         return;
     }
+    // The columns every opening derives are stored with the build, so that
+    // an opening finds nothing to store.
+    m_storesUpgrades = true;
+    shot_table_load();
+    station_table_load();
+    upgrade_on_open();
     std::cout << "Program_Merge::Program_Merge() 1 " << std::endl;
     modelGrid_fit();
     std::cout << "Program_Merge::Program_Merge() 2 " << std::endl;
@@ -257,10 +264,57 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
 
 Program_Merge::~Program_Merge()
 {
+    // Nothing is saved by closing: every edit stored what it changed when it
+    // was made, so a merge only read leaves its folder as it found it.
     std::cout << "Program_Merge::~Program_Merge() " << m_mergeName << std::endl;
-    // Nobody is left to tell here; the edits saved these files when they were
-    // made, and the file layer reports a failure.
-    static_cast<void>(modelGrid_save());
+}
+
+void Program_Merge::records_load()
+{
+    // Each generation is taken before its read: a save made meanwhile makes
+    // this merge's own later save a refused one, never a lost update.
+    const RootPath model = file(kModelFile);
+    m_modelGeneration = fs().generation_of(model);
+    if (fs().entry_at(model) && (!fs().plain_file_at(model) || !m_modelGrid->load_file(model.text())))
+        m_recordsDamaged.push_back(std::string(kModelFile) + " is damaged: it holds no grid record this program reads");
+    const RootPath description = file(Hdr::DescriptionFile);
+    m_descriptionGeneration = fs().generation_of(description);
+    if (fs().entry_at(description)) {
+        bool whole = fs().plain_file_at(description);
+        const std::shared_ptr<DataStore> read = whole ? fs().dataStore_read(description, &whole) : nullptr;
+        if (whole && read)
+            m_description = read;
+        else
+            m_recordsDamaged.push_back(std::string(Hdr::DescriptionFile) +
+                                       " is damaged: it holds no description record this program reads");
+    }
+    for (const std::string& damage : m_recordsDamaged) {
+        VELMORA_REPORT("Merge record damaged");
+        std::cout << "Program_Merge::records_load " << m_mergePath << ": " << damage << std::endl;
+    }
+}
+
+bool Program_Merge::records_save(bool description)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return true;
+    const RootPath model = file(kModelFile);
+    const RootPath record = file(Hdr::DescriptionFile);
+    // A record read damaged is kept for its repair: nothing written over it.
+    for (const std::string& damage : m_recordsDamaged) {
+        const bool grid = damage.rfind(kModelFile, 0) == 0;
+        if (!grid && !description) continue;
+        const RootPath kept = grid ? model : record;
+        fs().refusal_note(kept, kept.text() + " is kept as it is: " + damage);
+        return saved(false, kept.text());
+    }
+    auto buffer = std::make_shared<Buffer>(100);
+    m_modelGrid->serialize(buffer);
+    if (!saved(fs().buffer_save_file_over(model, buffer, true, m_modelGeneration), model.text())) return false;
+    // A copy of the grid's corners for other programs, beside every save of
+    // the grid.
+    if (!grid_csv_save()) return false;
+    return !description || saved(fs().dataStore_save_over(record, m_description, m_descriptionGeneration), record.text());
 }
 
 Program_Merge_Registry& Program_Merge_Registry::instance()
@@ -312,10 +366,17 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
         return std::string();
     }
     const RootPath entry = VelmoraAppData::root_path_of(m_mergePath).child(name);
-    const std::string folder =
-        entry.valid() ? VelmoraAppData::path_within_root(m_projectPath, entry.text(), "Folder") : std::string();
+    // A look-up makes nothing: the edits that fill a folder make it
+    // (`folder_made`).
+    return entry.valid() ? VelmoraAppData::path_within_root(m_projectPath, entry.text(), "Folder") : std::string();
+}
+
+std::string Program_Merge::folder_made(const std::string& name, const std::string& refusal)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string folder = path(name, refusal);
     // A folder that cannot be made shows in the first save into it.
-    if (!folder.empty()) static_cast<void>(fs().dir_create(entry));
+    if (!folder.empty()) static_cast<void>(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     return folder;
 }
 
@@ -375,16 +436,17 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     // in memory only.
     const bool damaged = files->list_damaged();
     // A folder with no stored columns holds no table yet: the merge starts
-    // with an empty one, without rows, and stores it. What this load stores
-    // is made again at the next load while it is missing; a failed save is
-    // the merge's save failure (`saveFailure`).
+    // with an empty one, without rows, and stores it where this opening
+    // may store the merge's upgrades (`m_storesUpgrades`). What this load
+    // stores is made again at the next load while it is missing; a failed
+    // save is the merge's save failure (`saveFailure`).
     if (damaged) {
         table = std::make_shared<Table>(tableName, 0);
     } else if (!files->column_names().empty()) {
         table = files->table_load();
     } else {
         table = std::make_shared<Table>(tableName, 0);
-        static_cast<void>(saved(files->table_save(table, true), files->m_folder));
+        if (m_storesUpgrades) static_cast<void>(saved(files->table_save(table, true), files->m_folder));
     }
     Table& t = *table;
     (files == m_shotTableFiles ? m_shotFlags : m_stationFlags) = t.columns_keep({Hdr::Killed, Hdr::Polarity});
@@ -392,7 +454,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     m_unreadColumns[files->m_folder] = unread;
     // Nor is anything of a table written while one of its listed columns
     // could not be read: what is derived below stays in memory.
-    const bool stored = !damaged && unread.empty() && !files->rows_damaged();
+    const bool stored = m_storesUpgrades && !damaged && unread.empty() && !files->rows_damaged();
     if (!unread.empty()) {
         std::string names;
         for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
@@ -457,6 +519,8 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> damaged;
     if (!valid()) return {"the merge \"" + name_printable(m_mergeName) + "\" cannot be opened"};
+    // The merge's own records describe its tables: read with them.
+    if (parts & Parts_Tables) damaged = m_recordsDamaged;
     if (parts & Parts_Tables) {
         const std::tuple<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>, const char*> tables[] = {
             {shots_owned(), m_shotTableFiles, "ShotTable"}, {stations_owned(), m_stationTableFiles, "StationTable"}};
@@ -660,10 +724,12 @@ void Program_Merge::upgrade_on_open()
     if (!tables_damaged().empty()) return;
     // Nor is anything derived over (or from) a column that could not be
     // read, and while one is missing nothing is stored: what the upgrades
-    // derive stays in memory, and every stored file as it is.
+    // derive stays in memory, and every stored file as it is. So it does
+    // where this opening may not store them (`m_storesUpgrades`).
     std::set<std::string> unread = unreadColumns(*shots, *m_shotTableFiles);
     unread.merge(unreadColumns(*stations, *m_stationTableFiles));
-    const bool store = unread.empty() && !m_shotTableFiles->rows_damaged() && !m_stationTableFiles->rows_damaged();
+    const bool store = m_storesUpgrades && unread.empty() && !m_shotTableFiles->rows_damaged() &&
+                       !m_stationTableFiles->rows_damaged();
     const auto lacksMoves = [](Table& t) {
         return !t.column_exists(Hdr::DistanceMoved) || !t.column_exists(Hdr::DirectionMoved);
     };
@@ -888,34 +954,22 @@ void Program_Merge::modelGrid_fit()
     }
     if (!stations) return;
     m_grid3d.reset();
+    // In memory only: the grid is fitted again at each use while the stored
+    // one has too few nodes, so a look-up stores nothing.
     m_modelGrid->fit_to_geometry({shots, stations});
-    // The grid is fitted again at the next use while the stored one has too
-    // few nodes; the file layer reports a failed save.
-    static_cast<void>(grid_save());
 }
 
 bool Program_Merge::grid_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!valid()) return true;
-    const std::string model = file(kModelFile).text();
-    if (!saved(m_modelGrid->save(model), model)) return false;
-    if (!grid_csv_save()) return false;
+    if (!records_save(false)) return false;
     std::cout << " Program_Merge::grid_save " << " nodeSpacingH " << m_modelGrid->nodeSpacingH() << " nodeCountX "
               << m_modelGrid->nodeCountX() << " nodeCountY " << m_modelGrid->nodeCountY() << " angle "
               << m_modelGrid->angle() << std::endl;
     return true;
 }
 
-bool Program_Merge::modelGrid_save()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!valid()) return true;
-    const std::string model = file(kModelFile).text();
-    const RootPath description = file(Hdr::DescriptionFile);
-    return saved(m_modelGrid->save(model), model) &&
-           saved(fs().dataStore_save(description, m_description), description.text());
-}
+bool Program_Merge::modelGrid_save() { return records_save(true); }
 
 bool Program_Merge::grid_csv_save()
 {

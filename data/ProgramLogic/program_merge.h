@@ -109,13 +109,16 @@ public:
     // The merge folder + "/Description.file"; takes no lock, creates nothing.
     std::string path_description() const;
 
-    // ---- paths (locked; each folder created when missing) ----------------------------------
+    // ---- paths (locked; a look-up makes no folder) ------------------------------------------
     // The merge folder + "/" + name. A name that is not a single path
     // component is reported with `refusal` and gives an empty path, and so
     // is (with a report naming the link) a folder reached through a link
     // that leads out of the data root; model folders (`path_aans`...) are
     // refused alike.
     std::string path(const std::string& name, const std::string& refusal = "Cannot create merge");
+    // `path`, with the folder made when missing: for an edit about to save
+    // into it.
+    std::string folder_made(const std::string& name, const std::string& refusal = "Cannot create merge");
     std::string path_ShotTable() { return path("ShotTable"); }
     std::string path_StationTable() { return path("StationTable"); }
     std::string path_DatasetConnections() { return path("DatasetConnections"); }
@@ -920,6 +923,23 @@ public:
     std::shared_ptr<DataStore> m_description;
     std::shared_ptr<ModelGrid> m_modelGrid;
     std::shared_ptr<Grid3D> m_grid3d;
+    // What this merge read of its own records ("Model", "Description.file"),
+    // taken before each read: a save replaces only that generation, so that
+    // one made meanwhile by another process stands.
+    StoredGeneration m_modelGeneration;
+    StoredGeneration m_descriptionGeneration;
+    // The merge's own records that were read damaged, each with why: they
+    // are kept as they are (no save replaces them) and every piece of work
+    // that reads the tables is refused naming them (`parts_damaged`).
+    std::vector<std::string> m_recordsDamaged;
+    // Whether the loads and upgrades of an opening store what they derive
+    // (a merge built, or opened by a process that may change it).
+    bool m_storesUpgrades = false;
+    // Reads the grid and the description (open only).
+    void records_load();
+    // Saves the grid record (and its corner copy "grid.csv") and, with
+    // `description`, the description record, each over the generation read.
+    [[nodiscard]] bool records_save(bool description);
     // Models already opened, by name (filled by the model registries).
     std::map<std::string, std::shared_ptr<AANS_Model>> m_modelsAANS;
     std::map<std::string, std::shared_ptr<TomoVNS>> m_modelsVNS;

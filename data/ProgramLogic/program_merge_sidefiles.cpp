@@ -315,10 +315,9 @@ std::vector<std::string> Program_Merge::history_text()
     if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
         fs().text_read(file(kHistoryFile), m_history, false);
     if (!m_history.empty() && !isHistoryTitle(m_history.front())) m_history.clear();
-    if (m_history.empty()) {
-        m_history = {kHistoryTitle, "This does NOT list processing flow modifications", kBlankLine};
-        history_save();
-    }
+    // A log not yet written starts with its title; the first entry saved
+    // stores it.
+    if (m_history.empty()) m_history = {kHistoryTitle, "This does NOT list processing flow modifications", kBlankLine};
     return m_history;
 }
 

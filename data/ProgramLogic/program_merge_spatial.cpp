@@ -493,11 +493,10 @@ bool Program_Merge::range_compute()
     if (!valid()) return false;
     Table::geometry_bounds(shots_owned(), m_rangeX, m_rangeY);
     Table::geometry_bounds(stations_owned(), m_rangeX, m_rangeY);
+    // In memory only: the ranges are worked out from the tables again while
+    // they are not valid, and the description's next save stores them.
     m_description->bounds_set(Hdr::RangeX, m_rangeX);
     m_description->bounds_set(Hdr::RangeY, m_rangeY);
-    // The ranges are worked out from the tables again while they are not
-    // valid; the file layer reports a failed save.
-    static_cast<void>(modelGrid_save());
     return m_rangeX->valid && m_rangeY->valid;
 }
 

@@ -56,8 +56,10 @@ void registerTorchClasses()
     StreamItemSequence::addFactoryEntry(Stream_TorchGatherFilter::kClassName, make<Stream_TorchGatherFilter>);
     // The training jobs, once however often this is called.
     static const bool jobsAdded = [] {
-        JobClassTable::instance().add(TorchTraining::kClassName, makeTraining, &TorchTraining::declaredOptions());
-        JobClassTable::instance().add(TorchTraining_FC::kClassName, makeTrainingFC, &TorchTrainingOptions::fullyConnected());
+        JobClassTable::instance().add(TorchTraining::kClassName, makeTraining, &TorchTraining::declaredOptions(),
+                                      TorchTrainingOptions::outputs());
+        JobClassTable::instance().add(TorchTraining_FC::kClassName, makeTrainingFC, &TorchTrainingOptions::fullyConnected(),
+                                      TorchTrainingOptions::outputs());
         return true;
     }();
     (void)jobsAdded;

@@ -601,7 +601,11 @@ bool ModelGrid::load_file(const std::string& path)
     if (files.file_exists(file)) {
         bool ok = false;
         const auto buffer = files.buffer_read_file(file, &ok);
-        whole = ok && deserialize(buffer);
+        // A record followed by bytes it does not account for is not the
+        // record that was saved: read into a copy, kept only when whole.
+        ModelGrid read(*this);
+        whole = ok && read.deserialize(buffer) && buffer->position() == buffer->length();
+        if (whole) *this = std::move(read);
     }
     update_derived();
     return whole;

@@ -54,4 +54,26 @@ private:
     bool m_userPlace = false;
 };
 
+class VelmoraFileSystem;
+
+// What a reader saw of a record saved whole: the identity of the file it
+// read (device, inode and, where kept, creation time; every whole-file save
+// makes a new file), or that no file was there. Taken before the read, so
+// that a save made while the record was read is counted as newer.
+class StoredGeneration {
+public:
+    // Whether it was taken at all; an untaken one refuses every save.
+    bool taken() const { return m_taken; }
+    bool operator==(const StoredGeneration& other) const
+    {
+        return m_taken == other.m_taken && m_identity == other.m_identity;
+    }
+    bool operator!=(const StoredGeneration& other) const { return !(*this == other); }
+
+private:
+    friend class VelmoraFileSystem;
+    std::string m_identity;
+    bool m_taken = false;
+};
+
 }  // namespace Tarnwick

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
+#include <iterator>
 
 #include <ftw.h>
 #include <sys/stat.h>
@@ -614,6 +615,11 @@ std::string reachedPath(const std::string& path)
 
 }  // namespace
 
+std::vector<std::string> VelmoraAppData::program_folders()
+{
+    return std::vector<std::string>(std::begin(kProgramFolders), std::end(kProgramFolders));
+}
+
 bool VelmoraAppData::program_folder(const std::string& name)
 {
     if (!name.empty() && name[0] == '.') return true;
@@ -981,7 +987,8 @@ bool VelmoraAppData::folder_make(const std::string& root, const std::string& fol
 
 std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
 {
-    return subfolderNames(merges_path_get(root));
+    // A list names what is there: it makes no "Merges" folder.
+    return subfolderNames(merges_path(root));
 }
 
 bool VelmoraAppData::merge_exists(const std::string& root, const std::string& merge)
@@ -1065,6 +1072,16 @@ std::string VelmoraAppData::merge_file_path(const std::string& root, const std::
     return insideRoot(root, join(merge_path_get(root, merge), name), "File");
 }
 
+namespace {
+// "<root>/Datasets", named and not made: a question about a dataset leaves
+// the root as it was.
+std::string datasetsNamed(const std::string& root)
+{
+    const std::string folder = kDatasets;
+    return namedBelow(root, {&folder}, "folder");
+}
+}  // namespace
+
 std::string VelmoraAppData::datasets_path_get(const std::string& root)
 {
     return subfolder(root, kDatasets, "folder");
@@ -1087,7 +1104,7 @@ std::string VelmoraAppData::dataset_path_get(const std::string& root, const std:
 bool VelmoraAppData::dataset_exists(const std::string& root, const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return false;
-    const std::string path = join(datasets_path_get(root), dataset);
+    const std::string path = join(datasetsNamed(root), dataset);
     if (path.empty()) return false;
     return fs().dir_exists(path) && fs().file_exists(path + "/" + Hdr::DescriptionFile);
 }
@@ -1096,7 +1113,7 @@ std::shared_ptr<DataStore> VelmoraAppData::dataset_description_read(const std::s
                                                                     const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return std::make_shared<DataStore>();
-    return descriptionRead(join(datasets_path_get(root), dataset));
+    return descriptionRead(join(datasetsNamed(root), dataset));
 }
 
 std::string VelmoraAppData::gravityProjects_path_get(const std::string& root)
@@ -1261,9 +1278,9 @@ std::string VelmoraAppData::sqlCommands_path()
 std::shared_ptr<Line> VelmoraAppData::lineTemp_load()
 {
     const std::string path = rootFile(velmoraPath(), kLineTempFile);
-    // The first segment is a default: one that cannot be written is written
-    // again at the next reading.
-    if (!fs().file_exists(path)) static_cast<void>(fs().line_save(path, std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)));
+    // Until a window shares a segment the default one is read; reading
+    // stores nothing.
+    if (!fs().file_exists(path)) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
     return fs().line_read(path);
 }
 

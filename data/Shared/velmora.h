@@ -150,6 +150,8 @@ public:
     // Whether a top-level entry of a data root is one of the program's own
     // folders (or a hidden entry, which only the program's builds make).
     static bool program_folder(const std::string& name);
+    // The names of the program's own top-level folders of a data root.
+    static std::vector<std::string> program_folders();
     // The record this process was started with; never absent. A process
     // started by a launch of the system is told its own record file through
     // the environment variable `kExecutionFileVariable` (a name

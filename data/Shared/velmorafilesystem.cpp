@@ -1280,7 +1280,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
                                            const std::shared_ptr<Buffer>& buffer,
                                            const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
 {
-    if (writeStopped()) return false;
+    if (writeRefused(path)) return false;
     StatScope stat(*this, "buffer_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
@@ -1381,15 +1381,60 @@ bool VelmoraFileSystem::buffers_append(const std::string& path, const std::vecto
     return ok;
 }
 
-bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
-                             SaveMode mode, bool report)
+StoredGeneration VelmoraFileSystem::generation_of(const RootPath& path)
 {
-    if (writeStopped()) return false;
+    StoredGeneration generation;
+    if (!path.valid()) return generation;
+    generation.m_identity = entry_identity(path.text());
+    generation.m_taken = true;
+    return generation;
+}
+
+bool VelmoraFileSystem::generationHeld(const std::string& path, const StoredGeneration& generation)
+{
+    if (generation.m_taken && entry_identity(path) == generation.m_identity) return true;
+    const std::string reason =
+        generation.m_taken ? path + " was saved by another process after this one read it; that save is kept"
+                           : path + " was not read before this save; it is kept as it is";
+    std::lock_guard<std::mutex> guard(g_refusalsMutex);
+    if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
+    g_refusals[cleanAbsolute(path)] = reason;
+    return false;
+}
+
+bool VelmoraFileSystem::buffer_save_file_over(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
+                                              bool usedOnly, StoredGeneration& generation)
+{
+    if (!path.valid() || !buffer) return false;
+    StatScope stat(*this, "buffer_save_file");
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const uint64_t count = std::min(usedOnly ? buffer->position() : buffer->length(), buffer->length());
+    return stat.succeeded(save(path.text(), 0, count, *buffer, SaveMode::Replace, true, &generation), count);
+}
+
+bool VelmoraFileSystem::dataStore_save_over(const RootPath& path, const std::shared_ptr<DataStore>& store,
+                                            StoredGeneration& generation)
+{
+    if (!store) return false;
+    auto buffer = std::make_shared<Buffer>(1000);
+    store->serialize(buffer);
+    return buffer_save_file_over(path, buffer, false, generation);
+}
+
+bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+                             SaveMode mode, bool report, StoredGeneration* generation)
+{
+    if (writeRefused(path)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     count = std::min(count, buffer.length());
     // Every save writes where a link at the name leads.
     if (!beneath(path, "written")) return false;
-    if (!within_data_roots(path)) return saveLockingItself(path, position, count, buffer, mode, report);
+    if (!within_data_roots(path)) {
+        if (generation && !generationHeld(path, *generation)) return false;
+        const bool saved = saveLockingItself(path, position, count, buffer, mode, report);
+        if (saved && generation) generation->m_identity = entry_identity(path);
+        return saved;
+    }
     struct stat info {};
     const bool exists = entryStat(path, true, info);
     FileLock lock(path, FileLock::Mode::Exclusive);
@@ -1420,9 +1465,14 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
         // lock taken above.
     }
 
+    // Checked under the lock that every other save of the file takes.
+    if (generation && !generationHeld(path, *generation)) return false;
     switch (mode) {
-    case SaveMode::Replace:
-        return replaceWhole(path, count, buffer, report);
+    case SaveMode::Replace: {
+        const bool replaced = replaceWhole(path, count, buffer, report);
+        if (replaced && generation) generation->m_identity = entry_identity(path);
+        return replaced;
+    }
     case SaveMode::Append:
         return writeAt(path, 0, count, buffer, true, false);
     case SaveMode::InPlace:
@@ -1652,7 +1702,7 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
 
 bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std::string>& lines)
 {
-    if (writeStopped()) return false;
+    if (writeRefused(path)) return false;
     StatScope stat(*this, "text_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // Other processes read these files while they are replaced: the lines go
@@ -1667,7 +1717,7 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
 
 int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<std::string>& lines)
 {
-    if (writeStopped()) return -1;
+    if (writeRefused(path)) return -1;
     StatScope stat(*this, "text_save_new");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "written")) return -1;
@@ -1797,7 +1847,7 @@ int64_t VelmoraFileSystem::file_size(const std::string& path)
 void VelmoraFileSystem::file_remove(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.empty() || !beneath(path, "removed", false)) return;
+    if (path.empty() || undeclared(path) || !beneath(path, "removed", false)) return;
     // unlinkat leaves a folder alone.
     unlinkBeneath(path);
     // Its lock file goes with it, unless someone holds that lock right now.
@@ -1806,7 +1856,7 @@ void VelmoraFileSystem::file_remove(const std::string& path)
 
 std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const std::string& extension)
 {
-    if (writeStopped()) return std::string();
+    if (writeRefused(stem)) return std::string();
     constexpr int kTries = 10000;
     if (stem.empty() || !beneath(stem + extension, "made")) return std::string();
     for (int n = 0; n < kTries; ++n) {
@@ -1846,10 +1896,12 @@ bool VelmoraFileSystem::dir_exists(const std::string& path)
 
 bool VelmoraFileSystem::dir_create(const std::string& path)
 {
+    // A folder that is there already is no change.
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "made")) return false;
     if (dir_exists(path)) return true;
+    if (undeclared(path)) return false;
     if (path.size() < 2) return false;
     // One level at a time, each in its parent opened beneath the root.
     const std::string text = cleanAbsolute(path);
@@ -1872,7 +1924,7 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
 
 bool VelmoraFileSystem::dir_create_new(const std::string& path)
 {
-    if (writeStopped()) return false;
+    if (writeRefused(path)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.size() < 2 || !beneath(path, "made")) return false;
     // One level, failing on an existing name.
@@ -1932,7 +1984,7 @@ bool VelmoraFileSystem::removeTree(const std::string& path)
 bool VelmoraFileSystem::dir_remove(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.size() < 2 || !beneath(path, "removed", false)) return false;
+    if (path.size() < 2 || undeclared(path) || !beneath(path, "removed", false)) return false;
     if (link_at(path)) return unlinkBeneath(path);
     if (!dir_exists(path)) return false;
     removeTree(path);
@@ -1943,7 +1995,7 @@ bool VelmoraFileSystem::dir_remove_within(const std::string& parent, const std::
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const QFileInfo info(qpath(path));
-    if (link_at(path) || !dir_exists(path)) return false;
+    if (undeclared(path) || link_at(path) || !dir_exists(path)) return false;
     const QString canonicalParent = QFileInfo(qpath(parent)).canonicalFilePath();
     const QString canonical = info.canonicalFilePath();
     if (canonicalParent.isEmpty() || canonical.isEmpty()) return false;
@@ -2146,7 +2198,7 @@ void VelmoraFileSystem::dir_exchange_refused(bool refused) { exchangeRefused = r
 
 bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
 {
-    if (writeStopped() || exchangeRefused) return false;
+    if (writeRefused(a) || writeRefused(b) || exchangeRefused) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(a) || !realFolder(b) || !beneath(a, "renamed", false) || !beneath(b, "renamed", false))
         return false;
@@ -2164,7 +2216,7 @@ bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
 
 bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& to)
 {
-    if (writeStopped()) return false;
+    if (writeRefused(from) || writeRefused(to)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     struct stat source {};
     if (!entryStat(from, false, source) || !(S_ISDIR(source.st_mode) || S_ISREG(source.st_mode)) || to.empty())
@@ -2186,7 +2238,7 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
 
 bool VelmoraFileSystem::entries_link(const std::string& source, const std::string& target)
 {
-    if (writeStopped()) return false;
+    if (writeRefused(target)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(source) || !realFolder(target) || !beneath(source, "read") || !beneath(target, "written"))
         return false;
@@ -2319,7 +2371,7 @@ bool VelmoraFileSystem::copyTree(const std::string& source, const std::string& t
 
 bool VelmoraFileSystem::copy_recursive(const std::string& source, const std::string& target, bool recursive)
 {
-    if (writeStopped()) return false;
+    if (writeRefused(target)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(source, "copied") || !beneath(target, "written") || !dir_exists(source)) return false;
     // A target inside the source would be copied into itself without end.
@@ -2380,6 +2432,78 @@ bool VelmoraFileSystem::writes_stopped()
     if (!m_writesStopped.load()) return false;
     std::lock_guard<std::mutex> lock(m_stopMutex);
     return std::this_thread::get_id() != m_stopThread;
+}
+
+void VelmoraFileSystem::writes_declare(const std::vector<std::string>& places,
+                                       const std::vector<std::string>& programFolders, const std::string& who)
+{
+    std::lock_guard<std::mutex> lock(m_declaredMutex);
+    m_programFolders = std::set<std::string>(programFolders.begin(), programFolders.end());
+    m_declaredPlaces.clear();
+    // Compared as clean absolute texts, folders with their "/".
+    for (const std::string& place : places) {
+        if (place.empty()) continue;
+        const bool folder = place.back() == '/';
+        std::string clean = cleanAbsolute(place);
+        if (folder && (clean.empty() || clean.back() != '/')) clean += '/';
+        m_declaredPlaces.push_back(clean);
+    }
+    m_declaredBy = who;
+    m_undeclaredReported = false;
+    m_declared.store(true);
+}
+
+void VelmoraFileSystem::writes_undeclare()
+{
+    std::lock_guard<std::mutex> lock(m_declaredMutex);
+    m_declared.store(false);
+    m_declaredPlaces.clear();
+}
+
+bool VelmoraFileSystem::write_declared(const std::string& path)
+{
+    if (!m_declared.load()) return true;
+    // A file's lock file is the file's business, and outside the data
+    // roots every place is the user's.
+    if (path.empty() || isLockName(path)) return true;
+    const std::string root = data_root_of(path);
+    if (root.empty()) return true;
+    const std::string clean = cleanAbsolute(path);
+    if (clean.size() <= root.size() + 1) return true;
+    const std::string below = clean.substr(root.size() + 1);
+    const size_t slash = below.find('/');
+    std::lock_guard<std::mutex> lock(m_declaredMutex);
+    // A folder of the user's own at the top of the root is the user's.
+    if (slash != std::string::npos && below[0] != '.' && !m_programFolders.count(below.substr(0, slash))) return true;
+    for (const std::string& place : m_declaredPlaces) {
+        if (place.back() == '/' ? clean.compare(0, place.size(), place) == 0 || clean + "/" == place
+                                : clean == place)
+            return true;
+    }
+    return false;
+}
+
+bool VelmoraFileSystem::undeclared(const std::string& path)
+{
+    if (write_declared(path)) return false;
+    std::string who;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(m_declaredMutex);
+        who = m_declaredBy;
+        first = !m_undeclaredReported;
+        m_undeclaredReported = true;
+    }
+    const std::string reason = (who.empty() ? std::string("this process") : who) + " declares no output at " + path;
+    {
+        std::lock_guard<std::mutex> guard(g_refusalsMutex);
+        if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
+        g_refusals[cleanAbsolute(path)] = reason;
+    }
+    std::cout << "VelmoraFileSystem: refused: " << reason << std::endl;
+    if (first) VELMORA_REPORT("Write refused: " + reason);
+    t_lastWriteError = EPERM;
+    return true;
 }
 
 bool VelmoraFileSystem::writeStopped()

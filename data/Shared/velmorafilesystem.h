@@ -310,6 +310,25 @@ public:
     void writes_resume();
     // True while writes are stopped for the calling thread.
     bool writes_stopped();
+
+    // ---- what a process may change ------------------------------------------------
+    // Declares the places below the data roots that this process may change
+    // from now on, for `who` (a job class): folders (ending in "/") with
+    // everything below them, and single files. Any other change of the
+    // program's own places of a data root (the files at its top and the
+    // folders named in `programFolders`) is refused: a save, a new file or
+    // folder, a rename, a link, a copy, a removal. `failure_reason` then
+    // answers "<who> declares no output at <path>", and the first refusal
+    // is reported. Lock files are no data and stay free, and so do the
+    // user's own places (outside the data roots, or in a folder of the
+    // user's at the top of one). Until a declaration, or after
+    // `writes_undeclare`, every place may be changed.
+    void writes_declare(const std::vector<std::string>& places, const std::vector<std::string>& programFolders,
+                        const std::string& who);
+    void writes_undeclare();
+    // Whether the declaration (if any) lets this process change the path.
+    bool write_declared(const std::string& path);
+    bool write_declared(const RootPath& path) { return path.valid() && write_declared(path.text()); }
 private:
     // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
     // "error" when nothing exists at the path.
@@ -512,6 +531,19 @@ public:
         if (folder.valid()) dir_entries(folder.text(), names);
     }
     std::string dir_identity(const RootPath& path) { return path.valid() ? dir_identity(path.text()) : std::string(); }
+    // The generation of the record at the path now (see StoredGeneration);
+    // untaken for a path that names nothing.
+    StoredGeneration generation_of(const RootPath& path);
+    // A whole-file save (`buffer_save_file`) that replaces the file only while
+    // the path still holds the generation given, checked under the save's
+    // lock: a record saved by another process since it was read is kept, and
+    // the save is refused with that reason (`failure_reason`). On success the
+    // generation is that of the file written, for the next save.
+    [[nodiscard]] bool buffer_save_file_over(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
+                                             bool usedOnly, StoredGeneration& generation);
+    // The same of a record (`dataStore_save`).
+    [[nodiscard]] bool dataStore_save_over(const RootPath& path, const std::shared_ptr<DataStore>& store,
+                                           StoredGeneration& generation);
     std::string entry_identity(const RootPath& path)
     {
         return path.valid() ? entry_identity(path.text()) : std::string();
@@ -645,8 +677,13 @@ private:
                           const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
     // With `report` cleared a whole-file save (`SaveMode::Replace`) fails
     // without reports.
+    // With `generation`, a whole-file save replaces only the generation given
+    // and then holds the new one (`buffer_save_file_over`).
     [[nodiscard]] bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode,
-              bool report = true);
+              bool report = true, StoredGeneration* generation = nullptr);
+    // False, with the refusal noted for `failure_reason`, when the path no
+    // longer holds `generation`.
+    bool generationHeld(const std::string& path, const StoredGeneration& generation);
     [[nodiscard]] bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly, bool report);
     [[nodiscard]] bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
                  bool created);
@@ -693,6 +730,18 @@ private:
     // True (and this thread's last write error ECANCELED) while writes are
     // stopped for the calling thread.
     bool writeStopped();
+    // True when the path lies outside the declared places (its refusal noted
+    // and this thread's last write error EPERM); `writeStopped` too, but for
+    // removals.
+    bool undeclared(const std::string& path);
+    bool writeRefused(const std::string& path) { return writeStopped() || undeclared(path); }
+
+    std::mutex m_declaredMutex;
+    std::atomic<bool> m_declared{false};
+    std::vector<std::string> m_declaredPlaces;
+    std::set<std::string> m_programFolders;
+    std::string m_declaredBy;
+    bool m_undeclaredReported = false;
 
     std::recursive_mutex m_mutex;
     std::atomic<bool> m_writesStopped{false};

@@ -229,9 +229,14 @@ sqlite3* SqliteShared::open(const std::string& fileName, const std::string& fail
         return nullptr;
     }
     // Each connection is used by one thread under the mutex, so SQLite's own
-    // per-call locking is left out.
-    const int rc =
-        sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // per-call locking is left out. A process that may not change the file
+    // (a job that only reads the dataset) opens it read-only: SQLite then
+    // writes nothing, not even a checkpoint when it closes.
+    const bool writable = VelmoraFileSystem::instance().write_declared(VelmoraAppData::root_path_of(fileName));
+    const int rc = sqlite3_open_v2(fileName.c_str(), &db,
+                                   (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                                       SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         if (!failureLine.empty()) std::cout << failureLine << std::endl;
         VELMORA_REPORT("Cannot open database: " + std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
@@ -313,7 +318,10 @@ int SqliteShared::prepare_one(sqlite3* db, const std::string& sql, sqlite3_stmt*
 void SqliteShared::close(sqlite3* db)
 {
     // Closing inside a transaction rolls it back; every statement is
-    // finalized before.
+    // finalized before. A connection that changed nothing leaves the file as
+    // it found it: the last one to close would otherwise checkpoint a
+    // write-ahead log another process left and remove it.
+    if (db && sqlite3_total_changes(db) == 0) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(db);
 }
 
@@ -819,7 +827,7 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
         const int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-            sqlite3_close(db);
+            close(db);
             return "SQLite cannot open " + fileName + ": " + message;
         }
         sqlite3_busy_handler(db, &SqliteShared::busy_handler, nullptr);

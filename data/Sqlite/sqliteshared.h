@@ -308,7 +308,7 @@ public:
         ProgressWatch& operator=(const ProgressWatch&) = delete;
         bool cancelled() const { return m_cancelled; }
 
-    private:
+ private:
         static int ask(void* watch);
         sqlite3* m_db;
         const std::function<bool()>& m_keepGoing;
@@ -383,6 +383,9 @@ public:
     // again (each try waits up to a second in the busy handler).
     int32_t m_busyRetries = 500;
 
+    // Closes a connection; one that changed nothing checkpoints nothing.
+    static void close(sqlite3* db);
+
 private:
     SqliteShared();
 
@@ -409,7 +412,6 @@ private:
     // not roll back.
     std::string faultOnce(const std::string& fileName, const std::vector<TableNeed>& needs,
                           std::vector<int64_t>* rows, bool writable, bool& busy, bool& journal);
-    static void close(sqlite3* db);
     static std::string errorText(sqlite3* db);
     // The begin of the form with its retries; false when it stays busy (the
     // form's line printed) or fails (reported).

@@ -205,8 +205,9 @@ SqliteWrapper::SqliteWrapper(const std::string& fileName) : m_fileName(fileName)
 SqliteWrapper::~SqliteWrapper()
 {
     Guard guard(m_mutex);
-    // Every statement is finalized before its operation returns.
-    sqlite3_close(m_db);
+    // Every statement is finalized before its operation returns; a
+    // connection that changed nothing closes as the shared ones do.
+    SqliteShared::close(m_db);
 }
 
 bool SqliteWrapper::usable() const

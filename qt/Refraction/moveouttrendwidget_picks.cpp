@@ -311,8 +311,8 @@ void MoveoutTrendWidget_Picks::options_import_from_storage()
 {
     const std::string path = optionsPath();
     if (path.empty()) return;
+    // Read only: the options are saved when the user changes them.
     m_options = MoveoutTrendWidget::options_read(path);
-    saveOptionRecord(m_optionSave, this, path, m_options);
 }
 
 void MoveoutTrendWidget_Picks::options_save_to_storage()

@@ -79,6 +79,9 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
 
     std::shared_ptr<DataStore> record = VelmoraAppData::instance().executionData_Load();
     if (!record) record = std::make_shared<DataStore>();
+    // A start that names its project makes it; one without a record opens
+    // the default project, made by its first save.
+    const bool named = record->value_exists("Volume");
     const std::string name = record->value_get("Volume", "Default");
     const std::string root = record->value_get("VelmoraPath", VelmoraAppData::instance().velmoraPath());
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -87,9 +90,9 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     const RootPath folderPath = volumesPath.child(name);
     const std::string folder = folderPath.text();
     // A folder that cannot be made is refused below.
-    if (allowed) {
+    if (allowed && named) {
         static_cast<void>(fs.dir_create(volumesPath) && fs.dir_create(folderPath));
-    } else {
+    } else if (!allowed) {
         VELMORA_REPORT("comparison project \"" + name_printable(name) + "\" of the data root \"" +
                        name_printable(root) + "\" refused");
     }
@@ -97,7 +100,8 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     std::cout << "SegyVolumeCompareWidget velmora_path " << root << std::endl;
     std::cout << "SegyVolumeCompareWidget volume_path " << volumesPath.text() << std::endl;
     std::cout << "SegyVolumeCompareWidget path " << folder << std::endl;
-    if (!allowed || !fs.dir_exists(folderPath)) {
+    // The default project opens empty until its first save makes it.
+    if (!allowed || (named && !fs.dir_exists(folderPath))) {
         AskUser::instance().critical(nullptr, "Cannot start app", "Working directory must exist");
         m_startRefused = true;
         return;
@@ -108,7 +112,7 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     const RootPath pickVersions = folderPath.child("VelocityPickVersions");
     m_project->m_pickVersionFolder = pickVersions.text();
     // Made again by each save of the picks, which reports its failure.
-    static_cast<void>(fs.dir_create(pickVersions));
+    if (named) static_cast<void>(fs.dir_create(pickVersions));
 
     auto* left = new QSplitter(Qt::Vertical);
     left->addWidget(build_controls());

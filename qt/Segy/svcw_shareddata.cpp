@@ -218,6 +218,8 @@ bool SVCW_SharedData::save(const std::string& projectFolder)
     if (!isConsistent()) return false;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath folder = VelmoraAppData::root_path_of(projectFolder);
+    // The project's folder is made by its first save.
+    if (!written(fs.dir_create(folder), projectFolder)) return false;
     // The first file that cannot be written ends the save: the rest would
     // fail alike.
     const RootPath cmpGathers = folder.child("cmpgatherdata");

@@ -7,6 +7,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 
+#include <QFileInfo>
 #include <QApplication>
 #include <QStringList>
 #include <QWidget>
@@ -104,7 +105,14 @@ bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& pat
                       const std::shared_ptr<DataStore>& record)
 {
     const RootPath at = VelmoraAppData::root_path_of(path);
-    return save.run(window, path, [&] { return VelmoraFileSystem::instance().dataStore_save(at, record); });
+    // The options' folder is made by their first save, not by opening.
+    const RootPath folder = VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
+    return save.run(window, path, [&] {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        // Something else in the folder's place shows as the save's failure.
+        if (!fs.entry_at(folder)) static_cast<void>(fs.dir_create(folder));
+        return fs.dataStore_save(at, record);
+    });
 }
 
 bool MergePickSave::write(QWidget* window, Program_Merge& merge, const Held& held)

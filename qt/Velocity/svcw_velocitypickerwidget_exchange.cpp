@@ -57,6 +57,12 @@ void SVCW_VelocityPickerWidget::batch_picker()
         return;
     }
     const RootPath versions = VelmoraAppData::root_path_of(m_project->m_pickVersionFolder);
+    // The picks' folder is made by the work that fills it.
+    if (!VelmoraFileSystem::instance().dir_create(versions)) {
+        AskUser::instance().critical(this, "Cannot run the batch picker",
+                                     QString::fromStdString(VelmoraFileSystem::instance().failure_reason(versions)));
+        return;
+    }
     const std::string output = versions.child(name).text();
     const SVCW_VelocitySharedData& s = *m_state;
 

@@ -17,8 +17,9 @@
 // made by the program's own jobs before the sweep. Each run must end by
 // itself, say one outcome everywhere (its summary, its last status message,
 // its finished message, its exit code), claim no success it did not earn
-// (none where a part it reads is damaged) and, unless the merge is whole,
-// leave every stored file as it was.
+// (none where a part it reads is damaged) and leave every stored file as it
+// was (its bytes, inode and time), but for what its class declares it
+// changes (the class table's JobOutputs) when the merge is whole.
 // The failures are printed as one table (class, case, symptom).
 #include "app/jobclasses.h"
 #include "app/torchmodule.h"
@@ -247,20 +248,6 @@ bool knownFailure(const std::string& className, const std::string& caseName, con
         }
     }
     return false;
-}
-
-// Classes that only read the datasets: over the whole merge they leave every
-// file of a dataset folder as it was (what they make goes into the merge or
-// their outputs).
-const std::vector<const char*> kReadsDatasetsOnly = {
-    "ExportSegy",       "CMPSort",          "OffsetSort",        "Gli3DExport_Job", "PickExport_LinePointPick_Job",
-    "PickExport_XYP_Job", "Flow_QC",        "SWI_ModelCreation", "CreateShotStationStack", "CreateGeometryStacks",
-    "ExportSegyHeaders", "BinaryPickFormatExport_Job"};
-
-bool readsDatasetsOnly(const std::string& className)
-{
-    return std::any_of(kReadsDatasetsOnly.begin(), kReadsDatasetsOnly.end(),
-                       [&](const char* name) { return className == name; });
 }
 
 const RightSuccess* rightSuccess(const std::string& className, const char* caseName)
@@ -621,7 +608,7 @@ void prepare(SweepRun& r, const std::string& templateRoot, const Made& binaryMad
                                       QString::fromStdString(out + "/" + r.className + ".txt")));
     }
     r.home->record_save(caseRecord(r.className, *r.row, root, out, made));
-    r.before = folderChecksums(root);
+    r.before = folderStates(root);
     r.sizesBefore = folderSizes(root);
     r.outsideBefore = folderChecksums(r.home->home() + "/outside");
     if (readOnlyCase(r)) {
@@ -663,13 +650,12 @@ std::string summaryOf(const SweepRun& r)
 }
 
 // Entries the program writes in any run: its job files and details, its error
-// reports and messages folders, the data root's scratch folder, the user's
-// shared line segment (written with its default when missing), and the run
+// reports and messages folders, the data root's scratch folder, and the run
 // log in the Flows folder of a merge that existed.
 bool writtenByEveryRun(const std::string& name, const std::map<std::string, std::string>& before)
 {
     // The scratch area's folder stays; what a job puts in it does not.
-    if (name == "line.temp" || name == "ScratchDisk/") return true;
+    if (name == "ScratchDisk/") return true;
     for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
         if (name.rfind(folder, 0) == 0) return true;
     if (name.rfind("Merges/", 0) == 0) {
@@ -743,37 +729,42 @@ void check(SweepRun& r)
             out.push_back("a hostile name refused without the name check's reason");
     }
 
-    // Work on the whole merge may write anything.
-    const std::map<std::string, std::string> after = folderChecksums(r.home->root());
+    // Work on the whole merge changes what its class declares it changes
+    // (the class table's own declaration), and nothing else: every other
+    // entry keeps its bytes, inode and time. Any other case changes nothing.
+    const std::map<std::string, std::string> after = folderStates(r.home->root());
+    const std::vector<std::string> declared =
+        kind == Kind::Work ? JobClassTable::instance().outputs(r.className).declared(kMerge) : std::vector<std::string>();
     std::string changed;
     int count = 0;
-    for (const std::string& name : kind == Kind::Work ? std::vector<std::string>() : changedFiles(r.before, after)) {
+    for (const std::string& name : changedFiles(r.before, after)) {
         if (writtenByEveryRun(name, r.before)) continue;
+        if (std::any_of(declared.begin(), declared.end(), [&](const std::string& place) {
+                return name.rfind(place, 0) == 0 || name + "/" == place || name == place;
+            }))
+            continue;
         if (right && said == "Success" &&
             std::any_of(right->writes.begin(), right->writes.end(),
                         [&](const char* prefix) { return name.rfind(prefix, 0) == 0; }))
             continue;
         if (count++ < 4) changed += (changed.empty() ? "" : ", ") + name + (after.count(name) ? "" : " (gone)");
     }
-    if (count > 0) out.push_back("stored entries changed or made: " + changed + (count > 4 ? ", ..." : ""));
+    if (count > 0)
+        out.push_back(std::string(kind == Kind::Work ? "entries outside its declared outputs" : "stored entries") +
+                      " changed or made: " + changed + (count > 4 ? ", ..." : ""));
     if (kind == Kind::Work) {
         // No job adds traces to a dataset it was given: its trace table's
-        // files keep their sizes; a class that only reads the datasets
-        // keeps every byte of them.
+        // files keep their sizes.
         const std::map<std::string, int64_t> sizes = folderSizes(r.home->root());
-        std::string grown, written;
+        std::string grown;
         for (const auto& [name, size] : r.sizesBefore) {
             if (name.rfind("Datasets/", 0) != 0) continue;
             const auto now = sizes.find(name);
             if (name.find("/DiskTable/") != std::string::npos && (now == sizes.end() || now->second != size))
                 grown += (grown.empty() ? "" : ", ") + name + " (" + std::to_string(size) + " -> " +
                          (now == sizes.end() ? std::string("gone") : std::to_string(now->second)) + " bytes)";
-            const auto sum = after.find(name);
-            if (readsDatasetsOnly(r.className) && (sum == after.end() || sum->second != r.before.at(name)))
-                written += (written.empty() ? "" : ", ") + name;
         }
         if (!grown.empty()) out.push_back("trace-table files changed their sizes: " + grown);
-        if (!written.empty()) out.push_back("a class that only reads the datasets changed " + written);
     }
     // Nothing outside the data root is reached through a link below it.
     std::string reached;

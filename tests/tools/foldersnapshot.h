@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +60,24 @@ inline std::map<std::string, std::string> folderChecksums(const std::string& fol
                          : std::string("unreadable");
     }
     return sums;
+}
+
+// folderChecksums with each entry's inode and modification time beside its
+// sum: a file saved again with the same bytes (written aside and renamed
+// over, or rewritten in place) differs too. Folders are compared by name
+// alone, as entries made in them change their times.
+inline std::map<std::string, std::string> folderStates(const std::string& folder)
+{
+    std::map<std::string, std::string> states = folderChecksums(folder);
+    for (auto& [name, sum] : states) {
+        if (!name.empty() && name.back() == '/') continue;
+        struct stat info {};
+        if (::lstat((folder + "/" + name).c_str(), &info) != 0) continue;
+        sum += " inode " + std::to_string(static_cast<uint64_t>(info.st_ino)) + " mtime " +
+               std::to_string(static_cast<int64_t>(info.st_mtim.tv_sec)) + "." +
+               std::to_string(static_cast<int64_t>(info.st_mtim.tv_nsec));
+    }
+    return states;
 }
 
 // Every file below the folder (hidden ones too, links not followed) by its

@@ -246,7 +246,7 @@ void PVO_Gridded_Job::run()
 
     if (pvo_refuse_no_picks(*this, kClassName, pickName, accepted, "the maximum offset and time")) return;
 
-    const std::string fitsFolder = merge->path("PVO_Gridded");
+    const std::string fitsFolder = merge->folder_made("PVO_Gridded");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (fitsFolder.empty()) {
         result_failed(std::string(kClassName) + ": no output folder");

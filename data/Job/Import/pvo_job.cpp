@@ -280,7 +280,7 @@ void PVO_Job::run()
     b->putPointVector(function);
     b->putPointVector(fit.m_predictedCurve);
 
-    const std::string folder = merge->path("PVO");
+    const std::string folder = merge->folder_made("PVO");
     if (folder.empty()) {
         result_failed(std::string(kClassName) + ": no PVO folder in the merge; the statistics could not be saved");
         return;

@@ -107,7 +107,7 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     const std::string plane = table->m_name;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string parent = m_merge->path_SWI();
+    const std::string parent = m_merge->folder_made("SWI");
     m_folder = m_merge->path_swi(name);
     if (parent.empty() || m_folder.empty()) {
         result_failed(who + " no SWI folder for \"" + name_printable(name) + "\"; no model made");

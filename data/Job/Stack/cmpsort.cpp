@@ -59,7 +59,7 @@ void CMPSort::run()
     if (const std::string why = path_name_refusal(m_sortName); !why.empty())
         return result_failed("CMPSort::run() refused sort name \"" + name_printable(m_sortName) + "\": " + why +
                              "; nothing sorted");
-    const std::string parent = m_merge->path("SortCMP");
+    const std::string parent = m_merge->folder_made("SortCMP");
     if (parent.empty()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
     m_sortFolder = VelmoraAppData::root_path_of(parent).child(m_sortName).text();
     // The sort is written in a claim of the folder of sorts and takes the

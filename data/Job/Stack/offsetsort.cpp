@@ -43,7 +43,7 @@ void OffsetSort::run()
     const double binSize = o.number("leBinSize");
     const std::string name =
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
-    const std::string parent = m_merge->path("OffsetSorts");
+    const std::string parent = m_merge->folder_made("OffsetSorts");
     if (parent.empty()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
     const std::string folder = VelmoraAppData::root_path_of(parent).child(name).text();
     // The sort is written in a claim of the folder of sorts and takes the

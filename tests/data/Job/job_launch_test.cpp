@@ -112,7 +112,7 @@ public:
 void registerTestJobs()
 {
     static const bool once = [] {
-        jobClass_add<LaunchJob>(kJob);
+        jobClass_add<LaunchJob>(kJob, JobOutputs::of(JobOutputs::DataRoot));
         return true;
     }();
     (void)once;

@@ -22,10 +22,10 @@ class OtherJob : public TableJob {};
 TEST(JobClassTable, NamesMatchWholeAndCaseSensitivelyAndTheFirstRowStays)
 {
     auto& table = JobClassTable::instance();
-    jobClass_add<TableJob>("Test_TableSort");
-    jobClass_add<TableJob>("Test_TableSort_FC");
+    jobClass_add<TableJob>("Test_TableSort", JobOutputs::none());
+    jobClass_add<TableJob>("Test_TableSort_FC", JobOutputs::none());
     testing::internal::CaptureStdout();
-    jobClass_add<OtherJob>("Test_TableSort");
+    jobClass_add<OtherJob>("Test_TableSort", JobOutputs::none());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("refused row \"Test_TableSort\""), std::string::npos) << out;
 

@@ -88,7 +88,7 @@ public:
 template <class T>
 void registered(const char* className)
 {
-    if (!JobClassTable::instance().contains(className)) jobClass_add<T>(className);
+    if (!JobClassTable::instance().contains(className)) jobClass_add<T>(className, JobOutputs::none());
 }
 
 void registerJobs()

@@ -276,9 +276,10 @@ TEST_F(SurveyMerge, NeighboursAndRanges)
     EXPECT_EQ(m_merge->range_x()->min, 0.0);
     EXPECT_EQ(m_merge->range_x()->max, 3000.0);
     EXPECT_EQ(m_merge->range_y()->min, -1000.0);
+    // Worked out again by the next opening: a look-up stores nothing.
     m_merge.reset();
     Program_Merge reopened("S", root(), false, -9999);
-    EXPECT_EQ(reopened.m_rangeY->max, 3000.0);
+    EXPECT_EQ(reopened.range_y()->max, 3000.0);
 }
 
 

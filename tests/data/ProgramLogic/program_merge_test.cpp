@@ -18,6 +18,7 @@
 #include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/foldersnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ TEST_F(MergeTest, GeometryMergeWritesItsFolder)
         "Meters");
 }
 
-TEST_F(MergeTest, ReopeningGivesTheUpgradedTablesAndWritesTheHistory)
+TEST_F(MergeTest, ReopeningGivesTheUpgradedTablesAndTheHistoryTitle)
 {
     create();
     auto merge = open();
@@ -180,8 +181,10 @@ TEST_F(MergeTest, ReopeningGivesTheUpgradedTablesAndWritesTheHistory)
     EXPECT_EQ(merge->default_spacing(), 25.0);
     EXPECT_EQ(merge->m_connectors->column_count(), 9);
     EXPECT_EQ(merge->m_connectors->row_count(), 0);
-    EXPECT_EQ(textLines(folder() + "/History.txt"),
-              (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
+    // A log not written yet starts with its title, and is stored by its
+    // first entry, not by the open.
+    EXPECT_EQ(merge->history_text(), (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
+    EXPECT_FALSE(exists(folder() + "/History.txt"));
 
     // A later opening keeps the datums.
     VELMORA_SETUP(merge->columns_write(
@@ -201,14 +204,131 @@ TEST_F(MergeTest, RegistrySharesOneObjectPerNameAndDataRoot)
     EXPECT_EQ(b->projectPath(), other.path().toStdString());
 }
 
-TEST_F(MergeTest, DestructionRewritesDescriptionAndModel)
+// A merge only read leaves its folder as it found it: no record saved at
+// the open or by the close, and no folder made by a look-up.
+TEST_F(MergeTest, OpeningLookingUpAndClosingWriteNothing)
 {
     create();
-    QFile::remove(q(folder() + "/Description.file"));
-    QFile::remove(q(folder() + "/Model"));
-    open().reset();
-    EXPECT_TRUE(exists(folder() + "/Description.file"));
-    EXPECT_TRUE(exists(folder() + "/Model"));
+    QFile::remove(q(folder() + "/History.txt"));
+    const auto before = Tarnwick::Test::folderStates(folder());
+    {
+        auto merge = open();
+        ASSERT_TRUE(merge->valid());
+        EXPECT_TRUE(merge->parts_damaged(Program_Merge::Parts_Tables).empty());
+        EXPECT_EQ(merge->path("PVO"), folder() + "/PVO");
+        static_cast<void>(merge->path_DelayTime());
+        static_cast<void>(merge->range_x());
+        static_cast<void>(merge->model_grid());
+        EXPECT_EQ(merge->history_text().front(), "Pick history");
+    }
+    EXPECT_EQ(Tarnwick::Test::folderStates(folder()), before);
+    EXPECT_FALSE(exists(folder() + "/PVO"));
+    // The folder is made by the edit that fills it.
+    EXPECT_EQ(open()->folder_made("PVO"), folder() + "/PVO");
+    EXPECT_TRUE(QFileInfo(q(folder() + "/PVO")).isDir());
+}
+
+// The merge's own records read damaged: every piece of work that reads the
+// tables is refused naming the file, and nothing (an open, a save, the
+// close) writes over it.
+TEST_F(MergeTest, ADamagedModelOrDescriptionIsRefusedNamingItAndKept)
+{
+    const auto cut = [](const std::string& path, int64_t size) { return QFile(q(path)).resize(size); };
+    const auto zero = [](const std::string& path) {
+        QFile file(q(path));
+        const qint64 size = file.size();
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(QByteArray(static_cast<int>(size), '\0')) == size;
+    };
+    const auto longer = [](const std::string& path) {
+        QFile file(q(path));
+        return file.open(QIODevice::Append) && file.write(QByteArray(4096, 'x')) == 4096;
+    };
+    const auto magic = [](const std::string& path) {
+        QFile file(q(path));
+        return file.open(QIODevice::ReadWrite) && file.write("\x01\x02\x03\x04", 4) == 4;
+    };
+    const auto folderThere = [](const std::string& path) { return QFile::remove(q(path)) && QDir().mkdir(q(path)); };
+    const std::string model = "Model is damaged: it holds no grid record this program reads";
+    const std::string description = "Description.file is damaged: it holds no description record this program reads";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<bool(const std::string&)> damage;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"Model cut to 40 bytes", "Model", [&](const std::string& p) { return cut(p, 40); }, model},
+        {"Model zero-filled", "Model", zero, model},
+        {"Model of another magic", "Model", magic, model},
+        {"Model 4 KiB longer", "Model", longer, model},
+        {"Model a folder", "Model", folderThere, model},
+        {"Description.file of another magic", "Description.file", magic, description},
+        // (The record is stored padded with zeros: cut inside its values.)
+        {"Description.file cut inside its record", "Description.file", [&](const std::string& p) { return cut(p, 100); },
+         description},
+        {"Description.file zero-filled", "Description.file", zero, description},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(q(root())).removeRecursively();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(create()->valid());
+        ASSERT_TRUE(c.damage(folder() + "/" + c.file));
+        const auto before = Tarnwick::Test::folderStates(folder());
+        Reports reports;
+        {
+            auto merge = open();
+            EXPECT_EQ(merge->parts_damaged(Program_Merge::Parts_Tables), (Lines{c.named}));
+            EXPECT_EQ(merge->parts_damaged(Program_Merge::Parts_Datasets), Lines{});
+            // An edit of the merge's settings is refused, with the reason.
+            EXPECT_FALSE(merge->modelGrid_save());
+            EXPECT_NE(merge->save_failure_text().find(c.named), std::string::npos) << merge->save_failure_text();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(reports.any("Merge record damaged"));
+        EXPECT_EQ(Tarnwick::Test::folderStates(folder()), before);
+    }
+}
+
+// A save of the merge's records replaces only what the merge read: one made
+// meanwhile by another process stands, and this one is refused, saying so.
+TEST_F(MergeTest, ARecordSavedByAnotherProcessMeanwhileIsNotOverwritten)
+{
+    if (Tarnwick::Test::isChild()) GTEST_SKIP() << "the parent's side";
+    create();
+    auto merge = open();
+    ASSERT_TRUE(merge->valid());
+    const std::string mine = readText(folder() + "/Model");
+    const auto child = Tarnwick::Test::runSelf("MergeRecordChild.SavesAnotherGrid",
+                                               {"VELMORA_CHILD_ROOT=" + root()});
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    const std::string theirs = readText(folder() + "/Model");
+    ASSERT_NE(theirs, mine) << child.output;
+    // This merge's own edit of the grid is refused, naming the other save.
+    merge->m_modelGrid->setup(0, 0, 10, 0, 5, 5);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(merge->grid_save());
+    EXPECT_NE(merge->save_failure_text().find("was saved by another process after this one read it"),
+              std::string::npos)
+        << merge->save_failure_text();
+    merge.reset();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readText(folder() + "/Model"), theirs);
+    // Opened again, the merge reads the other save and may save over it.
+    auto again = open();
+    EXPECT_EQ(again->model_grid()->nodeSpacingH(), 40.0);
+    EXPECT_TRUE(again->grid_save());
+}
+
+TEST(MergeRecordChild, SavesAnotherGrid)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by ARecordSavedByAnotherProcessMeanwhileIsNotOverwritten";
+    const std::string root = qEnvironmentVariable("VELMORA_CHILD_ROOT").toStdString();
+    Program_Merge merge("Line1", root, false, -9999);
+    ASSERT_TRUE(merge.valid());
+    merge.m_modelGrid->setup(1000, 2000, 40, 0, 7, 9);
+    ASSERT_TRUE(merge.grid_save());
 }
 
 // A name that becomes a path component must be a single one.
@@ -233,7 +353,7 @@ TEST_F(MergeTest, RefusedNamesCreateNothing)
     EXPECT_FALSE(exists(root() + "/Merges/Escape"));
     EXPECT_FALSE(exists(root() + "/Merges/Line1/Streams"));
     EXPECT_EQ(merge->path_streamFile("Flow1"), folder() + "/Streams/Flow1.stream");
-    EXPECT_TRUE(exists(folder() + "/Streams"));
+    EXPECT_FALSE(exists(folder() + "/Streams")) << "a look-up makes no folder";
     EXPECT_EQ(merge->path("PVO"), folder() + "/PVO");
 }
 
@@ -548,8 +668,12 @@ TEST_F(MergeTest, HistoryFileIsRecognisedByItsTitleOnly)
         ASSERT_FALSE(lines.empty()) << c.name;
         if (c.kept) {
             EXPECT_EQ(lines.back(), "old entry") << c.name;
+        } else {
+            // Not taken for the log, and left as it is.
+            EXPECT_EQ(open()->history_text(),
+                      (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
+            EXPECT_EQ(readText(file), c.text);
         }
-        else EXPECT_EQ(lines, (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
     }
 }
 

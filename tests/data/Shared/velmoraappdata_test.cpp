@@ -734,9 +734,9 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     EXPECT_EQ(VelmoraAppData::merge_description_read(r, "Ghost")->value_get("Name", ""), "Ghost");
     EXPECT_FALSE(VelmoraAppData::merge_description_read(r, "M2")->value_exists("Name"));
 
-    // Datasets: asking creates only "Datasets".
+    // Datasets: asking creates nothing.
     EXPECT_FALSE(VelmoraAppData::dataset_exists(r, "D1"));
-    EXPECT_TRUE(isDir(r + "/Datasets"));
+    EXPECT_FALSE(exists(r + "/Datasets"));
     EXPECT_FALSE(exists(r + "/Datasets/D1"));
     EXPECT_EQ(VelmoraAppData::dataset_path_get(r, "D1"), r + "/Datasets/D1");
     EXPECT_TRUE(isDir(r + "/Datasets/D1"));
@@ -1037,7 +1037,7 @@ TEST(VelmoraAppDataFiles, SharedLineSegment)
     const std::string file = app().velmoraPath() + "/line.temp";
     QFile::remove(q(file));
     auto line = app().lineTemp_load();
-    EXPECT_TRUE(exists(file));
+    EXPECT_FALSE(exists(file)) << "reading the default stores nothing";
     EXPECT_EQ(std::vector<double>({line->x1, line->y1, line->x2, line->y2}), std::vector<double>({0, 0, 1, 1}));
 
     app().lineTemp_save(std::make_shared<Tarnwick::Line>(500000.25, 10, -3, 4e6));

@@ -267,6 +267,53 @@ TEST_F(VelmoraFileSystemTest, ARefusalNotedForAPathIsItsReasonUntilItIsWrittenOr
     EXPECT_NE(reasonOf("t/b.bin"), refusal) << "a write failed with an error of the system since";
 }
 
+// A process that declared what it changes (a job run) changes nothing else
+// of the program's places in a data root: every kind of write there is
+// refused with the reason, the first one reported; the declared places, lock
+// files, a folder already there and the user's own places stay free.
+TEST_F(VelmoraFileSystemTest, WritesOutsideTheDeclaredPlacesOfADataRootAreRefused)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const auto at = [&](const std::string& name) { return VelmoraAppData::root_path_of(root + "/" + name); };
+    ASSERT_TRUE(fs().dir_create(at("Merges/Guard/Kept")));
+    ASSERT_TRUE(fs().buffer_save_file(at("Merges/Guard/Model"), bufferOf("01"), true));
+    ASSERT_TRUE(fs().dir_create(at("UserNotes")));
+    const auto before = Tarnwick::Test::folderStates(root + "/Merges/Guard");
+    fs().writes_declare({root + "/Merges/Guard/Made/", root + "/Merges/Guard/grid.csv"},
+                        VelmoraAppData::program_folders(), "TestJob");
+    Reports reports;
+    struct Write {
+        const char* what;
+        std::function<bool()> write;
+        bool allowed;
+    };
+    const std::vector<Write> writes = {
+        {"whole-file save", [&] { return fs().buffer_save_file(at("Merges/Guard/Model"), bufferOf("02"), true); },
+         false},
+        {"text save", [&] { return fs().text_save(at("Merges/Guard/History.txt"), {"x"}); }, false},
+        {"new folder", [&] { return fs().dir_create(at("Merges/Guard/PVO")); }, false},
+        {"removal", [&] { return fs().dir_remove(at("Merges/Guard/Kept")); }, false},
+        {"rename", [&] { return fs().dir_rename(at("Merges/Guard/Kept"), at("Merges/Guard/Moved")); }, false},
+        {"file at the top of the root", [&] { return fs().text_save(at("line.temp"), {"x"}); }, false},
+        {"a folder already there", [&] { return fs().dir_create(at("Merges/Guard/Kept")); }, true},
+        {"a declared folder", [&] { return fs().dir_create(at("Merges/Guard/Made/Sub")); }, true},
+        {"a declared file", [&] { return fs().text_save(at("Merges/Guard/grid.csv"), {"1,1,0,0"}); }, true},
+        {"a folder of the user's", [&] { return fs().text_save(at("UserNotes/a.txt"), {"x"}); }, true},
+        {"outside the data roots", [&] { return fs().text_save(rootPath("out.txt"), {"x"}); }, true},
+    };
+    for (const Write& w : writes) EXPECT_EQ(w.write(), w.allowed) << w.what;
+    EXPECT_EQ(fs().failure_reason(at("Merges/Guard/Model")),
+              "TestJob declares no output at " + root + "/Merges/Guard/Model");
+    EXPECT_EQ(reports.messages().size(), 1u);
+    fs().writes_undeclare();
+    auto after = Tarnwick::Test::folderStates(root + "/Merges/Guard");
+    for (const char* made : {"Made/", "Made/Sub/", "grid.csv"}) EXPECT_EQ(after.erase(made), 1u) << made;
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs().buffer_save_file(at("Merges/Guard/Model"), bufferOf("02"), true)) << "undeclared again";
+    EXPECT_TRUE(fs().dir_remove(at("Merges/Guard")));
+    EXPECT_TRUE(fs().dir_remove(at("UserNotes")));
+}
+
 TEST_F(VelmoraFileSystemTest, AFailingWholeFileSaveReportsOnceAndItsQuietFormNot)
 {
     const struct {

@@ -73,11 +73,9 @@ TEST(MoveoutTrendWidget_Picks, DefaultsAndAnEmptyOptionRecord)
         EXPECT_EQ(w->m_lePickSpacing->text(), c.pick);
         EXPECT_FALSE(w->m_chkHalo->isChecked());
         EXPECT_EQ(w->m_leGridSize->text(), "500");
+        // Opening saves no options: they are saved when the user changes them.
         const std::string store = merge->m_mergePath + "/PickerGuiOptions/MoveoutTrendWidget_Picks.store";
-        ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(store)));
-        auto record = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(store));
-        ASSERT_TRUE(record);
-        EXPECT_TRUE(record->value_keys().empty());
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(store)));
     }
 }
 

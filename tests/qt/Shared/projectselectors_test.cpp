@@ -61,7 +61,7 @@ TEST_F(ProjectSelectors, MergesOfTheChosenRoot)
     empty.m_paths->selectText(m_a.path());
     empty.reloadProjects();
     EXPECT_EQ(empty.m_projects->count(), 0);
-    EXPECT_TRUE(QDir(m_a.path() + "/Merges").exists());  // made by the listing
+    EXPECT_FALSE(QDir(m_a.path() + "/Merges").exists()) << "a listing makes nothing";
 
     QDir().mkpath(m_b.path() + "/Merges/M2");
     QDir().mkpath(m_b.path() + "/Merges/M1");
