@@ -185,6 +185,8 @@ void BinaryImportJob::run()
         result_failed(why);
         return;
     }
+    // The job monitor lists the run under the merge it makes.
+    info_set(JobInfo::Merge_Name, mergeName);
 
     // The three exchange files make one survey: without any of them, or
     // without a record in one, there is nothing to import.

@@ -165,6 +165,10 @@ void SegyImportHDF5::run()
             merges.push_back(name);
         else
             for (const size_t i : usable) merges.push_back(name + "_file_" + std::to_string(i + 1));
+        // The job monitor lists the run under the merges it makes.
+        std::string listed;
+        for (const auto& merge : merges) listed += (listed.empty() ? "" : ", ") + merge;
+        info_set(JobInfo::Merge_Name, listed);
         for (const auto& merge : merges) {
             if (!MergeBuilder_SeismicDataset::merge_taken(merge, root)) continue;
             const std::string refusal = mergejob_taken_refusal("SegyImportHDF5", root, merge);
@@ -227,6 +231,9 @@ void SegyImportHDF5::run()
             copy->value_set("DatasetName", perFile);
             copy->stringList_set("Files", {files[f]});
             auto job = std::make_unique<SegyImportHDF5>();
+            // A worker of this job: its end is no end of the import, and the
+            // monitor's row keeps this job's status.
+            job->m_finishOnDestroy = false;
             // The worker's own copy of the record, with its file and names.
             job->record_replace(copy);
             job->m_buildMethod = m_buildMethod;

@@ -14,6 +14,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,10 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.comments(), std::vector<std::string>{"BinaryImportJob: 1 of the 5 picks name no shot or station of "
                                                        "the geometry and were left out"});
+    // The job monitor's row names the merge the import made.
+    const auto updates = log.sentSoFarByPid(QCoreApplication::applicationPid());
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("Merge_Name", ""), "Line");
     const std::string folder = dataset("binary_import_Line");
     EXPECT_EQ(job.m_datasetFolder, folder);
     for (const char* entry : {"shot.csv", "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information"})

@@ -125,6 +125,10 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
         EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
         EXPECT_EQ(traceCountOf("Line"), 24);
         EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
+        // The job monitor's row names the merge the import made.
+        const auto updates = log.sentSoFarByPid(QCoreApplication::applicationPid());
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("Merge_Name", ""), "Line");
 
         ASSERT_TRUE(fs().dir_remove(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
         SegyImportHDF5 again;
@@ -342,8 +346,12 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
                 VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic/segy_import_" + name)));
         }
         EXPECT_EQ(announced, expected);
+        const auto updates = log.sentSoFarByPid(QCoreApplication::applicationPid());
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("Merge_Name", ""),
+                  "Line_file_1, Line_file_2, Line_file_3, Line_file_4, Line_file_5, Line_file_6, Line_file_7");
         std::vector<std::string> steps;
-        for (const auto& r : log.sentSoFarByPid(QCoreApplication::applicationPid())) {
+        for (const auto& r : updates) {
             const std::string current = r->tree_get("JobData")->value_get("Current", "");
             if (current.rfind("Block", 0) == 0 && (steps.empty() || steps.back() != current)) steps.push_back(current);
         }
