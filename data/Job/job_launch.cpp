@@ -222,10 +222,21 @@ std::string unreadKeys(const std::vector<std::string>& given, DataStore& record,
 
 constexpr const char* kResultLine = "Result = ";
 constexpr const char* kCommentLine = "Comment - ";
+constexpr const char* kJobNameLine = "Job name = ";
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
+
+std::string job_summary_name(const std::vector<std::string>& lines)
+{
+    // The head: the lines before the job's record.
+    for (const std::string& line : lines) {
+        if (line == "DataStore::printContents BEGIN") break;
+        if (startsWith(line, kJobNameLine)) return line.substr(std::char_traits<char>::length(kJobNameLine));
+    }
+    return std::string();
+}
 
 bool job_summary_outcome(const std::vector<std::string>& lines, std::string& result,
                          std::vector<std::string>& comments)
@@ -362,9 +373,12 @@ public:
         if (m_job.info_get(JobInfo::Result).empty()) m_job.result_failed(kNoResult);
         writeFlowLog(runTime);
 
-        std::vector<std::string> summary{m_className, "Single CPU (not MPI)", runTime, " "};
+        // The job's name as its updates gave it, for the rows of finished
+        // jobs that the monitor lists from the summaries.
+        std::vector<std::string> summary{m_className, "Single CPU (not MPI)", runTime,
+                                         kJobNameLine + m_job.info_get(JobInfo::JobName), " "};
         const std::string saveFailure = m_job.saveFailure();
-        if (!saveFailure.empty()) summary.insert(summary.begin() + 3, "Save failed: " + saveFailure);
+        if (!saveFailure.empty()) summary.insert(summary.begin() + 4, "Save failed: " + saveFailure);
         m_record->printContents_lines("", true, summary);
         // A word below the record, not a refusal: the run was the job's.
         if (!m_unreadKeys.empty()) summary.push_back("Note: " + m_unreadKeys);

@@ -87,4 +87,9 @@ private:
 bool job_summary_outcome(const std::vector<std::string>& lines, std::string& result,
                          std::vector<std::string>& comments);
 
+// The job's name that a job's summary file records in its head ("Job name =
+// <name>", the name its updates gave the job monitor), empty for a summary
+// that records none (one written before summaries named their job).
+std::string job_summary_name(const std::vector<std::string>& lines);
+
 }  // namespace Tarnwick

@@ -516,7 +516,9 @@ void JobMonitorWidget::history_show(const std::vector<std::string>& roots)
         const std::string key = "summary:" + summary.path;
         if (m_rows.count(key)) continue;
         auto record = std::make_shared<DataStore>();
-        record->value_set(JobInfo::JobName, summary.className);
+        // The name the job's live row showed; a summary that records none
+        // is listed under its class.
+        record->value_set(JobInfo::JobName, summary.jobName.empty() ? summary.className : summary.jobName);
         record->value_set(JobInfo::ClassName, summary.className);
         record->value_set(JobInfo::HostName, host);
         record->value_set(JobInfo::PID, "");

@@ -111,10 +111,12 @@ TEST(Program, SingleCPURunsTheJobBetweenItsMessagesAndExits)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].size(), std::string("Job_Test_NoOp_17_02_18_37.txt").size()) << names[0];
     const auto summary = linesOf(jobFiles + "/" + names[0]);
-    ASSERT_GE(summary.size(), 4u);
+    ASSERT_GE(summary.size(), 5u);
     EXPECT_EQ(summary[0], "Job_Test_NoOp");
     EXPECT_EQ(summary[1], "Single CPU (not MPI)");
-    EXPECT_EQ(summary[3], " ");
+    // The name the job monitor's rows show, live and from the summary.
+    EXPECT_EQ(summary[3], "Job name = No-op test job");
+    EXPECT_EQ(summary[4], " ");
     const auto flows = filesIn(home.root() + "/Merges/North/Flows");
     ASSERT_EQ(flows.size(), 1u);
     EXPECT_EQ(flows[0].rfind("Job_Test_NoOp_", 0), 0u);

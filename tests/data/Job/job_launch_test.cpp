@@ -184,7 +184,7 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
     EXPECT_EQ(last->value_get("ClassName", ""), kJob);
     EXPECT_EQ(last->value_get("Result", ""), "Success");
 
-    // Summary: class, mode, run time, a blank, the record.
+    // Summary: class, mode, run time, the job's name, a blank, the record.
     const auto names = filesIn(jobFiles());
     ASSERT_EQ(names.size(), 2u) << joined(names);  // the summary and the log
     const std::string stem = names[0].substr(0, names[0].rfind('.'));
@@ -197,8 +197,10 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
     EXPECT_EQ(summary[0], kJob);
     EXPECT_EQ(summary[1], "Single CPU (not MPI)");
     EXPECT_TRUE(string_ends_with(summary[2], " sec")) << summary[2];
-    EXPECT_EQ(summary[3], " ");
-    EXPECT_EQ(summary[4], "DataStore::printContents BEGIN");
+    EXPECT_EQ(summary[3], "Job name = Launch test");
+    EXPECT_EQ(job_summary_name(summary), "Launch test");
+    EXPECT_EQ(summary[4], " ");
+    EXPECT_EQ(summary[5], "DataStore::printContents BEGIN");
     EXPECT_TRUE(contains(summary, "VALUE: Password = ****"));
     EXPECT_TRUE(contains(summary, "VALUE: Work = progress")) << "the options the job read";
     EXPECT_EQ(joined(summary).find("secret"), std::string::npos);

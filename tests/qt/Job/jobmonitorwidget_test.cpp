@@ -867,11 +867,14 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
         other + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr));
     ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(otherMonth)));
     const QDateTime now = QDateTime::currentDateTime();
+    // `jobName` empty: a summary written before summaries named their job.
     const auto summary = [&](const std::string& folder, const std::string& name, const std::string& className,
-                             const std::vector<std::string>& outcome, int secondsAgo) {
+                             const std::vector<std::string>& outcome, int secondsAgo,
+                             const std::string& jobName = std::string()) {
         std::vector<std::string> lines = {className, "Single CPU (not MPI)", "12.5", " ",
                                           "DataStore::printContents BEGIN", "VALUE: MergeName = Line2D",
                                           "DataStore::printContents END", " "};
+        if (!jobName.empty()) lines.insert(lines.begin() + 3, "Job name = " + jobName);
         lines.insert(lines.end(), outcome.begin(), outcome.end());
         const std::string path = folder + "/" + name;
         EXPECT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), lines));
@@ -884,7 +887,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
         summary(month, "SyntheticExport_2D_02_10_11_12.txt", "SyntheticExport_2D",
                 {"Result = Failed", "Comment - SyntheticExport_2D: no folder \"/gone\""}, 60);
     const std::string older = summary(otherMonth, "SegyImportHDF5_01_09_00_00_1.txt", "SegyImportHDF5",
-                                      {"Result = Success"}, 7200);
+                                      {"Result = Success"}, 7200, "SEGY import");
     summary(month, "notes.txt", "notes", {"Result = Success"}, 10);
     ASSERT_TRUE(
         fs.text_save(VelmoraAppData::root_path_of(month + "/GeometrySort_02_10_11_13.txt"), {}));  // still running
@@ -897,7 +900,8 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
         std::string name, result, comments, path;
     } expected[] = {
         {"SyntheticExport_2D", "Failed", "SyntheticExport_2D: no folder \"/gone\"", failed},
-        {"SegyImportHDF5", "Success", "", older},
+        // Under the name its live row showed.
+        {"SEGY import", "Success", "", older},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
