@@ -336,7 +336,7 @@ void BinaryImportJob::run()
                 const std::string refusal = "BinaryImportJob: " + pickFile.text() + " is damaged: record " +
                                             int_to_text_grouped(c) + " of " + int_to_text_grouped(recordCount) +
                                             " (shot " + std::to_string(shotID) + ", station " +
-                                            std::to_string(stationID) + ") holds the pick " + why +
+                                            std::to_string(stationID) + "): the pick " + why +
                                             "; nothing is imported";
                 VELMORA_REPORT(refusal);
                 result_failed(refusal);

@@ -246,7 +246,7 @@ TEST_F(BinaryImportTest, AFolderWithoutASurveyIsNothingToDo)
 TEST_F(BinaryImportTest, PicksBeyondTheirKindAndRepeatedIDsAreRefusedNamingTheRecord)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const std::string picks = m_input + "/pick.dat is damaged: record 2 of 3 (shot 1, station 11) holds the pick ";
+    const std::string picks = m_input + "/pick.dat is damaged: record 2 of 3 (shot 1, station 11): the pick ";
     struct Case {
         const char* what;
         std::function<void()> change;
