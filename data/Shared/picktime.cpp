@@ -26,7 +26,7 @@ std::optional<PickTime> PickTime::read(double value, double traceEnd, std::strin
         return std::nullopt;
     };
     if (!std::isfinite(value)) return refuse(valueText(value) + " is not a time");
-    if (value <= 0.0) return PickTime();
+    if (value < 0.0) return PickTime();
     if (!(value <= traceEnd))
         return refuse(valueText(value) + " lies after the trace's end (" + format_shortest_c(traceEnd) +
                       " ms)");

@@ -21,11 +21,12 @@ public:
     // No pick.
     PickTime() = default;
 
-    // `value` as a pick of a trace that ends at `traceEnd` ms. The no-pick
-    // value and every value at or below 0 (the way exchange files leave a
-    // trace unpicked) are no pick. Empty, with `why` ("inf is not a
-    // time", "30000 lies after the trace's end (20000 ms)"), for a value
-    // that is neither a time within the trace nor no pick.
+    // `value` as a pick of a trace that ends at `traceEnd` ms: 0 (a first
+    // break at the shot) to the end is a time; the no-pick value and every
+    // other value below 0 (the way exchange files leave a trace unpicked)
+    // are no pick. Empty, with `why` ("inf is not a time", "30000 lies
+    // after the trace's end (20000 ms)"), for a value that is neither a
+    // time within the trace nor no pick.
     static std::optional<PickTime> read(double value, double traceEnd, std::string* why = nullptr);
 
     bool picked() const { return m_ms != kNoPick; }

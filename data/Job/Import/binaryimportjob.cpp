@@ -372,7 +372,8 @@ void BinaryImportJob::run()
             const double rx = stationTable.getDouble(rr, stationCols.easting);
             const double ry = stationTable.getDouble(rr, stationCols.northing);
             const double offset = std::hypot(rx - sx, ry - sy);
-            const bool picked = time->picked();
+            // Counted as picked as the exchange counts them: above 0.
+            const bool picked = time->picked() && pick > 0.0f;
             if (picked) ++validPicks;
             stationCols.add(stationTable, rr, offset, picked);
             shotCols.add(shotTable, sr, offset, picked);

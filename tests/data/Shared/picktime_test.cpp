@@ -11,8 +11,8 @@ using namespace Tarnwick;
 
 // A pick is a time within its trace or no pick: every value beyond that
 // (not finite, past the trace's end) is
-// refused with why; no pick and values at or below 0 store as the no-pick
-// value.
+// refused with why; 0 is a time (a first break at the shot); no pick and
+// the values below 0 store as the no-pick value.
 TEST(PickTime, ReadsATimeWithinTheTraceOrNoPickAndRefusesTheRest)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -27,7 +27,7 @@ TEST(PickTime, ReadsATimeWithinTheTraceOrNoPickAndRefusesTheRest)
         {250.5, 1000.0, true, 250.5f, ""},
         {1000.0, 1000.0, true, 1000.0f, ""},
         {-9999.0, 1000.0, true, PickTime::kNoPick, ""},
-        {0.0, 1000.0, true, PickTime::kNoPick, ""},
+        {0.0, 1000.0, true, 0.0f, ""},
         {-1.0, 1000.0, true, PickTime::kNoPick, ""},
         {1000.01, 1000.0, false, 0.0f, "1000.01 lies after the trace's end (1000 ms)"},
         {inf, 1000.0, false, 0.0f, "inf is not a time"},

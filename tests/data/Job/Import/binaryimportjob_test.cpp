@@ -289,8 +289,8 @@ TEST_F(BinaryImportTest, PicksBeyondTheirKindAndRepeatedIDsAreRefusedNamingTheRe
         EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(dataset("binary_import_Line"))));
         EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty());
     }
-    // Picks at 0, below it and at the longest trace's end are no pick, no
-    // pick and a pick.
+    // Picks at 0 (kept, counted as no pick as the exchange counts them),
+    // below it (no pick) and at the longest trace's end (a pick).
     SetUp();
     writePicks({{1, 10, 0.0f}, {1, 11, -3.0f}, {2, 12, 20000.0f}});
     BinaryImportJob job;
