@@ -7,6 +7,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -923,29 +924,79 @@ TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
 }
 
 // Offsets beyond "leMaxOffset" are dropped; a sensor filter without the
-// sensor header keeps everything.
+// sensor header keeps everything. The summary counts what each selection
+// left out: the offset, the bounding rectangle (in the scan and in the
+// build), the decimation.
 TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)
 {
     // Shot 10 at easting 1500, stations 100 .. 105 at 3500 .. 3625.
-    const std::string file = writeSurvey(input() + "/one.sgy", 10, 1, 6);
+    const std::string one = writeSurvey(input() + "/one.sgy", 10, 1, 6);
+    // Shots 10 and 11: gathers of two traces or more, which the decimation
+    // halves.
+    const std::string two = writeSurvey(input() + "/two.sgy", 10, 2, 6);
     struct Case {
         std::map<std::string, std::string> values;
         int64_t traces;
+        std::string tally;
+        bool twoShots = false;
     };
+    const std::string none = "0 beyond the maximum offset (30000), ";
     const std::vector<Case> cases = {
-        {{}, 6},
-        {{{"leMaxOffset", "2060"}}, 3},
-        {{{"chkSensor", "1"}, {"leMinSensor", "5"}, {"leMaxSensor", "6"}}, 6},
+        {{}, 6, "6 traces in the file, 6 read, 6 kept; left out: " + none + "0 repeating"},
+        {{{"leMaxOffset", "2060"}},
+         3,
+         "6 traces in the file, 6 read, 3 kept; left out: 3 beyond the maximum offset (2060), 0 repeating"},
+        {{{"chkSensor", "1"}, {"leMinSensor", "5"}, {"leMaxSensor", "6"}},
+         6,
+         "6 traces in the file, 6 read, 6 kept; left out: " + none + "0 outside the sensor range, 0 repeating"},
+        {{{"chkBoundingRectangle", "1"},
+          {"leBoundingRectangleMinX", "0"},
+          {"leBoundingRectangleMaxX", "3560"},
+          {"leBoundingRectangleMinY", "0"},
+          {"leBoundingRectangleMaxY", "10000"}},
+         3,
+         "6 traces in the file, 3 read, 3 kept; left out: " + none + "3 outside the bounding rectangle, 0 repeating"},
+        {{{"comboDecimate", "1"}, {"leDecimate", "2"}},
+         6,
+         "12 traces in the file, 12 read, 6 kept; left out: " + none + "6 by the decimation, 0 repeating",
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
+        const std::string& file = c.twoShots ? two : one;
         auto record = importRecord(m_root, {file}, m_dictionary, c.values);
         record->value_set("leMergeName", "Offsets" + std::to_string(++n));
         SegyImportHDF5 job;
         run(job, record);
         EXPECT_EQ(traceCountOf("Offsets" + std::to_string(n)), c.traces);
+        ASSERT_FALSE(job.comments().empty());
+        EXPECT_EQ(job.comments()[0].find("SegyImportHDF5: " + file + ": " + c.tally), 0u) << job.comments()[0];
     }
+}
+
+// A file with an extended textual header imports the traces segyio reads:
+// the header is no trace, and makes no shot or station.
+TEST_F(SegyImportTest, AnExtendedTextualHeaderIsNoTrace)
+{
+    const std::string file = writeSurvey(input() + "/ext.sgy", 10, 2, 6);
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    bytes.insert(3600, QByteArray(3200, ' '));
+    bytes[3504] = 0;
+    bytes[3505] = 1;
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    SegyImportHDF5 job;
+    run(job, importRecord(m_root, {file}, m_dictionary));
+    EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(traceCountOf("Line"), 12);
+    Program_Merge merge("Line", m_root, false, -9999);
+    EXPECT_EQ(merge.shot_table()->row_count(), 2);
+    EXPECT_EQ(merge.station_table()->row_count(), 6);
 }
 
 // The bytes an import writes, file by file, for a shot-ordered file, a
