@@ -320,7 +320,8 @@ std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
     segy.setFileName(path, false);
     if (!segy.valid()) {
         if (!segy.status().empty()) return segy.status();
-        return "too short for the SEG-Y file headers (" + int_to_text_grouped(segy.fileSize()) + " bytes)";
+        return "too short for the SEG-Y file headers (" + int_to_text_grouped(segy.fileSize()) +
+               " bytes of the 3,600 they take)";
     }
     // Traces of headers only would read a field file's samples as headers;
     // traces of no sample interval cannot be resampled: none would be kept.
@@ -331,7 +332,7 @@ std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
         return "no sample interval: 0 in the binary header (bytes 3217-3218) and in the first trace header (bytes "
                "117-118)";
     if (segy.traceCount() == 0)
-        return "no whole trace: " + int_to_text_grouped(segy.fileSize() - Segy::kFirstTraceOffset) +
+        return "no whole trace: " + int_to_text_grouped(segy.fileSize() - segy.firstTraceOffset()) +
                " bytes after the file headers, a trace takes " + int_to_text_grouped(segy.bytesPerTrace());
     return std::string();
 }
@@ -424,17 +425,17 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
         result_failed(line);
         good = false;
     }
+    // The files are the import's units: one that cannot be read fails it,
+    // the others with it, rather than a merge that stands for all of them
+    // without its traces.
     if (!refused.empty()) {
         std::string line = "SegyImportHDF5: refused " + std::to_string(refused.size()) + " of " +
                            std::to_string(files.size()) + " SEG-Y files:";
         for (size_t i = 0; i < refused.size(); ++i) line += (i ? "; " : " ") + refused[i];
+        if (!usable.empty()) line += "; nothing is imported";
         VELMORA_REPORT(line);
-        if (usable.empty()) {
-            result_failed(line);
-        } else {
-            std::cout << line << std::endl;
-            comment_add(line);
-        }
+        result_failed(line);
+        good = false;
     }
     if (usable.empty()) good = false;
     if (!good) m_failed = true;
