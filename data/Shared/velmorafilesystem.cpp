@@ -537,7 +537,12 @@ void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
 {
     std::vector<std::string> prefixes;
     for (const auto& root : roots) {
-        if (root.empty()) continue;
+        // A text that breaks the names' rule (a NUL in it above all, which
+        // the system would take as its end) names no root.
+        if (!root_path_text_valid(root)) {
+            if (!root.empty()) VELMORA_REPORT("Refused data root \"" + name_printable(root) + "\": not a path of valid names");
+            continue;
+        }
         const QString given = QDir::cleanPath(QFileInfo(qpath(root)).absoluteFilePath());
         for (const QString& form : {given, resolvedPath(given)}) {
             const std::string prefix = folderPrefix(form);
