@@ -237,6 +237,10 @@ void ExportSegy::run()
     info_set(JobInfo::PendingFolder, outputFolder);
     PendingFiles::sweep(outputFolder);
     PendingFiles files(outputFolder);
+    // The files of an export of this name are one set: a re-run in fewer
+    // files takes the earlier run's other files with it, while they are as
+    // it left them.
+    files.record_set(fileRoot.substr(slash == std::string::npos ? 0 : slash + 1) + ".sgy");
     PendingFile* pending = nullptr;
     const auto failed = [&](const std::string& name) {
         writer.reset();

@@ -165,6 +165,32 @@ std::string fileIdentity(const RootPath& path)
            std::to_string(info.stx_ino);
 }
 
+// What a regular file is and how it stands: its identity, size and time of
+// change; empty when no regular file (or a link) is there.
+std::string fileState(const RootPath& path)
+{
+    struct statx info {};
+    if (!statxAt(path, STATX_INO | STATX_TYPE | STATX_SIZE | STATX_MTIME, info) || !S_ISREG(info.stx_mode))
+        return std::string();
+    return std::to_string(info.stx_dev_major) + ":" + std::to_string(info.stx_dev_minor) + ":" +
+           std::to_string(info.stx_ino) + ":" + std::to_string(info.stx_size) + ":" +
+           std::to_string(info.stx_mtime.tv_sec) + "." + std::to_string(info.stx_mtime.tv_nsec);
+}
+
+// Renames `from` to `to` (one folder) where nothing stands at `to`.
+bool renameFree(const RootPath& from, const RootPath& to)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::string fromName;
+    std::string toName;
+    const int a = fs.parent_open(from, fromName);
+    const int b = a < 0 ? -1 : fs.parent_open(to, toName);
+    const bool moved = b >= 0 && ::renameat2(a, fromName.c_str(), b, toName.c_str(), RENAME_NOREPLACE) == 0;
+    if (a >= 0) ::close(a);
+    if (b >= 0) ::close(b);
+    return moved;
+}
+
 // The folder's creation time in nanoseconds of the real-time clock; -1 when
 // the system does not tell it.
 long long folderBirth(const RootPath& path)
@@ -180,6 +206,9 @@ long long folderBirth(const RootPath& path)
 // before any name changes, and a line of ".", kMadeTag and kPlacedMark (no
 // path a list may name) once the whole new set is in.
 constexpr char kNewMark = '#';
+// A file of the recorded earlier set that the new set does not write: its
+// aside name, kMadeTag, this mark and its state (fileState) once moved.
+constexpr char kRetiredMark = '-';
 constexpr char kPlacedMark = '!';
 
 // A list's word that a folder is about to be made: kMadeTag, this mark and
@@ -439,6 +468,20 @@ void rollBack(const RootPath& folder, const std::vector<std::string>& listed)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (const std::string& line : listed) {
         const size_t tab = line.find(kMadeTag);
+        if (tab != std::string::npos && tab + 1 < line.size() && line[tab + 1] == kRetiredMark) {
+            // An earlier file moved aside goes back where its name is free.
+            RootPath aside;
+            const std::string relative = line.substr(0, tab);
+            if (!string_ends_with(relative, PendingFile::kSuffix) || !beneath(folder, relative, aside) ||
+                fileState(aside) != line.substr(tab + 2))
+                continue;
+            const std::string name = aside.name();
+            const RootPath target = folderOf(aside).child(name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
+            if (target.valid() && renameFree(aside, target))
+                std::cout << "PendingFiles: a stopped run was putting its files in place: " << target.text()
+                          << " holds its earlier file again" << std::endl;
+            continue;
+        }
         if (tab == std::string::npos || tab + 1 >= line.size() || line[tab + 1] != kNewMark) continue;
         const std::string relative = line.substr(0, tab);
         RootPath temporary;
@@ -716,6 +759,34 @@ bool PendingFiles::commit(std::string& failed)
         if (!file.finish() || file.m_done || fs.writes_stopped() || !fs.output_name_refusal(file.target_path()).empty())
             return fail(i);
     }
+    // The recorded earlier set's files that this set does not write, still
+    // as that commit left them, and this set's record, a member of its own.
+    std::vector<std::pair<RootPath, RootPath>> retired;  // the file, its aside name
+    if (!m_set.empty() && !m_files.empty() && path_name_valid(m_set)) {
+        const RootPath recordPath = m_claimRoot.child("." + m_set + kSetSuffix);
+        std::vector<std::string> targets;
+        std::string record;
+        for (const auto& file : m_files) {
+            targets.push_back(relativeBelow(m_claimRoot.text(), file->target_path().text()));
+            record += targets.back() + kMadeTag + fileState(file->temporary()) + "\n";
+        }
+        std::vector<std::string> earlier;
+        if (fs.plain_file_at(recordPath) && !fs.link_at(recordPath)) fs.text_read(recordPath, earlier, false);
+        for (const std::string& line : earlier) {
+            const size_t tab = line.find(kMadeTag);
+            if (tab == std::string::npos) continue;
+            const std::string relative = line.substr(0, tab);
+            RootPath path;
+            if (std::find(targets.begin(), targets.end(), relative) != targets.end() ||
+                !beneath(m_claimRoot, relative, path) || fileState(path) != line.substr(tab + 1) ||
+                PendingFile::being_written(path))
+                continue;
+            retired.emplace_back(path, path.suffixed(PendingFile::kSuffix));
+        }
+        PendingFile& file = add(recordPath);
+        if (!file.append(record) || !file.finish() || !fs.output_name_refusal(recordPath).empty())
+            return fail(m_files.size() - 1);
+    }
     // The journal of the set, in the claim's list: each new file by its
     // identity, so that the next claim or sweep after a kill finds which
     // names hold the new files and puts the old ones back (`rollBack`).
@@ -725,6 +796,10 @@ bool PendingFiles::commit(std::string& failed)
         const std::string relative = relativeBelow(m_claimRoot.text(), m_files[i]->temporary().text());
         if (identity.empty() || relative.empty()) return fail(i);
         journal += relative + kMadeTag + kNewMark + identity + "\n";
+    }
+    for (const auto& [path, aside] : retired) {
+        const std::string relative = relativeBelow(m_claimRoot.text(), aside.text());
+        journal += relative + "\n" + relative + kMadeTag + kRetiredMark + fileState(path) + "\n";
     }
     if (!m_files.empty() &&
         (m_claim < 0 || ::write(m_claim, journal.data(), journal.size()) != static_cast<ssize_t>(journal.size())))
@@ -740,6 +815,16 @@ bool PendingFiles::commit(std::string& failed)
         for (size_t k = placed ? i + 1 : i; k-- > 0;) m_files[k]->unplace();
         return fail(i);
     }
+    for (size_t r = 0; r < retired.size(); ++r) {
+        if (renameFree(retired[r].first, retired[r].second)) continue;
+        for (size_t k = r; k-- > 0;) renameFree(retired[k].second, retired[k].first);
+        for (size_t k = m_files.size(); k-- > 0;) m_files[k]->unplace();
+        failed = retired[r].first.text();
+        m_files.clear();
+        release();
+        return false;
+    }
+    step("retired");
     // The whole new set is in: a kill from here on leaves it, and the old
     // files aside go at the next sweep.
     const std::string done = std::string(".") + kMadeTag + kPlacedMark + "\n";
@@ -747,6 +832,10 @@ bool PendingFiles::commit(std::string& failed)
         std::cout << "PendingFiles: the end of the set's placing could not be noted" << std::endl;
     step("done");
     for (const auto& file : m_files) file->settle();
+    for (const auto& [path, aside] : retired) {
+        std::cout << "PendingFiles: " << path.text() << " of the earlier set goes with it" << std::endl;
+        fs.file_remove(aside);
+    }
     m_files.clear();
     // The folders hold the files now.
     m_made.clear();

@@ -191,11 +191,23 @@ public:
     // puts the old ones back: either set is found whole.
     //
     // For tests of interrupted commits: called at each step ("journal" once
-    // written, "placed" after each member, "done" once the whole set is
-    // in); false at "placed" fails the commit there, as a member that cannot
-    // be placed does.
+    // written, "placed" after each member, "retired" once the earlier
+    // set's other files are aside (`record_set`), "done" once the whole set
+    // is in); false at "placed" fails the commit there, as a member that
+    // cannot be placed does.
     [[nodiscard]] bool commit(std::string& failed);
     static bool (*s_commitStep)(const char* step);
+    // The set is recorded, with its commit, as ".<set>.set" in the claim
+    // folder: its members by name below that folder and by what they are
+    // (device, inode, size and time of change). A later commit of the set
+    // takes with it the files of the recorded set that it does not write
+    // itself and that are still as that commit left them (a shorter re-run
+    // leaves none of the earlier run's files beside its own): they go aside
+    // with the old set and are removed once the whole new set is in, or
+    // put back with it. A file at such a name that is another now (a user's)
+    // stays.
+    void record_set(const std::string& set) { m_set = set; }
+    static constexpr const char* kSetSuffix = ".set";
 
     // The same for paths as the file layer takes them.
     explicit PendingFiles(const RootPath& claimFolder, std::string name = std::string());
@@ -218,6 +230,7 @@ private:
     // it.
     std::string m_claimFolder;
     std::string m_name;
+    std::string m_set;
     RootPath m_claimRoot;
     RootPath m_claimPath;
     int m_claim = -1;

@@ -532,3 +532,43 @@ TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarli
         EXPECT_EQ(entries(job.output), "pick.dat rec.csv rec.dat shot.csv shot.dat") << "no lock file is left";
     }
 }
+
+// A SEG-Y export in three files run again over fewer gathers writes one file
+// and takes the earlier run's other two with it; a file of the earlier run
+// that was changed since stays.
+TEST(ExportJobsProgram, AShorterReRunOfAMultiFileExportLeavesNoneOfTheEarlierRunsFiles)
+{
+    ProgramHome home;
+    SyntheticLine line = smallLine();
+    // Enough shots for three files of gathers.
+    line.shots = 15;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line", line));
+    const std::vector<ExportJob> jobs = exportJobs(home, "Pick_User");
+    ExportJob job = *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "ExportSegy"; });
+    const std::string folder = home.root() + "/../out/three";
+    VELMORA_SETUP(QDir().mkpath(QString::fromStdString(folder)));
+    job.values["fsout"] = folder + "/e.sgy";
+    job.values["leFileCount"] = "3";
+    const auto entries = [&] {
+        return QDir(QString::fromStdString(folder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+            .join(' ')
+            .toStdString();
+    };
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "the third file changed since" : "as the earlier run left them");
+        job.values["chk_maxgathers"] = "0";
+        JobRun run = runExport(home, job);
+        ASSERT_EQ(run.result, "Success") << run.output;
+        ASSERT_EQ(entries(), ".e.sgy.set e_1_of_3.sgy e_2_of_3.sgy e_3_of_3.sgy");
+        if (changed) {
+            QFile third(QString::fromStdString(folder + "/e_3_of_3.sgy"));
+            VELMORA_SETUP(third.open(QIODevice::Append) && third.write("mine") == 4);
+        }
+        job.values["chk_maxgathers"] = "1";
+        job.values["leMaxGathers"] = "2";
+        run = runExport(home, job);
+        EXPECT_EQ(run.result, "Success") << run.output;
+        EXPECT_EQ(entries(), changed ? ".e.sgy.set e_1_of_3.sgy e_3_of_3.sgy" : ".e.sgy.set e_1_of_3.sgy");
+    }
+}

@@ -479,7 +479,9 @@ TEST(PendingFilesChild, CommitsASetAndIsKilled)
 // old files of the members placed before it, in the same run.
 TEST(PendingFiles, AKilledOrFailedCommitLeavesOneSetWhole)
 {
-    for (int killAt = 1; killAt <= 5; ++killAt) {
+    // Steps: the journal, three members placed, the earlier files aside
+    // (none here), the whole set in.
+    for (int killAt = 1; killAt <= 6; ++killAt) {
         SCOPED_TRACE("killed at step " + std::to_string(killAt));
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString();
@@ -488,7 +490,7 @@ TEST(PendingFiles, AKilledOrFailedCommitLeavesOneSetWhole)
                                           {"PF_FOLDER=" + folder, "PF_KILL_AT=" + std::to_string(killAt)});
         ASSERT_TRUE(child.crashed) << child.output;
         PendingFiles::sweep(folder);
-        EXPECT_TRUE(holdsSet(folder, killAt == 5));
+        EXPECT_TRUE(holdsSet(folder, killAt == 6));
     }
     for (const int refusedAt : {1, 2, 3}) {
         SCOPED_TRACE("placing refused at member " + std::to_string(refusedAt));
@@ -506,6 +508,79 @@ TEST(PendingFiles, AKilledOrFailedCommitLeavesOneSetWhole)
         PendingFiles::s_commitStep = nullptr;
         EXPECT_EQ(failed, folder + "/" + kSetNames[refusedAt - 1]);
         EXPECT_TRUE(holdsSet(folder, false));
+    }
+}
+
+namespace {
+
+// Commits the recorded set "e" of the files e_<k>_of_3.sgy, k in `numbers`,
+// each holding "run <run>".
+bool commitRecordedSet(const std::string& folder, const std::vector<int>& numbers, const std::string& run)
+{
+    PendingFiles set(folder);
+    set.record_set("e.sgy");
+    for (const int k : numbers)
+        if (!set.add(folder + "/e_" + std::to_string(k) + "_of_3.sgy").append("run " + run)) return false;
+    std::string failed;
+    return set.commit(failed);
+}
+
+std::string setEntries(const std::string& folder)
+{
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+        .join(' ')
+        .toStdString();
+}
+
+}  // namespace
+
+// The shorter second run of a recorded set, killed at the given step.
+TEST(PendingFilesChild, CommitsAShorterRecordedSetAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    g_stepsLeft = std::atoi(std::getenv("PF_KILL_AT"));
+    PendingFiles::s_commitStep = killAtStep;
+    ASSERT_TRUE(commitRecordedSet(std::getenv("PF_FOLDER"), {1}, "2"));
+}
+
+// A re-run of a recorded set in fewer files takes the earlier run's other
+// files with it, but not one that was changed since (a user's now); killed
+// at any step, the next sweep finds the earlier set whole until the whole
+// new set was in.
+TEST(PendingFiles, AShorterReRunOfARecordedSetLeavesNoneOfTheEarlierFiles)
+{
+    const std::string all = ".e.sgy.set e_1_of_3.sgy e_2_of_3.sgy e_3_of_3.sgy";
+    {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        ASSERT_TRUE(commitRecordedSet(folder, {1, 2, 3}, "1"));
+        EXPECT_EQ(setEntries(folder), all);
+        writeText(folder + "/e_3_of_3.sgy", "the user's own");
+        ASSERT_TRUE(commitRecordedSet(folder, {1}, "2"));
+        EXPECT_EQ(setEntries(folder), ".e.sgy.set e_1_of_3.sgy e_3_of_3.sgy");
+        EXPECT_EQ(textOf(folder + "/e_1_of_3.sgy"), "run 2");
+        EXPECT_EQ(textOf(folder + "/e_3_of_3.sgy"), "the user's own");
+    }
+    // Steps: the journal, two members placed (the file and the record), the
+    // earlier files aside, the whole set in.
+    for (int killAt = 1; killAt <= 5; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        ASSERT_TRUE(commitRecordedSet(folder, {1, 2, 3}, "1"));
+        const ChildResult child = runSelf("PendingFilesChild.CommitsAShorterRecordedSetAndIsKilled",
+                                          {"PF_FOLDER=" + folder, "PF_KILL_AT=" + std::to_string(killAt)});
+        ASSERT_TRUE(child.crashed) << child.output;
+        PendingFiles::sweep(folder);
+        if (killAt < 5) {
+            EXPECT_EQ(setEntries(folder), all);
+            for (const char* k : {"1", "2", "3"})
+                EXPECT_EQ(textOf(folder + "/e_" + k + "_of_3.sgy"), "run 1") << k;
+        } else {
+            EXPECT_EQ(setEntries(folder), ".e.sgy.set e_1_of_3.sgy");
+            EXPECT_EQ(textOf(folder + "/e_1_of_3.sgy"), "run 2");
+        }
     }
 }
 
