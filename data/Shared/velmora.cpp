@@ -200,9 +200,48 @@ bool nameAccepted(const std::string& name, const char* what)
 
 bool baseAccepted(const std::string& base)
 {
-    if (!base.empty()) return true;
-    VELMORA_REPORT("Refused empty data root or base folder");
+    // A NUL would end the path the system is given where the text does not
+    // end: the folder made would be another.
+    if (!base.empty() && std::none_of(base.begin(), base.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 32 || c == 127;
+        }))
+        return true;
+    VELMORA_REPORT(base.empty() ? std::string("Refused empty data root or base folder")
+                                : "Refused data root or base folder \"" + name_printable(base) +
+                                      "\": it holds a NUL or control character");
     return false;
+}
+
+// The folders whose presence marks a folder as a data root: those the
+// program makes in a root it uses (the error reports' at every start, the
+// messages', the jobs', the merges' and datasets').
+constexpr const char* kRootMarks[] = {kErrorFolder, "IPC", kJobFiles, kJobDetails, kMerges, kDatasets};
+
+// Why the folder `path`, named by a stored setting rather than chosen by the
+// user now, is not taken as the data root; empty when it is one. Its path
+// obeys the rule of the names below it, and it holds a folder the program
+// makes in every root: a setting damaged into another text (one cut at a NUL
+// or at a folder on the way) names no root.
+std::string storedRootRefusal(const std::string& path)
+{
+    if (!root_path_text_valid(path))
+        return "its path is not one of names a data root may have (absolute, no NUL, control character, "
+               "\\, :, \".\" or \"..\")";
+    if (!FileLayerText::dir_exists(path)) return "it is not a folder";
+    for (const char* mark : kRootMarks) {
+        const std::string folder = path + "/" + mark;
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::string();
+    }
+    return "it holds none of the folders of a data root (such as " + std::string(kErrorFolder) + " or " +
+           kMerges + ")";
+}
+
+// Says once on the error stream that the stored root is passed over.
+void storedRootRefused(const char* where, const std::string& path, const std::string& why)
+{
+    std::cerr << "velmora: the data root " << name_printable(path) << " named in " << where
+              << " is not used: " << why << std::endl;
 }
 
 std::string insideRoot(const std::string& root, const std::string& path, const char* what);
@@ -431,7 +470,9 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         const QString setting = QSettings().value(kSettingPath).toString();
         if (setting.size() > 2) {
             m_velmoraPath = setting.toStdString();
-            if (fs().dir_exists(m_velmoraPath)) {
+            const std::string refusal = storedRootRefusal(m_velmoraPath);
+            if (!refusal.empty()) storedRootRefused("the settings", m_velmoraPath, refusal);
+            if (refusal.empty()) {
                 if (!m_defaultDataStore) m_defaultDataStore = userDefaultsRead();
                 if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
                 // A root whose defaults cannot be stored serves this run (the
@@ -448,6 +489,14 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         if (auto stored = userDefaultsRead()) {
             m_defaultDataStore = stored;
             m_velmoraPath = m_defaultDataStore->value_get(Hdr::Path, "");
+            // A Path that names no folder is the home root's case below.
+            if (!m_velmoraPath.empty() && (fs().dir_exists(m_velmoraPath) || !root_path_text_valid(m_velmoraPath))) {
+                const std::string refusal = storedRootRefusal(m_velmoraPath);
+                if (!refusal.empty()) {
+                    storedRootRefused(kDefaultsFile, m_velmoraPath, refusal);
+                    m_velmoraPath.clear();
+                }
+            }
         }
         if (m_defaultDataStore) {
             std::cout << "VelmoraAppData::VelmoraAppData() m_defaultDataStore OK " << std::endl;
@@ -724,6 +773,11 @@ std::vector<std::string> VelmoraAppData::pathList_get()
         settings.setValue(kSettingPathList, toQt(list));
         settings.sync();
     }
+    // An item whose text breaks the names' rule (one holding a NUL) names no
+    // root: the system would reach the folder named before the NUL.
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::string& root) { return !root_path_text_valid(root); }),
+               list.end());
     if (std::find(list.begin(), list.end(), m_velmoraPath) == list.end()) {
         list.push_back(m_velmoraPath);
         // The current root is added again at every reading while it cannot

@@ -537,7 +537,12 @@ void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
 {
     std::vector<std::string> prefixes;
     for (const auto& root : roots) {
-        if (root.empty()) continue;
+        // A text that breaks the names' rule (a NUL in it above all, which
+        // the system would take as its end) names no root.
+        if (!root_path_text_valid(root)) {
+            if (!root.empty()) VELMORA_REPORT("Refused data root \"" + name_printable(root) + "\": not a path of valid names");
+            continue;
+        }
         const QString given = QDir::cleanPath(QFileInfo(qpath(root)).absoluteFilePath());
         for (const QString& form : {given, resolvedPath(given)}) {
             const std::string prefix = folderPrefix(form);
@@ -893,6 +898,83 @@ int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name)
     if (path.valid()) return parent_open(path.text(), name);
     errno = ENOENT;
     return -1;
+}
+
+namespace {
+
+// What stands at `name` in the folder `parent` when it is neither nothing nor
+// a regular file ("a FIFO"); empty otherwise, and when it cannot be seen.
+std::string specialEntryAt(int parent, const std::string& name)
+{
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode))
+        return std::string();
+    if (S_ISLNK(info.st_mode)) return "a symbolic link";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    return "no regular file";
+}
+
+std::string specialRefusal(const std::string& path, const std::string& what)
+{
+    return path + " is " + what + ", not a regular file: an output replaces only a file, and leaves this as it is";
+}
+
+}  // namespace
+
+std::string VelmoraFileSystem::output_name_refusal(const RootPath& target)
+{
+    if (!target.valid()) return "no valid name was given for the file";
+    std::string name;
+    const Descriptor parent(parent_open(target, name));
+    // A folder that cannot be opened fails the write itself, with its reason.
+    if (parent.fd < 0) return std::string();
+    const std::string what = specialEntryAt(parent.fd, name);
+    return what.empty() ? what : specialRefusal(target.text(), what);
+}
+
+VelmoraFileSystem::Placed VelmoraFileSystem::file_place(const RootPath& from, const RootPath& to, std::string& why)
+{
+    why.clear();
+    if (writeStopped()) {
+        why = failure_reason(to);
+        return Placed::Failed;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::string fromName;
+    std::string toName;
+    const Descriptor fromParent(parent_open(from, fromName));
+    const Descriptor toParent(fromParent.fd < 0 ? -1 : parent_open(to, toName));
+    if (fromParent.fd < 0 || toParent.fd < 0) {
+        noteFailure();
+        why = failure_reason(to);
+        return Placed::Failed;
+    }
+    const std::string what = specialEntryAt(toParent.fd, toName);
+    if (!what.empty()) {
+        why = specialRefusal(to.text(), what);
+        noteFailure(what == "a folder" ? EISDIR : EEXIST);
+        refusal_note(to, why);
+        return Placed::Failed;
+    }
+    struct stat old {};
+    const bool replacing = ::fstatat(toParent.fd, toName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+#if defined(__linux__) && defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+    if (::renameat2(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str(),
+                    replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0)
+        return replacing ? Placed::Exchanged : Placed::New;
+    if (errno != EINVAL) {
+        noteFailure();
+        why = failure_reason(to);
+        return Placed::Failed;
+    }
+#endif
+    if (::renameat(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str()) == 0) return Placed::New;
+    noteFailure();
+    why = failure_reason(to);
+    return Placed::Failed;
 }
 
 std::string VelmoraFileSystem::by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes)
@@ -1524,6 +1606,14 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
     if (folder.fd < 0) {
         noteFailure(refused ? EXDEV : errno);
         if (report) VELMORA_REPORT("Failed to open file " + path);
+        return false;
+    }
+    // The rename would put a file where a FIFO, device or folder was.
+    if (const std::string what = specialEntryAt(folder.fd, name); !what.empty()) {
+        const std::string why = specialRefusal(target, what);
+        noteFailure(what == "a folder" ? EISDIR : EEXIST);
+        refusal_note(VelmoraAppData::root_path_of(path), why);
+        if (report) VELMORA_REPORT("Refused to save " + path + ": " + why);
         return false;
     }
     // A hidden sibling, so that folder listings and watchers pass it by.

@@ -584,6 +584,26 @@ public:
     }
     int descriptor_open(const RootPath& path, int flags, unsigned mode = 0);
     int parent_open(const RootPath& path, std::string& name);
+
+    // ---- putting an output at its name ----------------------------------------------
+    // Why an output may not take the name `target`: empty when nothing or a
+    // regular file stands there (a link there is not followed); otherwise
+    // what stands there, as a sentence naming the target ("... is a FIFO,
+    // not a regular file: an output replaces only a file"). An output
+    // replaces a file at a user's name, never a link, folder, FIFO, socket
+    // or device; the whole-file saves (records, tables) and `file_place`
+    // refuse those too.
+    std::string output_name_refusal(const RootPath& target);
+    // How `file_place` put a file at its name.
+    enum class Placed { Failed, New, Exchanged };
+    // Puts the whole file `from` at the name `to` in the same folder, in one
+    // step: where a regular file stands at `to` the two swap (the old file
+    // is then at `from`, to be put back by a second call or removed), where
+    // nothing stands the file takes the name. Anything else at `to` is
+    // refused, with `why` (output_name_refusal); so is every call while
+    // writes are stopped. A file system that cannot swap (no
+    // RENAME_EXCHANGE) replaces the old file, which is then gone: `New`.
+    Placed file_place(const RootPath& from, const RootPath& to, std::string& why);
     std::string data_root_of(const RootPath& path) { return path.valid() ? data_root_of(path.text()) : std::string(); }
     std::string by_name_refusal(const RootPath& path, const std::vector<std::string>& suffixes)
     {
