@@ -44,7 +44,10 @@ constexpr float kFirst = 1e-5f;
 
 float pastLastIndex(int32_t count)
 {
-    return static_cast<float>(count - 1) + kEdge;
+    // At least the float after the last sample's index: past some 32,000
+    // samples that index plus kEdge rounds back to the index itself.
+    const float last = static_cast<float>(count - 1);
+    return std::max(last + kEdge, std::nextafter(last, std::numeric_limits<float>::infinity()));
 }
 
 void report(const char* message, uint32_t line)

@@ -78,23 +78,29 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
     // ends included, by either kind and along every path of the cubic's
     // one-pass resampling. Where the step rounds, the last position may
     // land a little past the last sample: the cubic still takes it.
+    // A long trace too, whose last index plus a thousandth rounds to itself.
+    for (const size_t length : {size_t(1500), size_t(40000)}) {
+        std::vector<float> all(length);
+        for (size_t i = 0; i < all.size(); ++i) all[i] = 1.0f + static_cast<float>(i);
+        const auto count = static_cast<int32_t>(length);
+        for (const float step : {4.0f, 0.5f, 0.25f}) {
+            CubicArrayInterpolator1D own;
+            own.set_values(all.data(), count, 10.0f, step);
+            LinearArrayInterpolator1D ownLinear;
+            ownLinear.set_values(all.data(), count, 10.0f, step);
+            std::vector<float> back(length);
+            for (ArrayInterpolator1D* a : {static_cast<ArrayInterpolator1D*>(&own), static_cast<ArrayInterpolator1D*>(&ownLinear)}) {
+                a->fill_values(back.data(), back.size(), 10.0f, step);
+                EXPECT_EQ(back, all) << length << " " << step;
+            }
+            CubicArrayInterpolator1D once;
+            once.resample(all.data(), count, 10.0f, step, back.data(), back.size(), 10.0f, step);
+            EXPECT_EQ(back, all) << length << " " << step;
+        }
+    }
     std::vector<float> ramp(1500);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 1.0f + static_cast<float>(i);
     const auto rampCount = static_cast<int32_t>(ramp.size());
-    for (const float step : {4.0f, 0.5f, 0.25f}) {
-        CubicArrayInterpolator1D own;
-        own.set_values(ramp.data(), rampCount, 10.0f, step);
-        LinearArrayInterpolator1D ownLinear;
-        ownLinear.set_values(ramp.data(), rampCount, 10.0f, step);
-        std::vector<float> back(ramp.size());
-        for (ArrayInterpolator1D* a : {static_cast<ArrayInterpolator1D*>(&own), static_cast<ArrayInterpolator1D*>(&ownLinear)}) {
-            a->fill_values(back.data(), back.size(), 10.0f, step);
-            EXPECT_EQ(back, ramp) << step;
-        }
-        CubicArrayInterpolator1D once;
-        once.resample(ramp.data(), rampCount, 10.0f, step, back.data(), back.size(), 10.0f, step);
-        EXPECT_EQ(back, ramp) << step;
-    }
     for (const float step : {0.3f, 1.0f / 3.0f, 2.7f, 0.1f}) {
         CubicArrayInterpolator1D own;
         own.set_values(ramp.data(), rampCount, 10.0f, step);
