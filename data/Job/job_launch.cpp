@@ -287,6 +287,14 @@ void endingSignalsMask(int how)
     ::pthread_sigmask(how, &set, nullptr);
 }
 
+// Whether `signal` is ignored in this process (an ignore inherited from the
+// parent): the launch leaves it so.
+bool ignoredHere(int signal)
+{
+    struct sigaction now {};
+    return ::sigaction(signal, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN;
+}
+
 const char* signalName(int signal)
 {
     switch (signal) {
@@ -424,7 +432,9 @@ private:
         m_record->printContents_lines("Job options - ", true, lines);
         const RootPath stem = VelmoraAppData::root_path_of(flows).child(m_className + "_" + timestamp_string());
         const RootPath flow = fs.file_create_unique(stem, ".txt");
-        if (flow.valid()) static_cast<void>(fs.text_save(flow, lines));
+        // The empty file made for its name goes with a log that did not
+        // land (a full disk), so that no empty log stands for the run.
+        if (flow.valid() && !fs.text_save(flow, lines)) fs.file_remove(flow);
     }
 
     Job_Base& m_job;
@@ -489,7 +499,10 @@ public:
         action.sa_handler = onEndingSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &action, &m_before[i]);
+        // A signal the parent left ignored (nohup, a daemon, a shell's
+        // background job) stays ignored, as the parent asked.
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            if (!ignoredHere(kEndingSignals[i])) ::sigaction(kEndingSignals[i], &action, &m_before[i]);
         try {
             m_thread = std::thread([this] { watch(); });
         } catch (...) {
@@ -507,7 +520,8 @@ public:
         struct sigaction action {};
         action.sa_handler = onEndingSignalAfterRun;
         sigemptyset(&action.sa_mask);
-        for (const int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+        for (const int signal : kEndingSignals)
+            if (!ignoredHere(signal)) ::sigaction(signal, &action, nullptr);
         m_afterRun = true;
     }
     ~SignalWatch()
@@ -515,7 +529,7 @@ public:
         if (m_write < 0) return;
         if (!m_afterRun)
             for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-                ::sigaction(kEndingSignals[i], &m_before[i], nullptr);
+                if (!ignoredHere(kEndingSignals[i])) ::sigaction(kEndingSignals[i], &m_before[i], nullptr);
         g_signalPipe.store(-1);
         const unsigned char stop = 0;
         static_cast<void>(!::write(m_write, &stop, 1));
