@@ -164,17 +164,11 @@ std::string unbuiltRefusal(const std::string& className, bool named)
 // program's windows add to every record.
 std::vector<std::string> givenKeys(const DataStore& record)
 {
-    static const char* const kAdded[] = {JobInfo::ClassName, JobInfo::HostName, Hdr::VelmoraPath, Hdr::Merge_Name,
-                                         "User", "is_cardovane"};
     std::vector<std::string> keys = record.value_keys();
     for (const std::string& key : record.stringList_keys()) keys.push_back(key);
     for (const std::string& key : record.tree_keys()) keys.push_back(key);
     for (const std::string& key : record.buffer_keys()) keys.push_back(key);
-    keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [](const std::string& key) {
-                                  return std::find(std::begin(kAdded), std::end(kAdded), key) != std::end(kAdded);
-                              }),
-               keys.end());
+    keys.erase(std::remove_if(keys.begin(), keys.end(), JobOptions::recordKey_everywhere), keys.end());
     return keys;
 }
 
