@@ -430,6 +430,8 @@ std::string JobOptions::misspelling(const DataStore& record) const
         for (const JobOption& o : m_options) {
             if (!o.indexedBy.empty() && index.empty()) continue;
             const std::string declared = o.indexedBy.empty() ? o.key : o.key + index;
+            // An index the family does not write ("list_v01") is no key of it.
+            if (declared == key || (!o.indexedBy.empty() && !o.holdsIndexed(declared))) continue;
             // Another number of a numbered set ("leV4" beside "leV0" to
             // "leV3"), not a misspelling.
             const std::string declaredStem = stemOf(declared);
