@@ -73,6 +73,14 @@ const JobOptions& DelayTimeJob_BigData::declaredOptions()
             // Delay times and velocities in turn, or only one of them.
             JobOption::choice(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence,
                               {Hdr::DTA_Analysis_Sequence, Hdr::DTA_Analysis_JustDT, Hdr::DTA_Analysis_JustV}),
+            // The analysis window's choices of the gridded solve, which this
+            // one is not (its record keeps those of a gridded run before),
+            // and of a solver this one does not have.
+            JobOption::ignored("chkUseGrids"),
+            JobOption::ignored("chkUseAnis"),
+            JobOption::ignored("leMaxAnis"),
+            JobOption::ignored("leRaypathFold"),
+            JobOption::ignored("chk_new_lse"),
         }};
     return options;
 }

@@ -75,6 +75,14 @@ const JobOptions& DelayTimeJob_Grid::declaredOptions()
             JobOption::flag("chkIgnoreFarBranch", false),
             JobOption::flag("chkTaperZoneMitigation", false),
             JobOption::flag("chkCompressAfterGrad", true),
+            // The analysis window's choice of this solve over the other, and
+            // the choices of the other that its record keeps.
+            JobOption::ignored("chkUseGrids"),
+            JobOption::ignored(Hdr::DTA_Analysis),
+            JobOption::ignored("chk_memory"),
+            JobOption::ignored("chk_new_lse"),
+            JobOption::ignored("chk_smooth_dt"),
+            JobOption::ignored("leSmoothDtRadius"),
         }};
     return options;
 }

@@ -37,7 +37,8 @@ namespace Tarnwick {
 // job as a failed one: its writes stop, its failure path undoes what it half
 // built, and its summary says so; a job that does not return within
 // kTerminationGraceMs is ended by the launcher with that summary. Signals
-// held before the launch (holdEndingSignals) are heard once it watches.
+// held before the launch (holdEndingSignals) are heard once it watches. One
+// of them that the parent left ignored (`nohup`) stays ignored.
 class Job_Launch {
 public:
     Job_Launch();

@@ -11,6 +11,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/shownlist.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -62,6 +63,11 @@ const JobOptions& SegyImportHDF5::declaredOptions()
         JobOption::flag("radMethodPSQL", false),
         JobOption::flag("radDataset_MultiD_OneM", false),
         JobOption::flag("radDataset_MultiD_MultiM", false),
+        // The import window's first radio button of each of its three
+        // pairs, which stands for the others being off.
+        JobOption::ignored("radAppSort"),
+        JobOption::ignored("radMethodBinary"),
+        JobOption::ignored("radDataset_OneD_OneM"),
         // The header table the user's gather order accumulates by.
         JobOption::choice("comboUserSort", Hdr::Shot, {Hdr::Shot, Hdr::Station}).when("radUserSort"),
         // The merge and dataset names of one dataset's build, which the
@@ -419,8 +425,7 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     if (!partial.empty()) {
         std::string line = "SegyImportHDF5: " + std::to_string(partial.size()) + " of " +
                            std::to_string(files.size()) + " SEG-Y files cannot be read whole:";
-        for (size_t i = 0; i < partial.size(); ++i) line += (i ? "; " : " ") + partial[i];
-        line += "; nothing is imported";
+        line += " " + shownlist_joined(partial, "; ") + "; nothing is imported";
         VELMORA_REPORT(line);
         result_failed(line);
         good = false;
@@ -431,7 +436,7 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     if (!refused.empty()) {
         std::string line = "SegyImportHDF5: refused " + std::to_string(refused.size()) + " of " +
                            std::to_string(files.size()) + " SEG-Y files:";
-        for (size_t i = 0; i < refused.size(); ++i) line += (i ? "; " : " ") + refused[i];
+        line += " " + shownlist_joined(refused, "; ");
         if (!usable.empty()) line += "; nothing is imported";
         VELMORA_REPORT(line);
         result_failed(line);

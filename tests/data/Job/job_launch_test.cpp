@@ -88,6 +88,15 @@ public:
             if (work == "whole and hang")
                 for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
             if (work == "signal first") result_work_whole();
+        } else if (work == "hangup") {
+            // A hang-up and a Ctrl-C; the job goes on to its end, unless
+            // its writes were stopped meanwhile.
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            ::raise(SIGHUP);
+            ::raise(SIGINT);
+            for (int i = 0; i < 200 && !fs.writes_stopped(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            result_success();
         } else if (work == "terminated" || work == "hang") {
             // A build half made when the signal comes; its failure path
             // removes it, as a failed build's does.
@@ -589,6 +598,36 @@ TEST_F(Job_LaunchTest, AJobWhoseWorkWasWholeBeforeASignalEndsAsASuccess)
     }
 }
 
+// A hang-up or Ctrl-C that the job's parent ignores (`nohup velmora
+// SingleCPU &`) stays ignored: the job runs to its end. Not ignored, the
+// first of them ends it as a failed run.
+TEST_F(Job_LaunchTest, AnEndingSignalTheParentIgnoresStaysIgnored)
+{
+    const struct {
+        bool ignored;
+        const char* result;
+        int exitCode;
+    } cases[] = {{true, "Success", 0}, {false, "Failed", ErrorReporter::kExitCode}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ignored ? "ignored" : "caught");
+        MessageLog log;
+        const std::string token = std::string(c.ignored ? "ignored" : "caught") + "-" +
+                                  std::to_string(QCoreApplication::applicationPid());
+        std::vector<std::string> env{"JOB_TOKEN=" + token, "JOB_WORK=hangup"};
+        if (c.ignored) env.push_back("JOB_IGNORED=1");
+        const auto child = runSelf("Job_LaunchChild.Run", env);
+        ASSERT_FALSE(child.crashed) << child.output;
+        EXPECT_EQ(child.exitCode, c.exitCode) << child.output;
+        const ChildEnding ending = endingOf(log, token, 5);
+        ASSERT_TRUE(ending.last && ending.finished) << child.output;
+        EXPECT_EQ(ending.last->value_get("Result", ""), c.result);
+        const std::vector<std::string> comments = ending.last->stringList_get("Comments");
+        EXPECT_EQ(comments, c.ignored ? std::vector<std::string>{}
+                                      : std::vector<std::string>{
+                                            "the job was ended by SIGHUP before it finished its work"});
+    }
+}
+
 // A summary that cannot be written makes the run failed in every word of
 // it: the finished message and the last status say so, not "Success". A run
 // whose work stands whole in the data root (picks committed) is told as done
@@ -700,6 +739,11 @@ TEST(Job_LaunchChild, Run)
     record->value_set("Token", env("JOB_TOKEN"));
     record->value_set("SaveFolder", env("JOB_FOLDER"));
     VELMORA_SETUP(app().executionData_Save(record));
+    // As `nohup` and a shell's background job leave them to the program.
+    if (!env("JOB_IGNORED").empty()) {
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGINT, SIG_IGN);
+    }
     const int code = Job_Launch().exitCode();
     std::fflush(nullptr);
     std::_Exit(code);
