@@ -165,7 +165,7 @@ std::string unbuiltRefusal(const std::string& className, bool named)
 std::vector<std::string> givenKeys(const DataStore& record)
 {
     static const char* const kAdded[] = {JobInfo::ClassName, JobInfo::HostName, Hdr::VelmoraPath, Hdr::Merge_Name,
-                                         "User", "is_cardovane"};
+                                         "User", JobInfo::StartedBy, "is_cardovane"};
     std::vector<std::string> keys = record.value_keys();
     for (const std::string& key : record.stringList_keys()) keys.push_back(key);
     for (const std::string& key : record.tree_keys()) keys.push_back(key);
