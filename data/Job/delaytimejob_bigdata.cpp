@@ -595,6 +595,14 @@ bool DelayTimeJob_BigData::results_save(Job_Base& job, Model_DT& model, bool use
         description.value_set_bool("ModelDirty", true);
         return model.description_save();
     });
+    // Two solves of one model that save at once: the one whose save cannot
+    // land leaves the other's whole solution in the merge, which stands.
+    if (!saved && model.saveSuperseded()) {
+        job.result_failed("Not saved: another run saved the delay-time model \"" + name_printable(model.modelName()) +
+                          "\" while this run was saving it; the other run's result stands whole in the merge, and "
+                          "this run's solution is not stored");
+        return false;
+    }
     if (!job.save_check(saved, model.saveFailure())) return false;
     std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
     return true;

@@ -408,8 +408,9 @@ std::string stemOf(const std::string& key) { return key.substr(0, key.find_last_
 
 bool JobOptions::recordKey_everywhere(const std::string& key)
 {
+    // "StartedBy" names the window that launched the run.
     static const char* const kEverywhere[] = {"ClassName", "HostName", "VelmoraPath", "Merge_Name", "User",
-                                              "is_cardovane"};
+                                              "StartedBy", "is_cardovane"};
     return std::find(std::begin(kEverywhere), std::end(kEverywhere), key) != std::end(kEverywhere);
 }
 

@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/mergejobs.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
 
@@ -18,7 +19,8 @@
 // merge on this host, and line messages passed on to the merge's displays.
 // A finished-job message only points at a run: the window acts once the
 // run's summary in the merge's data root confirms it, tells the outcome the
-// summary records, and opens only what the job left on disk.
+// summary records (only for a job it started), and opens only what the job
+// left on disk.
 
 namespace Tarnwick {
 
@@ -61,14 +63,18 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     // A job that failed says so, with its reasons, in place of the class's
     // message; one that succeeded adds its warnings to the message. The
     // texts are the job's own as its summary records them, shown as plain
-    // text.
+    // text. Only the window that started the job tells its outcome: another
+    // window of the merge (another process) follows what the job changed
+    // and says nothing.
     const bool failed = run.result == JobInfo::Failed;
     const std::string jobName = className.empty() ? std::string("The job") : className;
     const std::vector<std::string> comments = run.comments;
+    const bool started = Tools_Qt::startedHere(*record);
     bool informed = false;
     // One box at a time: the box's own event loop delivers the next messages.
     const auto inform = [&](const char* title, const char* text) {
         informed = true;
+        if (!started) return;
         const QString shown = failed ? FinishedJobs::failedText(className, comments)
                                      : QString::fromUtf8(text) + FinishedJobs::commentsText(comments);
         FinishedJobs::show(m_jobBox, this, failed, QString::fromUtf8(title), shown);
