@@ -98,8 +98,10 @@ public:
     // false; a cluster worker passes its root and true.
     static VelmoraAppData& instance(const std::string& path = std::string(), bool mpiFlag = false);
     // Why the object has no data root to serve (none given exists, and the
-    // home folder's could not be made); empty when it has one. The program
-    // ends then, through its main, with the reason and a failure code.
+    // home folder's could not be made, with the file layer's reason: "no
+    // permission to write in <home>", ...); empty when it has one. The
+    // program ends then, through its main, with the reason and a failure
+    // code, after a window's process has shown it (ProgramEntry).
     const std::string& startupFailure() const { return m_startupFailure; }
 
     // ---- defaults record and data root --------------------------------------
