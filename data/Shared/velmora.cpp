@@ -885,7 +885,9 @@ bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string
     // A name the rule refuses names no merge (and is refused when made).
     if (!path_name_stored(merge)) return false;
     const RootPath path = root_path_of(root).child(kMerges, merge);
-    return path.valid() && fs().entry_at(path.text());
+    // The same name spelt with other bytes ("Café" in another Unicode
+    // form) is the name of that merge.
+    return path.valid() && (fs().entry_at(path.text()) || !fs().lookalike(path).empty());
 }
 
 std::string VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,

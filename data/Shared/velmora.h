@@ -195,7 +195,9 @@ public:
     static std::string merges_path(const std::string& root);
     static std::string merges_path_existing(const std::string& root);
     // Whether anything (a folder, a file or a link) stands at the merge's
-    // name in <root>/Merges, whatever it holds: a new merge cannot take it.
+    // name in <root>/Merges, whatever it holds, or at the same name in
+    // another Unicode form (VelmoraFileSystem::lookalike): a new merge
+    // cannot take it.
     static bool merge_name_taken(const std::string& root, const std::string& merge);
     static std::string merge_path_get(const std::string& root, const std::string& merge);
     // Makes the folder (with its parents) for a writer: false, after a
