@@ -4,7 +4,6 @@
 #include "data/Gather/picker.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
-#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -685,7 +684,7 @@ void BinPickerFrame::handle_stations_killed(std::vector<int64_t> /*list*/, bool 
 
 void BinPickerFrame::ipc_selectTrace(std::string /*merge*/, int64_t shot, int64_t station)
 {
-    ipc_log() << m_traceName << "::ipc_selectTrace " << " shot_id " << shot << " station_id " << station
+    std::cout << m_traceName << "::ipc_selectTrace " << " shot_id " << shot << " station_id " << station
               << std::endl;
     if (!m_wiggles) return;
     m_wiggles->m_selectedShotID = m_merge->m_selectedShot;

@@ -7,7 +7,6 @@
 #include "qt/Refraction/refractionseismicwidget.h"
 
 #include "data/Gather/gather.h"
-#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -281,19 +280,19 @@ void RefractionSeismicWidget::handleBroadcastSelect()
 
 void RefractionSeismicWidget::ipc_selectShot(std::string merge, int64_t id)
 {
-    ipc_log() << "RefractionSeismicWidget::ipc_selectShot() 1 " << merge << " " << id << std::endl;
+    std::cout << "RefractionSeismicWidget::ipc_selectShot() 1 " << merge << " " << id << std::endl;
     if (!m_merge || !firstMouseAction() || !isShotPicker() || merge != m_merge->mergeName()) return;
-    ipc_log() << "RefractionSeismicWidget::ipc_selectShot() 2 " << merge << " " << id << std::endl;
+    std::cout << "RefractionSeismicWidget::ipc_selectShot() 2 " << merge << " " << id << std::endl;
     m_idEdit->setText(QString::number(id));
     handleNewID();
 }
 
 void RefractionSeismicWidget::ipc_selectStation(std::string merge, int64_t id)
 {
-    ipc_log() << "RefractionSeismicWidget::ipc_selectStation() " << merge << " " << id << std::endl;
+    std::cout << "RefractionSeismicWidget::ipc_selectStation() " << merge << " " << id << std::endl;
     if (!m_merge || !firstMouseAction() || isShotPicker() || merge != m_merge->mergeName()) return;
     m_idEdit->setText(QString::number(id));
-    ipc_log() << "RefractionSeismicWidget::ipc_selectStation() " << merge << " " << m_idEdit->text().toStdString()
+    std::cout << "RefractionSeismicWidget::ipc_selectStation() " << merge << " " << m_idEdit->text().toStdString()
               << std::endl;
     handleNewID();
 }

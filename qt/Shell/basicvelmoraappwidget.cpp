@@ -478,8 +478,8 @@ void BasicVelmoraAppWidget::ipc_datasetsCreated() {}
 
 void BasicVelmoraAppWidget::ipc_mergeCreated(const std::string& merge, const std::string& path)
 {
-    ipc_log() << "BasicVelmoraAppWidget::ipc_mergeCreated() merge " << merge << std::endl;
-    ipc_log() << "BasicVelmoraAppWidget::ipc_mergeCreated() path " << path << std::endl;
+    std::cout << "BasicVelmoraAppWidget::ipc_mergeCreated() merge " << merge << std::endl;
+    std::cout << "BasicVelmoraAppWidget::ipc_mergeCreated() path " << path << std::endl;
     // Any process can announce a merge: the list is read again only for one
     // that the data root holds.
     if (!path_name_stored(merge) || VelmoraAppData::merge_path_existing(path, merge).empty()) return;
