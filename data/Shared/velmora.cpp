@@ -484,6 +484,8 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         }
     }
 
+    // Why the home folder's root could not be made, for the user.
+    std::string homeRefusal;
     // The root remembered in the defaults record, else the home folder's.
     if (m_velmoraPath.size() < 3 || !m_defaultDataStore) {
         if (auto stored = userDefaultsRead()) {
@@ -508,7 +510,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
             std::cout << "VelmoraAppData::VelmoraAppData() path = " << home << std::endl;
             // A folder that cannot be made ends the process just below; a root
             // whose defaults cannot be stored serves this run.
-            static_cast<void>(fs().dir_create(home));
+            if (!fs().dir_create(home)) homeRefusal = fs().failure_reason(home);
             static_cast<void>(path_set(home));
         }
     }
@@ -516,8 +518,11 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     if (!fs().dir_exists(m_velmoraPath)) {
         // The program's main says so and ends with a failure; nothing here
         // ends the process.
-        m_startupFailure = "no data root: " + (m_velmoraPath.empty() ? std::string("none is set") : m_velmoraPath) +
-                           " is not a folder and " + m_homePath + "/" + kDataFolder + " could not be made";
+        const std::string home = m_homePath + "/" + kDataFolder;
+        if (homeRefusal.empty()) homeRefusal = fs().failure_reason(home);
+        m_startupFailure = "no data root: " +
+                           (m_velmoraPath.empty() ? std::string("none is set") : m_velmoraPath + " is not a folder") +
+                           ", and " + home + " could not be made: " + homeRefusal;
         VELMORA_REPORT("Error, m_velmoraPath not valid" + m_velmoraPath);
         return;
     }
@@ -934,7 +939,9 @@ bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string
     // A name the rule refuses names no merge (and is refused when made).
     if (!path_name_stored(merge)) return false;
     const RootPath path = root_path_of(root).child(kMerges, merge);
-    return path.valid() && fs().entry_at(path.text());
+    // The same name spelt with other bytes ("Café" in another Unicode
+    // form) is the name of that merge.
+    return path.valid() && (fs().entry_at(path.text()) || !fs().lookalike(path).empty());
 }
 
 std::string VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,

@@ -93,6 +93,50 @@ bool noteFailure(int error = errno)
 
 int openRetrying(const std::string& path, int flags, mode_t mode = 0);
 
+bool asciiOnly(const char* text)
+{
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    return true;
+}
+
+std::string composedForm(const std::string& name)
+{
+    return QString::fromUtf8(name.data(), static_cast<int>(name.size()))
+        .normalized(QString::NormalizationForm_C)
+        .toStdString();
+}
+
+// The entry of the folder open at `folder` (any descriptor of it) whose
+// name equals `name` in Unicode's composed form (NFC) but is spelt with
+// other bytes; empty when none is. Text that is no UTF-8 is compared as
+// bytes only, and two ASCII names are equal only as bytes.
+std::string lookalikeIn(int folder, const std::string& name)
+{
+    if (folder < 0 || !utf8_valid(name)) return std::string();
+    const bool asciiName = asciiOnly(name.c_str());
+    const std::string wanted = composedForm(name);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::string();
+    }
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* other = entry->d_name;
+        if ((asciiName && asciiOnly(other)) || name == other || !std::strcmp(other, ".") || !std::strcmp(other, ".."))
+            continue;
+        if (utf8_valid(other) && composedForm(other) == wanted) {
+            found = other;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 // The entry at `path` opened only to be looked at (O_PATH), as the opener
 // opens: below a data root resolved beneath it, so that a link that leads
 // out (at a folder above, or at the entry itself when `follow`) shows
@@ -1632,10 +1676,13 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
     if (size) *size = static_cast<uint64_t>(file.size());
     // The new file takes the permissions of the one it replaces.
     struct stat old {};
-    if (written && ::fstatat(folder.fd, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+    const bool replaces = ::fstatat(folder.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (written && replaces && ::fstatat(folder.fd, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
         ::fchmod(file.handle(), old.st_mode & 07777);
     file.close();
-    if (!written) {
+    // A file first saved at a name of letters beyond ASCII must be no other
+    // entry's name spelt otherwise (ASCII names, most files, need no look).
+    if (!written || (!replaces && !asciiOnly(name.c_str()) && lookalike_refused(folder.fd, target, name))) {
         ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
@@ -1761,6 +1808,11 @@ int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<
     StatScope stat(*this, "text_save_new");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "written")) return -1;
+    // The name in another Unicode form is taken as well.
+    if (!asciiOnly(path.c_str()) && !lookalike(path).empty()) {
+        stat.succeeded(false, 0);
+        return 0;
+    }
     errno = 0;
     const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
     QFile file;
@@ -1901,6 +1953,8 @@ std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const
     if (stem.empty() || !beneath(stem + extension, "made")) return std::string();
     for (int n = 0; n < kTries; ++n) {
         const std::string path = n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
+        // The name in another Unicode form is taken as well.
+        if (!asciiOnly(path.c_str()) && !lookalike(path).empty()) continue;
         const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -1934,6 +1988,30 @@ bool VelmoraFileSystem::dir_exists(const std::string& path)
     return entryStat(path, true, info) && S_ISDIR(info.st_mode);
 }
 
+std::string VelmoraFileSystem::lookalike(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::string name;
+    const Descriptor parent(parent_open(path, name));
+    return lookalikeIn(parent.fd, name);
+}
+
+bool VelmoraFileSystem::lookalike_refused(int parent, const std::string& path, const std::string& name)
+{
+    const std::string other = lookalikeIn(parent, name);
+    if (other.empty()) return false;
+    const std::string clean = cleanAbsolute(path);
+    const std::string reason = "\"" + name_printable(name) + "\" is the same name as \"" + name_printable(other) +
+                               "\", which is in " + clean.substr(0, clean.rfind('/')) +
+                               " already (the two differ only in how their letters are encoded)";
+    VELMORA_REPORT("Refused name: " + reason);
+    t_lastWriteError = EEXIST;
+    std::lock_guard<std::mutex> lock(g_refusalsMutex);
+    if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
+    g_refusals[clean] = reason;
+    return true;
+}
+
 bool VelmoraFileSystem::dir_create(const std::string& path)
 {
     if (writeStopped()) return false;
@@ -1948,6 +2026,14 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
         std::string name;
         const Descriptor parent(parent_open(level, name));
         if (parent.fd < 0) return noteFailure();
+        struct stat here {};
+        if (::fstatat(parent.fd, name.c_str(), &here, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+            lookalike_refused(parent.fd, level, name)) {
+            // The folder asked for tells the same reason.
+            std::lock_guard<std::mutex> lock(g_refusalsMutex);
+            if (level != text && g_refusals.count(level)) g_refusals[text] = g_refusals[level];
+            return false;
+        }
         if (::mkdirat(parent.fd, name.c_str(), 0777) != 0) {
             if (errno != EEXIST) return noteFailure();
             // Something else of the name is in the way.
@@ -1968,6 +2054,7 @@ bool VelmoraFileSystem::dir_create_new(const std::string& path)
     // One level, failing on an existing name.
     std::string name;
     const Descriptor parent(parent_open(path, name));
+    if (parent.fd >= 0 && lookalike_refused(parent.fd, path, name)) return false;
     return parent.fd >= 0 && (::mkdirat(parent.fd, name.c_str(), 0777) == 0 || noteFailure());
 }
 
@@ -2266,6 +2353,9 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
     const Descriptor fromParent(parent_open(from, fromName));
     const Descriptor toParent(parent_open(to, toName));
     if (fromParent.fd < 0 || toParent.fd < 0) return noteFailure();
+    // The entry renamed is no other one: a new spelling of its own name is
+    // taken ("Cafe\xCC\x81" to "Caf\xC3\xA9").
+    if (lookalikeIn(toParent.fd, toName) != fromName && lookalike_refused(toParent.fd, to, toName)) return false;
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL) return noteFailure();

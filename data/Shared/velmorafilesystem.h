@@ -218,6 +218,15 @@ private:
     // the path already. The test and the creation are one step of the
     // operating system, so two processes never both get true for one path.
     [[nodiscard]] bool dir_create_new(const std::string& path);
+    // Names are compared in one Unicode form (NFC): "Café" typed with "é"
+    // and typed with "e" and a combining accent are one name, which lists
+    // would show as two identical rows. No folder is made, and no folder or
+    // file renamed or first saved, at a name that equals in that form an
+    // entry of its folder spelt with other bytes (`lookalike`): the step
+    // fails, after a report, and `failure_reason` names the entry there.
+    // Entries that stand already keep their names and open as before.
+    // `lookalike`: that entry's name beside `path`; empty when none is.
+    std::string lookalike(const std::string& path);
     // Names of the not hidden subfolders (with `hidden`, of all of them),
     // sorted by bytes; cleared first.
     void dir_list(const std::string& folder, std::vector<std::string>& names, bool hidden = false);
@@ -356,6 +365,10 @@ private:
     // a path with such a link (reported once a path), so nothing outside a
     // root is reached through one; `failure_reason` then names the link.
     std::string link_out(const std::string& path, bool entryToo = true);
+    // True, after the report and the noted reason (see `lookalike`), when
+    // the folder open at `parent` holds another spelling of `name`, the
+    // last component of `path`.
+    bool lookalike_refused(int parent, const std::string& path, const std::string& name);
     // A descriptor of the entry at `path`, opened with open(2)'s `flags`
     // and `mode`. Below a data root (by the path's text) it is opened
     // relative to the root's folder and resolved by the kernel beneath it
@@ -501,6 +514,7 @@ public:
     // could be.
     RootPath file_create_unique(const RootPath& stem, const std::string& extension);
     [[nodiscard]] bool dir_create_new(const RootPath& path) { return path.valid() && dir_create_new(path.text()); }
+    std::string lookalike(const RootPath& path) { return path.valid() ? lookalike(path.text()) : std::string(); }
     bool dir_remove(const RootPath& path) { return path.valid() && dir_remove(path.text()); }
     bool dir_remove_within(const RootPath& parent, const RootPath& path)
     {

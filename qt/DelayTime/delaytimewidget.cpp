@@ -180,7 +180,7 @@ void DelayTimeWidget::clone()
 
 void DelayTimeWidget::ipc_handle_message(std::shared_ptr<DataStore>)
 {
-    std::cout << "DelayTimeWidget::ipc_handle_message" << std::endl;
+    ipc_log() << "DelayTimeWidget::ipc_handle_message" << std::endl;
 }
 
 void DelayTimeWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)

@@ -1,6 +1,7 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
 #include "data/Job/job_base.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -35,7 +36,7 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
 
 void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
-    std::cout << "TabbedWindow::ipc_jobfinished " << std::endl;
+    ipc_log() << "TabbedWindow::ipc_jobfinished " << std::endl;
     if (record_empty(record)) return;
 
     const std::string className = record->value_get(Hdr::ClassName, "");
@@ -48,7 +49,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     // summary, saying the same, in this data root.
     FinishedJobs::JobSummary run;
     if (!MergeJobs::confirmedHere(record, *m_merge, std::string(), &run)) {
-        std::cout << "TabbedWindow::ipc_jobfinished no summary of such a run of " << name_printable(className)
+        ipc_log() << "TabbedWindow::ipc_jobfinished no summary of such a run of " << name_printable(className)
                   << " in the data root: ignored" << std::endl;
         return;
     }

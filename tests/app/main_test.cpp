@@ -263,6 +263,28 @@ TEST(Program, AToolThatCannotOpenItsSubjectSaysSoInABox)
     qunsetenv("VELMORA_TOOL_CHECK");
 }
 
+// A home where no data root can be made gives no window: the launcher, or
+// a tool run from a shell, shows the reason in a box and ends with a failure.
+TEST(Program, AHomeWhereNoDataRootCanBeMadeSaysWhyInABox)
+{
+    qputenv("VELMORA_TOOL_CHECK", "1");
+    for (const QStringList& arguments : {QStringList{}, QStringList{"LCVelmora"}}) {
+        SCOPED_TRACE(arguments.join(" ").toStdString());
+        ProgramHome home;
+        // A file where the data root would be made.
+        ASSERT_TRUE(VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(home.root())));
+        ASSERT_TRUE(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(home.root()), {"in the way"}));
+        std::string output;
+        EXPECT_EQ(home.run(arguments, output), ErrorReporter::kExitCode) << output;
+        EXPECT_NE(output.find("Box: Velmora cannot start | Velmora cannot start: no data root: none is set, and " +
+                              home.root() + " could not be made: a part of " + home.root() + " is not a folder."),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("Tool window:"), std::string::npos) << output;
+    }
+    qunsetenv("VELMORA_TOOL_CHECK");
+}
+
 TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)
 {
     ProgramHome home;

@@ -367,8 +367,9 @@ TEST(VelmoraAppData, NoUsableRootEndsTheProcessWithAnError)
     EXPECT_EQ(result.exitCode, ErrorReporter::kExitCode) << result.output;
     EXPECT_NE(result.output.find("MESSAGE: Error, m_velmoraPath not valid" + b + "/gone\n"), std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find("STARTUP FAILURE=no data root: " + b + "/gone is not a folder and " + b +
-                                 "/home/VelmoraData could not be made"),
+    EXPECT_NE(result.output.find("STARTUP FAILURE=no data root: " + b + "/gone is not a folder, and " + b +
+                                 "/home/VelmoraData could not be made: a part of " + b +
+                                 "/home/VelmoraData is not a folder"),
               std::string::npos)
         << result.output;
     EXPECT_TRUE(printed(result.output, "ROOT").empty()) << "the process went on";

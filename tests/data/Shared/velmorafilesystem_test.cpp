@@ -2177,3 +2177,105 @@ TEST_F(VelmoraFileSystemTest, StatisticsTable)
     }
     fs().stats_clear();
 }
+
+namespace {
+// "Café" typed two ways: "é" as one letter (the composed form, NFC) and as
+// "e" with a combining acute accent.
+const std::string kComposed = "Caf\xC3\xA9";
+const std::string kDecomposed = "Cafe\xCC\x81";
+}  // namespace
+
+// A name equal to an entry of its folder in the composed Unicode form, but
+// spelt with other bytes, is that entry's name: no folder is made, and no
+// file first saved or entry renamed, at it, whichever form stands; the
+// reason names the entry there. What stands keeps its name and opens.
+TEST_F(VelmoraFileSystemTest, ANameInAnotherUnicodeFormIsTheSameName)
+{
+    struct Case {
+        const char* name;
+        std::string standing, made;
+        // Tries to make `at` (a path below the folder that holds `standing`).
+        std::function<bool(const std::string& at)> make;
+        std::string below;  // appended to the made name
+    };
+    const std::vector<Case> cases = {
+        {"a folder, with its parents", kDecomposed, kComposed,
+         [](const std::string& at) { return fs().dir_create(VelmoraAppData::root_path_of(at)); }, "/Models/M1"},
+        {"a folder in the other form", kComposed, kDecomposed,
+         [](const std::string& at) { return fs().dir_create(VelmoraAppData::root_path_of(at)); }, ""},
+        {"a new folder", kDecomposed, kComposed,
+         [](const std::string& at) { return fs().dir_create_new(VelmoraAppData::root_path_of(at)); }, ""},
+        {"an ASCII name and a letter that composes to it", "\xE2\x84\xAA" "elvin", "Kelvin",
+         [](const std::string& at) { return fs().dir_create_new(VelmoraAppData::root_path_of(at)); }, ""},
+        {"a file first saved", kDecomposed + ".stream", kComposed + ".stream",
+         [](const std::string& at) { return fs().text_save(VelmoraAppData::root_path_of(at), {"x"}); }, ""},
+        {"a file saved only when new", kDecomposed + ".txt", kComposed + ".txt",
+         [](const std::string& at) { return fs().text_save_new(VelmoraAppData::root_path_of(at), {"x"}) != 0; },
+         ""},
+        {"a rename", kDecomposed, kComposed,
+         [this](const std::string& at) {
+             makeFile(path("renamed/other.txt"));
+             return fs().dir_rename(rootPath("renamed"), VelmoraAppData::root_path_of(at));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path("kind");
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir(QString::fromStdString(path("renamed"))).removeRecursively();
+        makeFile(folder + "/" + c.standing + "/inside.txt", "standing");
+        if (c.standing.find('.') != std::string::npos) {
+            QDir(QString::fromStdString(folder + "/" + c.standing)).removeRecursively();
+            makeFile(folder + "/" + c.standing, "standing");
+        }
+        const std::string at = folder + "/" + c.made + c.below;
+        Reports reports;
+        EXPECT_EQ(fs().lookalike(VelmoraAppData::root_path_of(folder + "/" + c.made)), c.standing);
+        EXPECT_FALSE(c.make(at));
+        EXPECT_EQ(QDir(QString::fromStdString(folder))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                      .size(),
+                  1)
+            << "nothing beside " << c.standing;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/" + c.made)));
+        // A name found taken is an answer, not a failure (text_save_new).
+        if (std::string(c.name) != "a file saved only when new") {
+            const std::string reason = fs().failure_reason(VelmoraAppData::root_path_of(at));
+            EXPECT_NE(reason.find("\"" + c.made + "\" is the same name as \"" + c.standing + "\", which is in " +
+                                  folder + " already"),
+                      std::string::npos)
+                << reason;
+            EXPECT_TRUE(reports.any("Refused name: "));
+        }
+        // The standing entry opens and saves as before.
+        const std::string standing = folder + "/" + c.standing;
+        const bool file = c.standing.find('.') != std::string::npos;
+        EXPECT_EQ(fileText(file ? standing : standing + "/inside.txt"), "standing");
+        if (file) EXPECT_TRUE(fs().text_save(VelmoraAppData::root_path_of(standing), {"saved again"}));
+        else EXPECT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(standing + "/Sub")));
+    }
+    // Names that differ in their letters are other names; a unique file
+    // takes the next free number past the other spelling.
+    makeFile(path("kind/" + kDecomposed + ".txt"));
+    EXPECT_TRUE(fs().dir_create_new(rootPath("kind/Cafe")));
+    EXPECT_TRUE(fs().text_save(rootPath("kind/Caf\xC3\xA8.txt"), {"x"}));
+    EXPECT_EQ(fs().file_create_unique(rootPath("kind/" + kComposed), ".txt").name(), kComposed + "_1.txt");
+    // An entry renamed to another spelling of its own name is no clash.
+    EXPECT_TRUE(fs().dir_rename(rootPath("kind/" + kDecomposed + ".txt"), rootPath("kind/" + kComposed + ".txt")));
+}
+
+// A new merge cannot take a name that a merge holds in another Unicode form:
+// the windows' "name taken" check sees it.
+TEST(VelmoraAppData, AMergeNameInAnotherUnicodeFormIsTaken)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string merge = root + "/Merges/" + kDecomposed;
+    makeFile(merge + "/Description.file", "merge");
+    EXPECT_TRUE(VelmoraAppData::merge_name_taken(root, kDecomposed));
+    EXPECT_TRUE(VelmoraAppData::merge_name_taken(root, kComposed));
+    EXPECT_FALSE(VelmoraAppData::merge_name_taken(root, "Cafe"));
+    // The stored merge still opens under its own name.
+    EXPECT_TRUE(VelmoraAppData::merge_exists(root, kDecomposed));
+    QDir(QString::fromStdString(merge)).removeRecursively();
+}
