@@ -228,6 +228,7 @@ TEST_F(CoordinateImports, RefusalsChangeNothing)
     run(&W::coord_AsciiImport_Database, "B", "Flat", {"X", "Y", "Depth"});
     EXPECT_EQ(m_db->columns("Shot").size(), columns);
 
+    const SqliteShared::TriggersForTests triggers;
     ASSERT_TRUE(m_db->runUpdate("CREATE TRIGGER refuse BEFORE UPDATE ON Shot WHEN NEW.ShotID = 3 "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Reports reports;
@@ -246,6 +247,7 @@ TEST(SqliteWidgetFileMode, WriteBackAddsAndFillsOrLeavesNothing)
     const std::string file = dir.filePath("geometry.db").toStdString();
     const std::string ascii = dir.filePath("asciiImport.db").toStdString();
     SqliteShared& sqlite = SqliteShared::instance();
+    const SqliteShared::TriggersForTests triggers;
     for (const char* s : {"CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL)",
                           "INSERT INTO Shot VALUES (1, 0, 0), (2, 10, 0), (3, 20, 0)",
                           "CREATE TRIGGER refuse BEFORE UPDATE OF Blocked ON Shot WHEN NEW.ShotID = 2 "
