@@ -126,6 +126,9 @@ protected:
 
     QTemporaryDir m_dir;
     std::string m_ascii;
+    // The in-memory database runs the triggers a test plants to make a
+    // write fail.
+    const SqliteShared::TriggersForTests m_triggers;
     std::shared_ptr<SqliteWrapper> m_db;
     std::unique_ptr<SqliteWidget> m_widget;
     std::string m_output;
@@ -228,7 +231,6 @@ TEST_F(CoordinateImports, RefusalsChangeNothing)
     run(&W::coord_AsciiImport_Database, "B", "Flat", {"X", "Y", "Depth"});
     EXPECT_EQ(m_db->columns("Shot").size(), columns);
 
-    const SqliteShared::TriggersForTests triggers;
     ASSERT_TRUE(m_db->runUpdate("CREATE TRIGGER refuse BEFORE UPDATE ON Shot WHEN NEW.ShotID = 3 "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Reports reports;
