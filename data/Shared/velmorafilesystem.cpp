@@ -1634,7 +1634,9 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
     // holds nothing of theirs holds up neither them nor the end of a job
     // ended by a signal.
     if (!beneath(path, "read")) return false;
-    const int fd = openRetrying(path, O_RDONLY);
+    // Not blocking: a named pipe in the file's place would hold the open
+    // until a writer came.
+    const int fd = openRetrying(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
     // A folder opens, but every read of it fails: it is no text file.
     struct stat info {};

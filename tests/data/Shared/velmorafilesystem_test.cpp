@@ -41,6 +41,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -568,6 +569,13 @@ TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
         EXPECT_NE(reports.messages()[0].find(path("folder.txt") + " is damaged: a folder stands in its place"),
                   std::string::npos)
             << reports.messages()[0];
+        // Nor does a named pipe with no writer hold the open.
+        ASSERT_EQ(::mkfifo(path("pipe.txt").c_str(), 0600), 0);
+        EXPECT_FALSE(fs().text_read(rootPath("pipe.txt"), lines, true));
+        EXPECT_EQ(lines, before);
+        ASSERT_EQ(reports.messages().size(), 2u);
+        EXPECT_NE(reports.messages()[1].find(path("pipe.txt") + " is damaged: it is no plain file"), std::string::npos)
+            << reports.messages()[1];
     }
     EXPECT_FALSE(fs().text_save(rootPath("no/such/folder.txt"), lines));
 
