@@ -140,7 +140,7 @@ std::shared_ptr<DelayTime_VelocityLimits> DelayTimeJob_BigData::limits_read(cons
 void DelayTimeJob_BigData::run()
 {
     if (!prepare()) return;
-    velocityGrids_init();
+    if (const std::string why = velocityGrids_init(); !why.empty()) return fail(why);
     std::cout << "DelayTimeJob_BigData::run after grid init " << std::endl;
     passes_run();
     // An empty solution is no solution: the model stays as it was.
@@ -518,7 +518,7 @@ void DelayTimeJob_BigData::prepDatasetTables()
     elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() thread prep");
 }
 
-void DelayTimeJob_BigData::velocityGrids_init()
+std::string DelayTimeJob_BigData::velocityGrids_init()
 {
     const auto grid = m_merge->model_grid();
     const double spacing = grid ? grid->nodeSpacingH() : 100.0;
@@ -529,9 +529,11 @@ void DelayTimeJob_BigData::velocityGrids_init()
         const double p = m_smoothMethod == 0 ? m_branch->maxOffset(n) * m_smoothPercent * 0.01 * 0.1 : 0.02;
         const double cell = std::min(1200.0, std::max(3.0 * spacing, p));
         m_velocityGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, cell, n, 0.0);
+        if (!m_velocityGrids[n]->refusal().empty()) return m_velocityGrids[n]->refusal();
         for (auto& w : m_workers)
             w->m_velocityGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, cell, n, 0.0);
     }
+    return std::string();
 }
 
 void DelayTimeJob_BigData::passes_run()

@@ -81,7 +81,8 @@ public:
     // and the worker list.
     void prepDatasetTables();
     // One velocity grid per refractor for the job and every worker.
-    void velocityGrids_init();
+    // Why the velocity grids could not be built; empty when they were.
+    std::string velocityGrids_init();
     // The passes of the analysis mode.
     void passes_run();
     // The saves that end a run.

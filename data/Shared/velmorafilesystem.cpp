@@ -1701,7 +1701,8 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
 std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const std::string& path, bool* ok)
 {
     StatScope stat(*this, "buffer_read_file");
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // Under the file's lock only, as the whole-file read: no mutex of the
+    // saves is held by a read.
     std::shared_ptr<Buffer> buffer;
     const ReadStatus status = readLocked(path, 0, 0, true, buffer);
     if (status == ReadStatus::Done && buffer) stat.moved(buffer->length());
@@ -1765,18 +1766,39 @@ bool VelmoraFileSystem::line_save(const std::string& path, const std::shared_ptr
 bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty)
 {
     StatScope stat(*this, "text_read");
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // No mutex: a text save renames its new file over the old one, so a
+    // read sees either whole without keeping the saves out, and a read that
+    // holds nothing of theirs holds up neither them nor the end of a job
+    // ended by a signal.
     if (!beneath(path, "read")) return false;
-    QFile file;
-    const int fd = openRetrying(path, O_RDONLY);
+    // Not blocking: a named pipe in the file's place would hold the open
+    // until a writer came.
+    const int fd = openRetrying(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
+    // A folder opens, but every read of it fails: it is no text file.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        VELMORA_REPORT("the text file " + path + " is damaged: " +
+                       (S_ISDIR(info.st_mode) ? std::string("a folder stands in its place") : "it is no plain file"));
+        return false;
+    }
+    QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
     uint64_t moved = 0;
+    const size_t before = lines.size();
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
+        // Before the end a line holds at least its line feed: nothing read
+        // is a failed read, which ends the read (and adds no line).
+        if (line.isEmpty()) {
+            lines.resize(before);
+            VELMORA_REPORT("the text file " + path + " could not be read: " + file.errorString().toStdString());
+            return false;
+        }
         moved += static_cast<uint64_t>(line.size());
         stat.moved(moved);
         if (line.endsWith('\n')) line.chop(1);

@@ -45,9 +45,12 @@ struct FileStat {
 // 2000 ms). The lock file is made at first use and kept; the lock ends with
 // its holder, so one left by a process that ended blocks nobody. The ranged
 // and whole-file reads under that lock (`buffer_read_fill_buffer`,
-// `buffer_read_blocks`, `buffer_read_file`) do not take the mutex, so threads
-// reading different files, or the same one, do not wait for each other; where
-// the volume offers no locks they take the mutex as the saves do. Listings
+// `buffer_read_blocks`, `buffer_read_file`, `dataStore_read`) do not take the
+// mutex, so threads reading different files, or the same one, do not wait for
+// each other; where the volume offers no locks they take the mutex as the
+// saves do. Neither does `text_read` (text files are replaced whole), so a
+// read that hangs holds up no save, nor the end of a job ended by a signal,
+// which saves its summary through this layer. Listings
 // (`file_list`) and copies leave lock files out, `file_remove` takes a
 // file's lock file with it.
 //
@@ -164,6 +167,10 @@ private:
     [[nodiscard]] bool line_save(const std::string& path, const std::shared_ptr<Line>& line);
 
     // ---- text and point files (UTF-8, one line feed after each line) -------------
+    // Appends the file's lines. False when nothing is there, and, after a
+    // report naming the file, when a folder or anything but a plain file
+    // stands there or a read fails (the lines read before are not kept).
+    // Takes no mutex: the saves replace a text file whole.
     bool text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty);
     [[nodiscard]] bool text_save(const std::string& path, const std::vector<std::string>& lines);
     // Creates the text file only when nothing exists at the path yet; the

@@ -41,6 +41,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -556,6 +557,26 @@ TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
     EXPECT_TRUE(fs().text_read(VelmoraAppData::root_path_of(p), lines, true));
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b c"}));
     EXPECT_FALSE(fs().text_read(rootPath("missing.txt"), lines, true));
+    {
+        // A folder opens, but no read of it succeeds: the read ends at once,
+        // told once with the file's name, and adds no line.
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("folder.txt"))));
+        Reports reports;
+        const std::vector<std::string> before = lines;
+        EXPECT_FALSE(fs().text_read(rootPath("folder.txt"), lines, true));
+        EXPECT_EQ(lines, before);
+        ASSERT_EQ(reports.messages().size(), 1u);
+        EXPECT_NE(reports.messages()[0].find(path("folder.txt") + " is damaged: a folder stands in its place"),
+                  std::string::npos)
+            << reports.messages()[0];
+        // Nor does a named pipe with no writer hold the open.
+        ASSERT_EQ(::mkfifo(path("pipe.txt").c_str(), 0600), 0);
+        EXPECT_FALSE(fs().text_read(rootPath("pipe.txt"), lines, true));
+        EXPECT_EQ(lines, before);
+        ASSERT_EQ(reports.messages().size(), 2u);
+        EXPECT_NE(reports.messages()[1].find(path("pipe.txt") + " is damaged: it is no plain file"), std::string::npos)
+            << reports.messages()[1];
+    }
     EXPECT_FALSE(fs().text_save(rootPath("no/such/folder.txt"), lines));
 
     // A reader that opened the file before a save still reads the old lines
