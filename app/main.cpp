@@ -136,7 +136,8 @@ int main(int argc, char* argv[])
     VelmoraAppData& appData = VelmoraAppData::instance("", false);
     if (!appData.startupFailure().empty()) {
         std::cerr << "velmora: " << appData.startupFailure() << std::endl;
-        ToolStarts::child_failed(appData.startupFailure());
+        if (job) ToolStarts::child_failed(appData.startupFailure());
+        else ProgramEntry::startupFailure_tell(appData.startupFailure());
         return ErrorReporter::kExitCode;
     }
     std::shared_ptr<DataStore> startupRecord = appData.executionData_Load();

@@ -10,7 +10,9 @@
 // one), so both read from memory. The gathers are read in turn, shot after
 // shot; the repetitions of the two are interleaved and the ratio of the
 // medians is printed after the runs. The floor of the SQLite side is a bare
-// libsqlite3 select of the same blobs by ID.
+// libsqlite3 select of the same blobs by ID. A dataset's open, with and
+// without the full page check of its file, is measured against a raw read
+// of the whole file.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
@@ -292,10 +294,50 @@ void BM_RawSqliteBlobSelect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A dataset opened anew, its gathers unread, as each job opens it: the
+// checks of its file at every open (the header's page count, the schema,
+// the tables and their row counts), with the full page check once per state
+// of the file already done; and the same open with that full check again
+// each time (a file new to the process).
+void datasetOpen(benchmark::State& state, bool fullCheck)
+{
+    static_cast<void>(sqliteDataset());
+    for (auto _ : state) {
+        if (fullCheck) SqliteShared::instance().quickChecks_forget();
+        auto d = std::make_shared<Dataset_Sqlite>(shots(), stations(), connection(sqlitePath()));
+        d->threaded_load();
+        if (!d->m_loaded) state.SkipWithError("not opened");
+        benchmark::DoNotOptimize(d);
+    }
+}
+void BM_SqliteDatasetOpen(benchmark::State& state) { datasetOpen(state, false); }
+void BM_SqliteDatasetOpenFullCheck(benchmark::State& state) { datasetOpen(state, true); }
+
+// What the full check is measured against: the whole file read once with
+// read(2) in blocks of 1 MiB.
+void BM_RawFileRead(benchmark::State& state)
+{
+    std::vector<char> block(1 << 20);
+    for (auto _ : state) {
+        FILE* f = std::fopen(sqlitePath().c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("no file");
+            break;
+        }
+        size_t total = 0;
+        for (size_t got; (got = std::fread(block.data(), 1, block.size(), f)) > 0;) total += got;
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
 // The median of five runs of at least a second each.
 BENCHMARK(BM_SqliteDatasetShotGather)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_BinaryDatasetShotGather)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_RawSqliteBlobSelect)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_SqliteDatasetOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_SqliteDatasetOpenFullCheck)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_RawFileRead)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 }  // namespace
 
@@ -319,7 +361,11 @@ int main(int argc, char** argv)
                                    {{"shot gather 1000 x 500 from SQLite dataset vs binary dataset",
                                      "BM_SqliteDatasetShotGather" + runs, "BM_BinaryDatasetShotGather" + runs},
                                     {"shot gather from SQLite dataset vs bare libsqlite3 select of its blob",
-                                     "BM_SqliteDatasetShotGather" + runs, "BM_RawSqliteBlobSelect" + runs}},
+                                     "BM_SqliteDatasetShotGather" + runs, "BM_RawSqliteBlobSelect" + runs},
+                                    {"SQLite dataset open (file checked before) vs a raw read of the whole file",
+                                     "BM_SqliteDatasetOpen" + runs, "BM_RawFileRead" + runs},
+                                    {"SQLite dataset open with the full page check vs a raw read of the whole file",
+                                     "BM_SqliteDatasetOpenFullCheck" + runs, "BM_RawFileRead" + runs}},
                                    kRatioTitle, steps);
     g_binary.reset();
     g_sqlite.reset();

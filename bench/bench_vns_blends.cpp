@@ -157,8 +157,17 @@ BENCHMARK(BM_PlainBracketLoop)->Unit(benchmark::kMillisecond);
 void BM_WriteProjectSlowness(benchmark::State& state)
 {
     auto model = makeModel(200, 200, 20);
-    auto header = std::make_shared<Buffer>(110);
-    for (auto _ : state) benchmark::DoNotOptimize(model->cardovane_slowness(header));
+    // A header of version 1001 (big-endian 1001 after the magic).
+    auto bytes = std::make_shared<Buffer>(110);
+    bytes->data()[6] = 0x03;
+    bytes->data()[7] = 0xe9;
+    std::string failure;
+    const auto header = TomoVNS::CardovaneHeader::take(bytes, failure);
+    if (!header) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(model->cardovane_slowness(*header));
 }
 BENCHMARK(BM_WriteProjectSlowness)->Unit(benchmark::kMillisecond);
 

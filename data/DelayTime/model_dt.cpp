@@ -61,7 +61,12 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>
     initialMembers();
     m_branch = std::make_shared<Branch>();
     if (!m_folderExists) return;
-    m_branch->csv_read(path_branchCsv());
+    // A folder (or anything but a file) in the branch file's place is
+    // damage, not a model without branches.
+    const RootPath branchFile = path_of("Branch.csv");
+    if (!m_branch->csv_read(branchFile.text()) && VelmoraFileSystem::instance().entry_at(branchFile) &&
+        !VelmoraFileSystem::instance().plain_file_at(branchFile))
+        m_partsDamaged.push_back("Branch.csv is damaged: it is no plain file");
     // Refractors beyond the branch set are trimmed again at every opening,
     // so a grid file that cannot be rewritten now loses nothing; a damaged
     // model is not written at all.

@@ -6,6 +6,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,21 @@ VelocityGrid_DT::VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std:
             rx.update(t->getDouble(static_cast<uint64_t>(row), ce));
             ry.update(t->getDouble(static_cast<uint64_t>(row), cn));
         }
+    }
+    // The extent is bounded before any cell is made: a position far beyond
+    // the survey (a damaged coordinate) would make the grid too large to
+    // fill, whatever its spacing.
+    for (const auto& [range, axis] : {std::make_pair(&rx, "Easting"), std::make_pair(&ry, "Northing")}) {
+        const double span = range->any ? range->maximum - range->minimum : 0.0;
+        if (span <= kMaxSpan) continue;
+        m_refusal = format_c("the shots and stations span %g along %s (from %g to %g), more than any survey "
+                             "(%g): no velocity grid is built over them",
+                             span, axis, range->minimum, range->maximum, kMaxSpan);
+        m_nx = m_ny = 2;
+        m_dataMask = std::make_shared<Array_Bool_2D>(m_nx, m_ny);
+        m_dataMask->fill(false);
+        for (const char* name : {"SumIncrease", "SumWeight", "Fold", "Velocity"}) grid(name);
+        return;
     }
     place(rx, m_spacing, m_originX, m_nx);
     place(ry, m_spacing, m_originY, m_ny);

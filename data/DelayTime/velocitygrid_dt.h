@@ -24,7 +24,10 @@ class VelocityGrid_DT {
 public:
     // The extent covers every row's position (killed ones too) except the
     // placeholders -9999 and -999999. A grid of more than `maxCells` cells is
-    // refused with a report: the spacing is widened until it fits.
+    // refused with a report: the spacing is widened until it fits. Positions
+    // that span more than `kMaxSpan` along either axis lie beyond any survey:
+    // no grid is built for them (its cells would be far too many to fill),
+    // and `refusal` says why; the grid is then 2 x 2 cells.
     VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations, double spacing,
                     int32_t refractor, double smoothing, int64_t maxCells = kMaxCells);
 
@@ -48,6 +51,10 @@ public:
     void crude_finish();
 
     static constexpr int64_t kMaxCells = 50000000;
+    static constexpr double kMaxSpan = 2.0e6;
+
+    // Why no grid was built over the positions; empty when one was.
+    const std::string& refusal() const { return m_refusal; }
 
     double m_spacing = 100.0;
     int32_t m_refractor = 1;
@@ -62,6 +69,7 @@ public:
     int64_t m_crudeBadIndex = 0;
 
 private:
+    std::string m_refusal;
     bool crudeExists() const { return m_grids.count("CrudeSum") != 0; }
 };
 

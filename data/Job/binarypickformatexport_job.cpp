@@ -10,8 +10,10 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -151,28 +153,48 @@ void BinaryPickFormatExport_Job::run()
     std::cout << "BinaryPickFormatExport_Job::run() m_stationTable " << m_stationTable->row_count() << std::endl;
     setJobName("Binary pick export");
 
-    // The files of this run, made as they are first written (the folder with
-    // the first picks, the geometry after the last): a run that writes no
-    // pick leaves nothing, and one whose save fails removes what it made.
+    // The five files are one set (PendingFiles): each written aside, and
+    // all put at their names together once the last is whole, the earlier
+    // set kept aside until then and put back on any failure. Every name is
+    // claimed before any work: a second run writing the folder is refused.
+    // A run that fails, writes no pick or is killed leaves the folder as it
+    // was (one it made goes again).
     const RootPath folder = VelmoraAppData::root_path_of(path);
-    std::vector<RootPath> made;
-    bool folderMade = false;
-    const auto saved = [&](bool ok, const RootPath& file) {
-        if (ok) {
-            if (std::find(made.begin(), made.end(), file) == made.end()) made.push_back(file);
-            return true;
-        }
-        save_check(false, file.text());
-        if (fs.file_exists(file)) made.push_back(file);
-        for (const RootPath& f : made) fs.file_remove(f);
-        if (folderMade) static_cast<void>(fs.dir_remove(folder));
-        return false;
+    const size_t slash = folder.text().rfind('/');
+    if (!folder.valid() || slash == std::string::npos || slash == 0) {
+        result_failed("BinaryPickFormatExport_Job::run() no folder can be made at " + name_printable(path) +
+                      "; nothing written");
+        return;
+    }
+    const RootPath claimFolder =
+        fs.dir_exists(folder) ? folder : VelmoraAppData::root_path_of(folder.text().substr(0, slash));
+    info_set(JobInfo::PendingFolder, claimFolder.text());
+    PendingFiles::sweep(claimFolder);
+    PendingFiles files(claimFolder);
+    std::string refusal;
+    if (!files.folder(folder, refusal)) {
+        result_failed("BinaryPickFormatExport_Job::run() " + refusal + "; nothing written");
+        return;
+    }
+    const auto member = [&](const char* name) -> PendingFile* {
+        PendingFile& file = files.add(folder.child(name));
+        if (file.ok()) return &file;
+        result_failed("BinaryPickFormatExport_Job::run() " +
+                      (file.refusal().empty() ? "cannot write " + folder.child(name).text() : file.refusal()) +
+                      "; nothing written");
+        return nullptr;
     };
+    PendingFile* pickFile = member("pick.dat");
+    PendingFile* geometryFiles[4] = {};
+    const char* geometryNames[4] = {"shot.csv", "shot.dat", "rec.csv", "rec.dat"};
+    if (!pickFile) return;
+    for (int k = 0; k < 4; ++k)
+        if (!(geometryFiles[k] = member(geometryNames[k]))) return;
+    const auto saved = [&](bool ok, const std::string& file) { return save_check(ok, file); };
 
     const bool useOffsets = o.flag("chkOff");
     const double minOffset = o.number("leMinOff");
     const double maxOffset = o.number("leMaxOff");
-    const RootPath pickFile = folder.child("pick.dat");
     const auto pending = std::make_shared<Buffer>(static_cast<uint64_t>(
         std::min<int64_t>(m_chunkRecords, std::max<int64_t>(traceCount, 1)) * kPickRecordBytes));
     int64_t inBuffer = 0;
@@ -180,17 +202,10 @@ void BinaryPickFormatExport_Job::run()
     const auto flush = [&] {
         if (inBuffer == 0 || failed) return;
         const auto bytes = static_cast<uint64_t>(inBuffer * kPickRecordBytes);
-        if (m_appends == 0) {
-            folderMade = !fs.dir_exists(folder);
-            if (folderMade && !fs.dir_create(folder)) {
-                folderMade = false;
-                failed = !save_check(false, path);
-            } else {
-                failed = !saved(fs.buffer_save(pickFile, 0, bytes, pending, true), pickFile);
-            }
-        } else {
-            failed = !saved(fs.buffer_append(pickFile, pending, bytes), pickFile);
-        }
+        const RootPath& aside = pickFile->temporary();
+        failed = !saved(m_appends == 0 ? fs.buffer_save(aside, 0, bytes, pending, true)
+                                       : fs.buffer_append(aside, pending, bytes),
+                        pickFile->target());
         ++m_appends;
         inBuffer = 0;
     };
@@ -229,8 +244,6 @@ void BinaryPickFormatExport_Job::run()
         if (!failed && !it->failure().empty()) {
             // What this run wrote so far goes with it: a part of the picks
             // is no export.
-            for (const RootPath& f : made) fs.file_remove(f);
-            if (folderMade) static_cast<void>(fs.dir_remove(folder));
             result_failed("BinaryPickFormatExport_Job::run() " + it->failure() + "; nothing written");
             return;
         }
@@ -244,12 +257,18 @@ void BinaryPickFormatExport_Job::run()
                              " requirements");
         return;
     }
-    for (const auto& [table, name] : {std::make_pair(m_shotTable, "shot"), std::make_pair(m_stationTable, "rec")}) {
-        const RootPath csv = folder.child(std::string(name) + ".csv");
-        const RootPath dat = folder.child(std::string(name) + ".dat");
-        if (!saved(Table::exportCSV(table, csv.text()), csv) ||
-            !saved(fs.buffer_save_file(dat, table->binary_geometry_buffer(), true), dat))
+    for (int k = 0; k < 4; k += 2) {
+        const std::shared_ptr<Table>& table = k == 0 ? m_shotTable : m_stationTable;
+        PendingFile& csv = *geometryFiles[k];
+        PendingFile& dat = *geometryFiles[k + 1];
+        if (!saved(Table::exportCSV(table, csv.path()), csv.target()) ||
+            !saved(fs.buffer_save_file(dat.temporary(), table->binary_geometry_buffer(), true), dat.target()))
             return;
+    }
+    std::string unplaced;
+    if (!files.commit(unplaced)) {
+        save_failed(unplaced);
+        return;
     }
     result_success();
 }

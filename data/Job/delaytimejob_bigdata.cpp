@@ -73,6 +73,14 @@ const JobOptions& DelayTimeJob_BigData::declaredOptions()
             // Delay times and velocities in turn, or only one of them.
             JobOption::choice(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence,
                               {Hdr::DTA_Analysis_Sequence, Hdr::DTA_Analysis_JustDT, Hdr::DTA_Analysis_JustV}),
+            // The analysis window's choices of the gridded solve, which this
+            // one is not (its record keeps those of a gridded run before),
+            // and of a solver this one does not have.
+            JobOption::ignored("chkUseGrids"),
+            JobOption::ignored("chkUseAnis"),
+            JobOption::ignored("leMaxAnis"),
+            JobOption::ignored("leRaypathFold"),
+            JobOption::ignored("chk_new_lse"),
         }};
     return options;
 }
@@ -132,7 +140,7 @@ std::shared_ptr<DelayTime_VelocityLimits> DelayTimeJob_BigData::limits_read(cons
 void DelayTimeJob_BigData::run()
 {
     if (!prepare()) return;
-    velocityGrids_init();
+    if (const std::string why = velocityGrids_init(); !why.empty()) return fail(why);
     std::cout << "DelayTimeJob_BigData::run after grid init " << std::endl;
     passes_run();
     // An empty solution is no solution: the model stays as it was.
@@ -510,7 +518,7 @@ void DelayTimeJob_BigData::prepDatasetTables()
     elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() thread prep");
 }
 
-void DelayTimeJob_BigData::velocityGrids_init()
+std::string DelayTimeJob_BigData::velocityGrids_init()
 {
     const auto grid = m_merge->model_grid();
     const double spacing = grid ? grid->nodeSpacingH() : 100.0;
@@ -521,9 +529,11 @@ void DelayTimeJob_BigData::velocityGrids_init()
         const double p = m_smoothMethod == 0 ? m_branch->maxOffset(n) * m_smoothPercent * 0.01 * 0.1 : 0.02;
         const double cell = std::min(1200.0, std::max(3.0 * spacing, p));
         m_velocityGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, cell, n, 0.0);
+        if (!m_velocityGrids[n]->refusal().empty()) return m_velocityGrids[n]->refusal();
         for (auto& w : m_workers)
             w->m_velocityGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, cell, n, 0.0);
     }
+    return std::string();
 }
 
 void DelayTimeJob_BigData::passes_run()
@@ -587,6 +597,14 @@ bool DelayTimeJob_BigData::results_save(Job_Base& job, Model_DT& model, bool use
         description.value_set_bool("ModelDirty", true);
         return model.description_save();
     });
+    // Two solves of one model that save at once: the one whose save cannot
+    // land leaves the other's whole solution in the merge, which stands.
+    if (!saved && model.saveSuperseded()) {
+        job.result_failed("Not saved: another run saved the delay-time model \"" + name_printable(model.modelName()) +
+                          "\" while this run was saving it; the other run's result stands whole in the merge, and "
+                          "this run's solution is not stored");
+        return false;
+    }
     if (!job.save_check(saved, model.saveFailure())) return false;
     std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
     return true;

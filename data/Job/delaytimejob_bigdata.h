@@ -81,7 +81,8 @@ public:
     // and the worker list.
     void prepDatasetTables();
     // One velocity grid per refractor for the job and every worker.
-    void velocityGrids_init();
+    // Why the velocity grids could not be built; empty when they were.
+    std::string velocityGrids_init();
     // The passes of the analysis mode.
     void passes_run();
     // The saves that end a run.
@@ -158,7 +159,10 @@ public:
     // solution columns, then the description marked solved, as one whole
     // save (Model_Base::save_whole). The first save that fails (or one
     // before it) ends them, named through the job's save_failed, and the
-    // model on disk stays as it was; true when all were written.
+    // model on disk stays as it was; true when all were written. A save that
+    // failed while another run put its whole save of the model in place
+    // (Model_Base::saveSuperseded) fails the job with the word that the
+    // other run's result stands.
     [[nodiscard]] static bool results_save(Job_Base& job, Model_DT& model, bool useGrid, bool anisotropy,
                              const std::vector<std::string>& columns);
     // The iteration stamp of the description (Model_Base::data_store_stamp),

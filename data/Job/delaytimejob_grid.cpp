@@ -75,6 +75,14 @@ const JobOptions& DelayTimeJob_Grid::declaredOptions()
             JobOption::flag("chkIgnoreFarBranch", false),
             JobOption::flag("chkTaperZoneMitigation", false),
             JobOption::flag("chkCompressAfterGrad", true),
+            // The analysis window's choice of this solve over the other, and
+            // the choices of the other that its record keeps.
+            JobOption::ignored("chkUseGrids"),
+            JobOption::ignored(Hdr::DTA_Analysis),
+            JobOption::ignored("chk_memory"),
+            JobOption::ignored("chk_new_lse"),
+            JobOption::ignored("chk_smooth_dt"),
+            JobOption::ignored("leSmoothDtRadius"),
         }};
     return options;
 }
@@ -173,7 +181,10 @@ bool DelayTimeJob_Grid::prepare()
         fail(m_prepFailure.empty() ? std::string("no worker to run the passes") : m_prepFailure);
         return false;
     }
-    grids_init();
+    if (const std::string why = grids_init(); !why.empty()) {
+        fail(why);
+        return false;
+    }
     return true;
 }
 
@@ -246,7 +257,7 @@ double DelayTimeJob_Grid::binSize(int32_t n) const
     return std::min(1200.0, std::max(3.0 * spacing, a));
 }
 
-void DelayTimeJob_Grid::grids_init()
+std::string DelayTimeJob_Grid::grids_init()
 {
     const double nodeSpacing = 5.0 * (m_model->grid() ? m_model->grid()->nodeSpacingH() : 100.0);
     m_crudeGrids.clear();
@@ -269,6 +280,7 @@ void DelayTimeJob_Grid::grids_init()
         const int64_t copies = static_cast<int64_t>(m_workers.size() + 1) * std::max<int32_t>(1, m_refractorCount);
         const int64_t cells = VelocityGrid_DT::kMaxCells / copies;
         m_crudeGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, bin, n, 0.0, cells);
+        if (!m_crudeGrids[n]->refusal().empty()) return m_crudeGrids[n]->refusal();
         for (auto& w : m_workers) {
             w->m_crudeGrids[n] =
                 std::make_shared<VelocityGrid_DT>(w->m_shotTable, w->m_stationTable, bin, n, 0.0, cells);
@@ -280,6 +292,7 @@ void DelayTimeJob_Grid::grids_init()
         m_model->grid_get(columnName(DT_Strings::kAnisotropyPercent, n))->fill(0.0f);
         m_model->grid_get(columnName(DT_Strings::kAnisotropyAzimuth, n))->fill(0.0f);
     }
+    return std::string();
 }
 
 // ============================================================================

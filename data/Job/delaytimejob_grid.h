@@ -77,7 +77,8 @@ public:
     void workers_create(const std::vector<std::shared_ptr<DiskTable_Base>>& tables);
     // Bin sizes, crude grids and node branches of every refractor, for the
     // job and every worker.
-    void grids_init();
+    // Why the grids could not be built; empty when they were.
+    std::string grids_init();
     // The bin size of refractor n's crude grid.
     double binSize(int32_t n) const;
     // The fixed schedule, then the anisotropy passes.

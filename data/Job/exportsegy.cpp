@@ -213,9 +213,34 @@ void ExportSegy::run()
     const std::string outputFolder = slash == std::string::npos ? std::string(".")
                                      : slash == 0                ? std::string("/")
                                                                  : fileRoot.substr(0, slash);
+    // Every name the export may take is checked before any work: a set
+    // that cannot be put in place whole is not begun. The name given is
+    // checked as well: one that names a device, FIFO or link (such as
+    // /dev/stdout) is no place for files named after it.
+    {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        const RootPath given = VelmoraAppData::root_path_of(trimmed(fsout));
+        std::vector<std::string> names{singleName};
+        if (fileCount >= 2) {
+            names.clear();
+            for (int32_t k = 1; k <= fileCount; ++k)
+                names.push_back(fileRoot + "_" + std::to_string(k) + "_of_" + std::to_string(fileCount) + ".sgy");
+        }
+        std::string refusal = fs.dir_exists(given) ? std::string() : fs.output_name_refusal(given);
+        for (size_t k = 0; k < names.size() && refusal.empty(); ++k)
+            refusal = fs.output_name_refusal(VelmoraAppData::root_path_of(names[k]));
+        if (!refusal.empty()) {
+            result_failed("ExportSegy::run() " + refusal + "; nothing written");
+            return;
+        }
+    }
     info_set(JobInfo::PendingFolder, outputFolder);
     PendingFiles::sweep(outputFolder);
     PendingFiles files(outputFolder);
+    // The files of an export of this name are one set: a re-run in fewer
+    // files takes the earlier run's other files with it, while they are as
+    // it left them.
+    files.record_set(fileRoot.substr(slash == std::string::npos ? 0 : slash + 1) + ".sgy");
     PendingFile* pending = nullptr;
     const auto failed = [&](const std::string& name) {
         writer.reset();

@@ -26,6 +26,10 @@ inline constexpr const char* DetailsFile = "DetailsFile";
 // The folder where a job claims the temporaries of its files (PendingFiles):
 // the job monitor sweeps it once the job has ended without its work.
 inline constexpr const char* PendingFolder = "PendingFolder";
+// The process that launched the job, in the job's record (and so in its
+// summary and its finished message): the window that started the job tells
+// its outcome, the other windows of its merge only follow what it changed.
+inline constexpr const char* StartedBy = "StartedBy";
 }  // namespace JobInfo
 
 // The comment lines of a job record ("Comments"); none when absent.

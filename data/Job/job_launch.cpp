@@ -164,17 +164,11 @@ std::string unbuiltRefusal(const std::string& className, bool named)
 // program's windows add to every record.
 std::vector<std::string> givenKeys(const DataStore& record)
 {
-    static const char* const kAdded[] = {JobInfo::ClassName, JobInfo::HostName, Hdr::VelmoraPath, Hdr::Merge_Name,
-                                         "User", "is_cardovane"};
     std::vector<std::string> keys = record.value_keys();
     for (const std::string& key : record.stringList_keys()) keys.push_back(key);
     for (const std::string& key : record.tree_keys()) keys.push_back(key);
     for (const std::string& key : record.buffer_keys()) keys.push_back(key);
-    keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [](const std::string& key) {
-                                  return std::find(std::begin(kAdded), std::end(kAdded), key) != std::end(kAdded);
-                              }),
-               keys.end());
+    keys.erase(std::remove_if(keys.begin(), keys.end(), JobOptions::recordKey_everywhere), keys.end());
     return keys;
 }
 
@@ -222,10 +216,21 @@ std::string unreadKeys(const std::vector<std::string>& given, DataStore& record,
 
 constexpr const char* kResultLine = "Result = ";
 constexpr const char* kCommentLine = "Comment - ";
+constexpr const char* kJobNameLine = "Job name = ";
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
+
+std::string job_summary_name(const std::vector<std::string>& lines)
+{
+    // The head: the lines before the job's record.
+    for (const std::string& line : lines) {
+        if (line == "DataStore::printContents BEGIN") break;
+        if (startsWith(line, kJobNameLine)) return line.substr(std::char_traits<char>::length(kJobNameLine));
+    }
+    return std::string();
+}
 
 bool job_summary_outcome(const std::vector<std::string>& lines, std::string& result,
                          std::vector<std::string>& comments)
@@ -285,6 +290,14 @@ void endingSignalsMask(int how)
     sigemptyset(&set);
     for (const int signal : kEndingSignals) sigaddset(&set, signal);
     ::pthread_sigmask(how, &set, nullptr);
+}
+
+// Whether `signal` is ignored in this process (an ignore inherited from the
+// parent): the launch leaves it so.
+bool ignoredHere(int signal)
+{
+    struct sigaction now {};
+    return ::sigaction(signal, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN;
 }
 
 const char* signalName(int signal)
@@ -362,9 +375,12 @@ public:
         if (m_job.info_get(JobInfo::Result).empty()) m_job.result_failed(kNoResult);
         writeFlowLog(runTime);
 
-        std::vector<std::string> summary{m_className, "Single CPU (not MPI)", runTime, " "};
+        // The job's name as its updates gave it, for the rows of finished
+        // jobs that the monitor lists from the summaries.
+        std::vector<std::string> summary{m_className, "Single CPU (not MPI)", runTime,
+                                         kJobNameLine + m_job.info_get(JobInfo::JobName), " "};
         const std::string saveFailure = m_job.saveFailure();
-        if (!saveFailure.empty()) summary.insert(summary.begin() + 3, "Save failed: " + saveFailure);
+        if (!saveFailure.empty()) summary.insert(summary.begin() + 4, "Save failed: " + saveFailure);
         m_record->printContents_lines("", true, summary);
         // A word below the record, not a refusal: the run was the job's.
         if (!m_unreadKeys.empty()) summary.push_back("Note: " + m_unreadKeys);
@@ -424,7 +440,9 @@ private:
         m_record->printContents_lines("Job options - ", true, lines);
         const RootPath stem = VelmoraAppData::root_path_of(flows).child(m_className + "_" + timestamp_string());
         const RootPath flow = fs.file_create_unique(stem, ".txt");
-        if (flow.valid()) static_cast<void>(fs.text_save(flow, lines));
+        // The empty file made for its name goes with a log that did not
+        // land (a full disk), so that no empty log stands for the run.
+        if (flow.valid() && !fs.text_save(flow, lines)) fs.file_remove(flow);
     }
 
     Job_Base& m_job;
@@ -489,7 +507,10 @@ public:
         action.sa_handler = onEndingSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &action, &m_before[i]);
+        // A signal the parent left ignored (nohup, a daemon, a shell's
+        // background job) stays ignored, as the parent asked.
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            if (!ignoredHere(kEndingSignals[i])) ::sigaction(kEndingSignals[i], &action, &m_before[i]);
         try {
             m_thread = std::thread([this] { watch(); });
         } catch (...) {
@@ -507,7 +528,8 @@ public:
         struct sigaction action {};
         action.sa_handler = onEndingSignalAfterRun;
         sigemptyset(&action.sa_mask);
-        for (const int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+        for (const int signal : kEndingSignals)
+            if (!ignoredHere(signal)) ::sigaction(signal, &action, nullptr);
         m_afterRun = true;
     }
     ~SignalWatch()
@@ -515,7 +537,7 @@ public:
         if (m_write < 0) return;
         if (!m_afterRun)
             for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-                ::sigaction(kEndingSignals[i], &m_before[i], nullptr);
+                if (!ignoredHere(kEndingSignals[i])) ::sigaction(kEndingSignals[i], &m_before[i], nullptr);
         g_signalPipe.store(-1);
         const unsigned char stop = 0;
         static_cast<void>(!::write(m_write, &stop, 1));

@@ -37,7 +37,8 @@ namespace Tarnwick {
 // job as a failed one: its writes stop, its failure path undoes what it half
 // built, and its summary says so; a job that does not return within
 // kTerminationGraceMs is ended by the launcher with that summary. Signals
-// held before the launch (holdEndingSignals) are heard once it watches.
+// held before the launch (holdEndingSignals) are heard once it watches. One
+// of them that the parent left ignored (`nohup`) stays ignored.
 class Job_Launch {
 public:
     Job_Launch();
@@ -86,5 +87,10 @@ private:
 // that recorded no result, or one cut short.
 bool job_summary_outcome(const std::vector<std::string>& lines, std::string& result,
                          std::vector<std::string>& comments);
+
+// The job's name that a job's summary file records in its head ("Job name =
+// <name>", the name its updates gave the job monitor), empty for a summary
+// that records none (one written before summaries named their job).
+std::string job_summary_name(const std::vector<std::string>& lines);
 
 }  // namespace Tarnwick

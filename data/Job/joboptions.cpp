@@ -115,6 +115,8 @@ const JobOptions& JobOptions::none()
 
 JobOption JobOption::part(const std::string& key) { return made(key, Kind::Part, false); }
 
+JobOption JobOption::ignored(const std::string& key) { return made(key, Kind::Ignored, false); }
+
 JobOption JobOption::childRecord(const std::string& key, const JobOptions& options)
 {
     JobOption o = made(key, Kind::Child, false);
@@ -213,6 +215,7 @@ std::string JobOption::takes() const
     case Kind::Child: return "a record of its options";
     case Kind::Flag: return "\"1\" (on) or \"0\" (off)";
     case Kind::Part: return "a binary part of the record";
+    case Kind::Ignored: return "anything: the job does not use it";
     }
     return std::string();
 }
@@ -280,7 +283,8 @@ bool textFits(const JobOption& option, const std::string& text, std::string& why
         break;
     case JobOption::Kind::List:
     case JobOption::Kind::Child:
-    case JobOption::Kind::Part: break;
+    case JobOption::Kind::Part:
+    case JobOption::Kind::Ignored: break;
     }
     return fits;
 }
@@ -316,8 +320,9 @@ std::string JobOptions::refusal(DataStore& record) const
             if (!why.empty()) return "in \"" + o.key + "\", " + why;
             continue;
         }
-        // A binary part is read whole; its reader checks it.
-        if (o.kind == JobOption::Kind::Part) continue;
+        // A binary part is read whole; its reader checks it. A key the job
+        // does not use is not checked.
+        if (o.kind == JobOption::Kind::Part || o.kind == JobOption::Kind::Ignored) continue;
         if (!o.indexedBy.empty()) {
             // Each key of the family the count has the job read.
             int64_t count = 0;
@@ -356,6 +361,92 @@ std::string JobOptions::refusal(DataStore& record) const
             const std::string outside = windowRefusal(o, record);
             if (!outside.empty()) return outside;
         }
+    }
+    return misspelling(record);
+}
+
+namespace {
+
+// Letters, digits and '_' as the windows write keys, compared without case.
+std::string lowered(const std::string& key)
+{
+    std::string low = key;
+    for (char& c : low)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return low;
+}
+
+// The edits (a character left out, added, changed, or two neighbours
+// swapped) that make `a` of `b`, counted up to `limit` + 1.
+size_t editsBetween(const std::string& a, const std::string& b, size_t limit)
+{
+    const size_t n = a.size();
+    const size_t m = b.size();
+    if ((n > m ? n - m : m - n) > limit) return limit + 1;
+    std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1, 0));
+    for (size_t i = 0; i <= n; ++i) d[i][0] = i;
+    for (size_t j = 0; j <= m; ++j) d[0][j] = j;
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j) {
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return std::min(d[n][m], limit + 1);
+}
+
+// The most edits that still make a misspelling of a key of `length`
+// characters: two, but fewer for short keys, whose neighbours within two
+// edits are other words ("Pick" and "Name" differ in two of four).
+size_t editsAllowed(size_t length) { return std::min<size_t>(2, length / 3); }
+
+// The key without the number it ends with.
+std::string stemOf(const std::string& key) { return key.substr(0, key.find_last_not_of("0123456789") + 1); }
+
+}  // namespace
+
+bool JobOptions::recordKey_everywhere(const std::string& key)
+{
+    // "StartedBy" names the window that launched the run.
+    static const char* const kEverywhere[] = {"ClassName", "HostName", "VelmoraPath", "Merge_Name", "User",
+                                              "StartedBy", "is_cardovane"};
+    return std::find(std::begin(kEverywhere), std::end(kEverywhere), key) != std::end(kEverywhere);
+}
+
+std::string JobOptions::misspelling(const DataStore& record) const
+{
+    std::vector<std::string> keys = record.value_keys();
+    for (const std::string& key : record.stringList_keys()) keys.push_back(key);
+    for (const std::string& key : record.tree_keys()) keys.push_back(key);
+    for (const std::string& key : record.buffer_keys()) keys.push_back(key);
+    for (const std::string& key : keys) {
+        if (find(key) || recordKey_everywhere(key)) continue;
+        const std::string low = lowered(key);
+        const std::string keyStem = stemOf(key);
+        // The index of a family's key ("list_t03") is kept as given.
+        const std::string index = key.substr(keyStem.size());
+        std::string meantKey;
+        size_t fewest = std::numeric_limits<size_t>::max();
+        for (const JobOption& o : m_options) {
+            if (!o.indexedBy.empty() && index.empty()) continue;
+            const std::string declared = o.indexedBy.empty() ? o.key : o.key + index;
+            // An index the family does not write ("list_v01") is no key of it.
+            if (declared == key || (!o.indexedBy.empty() && !o.holdsIndexed(declared))) continue;
+            // Another number of a numbered set ("leV4" beside "leV0" to
+            // "leV3"), not a misspelling.
+            const std::string declaredStem = stemOf(declared);
+            if (lowered(declaredStem) == lowered(keyStem) && declared.substr(declaredStem.size()) != index) continue;
+            const size_t allowed = editsAllowed(std::min(declared.size(), key.size()));
+            const size_t edits = editsBetween(low, lowered(declared), allowed);
+            if (edits <= allowed && edits < fewest) {
+                fewest = edits;
+                meantKey = declared;
+            }
+        }
+        if (!meantKey.empty())
+            return "key \"" + name_printable(key) + "\" is no option of this job: \"" + meantKey +
+                   "\" was probably meant";
     }
     return std::string();
 }
@@ -416,8 +507,8 @@ const JobOption* JobOptions::checked(DataStore& record, const std::string& key, 
     // The keys of a family, as many as its count asks, are not added.
     if (!record.value_exists(key) && o->hasDefault && o->indexedBy.empty()) record.value_set(key, o->defaultText);
     text = record.value_exists(key) ? record.value_get(key, "") : o->hasDefault ? o->defaultText : std::string();
-    if (o->kind == JobOption::Kind::List || o->kind == JobOption::Kind::Child) {
-        VELMORA_REPORT("JobOptions: the option \"" + key + "\" is no value");
+    if (o->kind == JobOption::Kind::List || o->kind == JobOption::Kind::Child || o->kind == JobOption::Kind::Ignored) {
+        VELMORA_REPORT("JobOptions: the option \"" + key + "\" is no value the job reads");
         text.clear();
         return o;
     }

@@ -22,6 +22,7 @@ struct JobOption {
         Child,   // a child record (an operation) with options of its own (`child`)
         Flag,    // a check box or radio button: "1" on, "0" off, as the windows write them
         Part,    // a binary part of the record (a flow's stream, a trend, a polygon): no text to check
+        Ignored, // a key a window writes that the job does not use (the other of two radio buttons)
     };
 
     std::string key;
@@ -102,6 +103,10 @@ struct JobOption {
     // The binary part `key` of the record, which the job reads whole and
     // whose own reader checks it.
     static JobOption part(const std::string& key);
+    // A key the program's window writes into the record that the job does
+    // not use (the other radio button of a pair whose first one it reads):
+    // any text is taken, and nothing reads it.
+    static JobOption ignored(const std::string& key);
 
     // This option, used only while the flag `flagKey` is on (`flagDefault`
     // when the record does not hold the flag, as the job reads it).
@@ -157,8 +162,22 @@ public:
     // read as its kind or lies outside its range, or a required one that is
     // missing, named with what it takes:
     // option "leSize" = "abc": takes a number from 1 to 1000
-    // Empty when the record fits.
+    // then a misspelt key (misspelling), here and in the declared child
+    // records the record holds. Empty when the record fits.
     std::string refusal(DataStore& record) const;
+    // A key of the record (a value, list, child record or part) that no
+    // option declares but that differs from a declared key in letter case
+    // only, or lies within two edits of one (a letter left out, added,
+    // changed, or two swapped): the job would run on the default in its
+    // place. Named with the key it was probably meant to be:
+    // key "leShotSpaceing" is no option of this job: "leShotSpacing" was probably meant
+    // Empty when there is none. The keys every record carries
+    // (recordKey_everywhere) are left out, and keys far from every declared
+    // one are left to the run's note on unread keys.
+    std::string misspelling(const DataStore& record) const;
+    // Whether the launcher or the program's windows add `key` to every
+    // record ("ClassName", "VelmoraPath", "Merge_Name", "User", ...).
+    static bool recordKey_everywhere(const std::string& key);
     // The same for one option's text (present).
     static std::string refusal(const JobOption& option, const std::string& text);
     // Why one option's text does not fit beyond what the option takes (a

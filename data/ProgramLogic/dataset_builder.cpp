@@ -106,18 +106,22 @@ void Dataset_Builder::geometry_from_gathers(const std::shared_ptr<Gather>& input
     std::shared_ptr<Gather> gather = input;
     m_tracesRead += gather->traceCount();
     if (m_rectangle) {
+        const int32_t before = gather->traceCount();
         for (const char* side : {Hdr::Shot, Hdr::Station}) {
             gather->keepHeaderRange(side, Hdr::Easting, m_rectangleMinEasting, m_rectangleMaxEasting);
             gather->keepHeaderRange(side, Hdr::Northing, m_rectangleMinNorthing, m_rectangleMaxNorthing);
         }
+        m_tracesOutsideRectangle += before - gather->traceCount();
         if (gather->traceCount() == 0) return;
     }
+    const int32_t undecimated = gather->traceCount();
     if (m_decimationMode == 1 && (m_regularDecimation || m_decimationStep > 1)) {
         gather = gather->subset_Every(std::max(1, m_decimationStep));
     } else if (m_decimationMode == 2) {
         const auto& other = m_plane == Hdr::Shot ? m_stationExtraction : m_shotExtraction;
         gather = other->decimate(gather, m_decimationStep);
     }
+    m_tracesDecimated += undecimated - (gather ? gather->traceCount() : 0);
     if (!gather || gather->traceCount() == 0) return;
     m_tracesKept += gather->traceCount();
     if (m_marine) Tools_Gather::snap_stations_to_grid(gather, m_marinePointBase, m_marineCellSize);

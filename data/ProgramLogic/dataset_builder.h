@@ -106,6 +106,10 @@ public:
     std::function<std::string(int)> m_nextName;
     int64_t m_tracesRead = 0;
     int64_t m_tracesKept = 0;
+    // Of the traces read and not kept: those outside the bounding rectangle,
+    // and those the decimation left out.
+    int64_t m_tracesOutsideRectangle = 0;
+    int64_t m_tracesDecimated = 0;
     int64_t m_traceRowsStored = 0;
     // Traces kept whose samples are not stored: left out whole for want of
     // a usable sampling, or stored as rows only (no plane ID).

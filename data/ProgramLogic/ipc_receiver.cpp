@@ -17,7 +17,10 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <streambuf>
 #include <set>
 
 #ifdef _WIN32
@@ -27,6 +30,34 @@
 #endif
 
 namespace Tarnwick {
+
+namespace {
+
+// Takes every character and keeps none.
+class NoOutput : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+bool ipcLogAsked()
+{
+    const char* value = std::getenv(kIpcLogVariable);
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+}  // namespace
+
+std::ostream& ipc_log()
+{
+    static const bool asked = ipcLogAsked();
+    if (asked) return std::cout;
+    // Built once and never destroyed: handlers may still write while the
+    // process ends.
+    static NoOutput* const sink = new NoOutput;
+    static std::ostream* const none = new std::ostream(sink);
+    return *none;
+}
 
 namespace {
 
@@ -452,7 +483,7 @@ void IPC_Receiver::handleDataStore(std::shared_ptr<DataStore> ds)
     } else if (type == IPC::Event_DatabaseMod) {
         Q_EMIT ipc_databaseMod(ds->tree_get(IPC::ModData));
     } else if (type == IPC::Event_JobFinished) {
-        std::cout << "IPC_Receiver::handleDataStore() Event_JobFinished" << std::endl;
+        ipc_log() << "IPC_Receiver::handleDataStore() Event_JobFinished" << std::endl;
         Q_EMIT ipc_jobfinished(ds->tree_get(IPC::JobData));
     } else if (type == Hdr::Event::Event_JobUpdate) {
         auto job = ds->tree_get(IPC::JobData);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,15 @@ private:
     int64_t m_readFailures = 0;
     std::function<int64_t()> m_clock;
 };
+
+// Where the lines about messages heard from other processes go (a job's
+// update dropped, a finished job's message handled by a window): on a
+// machine where others run jobs they come by the hundred thousand, so they
+// reach standard output only when the environment variable `kIpcLogVariable`
+// is set to anything but "" or "0" (read once per process), and go nowhere
+// otherwise. What a user must know is shown in the windows.
+inline constexpr const char* kIpcLogVariable = "VELMORA_IPC_LOG";
+std::ostream& ipc_log();
 
 // The process-wide message receiver. It hears every UDP datagram on port
 // 45454 (its own process's included) and every new message file, and re-emits

@@ -14,6 +14,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/geometryvalues.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/grids.h"
@@ -452,9 +453,18 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     (files == m_shotTableFiles ? m_shotFlags : m_stationFlags) = t.columns_keep({Hdr::Killed, Hdr::Polarity});
     const std::set<std::string> unread = damaged ? std::set<std::string>() : unreadColumns(t, *files);
     m_unreadColumns[files->m_folder] = unread;
+    // Positions and IDs that cannot be what they claim are damage of the
+    // table, told once at its load.
+    const GeometryValues values(t);
+    m_valueFaults[files->m_folder] = values.fault();
+    if (!values.whole())
+        VELMORA_REPORT(std::string("the table ") + tableName + " (" + files->m_folder + ") is damaged: " +
+                       values.fault());
     // Nor is anything of a table written while one of its listed columns
-    // could not be read: what is derived below stays in memory.
-    const bool stored = m_storesUpgrades && !damaged && unread.empty() && !files->rows_damaged();
+    // could not be read, or its values break their rule: what is derived
+    // below stays in memory. So it does where this opening may not store
+    // (`m_storesUpgrades`).
+    const bool stored = m_storesUpgrades && !damaged && unread.empty() && !files->rows_damaged() && values.whole();
     if (!unread.empty()) {
         std::string names;
         for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
@@ -548,6 +558,9 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
             if (atLoad != m_unreadColumns.end()) unread.insert(atLoad->second.begin(), atLoad->second.end());
             const std::string count = files->count_damage();
             if (!count.empty()) damaged.push_back(name + " is damaged: " + count);
+            const auto values = m_valueFaults.find(files->m_folder);
+            if (values != m_valueFaults.end() && !values->second.empty())
+                damaged.push_back(name + " is damaged: " + values->second);
             for (const std::string& column : unread) {
                 const std::string why = files->column_damage(column);
                 damaged.push_back(name + " column " + name_printable(column) + " is damaged" +

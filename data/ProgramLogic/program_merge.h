@@ -920,6 +920,11 @@ public:
     // could not read: what is made in memory under their names since then
     // does not make them whole (`parts_damaged`).
     std::map<std::string, std::set<std::string>> m_unreadColumns;
+    // Of each table (by its folder) whose latest load found a value its
+    // column cannot hold (GeometryValues): the first such cell. Such a
+    // table is damaged (`parts_damaged`) and nothing derived over it is
+    // written.
+    std::map<std::string, std::string> m_valueFaults;
     std::shared_ptr<DataStore> m_description;
     std::shared_ptr<ModelGrid> m_modelGrid;
     std::shared_ptr<Grid3D> m_grid3d;

@@ -519,7 +519,8 @@ bool Program_Merge::column_derive(const std::string& destination,
         // column object may have changed it already).
         std::shared_ptr<Table> stored;
     };
-    Side sides[2] = {{shots_owned(), m_shotTableFiles}, {stations_owned(), m_stationTableFiles}};
+    Side sides[2] = {{shots_owned(), m_shotTableFiles, false, {}, nullptr},
+                     {stations_owned(), m_stationTableFiles, false, {}, nullptr}};
     // The flags of both tables, and what is put back of them, are this
     // function's to change.
     const ColumnKeeper* shotFlags = flags_keeper(*sides[0].table);

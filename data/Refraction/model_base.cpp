@@ -253,12 +253,21 @@ bool Model_Base::save()
 
 bool Model_Base::save_whole(const std::function<bool()>& saves)
 {
+    m_saveSuperseded = false;
     if (!m_folderExists) return saves();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = m_folder;
     const RootPath at = VelmoraAppData::root_path_of(folder);
     const size_t cut = at.valid() ? at.text().find_last_of('/') : std::string::npos;
     if (cut == std::string::npos || cut == 0) return saved(false, folder);
+    // The folder this save starts from: another run's whole save that takes
+    // its place meanwhile gives the name another folder.
+    const std::string identity = fs.dir_identity(at);
+    const auto superseded = [&] {
+        const std::string now = fs.dir_identity(at);
+        m_saveSuperseded = !identity.empty() && !now.empty() && now != identity &&
+                           fs.file_exists(at.child(Hdr::DescriptionFile));
+    };
     const std::string parent = at.text().substr(0, cut);
     // A copy that a killed save left goes first.
     BuildClaim::sweep(parent);
@@ -267,6 +276,7 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
     if (!claim.claim(refusal) || !fs.copy_recursive(at, VelmoraAppData::root_path_of(claim.path()), true)) {
         claim.discard();
         fs.refusal_note(at, refusal);
+        superseded();
         return saved(false, folder);
     }
     // The saves go to the copy, through stores of its own.
@@ -296,6 +306,7 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
         claim.discard();
         m_shotStore = shots;
         m_stationStore = stations;
+        superseded();
         return false;
     }
     // The folder now holds what the copy's stores wrote.

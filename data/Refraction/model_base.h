@@ -154,6 +154,11 @@ public:
     [[nodiscard]] bool save_whole(const std::function<bool()>& saves);
     // The path of the latest save of this model that failed; empty when none did.
     const std::string& saveFailure() const { return m_saveFailure; }
+    // Whether the latest `save_whole` failed while another run (another
+    // process, another model object) put a whole save of the model in the
+    // folder's place: the folder on disk is then that run's, whole, not
+    // one left half written by this save.
+    bool saveSuperseded() const { return m_saveSuperseded; }
     // The stored parts that the latest opening (`reload`) found damaged, one
     // line each ("ModelGrid is damaged", "ShotTable column Velocity_1 is
     // damaged", "StationTable holds 131 rows, its stored row count is
@@ -484,6 +489,7 @@ protected:
     // Answers `saved`; a failure keeps the path for saveFailure.
     bool saved(bool saved, const std::string& path);
     std::string m_saveFailure;
+    bool m_saveSuperseded = false;
     std::vector<std::string> m_partsDamaged;
 };
 

@@ -501,6 +501,8 @@ void Segy::clear()
     m_reader.close();
     m_windowLength = 0;
     m_fileSize = 0;
+    m_firstTraceOffset = kFirstTraceOffset;
+    m_extendedHeaders = 0;
     m_samplesPerTrace = 0;
     m_samplesSource = "binary header";
     m_firstOddTrace.store(-1);
@@ -531,8 +533,12 @@ void Segy::setFileName(const std::string& path, bool report)
     if (m_fileSize <= kFirstTraceOffset) {
         std::cout << "Segy::setFileName ERROR " << path << std::endl;
         // The status says it too: a window shows it in place of a bare "not
-        // valid".
-        m_status = "too short for the SEG-Y file headers (" + int_to_text_grouped(m_fileSize) + " bytes)";
+        // valid". A file of the headers alone holds them whole: it has no
+        // trace.
+        m_status = m_fileSize == kFirstTraceOffset
+                       ? "no trace: the file holds its textual and binary headers (3,600 bytes) and nothing after them"
+                       : "too short for the SEG-Y file headers (" + int_to_text_grouped(m_fileSize) +
+                             " bytes of the 3,600 they take)";
         if (report) VELMORA_REPORT(m_status);
         return;
     }
@@ -548,7 +554,13 @@ void Segy::setFileName(const std::string& path, bool report)
     if (!parseBinaryHeader()) {
         m_swap = false;
         if (!parseBinaryHeader()) {
-            setStatus("Failed to correctly parse header bytes", report);
+            const auto big = static_cast<int16_t>(m_binaryHeader->data()[24] << 8 | m_binaryHeader->data()[25]);
+            const auto little = static_cast<int16_t>(m_binaryHeader->data()[25] << 8 | m_binaryHeader->data()[24]);
+            setStatus("no SEG-Y sample format code in bytes 3225-3226 (" + std::to_string(big) +
+                          " read big-endian, " + std::to_string(little) +
+                          " little-endian; the codes are 1 to 16): not a SEG-Y file, or its binary header is "
+                          "damaged",
+                      report);
             return;
         }
     }
@@ -560,14 +572,62 @@ void Segy::setFileName(const std::string& path, bool report)
                   report);
         return;
     }
+    if (const std::string why = skipExtendedHeaders(); !why.empty()) {
+        setStatus(why, report);
+        return;
+    }
     layOutTraces();
     m_valid = true;
+}
+
+std::string Segy::skipExtendedHeaders()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_extendedHeaders = 0;
+    m_firstTraceOffset = kFirstTraceOffset;
+    const int32_t count = m_binaryHeader->getInt16At(kBinaryExtendedHeadersOffset);
+    const int64_t after = m_fileSize - kFirstTraceOffset;
+    const std::string counted = "the binary header (bytes 3505-3506) counts " + std::to_string(count) +
+                                " extended textual headers of 3,200 bytes";
+    if (count >= 0) {
+        if (int64_t{count} * kTextHeaderBytes > after)
+            return counted + ", the file holds " + int_to_text_grouped(after) + " bytes after its binary header";
+        m_extendedHeaders = count;
+        m_firstTraceOffset = kFirstTraceOffset + int64_t{count} * kTextHeaderBytes;
+        return std::string();
+    }
+    if (count != -1) return counted + ": no count (-1 marks headers ended by " + kEndTextStanza + ")";
+    // -1: as many as there are, the last one opening with the end stanza, in
+    // EBCDIC or ASCII. A 16-bit count bounds them.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    auto block = std::make_shared<Buffer>(static_cast<uint64_t>(kTextHeaderBytes));
+    const std::string stanza = kEndTextStanza;
+    const auto holdsStanza = [&stanza](const Buffer& text) {
+        const std::string s(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(kTextHeaderBytes));
+        return s.find(stanza) != std::string::npos;
+    };
+    for (int32_t n = 1; n <= std::numeric_limits<int16_t>::max() && int64_t{n} * kTextHeaderBytes <= after; ++n) {
+        if (!fs.buffer_read_fill_buffer(m_file, static_cast<uint64_t>(kFirstTraceOffset + (n - 1) * kTextHeaderBytes),
+                                        static_cast<uint64_t>(kTextHeaderBytes), block))
+            return "Failed to read the extended textual header " + std::to_string(n);
+        bool found = holdsStanza(*block);
+        if (!found) {
+            block->ebcdicToAscii();
+            found = holdsStanza(*block);
+        }
+        if (!found) continue;
+        m_extendedHeaders = n;
+        m_firstTraceOffset = kFirstTraceOffset + int64_t{n} * kTextHeaderBytes;
+        return std::string();
+    }
+    return "the binary header (bytes 3505-3506) gives -1 extended textual headers, ended by " + stanza +
+           ", and no 3,200-byte block after the binary header holds that stanza";
 }
 
 int64_t Segy::bytesAfterLastTrace() const
 {
     if (!m_valid || m_bytesPerTrace <= 0) return 0;
-    return m_fileSize - kFirstTraceOffset - m_traceCount * m_bytesPerTrace;
+    return m_fileSize - m_firstTraceOffset - m_traceCount * m_bytesPerTrace;
 }
 
 int64_t Segy::traceLengthsScan()
@@ -620,7 +680,9 @@ bool Segy::parseBinaryHeader()
     Buffer& b = *m_binaryHeader;
     const int32_t format = b.getInt16At(24);
     m_unitsCode = b.getInt16At(54);
-    if (format < 1 || format > 9) return false;
+    // The codes SEG-Y defines are 1 to 16: the byte order is the one that
+    // reads one of them. `formatDecoded` tells which are read.
+    if (format < 1 || format > 16) return false;
     m_formatCode = format;
     m_bytesPerSample = format == 3 ? 2 : format == 8 ? 1 : 4;
 
@@ -648,13 +710,13 @@ void Segy::layOutTraces()
     // traces fill the file exactly is the file's (a binary header of 65,535
     // over traces of 501 samples); where both or neither do, the binary
     // header's stands, and the first trace is the first odd one.
-    if (m_fileSize >= kFirstTraceOffset + kTraceHeaderBytes &&
-        VelmoraFileSystem::instance().buffer_read_fill_buffer(m_file, kFirstTraceOffset, kTraceHeaderBytes,
+    if (m_fileSize >= m_firstTraceOffset + kTraceHeaderBytes &&
+        VelmoraFileSystem::instance().buffer_read_fill_buffer(m_file, m_firstTraceOffset, kTraceHeaderBytes,
                                                               m_traceHeader)) {
         const int32_t first = m_traceHeader->getUInt16At(kTraceSamplesOffset);
         const auto fills = [this](int32_t n) {
             const int64_t perTrace = kTraceHeaderBytes + int64_t{m_bytesPerSample} * n;
-            return (m_fileSize - kFirstTraceOffset) % perTrace == 0;
+            return (m_fileSize - m_firstTraceOffset) % perTrace == 0;
         };
         if (samples == 0 || (first != 0 && first != samples && fills(first) && !fills(samples))) {
             if (first != 0) m_samplesSource = "first trace header";
@@ -674,7 +736,7 @@ void Segy::layOutTraces()
     }
     m_bytesPerTrace = kTraceHeaderBytes + m_traceDataBytes;
     // Whole traces only: a short last trace is not counted.
-    m_traceCount = (m_fileSize - kFirstTraceOffset) / m_bytesPerTrace;
+    m_traceCount = (m_fileSize - m_firstTraceOffset) / m_bytesPerTrace;
 }
 
 std::vector<std::string> Segy::textHeaderLines(bool asRead)
@@ -758,7 +820,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const int64_t bpt = m_bytesPerTrace;
-    const int64_t offset = kFirstTraceOffset + first * bpt;
+    const int64_t offset = m_firstTraceOffset + first * bpt;
     m_chunkLoaded = false;
     m_chunkShort = false;
 
@@ -1004,7 +1066,7 @@ bool Segy::chunkFromWindow(int64_t offset, int64_t length)
     if (!m_window || offset < m_windowOffset || offset + length > m_windowOffset + m_windowLength) {
         m_windowLength = 0;
         // Whole traces, from the run's first to the file's last at most.
-        const int64_t inFile = kFirstTraceOffset + m_traceCount * m_bytesPerTrace - offset;
+        const int64_t inFile = m_firstTraceOffset + m_traceCount * m_bytesPerTrace - offset;
         const int64_t wanted = std::max(length, m_readAheadBytes / m_bytesPerTrace * m_bytesPerTrace);
         const int64_t window = std::min(wanted, inFile);
         if (window < length) return false;
@@ -1040,7 +1102,7 @@ void Segy::reloadGather(const std::shared_ptr<Gather>& gather, const std::shared
     bool opened = false;
     if (m_reader.path() != m_file.text()) m_reader.set_path(m_file);
     VelmoraFileSystem::instance().buffer_read_ranges(
-        m_reader, kFirstTraceOffset, traces, [&](const VelmoraFileSystem::RangeRead& read) {
+        m_reader, m_firstTraceOffset, traces, [&](const VelmoraFileSystem::RangeRead& read) {
             opened = true;
             const int32_t n = gather->traceCount();
             for (int32_t i = 0; i < n; ++i) {
@@ -1212,7 +1274,7 @@ void Segy::rangetable_create(int64_t maximumTraces)
     if (m_reader.path() != m_file.text()) m_reader.set_path(m_file);
     const auto span = static_cast<uint64_t>(std::max<int64_t>(n - 1, 0) * bpt + kTraceHeaderBytes);
     VelmoraFileSystem::instance().buffer_read_ranges(
-        m_reader, kFirstTraceOffset, span, [&](const VelmoraFileSystem::RangeRead& read) {
+        m_reader, m_firstTraceOffset, span, [&](const VelmoraFileSystem::RangeRead& read) {
             opened = true;
             const auto take = [&](const uint8_t* header, int64_t trace) {
                 if (m_swap) scan->add<true>(header, trace + 1);
@@ -1285,7 +1347,7 @@ std::shared_ptr<Table> Segy::rawHeaderTable(int64_t firstTrace, int64_t traceCou
     bool opened = false;
     if (m_reader.path() != m_file.text()) m_reader.set_path(m_file);
     VelmoraFileSystem::instance().buffer_read_ranges(
-        m_reader, kFirstTraceOffset, static_cast<uint64_t>(m_traceCount * m_bytesPerTrace),
+        m_reader, m_firstTraceOffset, static_cast<uint64_t>(m_traceCount * m_bytesPerTrace),
         [&](const VelmoraFileSystem::RangeRead& read) {
             opened = true;
             for (int64_t f = begin; f < end; ++f) {

@@ -122,6 +122,8 @@ public:
     // With `on`, the scans keep only traces whose shot and station eastings
     // and northings lie within the limits (limits included).
     void setCoordinateWindow(bool on, double minEasting, double maxEasting, double minNorthing, double maxNorthing);
+    // The traces the window has left out of the scans since it was set.
+    int64_t tracesOutsideWindow() const { return m_tracesOutsideWindow; }
     // The contiguity scan: the runs of consecutive traces of each shot and
     // station, read in chunks of 50,000 traces until the file is neither
     // shot- nor station-ordered. A side is ordered when no shot (station)
@@ -225,14 +227,19 @@ public:
     const std::string& status() const { return m_status; }
     const std::string& path() const { return m_path; }
     int64_t fileSize() const { return m_fileSize; }
+    // Where the first trace starts: after the textual and binary headers and
+    // the extended textual headers the binary header counts (bytes
+    // 3505-3506), `extendedHeaderCount` of them.
+    int64_t firstTraceOffset() const { return m_firstTraceOffset; }
+    int32_t extendedHeaderCount() const { return m_extendedHeaders; }
     int64_t traceCount() const { return m_traceCount; }
     int32_t samplesPerTrace() const { return m_samplesPerTrace; }
     float sampleInterval() const { return m_sampleInterval; }
     int32_t formatCode() const { return m_formatCode; }
     // Whether the samples of this format code are decoded (1 IBM reals, 2
     // 32-bit and 3 16-bit integers, 5 IEEE reals, 8 8-bit integers); a file
-    // of another code (4, 6, 7, 9) is refused by setFileName, the code named
-    // in its status.
+    // of another code (4, 6, 7, 9, and the later 10-16) is refused by
+    // setFileName, the code named in its status.
     static bool formatDecoded(int32_t code) { return code == 1 || code == 2 || code == 3 || code == 5 || code == 8; }
     // The bytes after the last whole trace (a file cut inside a trace).
     int64_t bytesAfterLastTrace() const;
@@ -309,7 +316,12 @@ public:
 
     static constexpr int64_t kTextHeaderBytes = 3200;
     static constexpr int64_t kBinaryHeaderBytes = 400;
+    // The first trace of a file without extended textual headers.
     static constexpr int64_t kFirstTraceOffset = 3600;
+    // The binary header's count of extended textual headers (bytes
+    // 3505-3506, from 0), and the stanza that ends them where it gives -1.
+    static constexpr int32_t kBinaryExtendedHeadersOffset = 304;
+    static constexpr const char* kEndTextStanza = "((SEG: EndText))";
     static constexpr int32_t kTraceHeaderBytes = 240;
     // The header scan reads traces of up to this size whole, in reads of
     // about `kScanBlockBytes`.
@@ -331,6 +343,9 @@ public:
 
 private:
     bool parseBinaryHeader();
+    // Finds the first trace past the extended textual headers; why the file
+    // cannot be laid out when the count is not one the file holds.
+    std::string skipExtendedHeaders();
     // The samples per trace and the sample interval, the one reading of
     // them: the binary header's (bytes 3221-3222 and 3217-3218), or where it
     // gives 0 the first trace header's (bytes 115-116 and 117-118), all
@@ -382,6 +397,8 @@ private:
     // roots is taken as it stands).
     RootPath m_file;
     int64_t m_fileSize = 0;
+    int64_t m_firstTraceOffset = kFirstTraceOffset;
+    int32_t m_extendedHeaders = 0;
     int32_t m_traceHeaderSize = kTraceHeaderBytes;
     std::shared_ptr<Buffer> m_textAsRead;
     std::shared_ptr<Buffer> m_textAscii;
@@ -444,6 +461,7 @@ private:
     double m_shotBinSize = 5.0;
     std::shared_ptr<ProgressNotice> m_progress;
     bool m_coordinateWindow = false;
+    int64_t m_tracesOutsideWindow = 0;
     double m_minEasting = 0.0;
     double m_maxEasting = 0.0;
     double m_minNorthing = 0.0;

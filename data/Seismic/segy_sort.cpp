@@ -129,6 +129,7 @@ void Segy::setCoordinateWindow(bool on, double minEasting, double maxEasting, do
                                double maxNorthing)
 {
     m_coordinateWindow = on;
+    m_tracesOutsideWindow = 0;
     m_minEasting = minEasting;
     m_maxEasting = maxEasting;
     m_minNorthing = minNorthing;
@@ -167,10 +168,12 @@ int32_t Segy::readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first
         m_headersOnly = false;
     }
     if (m_coordinateWindow) {
+        const int32_t before = gather->traceCount();
         for (const char* side : {Hdr::Shot, Hdr::Station}) {
             gather->keepHeaderRange(side, Hdr::Easting, m_minEasting, m_maxEasting);
             gather->keepHeaderRange(side, Hdr::Northing, m_minNorthing, m_maxNorthing);
         }
+        m_tracesOutsideWindow += before - gather->traceCount();
     }
     if (m_geometry) {
         if (m_binStations) Tools_Gather::snap_stations_to_grid(gather, kGridNumberBase, m_stationBinSize);

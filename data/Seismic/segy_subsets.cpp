@@ -55,10 +55,20 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
         VELMORA_REPORT("Cannot write the subset file " + outputPath + ": " + fs.failure_reason(pending.temporary()));
         return false;
     };
-    auto headers = std::make_shared<Buffer>(static_cast<uint64_t>(kFirstTraceOffset));
+    // The headers as the file has them, its extended textual headers with
+    // them: the binary header counts them.
+    auto headers = std::make_shared<Buffer>(static_cast<uint64_t>(m_firstTraceOffset));
     std::memcpy(headers->data(), m_textAsRead->data(), kTextHeaderBytes);
     std::memcpy(headers->data() + kTextHeaderBytes, m_binaryHeader->data(), kBinaryHeaderBytes);
-    if (!fs.buffer_save(pending.temporary(), 0, static_cast<uint64_t>(kFirstTraceOffset), headers, true))
+    if (m_firstTraceOffset > kFirstTraceOffset) {
+        auto extended = std::make_shared<Buffer>(static_cast<uint64_t>(m_firstTraceOffset - kFirstTraceOffset));
+        if (!fs.buffer_read_fill_buffer(m_file, kFirstTraceOffset, extended->length(), extended)) {
+            VELMORA_REPORT("Cannot read the extended textual headers of " + m_path);
+            return false;
+        }
+        std::memcpy(headers->data() + kFirstTraceOffset, extended->data(), extended->length());
+    }
+    if (!fs.buffer_save(pending.temporary(), 0, static_cast<uint64_t>(m_firstTraceOffset), headers, true))
         return failed();
 
     // The chosen traces go out as their bytes were read.

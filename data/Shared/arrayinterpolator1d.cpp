@@ -33,7 +33,22 @@ constexpr uint32_t kLineIsNan = 250;
 constexpr uint32_t kLineNotPrepared = 654;
 
 constexpr float kMinStep = 5e-6f;
+// A position at most this many steps before the first sample or past the
+// last one is taken as on that sample, so that the rounding of a position
+// computed onto an end sample does not lose it. The fractional index t of a
+// position lies on the samples for -kEdge <= t < pastLastIndex(count).
+constexpr float kEdge = 1e-3f;
+
+// Slope and curvature take positions up to this index as the first sample.
 constexpr float kFirst = 1e-5f;
+
+float pastLastIndex(int32_t count)
+{
+    // At least the float after the last sample's index: past some 32,000
+    // samples that index plus kEdge rounds back to the index itself.
+    const float last = static_cast<float>(count - 1);
+    return std::max(last + kEdge, std::nextafter(last, std::numeric_limits<float>::infinity()));
+}
 
 void report(const char* message, uint32_t line)
 {
@@ -78,7 +93,7 @@ __attribute__((always_inline)) inline V cubicAt(V a, V b, V c, V d, V x)
 // and the coefficient arrays do not overlap.
 void cubicValues(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict a,
                  const float* __restrict b, const float* __restrict c, const float* __restrict d, int32_t cellCount,
-                 float start, float invStep, float lastIndex)
+                 float start, float invStep, float pastLast)
 {
     constexpr uint64_t kBlock = 512;
     alignas(64) int32_t cells[kBlock];
@@ -92,7 +107,7 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
         const float* __restrict at = positions + base;
         for (int32_t i = 0; i < m; ++i) {
             const float t = (at[i] - start) * invStep;
-            const bool inside = (t > kFirst) & (t < lastIndex);
+            const bool inside = (t >= -kEdge) & (t < pastLast);
             const int32_t cell = static_cast<int32_t>(inside ? t : 0.0f);
             f[i] = t - static_cast<float>(cell);
             k[i] = cell | -static_cast<int32_t>(!inside);
@@ -179,8 +194,8 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
     }
 }
 
-// cubicValues for positions that all lie inside the samples (kFirst < t <
-// lastIndex for every fractional index t), as CubicArrayInterpolator1D::resample
+// cubicValues for positions that all lie on the samples (-kEdge <= t <
+// pastLastIndex for every fractional index t), as CubicArrayInterpolator1D::resample
 // finds them: eight at a time, the cells and fractions are formed in
 // registers and, where the eight cells lie within 16 of the first, the
 // coefficients are picked from rows; other positions go one by one. Every
@@ -1015,8 +1030,8 @@ uint32_t bitsOf(float f)
 }
 
 // The layout of the n positions `at` (x0, x0 + dx, ...) over count samples
-// from `start` at `step` (1 / step being invStep), their last fractional
-// index `last`.
+// from `start` at `step` (1 / step being invStep), `last` being the
+// fractional index from which positions lie past the last sample.
 const Layout& layoutOf(const float* at, uint64_t n, float x0, float dx, int32_t count, float start, float step,
                        float invStep, float last, bool inRun)
 {
@@ -1036,7 +1051,7 @@ const Layout& layoutOf(const float* at, uint64_t n, float x0, float dx, int32_t 
     l.n = n;
     l.to = n;
     l.low = count;
-    const float first = kFirst;
+    const float first = -kEdge;
     auto indexOf = [&](uint64_t i) { return (at[i] - start) * invStep; };
     // The positions inside the samples and their cells, exactly as
     // cubicValues finds them. Finite increasing positions are the running
@@ -1044,7 +1059,7 @@ const Layout& layoutOf(const float* at, uint64_t n, float x0, float dx, int32_t 
     // fractional indexes: the inside ones are one run, found by bisection.
     // Any other positions are scanned.
     if (inRun) {
-        l.from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) > first; });
+        l.from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) >= first; });
         l.to = firstWhere(l.from, n, [&](uint64_t i) { return !(indexOf(i) < last); });
         if (l.from < l.to) {
             l.low = static_cast<int32_t>(indexOf(l.from));
@@ -1053,7 +1068,7 @@ const Layout& layoutOf(const float* at, uint64_t n, float x0, float dx, int32_t 
     } else {
         for (uint64_t i = 0; i < n; ++i) {
             const float t = indexOf(i);
-            if (!(t > first && t < last)) continue;
+            if (!(t >= first && t < last)) continue;
             l.low = std::min(l.low, static_cast<int32_t>(t));
             l.high = std::max(l.high, static_cast<int32_t>(t));
         }
@@ -1218,8 +1233,8 @@ float LinearArrayInterpolator1D::value(float x)
 {
     if (!m_prepared || m_count < 4) return 0.0f;
     const float t = index_of(x);
-    // At or before the first sample (and for a position that is not a number).
-    if (!(t > kFirst)) return 0.0f;
+    // Before the first sample (and for a position that is not a number).
+    if (!(t >= -kEdge)) return 0.0f;
     const int32_t n = m_count;
     if (t >= static_cast<float>(n - 1)) return m_values[n - 1];
     const int32_t i = static_cast<int32_t>(t);
@@ -1250,7 +1265,7 @@ void LinearArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, fl
     for (uint64_t k = 0; k < n; ++k) {
         const float t = (out[k] - start) * invStep;
         float value;
-        if (!(t > kFirst)) {
+        if (!(t >= -kEdge)) {
             value = 0.0f;
         } else if (t >= last) {
             value = v[count - 1];
@@ -1332,7 +1347,7 @@ float CubicArrayInterpolator1D::valueAt(float x) const
 {
     if (!m_prepared || m_coefficientCount != m_count || m_count < 4) return 0.0f;
     const float t = index_of(x);
-    if (!(t > kFirst) || t >= m_lastIndex) return 0.0f;
+    if (!(t >= -kEdge && t < pastLastIndex(m_count))) return 0.0f;
     const int32_t i = static_cast<int32_t>(t);
     const float f = t - static_cast<float>(i);
     const float v = cubicAt(m_a[i], m_b[i], m_c[i], m_d[i], f);
@@ -1369,7 +1384,7 @@ void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, flo
     // form does), then the values of `valueAt`, which do not depend on each
     // other.
     cubicValues(out, positions(n, x0, dx), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_coefficientCount,
-                m_start, m_invStep, m_lastIndex);
+                m_start, m_invStep, pastLastIndex(m_count));
 }
 
 void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, float start, float step, float* out,
@@ -1384,7 +1399,7 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     const float* at = positions(n, x0, dx);
     // Whether the positions inside the samples are one run.
     const bool inRun = dx > 0.0f && std::isfinite(x0) && std::isfinite(at[n - 1]);
-    const Layout& layout = layoutOf(at, n, x0, dx, count, m_start, m_step, m_invStep, m_lastIndex, inRun);
+    const Layout& layout = layoutOf(at, n, x0, dx, count, m_start, m_step, m_invStep, pastLastIndex(count), inRun);
     const uint64_t from = layout.from;
     const uint64_t to = layout.to;
     const int32_t low = layout.low;
@@ -1426,7 +1441,7 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
                      m_invStep);
     else
         cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count,
-                    m_start, m_invStep, m_lastIndex);
+                    m_start, m_invStep, pastLastIndex(count));
 }
 
 float CubicArrayInterpolator1D::slope(float x) const

@@ -21,7 +21,9 @@ struct AI_Extrema {
 // Values between equally spaced single-precision samples, resampling and the
 // extrema of the curve. The interpolator keeps a copy of the samples (values
 // that are not finite stored as 0), the x of sample 0 and the step (at least
-// 5e-6). Nothing is extrapolated: before the first sample the value is 0,
+// 5e-6). On a sample the value is that sample, the first and the last
+// included (a position within a thousandth of a step outside them counts as
+// on them). Nothing is extrapolated: before the first sample the value is 0,
 // past the last it is held (linear) or 0 (cubic).
 //
 // Reused trace after trace: storage is replaced only when the sample count

@@ -8,6 +8,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/shownlist.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 
@@ -333,6 +334,8 @@ std::shared_ptr<DataStore> DataStore::clone_without_passwords() const
 
 // ---- dumps ------------------------------------------------------------------------
 
+// A string list shows its size and its first kShownListItems items, then a
+// line "... and N more" for the rest (a list of 100,000 files).
 void DataStore::printContents(const std::string& prefix, bool outermost) const
 {
     if (outermost) {
@@ -346,7 +349,10 @@ void DataStore::printContents(const std::string& prefix, bool outermost) const
                   << " position = " << buffer->position() << std::endl;
     for (const auto& [key, list] : m_stringLists) {
         std::cout << prefix << "STRINGLIST: " << key << " = " << list.size() << std::endl;
-        for (const auto& item : list) std::cout << prefix << "             " << item << std::endl;
+        for (size_t i = 0; i < std::min(list.size(), kShownListItems); ++i)
+            std::cout << prefix << "             " << list[i] << std::endl;
+        if (list.size() > kShownListItems)
+            std::cout << prefix << "             " << shownlist_rest(list.size()) << std::endl;
     }
     for (const auto& [key, tree] : m_trees) {
         std::cout << prefix << "TREE: " << key << std::endl;
@@ -365,7 +371,9 @@ void DataStore::printContents_lines(const std::string& prefix, bool outermost, s
         lines.push_back(prefix + "VALUE: " + key + " = " + shownValue(key, value));
     for (const auto& [key, list] : m_stringLists) {
         lines.push_back(prefix + "STRINGLIST: " + key + " = " + std::to_string(list.size()));
-        for (const auto& item : list) lines.push_back(prefix + "         " + item);
+        for (size_t i = 0; i < std::min(list.size(), kShownListItems); ++i)
+            lines.push_back(prefix + "         " + list[i]);
+        if (list.size() > kShownListItems) lines.push_back(prefix + "         " + shownlist_rest(list.size()));
     }
     for (const auto& [key, buffer] : m_buffers)
         lines.push_back(prefix + "BUFFER: " + key + " = " + std::to_string(buffer->length()));

@@ -2,6 +2,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/buildclaim.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -16,12 +17,15 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tarnwick {
 
 namespace {
+
+const char* kSource = "data/Shared/pendingfile";
 
 // The folder that holds `path`.
 RootPath folderOf(const RootPath& path)
@@ -151,6 +155,42 @@ std::string folderIdentity(const RootPath& path)
     return identity;
 }
 
+// What a regular file is (device and inode), asked of the system itself;
+// empty when no regular file (or a link) is there.
+std::string fileIdentity(const RootPath& path)
+{
+    struct statx info {};
+    if (!statxAt(path, STATX_INO | STATX_TYPE, info) || !S_ISREG(info.stx_mode)) return std::string();
+    return std::to_string(info.stx_dev_major) + ":" + std::to_string(info.stx_dev_minor) + ":" +
+           std::to_string(info.stx_ino);
+}
+
+// What a regular file is and how it stands: its identity, size and time of
+// change; empty when no regular file (or a link) is there.
+std::string fileState(const RootPath& path)
+{
+    struct statx info {};
+    if (!statxAt(path, STATX_INO | STATX_TYPE | STATX_SIZE | STATX_MTIME, info) || !S_ISREG(info.stx_mode))
+        return std::string();
+    return std::to_string(info.stx_dev_major) + ":" + std::to_string(info.stx_dev_minor) + ":" +
+           std::to_string(info.stx_ino) + ":" + std::to_string(info.stx_size) + ":" +
+           std::to_string(info.stx_mtime.tv_sec) + "." + std::to_string(info.stx_mtime.tv_nsec);
+}
+
+// Renames `from` to `to` (one folder) where nothing stands at `to`.
+bool renameFree(const RootPath& from, const RootPath& to)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::string fromName;
+    std::string toName;
+    const int a = fs.parent_open(from, fromName);
+    const int b = a < 0 ? -1 : fs.parent_open(to, toName);
+    const bool moved = b >= 0 && ::renameat2(a, fromName.c_str(), b, toName.c_str(), RENAME_NOREPLACE) == 0;
+    if (a >= 0) ::close(a);
+    if (b >= 0) ::close(b);
+    return moved;
+}
+
 // The folder's creation time in nanoseconds of the real-time clock; -1 when
 // the system does not tell it.
 long long folderBirth(const RootPath& path)
@@ -160,6 +200,16 @@ long long folderBirth(const RootPath& path)
         return -1;
     return static_cast<long long>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec;
 }
+
+// The journal of a set being put in place, in its list: a line for each
+// member (its temporary, kMadeTag, this mark and the new file's identity)
+// before any name changes, and a line of ".", kMadeTag and kPlacedMark (no
+// path a list may name) once the whole new set is in.
+constexpr char kNewMark = '#';
+// A file of the recorded earlier set that the new set does not write: its
+// aside name, kMadeTag, this mark and its state (fileState) once moved.
+constexpr char kRetiredMark = '-';
+constexpr char kPlacedMark = '!';
 
 // A list's word that a folder is about to be made: kMadeTag, this mark and
 // the time (coarse, as the file system dates a new folder).
@@ -229,6 +279,14 @@ PendingFile::PendingFile(const RootPath& target)
     : m_target(target.text()), m_targetPath(target), m_lockPath(writingLock(target))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // A link, FIFO, device or folder at the name is no file to replace:
+    // refused before anything is made beside it.
+    m_refusal = fs.output_name_refusal(target);
+    if (!m_refusal.empty()) {
+        m_failed = true;
+        m_done = true;
+        return;
+    }
     bool busy = false;
     m_lock = build_lock_take(m_lockPath, true, busy);
     if (m_lock < 0) {
@@ -302,6 +360,13 @@ bool PendingFile::finish()
 
 bool PendingFile::commit()
 {
+    if (!place()) return false;
+    settle();
+    return true;
+}
+
+bool PendingFile::place()
+{
     if (m_done) return false;
     if (m_appended) flush();
     // A process being ended writes nothing more, its renames included.
@@ -309,24 +374,47 @@ bool PendingFile::commit()
         discard();
         return false;
     }
-    // Both names reached through their folders opened beneath the root.
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    std::string fromName;
-    std::string toName;
-    const int from = fs.parent_open(m_temporary, fromName);
-    const int to = from < 0 ? -1 : fs.parent_open(m_targetPath, toName);
-    const bool renamed = to >= 0 && ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0;
-    if (from >= 0) ::close(from);
-    if (to >= 0) ::close(to);
-    if (!renamed) {
+    // The file layer swaps the two names in one step, or gives the name to
+    // the file where none stood; a link, FIFO or device there is refused.
+    std::string why;
+    const auto placed = VelmoraFileSystem::instance().file_place(m_temporary, m_targetPath, why);
+    if (placed == VelmoraFileSystem::Placed::Failed) {
+        if (!why.empty()) std::cout << "PendingFile: " << why << std::endl;
         discard();
         return false;
     }
+    m_placed = placed == VelmoraFileSystem::Placed::Exchanged ? 2 : 1;
+    return true;
+}
+
+void PendingFile::unplace()
+{
+    if (m_placed == 0) return;
+    // Taken back while a process is being ended too: the names are swapped
+    // again (the old file at its name, the new one aside), or the new file,
+    // where none stood, goes back aside.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::string name;
+    std::string asideName;
+    const int at = fs.parent_open(m_targetPath, name);
+    const int aside = at < 0 ? -1 : fs.parent_open(m_temporary, asideName);
+    const bool back = aside >= 0 && (m_placed == 2 ? ::renameat2(aside, asideName.c_str(), at, name.c_str(),
+                                                                 RENAME_EXCHANGE) == 0
+                                                   : ::renameat(at, name.c_str(), aside, asideName.c_str()) == 0);
+    if (!back) VELMORA_REPORT("PendingFile: cannot put back what stood at " + m_target);
+    if (at >= 0) ::close(at);
+    if (aside >= 0) ::close(aside);
+    m_placed = 0;
+    discard();
+}
+
+void PendingFile::settle()
+{
     m_done = true;
-    // The temporary's lock file, where the file layer made one.
+    // The old file where one was swapped out, and the temporary's lock file,
+    // where the file layer made one.
     VelmoraFileSystem::instance().file_remove(m_temporary);
     release();
-    return true;
 }
 
 void PendingFile::discard()
@@ -366,6 +454,64 @@ void PendingFiles::release()
 
 namespace {
 
+// A set that a killed run was putting in place (its journal lines, and no
+// line that the whole set was in): each name that holds the new file, by
+// its identity, takes the old one back from the temporary's name, where the
+// swap put it, or, where no file stood, gives the new one back to it. The
+// temporaries, new files all now, then go as any that a run left. Each
+// target is taken while its claim is held, so that no running process
+// writes it.
+void rollBack(const RootPath& folder, const std::vector<std::string>& listed)
+{
+    const std::string placed = std::string(".") + kMadeTag + kPlacedMark;
+    if (std::find(listed.begin(), listed.end(), placed) != listed.end()) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    for (const std::string& line : listed) {
+        const size_t tab = line.find(kMadeTag);
+        if (tab != std::string::npos && tab + 1 < line.size() && line[tab + 1] == kRetiredMark) {
+            // An earlier file moved aside goes back where its name is free.
+            RootPath aside;
+            const std::string relative = line.substr(0, tab);
+            if (!string_ends_with(relative, PendingFile::kSuffix) || !beneath(folder, relative, aside) ||
+                fileState(aside) != line.substr(tab + 2))
+                continue;
+            const std::string name = aside.name();
+            const RootPath target = folderOf(aside).child(name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
+            if (target.valid() && renameFree(aside, target))
+                std::cout << "PendingFiles: a stopped run was putting its files in place: " << target.text()
+                          << " holds its earlier file again" << std::endl;
+            continue;
+        }
+        if (tab == std::string::npos || tab + 1 >= line.size() || line[tab + 1] != kNewMark) continue;
+        const std::string relative = line.substr(0, tab);
+        RootPath temporary;
+        if (!string_ends_with(relative, PendingFile::kSuffix) || !beneath(folder, relative, temporary)) continue;
+        const std::string name = temporary.name();
+        const RootPath below = folderOf(temporary);
+        const RootPath target = below.child(name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
+        if (!target.valid() || fileIdentity(target) != line.substr(tab + 2)) continue;
+        const RootPath lockPath = writingLock(target);
+        bool busy = false;
+        int lock = build_lock_take(lockPath, true, busy);
+        if (lock < 0) continue;
+        std::string targetName;
+        std::string asideName;
+        const int at = fs.parent_open(target, targetName);
+        const int aside = at < 0 ? -1 : fs.parent_open(temporary, asideName);
+        const bool old = !fileIdentity(temporary).empty();
+        const bool back = aside >= 0 && (old ? ::renameat2(aside, asideName.c_str(), at, targetName.c_str(),
+                                                           RENAME_EXCHANGE) == 0
+                                             : ::renameat(at, targetName.c_str(), aside, asideName.c_str()) == 0);
+        if (at >= 0) ::close(at);
+        if (aside >= 0) ::close(aside);
+        std::cout << "PendingFiles: a stopped run was putting its files in place: " << target.text()
+                  << (back ? (old ? " holds its earlier file again" : " is gone again, as before that run")
+                           : " could not be put back")
+                  << std::endl;
+        build_lock_drop(lock, lockPath);
+    }
+}
+
 // The temporaries a list names that may go: plain files below `folder`,
 // reached through folders that are no links, by names that are no "." or
 // "..", ending in PendingFile::kSuffix. Answers how many went.
@@ -375,6 +521,7 @@ int removeListed(const RootPath& folder, int lock)
     const std::string text = listRead(lock);
     std::vector<std::string> listed;
     string_split_nonempty(text, listed, '\n');
+    rollBack(folder, listed);
     int removed = 0;
     std::vector<std::pair<RootPath, std::string>> made;
     for (std::string relative : listed) {
@@ -598,16 +745,96 @@ int PendingFiles::sweep(const RootPath& folder)
 bool PendingFiles::commit(std::string& failed)
 {
     failed.clear();
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        if (m_files[i]->commit()) continue;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const auto fail = [&](size_t i) {
         failed = m_files[i]->target();
-        for (size_t k = i + 1; k < m_files.size(); ++k) m_files[k]->discard();
-        // What this group moved into place goes again: removals go on while
-        // a process is being ended.
-        for (size_t k = 0; k < i; ++k) VelmoraFileSystem::instance().file_remove(m_files[k]->target_path());
         m_files.clear();
         release();
         return false;
+    };
+    // Every member whole, and every name one a file may take, before any
+    // name changes: a set that cannot be put in place whole is not begun.
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        PendingFile& file = *m_files[i];
+        if (!file.finish() || file.m_done || fs.writes_stopped() || !fs.output_name_refusal(file.target_path()).empty())
+            return fail(i);
+    }
+    // The recorded earlier set's files that this set does not write, still
+    // as that commit left them, and this set's record, a member of its own.
+    std::vector<std::pair<RootPath, RootPath>> retired;  // the file, its aside name
+    if (!m_set.empty() && !m_files.empty() && path_name_valid(m_set)) {
+        const RootPath recordPath = m_claimRoot.child("." + m_set + kSetSuffix);
+        std::vector<std::string> targets;
+        std::string record;
+        for (const auto& file : m_files) {
+            targets.push_back(relativeBelow(m_claimRoot.text(), file->target_path().text()));
+            record += targets.back() + kMadeTag + fileState(file->temporary()) + "\n";
+        }
+        std::vector<std::string> earlier;
+        if (fs.plain_file_at(recordPath) && !fs.link_at(recordPath)) fs.text_read(recordPath, earlier, false);
+        for (const std::string& line : earlier) {
+            const size_t tab = line.find(kMadeTag);
+            if (tab == std::string::npos) continue;
+            const std::string relative = line.substr(0, tab);
+            RootPath path;
+            if (std::find(targets.begin(), targets.end(), relative) != targets.end() ||
+                !beneath(m_claimRoot, relative, path) || fileState(path) != line.substr(tab + 1) ||
+                PendingFile::being_written(path))
+                continue;
+            retired.emplace_back(path, path.suffixed(PendingFile::kSuffix));
+        }
+        PendingFile& file = add(recordPath);
+        if (!file.append(record) || !file.finish() || !fs.output_name_refusal(recordPath).empty())
+            return fail(m_files.size() - 1);
+    }
+    // The journal of the set, in the claim's list: each new file by its
+    // identity, so that the next claim or sweep after a kill finds which
+    // names hold the new files and puts the old ones back (`rollBack`).
+    std::string journal;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const std::string identity = fileIdentity(m_files[i]->temporary());
+        const std::string relative = relativeBelow(m_claimRoot.text(), m_files[i]->temporary().text());
+        if (identity.empty() || relative.empty()) return fail(i);
+        journal += relative + kMadeTag + kNewMark + identity + "\n";
+    }
+    for (const auto& [path, aside] : retired) {
+        const std::string relative = relativeBelow(m_claimRoot.text(), aside.text());
+        journal += relative + "\n" + relative + kMadeTag + kRetiredMark + fileState(path) + "\n";
+    }
+    if (!m_files.empty() &&
+        (m_claim < 0 || ::write(m_claim, journal.data(), journal.size()) != static_cast<ssize_t>(journal.size())))
+        return fail(0);
+    const auto step = [](const char* name) { return !s_commitStep || s_commitStep(name); };
+    step("journal");
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const bool placed = m_files[i]->place();
+        if (placed && step("placed")) continue;
+        // The names placed so far (this one too, where a step refused it)
+        // take their old files back, the last first; taken back while a
+        // process is being ended too.
+        for (size_t k = placed ? i + 1 : i; k-- > 0;) m_files[k]->unplace();
+        return fail(i);
+    }
+    for (size_t r = 0; r < retired.size(); ++r) {
+        if (renameFree(retired[r].first, retired[r].second)) continue;
+        for (size_t k = r; k-- > 0;) renameFree(retired[k].second, retired[k].first);
+        for (size_t k = m_files.size(); k-- > 0;) m_files[k]->unplace();
+        failed = retired[r].first.text();
+        m_files.clear();
+        release();
+        return false;
+    }
+    step("retired");
+    // The whole new set is in: a kill from here on leaves it, and the old
+    // files aside go at the next sweep.
+    const std::string done = std::string(".") + kMadeTag + kPlacedMark + "\n";
+    if (m_claim >= 0 && ::write(m_claim, done.data(), done.size()) != static_cast<ssize_t>(done.size()))
+        std::cout << "PendingFiles: the end of the set's placing could not be noted" << std::endl;
+    step("done");
+    for (const auto& file : m_files) file->settle();
+    for (const auto& [path, aside] : retired) {
+        std::cout << "PendingFiles: " << path.text() << " of the earlier set goes with it" << std::endl;
+        fs.file_remove(aside);
     }
     m_files.clear();
     // The folders hold the files now.
@@ -615,5 +842,7 @@ bool PendingFiles::commit(std::string& failed)
     release();
     return true;
 }
+
+bool (*PendingFiles::s_commitStep)(const char* step) = nullptr;
 
 }  // namespace Tarnwick

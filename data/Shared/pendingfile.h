@@ -27,7 +27,9 @@ class Buffer;
 // a killed run left removed. A target that a running process writes is
 // refused (`refusal`): nothing of it is touched, the file fails, and its
 // `path` is empty, so that a writer of its own that does not ask `ok` first
-// writes nothing.
+// writes nothing. So is a target at whose name a link, folder, FIFO, socket
+// or device stands (VelmoraFileSystem::output_name_refusal): an output
+// replaces a regular file only.
 class PendingFile {
 public:
     explicit PendingFile(const std::string& target);
@@ -56,11 +58,13 @@ public:
     // The writer's own write of the temporary failed: `commit` fails.
     void fail() { m_failed = true; }
     bool ok() const { return !m_failed; }
-    // Writes what waits and renames the temporary over the target. True when
-    // the target holds the whole file; false (the temporary removed, the
-    // target as it was) after any failed write, while the file layer's
-    // writes are stopped (VelmoraFileSystem::writes_stop) or when the rename
-    // fails.
+    // Writes what waits and puts the temporary at the target's name in one
+    // step (VelmoraFileSystem::file_place: the old file swapped out, then
+    // removed). True when the target holds the whole file; false (the
+    // temporary removed, the target as it was) after any failed write, while
+    // the file layer's writes are stopped (VelmoraFileSystem::writes_stop),
+    // when something other than a regular file has come to stand at the name
+    // or the rename fails.
     [[nodiscard]] bool commit();
     // Removes the temporary now.
     void discard();
@@ -78,8 +82,17 @@ public:
     const RootPath& target_path() const { return m_targetPath; }
 
 private:
+    friend class PendingFiles;
     bool flush();
     void release();
+    // The steps of `commit`, for a group that puts its members in place one
+    // by one and may take them back: the file written and moved to its name
+    // (`m_placed` says how, the old file then at the temporary's name);
+    // taken back, the old file at its name again; settled, the temporary (the
+    // old file) gone and the claim let go.
+    bool place();
+    void unplace();
+    void settle();
 
     std::string m_target;
     RootPath m_targetPath;
@@ -92,6 +105,8 @@ private:
     bool m_started = false;
     bool m_failed = false;
     bool m_done = false;
+    // 0 not placed, 1 placed where no file was, 2 swapped with the old file.
+    int m_placed = 0;
 };
 
 // The files of one result (a survey's SEG-Y, pick and geometry files), each
@@ -160,12 +175,39 @@ public:
     static constexpr const char* kClaimSuffix = ".pending";
     // A list longer than this is read no further.
     static constexpr size_t kMaxListBytes = size_t(64) << 20;
-    // Moves every member over its target, in the order they were added. True
-    // when all are in place; otherwise the members not yet moved are
-    // discarded and those moved already removed from their targets, and
-    // `failed` names the target that could not be moved (see
-    // PendingFile::commit).
+    // Moves every member to its target, in the order they were added. True
+    // when all are in place; otherwise every target holds what it held
+    // before, the members are discarded, and `failed` names the target that
+    // could not take its file (see PendingFile::commit).
+    //
+    // The set is put in place whole: every member is whole and every name
+    // can take a file (nothing, or a regular file, stands there) before any
+    // name changes; the journal of the set goes into the claim's list; each
+    // member then swaps names with the file at its target, which waits at
+    // the temporary's name until the whole new set is in. A member that
+    // cannot be placed puts the old files of those placed before it back.
+    // After a kill, the next claim or sweep of the list (`claim`, `sweep`)
+    // finds which names hold the new files and, unless the whole set was in,
+    // puts the old ones back: either set is found whole.
+    //
+    // For tests of interrupted commits: called at each step ("journal" once
+    // written, "placed" after each member, "retired" once the earlier
+    // set's other files are aside (`record_set`), "done" once the whole set
+    // is in); false at "placed" fails the commit there, as a member that
+    // cannot be placed does.
     [[nodiscard]] bool commit(std::string& failed);
+    static bool (*s_commitStep)(const char* step);
+    // The set is recorded, with its commit, as ".<set>.set" in the claim
+    // folder: its members by name below that folder and by what they are
+    // (device, inode, size and time of change). A later commit of the set
+    // takes with it the files of the recorded set that it does not write
+    // itself and that are still as that commit left them (a shorter re-run
+    // leaves none of the earlier run's files beside its own): they go aside
+    // with the old set and are removed once the whole new set is in, or
+    // put back with it. A file at such a name that is another now (a user's)
+    // stays.
+    void record_set(const std::string& set) { m_set = set; }
+    static constexpr const char* kSetSuffix = ".set";
 
     // The same for paths as the file layer takes them.
     explicit PendingFiles(const RootPath& claimFolder, std::string name = std::string());
@@ -188,6 +230,7 @@ private:
     // it.
     std::string m_claimFolder;
     std::string m_name;
+    std::string m_set;
     RootPath m_claimRoot;
     RootPath m_claimPath;
     int m_claim = -1;

@@ -443,6 +443,14 @@ bool path_name_stored(const std::string& name)
     return utf8_valid(name);
 }
 
+bool root_path_text_valid(const std::string& path)
+{
+    if (path.empty() || path[0] != '/') return false;
+    std::vector<std::string> names;
+    string_split_nonempty(path, names, '/');
+    return !names.empty() && std::all_of(names.begin(), names.end(), path_name_stored);
+}
+
 std::string name_printable(const std::string& name)
 {
     const bool utf8 = utf8_valid(name);

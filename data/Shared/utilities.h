@@ -111,6 +111,11 @@ bool path_name_valid(const std::string& name);
 // refused). Only for names that are stored already (a column of a stored
 // list, the folder of a merge that exists), never for a new one.
 bool path_name_stored(const std::string& name);
+// Whether `path` can name a data root: an absolute path below "/" each of
+// whose names obeys the rule of the names below a root (`path_name_stored`);
+// a slash doubled or at the end is passed over. A NUL, a control character,
+// "." or ".." anywhere makes it no root's path.
+bool root_path_text_valid(const std::string& path);
 // Why a name is refused as a new path component, or as one longer than
 // `limit` bytes (at most `kMaxNameBytes`) where prefixes will be added to
 // it: a sentence starting "Names may ..." for the user; empty when the name

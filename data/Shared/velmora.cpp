@@ -201,9 +201,48 @@ bool nameAccepted(const std::string& name, const char* what)
 
 bool baseAccepted(const std::string& base)
 {
-    if (!base.empty()) return true;
-    VELMORA_REPORT("Refused empty data root or base folder");
+    // A NUL would end the path the system is given where the text does not
+    // end: the folder made would be another.
+    if (!base.empty() && std::none_of(base.begin(), base.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 32 || c == 127;
+        }))
+        return true;
+    VELMORA_REPORT(base.empty() ? std::string("Refused empty data root or base folder")
+                                : "Refused data root or base folder \"" + name_printable(base) +
+                                      "\": it holds a NUL or control character");
     return false;
+}
+
+// The folders whose presence marks a folder as a data root: those the
+// program makes in a root it uses (the error reports' at every start, the
+// messages', the jobs', the merges' and datasets').
+constexpr const char* kRootMarks[] = {kErrorFolder, "IPC", kJobFiles, kJobDetails, kMerges, kDatasets};
+
+// Why the folder `path`, named by a stored setting rather than chosen by the
+// user now, is not taken as the data root; empty when it is one. Its path
+// obeys the rule of the names below it, and it holds a folder the program
+// makes in every root: a setting damaged into another text (one cut at a NUL
+// or at a folder on the way) names no root.
+std::string storedRootRefusal(const std::string& path)
+{
+    if (!root_path_text_valid(path))
+        return "its path is not one of names a data root may have (absolute, no NUL, control character, "
+               "\\, :, \".\" or \"..\")";
+    if (!FileLayerText::dir_exists(path)) return "it is not a folder";
+    for (const char* mark : kRootMarks) {
+        const std::string folder = path + "/" + mark;
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::string();
+    }
+    return "it holds none of the folders of a data root (such as " + std::string(kErrorFolder) + " or " +
+           kMerges + ")";
+}
+
+// Says once on the error stream that the stored root is passed over.
+void storedRootRefused(const char* where, const std::string& path, const std::string& why)
+{
+    std::cerr << "velmora: the data root " << name_printable(path) << " named in " << where
+              << " is not used: " << why << std::endl;
 }
 
 std::string insideRoot(const std::string& root, const std::string& path, const char* what);
@@ -432,7 +471,9 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         const QString setting = QSettings().value(kSettingPath).toString();
         if (setting.size() > 2) {
             m_velmoraPath = setting.toStdString();
-            if (fs().dir_exists(m_velmoraPath)) {
+            const std::string refusal = storedRootRefusal(m_velmoraPath);
+            if (!refusal.empty()) storedRootRefused("the settings", m_velmoraPath, refusal);
+            if (refusal.empty()) {
                 if (!m_defaultDataStore) m_defaultDataStore = userDefaultsRead();
                 if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
                 // A root whose defaults cannot be stored serves this run (the
@@ -444,11 +485,21 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         }
     }
 
+    // Why the home folder's root could not be made, for the user.
+    std::string homeRefusal;
     // The root remembered in the defaults record, else the home folder's.
     if (m_velmoraPath.size() < 3 || !m_defaultDataStore) {
         if (auto stored = userDefaultsRead()) {
             m_defaultDataStore = stored;
             m_velmoraPath = m_defaultDataStore->value_get(Hdr::Path, "");
+            // A Path that names no folder is the home root's case below.
+            if (!m_velmoraPath.empty() && (fs().dir_exists(m_velmoraPath) || !root_path_text_valid(m_velmoraPath))) {
+                const std::string refusal = storedRootRefusal(m_velmoraPath);
+                if (!refusal.empty()) {
+                    storedRootRefused(kDefaultsFile, m_velmoraPath, refusal);
+                    m_velmoraPath.clear();
+                }
+            }
         }
         if (m_defaultDataStore) {
             std::cout << "VelmoraAppData::VelmoraAppData() m_defaultDataStore OK " << std::endl;
@@ -460,7 +511,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
             std::cout << "VelmoraAppData::VelmoraAppData() path = " << home << std::endl;
             // A folder that cannot be made ends the process just below; a root
             // whose defaults cannot be stored serves this run.
-            static_cast<void>(fs().dir_create(home));
+            if (!fs().dir_create(home)) homeRefusal = fs().failure_reason(home);
             static_cast<void>(path_set(home));
         }
     }
@@ -468,8 +519,11 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     if (!fs().dir_exists(m_velmoraPath)) {
         // The program's main says so and ends with a failure; nothing here
         // ends the process.
-        m_startupFailure = "no data root: " + (m_velmoraPath.empty() ? std::string("none is set") : m_velmoraPath) +
-                           " is not a folder and " + m_homePath + "/" + kDataFolder + " could not be made";
+        const std::string home = m_homePath + "/" + kDataFolder;
+        if (homeRefusal.empty()) homeRefusal = fs().failure_reason(home);
+        m_startupFailure = "no data root: " +
+                           (m_velmoraPath.empty() ? std::string("none is set") : m_velmoraPath + " is not a folder") +
+                           ", and " + home + " could not be made: " + homeRefusal;
         VELMORA_REPORT("Error, m_velmoraPath not valid" + m_velmoraPath);
         return;
     }
@@ -730,6 +784,11 @@ std::vector<std::string> VelmoraAppData::pathList_get()
         settings.setValue(kSettingPathList, toQt(list));
         settings.sync();
     }
+    // An item whose text breaks the names' rule (one holding a NUL) names no
+    // root: the system would reach the folder named before the NUL.
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::string& root) { return !root_path_text_valid(root); }),
+               list.end());
     if (std::find(list.begin(), list.end(), m_velmoraPath) == list.end()) {
         list.push_back(m_velmoraPath);
         // The current root is added again at every reading while it cannot
@@ -886,7 +945,9 @@ bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string
     // A name the rule refuses names no merge (and is refused when made).
     if (!path_name_stored(merge)) return false;
     const RootPath path = root_path_of(root).child(kMerges, merge);
-    return path.valid() && fs().entry_at(path.text());
+    // The same name spelt with other bytes ("Café" in another Unicode
+    // form) is the name of that merge.
+    return path.valid() && (fs().entry_at(path.text()) || !fs().lookalike(path).empty());
 }
 
 std::string VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,

@@ -98,8 +98,10 @@ public:
     // false; a cluster worker passes its root and true.
     static VelmoraAppData& instance(const std::string& path = std::string(), bool mpiFlag = false);
     // Why the object has no data root to serve (none given exists, and the
-    // home folder's could not be made); empty when it has one. The program
-    // ends then, through its main, with the reason and a failure code.
+    // home folder's could not be made, with the file layer's reason: "no
+    // permission to write in <home>", ...); empty when it has one. The
+    // program ends then, through its main, with the reason and a failure
+    // code, after a window's process has shown it (ProgramEntry).
     const std::string& startupFailure() const { return m_startupFailure; }
 
     // ---- defaults record and data root --------------------------------------
@@ -195,7 +197,9 @@ public:
     static std::string merges_path(const std::string& root);
     static std::string merges_path_existing(const std::string& root);
     // Whether anything (a folder, a file or a link) stands at the merge's
-    // name in <root>/Merges, whatever it holds: a new merge cannot take it.
+    // name in <root>/Merges, whatever it holds, or at the same name in
+    // another Unicode form (VelmoraFileSystem::lookalike): a new merge
+    // cannot take it.
     static bool merge_name_taken(const std::string& root, const std::string& merge);
     static std::string merge_path_get(const std::string& root, const std::string& merge);
     // Makes the folder (with its parents) for a writer: false, after a

@@ -93,6 +93,50 @@ bool noteFailure(int error = errno)
 
 int openRetrying(const std::string& path, int flags, mode_t mode = 0);
 
+bool asciiOnly(const char* text)
+{
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    return true;
+}
+
+std::string composedForm(const std::string& name)
+{
+    return QString::fromUtf8(name.data(), static_cast<int>(name.size()))
+        .normalized(QString::NormalizationForm_C)
+        .toStdString();
+}
+
+// The entry of the folder open at `folder` (any descriptor of it) whose
+// name equals `name` in Unicode's composed form (NFC) but is spelt with
+// other bytes; empty when none is. Text that is no UTF-8 is compared as
+// bytes only, and two ASCII names are equal only as bytes.
+std::string lookalikeIn(int folder, const std::string& name)
+{
+    if (folder < 0 || !utf8_valid(name)) return std::string();
+    const bool asciiName = asciiOnly(name.c_str());
+    const std::string wanted = composedForm(name);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::string();
+    }
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* other = entry->d_name;
+        if ((asciiName && asciiOnly(other)) || name == other || !std::strcmp(other, ".") || !std::strcmp(other, ".."))
+            continue;
+        if (utf8_valid(other) && composedForm(other) == wanted) {
+            found = other;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 // The entry at `path` opened only to be looked at (O_PATH), as the opener
 // opens: below a data root resolved beneath it, so that a link that leads
 // out (at a folder above, or at the entry itself when `follow`) shows
@@ -537,7 +581,12 @@ void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
 {
     std::vector<std::string> prefixes;
     for (const auto& root : roots) {
-        if (root.empty()) continue;
+        // A text that breaks the names' rule (a NUL in it above all, which
+        // the system would take as its end) names no root.
+        if (!root_path_text_valid(root)) {
+            if (!root.empty()) VELMORA_REPORT("Refused data root \"" + name_printable(root) + "\": not a path of valid names");
+            continue;
+        }
         const QString given = QDir::cleanPath(QFileInfo(qpath(root)).absoluteFilePath());
         for (const QString& form : {given, resolvedPath(given)}) {
             const std::string prefix = folderPrefix(form);
@@ -893,6 +942,83 @@ int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name)
     if (path.valid()) return parent_open(path.text(), name);
     errno = ENOENT;
     return -1;
+}
+
+namespace {
+
+// What stands at `name` in the folder `parent` when it is neither nothing nor
+// a regular file ("a FIFO"); empty otherwise, and when it cannot be seen.
+std::string specialEntryAt(int parent, const std::string& name)
+{
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode))
+        return std::string();
+    if (S_ISLNK(info.st_mode)) return "a symbolic link";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    return "no regular file";
+}
+
+std::string specialRefusal(const std::string& path, const std::string& what)
+{
+    return path + " is " + what + ", not a regular file: an output replaces only a file, and leaves this as it is";
+}
+
+}  // namespace
+
+std::string VelmoraFileSystem::output_name_refusal(const RootPath& target)
+{
+    if (!target.valid()) return "no valid name was given for the file";
+    std::string name;
+    const Descriptor parent(parent_open(target, name));
+    // A folder that cannot be opened fails the write itself, with its reason.
+    if (parent.fd < 0) return std::string();
+    const std::string what = specialEntryAt(parent.fd, name);
+    return what.empty() ? what : specialRefusal(target.text(), what);
+}
+
+VelmoraFileSystem::Placed VelmoraFileSystem::file_place(const RootPath& from, const RootPath& to, std::string& why)
+{
+    why.clear();
+    if (writeStopped()) {
+        why = failure_reason(to);
+        return Placed::Failed;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::string fromName;
+    std::string toName;
+    const Descriptor fromParent(parent_open(from, fromName));
+    const Descriptor toParent(fromParent.fd < 0 ? -1 : parent_open(to, toName));
+    if (fromParent.fd < 0 || toParent.fd < 0) {
+        noteFailure();
+        why = failure_reason(to);
+        return Placed::Failed;
+    }
+    const std::string what = specialEntryAt(toParent.fd, toName);
+    if (!what.empty()) {
+        why = specialRefusal(to.text(), what);
+        noteFailure(what == "a folder" ? EISDIR : EEXIST);
+        refusal_note(to, why);
+        return Placed::Failed;
+    }
+    struct stat old {};
+    const bool replacing = ::fstatat(toParent.fd, toName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+#if defined(__linux__) && defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+    if (::renameat2(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str(),
+                    replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0)
+        return replacing ? Placed::Exchanged : Placed::New;
+    if (errno != EINVAL) {
+        noteFailure();
+        why = failure_reason(to);
+        return Placed::Failed;
+    }
+#endif
+    if (::renameat(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str()) == 0) return Placed::New;
+    noteFailure();
+    why = failure_reason(to);
+    return Placed::Failed;
 }
 
 std::string VelmoraFileSystem::by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes)
@@ -1576,6 +1702,14 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
         if (report) VELMORA_REPORT("Failed to open file " + path);
         return false;
     }
+    // The rename would put a file where a FIFO, device or folder was.
+    if (const std::string what = specialEntryAt(folder.fd, name); !what.empty()) {
+        const std::string why = specialRefusal(target, what);
+        noteFailure(what == "a folder" ? EISDIR : EEXIST);
+        refusal_note(VelmoraAppData::root_path_of(path), why);
+        if (report) VELMORA_REPORT("Refused to save " + path + ": " + why);
+        return false;
+    }
     // A hidden sibling, so that folder listings and watchers pass it by.
     const std::string temporary = "." + name + ".tmp" + std::to_string(QCoreApplication::applicationPid());
     errno = 0;
@@ -1592,10 +1726,13 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
     if (size) *size = static_cast<uint64_t>(file.size());
     // The new file takes the permissions of the one it replaces.
     struct stat old {};
-    if (written && ::fstatat(folder.fd, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+    const bool replaces = ::fstatat(folder.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (written && replaces && ::fstatat(folder.fd, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
         ::fchmod(file.handle(), old.st_mode & 07777);
     file.close();
-    if (!written) {
+    // A file first saved at a name of letters beyond ASCII must be no other
+    // entry's name spelt otherwise (ASCII names, most files, need no look).
+    if (!written || (!replaces && !asciiOnly(name.c_str()) && lookalike_refused(folder.fd, target, name))) {
         ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
@@ -1614,7 +1751,8 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
 std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const std::string& path, bool* ok)
 {
     StatScope stat(*this, "buffer_read_file");
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // Under the file's lock only, as the whole-file read: no mutex of the
+    // saves is held by a read.
     std::shared_ptr<Buffer> buffer;
     const ReadStatus status = readLocked(path, 0, 0, true, buffer);
     if (status == ReadStatus::Done && buffer) stat.moved(buffer->length());
@@ -1678,18 +1816,39 @@ bool VelmoraFileSystem::line_save(const std::string& path, const std::shared_ptr
 bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty)
 {
     StatScope stat(*this, "text_read");
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // No mutex: a text save renames its new file over the old one, so a
+    // read sees either whole without keeping the saves out, and a read that
+    // holds nothing of theirs holds up neither them nor the end of a job
+    // ended by a signal.
     if (!beneath(path, "read")) return false;
-    QFile file;
-    const int fd = openRetrying(path, O_RDONLY);
+    // Not blocking: a named pipe in the file's place would hold the open
+    // until a writer came.
+    const int fd = openRetrying(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
+    // A folder opens, but every read of it fails: it is no text file.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        VELMORA_REPORT("the text file " + path + " is damaged: " +
+                       (S_ISDIR(info.st_mode) ? std::string("a folder stands in its place") : "it is no plain file"));
+        return false;
+    }
+    QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
     uint64_t moved = 0;
+    const size_t before = lines.size();
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
+        // Before the end a line holds at least its line feed: nothing read
+        // is a failed read, which ends the read (and adds no line).
+        if (line.isEmpty()) {
+            lines.resize(before);
+            VELMORA_REPORT("the text file " + path + " could not be read: " + file.errorString().toStdString());
+            return false;
+        }
         moved += static_cast<uint64_t>(line.size());
         stat.moved(moved);
         if (line.endsWith('\n')) line.chop(1);
@@ -1721,6 +1880,11 @@ int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<
     StatScope stat(*this, "text_save_new");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "written")) return -1;
+    // The name in another Unicode form is taken as well.
+    if (!asciiOnly(path.c_str()) && !lookalike(path).empty()) {
+        stat.succeeded(false, 0);
+        return 0;
+    }
     errno = 0;
     const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
     QFile file;
@@ -1861,6 +2025,8 @@ std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const
     if (stem.empty() || !beneath(stem + extension, "made")) return std::string();
     for (int n = 0; n < kTries; ++n) {
         const std::string path = n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
+        // The name in another Unicode form is taken as well.
+        if (!asciiOnly(path.c_str()) && !lookalike(path).empty()) continue;
         const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -1894,6 +2060,30 @@ bool VelmoraFileSystem::dir_exists(const std::string& path)
     return entryStat(path, true, info) && S_ISDIR(info.st_mode);
 }
 
+std::string VelmoraFileSystem::lookalike(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::string name;
+    const Descriptor parent(parent_open(path, name));
+    return lookalikeIn(parent.fd, name);
+}
+
+bool VelmoraFileSystem::lookalike_refused(int parent, const std::string& path, const std::string& name)
+{
+    const std::string other = lookalikeIn(parent, name);
+    if (other.empty()) return false;
+    const std::string clean = cleanAbsolute(path);
+    const std::string reason = "\"" + name_printable(name) + "\" is the same name as \"" + name_printable(other) +
+                               "\", which is in " + clean.substr(0, clean.rfind('/')) +
+                               " already (the two differ only in how their letters are encoded)";
+    VELMORA_REPORT("Refused name: " + reason);
+    t_lastWriteError = EEXIST;
+    std::lock_guard<std::mutex> lock(g_refusalsMutex);
+    if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
+    g_refusals[clean] = reason;
+    return true;
+}
+
 bool VelmoraFileSystem::dir_create(const std::string& path)
 {
     // A folder that is there already is no change.
@@ -1910,6 +2100,14 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
         std::string name;
         const Descriptor parent(parent_open(level, name));
         if (parent.fd < 0) return noteFailure();
+        struct stat here {};
+        if (::fstatat(parent.fd, name.c_str(), &here, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+            lookalike_refused(parent.fd, level, name)) {
+            // The folder asked for tells the same reason.
+            std::lock_guard<std::mutex> lock(g_refusalsMutex);
+            if (level != text && g_refusals.count(level)) g_refusals[text] = g_refusals[level];
+            return false;
+        }
         if (::mkdirat(parent.fd, name.c_str(), 0777) != 0) {
             if (errno != EEXIST) return noteFailure();
             // Something else of the name is in the way.
@@ -1930,6 +2128,7 @@ bool VelmoraFileSystem::dir_create_new(const std::string& path)
     // One level, failing on an existing name.
     std::string name;
     const Descriptor parent(parent_open(path, name));
+    if (parent.fd >= 0 && lookalike_refused(parent.fd, path, name)) return false;
     return parent.fd >= 0 && (::mkdirat(parent.fd, name.c_str(), 0777) == 0 || noteFailure());
 }
 
@@ -2228,6 +2427,9 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
     const Descriptor fromParent(parent_open(from, fromName));
     const Descriptor toParent(parent_open(to, toName));
     if (fromParent.fd < 0 || toParent.fd < 0) return noteFailure();
+    // The entry renamed is no other one: a new spelling of its own name is
+    // taken ("Cafe\xCC\x81" to "Caf\xC3\xA9").
+    if (lookalikeIn(toParent.fd, toName) != fromName && lookalike_refused(toParent.fd, to, toName)) return false;
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL) return noteFailure();

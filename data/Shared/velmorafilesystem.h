@@ -45,9 +45,12 @@ struct FileStat {
 // 2000 ms). The lock file is made at first use and kept; the lock ends with
 // its holder, so one left by a process that ended blocks nobody. The ranged
 // and whole-file reads under that lock (`buffer_read_fill_buffer`,
-// `buffer_read_blocks`, `buffer_read_file`) do not take the mutex, so threads
-// reading different files, or the same one, do not wait for each other; where
-// the volume offers no locks they take the mutex as the saves do. Listings
+// `buffer_read_blocks`, `buffer_read_file`, `dataStore_read`) do not take the
+// mutex, so threads reading different files, or the same one, do not wait for
+// each other; where the volume offers no locks they take the mutex as the
+// saves do. Neither does `text_read` (text files are replaced whole), so a
+// read that hangs holds up no save, nor the end of a job ended by a signal,
+// which saves its summary through this layer. Listings
 // (`file_list`) and copies leave lock files out, `file_remove` takes a
 // file's lock file with it.
 //
@@ -164,6 +167,10 @@ private:
     [[nodiscard]] bool line_save(const std::string& path, const std::shared_ptr<Line>& line);
 
     // ---- text and point files (UTF-8, one line feed after each line) -------------
+    // Appends the file's lines. False when nothing is there, and, after a
+    // report naming the file, when a folder or anything but a plain file
+    // stands there or a read fails (the lines read before are not kept).
+    // Takes no mutex: the saves replace a text file whole.
     bool text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty);
     [[nodiscard]] bool text_save(const std::string& path, const std::vector<std::string>& lines);
     // Creates the text file only when nothing exists at the path yet; the
@@ -218,6 +225,15 @@ private:
     // the path already. The test and the creation are one step of the
     // operating system, so two processes never both get true for one path.
     [[nodiscard]] bool dir_create_new(const std::string& path);
+    // Names are compared in one Unicode form (NFC): "Café" typed with "é"
+    // and typed with "e" and a combining accent are one name, which lists
+    // would show as two identical rows. No folder is made, and no folder or
+    // file renamed or first saved, at a name that equals in that form an
+    // entry of its folder spelt with other bytes (`lookalike`): the step
+    // fails, after a report, and `failure_reason` names the entry there.
+    // Entries that stand already keep their names and open as before.
+    // `lookalike`: that entry's name beside `path`; empty when none is.
+    std::string lookalike(const std::string& path);
     // Names of the not hidden subfolders (with `hidden`, of all of them),
     // sorted by bytes; cleared first.
     void dir_list(const std::string& folder, std::vector<std::string>& names, bool hidden = false);
@@ -375,6 +391,10 @@ private:
     // a path with such a link (reported once a path), so nothing outside a
     // root is reached through one; `failure_reason` then names the link.
     std::string link_out(const std::string& path, bool entryToo = true);
+    // True, after the report and the noted reason (see `lookalike`), when
+    // the folder open at `parent` holds another spelling of `name`, the
+    // last component of `path`.
+    bool lookalike_refused(int parent, const std::string& path, const std::string& name);
     // A descriptor of the entry at `path`, opened with open(2)'s `flags`
     // and `mode`. Below a data root (by the path's text) it is opened
     // relative to the root's folder and resolved by the kernel beneath it
@@ -520,6 +540,7 @@ public:
     // could be.
     RootPath file_create_unique(const RootPath& stem, const std::string& extension);
     [[nodiscard]] bool dir_create_new(const RootPath& path) { return path.valid() && dir_create_new(path.text()); }
+    std::string lookalike(const RootPath& path) { return path.valid() ? lookalike(path.text()) : std::string(); }
     bool dir_remove(const RootPath& path) { return path.valid() && dir_remove(path.text()); }
     bool dir_remove_within(const RootPath& parent, const RootPath& path)
     {
@@ -616,6 +637,26 @@ public:
     }
     int descriptor_open(const RootPath& path, int flags, unsigned mode = 0);
     int parent_open(const RootPath& path, std::string& name);
+
+    // ---- putting an output at its name ----------------------------------------------
+    // Why an output may not take the name `target`: empty when nothing or a
+    // regular file stands there (a link there is not followed); otherwise
+    // what stands there, as a sentence naming the target ("... is a FIFO,
+    // not a regular file: an output replaces only a file"). An output
+    // replaces a file at a user's name, never a link, folder, FIFO, socket
+    // or device; the whole-file saves (records, tables) and `file_place`
+    // refuse those too.
+    std::string output_name_refusal(const RootPath& target);
+    // How `file_place` put a file at its name.
+    enum class Placed { Failed, New, Exchanged };
+    // Puts the whole file `from` at the name `to` in the same folder, in one
+    // step: where a regular file stands at `to` the two swap (the old file
+    // is then at `from`, to be put back by a second call or removed), where
+    // nothing stands the file takes the name. Anything else at `to` is
+    // refused, with `why` (output_name_refusal); so is every call while
+    // writes are stopped. A file system that cannot swap (no
+    // RENAME_EXCHANGE) replaces the old file, which is then gone: `New`.
+    Placed file_place(const RootPath& from, const RootPath& to, std::string& why);
     std::string data_root_of(const RootPath& path) { return path.valid() ? data_root_of(path.text()) : std::string(); }
     std::string by_name_refusal(const RootPath& path, const std::vector<std::string>& suffixes)
     {

@@ -14,7 +14,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -248,11 +251,23 @@ sqlite3* SqliteShared::open(const std::string& fileName, const std::string& fail
     return db;
 }
 
+namespace {
+// The live TriggersForTests.
+std::atomic<int> g_triggersForTests{0};
+}  // namespace
+
+SqliteShared::TriggersForTests::TriggersForTests() { ++g_triggersForTests; }
+SqliteShared::TriggersForTests::~TriggersForTests() { --g_triggersForTests; }
+
 void SqliteShared::connection_settings(sqlite3* db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // The program makes no triggers and no views: one planted in a file
+    // (a trigger that deletes rows on an update) does nothing here.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, g_triggersForTests.load() > 0 ? 1 : 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_set_authorizer(db, &SqliteShared::authorizer, nullptr);
 }
 
@@ -809,6 +824,41 @@ std::string SqliteShared::fault(const std::string& fileName, const std::vector<T
     return why;
 }
 
+SqliteShared::FileIdentity SqliteShared::fileIdentity(const std::string& fileName)
+{
+    FileIdentity identity;
+    identity.path = fileName;
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return identity;
+    identity.size = static_cast<int64_t>(info.st_size);
+    identity.device = static_cast<uint64_t>(info.st_dev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    identity.mtimeNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return identity;
+}
+
+bool SqliteShared::quickChecked(const FileIdentity& identity)
+{
+    if (identity.size < 0) return false;
+    std::lock_guard<std::mutex> lock(m_checkedMutex);
+    return m_checked.count(identity.key()) != 0;
+}
+
+void SqliteShared::quickChecked_note(const FileIdentity& identity)
+{
+    if (identity.size < 0) return;
+    std::lock_guard<std::mutex> lock(m_checkedMutex);
+    // A bound on the memory of a process that opens very many files.
+    if (m_checked.size() >= 4096) m_checked.clear();
+    m_checked.insert(identity.key());
+}
+
+void SqliteShared::quickChecks_forget()
+{
+    std::lock_guard<std::mutex> lock(m_checkedMutex);
+    m_checked.clear();
+}
+
 std::string SqliteShared::faultOnce(const std::string& fileName, const std::vector<TableNeed>& needs,
                                     std::vector<int64_t>* rows, bool writable, bool& busy, bool& journal)
 {
@@ -865,12 +915,44 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
     std::vector<std::string> out;
     int code = SQLITE_OK;
     std::string message;
-    // Every page of every table and index is read and checked (the index
-    // contents against their tables aside).
-    if (!query("PRAGMA quick_check", out, code, message)) return failed(code, message, std::string());
-    if (out.empty() || out.front() != "ok") {
+    // At every open the checks that read little: the pages the header
+    // counts against the file's size, and the schema.
+    if (!query("PRAGMA page_count", out, code, message) || out.empty())
+        return failed(code, message.empty() ? std::string("no page count") : message, "its header");
+    const int64_t pages = std::strtoll(out.front().c_str(), nullptr, 10);
+    if (!query("PRAGMA page_size", out, code, message) || out.empty())
+        return failed(code, message.empty() ? std::string("no page size") : message, "its header");
+    const int64_t pageSize = std::strtoll(out.front().c_str(), nullptr, 10);
+    const FileIdentity identity = fileIdentity(fileName);
+    if (identity.size >= 0 && pages * pageSize > identity.size) {
         close(db);
-        return "SQLite finds " + fileName + " damaged: " + (out.empty() ? std::string("no answer") : out.front());
+        return "SQLite finds " + fileName + " damaged: its header counts " + std::to_string(pages) + " pages of " +
+               std::to_string(pageSize) + " bytes, the file holds " + std::to_string(identity.size) + " bytes";
+    }
+    if (!query("SELECT type || ' ' || quote(name) FROM sqlite_master WHERE type NOT IN ('table', 'index')", out, code,
+               message))
+        return failed(code, message, "its schema");
+    if (!out.empty()) {
+        close(db);
+        return fileName + " holds a " + out.front() + ", which this program does not make: it is not used";
+    }
+    // Every page of every table and index read and checked (the index
+    // contents against their tables aside), once for each state of the
+    // file: its size, time and inode.
+    if (!quickChecked(identity)) {
+        if (!query("PRAGMA quick_check", out, code, message)) return failed(code, message, std::string());
+        // SQLite heads its list with the database's name, on a line of its
+        // own in the first fault's text: the fault is what follows it.
+        if (!out.empty() && out.front().rfind("*** in database ", 0) == 0) {
+            const size_t end = out.front().find('\n');
+            out.front().erase(0, end == std::string::npos ? out.front().size() : end + 1);
+            if (out.front().empty()) out.erase(out.begin());
+        }
+        if (out.empty() || out.front() != "ok") {
+            close(db);
+            return "SQLite finds " + fileName + " damaged: " + (out.empty() ? std::string("no answer") : out.front());
+        }
+        quickChecked_note(identity);
     }
     if (!query("SELECT name FROM sqlite_master WHERE type = 'table'", out, code, message))
         return failed(code, message, "its list of tables");

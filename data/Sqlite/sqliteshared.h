@@ -47,6 +47,9 @@ class Table;
 // (`sql_name`), so a name never becomes part of a statement's text. Values are
 // bound, never composed into the text.
 //
+// Every connection runs with triggers and views switched off: the program
+// makes neither, and one planted in a file changes nothing a statement does.
+//
 // Failures go to the error reporter with this file as source and often to
 // standard output; no operation throws.
 class SqliteShared {
@@ -118,9 +121,16 @@ public:
         std::vector<std::string> columns;
     };
     // Why SQLite cannot read the file whole, or why it lacks a table or
-    // column of `needs`, in words that name the file and give SQLite's own
-    // (its message, or the first line of "PRAGMA quick_check"); empty when
-    // the file is sound and holds them all. `rows` (when given) gets the row
+    // column of `needs`, or why it holds what the program never makes (a
+    // trigger or a view), in words that name the file and give SQLite's own
+    // (its message, or the first fault "PRAGMA quick_check" lists); empty
+    // when the file is sound and holds them all. At every call the cheap
+    // checks run: the pages the header counts against the file's size, the
+    // schema, the tables and columns (and the row counts asked for). The
+    // full check, which reads every page, runs once for each state of the
+    // file (path, size, device, inode, modification time) in this process:
+    // remembered in memory, because a check must write nothing, and a record
+    // beside the file would be a write into the data root. `rows` (when given) gets the row
     // count of each table of `needs`, in order (0 where it is not counted).
     // The file is opened read-only, so the check never writes it and never
     // makes a missing file. A journal that an unfinished write left beside
@@ -131,6 +141,17 @@ public:
     // after a report.
     std::string fault(const std::string& fileName, const std::vector<TableNeed>& needs,
                       std::vector<int64_t>* rows = nullptr);
+    // For tests and benchmarks: the next `fault` of every file runs the
+    // full check again.
+    void quickChecks_forget();
+    // For tests only: while one lives, the connections opened run the
+    // triggers a file holds (tests plant them to make a write fail).
+    struct TriggersForTests {
+        TriggersForTests();
+        ~TriggersForTests();
+        TriggersForTests(const TriggersForTests&) = delete;
+        TriggersForTests& operator=(const TriggersForTests&) = delete;
+    };
 
     // ---- tables from in-memory tables -----------------------------------------------
     // Creates the database table of the table's name (the column name + "ID",
@@ -412,6 +433,27 @@ private:
     // not roll back.
     std::string faultOnce(const std::string& fileName, const std::vector<TableNeed>& needs,
                           std::vector<int64_t>* rows, bool writable, bool& busy, bool& journal);
+    // A state of a database file: its path, size (-1 when no plain file is
+    // there), device, inode and modification time.
+    struct FileIdentity {
+        std::string path;
+        int64_t size = -1;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t mtimeNs = 0;
+        std::string key() const
+        {
+            return path + '\n' + std::to_string(size) + ' ' + std::to_string(device) + ' ' + std::to_string(inode) +
+                   ' ' + std::to_string(mtimeNs);
+        }
+    };
+    static FileIdentity fileIdentity(const std::string& fileName);
+    // Whether "PRAGMA quick_check" found the file in this state whole
+    // already in this process; noted once it did.
+    bool quickChecked(const FileIdentity& identity);
+    void quickChecked_note(const FileIdentity& identity);
+    std::mutex m_checkedMutex;
+    std::set<std::string> m_checked;
     static std::string errorText(sqlite3* db);
     // The begin of the form with its retries; false when it stays busy (the
     // form's line printed) or fails (reported).

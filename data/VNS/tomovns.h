@@ -271,16 +271,34 @@ public:
     // Depths below the top node, from the last covered column in index order
     // (zeros without one).
     std::shared_ptr<Array_Float_1D> depth_profile();
-    // The bytes of "Model.slowness": the input's first 110 bytes (zeros when
-    // it has fewer), the depth record and five big-endian volumes.
-    std::shared_ptr<Buffer> cardovane_slowness(const std::shared_ptr<Buffer>& header);
+    // The sibling product's header of a "Model.slowness", as the write-back
+    // copies it: the file's first 110 bytes, held only when they are one
+    // whole header of a version whose header is that long (1001 or 1002), so
+    // that the file written carries a header its reader takes.
+    class CardovaneHeader {
+    public:
+        static constexpr uint64_t kBytes = 110;
+        // Null, with the reason in `failure`, for no bytes, fewer than 110
+        // or another version.
+        static std::unique_ptr<CardovaneHeader> take(const std::shared_ptr<Buffer>& bytes, std::string& failure);
+        const uint8_t* data() const { return m_bytes; }
+
+    private:
+        CardovaneHeader() = default;
+        uint8_t m_bytes[kBytes] = {};
+    };
+    // The bytes of "Model.slowness": the input's header, the depth record
+    // and five big-endian volumes.
+    std::shared_ptr<Buffer> cardovane_slowness(const CardovaneHeader& header);
     // Writes "<home>/RefractionProjects/<project>/TomoVNS/<output>" (created
     // when missing): the input model's other regular files where the output
     // lacks them, then "Model.slowness", "Model.shots", "Model.receivers" and
-    // "History.txt". Names that are not single path components are refused
-    // with a report; false when something could not be written.
+    // "History.txt". Names that are not single path components, and an input
+    // model without a whole header in its "Model.slowness", are refused with
+    // a report before anything is written (then `refused`, when given, is
+    // set); false when something could not be written.
     [[nodiscard]] bool cardovane_write(const std::string& home, const std::string& project, const std::string& input,
-                         const std::string& output);
+                                       const std::string& output, bool* refused = nullptr);
     // The same from the options "brellinhome", "project", "vns_input" and
     // "vns_output" (a missing key reads "Error", is reported, and nothing is
     // written).

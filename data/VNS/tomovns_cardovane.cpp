@@ -26,7 +26,7 @@ namespace {
 
 const char* kSource = "data/VNS/tomovns";
 
-constexpr int32_t kHeaderBytes = 110;
+constexpr auto kHeaderBytes = static_cast<int32_t>(TomoVNS::CardovaneHeader::kBytes);
 constexpr int32_t kDepthMagic = 4545227;
 constexpr int32_t kVolumeMagic = 6221551;
 constexpr int32_t kTableMagic = 244;
@@ -85,7 +85,29 @@ std::shared_ptr<Array_Float_1D> TomoVNS::depth_profile()
     return out;
 }
 
-std::shared_ptr<Buffer> TomoVNS::cardovane_slowness(const std::shared_ptr<Buffer>& header)
+std::unique_ptr<TomoVNS::CardovaneHeader> TomoVNS::CardovaneHeader::take(const std::shared_ptr<Buffer>& bytes,
+                                                                         std::string& failure)
+{
+    failure.clear();
+    if (!bytes || bytes->length() < kBytes) {
+        failure = "holds no whole header of " + std::to_string(kBytes) + " bytes";
+        return nullptr;
+    }
+    // The version, big-endian, after the magic.
+    const uint8_t* b = bytes->data();
+    const int32_t version = static_cast<int32_t>((uint32_t(b[4]) << 24) | (uint32_t(b[5]) << 16) |
+                                                 (uint32_t(b[6]) << 8) | uint32_t(b[7]));
+    if (version != 1001 && version != 1002) {
+        failure = "has a header of version " + std::to_string(version) + ", not of a " + std::to_string(kBytes) +
+                  "-byte header (1001 or 1002)";
+        return nullptr;
+    }
+    std::unique_ptr<CardovaneHeader> header(new CardovaneHeader());
+    std::memcpy(header->m_bytes, b, kBytes);
+    return header;
+}
+
+std::shared_ptr<Buffer> TomoVNS::cardovane_slowness(const CardovaneHeader& header)
 {
     const int32_t nx = m_grid ? m_grid->nodeCountX() : 0;
     const int32_t ny = m_grid ? m_grid->nodeCountY() : 0;
@@ -93,12 +115,7 @@ std::shared_ptr<Buffer> TomoVNS::cardovane_slowness(const std::shared_ptr<Buffer
     const uint64_t volume = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny) * static_cast<uint64_t>(nz);
     auto b = std::make_shared<Buffer>(kHeaderBytes + 12 + 4 * static_cast<uint64_t>(nz) + 5 * (20 + 4 * volume));
     b->m_swap = true;
-    // A missing or short input header gives zeros.
-    const bool headerUsable = header && header->length() >= static_cast<uint64_t>(kHeaderBytes);
-    if (headerUsable)
-        std::memcpy(b->data(), header->data(), kHeaderBytes);
-    else
-        std::memset(b->data(), 0, kHeaderBytes);
+    std::memcpy(b->data(), header.data(), kHeaderBytes);
     b->m_position = kHeaderBytes;
     b->putInt32(kDepthMagic);
     b->putInt32(kFileVersion);
@@ -134,11 +151,13 @@ std::shared_ptr<Buffer> TomoVNS::cardovane_slowness(const std::shared_ptr<Buffer
 }
 
 bool TomoVNS::cardovane_write(const std::string& home, const std::string& project, const std::string& input,
-                              const std::string& output)
+                              const std::string& output, bool* refused)
 {
+    if (refused) *refused = false;
     for (const std::string* name : {&project, &input, &output})
         if (!path_name_valid(*name)) {
             VELMORA_REPORT("TomoVNS::cardovane_write refused the name \"" + *name + "\"; nothing written");
+            if (refused) *refused = true;
             return false;
         }
     const RootPath base =
@@ -146,6 +165,39 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
     const RootPath inPath = base.child(input);
     const RootPath outPath = base.child(output);
     auto& fs = VelmoraFileSystem::instance();
+
+    // The input's header, which the new "Model.slowness" carries: without a
+    // whole one nothing is written, so that the project's model stays as it
+    // was rather than being replaced by one its readers refuse.
+    const RootPath inSlowness = inPath.child("Model.slowness");
+    std::string why;
+    std::unique_ptr<CardovaneHeader> header;
+    const int64_t inSize = fs.file_size(inSlowness);
+    if (fs.link_at(inSlowness)) {
+        why = "is a symbolic link";
+    } else if (!fs.file_exists(inSlowness)) {
+        why = "is missing";
+    } else if (inSize < kHeaderBytes) {
+        why = "holds " + std::to_string(std::max<int64_t>(inSize, 0)) + " bytes, fewer than a whole header's " +
+              std::to_string(kHeaderBytes);
+    } else {
+        bool read = false;
+        const auto bytes = fs.buffer_read_range(inSlowness, 0, kHeaderBytes, &read);
+        if (read && bytes) {
+            bytes->m_swap = true;
+            std::cout << "TomoVNS::cardovane_write magic " << bytes->getInt32At(0) << std::endl;
+            header = CardovaneHeader::take(bytes, why);
+        } else {
+            why = "cannot be read";
+        }
+    }
+    if (!header) {
+        VELMORA_REPORT("TomoVNS::cardovane_write refused: the input model's " + inSlowness.text() + " " + why +
+                       "; nothing written into " + outPath.text());
+        if (refused) *refused = true;
+        return false;
+    }
+
     if (!fs.dir_create(outPath)) {
         VELMORA_REPORT("TomoVNS::cardovane_write cannot create " + outPath.text());
         return false;
@@ -157,19 +209,7 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
     // "Model.slowness" is written anew below.
     if (fs.dir_exists(inPath) && !fs.copy_recursive(inPath, outPath, false)) ok = false;
 
-    // The input's header, when its file holds one whole.
-    std::shared_ptr<Buffer> header;
-    const RootPath inSlowness = inPath.child("Model.slowness");
-    if (!fs.link_at(inSlowness) && fs.file_size(inSlowness) >= kHeaderBytes) {
-        bool read = false;
-        header = fs.buffer_read_range(inSlowness, 0, kHeaderBytes, &read);
-        if (!read) header.reset();
-        if (header) {
-            header->m_swap = true;
-            std::cout << "TomoVNS::cardovane_write magic " << header->getInt32At(0) << std::endl;
-        }
-    }
-    const auto slowness = cardovane_slowness(header);
+    const auto slowness = cardovane_slowness(*header);
     ok = fs.buffer_save_file(outPath.child("Model.slowness"), slowness, true) && ok;
     if (m_shotTable)
         ok = fs.buffer_save_file(outPath.child("Model.shots"), tableRecord(*m_shotTable, Hdr::ShotID), true) && ok;

@@ -618,7 +618,6 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
     }
     bool combinedOk = true;
     const RootPath layersPath = exportFolder.child("Layers");
-    const std::string& layers = layersPath.text();
     // A folder that cannot be made shows as the report of each layer file
     // that cannot be opened in it.
     if (!fs.dir_exists(layersPath)) static_cast<void>(fs.dir_create(layersPath));

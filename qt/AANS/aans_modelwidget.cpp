@@ -30,7 +30,6 @@
 #include "qt/Refraction/geometrystackwidget.h"
 #include "qt/Refraction/modelbaseprofilewidget.h"
 #include "qt/Refraction/shotreceiverstackwidget.h"
-#include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/retriedsave.h"
@@ -70,12 +69,9 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
     Stopwatch timer;
     std::cout << "AANS_ModelWidget::AANS_ModelWidget 0 " << modelName << std::endl;
     elapsed_print_millisec(timer, "AANS_ModelWidget", true);
-    if (m_merge && !modelName.empty()) m_model = m_merge->aans_get(modelName, false);
-    if (!m_model) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot open model"),
-                                     QStringLiteral("Model not found: ") + fromStd(modelName));
-        return;
-    }
+    m_refusal = "no merge";
+    if (m_merge) m_model = m_merge->aans_open(modelName, false, m_refusal);
+    if (!m_model) return;
     elapsed_print_millisec(timer, "AANS_ModelWidget time to open model", true);
     m_model->m_vti = true;
     std::cout << "AANS_ModelWidget::AANS_ModelWidget after read" << std::endl;

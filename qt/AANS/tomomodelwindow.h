@@ -62,9 +62,15 @@ public:
 
     // The name the window was opened with.
     std::string modelName() const { return m_modelName; }
+    // Why the model could not be opened (a name that cannot be a model's, no
+    // such model, a damaged stored part), as the merge says it; empty when
+    // the window shows its model. A refused window builds nothing and says
+    // nothing itself: its opener tells the reason and shows no window.
+    const std::string& refusal() const { return m_refusal; }
 
     std::shared_ptr<Program_Merge> m_merge;
     std::string m_modelName;
+    std::string m_refusal;
     std::shared_ptr<Line> m_line;
     Painter_ColorHistogram_BoxWidget* m_colorHistogram = nullptr;
     ShotReceiverStackWidget* m_stackWidget = nullptr;

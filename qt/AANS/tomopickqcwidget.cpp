@@ -176,15 +176,23 @@ void TomoPickQCWidget::reloadPlot()
         plot->clearPlot();
     }
     m_map->m_extraOverlays.clear();
-    if (!m_filteredGather) {
+    // Without traces to draw the four plots are left empty, and nothing of
+    // the gather drawn before stays: neither its mean error nor its spider.
+    const auto leaveEmpty = [this] {
+        m_meanError = 0.0;
+        m_plotOffset->setHorizontalAxisTitle(QStringLiteral("Offset"));
+        m_map->reloadOverlays(true);
         resetPlots();
+    };
+    if (!m_filteredGather) {
+        leaveEmpty();
         return;
     }
     m_displayGather = m_filteredGather->copy();
     const std::shared_ptr<Gather>& g = m_displayGather;
     std::string pick = m_comboPick->currentText().toStdString();
     if (g->traceCount() < 1 || !acceptDisplay(pick) || g->traceCount() < 1) {
-        resetPlots();
+        leaveEmpty();
         return;
     }
 

@@ -213,7 +213,18 @@ void ModelDatabaseButton::polygonInterpolate(int inside, const QString& title)
     // The grid of the other side, kept under the column's name.
     const bool built = inside ? m_model->grid_CreateFromTables_use_outside_polygon(name, polygon)
                               : m_model->grid_CreateFromPoints(name, polygon);
-    if (!built) return;
+    if (!built) {
+        const QString column = QString::fromStdString(name_printable(name));
+        AskUser::instance().critical(
+            this, title,
+            m_model->geom_hasColumn(name)
+                ? QStringLiteral("No live shot or station %1 the polygon has a position and a value of \"%2\" to "
+                                 "%3 from; the column is unchanged.")
+                      .arg(inside ? QStringLiteral("outside") : QStringLiteral("inside"), column,
+                           inside ? QStringLiteral("interpolate") : QStringLiteral("extrapolate"))
+                : QStringLiteral("The model has no column \"%1\"; nothing is changed.").arg(column));
+        return;
+    }
     m_model->grid_CreateFromPointsInPolygon(name, 0.0f, false, polygon, inside ? 1 : 2, std::string(), 0, 0.0, 0.0);
     modelMergeColumnSaveTold(this, *m_model, m_merge, name);
     Q_EMIT modelModified();

@@ -46,9 +46,9 @@ DelayTimeWidget::DelayTimeWidget(const std::shared_ptr<Program_Merge>& merge, co
     : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(merge), m_modelName(modelName)
 {
     setObjectName(QStringLiteral("DelayTimeWidget"));
-    if (merge && !modelName.empty()) m_model = merge->delayTime_get(modelName, false);
+    m_refusal = "no merge";
+    if (merge) m_model = merge->delayTime_open(modelName, false, m_refusal);
     if (!m_merge) VELMORA_REPORT("bad project");
-    if (!m_model) VELMORA_REPORT("bad m_dt");
 
     m_analysis = new DelayTimeAnalysisWidgets(m_merge, m_model);
     m_cloneButton = m_analysis->addPushButton(QStringLiteral("Clone this solution"), 0, this, SLOT(clone()));
@@ -180,7 +180,7 @@ void DelayTimeWidget::clone()
 
 void DelayTimeWidget::ipc_handle_message(std::shared_ptr<DataStore>)
 {
-    std::cout << "DelayTimeWidget::ipc_handle_message" << std::endl;
+    ipc_log() << "DelayTimeWidget::ipc_handle_message" << std::endl;
 }
 
 void DelayTimeWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)

@@ -40,9 +40,14 @@ public:
     std::shared_ptr<Model_DT> model() const { return m_model; }
     // The name the display was opened with.
     std::string modelName() const { return m_modelName; }
+    // Why the model could not be opened, as the merge says it; empty when the
+    // display shows its model. A refused display says nothing itself: its
+    // opener tells the reason and shows no display.
+    const std::string& refusal() const { return m_refusal; }
 
     std::shared_ptr<Program_Merge> m_merge;
     std::string m_modelName;
+    std::string m_refusal;
     std::shared_ptr<Model_DT> m_model;
     DelayTimeAnalysisWidgets* m_analysis = nullptr;
     QPushButton* m_cloneButton = nullptr;

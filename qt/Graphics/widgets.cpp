@@ -98,7 +98,11 @@ void Painter_Widget::mooz()
     const std::shared_ptr<Bounds> x = m_viewport2D->boundsX();
     const std::shared_ptr<Bounds> y = m_viewport2D->boundsY();
     if (!x || !y || !x->valid || !y->valid) {
+        // Nothing to frame (no renderable, or none with a value): the view
+        // is repainted all the same, empty, so that nothing drawn before
+        // stays on screen.
         if (m_trace) std::cout << "Painter_Widget::mooz() invalid bounds" << std::endl;
+        update();
         return;
     }
     x->expand(3);

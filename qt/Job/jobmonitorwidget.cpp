@@ -8,6 +8,7 @@
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -140,7 +142,66 @@ QString processRefusal(int pid, QString& commandLine)
     return QStringLiteral("Process %1 cannot be checked on this system.").arg(pid);
 }
 
+// Whether `path` is one of the user's data roots or lies below one: by its
+// cleaned text, or with links resolved (where it exists here); with
+// `resolvedOnly`, only the latter counts (a folder to remove things in).
+bool inUsersDataRoots(const std::string& path, bool resolvedOnly)
+{
+    if (path.empty()) return false;
+    const QString cleaned = QDir::cleanPath(QString::fromStdString(path));
+    if (!QDir::isAbsolutePath(cleaned)) return false;
+    const QString canonical = QFileInfo(cleaned).canonicalFilePath();
+    const auto within = [](const QString& inner, const QString& root) {
+        if (inner.isEmpty() || root.isEmpty()) return false;
+        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        return inner == root || inner.startsWith(prefix);
+    };
+    for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
+        if (root.empty()) continue;
+        const QString rootText = QDir::cleanPath(QString::fromStdString(root));
+        if (!resolvedOnly && within(cleaned, rootText)) return true;
+        if (within(canonical, QFileInfo(rootText).canonicalFilePath())) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string JobMonitorWidget::jobKey(DataStore& record)
+{
+    // The id (digits only) ends at "@", the host's length bounds the host,
+    // and the start date is the rest: no two jobs share a key.
+    const std::string host = entry(record, JobInfo::HostName);
+    return entry(record, JobInfo::PID) + "@" + std::to_string(host.size()) + ":" + host +
+           entry(record, JobInfo::StartDate);
+}
+
+bool JobMonitorWidget::usersJob(DataStore& record)
+{
+    const std::string root = entry(record, Hdr::VelmoraPath);
+    const std::string summary = entry(record, JobInfo::SummaryFile);
+    // Another program's run (the cluster worker's) names neither.
+    if (root.empty() && summary.empty()) return true;
+    return inUsersDataRoots(root, false) || inUsersDataRoots(summary, false);
+}
+
+std::string JobMonitorWidget::listedKey(const std::string& pid)
+{
+    std::string key;
+    int64_t at = -1;
+    bool local = false;
+    for (const auto& [k, record] : m_records) {
+        if (!record || entry(*record, JobInfo::PID) != pid || !m_rows.count(k)) continue;
+        const bool here = MergeJobs::ranOnThisHost(record);
+        const int64_t row = m_rows.at(k);
+        if (key.empty() || (here && !local) || (here == local && row > at)) {
+            key = k;
+            at = row;
+            local = here;
+        }
+    }
+    return key;
+}
 
 bool JobMonitorWidget::pidText(const std::string& pid)
 {
@@ -245,7 +306,6 @@ void JobMonitorWidget::killSelectedPID()
         AskUser::instance().message(this, QStringLiteral("Delete process"), refused);
         return;
     }
-    const std::string key = std::to_string(pid);
     if (!AskUser::instance().question(this, QStringLiteral("Delete process"),
                                       QStringLiteral("OK to delete process %1 (%2)?").arg(pid).arg(commandLine)))
         return;
@@ -260,7 +320,9 @@ void JobMonitorWidget::killSelectedPID()
                                     gone.isEmpty() ? QStringLiteral("Process %1 could not be ended.").arg(pid) : gone);
         return;
     }
-    const uint64_t r = static_cast<uint64_t>(m_rows.at(key));
+    const auto row = m_rows.find(listedKey(std::to_string(pid)));
+    if (row == m_rows.end()) return;
+    const uint64_t r = static_cast<uint64_t>(row->second);
     for (const Column c : {ColStatus, ColProcess, ColResult}) m_jobs->putString(r, m_columns[c], "Halted");
     m_jobs->putString(r, m_columns[ColPercent], "0");
     table_show();
@@ -268,8 +330,8 @@ void JobMonitorWidget::killSelectedPID()
 
 QString JobMonitorWidget::kill_refusal(int pid, QString* commandLine)
 {
-    const auto record = m_records.find(std::to_string(pid));
-    if (record == m_records.end() || !record->second || !m_rows.count(record->first))
+    const auto record = m_records.find(listedKey(std::to_string(pid)));
+    if (record == m_records.end() || !record->second)
         return QStringLiteral("No job with the process id %1 is listed: only the jobs of the table can be ended.")
             .arg(pid);
     if (!MergeJobs::ranOnThisHost(record->second))
@@ -298,7 +360,15 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     // A job is a process: an id that is not one could never be checked or
     // ended, and would read "Running" for ever.
     if (!pidText(pid)) return;
-    const auto heard = m_records.find(pid);
+    // The jobs of other people's data roots are theirs to follow.
+    if (!usersJob(*ds)) {
+        ipc_log() << "JobMonitorWidget: job " << pid << " of "
+                  << name_printable(entry(*ds, JobInfo::HostName)) << " is of no data root of yours: not listed"
+                  << std::endl;
+        return;
+    }
+    const std::string key = jobKey(*ds);
+    const auto heard = m_records.find(key);
     const bool listed = heard != m_records.end() && heard->second;
     // A job that finished keeps its outcome: whatever is heard of it later
     // (a replay, a forged message) is dropped.
@@ -306,14 +376,14 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     // A job first heard from this host must be a job's process: any process
     // can send such a message, and a row for another process would read
     // "Running" for ever.
-    if ((!listed || !sameJob(*heard->second, *ds)) && !jobProcess(ds)) {
-        std::cout << "JobMonitorWidget: process " << pid << " of this host is no job: update dropped" << std::endl;
+    if (!listed && !jobProcess(ds)) {
+        ipc_log() << "JobMonitorWidget: process " << pid << " of this host is no job: update dropped" << std::endl;
         return;
     }
-    if (m_rows.find(pid) == m_rows.end()) m_rows.emplace(pid, m_jobs->addRow());
+    if (m_rows.find(key) == m_rows.end()) m_rows.emplace(key, m_jobs->addRow());
     pending_sweep(ds);
-    m_records[pid] = std::move(ds);
-    m_unshown.insert(pid);
+    m_records[key] = std::move(ds);
+    m_unshown.insert(key);
     // A flood of new ids is trimmed before it is shown, so that what is kept
     // stays bounded.
     if (m_rows.size() >= 2 * kMaxJobs) {
@@ -362,7 +432,7 @@ bool JobMonitorWidget::rows_trim()
         m_unshown.erase(row->first);
         row = m_rows.erase(row);
     }
-    std::cout << "JobMonitorWidget: " << first << " of the oldest jobs left the table" << std::endl;
+    ipc_log() << "JobMonitorWidget: " << first << " of the oldest jobs left the table" << std::endl;
     return true;
 }
 
@@ -405,7 +475,8 @@ void JobMonitorWidget::table_show()
 std::string JobMonitorWidget::summary_text(const std::string& pid)
 {
     if (pid.empty()) return "No job is selected: click a row of the table first.";
-    const auto record = m_records.find(pid);
+    auto record = m_records.find(pid);
+    if (record == m_records.end()) record = m_records.find(listedKey(pid));
     if (record == m_records.end() || !record->second) return "No job with the process id " + pid + " has been heard.";
     DataStore& job = *record->second;
     std::string text;
@@ -440,9 +511,14 @@ void JobMonitorWidget::summary_show(const std::string& pid)
         m_summaryDialog->resize(800, 500);
     }
     // A job listed from its summary has no process id: its file names it.
-    m_summaryDialog->setWindowTitle(pidText(pid) ? QStringLiteral("Job summary - PID ") + QString::fromStdString(pid)
-                                                 : QStringLiteral("Job summary - ") +
-                                                       QFileInfo(QString::fromStdString(pid)).fileName());
+    const auto record = m_records.find(pid);
+    const std::string id = record != m_records.end() && record->second ? entry(*record->second, JobInfo::PID) : pid;
+    const std::string file = record != m_records.end() && record->second
+                                 ? entry(*record->second, JobInfo::SummaryFile)
+                                 : std::string();
+    m_summaryDialog->setWindowTitle(pidText(id) ? QStringLiteral("Job summary - PID ") + QString::fromStdString(id)
+                                                : QStringLiteral("Job summary - ") +
+                                                      QFileInfo(QString::fromStdString(file)).fileName());
     m_summaryText->setPlainText(QString::fromStdString(summary_text(pid)));
     m_summaryDialog->show();
     m_summaryDialog->raise();
@@ -462,7 +538,9 @@ void JobMonitorWidget::showCurrentRowSummary()
     std::string key = m_jobs->getString(static_cast<uint64_t>(row), m_columns[ColPID]);
     for (const auto& [id, at] : m_rows)
         if (at == row) key = id;
-    if (pidText(key)) m_lePID->setText(QString::fromStdString(key));
+    const auto record = m_records.find(key);
+    if (record != m_records.end() && record->second && pidText(entry(*record->second, JobInfo::PID)))
+        m_lePID->setText(QString::fromStdString(entry(*record->second, JobInfo::PID)));
     summary_show(key);
 }
 
@@ -477,9 +555,10 @@ void JobMonitorWidget::refresh()
 
 void JobMonitorWidget::processes_check()
 {
-    for (auto& [pid, record] : m_records) {
+    for (auto& [key, record] : m_records) {
         if (!record || record->value_get(JobInfo::Status, "") != JobInfo::Running) continue;
         if (!MergeJobs::ranOnThisHost(record)) continue;
+        const std::string pid = entry(*record, JobInfo::PID);
         bool number = false;
         const int64_t id = QString::fromStdString(pid).toLongLong(&number);
         if (!number || id < 1) continue;
@@ -499,10 +578,10 @@ void JobMonitorWidget::processes_check()
         std::vector<std::string> comments = job_comments(*ended);
         comments.push_back(kEndedUnheard);
         ended->stringList_set(JobInfo::Comments, comments);
-        std::cout << "JobMonitorWidget: process " << pid << " " << kEndedUnheard << std::endl;
+        ipc_log() << "JobMonitorWidget: process " << pid << " " << kEndedUnheard << std::endl;
         pending_sweep(ended);
         record = std::move(ended);
-        m_unshown.insert(pid);
+        m_unshown.insert(key);
     }
     if (!m_unshown.empty()) rows_show();
 }
@@ -516,7 +595,9 @@ void JobMonitorWidget::history_show(const std::vector<std::string>& roots)
         const std::string key = "summary:" + summary.path;
         if (m_rows.count(key)) continue;
         auto record = std::make_shared<DataStore>();
-        record->value_set(JobInfo::JobName, summary.className);
+        // The name the job's live row showed; a summary that records none
+        // is listed under its class.
+        record->value_set(JobInfo::JobName, summary.jobName.empty() ? summary.className : summary.jobName);
         record->value_set(JobInfo::ClassName, summary.className);
         record->value_set(JobInfo::HostName, host);
         record->value_set(JobInfo::PID, "");
@@ -544,10 +625,14 @@ int JobMonitorWidget::pending_sweep(const std::shared_ptr<DataStore>& record)
         entry(*record, JobInfo::Result) != JobInfo::Failed || !MergeJobs::ranOnThisHost(record))
         return 0;
     const std::string folder = entry(*record, JobInfo::PendingFolder);
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) return 0;
+    // The message names the folder: only one of the user's data roots, where
+    // this program's runs write, is swept, whatever else it names.
+    if (folder.empty() || !inUsersDataRoots(folder, true) ||
+        !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)))
+        return 0;
     const int removed = PendingFiles::sweep(folder);
     if (removed > 0)
-        std::cout << "JobMonitorWidget: removed " << removed << " temporaries the job "
+        ipc_log() << "JobMonitorWidget: removed " << removed << " temporaries the job "
                   << entry(*record, JobInfo::PID) << " left in " << folder << std::endl;
     return removed;
 }

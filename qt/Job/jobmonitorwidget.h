@@ -24,19 +24,24 @@ class SimpleTableWidget;
 class Table;
 
 // The table of the batch jobs announced by inter-process messages, one row
-// per job process id ("PID" of the job record) in the order the ids were
-// first heard, from every host the messages reach. It follows the process's
+// per job (its host, process id and start date: an id is given again to a
+// later process, here or on another host) in the order the jobs were first
+// heard, from every host the messages reach. Only the jobs of the user's
+// data roots are listed: a job whose record names its data root
+// ("VelmoraPath") or its summary file, and neither lies in one of the data
+// roots of the user's list, is another user's and is left out; a run that
+// names neither (the cluster worker's) is listed as heard. It follows the process's
 // message receiver by itself and needs nothing from its host window. Each
 // cell shows the text the job wrote, as plain text. Updates are kept as they
 // arrive and shown together, `kShowIntervalMs` after the first one not yet
 // shown (rows_show): a job that reports many times in that time costs one
 // writing of its row, whatever the rate of its messages. The table keeps
-// the `kMaxJobs` ids heard last; older ones leave it. "Kill Selected PID"
+// the `kMaxJobs` jobs heard last; older ones leave it. "Kill Selected PID"
 // ends the process of a listed job of this host after asking, when this
 // machine's process table shows it as a batch job of this program ("SingleCPU")
 // that this user started, and otherwise says why not; the question names
 // the process as the process table shows it, not as a message does. The
-// job's row then reads "Halted" until "Reload table" or the id's
+// job's row then reads "Halted" until "Reload table" or the job's
 // next update. The last column shows the job's comments (the reasons of a
 // failure, warnings), all of them one per line in the cell's tooltip; "Show
 // job summary" (a button for the selected id, and the table's context menu)
@@ -86,16 +91,25 @@ public:
     // How often the jobs of this host shown running are looked up.
     static constexpr int kCheckIntervalMs = 2000;
 
-    // Writes the row of `pid` from its stored record; nothing when the id has
-    // no row or no record.
-    void row_fill(const std::string& pid);
+    // The key of a job's row: its process id, host and start date.
+    static std::string jobKey(DataStore& record);
+    // Whether the job is of the user's data roots, as said above.
+    static bool usersJob(DataStore& record);
+    // The key of the listed job of process id `pid`: this host's before
+    // another host's, the one heard last among them; empty when none is
+    // listed.
+    std::string listedKey(const std::string& pid);
+    // Writes the row of `key` from its stored record; nothing when the job
+    // has no row or no record.
+    void row_fill(const std::string& key);
     // Hands the whole jobs table to the table widget (an update shows its
     // row only).
     void table_show();
-    // What "Show job summary" shows for `pid`: the job, its comments, and the
+    // What "Show job summary" shows for the job of the key (or of the
+    // process id, as listedKey finds it): the job, its comments, and the
     // text of its summary and details files (or why a file is not shown).
     std::string summary_text(const std::string& pid);
-    // Opens (or raises) the job summary view on `pid`.
+    // Opens (or raises) the job summary view on that job.
     void summary_show(const std::string& pid);
     // Why "Kill Selected PID" may not end `pid`, or empty when it may: the id
     // must be a listed job of this host, a batch job of this program as this
@@ -131,16 +145,19 @@ public:
     // A job of this host that ended without its work ("Failed", heard or
     // found ended) may have left the temporaries of its files in its
     // "PendingFolder": that folder is swept (PendingFiles::sweep, which
-    // removes only what no live process holds). How many temporaries went.
+    // removes only what no live process holds) when it is one of the
+    // user's data roots or lies in one, links resolved; a message may name
+    // any folder, and is not trusted with others. How many temporaries went.
     static int pending_sweep(const std::shared_ptr<DataStore>& record);
 
     std::shared_ptr<Table> m_jobs;
     int32_t m_columns[ColumnCount] = {};
-    // Process id text to row of the jobs table; every key has a row.
+    // Job key (jobKey, or "summary:<file>" for a job listed from its
+    // summary) to row of the jobs table; every key has a row.
     std::map<std::string, int64_t> m_rows;
-    // Process id text to the last record heard for it.
+    // Job key to the last record heard for it.
     std::map<std::string, std::shared_ptr<DataStore>> m_records;
-    // Ids whose last record is not shown yet.
+    // Keys whose last record is not shown yet.
     std::set<std::string> m_unshown;
     SimpleTableWidget* m_tableWidget = nullptr;
     QLineEdit* m_lePID = nullptr;
@@ -169,8 +186,8 @@ public Q_SLOTS:
     void showCurrentRowSummary();
 
 private:
-    // The comments of the job of `pid` as the tooltip of its comments cell.
-    void tooltip_set(const std::string& pid);
+    // The comments of the job of `key` as the tooltip of its comments cell.
+    void tooltip_set(const std::string& key);
     // Keeps the newest `kMaxJobs` rows; true when rows went.
     bool rows_trim();
 

@@ -31,7 +31,8 @@ class Program_Merge;
 // first, opens the merge once and shares that object with every display it
 // opens. The toolbar "Main" holds the display, model, QC, database and pick
 // menus; a finished job of this merge on this host is reloaded into the
-// shared tables (`ipc_jobfinished`); line messages reach the merge's displays
+// shared tables (`ipc_jobfinished`), and its outcome told in a box only by
+// the window that started it; line messages reach the merge's displays
 // while "IPC" is on; a 2000 ms timer lets go of models no display holds.
 //
 // The slots are spread over files by subject: the frame, job messages and

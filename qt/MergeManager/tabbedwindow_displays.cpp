@@ -169,12 +169,21 @@ void TabbedWindow::remove_tabs_titled(const QString& title)
 
 namespace {
 
-// The steps shared by the three model builders.
+// The steps shared by the three model builders. A model that cannot be
+// opened (`opening` says why: no such model, a damaged stored part) is told
+// in a box with the reason before the placement is asked, and a display
+// that still finds its model refused (`refusal`) is not shown: no tab or
+// window is left for it.
 template <class W>
 bool modelDisplay(TabbedWindow& window, const std::shared_ptr<DataStore>& record, const char* key,
                   const char* tabPrefix, const char* windowPrefix, const char* trace, const char* icon,
+                  const std::function<std::string(const std::string&)>& opening,
                   const std::function<W*(const std::string&)>& build)
 {
+    const auto refused = [&window](const std::string& why) {
+        AskUser::instance().critical(&window, QStringLiteral("Cannot open model"), qs(why));
+        return false;
+    };
     const std::string name = record ? record->value_get(key, "") : std::string();
     const QString tabLabel = QString::fromLatin1(tabPrefix) + qs(name);
     if (window.select_tab(tabLabel)) return true;
@@ -188,9 +197,15 @@ bool modelDisplay(TabbedWindow& window, const std::shared_ptr<DataStore>& record
         w->activateWindow();
         return true;
     }
+    if (const std::string why = opening(name); !why.empty()) return refused(why);
     const int placement = window.ask_placement();
     if (placement == 0) return false;
     W* display = build(name);
+    if (!display->refusal().empty()) {
+        const std::string why = display->refusal();
+        delete display;
+        return refused(why);
+    }
     if (placement == 2)
         window.open_stand_alone(display, window.windowTitle(), QString::fromLatin1(windowPrefix) + qs(name), -9999);
     else
@@ -205,6 +220,11 @@ bool TabbedWindow::add_delaytime(std::shared_ptr<DataStore> record)
     return modelDisplay<DelayTimeWidget>(
         *this, record, "ModelName_DelayTime", "DelayTime - ", "Delay time - ",
         "TabbedWindow::add_delaytime, QMainWindow, w!=this ", ":Images/24x24_blkwht_semblance_horizon.png",
+        [this](const std::string& name) {
+            std::string why;
+            m_merge->delayTime_open(name, false, why);
+            return why;
+        },
         [this](const std::string& name) {
             auto* display = new DelayTimeWidget(m_merge, name);
             connect(display, SIGNAL(cloned()), this, SLOT(reload_menus()));
@@ -225,6 +245,11 @@ bool TabbedWindow::add_aans(std::shared_ptr<DataStore> record)
     return modelDisplay<AANS_ModelWidget>(*this, record, "ModelName_AANS", "AANS - ", "AANS - ",
                                           "TabbedWindow::add_aans, QMainWindow, w!=this ",
                                           ":Images/24x24_blkwht_volume.png",
+                                          [this](const std::string& name) {
+                                              std::string why;
+                                              m_merge->aans_open(name, false, why);
+                                              return why;
+                                          },
                                           [this](const std::string& name) { return new AANS_ModelWidget(m_merge, name); });
 }
 
@@ -233,6 +258,11 @@ bool TabbedWindow::add_vns(std::shared_ptr<DataStore> record)
     return modelDisplay<VNSMapWidget>(*this, record, "ModelName_VNS", "VNS - ", "VNS - ",
                                       "TabbedWindow::add_vns, QMainWindow, w!=this ",
                                       ":Images/24x24_blkwht_volume.png",
+                                      [this](const std::string& name) {
+                                          std::string why;
+                                          m_merge->vns_open(name, false, why);
+                                          return why;
+                                      },
                                       [this](const std::string& name) { return new VNSMapWidget(m_merge, name); });
 }
 

@@ -1,6 +1,7 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
 #include "data/Job/job_base.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -9,6 +10,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/mergejobs.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
 
@@ -18,7 +20,8 @@
 // merge on this host, and line messages passed on to the merge's displays.
 // A finished-job message only points at a run: the window acts once the
 // run's summary in the merge's data root confirms it, tells the outcome the
-// summary records, and opens only what the job left on disk.
+// summary records (only for a job it started), and opens only what the job
+// left on disk.
 
 namespace Tarnwick {
 
@@ -33,7 +36,7 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
 
 void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
-    std::cout << "TabbedWindow::ipc_jobfinished " << std::endl;
+    ipc_log() << "TabbedWindow::ipc_jobfinished " << std::endl;
     if (record_empty(record)) return;
 
     const std::string className = record->value_get(Hdr::ClassName, "");
@@ -46,7 +49,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     // summary, saying the same, in this data root.
     FinishedJobs::JobSummary run;
     if (!MergeJobs::confirmedHere(record, *m_merge, std::string(), &run)) {
-        std::cout << "TabbedWindow::ipc_jobfinished no summary of such a run of " << name_printable(className)
+        ipc_log() << "TabbedWindow::ipc_jobfinished no summary of such a run of " << name_printable(className)
                   << " in the data root: ignored" << std::endl;
         return;
     }
@@ -61,14 +64,18 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     // A job that failed says so, with its reasons, in place of the class's
     // message; one that succeeded adds its warnings to the message. The
     // texts are the job's own as its summary records them, shown as plain
-    // text.
+    // text. Only the window that started the job tells its outcome: another
+    // window of the merge (another process) follows what the job changed
+    // and says nothing.
     const bool failed = run.result == JobInfo::Failed;
     const std::string jobName = className.empty() ? std::string("The job") : className;
     const std::vector<std::string> comments = run.comments;
+    const bool started = Tools_Qt::startedHere(*record);
     bool informed = false;
     // One box at a time: the box's own event loop delivers the next messages.
     const auto inform = [&](const char* title, const char* text) {
         informed = true;
+        if (!started) return;
         const QString shown = failed ? FinishedJobs::failedText(className, comments)
                                      : QString::fromUtf8(text) + FinishedJobs::commentsText(comments);
         FinishedJobs::show(m_jobBox, this, failed, QString::fromUtf8(title), shown);

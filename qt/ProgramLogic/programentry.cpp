@@ -5,12 +5,15 @@
 #include "data/Shared/utilities.h"
 #include "qt/ProgramLogic/launchcodetable.h"
 #include "qt/ProgramLogic/mainwindow.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/toolstart.h"
 #include "qt/Shell/cardovaneppwidget.h"
 #include "qt/Shell/changelog.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -76,6 +79,18 @@ std::string ProgramEntry::unknownLaunchCodeText(const std::string& code)
     text += "; the known launch codes are:";
     for (const std::string& c : codes) text += " " + c;
     return text;
+}
+
+void ProgramEntry::startupFailure_tell(const std::string& reason)
+{
+    if (ToolStarts::child_failed(reason)) return;
+    const QString title = QStringLiteral("Velmora cannot start");
+    const QString text = QStringLiteral("Velmora cannot start: %1.").arg(QString::fromStdString(reason));
+    // The start-up tests (VELMORA_TOOL_CHECK) read the box on standard output.
+    if (std::getenv("VELMORA_TOOL_CHECK"))
+        std::cout << "Box: " << title.toStdString() << " | " << text.toStdString() << std::endl;
+    else
+        AskUser::instance().critical(nullptr, title, text);
 }
 
 MainWindow* ProgramEntry::tool_show(const ToolWindow& tool, const QString& suffix)

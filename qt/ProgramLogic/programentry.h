@@ -39,6 +39,13 @@ public:
     // "SingleCPU" first, then the table's in its order.
     static std::string unknownLaunchCodeText(const std::string& code);
 
+    // A window's process that cannot start (no data root: `reason`, as
+    // VelmoraAppData::startupFailure says it) tells the launcher that
+    // started it, which shows the reason; a process that nobody started
+    // (the launcher itself, a tool run from a shell) shows it in a critical
+    // box "Velmora cannot start" before it ends (with VELMORA_TOOL_CHECK set,
+    // names the box on standard output instead).
+    static void startupFailure_tell(const std::string& reason);
     // Shows the tool in a new `MainWindow` of 1300 by 900, deleted when closed.
     static MainWindow* tool_show(const ToolWindow& tool, const QString& suffix);
 

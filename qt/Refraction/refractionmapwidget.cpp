@@ -666,7 +666,7 @@ void RefractionMapWidget::ipc_polygon_changed(const std::string& merge)
 void RefractionMapWidget::ipc_mergeGeometryUpdated(const std::string& merge)
 {
     if (!m_project || merge != m_project->mergeName()) return;
-    std::cout << "RefractionMapWidget::ipc_mergeGeometryUpdated" << std::endl;
+    ipc_log() << "RefractionMapWidget::ipc_mergeGeometryUpdated" << std::endl;
     reloadPlot();
 }
 

@@ -387,7 +387,7 @@ SegyDictionaryEditorWidget::SegyDictionaryEditorWidget(std::shared_ptr<Segy> seg
     setObjectName("SegyDictionaryEditorWidget");
     BoxLayoutWidget* tools = addHBoxLayoutWidget(0, 3, 3);
     tools->addToolButton(QIcon(":Images/Open file.png"), "Open", 0, this, SLOT(open()));
-    tools->addToolButton(QIcon(":Images/Save.png"), "Save", 0, this, SLOT(save()));
+    tools->addToolButton(QIcon(":Images/Save.png"), "Save", 0, this, SLOT(handleSaveButton()));
     tools->addToolButton(QIcon(":Images/Save as.png"), "Save as", 0, this, SLOT(saveAs()));
     tools->addToolButton(QIcon(":Images/Document.png"), "New map - default prestack entries", 0, this,
                          SLOT(newMap_Prestack()));
@@ -414,6 +414,7 @@ void SegyDictionaryEditorWidget::open()
     if (name.size() <= 1) return;
     label_setText_blue(m_fileLabel, name);
     m_fileName = name.toStdString();
+    m_unsaved = false;
     if (!m_dictionary->readFile(m_fileName) && !m_dictionary->m_refusedWhole.empty()) {
         // The dictionary is left empty: no edit may save it over that file.
         m_fileName.clear();
@@ -426,10 +427,20 @@ void SegyDictionaryEditorWidget::open()
 
 void SegyDictionaryEditorWidget::save()
 {
-    // Without a file the map stays in memory only.
-    if (m_fileName.empty()) return;
+    // Without a file the map stays in memory only, until "Save" or "Save
+    // as" names one (or the window asks before closing).
+    if (m_fileName.empty()) {
+        m_unsaved = true;
+        return;
+    }
     const std::string path = m_fileName;
-    m_save.run(this, path, [this, &path] { return m_dictionary->writeFile(path); });
+    m_unsaved = !m_save.run(this, path, [this, &path] { return m_dictionary->writeFile(path); });
+}
+
+void SegyDictionaryEditorWidget::handleSaveButton()
+{
+    if (m_fileName.empty()) saveAs();
+    else save();
 }
 
 QString SegyDictionaryEditorWidget::saveUnsavedEdits()
@@ -437,8 +448,17 @@ QString SegyDictionaryEditorWidget::saveUnsavedEdits()
     // A value still being typed when the window closes is taken (and saved)
     // as if its edit had been finished.
     m_mapWidgets->getInfoFromWidgets(true);
-    if (m_save.failing()) save();
-    return m_save.failing() ? m_save.failureText() : QString();
+    if (!m_unsaved) return QString();
+    if (m_fileName.empty()) {
+        // An emptied map loses nothing.
+        const int32_t count = m_dictionary->entryCount();
+        if (count == 0) return QString();
+        return QStringLiteral("The header map's %1 %2 never been saved to a file.")
+            .arg(count == 1 ? QStringLiteral("entry") : QString::number(count) + QStringLiteral(" entries"),
+                 count == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+    }
+    save();
+    return m_unsaved ? m_save.failureText() : QString();
 }
 
 void SegyDictionaryEditorWidget::saveAs()
@@ -448,7 +468,7 @@ void SegyDictionaryEditorWidget::saveAs()
     name = Tools_Qt::withExtension(name, "segy_csv");
     m_fileLabel->setText(name);
     m_fileName = name.toStdString();
-    userSaveLanded(this, m_fileName, m_dictionary->writeFile(m_fileName));
+    m_unsaved = !userSaveLanded(this, m_fileName, m_dictionary->writeFile(m_fileName));
 }
 
 QString SegyDictionaryEditorWidget::askNewMapName()
@@ -467,7 +487,7 @@ void SegyDictionaryEditorWidget::newMap(bool prestack)
     m_dictionary->clear();
     if (prestack) m_dictionary->defaultPrestack();
     else m_dictionary->defaultStack();
-    userSaveLanded(this, m_fileName, m_dictionary->writeFile(m_fileName));
+    m_unsaved = !userSaveLanded(this, m_fileName, m_dictionary->writeFile(m_fileName));
     m_mapWidgets->updateWidgets();
 }
 

@@ -138,7 +138,8 @@ public:
     ~SegyDictionaryEditorWidget() override;
 
     // Before the window closes: the value being typed is taken and saved,
-    // and a failed save is tried again; what is still unsaved, or empty.
+    // and a failed save is tried again; what is still unsaved (a map with
+    // entries that no file holds yet, or a failed save), or empty.
     QString saveUnsavedEdits() override;
 
     std::string m_fileName;
@@ -151,8 +152,11 @@ public Q_SLOTS:
     void open();
     // Writes the dictionary to its file, without a dialog; the first of a
     // run of failed saves is told (RetriedSave), and the next change or the
-    // window's closing tries again.
+    // window's closing tries again. Without a file the map stays in memory,
+    // unsaved.
     void save();
+    // The "Save" button: save(), or, while no file is named, "Save as".
+    void handleSaveButton();
     void saveAs();
     void newMap_Prestack();
     void newMap_Stack();
@@ -165,6 +169,9 @@ private:
     void newMap(bool prestack);
 
     RetriedSave m_save{QStringLiteral("header map")};
+    // The map holds edits that no file holds: made while no file was named,
+    // or their save failed.
+    bool m_unsaved = false;
 };
 
 }  // namespace Tarnwick

@@ -277,7 +277,7 @@ void SegyWidget::options_save_to_storage()
 
 void SegyWidget::ipc_ping_test(std::shared_ptr<DataStore> message)
 {
-    if (!message) std::cout << "SegyWidget::ipc_ping_test nullptr " << std::endl;
+    if (!message) ipc_log() << "SegyWidget::ipc_ping_test nullptr " << std::endl;
 }
 
 void SegyWidget::create_synthetic_3D() { Tools_Qt::create_synthetic_3D(nullptr, 0); }

@@ -263,6 +263,7 @@ bool FinishedJobs::summary_read(const std::string& root, const std::string& path
     summary = JobSummary();
     summary.path = path;
     summary.record.assign(begin + 1, end);
+    summary.jobName = job_summary_name(std::vector<std::string>(lines.begin(), begin));
     summary.outcome = job_summary_outcome(std::vector<std::string>(end + 1, lines.end()), summary.result,
                                           summary.comments);
     return true;

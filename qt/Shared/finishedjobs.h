@@ -63,6 +63,9 @@ struct JobSummary {
     // The job's class (the summary's first line) and when the summary was
     // written, local time as job records give dates (set by recent_summaries).
     std::string className;
+    // The job's name that its summary records (job_summary_name): the name
+    // its updates gave the job monitor; empty where it records none.
+    std::string jobName;
     std::string written;
     std::vector<std::string> record;
     bool outcome = false;

@@ -6,6 +6,7 @@
 #include "qt/Shared/toolstart.h"
 #include "qt/Shared/widgetdialog.h"
 
+#include "data/Job/job_base.h"
 #include "data/Job/job_launch.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -48,6 +49,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +112,19 @@ std::vector<StartedJob>& startedJobs()
 {
     static std::vector<StartedJob> jobs;
     return jobs;
+}
+
+// This process as the launcher of its jobs: its id and the time of its first
+// mark, so that a later process given the same id is another launcher.
+const std::string& launcherIdentity()
+{
+    static const std::string identity = [] {
+        const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        return std::to_string(QCoreApplication::applicationPid()) + " " + std::to_string(ms);
+    }();
+    return identity;
 }
 
 // Starts the program with one argument and no shell. A child given a record
@@ -870,6 +885,7 @@ bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget
         std::lock_guard<std::mutex> lock(launchMutex());
         const char* user = std::getenv("USER");
         record->value_set(kUser, user ? user : "");
+        startedHere_mark(*record);
         // A child started after a failed save would run an earlier job again.
         const std::string recordFile = VelmoraAppData::instance().executionData_SaveForLaunch(record);
         qint64 pid = 0;
@@ -893,6 +909,13 @@ bool Tools_Qt::startedJob_held(int64_t pid, const std::string& className)
     for (const StartedJob& job : startedJobs())
         if (job.pid == pid && job.className == className) return true;
     return false;
+}
+
+void Tools_Qt::startedHere_mark(DataStore& record) { record.value_set(JobInfo::StartedBy, launcherIdentity()); }
+
+bool Tools_Qt::startedHere(DataStore& record)
+{
+    return record.value_exists(JobInfo::StartedBy) && record.value_get(JobInfo::StartedBy, "") == launcherIdentity();
 }
 
 void Tools_Qt::startedJobs_check()

@@ -194,7 +194,8 @@ double axisMajorTick(int maximumTickCount, double range);
 bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr,
                 const QString& what = QString());
 // A batch job ("SingleCPU"): the record gets "User" (the environment's USER,
-// empty when unset) and is saved. A null record starts nothing, silently. A
+// empty when unset) and "StartedBy" (this process: `startedHere`) and is
+// saved. A null record starts nothing, silently. A
 // record whose "ClassName" the job class check refuses is neither saved nor
 // started: the user is told that this run is not available.
 // `startedPid`, when given, gets the started process's id.
@@ -210,6 +211,13 @@ void tellRunNotAvailable(const QString& reason, QWidget* parent = nullptr);
 // forgotten.
 bool startedJob_held(int64_t pid, const std::string& className);
 void startedJob_forget(int64_t pid);
+// Marks a job record as launched by this process ("StartedBy": its process
+// id and the time of its first mark, which no other process of the host
+// shares); `launchSingleCPU` marks every record it starts.
+void startedHere_mark(DataStore& record);
+// Whether a job record names this process as its launcher. The record's
+// word only: a window checks it with the run's summary in its data root.
+bool startedHere(DataStore& record);
 // A started job whose process ended before it read its launch record (it
 // was stopped while the program was loading) records no result of its own:
 // this ends its run as failed for it (`Job_Launch::unlaunched_end`), so that

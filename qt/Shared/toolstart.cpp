@@ -268,12 +268,13 @@ void ToolStarts::child_begin()
 #endif
 }
 
-void ToolStarts::child_failed(const std::string& reason)
+bool ToolStarts::child_failed(const std::string& reason)
 {
-    if (childDescriptor() < 0) return;
+    if (childDescriptor() < 0) return false;
     const std::string message = std::string(1, kFailed) + reason;
-    childSend(message.data(), message.size());
+    const bool sent = childSend(message.data(), message.size());
     childClose();
+    return sent;
 }
 
 }  // namespace Tarnwick

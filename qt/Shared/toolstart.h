@@ -57,7 +57,9 @@ public:
     // exposed. Nothing when the variable is absent or names no descriptor.
     static void child_begin();
     // The child ends without a window: `reason` goes to the starting process.
-    static void child_failed(const std::string& reason);
+    // False when no starting process listens (the process was started by
+    // hand, or is the launcher): then nobody has been told.
+    static bool child_failed(const std::string& reason);
 
 Q_SIGNALS:
     // The lines of `text` changed.

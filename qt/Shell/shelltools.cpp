@@ -58,6 +58,26 @@ std::shared_ptr<DataStore> record(std::initializer_list<std::pair<const char*, s
     return r;
 }
 
+// Why a removal of `folder` left part of it: the first folder of what is
+// left (itself included) that holds entries and takes no changes, else how
+// many entries stay in it. Links are not followed.
+std::string removalLeft(const RootPath& folder, int depth = 0)
+{
+    constexpr int kMaxDepth = 64;
+    std::vector<std::string> names;
+    fs().dir_entries(folder, names);
+    if (names.empty()) return std::string();
+    if (!QFileInfo(QString::fromStdString(folder.text())).isWritable()) return fs().failure_reason(folder);
+    for (const std::string& name : names) {
+        const RootPath child = folder.child(name);
+        if (depth >= kMaxDepth || fs().link_at(child) || !fs().dir_exists(child)) continue;
+        const std::string why = removalLeft(child, depth + 1);
+        if (!why.empty()) return why;
+    }
+    return std::to_string(names.size()) + (names.size() == 1 ? " entry" : " entries") + " could not be removed from " +
+           folder.text() + " (\"" + name_printable(names.front()) + "\" among them)";
+}
+
 // A project name that is to become a folder: refused under the dialog's
 // title unless it is one path component.
 bool nameAccepted(QWidget* parent, const QString& title, const std::string& name)
@@ -485,7 +505,15 @@ bool merge_delete(QWidget* parent, const std::string& root, const std::string& m
         return false;
     }
     std::cout << "BasicVelmoraAppWidget::merge_delete() " << folder << std::endl;
-    fs().dir_remove_within(VelmoraAppData::root_path_of(merges), VelmoraAppData::root_path_of(folder));
+    if (!fs().dir_remove_within(VelmoraAppData::root_path_of(merges), VelmoraAppData::root_path_of(folder)) &&
+        fs().dir_exists(VelmoraAppData::root_path_of(folder))) {
+        const std::string why = removalLeft(VelmoraAppData::root_path_of(folder));
+        AskUser::instance().critical(
+            parent, title,
+            QStringLiteral("The merge %1 could only partly be deleted: %2.\nWhat is left stays in %3.")
+                .arg(m, QString::fromStdString(why.empty() ? std::string("it could not be removed") : why),
+                     QString::fromStdString(folder)));
+    }
     return true;
 }
 

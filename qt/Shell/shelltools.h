@@ -103,7 +103,9 @@ void ftg_open(QWidget* parent);
 // ---- data roots, merges and scratch folders -------------------------------------------
 // Asks, then removes "<root>/Merges/<merge>"; true when it asked and removal
 // was tried. No merge selected, or a name that cannot be a folder name:
-// "Delete merge" / "No merge selected" and nothing is removed.
+// "Delete merge" / "No merge selected" and nothing is removed. A removal
+// that leaves part of the merge says so in a critical "Delete merge" box,
+// with why (the folder that takes no changes) and where the rest stays.
 bool merge_delete(QWidget* parent, const std::string& root, const std::string& merge);
 // The merge folders of a data root that the program opens
 // (`VelmoraAppData::merge_name_accepted`), hidden ones stored before such

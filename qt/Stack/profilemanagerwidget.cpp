@@ -553,7 +553,7 @@ void ProfileManagerWidget::stack()
 
 void ProfileManagerWidget::ipc_handle_message(std::shared_ptr<DataStore> /*message*/)
 {
-    std::cout << "ProfileManagerWidget::ipc_handle_message()" << std::endl;
+    ipc_log() << "ProfileManagerWidget::ipc_handle_message()" << std::endl;
 }
 
 void ProfileManagerWidget::ipc_jobupdate(std::shared_ptr<DataStore> record)

@@ -74,15 +74,6 @@ public:
         checkNewNameOnAccept(e, label, [](const QString& typed) { return typed.toUtf8().size() >= 2; });
         return e;
     }
-    // A number the record carries that the job does not read: OK refuses
-    // an empty text or one that is not a number.
-    QLineEdit* number(int row, const QString& label, const QString& text, const std::string& key)
-    {
-        QLineEdit* e = edit(row, label, text, key);
-        checkNumberOnAccept(e, label);
-        feedsNoOption(e, QStringLiteral("carried in the record for the user; the job does not read it"));
-        return e;
-    }
     // An option the job declares: it shows what `remembered` holds (when
     // given), else `preset`, and OK takes what the job takes. The form
     // always writes the key, so the preset, not the declared default, is
@@ -310,11 +301,12 @@ void Tools_Qt::create_synthetic_3D(QWidget*, int nearSurfaceKind)
     form.option(12, QStringLiteral("Approximate survey height (km)"), QStringLiteral("5"), "leHeight");
     form.heading(13, QStringLiteral("Noise level, between 0 and about 2"));
     form.option(14, QStringLiteral("Amount of random noise"), QStringLiteral("0.5"), "leNoise");
-    // Written for the record; the job applies no rotation or shift.
+    // The survey's coordinates are turned about its origin (counterclockwise),
+    // then shifted.
     form.heading(15, QStringLiteral("Rotate and then shift"));
-    form.number(16, QStringLiteral("Rotation angle, degrees"), QStringLiteral("0.0"), "leRotate");
-    form.number(17, QStringLiteral("Shift X, km"), QStringLiteral("0.0"), "leShiftX");
-    form.number(18, QStringLiteral("Shift Y, km"), QStringLiteral("0.0"), "leShiftY");
+    form.option(16, QStringLiteral("Rotation angle, degrees"), QStringLiteral("0.0"), "leRotate");
+    form.option(17, QStringLiteral("Shift X, km"), QStringLiteral("0.0"), "leShiftX");
+    form.option(18, QStringLiteral("Shift Y, km"), QStringLiteral("0.0"), "leShiftY");
     form.heading(19, QStringLiteral("Dynamite options"));
     form.option(20, QStringLiteral("Percent dynamite shots"), QStringLiteral("0.0"), "leDynPercent");
     form.option(21, QStringLiteral("Dynamite depth (m)"), QStringLiteral("15.0"), "leDynDepth");

@@ -28,7 +28,6 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/modelbaseprofilewidget.h"
 #include "qt/Refraction/shotreceiverstackwidget.h"
-#include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/modelselectors.h"
@@ -72,12 +71,9 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
     : TomoModelWindow(merge, modelName, {1, 3, true, 3})
 {
     setObjectName(QStringLiteral("VNSMapWidget"));
-    if (m_merge && !modelName.empty() && m_merge->vns_exists(modelName)) m_model = m_merge->vns_get(modelName, false);
-    if (!m_model) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot open model"),
-                                     QStringLiteral("Model not found: ") + fromStd(modelName));
-        return;
-    }
+    m_refusal = "no merge";
+    if (m_merge) m_model = m_merge->vns_open(modelName, false, m_refusal);
+    if (!m_model) return;
     // Side products of the opening: a failure is told once, and the window
     // opens all the same.
     const bool profiles = Tools_VNS::export_profileCollection(m_model, "CurrentProfiles", 500.0) &&

@@ -12,6 +12,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
 
@@ -22,11 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Tarnwick;
@@ -443,5 +446,129 @@ TEST(ExportJobsProgram, AnExportOverALinkOutOfTheDataRootNamesTheLink)
                 << said;
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(job.output))) << run.output;
         }
+    }
+}
+
+// An export whose name holds no regular file (a link, a FIFO) fails saying
+// so and leaves it as it was; a multi-file SEG-Y export one of whose names
+// is a folder is refused before it writes, and the earlier export at the
+// other names stays whole; a binary pick export whose folder another run
+// writes is refused. None leaves a file beside the output.
+TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarlierOnesWhole)
+{
+    ProgramHome home;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line", smallLine()));
+    const std::vector<ExportJob> jobs = exportJobs(home, "Pick_User");
+    const std::string out = home.root() + "/../out";
+    const auto entries = [](const std::string& folder) {
+        return QDir(QString::fromStdString(folder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+            .join(' ')
+            .toStdString();
+    };
+    const auto failedSaying = [](const JobRun& run, const std::string& text) {
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.result, "Failed") << run.output;
+        EXPECT_NE(joined(run.comments).find(text), std::string::npos) << joined(run.comments);
+    };
+    for (const ExportJob& job : jobs) {
+        if (job.className != "Gli3DExport_Job" && job.className != "PickExport_XYP_Job" && job.className != "ExportSegy")
+            continue;
+        SCOPED_TRACE(job.className);
+        const QString name = QString::fromStdString(job.output);
+        {
+            SCOPED_TRACE("a link to a file");
+            VELMORA_SETUP(QFile::link("survey.dict", name));
+            const std::string before = entries(out);
+            failedSaying(runExport(home, job), "is a symbolic link, not a regular file");
+            EXPECT_TRUE(QFileInfo(name).isSymLink());
+            EXPECT_EQ(entries(out), before);
+            VELMORA_SETUP(QFile::remove(name));
+        }
+        {
+            SCOPED_TRACE("a FIFO");
+            VELMORA_SETUP(::mkfifo(job.output.c_str(), 0600) == 0);
+            const std::string before = entries(out);
+            failedSaying(runExport(home, job), "is a FIFO, not a regular file");
+            EXPECT_TRUE(QFileInfo(name).exists() && !QFileInfo(name).isFile());
+            EXPECT_EQ(entries(out), before);
+            VELMORA_SETUP(QFile::remove(name));
+        }
+    }
+
+    {
+        SCOPED_TRACE("a SEG-Y export in three files, one name a folder");
+        const std::string folder = out + "/three";
+        VELMORA_SETUP(QDir().mkpath(QString::fromStdString(folder + "/e_3_of_3.sgy")));
+        for (const char* name : {"/e_1_of_3.sgy", "/e_2_of_3.sgy"}) {
+            QFile earlier(QString::fromStdString(folder + name));
+            VELMORA_SETUP(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+        }
+        ExportJob job = *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "ExportSegy"; });
+        job.values["fsout"] = folder + "/e.sgy";
+        job.values["leFileCount"] = "3";
+        failedSaying(runExport(home, job), "e_3_of_3.sgy is a folder, not a regular file");
+        EXPECT_EQ(entries(folder), "e_1_of_3.sgy e_2_of_3.sgy e_3_of_3.sgy");
+        for (const char* name : {"/e_1_of_3.sgy", "/e_2_of_3.sgy"}) {
+            QFile earlier(QString::fromStdString(folder + name));
+            ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+            EXPECT_EQ(earlier.readAll(), QByteArray("earlier")) << name;
+        }
+    }
+
+    {
+        SCOPED_TRACE("a binary pick export while another run writes its folder");
+        const ExportJob& job =
+            *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "BinaryPickFormatExport_Job"; });
+        VELMORA_SETUP(QDir().mkpath(QString::fromStdString(job.output)));
+        {
+            PendingFile other(job.output + "/pick.dat");
+            ASSERT_TRUE(other.ok()) << other.refusal();
+            failedSaying(runExport(home, job), "binary/pick.dat now; nothing written");
+        }
+        EXPECT_EQ(entries(job.output), "");
+        const JobRun run = runExport(home, job);
+        EXPECT_EQ(run.result, "Success") << run.output;
+        EXPECT_EQ(entries(job.output), "pick.dat rec.csv rec.dat shot.csv shot.dat") << "no lock file is left";
+    }
+}
+
+// A SEG-Y export in three files run again over fewer gathers writes one file
+// and takes the earlier run's other two with it; a file of the earlier run
+// that was changed since stays.
+TEST(ExportJobsProgram, AShorterReRunOfAMultiFileExportLeavesNoneOfTheEarlierRunsFiles)
+{
+    ProgramHome home;
+    SyntheticLine line = smallLine();
+    // Enough shots for three files of gathers.
+    line.shots = 15;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line", line));
+    const std::vector<ExportJob> jobs = exportJobs(home, "Pick_User");
+    ExportJob job = *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "ExportSegy"; });
+    const std::string folder = home.root() + "/../out/three";
+    VELMORA_SETUP(QDir().mkpath(QString::fromStdString(folder)));
+    job.values["fsout"] = folder + "/e.sgy";
+    job.values["leFileCount"] = "3";
+    const auto entries = [&] {
+        return QDir(QString::fromStdString(folder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+            .join(' ')
+            .toStdString();
+    };
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "the third file changed since" : "as the earlier run left them");
+        job.values["chk_maxgathers"] = "0";
+        JobRun run = runExport(home, job);
+        ASSERT_EQ(run.result, "Success") << run.output;
+        ASSERT_EQ(entries(), ".e.sgy.set e_1_of_3.sgy e_2_of_3.sgy e_3_of_3.sgy");
+        if (changed) {
+            QFile third(QString::fromStdString(folder + "/e_3_of_3.sgy"));
+            VELMORA_SETUP(third.open(QIODevice::Append) && third.write("mine") == 4);
+        }
+        job.values["chk_maxgathers"] = "1";
+        job.values["leMaxGathers"] = "2";
+        run = runExport(home, job);
+        EXPECT_EQ(run.result, "Success") << run.output;
+        EXPECT_EQ(entries(), changed ? ".e.sgy.set e_1_of_3.sgy e_3_of_3.sgy" : ".e.sgy.set e_1_of_3.sgy");
     }
 }

@@ -64,7 +64,7 @@ TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMess
     };
     const Case cases[] = {
         {"the only file is missing", false, "Failed", 1},
-        {"one of two files is missing", true, "Success", 0},
+        {"one of two files is missing", true, "Failed", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +78,8 @@ TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMess
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
 
         const std::vector<std::string> reasons{"SegyImportHDF5: refused 1 of " + std::to_string(files.size()) +
-                                               " SEG-Y files: " + missing + " (no such file)"};
+                                               " SEG-Y files: " + missing + " (no such file)" +
+                                               (c.withGoodFile ? "; nothing is imported" : "")};
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.comments, reasons);
         ASSERT_NE(run.finished, nullptr) << run.output;
@@ -126,12 +127,13 @@ TEST(ImportJobsProgram, AMergeHoldsTheTracesOfTheFileOrIsNotMade)
         bool zeroCount;
         std::map<std::string, std::string> values;
         const char* result;
-        const char* comment;  // part of the one comment; nullptr: none
+        const char* comment;  // part of the one comment
     };
     const Case cases[] = {
-        {"no sample count in the binary header", true, {}, "Success", nullptr},
+        {"no sample count in the binary header", true, {}, "Success",
+         ": 12 traces in the file, 12 read, 12 kept; left out: 0 beyond the maximum offset (30000), 0 repeating"},
         {"no trace within the maximum offset", false, {{"leMaxOffset", "0"}}, "Failed",
-         ": no trace kept of the 12 read: 12 beyond the maximum offset (0)"},
+         ": no trace kept: 12 traces in the file, 12 read, 0 kept; left out: 12 beyond the maximum offset (0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,14 +151,11 @@ TEST(ImportJobsProgram, AMergeHoldsTheTracesOfTheFileOrIsNotMade)
                                                      c.values));
         EXPECT_EQ(run.result, c.result) << run.output;
         EXPECT_EQ(run.exitCode, std::string(c.result) == "Success" ? 0 : 1) << run.output;
-        if (c.comment) {
-            ASSERT_EQ(run.comments.size(), 1u) << run.output;
-            EXPECT_NE(run.comments[0].find(c.comment), std::string::npos) << run.comments[0];
-        } else {
-            EXPECT_TRUE(run.comments.empty()) << run.output;
-        }
-        EXPECT_EQ(fs.dir_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/Line")), !c.comment);
-        if (c.comment) continue;
+        ASSERT_EQ(run.comments.size(), 1u) << run.output;
+        EXPECT_NE(run.comments[0].find(c.comment), std::string::npos) << run.comments[0];
+        const bool made = std::string(c.result) == "Success";
+        EXPECT_EQ(fs.dir_exists(VelmoraAppData::root_path_of(home.root() + "/Merges/Line")), made);
+        if (!made) continue;
         const auto info = fs.dataStore_read(
             VelmoraAppData::root_path_of(home.root() + "/Datasets/Velmora_Seismic/segy_import_Line/information"));
         ASSERT_TRUE(info);

@@ -133,7 +133,8 @@ std::vector<Hostile> hostileValues(const JobOption& option)
         if (option.required) values = {{"", false}, {"", true}};
         break;
     case JobOption::Kind::Child:
-    case JobOption::Kind::Part: break;
+    case JobOption::Kind::Part:
+    case JobOption::Kind::Ignored: break;
     }
     return values;
 }

@@ -111,10 +111,12 @@ TEST(Program, SingleCPURunsTheJobBetweenItsMessagesAndExits)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].size(), std::string("Job_Test_NoOp_17_02_18_37.txt").size()) << names[0];
     const auto summary = linesOf(jobFiles + "/" + names[0]);
-    ASSERT_GE(summary.size(), 4u);
+    ASSERT_GE(summary.size(), 5u);
     EXPECT_EQ(summary[0], "Job_Test_NoOp");
     EXPECT_EQ(summary[1], "Single CPU (not MPI)");
-    EXPECT_EQ(summary[3], " ");
+    // The name the job monitor's rows show, live and from the summary.
+    EXPECT_EQ(summary[3], "Job name = No-op test job");
+    EXPECT_EQ(summary[4], " ");
     const auto flows = filesIn(home.root() + "/Merges/North/Flows");
     ASSERT_EQ(flows.size(), 1u);
     EXPECT_EQ(flows[0].rfind("Job_Test_NoOp_", 0), 0u);
@@ -256,6 +258,28 @@ TEST(Program, AToolThatCannotOpenItsSubjectSaysSoInABox)
         std::string output;
         EXPECT_EQ(home.run({c.code}, output), 1) << output;
         EXPECT_NE(output.find(c.box), std::string::npos) << output;
+        EXPECT_EQ(output.find("Tool window:"), std::string::npos) << output;
+    }
+    qunsetenv("VELMORA_TOOL_CHECK");
+}
+
+// A home where no data root can be made gives no window: the launcher, or
+// a tool run from a shell, shows the reason in a box and ends with a failure.
+TEST(Program, AHomeWhereNoDataRootCanBeMadeSaysWhyInABox)
+{
+    qputenv("VELMORA_TOOL_CHECK", "1");
+    for (const QStringList& arguments : {QStringList{}, QStringList{"LCVelmora"}}) {
+        SCOPED_TRACE(arguments.join(" ").toStdString());
+        ProgramHome home;
+        // A file where the data root would be made.
+        ASSERT_TRUE(VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(home.root())));
+        ASSERT_TRUE(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(home.root()), {"in the way"}));
+        std::string output;
+        EXPECT_EQ(home.run(arguments, output), ErrorReporter::kExitCode) << output;
+        EXPECT_NE(output.find("Box: Velmora cannot start | Velmora cannot start: no data root: none is set, and " +
+                              home.root() + " could not be made: a part of " + home.root() + " is not a folder."),
+                  std::string::npos)
+            << output;
         EXPECT_EQ(output.find("Tool window:"), std::string::npos) << output;
     }
     qunsetenv("VELMORA_TOOL_CHECK");

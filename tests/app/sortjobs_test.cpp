@@ -13,7 +13,9 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,12 @@ TEST(SortJobsProgram, ASortThatCannotBeWrittenLeavesNothingAndIsNotAnnounced)
                                                   entries);
         EXPECT_EQ(entries, c.madeBefore ? std::vector<std::string>{folder.substr(folder.rfind('/') + 1)}
                                         : std::vector<std::string>{});
+        // The merge's log of the failed run cannot land either: no empty
+        // file stands for it in the merge's "Flows" folder.
+        const QFileInfoList logs =
+            QDir(QString::fromStdString(home.root() + "/Merges/Line1/Flows")).entryInfoList(QDir::Files | QDir::Hidden);
+        for (const QFileInfo& log : logs) EXPECT_GT(log.size(), 0) << log.fileName().toStdString();
+        EXPECT_EQ(logs.size(), c.madeBefore ? 1 : 0);
     }
 }
 

@@ -9,6 +9,7 @@
 // counts its result gives are the units done, what the data root holds
 // afterwards agrees with them, and a run that did less keeps nothing of it as
 // if it were whole.
+#include "app/jobclasses.h"
 #include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -18,6 +19,8 @@
 #include "tests/tools/foldersnapshot.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/Job/jobclasstable.h"
+#include "data/Job/joboptions.h"
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
@@ -175,7 +178,13 @@ std::shared_ptr<DataStore> refusedStepRecord(RowRoot& s, const char* className)
     r->value_set(Hdr::ClassName, className);
     r->value_set("BinType", "2D");
     r->value_set("BinName", offsetSort);
-    for (const char* key : {"ModelName", "leName", "lename", "sort"}) r->value_set(key, kMade);
+    // The name under the key the class declares ("leName" and "lename" are
+    // one key told in two cases, which the launcher refuses beside each
+    // other's declaration).
+    jobClasses_register();
+    const JobOptions* declared = JobClassTable::instance().options(className);
+    for (const char* key : {"ModelName", "leName", "lename", "sort"})
+        if (!declared || declared->find(key)) r->value_set(key, kMade);
     r->value_set("ModelType", "DelayTime");
     VELMORA_SETUP(surveyDictionary()->writeFile(s.input + "/survey.dict"));
     r->value_set("fsdict", s.input + "/survey.dict");

@@ -12,6 +12,7 @@
 #include "data/Shared/diskarray.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/picktime.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/polygon_outline.h"
 #include "data/Shared/table.h"
@@ -185,6 +186,8 @@ void BinaryImportJob::run()
         result_failed(why);
         return;
     }
+    // The job monitor lists the run under the merge it makes.
+    info_set(JobInfo::Merge_Name, mergeName);
 
     // The three exchange files make one survey: without any of them, or
     // without a record in one, there is nothing to import.
@@ -234,7 +237,7 @@ void BinaryImportJob::run()
     }
     Table& shotTable = *shots.m_table;
     Table& stationTable = *stations.m_table;
-    // A file may repeat an ID: the later row wins, as in any look-up by ID.
+    // One row per ID: a file that repeats one was refused above as damaged.
     shotTable.prepMapIDForLookup();
     stationTable.prepMapIDForLookup();
     if (obfuscate) {
@@ -301,7 +304,7 @@ void BinaryImportJob::run()
     const int32_t colStation = traces->column_add("StationID", ColumnType::Int32);
     const int32_t colPick = traces->column_add("Pick_User", ColumnType::Float);
 
-    int64_t validPicks = 0, badID = 0, badRow = 0, traceCounter = 0;
+    int64_t validPicks = 0, badID = 0, badRow = 0, traceCounter = 0, decimated = 0;
     int64_t readMs = 0;
     bool threadReported = false;
     std::vector<PickRecord> records;
@@ -325,8 +328,23 @@ void BinaryImportJob::run()
             const PickRecord& record = records[static_cast<size_t>(i)];
             const int32_t shotID = record.shotID;
             const int32_t stationID = record.stationID;
-            const float pick = record.pick;
             const int64_t c = m + i + 1;
+            // A pick is a time within a trace or no pick: a value beyond
+            // that (infinite, NaN, past any trace) is damage, and the
+            // import stores none of the file.
+            std::string why;
+            const std::optional<PickTime> time = PickTime::read(record.pick, PickTime::kLongestTraceMs, &why);
+            if (!time) {
+                const std::string refusal = "BinaryImportJob: " + pickFile.text() + " is damaged: record " +
+                                            int_to_text_grouped(c) + " of " + int_to_text_grouped(recordCount) +
+                                            " (shot " + std::to_string(shotID) + ", station " +
+                                            std::to_string(stationID) + "): the pick " + why +
+                                            "; nothing is imported";
+                VELMORA_REPORT(refusal);
+                result_failed(refusal);
+                return;
+            }
+            const float pick = time->stored();
             const bool kept = decimation < 2 || c % decimation == 0;
             const auto shotIt = shotTable.m_mapID.find(shotID);
             const auto stationIt = stationTable.m_mapID.find(stationID);
@@ -334,7 +352,10 @@ void BinaryImportJob::run()
                 ++badID;
                 continue;
             }
-            if (!kept) continue;
+            if (!kept) {
+                ++decimated;
+                continue;
+            }
             const auto row = static_cast<uint64_t>(traces->addRow());
             traces->putInt32(row, colShot, shotID);
             traces->putInt32(row, colStation, stationID);
@@ -353,7 +374,8 @@ void BinaryImportJob::run()
             const double rx = stationTable.getDouble(rr, stationCols.easting);
             const double ry = stationTable.getDouble(rr, stationCols.northing);
             const double offset = std::hypot(rx - sx, ry - sy);
-            const bool picked = pick > 0.0f;
+            // Counted as picked as the exchange counts them: above 0.
+            const bool picked = time->picked() && pick > 0.0f;
             if (picked) ++validPicks;
             stationCols.add(stationTable, rr, offset, picked);
             shotCols.add(shotTable, sr, offset, picked);
@@ -468,6 +490,11 @@ void BinaryImportJob::run()
     if (badID > 0)
         comment_add("BinaryImportJob: " + int_to_text_grouped(badID) + " of the " + int_to_text_grouped(recordCount) +
                     " picks name no shot or station of the geometry and were left out");
+    comment_add("BinaryImportJob: " + pickFile.text() + ": " + int_to_text_grouped(recordCount) + " picks read, " +
+                int_to_text_grouped(traceCounter) + " kept (" + int_to_text_grouped(validPicks) +
+                " of them picked); left out: " + int_to_text_grouped(badID) +
+                " naming no shot or station of the geometry, " + int_to_text_grouped(decimated) +
+                " by the decimation (every " + std::to_string(decimation) + ")");
     result_work_whole();
 }
 

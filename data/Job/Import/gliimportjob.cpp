@@ -161,6 +161,8 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
     const RootPath source = VelmoraAppData::root_path_of(path);
     if (!fs.file_exists(source)) return ReadResult::CannotOpen;
     const int64_t size = fs.file_size(source);
+    const size_t fileIndex = counts.files.size();
+    counts.files.push_back(path);
 
     std::shared_ptr<Gather> current;
     std::unique_ptr<Slots> slots;
@@ -220,6 +222,17 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
                 counts.twoPicksShot = shot.id;
                 counts.twoPicksFirstLine = given->second.second;
                 result = ReadResult::TwoPicks;
+                return false;
+            }
+            // A station stands at one place: one given another position
+            // would have its offsets follow either.
+            const Counts::Position position{easting, northing, elevation, lineNumber, fileIndex};
+            if (const auto [first, firstTime] = counts.stationPositions.emplace(station, position);
+                !firstTime && !(first->second == position)) {
+                counts.twoPositionsStation = station;
+                counts.twoPositionsFirst = first->second;
+                counts.twoPositionsOther = position;
+                result = ReadResult::TwoPositions;
                 return false;
             }
             if (pick < 0.0)
@@ -300,7 +313,15 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
         // A file that could not be read through is no GLI file of fewer shots.
         if (!read && !stopped) return ReadResult::CannotOpen;
     }
-    if (!stopped && !carry.empty()) stopped = !line(carry);
+    // Every line ends with a line feed: text after the last one is a line
+    // cut short, whose last value would be read as whole.
+    const bool cut = !stopped && std::any_of(carry.begin(), carry.end(), [](char c) {
+        return c != ' ' && c != '\t' && c != '\r';
+    });
+    if (cut) {
+        badLine = lineNumber + 1;
+        return ReadResult::CutLine;
+    }
     if (stopped) {
         badLine = lineNumber;
         if (result == ReadResult::Ok) result = ReadResult::BadNumber;
@@ -488,6 +509,27 @@ bool GliImportJob::execute()
                                         " gives station " + std::to_string(counts.twoPicksStation - offset) +
                                         " two picks (lines " + std::to_string(counts.twoPicksFirstLine) + " and " +
                                         std::to_string(badLine) + " of " + m_files[k] + "); nothing is imported";
+            VELMORA_REPORT(refusal);
+            result_failed(refusal);
+            return false;
+        }
+        if (r == ReadResult::TwoPositions) {
+            const auto where = [&](const Counts::Position& p) {
+                return "(" + format_shortest_c(p.easting) + ", " + format_shortest_c(p.northing) + ", " +
+                       format_shortest_c(p.elevation) + ") in line " + std::to_string(p.line) + " of " +
+                       counts.files[p.file];
+            };
+            const std::string refusal =
+                "GliImportJob: station " + std::to_string(counts.twoPositionsStation - offset) +
+                " is given two positions: " + where(counts.twoPositionsFirst) + " and " +
+                where(counts.twoPositionsOther) + "; its offsets would follow either; nothing is imported";
+            VELMORA_REPORT(refusal);
+            result_failed(refusal);
+            return false;
+        }
+        if (r == ReadResult::CutLine) {
+            const std::string refusal = "GliImportJob: line " + std::to_string(badLine) + " of " + m_files[k] +
+                                        ", its last, has no line end: the file ends inside it; nothing is imported";
             VELMORA_REPORT(refusal);
             result_failed(refusal);
             return false;

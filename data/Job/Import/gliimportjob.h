@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -80,15 +81,34 @@ public:
         // (TwoPicks), the shot and the earlier line.
         int64_t repeatedTraces = 0;
         int64_t twoPicksStation = 0, twoPicksShot = 0, twoPicksFirstLine = 0;
+        // The files read, and the position each station (with its file's
+        // offset) was first given at, with its line and file. A station
+        // given another position (TwoPositions): its first and its other.
+        struct Position {
+            double easting = 0.0, northing = 0.0, elevation = 0.0;
+            int64_t line = 0;
+            size_t file = 0;
+            bool operator==(const Position& o) const
+            {
+                return easting == o.easting && northing == o.northing && elevation == o.elevation;
+            }
+        };
+        std::vector<std::string> files;
+        std::unordered_map<int64_t, Position> stationPositions;
+        int64_t twoPositionsStation = 0;
+        Position twoPositionsFirst, twoPositionsOther;
     };
-    enum class ReadResult { Ok, CannotOpen, BadNumber, RepeatedShot, TwoPicks };
+    enum class ReadResult { Ok, CannotOpen, BadNumber, RepeatedShot, TwoPicks, TwoPositions, CutLine };
     // Reads one GLI file, handing each shot gather (headers only, no
     // samples) to `sink` once; `everyTenthShot` is called after every tenth
     // shot. On BadNumber `badLine` holds the 1-based line number, on
     // RepeatedShot that of a shot line whose ID (with the offset) came
     // before, in this file or an earlier one of `counts`: its traces would
     // count twice; on TwoPicks that of a trace line giving a station of its
-    // shot another pick than an earlier line. The reading stops at any. With
+    // shot another pick than an earlier line; on TwoPositions that of a
+    // trace line giving a station another position than an earlier line
+    // (`counts` holds both); on CutLine that of a last line without its
+    // line end (a file cut inside it). The reading stops at any. With
     // `reuseGathers` one gather object serves every shot, its traces reused:
     // for a sink that keeps nothing of the gather once it returns.
     // The bytes a merge name may have where the import makes "<name>_<n>"

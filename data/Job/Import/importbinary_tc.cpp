@@ -4,6 +4,7 @@
 #include "data/Shared/table.h"
 
 #include <iostream>
+#include <unordered_map>
 
 namespace Tarnwick {
 
@@ -30,7 +31,9 @@ void ImportBinary_TC::append(const std::shared_ptr<Buffer>& buffer)
     m_records = m_leftoverBytes = 0;
     m_badRecord = -1;
     m_badMarker = 0;
+    m_repeatRecord = m_repeatFirst = -1;
     if (!buffer) return;
+    std::unordered_map<int32_t, int64_t> firstOf;
     Buffer& b = *buffer;
     Table& t = *m_table;
     const int64_t count = static_cast<int64_t>(b.length() / kRecordBytes);
@@ -46,6 +49,10 @@ void ImportBinary_TC::append(const std::shared_ptr<Buffer>& buffer)
             return;
         }
         const int32_t id = b.getInt32At(at + 4);
+        if (const auto [it, fresh] = firstOf.emplace(id, i); !fresh && m_repeatRecord < 0) {
+            m_repeatRecord = i;
+            m_repeatFirst = it->second;
+        }
         const int32_t line = b.getInt32At(at + 8);
         const int32_t point = b.getInt32At(at + 12);
         const int32_t index = b.getInt32At(at + 16);
@@ -85,6 +92,11 @@ std::string ImportBinary_TC::damage() const
     if (m_leftoverBytes > 0)
         return std::to_string(m_leftoverBytes) + " bytes follow its " + records + " of " +
                std::to_string(kRecordBytes) + " bytes";
+    if (m_repeatRecord >= 0)
+        return "record " + std::to_string(m_repeatRecord + 1) + " of " + std::to_string(m_records) + " repeats the " +
+               m_table->column_name(m_colID) + " " +
+               std::to_string(m_table->getInt32(static_cast<uint64_t>(m_repeatRecord), m_colID)) + " of record " +
+               std::to_string(m_repeatFirst + 1) + ": an ID names one point";
     return {};
 }
 

@@ -52,10 +52,15 @@ public:
     int64_t m_leftoverBytes = 0;
     int64_t m_badRecord = -1;
     int32_t m_badMarker = 0;
+    // The first record (from 0; -1: none) whose ID an earlier record holds,
+    // and that earlier record: IDs name one point each.
+    int64_t m_repeatRecord = -1;
+    int64_t m_repeatFirst = -1;
 
-    // Empty when the last `append` read every byte as whole records; else
-    // why the file is not a whole geometry file ("record 2 of 3 has the
-    // marker 90908, not 90909"), for a message about the file.
+    // Empty when the last `append` read every byte as whole records of one
+    // ID each; else why the file is not a whole geometry file ("record 2 of
+    // 3 has the marker 90908, not 90909", "record 3 of 3 repeats the
+    // ShotID 17 of record 1"), for a message about the file.
     std::string damage() const;
 
     static constexpr int32_t kMarker = 90909;

@@ -8,6 +8,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/picktime.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -92,7 +93,10 @@ void PickImport_XYP_Job::run()
     // would have to guess. A line repeating a trace's pick is counted.
     int64_t tooLarge = 0, firstTooLarge = 0, onShared = 0, firstOnShared = 0, conflicts = 0, firstConflict = 0;
     int64_t conflictWith = 0, repeats = 0;
-    std::string tooLargeText, sharedText, conflictText;
+    std::string tooLargeText, tooLargeWhy, sharedText, conflictText;
+    // The first line that holds anything, for a file of no pick line at all.
+    std::string firstText;
+    int64_t firstTextLine = 0;
     // The lines that matched in some connection.
     std::vector<bool> lineMatched;
     std::string notPickText;
@@ -130,6 +134,10 @@ void PickImport_XYP_Job::run()
             int32_t isx = 0, isy = 0, irx = 0, iry = 0;
             const bool pickLine = PickText::xyp_read(line, blank, shotFirst, read);
             if (!pickLine) ++skipped;
+            if (firstTextLine == 0 && line.find_first_not_of(" \t\r") != std::string::npos) {
+                firstTextLine = m_numLines;
+                firstText = line;
+            }
             if (pickLine && !read.pickIsNumber) {
                 if (notPicks++ == 0) {
                     firstNotPick = m_numLines;
@@ -137,10 +145,15 @@ void PickImport_XYP_Job::run()
                 }
                 continue;
             }
-            if (pickLine && std::fabs(read.pick) > std::numeric_limits<float>::max()) {
+            // A pick is a time within a trace (or none): one beyond any
+            // trace, or beyond a float, is no value the column holds.
+            std::string why;
+            if (pickLine && (std::fabs(read.pick) > std::numeric_limits<float>::max() ||
+                             !PickTime::read(read.pick, PickTime::kLongestTraceMs, &why))) {
                 if (tooLarge++ == 0) {
                     firstTooLarge = m_numLines;
                     tooLargeText = line;
+                    tooLargeWhy = why.empty() ? "beyond the range of a float" : why;
                 }
                 continue;
             }
@@ -253,8 +266,9 @@ void PickImport_XYP_Job::run()
     std::string refusal;
     const auto quoted = [](const std::string& text) { return "\"" + name_printable(text) + "\""; };
     if (tooLarge > 0)
-        refusal = source + ": " + count(tooLarge) + " lines give a pick beyond the range of a float (the first, line " +
-                  std::to_string(firstTooLarge) + ": " + quoted(tooLargeText) + "); no pick is changed";
+        refusal = source + ": " + count(tooLarge) + " lines give a pick that is no time within a trace (the first, line " +
+                  std::to_string(firstTooLarge) + ": " + quoted(tooLargeText) + ", " + tooLargeWhy +
+                  "); no pick is changed";
     else if (onShared > 0)
         refusal = source + ": " + count(onShared) + " lines lie within half the " + format_c("%g", bin) +
                   " m bin of two points (the first, line " + std::to_string(firstOnShared) + ": " +
@@ -272,6 +286,25 @@ void PickImport_XYP_Job::run()
                                     " lines that match a shot and station give picks below 0.5); no pick is changed";
         VELMORA_REPORT(refusal);
         return result_failed(refusal);
+    }
+    // Lines of text and none a pick line: the delimiter or the fields are
+    // not the ones the job reads, and the file is refused saying so.
+    if (pickLines == 0 && firstTextLine > 0 && stored) {
+        std::vector<std::string> fields;
+        PickText::tokens(firstText, blank, fields);
+        std::vector<std::string> other;
+        PickText::tokens(firstText, !blank, other);
+        std::string line = source + ": no line is a pick line: line " + std::to_string(firstTextLine) + ", " +
+                           quoted(firstText) + ", has " + count(static_cast<int64_t>(fields.size())) +
+                           (fields.size() == 1 ? " field" : " fields") + " split at " +
+                           (blank ? "blanks" : "commas") + " (Delimit \"" + o.text("Delimit") +
+                           "\"), the job needs 5 (two positions and the pick)";
+        if (other.size() == 5)
+            line += "; split at " + std::string(blank ? "commas" : "blanks") + " it has 5 (Delimit \"" +
+                    (blank ? "Comma" : "Space") + "\")";
+        line += "; no pick is changed";
+        VELMORA_REPORT(line);
+        return result_failed(line);
     }
     if (!stored) return result_failed(std::string(kClassName) + ": " + merge->picks_failure_text());
     if (matched == 0)

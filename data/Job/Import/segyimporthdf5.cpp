@@ -11,6 +11,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/shownlist.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -62,6 +63,11 @@ const JobOptions& SegyImportHDF5::declaredOptions()
         JobOption::flag("radMethodPSQL", false),
         JobOption::flag("radDataset_MultiD_OneM", false),
         JobOption::flag("radDataset_MultiD_MultiM", false),
+        // The import window's first radio button of each of its three
+        // pairs, which stands for the others being off.
+        JobOption::ignored("radAppSort"),
+        JobOption::ignored("radMethodBinary"),
+        JobOption::ignored("radDataset_OneD_OneM"),
         // The header table the user's gather order accumulates by.
         JobOption::choice("comboUserSort", Hdr::Shot, {Hdr::Shot, Hdr::Station}).when("radUserSort"),
         // The merge and dataset names of one dataset's build, which the
@@ -165,6 +171,10 @@ void SegyImportHDF5::run()
             merges.push_back(name);
         else
             for (const size_t i : usable) merges.push_back(name + "_file_" + std::to_string(i + 1));
+        // The job monitor lists the run under the merges it makes.
+        std::string listed;
+        for (const auto& merge : merges) listed += (listed.empty() ? "" : ", ") + merge;
+        info_set(JobInfo::Merge_Name, listed);
         for (const auto& merge : merges) {
             if (!MergeBuilder_SeismicDataset::merge_taken(merge, root)) continue;
             const std::string refusal = mergejob_taken_refusal("SegyImportHDF5", root, merge);
@@ -227,6 +237,9 @@ void SegyImportHDF5::run()
             copy->value_set("DatasetName", perFile);
             copy->stringList_set("Files", {files[f]});
             auto job = std::make_unique<SegyImportHDF5>();
+            // A worker of this job: its end is no end of the import, and the
+            // monitor's row keeps this job's status.
+            job->m_finishOnDestroy = false;
             // The worker's own copy of the record, with its file and names.
             job->record_replace(copy);
             job->m_buildMethod = m_buildMethod;
@@ -313,7 +326,8 @@ std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
     segy.setFileName(path, false);
     if (!segy.valid()) {
         if (!segy.status().empty()) return segy.status();
-        return "too short for the SEG-Y file headers (" + int_to_text_grouped(segy.fileSize()) + " bytes)";
+        return "too short for the SEG-Y file headers (" + int_to_text_grouped(segy.fileSize()) +
+               " bytes of the 3,600 they take)";
     }
     // Traces of headers only would read a field file's samples as headers;
     // traces of no sample interval cannot be resampled: none would be kept.
@@ -324,7 +338,7 @@ std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
         return "no sample interval: 0 in the binary header (bytes 3217-3218) and in the first trace header (bytes "
                "117-118)";
     if (segy.traceCount() == 0)
-        return "no whole trace: " + int_to_text_grouped(segy.fileSize() - Segy::kFirstTraceOffset) +
+        return "no whole trace: " + int_to_text_grouped(segy.fileSize() - segy.firstTraceOffset()) +
                " bytes after the file headers, a trace takes " + int_to_text_grouped(segy.bytesPerTrace());
     return std::string();
 }
@@ -411,23 +425,22 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     if (!partial.empty()) {
         std::string line = "SegyImportHDF5: " + std::to_string(partial.size()) + " of " +
                            std::to_string(files.size()) + " SEG-Y files cannot be read whole:";
-        for (size_t i = 0; i < partial.size(); ++i) line += (i ? "; " : " ") + partial[i];
-        line += "; nothing is imported";
+        line += " " + shownlist_joined(partial, "; ") + "; nothing is imported";
         VELMORA_REPORT(line);
         result_failed(line);
         good = false;
     }
+    // The files are the import's units: one that cannot be read fails it,
+    // the others with it, rather than a merge that stands for all of them
+    // without its traces.
     if (!refused.empty()) {
         std::string line = "SegyImportHDF5: refused " + std::to_string(refused.size()) + " of " +
                            std::to_string(files.size()) + " SEG-Y files:";
-        for (size_t i = 0; i < refused.size(); ++i) line += (i ? "; " : " ") + refused[i];
+        line += " " + shownlist_joined(refused, "; ");
+        if (!usable.empty()) line += "; nothing is imported";
         VELMORA_REPORT(line);
-        if (usable.empty()) {
-            result_failed(line);
-        } else {
-            std::cout << line << std::endl;
-            comment_add(line);
-        }
+        result_failed(line);
+        good = false;
     }
     if (usable.empty()) good = false;
     if (!good) m_failed = true;

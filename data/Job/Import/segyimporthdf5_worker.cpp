@@ -61,16 +61,24 @@ struct GatherFilter {
     bool sensor = false;
     int32_t minSensor = 0;
     int32_t maxSensor = 0;
+    // The traces each selection left out.
+    int64_t beyondOffset = 0;
+    int64_t outsideSensor = 0;
 
     // Geometry, offset and sensor selection; `marineStep` off in station order.
-    std::shared_ptr<Gather> apply(std::shared_ptr<Gather> gather, bool marineStep) const
+    std::shared_ptr<Gather> apply(std::shared_ptr<Gather> gather, bool marineStep)
     {
         if (marineStep && marine) gather->computeMarineOffsets();
         Tools_Gather::computeOffsetAndAzimuth(gather, false);
+        const int32_t before = gather->traceCount();
         if (gather->headerMaximum(Hdr::Trace, Hdr::Offset, 0.0) > maxOffset)
             gather->keepHeaderRange(Hdr::Trace, Hdr::Offset, 0.0, maxOffset);
-        if (sensor && gather->m_dictionary && gather->m_dictionary->exists(Hdr::Station, "Sensor"))
+        const int32_t inOffset = gather->traceCount();
+        beyondOffset += before - inOffset;
+        if (sensor && gather->m_dictionary && gather->m_dictionary->exists(Hdr::Station, "Sensor")) {
             gather = gather->subset_Int(Hdr::Station, "Sensor", minSensor, maxSensor, false);
+            outsideSensor += inOffset - gather->traceCount();
+        }
         return gather;
     }
 };
@@ -497,29 +505,46 @@ void SegyImportHDF5::run_thread_new()
         result_failed(odd);
         return;
     }
+    // Every trace of the files is read, or left out by the scan's bounding
+    // rectangle; what the scans did not reach otherwise was not read.
+    int64_t outsideWindow = 0;
+    for (const auto& segy : segys) outsideWindow += segy->tracesOutsideWindow();
+    if (!userSort) unread += std::max<int64_t>(0, m_ownTraceCount - totalRead - unread - outsideWindow);
+    const int64_t outsideRectangle = outsideWindow + b.m_tracesOutsideRectangle;
+    // What became of the traces of the files: read, kept, and left out by
+    // each selection or as repeats.
+    std::string tally = count(m_ownTraceCount) + " traces in the file" + (segys.size() == 1 ? "" : "s") + ", " +
+                        count(totalRead) + " read, " + count(b.m_tracesKept) + " kept; left out: " +
+                        count(filter.beyondOffset) + " beyond the maximum offset (" +
+                        format_shortest_c(filter.maxOffset) + ")";
+    if (filter.sensor) tally += ", " + count(filter.outsideSensor) + " outside the sensor range";
+    if (rectangle) tally += ", " + count(outsideRectangle) + " outside the bounding rectangle";
+    if (b.m_decimationMode != 0) tally += ", " + count(b.m_tracesDecimated) + " by the decimation";
+    tally += ", " + count(repeats) + " repeating an earlier trace of their gather";
+    const std::string source = files.size() == 1 ? files.front() : std::to_string(files.size()) + " files";
     if (unread > 0) {
         shortfall = count(unread) + " of " + count(totalRead + unread) + " traces could not be read";
     } else if (b.m_tracesUnsampled > 0) {
         shortfall = "the samples of " + count(b.m_tracesUnsampled) + " of " + count(b.m_tracesKept) +
                     " traces kept could not be stored (no usable sample interval or output sampling)";
     } else if (b.m_traceCount == 0) {
-        shortfall = "no trace kept of the " + count(totalRead) + " read: " + count(totalRead - totalBefore) +
-                    " beyond the maximum offset (" + format_shortest_c(filter.maxOffset) +
-                    ") or outside the sensor range, " + count(b.m_tracesRead - b.m_tracesKept) +
-                    " outside the bounding rectangle or left out by the decimation";
+        shortfall = "no trace kept: " + tally;
     }
     if (!shortfall.empty()) {
         m_failed = true;
         discard();
-        const std::string source = files.size() == 1 ? files.front() : std::to_string(files.size()) + " files";
         const std::string line = "SegyImportHDF5: " + source + ": " + shortfall + "; no merge is made of them";
         VELMORA_REPORT(line);
         result_failed(line);
         return;
     }
 
+    {
+        const std::string line = "SegyImportHDF5: " + source + ": " + tally;
+        std::cout << line << std::endl;
+        comment_add(line);
+    }
     if (picksOutside > 0) {
-        const std::string source = files.size() == 1 ? files.front() : std::to_string(files.size()) + " files";
         const std::string line = "SegyImportHDF5: " + source + ": " + count(picksOutside) + " of " + count(picks) +
                                  " picks (" + Hdr::Pick_User + ") lie outside their trace (which ends by " +
                                  format_shortest_c(longestTrace) + " ms): check the type and byte of " +

@@ -111,6 +111,61 @@ double fastestWeathering(const JobOptions& declared, DataStore& record)
 
 }  // namespace
 
+SyntheticLayout::SyntheticLayout(double width_, double height_, int32_t lineSpacing_, int32_t activeLines_,
+                                 int32_t activeChannels_, int32_t chunks_)
+    : lineSpacing(lineSpacing_), activeLines(activeLines_), activeChannels(activeChannels_), chunks(chunks_)
+{
+    const double w = lineSpacing * 25.0;
+    perChunk = std::max(2, static_cast<int32_t>(width_ / w)) / chunks + 1;
+    shotLines = chunks * perChunk;
+    width = (shotLines - 1) * w;
+    recLines = std::max(activeLines, static_cast<int32_t>(height_ / w));
+    height = (recLines - 1) * w;
+    numBinX = static_cast<int32_t>(width / 25.0 + 0.01);
+    numBinY = static_cast<int32_t>(height / 25.0 + 0.01);
+}
+
+std::pair<int32_t, int32_t> SyntheticLayout::receiverXBins(int32_t shotLine) const
+{
+    const int32_t x = shotLine * lineSpacing;
+    return {std::max(0, x - activeChannels), std::min(numBinX - 1, x + activeChannels - 2)};
+}
+
+std::pair<int32_t, int32_t> SyntheticLayout::receiverLines(int32_t shotYBin) const
+{
+    return {std::max(0, shotYBin / lineSpacing - activeLines / 2),
+            std::min(recLines - 1, shotYBin / lineSpacing + activeLines / 2)};
+}
+
+SyntheticLayout::Counts SyntheticLayout::counts() const
+{
+    Counts c;
+    // The receiver lines any shot reaches, and the pairs of a shot line's
+    // shots with them; the same for every shot line.
+    std::vector<char> lines(static_cast<size_t>(std::max(0, recLines)), 0);
+    int64_t shotsPerLine = 0, lineReaches = 0;
+    for (int32_t y = 0; y < numBinY; y += 2) {
+        ++shotsPerLine;
+        const auto [lo, hi] = receiverLines(y);
+        for (int32_t r = lo; r <= hi; ++r) lines[static_cast<size_t>(r)] = 1;
+        if (hi >= lo) lineReaches += hi - lo + 1;
+    }
+    const auto linesReached = static_cast<int64_t>(std::count(lines.begin(), lines.end(), 1));
+    c.shots = static_cast<int64_t>(shotLines) * shotsPerLine;
+    // A station is a receiver position of a chunk: every X bin a shot line
+    // of the chunk reaches, on every receiver line reached.
+    for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+        std::vector<char> bins(static_cast<size_t>(std::max(0, numBinX)), 0);
+        for (int32_t k = chunk * perChunk; k < (chunk + 1) * perChunk; ++k) {
+            const auto [lo, hi] = receiverXBins(k);
+            for (int32_t x = lo; x <= hi; x += 2) bins[static_cast<size_t>(x)] = 1;
+            if (hi >= lo) c.traces += static_cast<int64_t>((hi - lo) / 2 + 1) * lineReaches;
+        }
+        c.stations += static_cast<int64_t>(std::count(bins.begin(), bins.end(), 1)) * linesReached;
+    }
+    return c;
+}
+
 const JobOptions& SyntheticExport::declaredOptions()
 {
     static const JobOptions options{
@@ -177,6 +232,11 @@ const JobOptions& SyntheticExport::declaredOptions()
         JobOption::name("leName", true),
         JobOption::flag("chkGLI", false),
         JobOption::flag("v0kz", false),
+        // Where the survey is placed: a turn about its origin (degrees,
+        // counterclockwise), then a shift (km).
+        JobOption::number("leRotate", 0.0, -360.0, 360.0),
+        JobOption::number("leShiftX", 0.0, -10000.0, 10000.0),
+        JobOption::number("leShiftY", 0.0, -10000.0, 10000.0),
     };
     return options;
 }
@@ -190,6 +250,12 @@ SyntheticExport::SyntheticExport() : m_random(1u)
 }
 
 SyntheticExport::~SyntheticExport() = default;
+
+void SyntheticExport::place(double x, double y, double& easting, double& northing) const
+{
+    easting = x * m_cos - y * m_sin + m_shiftX;
+    northing = x * m_sin + y * m_cos + m_shiftY;
+}
 
 SyntheticExport::Key SyntheticExport::key(double x, double y)
 {
@@ -372,15 +438,15 @@ void SyntheticExport::add_trace(Gather& gather, const int32_t* slots, double pic
     trace->setHeader(slots[kShotFFID], m_ffid);
     trace->setHeader(slots[kShotLine], m_shotXBin + 10000000);
     trace->setHeader(slots[kShotPoint], m_shotYBin + 10000000);
-    trace->setHeader(slots[kShotEasting], m_shotX + 100000.0);
-    trace->setHeader(slots[kShotNorthing], m_shotY + 100000.0);
+    trace->setHeader(slots[kShotEasting], m_shotEasting + 100000.0);
+    trace->setHeader(slots[kShotNorthing], m_shotNorthing + 100000.0);
     trace->setHeader(slots[kShotElevation], m_shotElevation);
     trace->setHeader(slots[kShotUphole], m_uphole);
     trace->setHeader(slots[kShotDepth], m_dynamite);
     trace->setHeader(slots[kStationLine], m_recYBin + 10000000);
     trace->setHeader(slots[kStationPoint], m_recXBin + 10000000);
-    trace->setHeader(slots[kStationEasting], m_recX + 100000.0);
-    trace->setHeader(slots[kStationNorthing], m_recY + 100000.0);
+    trace->setHeader(slots[kStationEasting], m_recEasting + 100000.0);
+    trace->setHeader(slots[kStationNorthing], m_recNorthing + 100000.0);
     trace->setHeader(slots[kStationElevation], m_recElevation);
     trace->setHeader(slots[kStationPoisson], m_poisson);
     (void)pp;
@@ -479,6 +545,19 @@ void SyntheticExport::run()
     m_z1 = o.placed("leZ1");
     m_z2 = o.placed("leZ2");
     m_z3 = o.placed("leZ3");
+    const double rotation = o.number("leRotate");
+    const double shiftX = o.number("leShiftX"), shiftY = o.number("leShiftY");
+    // A turn of none leaves every coordinate as it is, to the bit.
+    m_cos = rotation == 0.0 ? 1.0 : std::cos(rotation * M_PI / 180.0);
+    m_sin = rotation == 0.0 ? 0.0 : std::sin(rotation * M_PI / 180.0);
+    m_shiftX = shiftX * 1000.0;
+    m_shiftY = shiftY * 1000.0;
+    // How the written coordinates are placed, in the description and the
+    // SEG-Y text headers (two lines of at most 80 characters).
+    const std::vector<std::string> placed = {
+        format_c("Coordinates turned %.6g degrees counterclockwise about the survey origin,", rotation),
+        format_c("then shifted %.1f m in X and %.1f m in Y", m_shiftX, m_shiftY)};
+    const std::string placing = placed[0] + " " + placed[1];
     std::cout << "SyntheticExport::run() " << " digi " << m_digi << " chunks " << m_chunks << " noise " << m_noise
               << " channels " << m_activeChannels << " lines " << m_activeLines << " spacing " << m_lineSpacing
               << " azimuth " << azimuth << " change " << change << " V1 " << m_v1 << " V2 " << m_v2 << " V3 "
@@ -492,14 +571,14 @@ void SyntheticExport::run()
     SyntheticGather psGather(m_samples, static_cast<float>(m_digi));
 
     // Survey size.
-    const double w = m_lineSpacing * 25.0;
-    const int32_t perChunk = std::max(2, static_cast<int32_t>(m_width / w)) / m_chunks + 1;
-    const int32_t shotLines = m_chunks * perChunk;
-    m_width = (shotLines - 1) * w;
-    const int32_t recLines = std::max(m_activeLines, static_cast<int32_t>(m_height / w));
-    m_height = (recLines - 1) * w;
-    m_numBinX = static_cast<int32_t>(m_width / 25.0 + 0.01);
-    m_numBinY = static_cast<int32_t>(m_height / 25.0 + 0.01);
+    const SyntheticLayout layout(m_width, m_height, m_lineSpacing, m_activeLines, m_activeChannels, m_chunks);
+    const int32_t perChunk = layout.perChunk;
+    const int32_t shotLines = layout.shotLines;
+    const int32_t recLines = layout.recLines;
+    m_width = layout.width;
+    m_height = layout.height;
+    m_numBinX = layout.numBinX;
+    m_numBinY = layout.numBinY;
     std::cout << "SyntheticExport::run() " << " width " << m_width << " height " << m_height << " shot lines "
               << shotLines << " receiver lines " << recLines << " numBinX " << m_numBinX << " numBinY " << m_numBinY
               << std::endl;
@@ -511,25 +590,14 @@ void SyntheticExport::run()
     // weathering grid with the smoothing's two work copies, a table row,
     // look-up entry and memos per shot and station, the picks waiting for
     // their write and a shot gather per SEG-Y output.
-    const double stations = static_cast<double>(recLines) * (m_numBinX / 2 + 1);
-    const double shots = static_cast<double>(shotLines) * (m_numBinY / 2 + 1);
+    // The shots, stations and traces the loops below make.
+    const SyntheticLayout::Counts made = layout.counts();
+    const auto stations = static_cast<double>(made.stations);
+    const auto shots = static_cast<double>(made.shots);
+    const auto traces = static_cast<double>(made.traces);
     const double gathers = segy == 2 ? 2.0 : segy > 0 ? 1.0 : 0.0;
     const double tracesPerShot = (m_activeLines + 1.0) * m_activeChannels;
     const double picksHeld = std::min(static_cast<double>(kPicksHeldBytes), 12.0 * shots * tracesPerShot);
-    // The traces the loops below make: the receivers of a shot line's
-    // spread along x times the receiver lines within reach of each shot.
-    double alongX = 0.0, acrossY = 0.0;
-    for (int32_t line = 0; line < shotLines; ++line) {
-        const int32_t x = line * m_lineSpacing;
-        const int32_t lo = std::max(0, x - m_activeChannels), hi = std::min(m_numBinX - 1, x + m_activeChannels - 2);
-        if (hi >= lo) alongX += (hi - lo) / 2 + 1;
-    }
-    for (int32_t y = 0; y < m_numBinY; y += 2) {
-        const int32_t lo = std::max(0, y / m_lineSpacing - m_activeLines / 2);
-        const int32_t hi = std::min(recLines - 1, y / m_lineSpacing + m_activeLines / 2);
-        if (hi >= lo) acrossY += hi - lo + 1;
-    }
-    const double traces = alongX * acrossY;
     JobEstimate estimate;
     estimate.what = format_c("%s: a survey of %.1f x %.1f km (%.0f shots, %.0f stations)", kClassName,
                              m_width / 1000.0, m_height / 1000.0, shots, stations);
@@ -552,6 +620,27 @@ void SyntheticExport::run()
     if (std::string why; !files.folder(survey.text(), why)) {
         result_failed(std::string(kClassName) + ": " + why);
         return;
+    }
+    // The survey's description: its size, what it holds and where its
+    // coordinates are placed; it lands with the survey's files.
+    {
+        PendingFile& descriptionFile = files.add(survey.child("Description.file").text());
+        auto description = std::make_shared<DataStore>();
+        description->value_set("Survey", name);
+        description->value_set(JobInfo::ClassName, kClassName);
+        description->value_set_double("Width", m_width);
+        description->value_set_double("Height", m_height);
+        description->value_set_double("BinSize", 25.0);
+        description->value_set_int64("Shots", made.shots);
+        description->value_set_int64("Stations", made.stations);
+        description->value_set_int64("Traces", made.traces);
+        description->value_set_double("RotationDegrees", rotation);
+        description->value_set_double("ShiftX", m_shiftX);
+        description->value_set_double("ShiftY", m_shiftY);
+        description->value_set("Placing", placing);
+        if (!save_check(fs.dataStore_save(VelmoraAppData::root_path_of(descriptionFile.path()), description),
+                        descriptionFile.target()))
+            return;
     }
     m_v0Grid = std::make_shared<Array_Double_2D>(nx, ny);
     for (int32_t i = 0; i < nx; ++i)
@@ -611,14 +700,14 @@ void SyntheticExport::run()
             psExport.reset();
             psFile = &files.add(segyName("psv"));
             psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path(), m_samples,
-                                                      static_cast<float>(m_digi), std::vector<std::string>{});
+                                                      static_cast<float>(m_digi), placed);
             if (!segyWritten(psExport, psFile, true)) return;
         }
         if (segy > 0) {
             ppExport.reset();
             ppFile = &files.add(segyName("pp"));
             ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path(), m_samples,
-                                                      static_cast<float>(m_digi), std::vector<std::string>{});
+                                                      static_cast<float>(m_digi), placed);
             if (!segyWritten(ppExport, ppFile, true)) return;
         }
         // Each chunk's files land in this order: the SEG-Y and GLI files
@@ -636,10 +725,10 @@ void SyntheticExport::run()
                       << k * m_lineSpacing << " percent " << percent << std::endl;
             m_shotXBin = k * m_lineSpacing;
             m_shotX = m_shotXBin * 25.0 + 12.5;
-            const int32_t xLo = std::max(0, m_shotXBin - m_activeChannels);
-            const int32_t xHi = std::min(m_numBinX - 1, m_shotXBin + m_activeChannels - 2);
+            const auto [xLo, xHi] = layout.receiverXBins(k);
             for (m_shotYBin = 0; m_shotYBin < m_numBinY; m_shotYBin += 2) {
                 m_shotY = m_shotYBin * 25.0 + 12.5;
+                place(m_shotX, m_shotY, m_shotEasting, m_shotNorthing);
                 for (int s = 0; s < 3; ++s) {
                     const double distance = 600.0 + m_random.bounded(1200);
                     const double a = m_random.bounded(1200);
@@ -649,28 +738,29 @@ void SyntheticExport::run()
                 make_wavelet(true, m_shotX);
                 make_wavelet(false, m_shotX);
                 compute_shot();
-                if (gli && !gliFile->append(format_c("shot %d %f %f %f 0 0\n", shotID, m_shotX + 10000.0,
-                                                     m_shotY + 10000.0, m_shotElevation))) {
+                if (gli && !gliFile->append(format_c("shot %d %f %f %f 0 0\n", shotID, m_shotEasting + 10000.0,
+                                                     m_shotNorthing + 10000.0, m_shotElevation))) {
                     save_failed(gliFile->path());
                     return;
                 }
-                shotTable.add(shotID, m_shotXBin, m_shotYBin, 1, m_shotX, m_shotY, m_shotElevation, m_shotDepth);
+                shotTable.add(shotID, m_shotXBin, m_shotYBin, 1, m_shotEasting, m_shotNorthing, m_shotElevation,
+                              m_shotDepth);
 
-                const int32_t rLo = std::max(0, m_shotYBin / m_lineSpacing - m_activeLines / 2);
-                const int32_t rHi = std::min(recLines - 1, m_shotYBin / m_lineSpacing + m_activeLines / 2);
+                const auto [rLo, rHi] = layout.receiverLines(m_shotYBin);
                 for (int32_t r = rLo; r <= rHi; ++r) {
                     m_recYBin = r * m_lineSpacing;
                     for (m_recXBin = xLo; m_recXBin <= xHi; m_recXBin += 2) {
                         m_recX = m_recXBin * 25.0 - 12.5;
                         m_recY = m_recYBin * 25.0 - 12.5;
+                        place(m_recX, m_recY, m_recEasting, m_recNorthing);
                         compute();
                         ++m_totalPicks;
                         const Key station{m_recYBin, m_recXBin};
                         auto found = stationMap.find(station);
                         if (found == stationMap.end()) {
                             found = stationMap.emplace(station, stationID++).first;
-                            stationTable.add(found->second, m_recYBin, m_recXBin, 1, m_recX, m_recY, m_recElevation,
-                                             0.0);
+                            stationTable.add(found->second, m_recYBin, m_recXBin, 1, m_recEasting, m_recNorthing,
+                                             m_recElevation, 0.0);
                         }
                         picks->putInt32(shotID);
                         picks->putInt32(found->second);
@@ -682,8 +772,8 @@ void SyntheticExport::run()
                         if (segy > 0) add_trace(*ppGather.gather, ppGather.slots, m_pickP, m_timesP, true);
                         if (segy == 2) add_trace(*psGather.gather, psGather.slots, m_pickS, m_timesS, false);
                         if (gli && !gliFile->append(format_c("trace %d %f %f %f %f\n", found->second,
-                                                             m_recX + 10000.0, m_recY + 10000.0, m_recElevation,
-                                                             m_pickP))) {
+                                                             m_recEasting + 10000.0, m_recNorthing + 10000.0,
+                                                             m_recElevation, m_pickP))) {
                             save_failed(gliFile->path());
                             return;
                         }

@@ -23,6 +23,40 @@ class Gather;
 class SegyDictionary;
 class SegyExporter;
 
+// Where the shots and receivers of a synthetic 3-D survey lie on its 25 m
+// bins, from the options as the run reads them (odd counts raised by 1,
+// width and height in metres): the run walks its shots and receivers, and
+// counts them for its estimate, through this one layout.
+struct SyntheticLayout {
+    SyntheticLayout(double width, double height, int32_t lineSpacing, int32_t activeLines, int32_t activeChannels,
+                    int32_t chunks);
+
+    // Shot line k (0 .. shotLines - 1) lies at X bin k * lineSpacing and
+    // has a shot at every second Y bin below numBinY; the receivers it
+    // reaches lie at every second X bin of `receiverXBins(k)`.
+    int32_t lineSpacing, activeLines, activeChannels, chunks;
+    int32_t perChunk, shotLines, recLines;
+    // The width and height fitted to whole line spacings (m), and their bins.
+    double width, height;
+    int32_t numBinX, numBinY;
+
+    // The first and last X bin of the receivers shot line k reaches (none
+    // when the first lies beyond the last).
+    std::pair<int32_t, int32_t> receiverXBins(int32_t shotLine) const;
+    // The first and last receiver line a shot at Y bin `shotYBin` reaches;
+    // receiver line r lies at Y bin r * lineSpacing.
+    std::pair<int32_t, int32_t> receiverLines(int32_t shotYBin) const;
+
+    // What a run writes: every shot, every station of every chunk (each
+    // chunk numbers its own) and every shot-receiver pair.
+    struct Counts {
+        int64_t shots = 0;
+        int64_t stations = 0;
+        int64_t traces = 0;
+    };
+    Counts counts() const;
+};
+
 // A synthetic 3-D land survey for testing: orthogonal shot and receiver lines
 // on a 25 m bin grid, a layered near-surface (or V0 + kZ) model with a
 // randomly varying weathering velocity and a synthetic surface, first-arrival
@@ -37,7 +71,11 @@ class SegyExporter;
 // "leActiveChannelsPerLine", "leActiveLines", "leLineSpacing", "leWidth",
 // "leHeight", the weathering, dynamite, polarity, Poisson and surface
 // options, "v0kz" with "leV0" and "leK", and the refractors "leV1" .. "leV3",
-// "leZ1" .. "leZ3". A missing folder, a refused name, a non-finite cliff
+// "leZ1" .. "leZ3", and where the survey is placed: its coordinates are
+// turned "leRotate" degrees counterclockwise about its origin, then moved
+// "leShiftX" and "leShiftY" km (its model and travel times are those of
+// the unturned survey; the turn and shift are written in the survey's
+// "Description.file" and the SEG-Y text headers). A missing folder, a refused name, a non-finite cliff
 // easting, a survey that would need more memory than the process can be
 // given (memory_refusal, asked before the survey is made) or a file that
 // cannot be written end the run with "Result" "Failed"; a run that wrote
@@ -62,6 +100,9 @@ public:
     void compute_shot();
     // The pair of the current shot and receiver.
     void compute();
+    // Where the survey point (x, y) is written: turned about the origin by
+    // the rotation, then shifted.
+    void place(double x, double y, double& easting, double& northing) const;
 
     static constexpr const char* kClassName = "SyntheticExport";
     // The options the job reads, with their ranges and defaults.
@@ -121,6 +162,10 @@ private:
     double m_k = 2.0;
     double m_v1 = 1500.0, m_v2 = 2000.0, m_v3 = 2500.0;
     double m_z1 = 1430.0, m_z2 = 1410.0, m_z3 = 1390.0;
+    // The placing of the written coordinates: the rotation's cosine and
+    // sine, then the shift (m).
+    double m_cos = 1.0, m_sin = 0.0;
+    double m_shiftX = 0.0, m_shiftY = 0.0;
 
     // Derived sizes.
     int32_t m_samples = 800;
@@ -133,6 +178,8 @@ private:
 
     // The current shot.
     double m_shotX = 0.0, m_shotY = 0.0, m_shotElevation = 0.0, m_shotV0 = 0.0;
+    // Where the current shot and receiver are written (place).
+    double m_shotEasting = 0.0, m_shotNorthing = 0.0, m_recEasting = 0.0, m_recNorthing = 0.0;
     double m_dynamite = 0.0, m_uphole = 0.0;
     double m_scatterX[3] = {0.0, 0.0, 0.0}, m_scatterY[3] = {0.0, 0.0, 0.0};
     double m_shotDelay[3] = {0.0, 0.0, 0.0};

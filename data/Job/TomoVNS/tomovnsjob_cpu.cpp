@@ -513,7 +513,15 @@ bool TomoVNSJob_Cardovane::save()
     std::cout << " vns_in_path " << base.child(m_input).text() << " vns_out_path " << base.child(m_output).text()
               << std::endl;
     m_target = base.child(m_output).text();
-    return m_model->cardovane_write(m_home, m_project, m_input, m_output);
+    // An input model the write-back cannot take its header from (reported
+    // there) leaves the project as it is: the write-back is off, as for a
+    // refused name.
+    bool inputRefused = false;
+    if (m_model->cardovane_write(m_home, m_project, m_input, m_output, &inputRefused)) return true;
+    if (!inputRefused) return false;
+    std::cout << "TomoJob_Base::save_cardovane: the write-back is off for this run" << std::endl;
+    is_cardovane = false;
+    return true;
 }
 
 void TomoVNSJob_Cardovane::finish()

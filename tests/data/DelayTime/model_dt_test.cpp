@@ -222,3 +222,40 @@ TEST(Model_DT, ReopenedModelPredictsWithTheVelocitiesOfTheLastJob)
     EXPECT_NEAR(window->delayTimeGrid()->path_time(1, 0, 0, 800, 0), 400.0f, 1e-2);
     EXPECT_NEAR(merge.open()->delayTimeGrid()->path_time(1, 0, 0, 800, 0), 200.0f, 1e-2);
 }
+
+// Two runs that save one model at once: a whole save that cannot land while
+// the other run's whole save takes the folder's place says so, and the
+// folder is the other run's, whole; a save that fails on its own does not.
+TEST(Model_DT, AWholeSaveOvertakenByAnotherRunsSaveSaysSo)
+{
+    Merge merge;
+    testing::internal::CaptureStdout();
+    merge.create();
+    struct Case {
+        const char* what;
+        bool raced;
+    };
+    for (const Case& c : {Case{"fails alone", false}, Case{"another run saved meanwhile", true}}) {
+        SCOPED_TRACE(c.what);
+        auto loser = merge.open();
+        auto winner = merge.open();
+        const bool saved = loser->save_whole([&] {
+            loser->dataStore()->value_set("SavedBy", "loser");
+            if (c.raced) {
+                winner->dataStore()->value_set("SavedBy", "winner");
+                EXPECT_TRUE(winner->save_whole([&] { return winner->description_save(); }));
+            }
+            return false;
+        });
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(loser->saveSuperseded(), c.raced);
+        const auto stored = VelmoraFileSystem::instance().dataStore_read(
+            VelmoraAppData::root_path_of(merge.folder + "/Description.file"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->value_get("SavedBy", "none"), c.raced ? "winner" : "none");
+        // A later save that lands on its own is no longer overtaken.
+        EXPECT_TRUE(loser->save_whole([] { return true; }));
+        EXPECT_FALSE(loser->saveSuperseded());
+    }
+    testing::internal::GetCapturedStdout();
+}

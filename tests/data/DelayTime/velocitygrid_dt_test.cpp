@@ -58,15 +58,18 @@ TEST(VelocityGrid_DT, ExtentAndStartVelocity)
     EXPECT_TRUE(g.m_dataMask->get(i, j));
 }
 
-TEST(VelocityGrid_DT, HugeExtentIsCappedWithAReport)
+TEST(VelocityGrid_DT, HugeExtentIsCappedWithAReportAndOneBeyondAnySurveyRefused)
 {
     // The cap is the grid's, whatever its size: a small one keeps the work
-    // small (the program's kMaxCells takes the same path).
+    // small (the program's kMaxCells takes the same path). Positions beyond
+    // any survey's span get no grid at all, and no cell is made for them.
     const struct {
         double extent;
         int64_t maxCells;
         bool capped;
-    } cases[] = {{1e7, 10000, true}, {1e7, 1, true}, {1e300, 10000, true}, {90, 10000, false}};
+        bool refused;
+    } cases[] = {{1e6, 10000, true, false},  {1e6, 1, true, false},     {90, 10000, false, false},
+                 {2e6, 10000, true, false},  {2.1e6, 10000, false, true}, {1e300, 10000, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extent);
         Reports reports;
@@ -74,8 +77,13 @@ TEST(VelocityGrid_DT, HugeExtentIsCappedWithAReport)
         EXPECT_LE(static_cast<int64_t>(g.m_nx) * g.m_ny, std::max<int64_t>(c.maxCells, 64));
         EXPECT_EQ(g.m_spacing > 1.0, c.capped);
         EXPECT_EQ(reports.messages().size(), c.capped ? 1u : 0u);
+        EXPECT_EQ(g.refusal().empty(), !c.refused) << g.refusal();
         int32_t i, j;
-        EXPECT_TRUE(g.cell_of(c.extent, c.extent, i, j));
+        EXPECT_EQ(g.cell_of(c.extent, c.extent, i, j), !c.refused);
+        if (!c.refused) continue;
+        EXPECT_EQ(static_cast<int64_t>(g.m_nx) * g.m_ny, 4);
+        EXPECT_NE(g.refusal().find("span "), std::string::npos) << g.refusal();
+        EXPECT_NE(g.refusal().find(" along Easting"), std::string::npos) << g.refusal();
     }
 }
 

@@ -24,9 +24,18 @@ std::vector<float> valuesOf(const std::shared_ptr<Array_Float_1D>& a)
 TEST(GatherStack, StackSumsCubicResampledTracesWithTheirPolarity)
 {
     auto g = gatherOfSamples({{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}});
-    // The cubic gives 0 at the first sample and at the last one, so the ends
-    // of the sum are 0.
-    EXPECT_EQ(valuesOf(g->stack(0.0, 4.0f, 5)), (std::vector<float>{0, 4, 6, 8, 0}));
+    // Every sample is kept, the first and the last included; outside the
+    // traces nothing is added.
+    const struct {
+        double t0;
+        int32_t n;
+        std::vector<float> sum;
+    } cases[] = {
+        {0.0, 5, {2, 4, 6, 8, 10}},
+        {-8.0, 4, {0, 0, 2, 4}},
+        {12.0, 4, {8, 10, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(valuesOf(g->stack(c.t0, 4.0f, c.n)), c.sum) << c.t0;
 
     // A shot of polarity -1 is subtracted; killed traces still count.
     setHeaderValues(*g, "Shot", "Polarity", {1, -1});
@@ -39,7 +48,7 @@ TEST(GatherStack, StackSumsCubicResampledTracesWithTheirPolarity)
     EXPECT_EQ(valuesOf(std::make_shared<Gather>()->stack(0.0, 4.0f, 3)), (std::vector<float>{0, 0, 0}));
     auto shortTraces = gatherOfSamples({{1, 2}, {1, 2}, {1, 2, 3, 4, 5}});
     Reports reports;
-    EXPECT_EQ(valuesOf(shortTraces->stack(0.0, 4.0f, 5)), (std::vector<float>{0, 2, 3, 4, 0}));
+    EXPECT_EQ(valuesOf(shortTraces->stack(0.0, 4.0f, 5)), (std::vector<float>{1, 2, 3, 4, 5}));
     EXPECT_EQ(reports.messages().size(), 1u);
 }
 

@@ -447,8 +447,7 @@ TEST(StreamFilter, BruteStackSumsNeighbouringWindowsAlongTheSortedGather)
     EXPECT_EQ(headerValues(*g, "Station", "PointNumber"), (std::vector<double>{1, 2, 3}));
     for (int32_t i = 0; i < 3; ++i) {
         const std::vector<float> x = samplesOf(*g, i);
-        EXPECT_EQ(x[0], 0.0f);  // the window's first sample
-        for (size_t k = 1; k < 148; ++k) ASSERT_NEAR(x[k], 6.0f, 1e-4f) << i << " " << k;
+        for (size_t k = 0; k < 150; ++k) ASSERT_NEAR(x[k], 6.0f, 1e-4f) << i << " " << k;
     }
     EXPECT_FALSE(g->headerExists("Trace", "WindowedNoise"));
 

@@ -357,13 +357,13 @@ TEST(Tools_Gather, ResamplingCarriesShiftsIntoTheSamples)
         float timeShift;
         std::vector<float> expected;
     };
-    // Former sample i lies at 4 i + 8 ms: at index i + 2; the cubic gives 0
-    // at the first input sample.
+    // Former sample i lies at 4 i + 8 ms: at index i + 2, the first and the
+    // last input samples included.
     const Case cases[] = {
         {"time shift", [](std::shared_ptr<Gather> g) { Tools_Gather::apply_time_shifts(g); }, 8.0f,
-         {0, 0, 0, 2, 3, 4, 5, 6}},
+         {0, 0, 1, 2, 3, 4, 5, 6}},
         {"start time", [](std::shared_ptr<Gather> g) { Tools_Gather::shift_start_time(g, 8.0f); }, 3.0f,
-         {3, 4, 5, 6, 7, 0, 0, 0}},
+         {3, 4, 5, 6, 7, 8, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -88,6 +88,15 @@ public:
             if (work == "whole and hang")
                 for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
             if (work == "signal first") result_work_whole();
+        } else if (work == "hangup") {
+            // A hang-up and a Ctrl-C; the job goes on to its end, unless
+            // its writes were stopped meanwhile.
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            ::raise(SIGHUP);
+            ::raise(SIGINT);
+            for (int i = 0; i < 200 && !fs.writes_stopped(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            result_success();
         } else if (work == "terminated" || work == "hang") {
             // A build half made when the signal comes; its failure path
             // removes it, as a failed build's does.
@@ -184,7 +193,7 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
     EXPECT_EQ(last->value_get("ClassName", ""), kJob);
     EXPECT_EQ(last->value_get("Result", ""), "Success");
 
-    // Summary: class, mode, run time, a blank, the record.
+    // Summary: class, mode, run time, the job's name, a blank, the record.
     const auto names = filesIn(jobFiles());
     ASSERT_EQ(names.size(), 2u) << joined(names);  // the summary and the log
     const std::string stem = names[0].substr(0, names[0].rfind('.'));
@@ -197,8 +206,10 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
     EXPECT_EQ(summary[0], kJob);
     EXPECT_EQ(summary[1], "Single CPU (not MPI)");
     EXPECT_TRUE(string_ends_with(summary[2], " sec")) << summary[2];
-    EXPECT_EQ(summary[3], " ");
-    EXPECT_EQ(summary[4], "DataStore::printContents BEGIN");
+    EXPECT_EQ(summary[3], "Job name = Launch test");
+    EXPECT_EQ(job_summary_name(summary), "Launch test");
+    EXPECT_EQ(summary[4], " ");
+    EXPECT_EQ(summary[5], "DataStore::printContents BEGIN");
     EXPECT_TRUE(contains(summary, "VALUE: Password = ****"));
     EXPECT_TRUE(contains(summary, "VALUE: Work = progress")) << "the options the job read";
     EXPECT_EQ(joined(summary).find("secret"), std::string::npos);
@@ -587,6 +598,36 @@ TEST_F(Job_LaunchTest, AJobWhoseWorkWasWholeBeforeASignalEndsAsASuccess)
     }
 }
 
+// A hang-up or Ctrl-C that the job's parent ignores (`nohup velmora
+// SingleCPU &`) stays ignored: the job runs to its end. Not ignored, the
+// first of them ends it as a failed run.
+TEST_F(Job_LaunchTest, AnEndingSignalTheParentIgnoresStaysIgnored)
+{
+    const struct {
+        bool ignored;
+        const char* result;
+        int exitCode;
+    } cases[] = {{true, "Success", 0}, {false, "Failed", ErrorReporter::kExitCode}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ignored ? "ignored" : "caught");
+        MessageLog log;
+        const std::string token = std::string(c.ignored ? "ignored" : "caught") + "-" +
+                                  std::to_string(QCoreApplication::applicationPid());
+        std::vector<std::string> env{"JOB_TOKEN=" + token, "JOB_WORK=hangup"};
+        if (c.ignored) env.push_back("JOB_IGNORED=1");
+        const auto child = runSelf("Job_LaunchChild.Run", env);
+        ASSERT_FALSE(child.crashed) << child.output;
+        EXPECT_EQ(child.exitCode, c.exitCode) << child.output;
+        const ChildEnding ending = endingOf(log, token, 5);
+        ASSERT_TRUE(ending.last && ending.finished) << child.output;
+        EXPECT_EQ(ending.last->value_get("Result", ""), c.result);
+        const std::vector<std::string> comments = ending.last->stringList_get("Comments");
+        EXPECT_EQ(comments, c.ignored ? std::vector<std::string>{}
+                                      : std::vector<std::string>{
+                                            "the job was ended by SIGHUP before it finished its work"});
+    }
+}
+
 // A summary that cannot be written makes the run failed in every word of
 // it: the finished message and the last status say so, not "Success". A run
 // whose work stands whole in the data root (picks committed) is told as done
@@ -698,6 +739,11 @@ TEST(Job_LaunchChild, Run)
     record->value_set("Token", env("JOB_TOKEN"));
     record->value_set("SaveFolder", env("JOB_FOLDER"));
     VELMORA_SETUP(app().executionData_Save(record));
+    // As `nohup` and a shell's background job leave them to the program.
+    if (!env("JOB_IGNORED").empty()) {
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGINT, SIG_IGN);
+    }
     const int code = Job_Launch().exitCode();
     std::fflush(nullptr);
     std::_Exit(code);

@@ -79,7 +79,7 @@ public:
     void run() override
     {
         const JobRecord o(recordOf(*this), declaredOptions());
-        if (o.count("leCount") > 0 && o.number("leCuont") > 0) result_success();
+        if (o.count("leCount") > 0 && o.number("leUndeclared") > 0) result_success();
         else result_success();
     }
     std::string title() override { return "Undeclared read test"; }
@@ -475,10 +475,10 @@ TEST(JobOptionsNumbersChild, UnderAGermanLocale)
     EXPECT_NE(JobOptions{JobOption::number("size", 1.0, 0.0, 100.0)}.refusal(r), "");
 }
 
-// A key the class neither declares nor its job reads (misspelt, or another
-// job's) is named in the run's summary, once, without changing its result
-// or its comments; declared keys, keys the job read and those every record
-// carries are not.
+// A key the class neither declares nor its job reads, far from every key it
+// declares (another job's, an older version's), is named in the run's
+// summary, once, without changing its result or its comments; declared
+// keys, keys the job read and those every record carries are not.
 TEST_F(JobOptionsLaunchTest, AKeyTheJobNeitherDeclaresNorReadsIsNamedInTheSummary)
 {
     struct Case {
@@ -491,11 +491,11 @@ TEST_F(JobOptionsLaunchTest, AKeyTheJobNeitherDeclaresNorReadsIsNamedInTheSummar
     };
     const std::vector<Case> cases = {
         {"declared and read keys", {{"chkDeclared", "1"}, {"Read", "x"}, {"User", "u"}}, {}, ""},
-        {"a misspelt child record and a part the job has none of", {}, {},
+        {"a child record and a part the job has none of", {}, {},
          "the record holds keys this job neither declares nor reads: \"PickShfit\", \"Stream\"", {"PickShfit"},
          {"Stream"}},
-        {"a misspelt flag", {{"chkDeclared", "1"}, {"chkDeclaerd", "1"}}, {},
-         "the record holds a key this job neither declares nor reads: \"chkDeclaerd\""},
+        {"another job's flag", {{"chkDeclared", "1"}, {"chkOtherJob", "1"}}, {},
+         "the record holds a key this job neither declares nor reads: \"chkOtherJob\""},
         {"a value and a list", {{"Reed", "x"}}, {"Filez"},
          "the record holds keys this job neither declares nor reads: \"Reed\", \"Filez\""},
     };
@@ -552,8 +552,9 @@ TEST_F(JobOptionsLaunchTest, EveryTraceTableOperationIsCheckedByItsDeclaration)
 
 // The shape of a record is checked as its values are: an operation held as
 // a plain value, or a value held as a child record, is refused naming the
-// key; a key inside an operation that the operation does not declare (a
-// misspelling) is named in the summary as one outside the job's.
+// key; a key inside an operation that the operation does not declare is
+// named in the summary as one outside the job's, or refused when it is a
+// misspelling of one the operation declares.
 TEST_F(JobOptionsLaunchTest, AnOperationIsARecordAndItsUndeclaredKeysAreNamed)
 {
     const auto child = [](const std::string& key, const std::string& value) {
@@ -580,14 +581,85 @@ TEST_F(JobOptionsLaunchTest, AnOperationIsARecordAndItsUndeclaredKeysAreNamed)
     }
     {
         const std::shared_ptr<DataStore> r = record("TraceTableModJob", {});
-        r->tree_set("PickShift", child("le_shfit", "5"));
+        r->tree_set("PickShift", child("leOlderOption", "5"));
         const Launched l = launch(r);
         std::vector<std::string> words;
         for (const std::string& line : l.summary)
             if (line.find("neither declares nor reads") != std::string::npos) words.push_back(line);
         EXPECT_EQ(words, std::vector<std::string>{"Note: the record holds a key this job neither declares nor reads: "
-                                                  "\"PickShift.le_shfit\""})
+                                                  "\"PickShift.leOlderOption\""})
             << l.output;
+    }
+}
+
+// A key that no option declares but that differs from a declared one in
+// letter case only, or by up to two letters left out, added, changed or
+// swapped, would run the job on the default in its place: the record is
+// refused naming the key meant, also inside an operation's record and
+// beside the declared key itself. Another number of a numbered set, and a
+// short key two letters from a declared one, are not misspellings.
+TEST_F(JobOptionsLaunchTest, AMisspeltKeyIsRefusedNamingTheKeyMeant)
+{
+    const auto child = [](const std::string& key, const std::string& value) {
+        auto c = std::make_shared<DataStore>();
+        c->value_set(key, value);
+        return c;
+    };
+    struct Case {
+        const char* what;
+        const char* className;
+        std::map<std::string, std::string> values;
+        std::function<void(DataStore&)> more;
+        std::string refusal;  // empty: runs
+    };
+    const auto meant = [](const std::string& key, const std::string& declared) {
+        return "Job_Launch: refused key \"" + key + "\" is no option of this job: \"" + declared +
+               "\" was probably meant";
+    };
+    const std::vector<Case> cases = {
+        {"a letter added", "SyntheticExport_2D", {{"leShotSpaceing", "50"}}, nullptr,
+         meant("leShotSpaceing", "leShotSpacing")},
+        {"another case beside the key", "SyntheticExport_2D", {{"leShotSpacing", "10"}, {"LESHOTSPACING", "50"}},
+         nullptr, meant("LESHOTSPACING", "leShotSpacing")},
+        {"two letters swapped", "Test_WordJob", {{"chkDeclaerd", "1"}}, nullptr, meant("chkDeclaerd", "chkDeclared")},
+        {"two letters changed", "Test_WordJob", {{"chkDeclarix", "1"}}, nullptr, meant("chkDeclarix", "chkDeclared")},
+        {"an operation's name", "TraceTableModJob", {},
+         [&](DataStore& r) { r.tree_set("PickShfit", child("le_shift", "5")); }, meant("PickShfit", "PickShift")},
+        {"a key inside an operation", "TraceTableModJob", {},
+         [&](DataStore& r) { r.tree_set("PickShift", child("le_shfit", "5")); },
+         "Job_Launch: refused in \"PickShift\", key \"le_shfit\" is no option of this job: \"le_shift\" was "
+         "probably meant"},
+        {"a list", "SegyImportHDF5", {}, [](DataStore& r) { r.stringList_set("files", {"/a.sgy"}); },
+         meant("files", "Files")},
+        {"three letters changed", "Test_WordJob", {{"chkDecXYZed", "1"}}, nullptr, ""},
+        {"a short key", "Test_WordJob", {{"Reed", "x"}}, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<DataStore> r = record(c.className, c.values);
+        if (c.more) c.more(*r);
+        const Launched l = launch(r);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(l.result, "Success") << l.output;
+            continue;
+        }
+        EXPECT_EQ(l.result, "Failed") << l.output;
+        EXPECT_EQ(l.lastComment(), c.refusal) << l.output;
+    }
+    // The numbers of a set and letter case are told apart from misspellings
+    // by the declaration alone.
+    const JobOptions declared{JobOption::number("leV0", 1.0), JobOption::number("leV1", 1.0),
+                              JobOption::count("leCount", 1)};
+    const struct {
+        const char* key;
+        std::string word;
+    } keys[] = {{"leV4", ""}, {"LEV1", "\"leV1\""}, {"leV", ""}, {"leCont", "\"leCount\""}};
+    for (const auto& k : keys) {
+        DataStore r;
+        r.value_set(k.key, "1");
+        const std::string why = declared.misspelling(r);
+        EXPECT_EQ(why.empty(), k.word.empty()) << k.key << ": " << why;
+        if (!k.word.empty()) EXPECT_NE(why.find(k.word + " was probably meant"), std::string::npos) << why;
     }
 }
 
@@ -599,12 +671,12 @@ TEST_F(JobOptionsLaunchTest, AJobReadingAnUndeclaredKeyThroughItsViewEndsFailedN
     for (const char* held : {"", "5"}) {
         SCOPED_TRACE(held);
         std::map<std::string, std::string> values;
-        if (*held) values["leCuont"] = held;
+        if (*held) values["leUndeclared"] = held;
         Reports reports;
         const Launched l = launch(record("Test_UndeclaredReadJob", values));
         EXPECT_EQ(l.result, "Failed") << l.output;
         ASSERT_FALSE(l.comments.empty()) << l.output;
-        EXPECT_NE(l.comments.front().find("the job read the option \"leCuont\", which its class does not declare"),
+        EXPECT_NE(l.comments.front().find("the job read the option \"leUndeclared\", which its class does not declare"),
                   std::string::npos)
             << l.comments.front();
     }

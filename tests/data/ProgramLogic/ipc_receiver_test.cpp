@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
@@ -652,4 +653,35 @@ TEST_F(ReceiverTest, TheMessageAfterABurstIsHeard)
         EXPECT_TRUE(waitUntil([&] { return heardLast == sent; }, 60000)) << heardLast;
         EXPECT_EQ(receiver->badDatagramCount() + receiver->shortDatagramCount(), 0);
     }
+}
+
+// Where others run jobs, every window hears their messages: the lines about
+// them reach standard output only when VELMORA_IPC_LOG asks for them.
+TEST(IPC_Receiver, LinesAboutHeardMessagesReachStandardOutputOnlyWhenAsked)
+{
+    const std::string line = "IPC_Receiver::handleDataStore() Event_JobFinished";
+    const struct {
+        const char* value;
+        bool printed;
+    } cases[] = {{"", false}, {"0", false}, {"1", true}, {"yes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto child = Tarnwick::Test::runSelf("IPC_ReceiverChild.HearsAFinishedJob",
+                                                   {std::string(kIpcLogVariable) + "=" + c.value});
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+        EXPECT_EQ(child.output.find(line) != std::string::npos, c.printed) << child.output;
+    }
+}
+
+TEST(IPC_ReceiverChild, HearsAFinishedJob)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    IPC_Receiver receiver(0, std::vector<std::string>{}, nullptr);
+    QSignalSpy finished(&receiver, &IPC_Receiver::ipc_jobfinished);
+    auto record = std::make_shared<DataStore>();
+    record->value_set(Hdr::Event::Event_Type, IPC::Event_JobFinished);
+    record->tree_get(IPC::JobData)->value_set("PID", "4242");
+    receiver.handleDataStore(record);
+    EXPECT_EQ(finished.count(), 1);
 }

@@ -407,11 +407,11 @@ TEST(DatasetBase, TimeShiftMovesOnlyThisConnectionsTraces)
         const char* shift;
         std::vector<float> expected;
     };
-    // The cubic interpolator gives 0 at and before its first sample and at
-    // and after its last less 0.001 sample.
+    // The cubic interpolator gives each sample, the first and the last
+    // included, and 0 outside them.
     const std::vector<Case> cases = {
-        {"8", {0, 0, 0, 2, 3, 4, 5, 6}},
-        {"-8", {3, 4, 5, 6, 7, 0, 0, 0}},
+        {"8", {0, 0, 1, 2, 3, 4, 5, 6}},
+        {"-8", {3, 4, 5, 6, 7, 8, 0, 0}},
         {"0.01", {1, 2, 3, 4, 5, 6, 7, 8}},
     };
     for (const Case& c : cases) {

@@ -702,6 +702,20 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
     const std::string moved = elsewhere.path().toStdString() + "/Line";
     const std::string easting_ = "StationTable column Easting is damaged";
     const std::string missing = "dataset 1 (\"Line\") is missing or could not be opened";
+    // One cell of a stored table column set to `value`, as a column save
+    // stores it.
+    const auto setCells = [&](const std::string& table, const char* column, const std::vector<uint64_t>& rows,
+                              double value) {
+        TableFileManager files(merge + "/" + table + "Table", table);
+        const auto t = files.table_load();
+        const int32_t c = t ? t->column_index(column, -1) : -1;
+        if (c < 0) return false;
+        for (const uint64_t row : rows) {
+            if (static_cast<int64_t>(row) >= t->row_count()) return false;
+            t->putDouble(row, c, value);
+        }
+        return files.column_save(t, column, false);
+    };
     struct Case {
         const char* what;
         std::function<bool()> damage;
@@ -791,6 +805,18 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
              return true;
          },
          "", "dataset 1 (\"Line\") is damaged: its geometry file station.csv holds 7 rows, station.bin holds 8"},
+        // Values that their column's kind refuses, named with the column
+        // and the row.
+        {"a station easting not a number", [&] { return setCells("Station", "Easting", {3}, NAN); },
+         "StationTable is damaged: column Easting row 3 holds nan, not a finite coordinate", ""},
+        {"a shot elevation of 1e300", [&] { return setCells("Shot", "Elevation", {1}, 1e300); },
+         "ShotTable is damaged: column Elevation row 1 holds inf, not a finite elevation", ""},
+        {"a station northing of 1e300", [&] { return setCells("Station", "Northing", {0, 5}, 1e300); },
+         "StationTable is damaged: column Northing row 0 holds 1e+300, beyond 1e+08 of any coordinate (and 1 more "
+         "row)",
+         ""},
+        {"a shot ID held twice", [&] { return setCells("Shot", "ShotID", {0, 2}, 7777); },
+         "ShotTable is damaged: column ShotID row 2 repeats the ID 7777 of row 0", ""},
         {"Cardovane project gone",
          [&] {
              auto project = std::make_shared<DataStore>();

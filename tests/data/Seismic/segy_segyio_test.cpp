@@ -48,7 +48,8 @@ T = segyio.TraceField
 def reference(path, endian):
     with segyio.open(path, ignore_geometry=True, endian=endian) as f:
         with open(path + '.ref', 'w') as out:
-            out.write('%d %d %d %d\n' % (int(f.format), len(f.samples), f.bin[segyio.BinField.Interval], f.tracecount))
+            out.write('%d %d %d %d %d\n' % (int(f.format), len(f.samples), f.bin[segyio.BinField.Interval],
+                                            f.tracecount, f.ext_headers))
             for i in range(f.tracecount):
                 h = f.header[i]
                 out.write('h ' + ' '.join('%d:%d:%d' % (b, SIZES[b], h[b]) for b in FIELDS) + '\n')
@@ -81,12 +82,32 @@ if sys.argv[1] == 'make':
                 v[6] = -(2.0 ** (i * 3))
                 f.trace[i] = v.astype(np.float32)
         reference(path, endian)
+    # Extended textual headers: one of NUL bytes over traces of 740 IEEE
+    # samples (3,200 bytes a trace, as long as the header), and two of text
+    # (the second the end stanza) over traces of 64.
+    for name, samples, texts in (('ext_nul', 740, [bytes(3200)]),
+                                 ('ext_text', 64, [b'C 1 EXTENDED HEADER'.ljust(3200, b' '),
+                                                   b'((SEG: EndText))'.ljust(3200, b' ')])):
+        spec = segyio.spec()
+        spec.format = 5
+        spec.samples = list(range(samples))
+        spec.tracecount = 7
+        spec.ext_headers = len(texts)
+        path = sys.argv[2] + '/' + name + '.sgy'
+        with segyio.create(path, spec) as f:
+            f.bin.update({segyio.BinField.Interval: 2000})
+            for k, text in enumerate(texts):
+                f.text[k + 1] = text
+            for i in range(7):
+                f.header[i] = {T.FieldRecord: 100 + i, T.TRACE_SAMPLE_INTERVAL: 2000, T.TRACE_SAMPLE_COUNT: samples}
+                f.trace[i] = (np.arange(samples, dtype=np.float64) * 0.5 + i).astype(np.float32)
+        reference(path, 'big')
 else:
     reference(sys.argv[2], 'big')
 )PY";
 
 struct Reference {
-    int format = 0, samples = 0, interval = 0, traces = 0;
+    int format = 0, samples = 0, interval = 0, traces = 0, extendedHeaders = 0;
     // Per trace: (byte, size, value) of every standard header field.
     std::vector<std::vector<std::array<int64_t, 3>>> headers;
     std::vector<std::vector<double>> samplesOf;
@@ -118,7 +139,7 @@ Reference readReference(const std::string& path)
     std::string line;
     std::getline(in, line);
     std::istringstream first(line);
-    first >> r.format >> r.samples >> r.interval >> r.traces;
+    first >> r.format >> r.samples >> r.interval >> r.traces >> r.extendedHeaders;
     while (std::getline(in, line)) {
         std::vector<std::string> tokens;
         string_split_spaces(line, tokens);
@@ -215,6 +236,35 @@ TEST_F(SegyWithSegyio, FilesWrittenBySegyioReadWithTheSameSamplesAndHeaders)
             EXPECT_EQ(value("Shot", "PointIndex"), field[9]);
         }
     }
+}
+
+// Extended textual headers are skipped as segyio skips them: the same
+// traces, none of them a header read as a trace.
+TEST_F(SegyWithSegyio, ExtendedTextualHeadersAreSkippedAsSegyioSkipsThem)
+{
+    for (const char* name : {"ext_nul.sgy", "ext_text.sgy"}) {
+        SCOPED_TRACE(name);
+        const Reference ref = readReference(path(name) + ".ref");
+        ASSERT_EQ(ref.traces, 7);
+        Segy segy;
+        segy.setFileName(path(name));
+        ASSERT_TRUE(segy.valid()) << segy.status();
+        EXPECT_EQ(segy.extendedHeaderCount(), ref.extendedHeaders);
+        EXPECT_EQ(segy.firstTraceOffset(), 3600 + 3200 * ref.extendedHeaders);
+        EXPECT_EQ(segy.traceCount(), ref.traces);
+        EXPECT_EQ(segy.bytesAfterLastTrace(), 0);
+        auto dictionary = std::make_shared<SegyDictionary>();
+        dictionary->defaultPrestack();
+        auto g = std::make_shared<Gather>();
+        ASSERT_EQ(segy.readGather(g, dictionary, true, true, 0, 100), ref.traces);
+        for (int32_t i = 0; i < ref.traces; ++i) {
+            const auto samples = g->getTrace(i, false)->getSamples();
+            ASSERT_EQ(samples->length, ref.samplesOf[i].size());
+            for (size_t k = 0; k < samples->length; ++k)
+                ASSERT_EQ(samples->m_data[k], static_cast<float>(ref.samplesOf[i][k])) << i << " " << k;
+        }
+    }
+    EXPECT_EQ(ErrorReporter::instance().errorCount(), 0);
 }
 
 TEST_F(SegyWithSegyio, AFileWrittenByTheExporterOpensInSegyio)

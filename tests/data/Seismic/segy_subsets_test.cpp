@@ -86,6 +86,39 @@ TEST(SegySubsets, HeaderRangesKeepTheirTracesByteForByte)
     EXPECT_EQ(readBytes(s.path), s.bytes) << "the source stays as it was";
 }
 
+// A source with an extended textual header: the subset holds it too, after
+// the binary header that counts it, and its traces follow it, so that the
+// subset opens with the same layout.
+TEST(SegySubsets, ExtendedTextualHeadersGoWithTheSubset)
+{
+    std::vector<SegyWords> traces;
+    const int32_t records[] = {3, 5, 6};
+    for (int32_t i = 0; i < 3; ++i) traces.push_back({{8, records[i]}});
+    std::vector<uint8_t> bytes = segyBytes(traces, 3);
+    std::vector<uint8_t> extended(3200, 0x40);
+    extended[0] = 0xC3;  // "C"
+    bytes.insert(bytes.begin() + 3600, extended.begin(), extended.end());
+    bytes[3504] = 0x00;
+    bytes[3505] = 0x01;
+    QTemporaryDir dir;
+    Segy segy;
+    segy.setFileName(savedAt(dir.filePath("ext.sgy").toStdString(), bytes));
+    ASSERT_TRUE(segy.valid()) << segy.status();
+    ASSERT_EQ(segy.traceCount(), 3);
+    const std::string out = dir.filePath("subset.sgy").toStdString();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(segy.createFilteredSubset(out, 8, 5, 6));
+    testing::internal::GetCapturedStdout();
+    const size_t bpt = 252;
+    std::vector<uint8_t> expected(bytes.begin(), bytes.begin() + 6800);
+    expected.insert(expected.end(), bytes.begin() + long(6800 + bpt), bytes.end());
+    EXPECT_EQ(readBytes(out), expected);
+    Segy subset;
+    subset.setFileName(out);
+    EXPECT_EQ(subset.extendedHeaderCount(), 1);
+    EXPECT_EQ(subset.traceCount(), 2);
+}
+
 TEST(SegySubsets, AFileOfManyChunksIsCopiedWhole)
 {
     std::vector<SegyWords> traces(120000);

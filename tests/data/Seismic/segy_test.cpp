@@ -153,26 +153,36 @@ TEST(Segy, RefusesFilesItCannotRead)
     EXPECT_EQ(segy.status(), "");
     EXPECT_EQ(errors(), 0);
 
-    segy.setFileName(Image(3600).at(3224, "00 01").save(dir, "short.sgy"));
-    EXPECT_FALSE(segy.valid());
-    const std::string tooShort = "too short for the SEG-Y file headers (3,600 bytes)";
-    EXPECT_TRUE(reported(tooShort));
-    EXPECT_EQ(segy.status(), tooShort);
+    // A file shorter than the headers, and one of the headers alone: each
+    // refused for what it lacks.
+    for (const auto& [bytes, why] : std::vector<std::pair<int, std::string>>{
+             {3599, "too short for the SEG-Y file headers (3,599 bytes of the 3,600 they take)"},
+             {3600, "no trace: the file holds its textual and binary headers (3,600 bytes) and nothing after them"}}) {
+        ErrorReporter::instance().resetCount();
+        segy.setFileName(Image(bytes).at(3224, "00 01").save(dir, "short.sgy"));
+        EXPECT_FALSE(segy.valid());
+        EXPECT_TRUE(reported(why));
+        EXPECT_EQ(segy.status(), why);
+    }
 
-    for (const char* format : {"00 00", "00 0A"}) {
+    // No format code in either byte order: not a SEG-Y file, said so.
+    for (const auto& [format, codes] : std::vector<std::pair<const char*, std::string>>{
+             {"00 00", "0 read big-endian, 0 little-endian"}, {"00 11", "17 read big-endian, 4352 little-endian"}}) {
         ErrorReporter::instance().resetCount();
         segy.setFileName(Image(4000).at(3224, format).save(dir, "bad.sgy"));
         EXPECT_FALSE(segy.valid());
-        EXPECT_EQ(segy.status(), "Failed to correctly parse header bytes");
+        const std::string why = "no SEG-Y sample format code in bytes 3225-3226 (" + codes +
+                                "; the codes are 1 to 16): not a SEG-Y file, or its binary header is damaged";
+        EXPECT_EQ(segy.status(), why);
         EXPECT_EQ(segy.path(), "");
-        EXPECT_TRUE(reported("Failed to correctly parse header bytes"));
+        EXPECT_TRUE(reported(why));
         EXPECT_TRUE(segy.textHeaderLines(false).empty());
     }
 
-    // Sample formats that are not decoded: refused with the code named,
-    // rather than read as flat traces.
+    // Sample formats that are not decoded, the later ones (10-16) too:
+    // refused with the code named, rather than read as flat traces.
     for (const auto& [code, hex] : std::vector<std::pair<int, const char*>>{
-             {4, "00 04"}, {6, "00 06"}, {7, "07 00"}, {9, "00 09"}}) {
+             {4, "00 04"}, {6, "00 06"}, {7, "07 00"}, {9, "00 09"}, {10, "00 0A"}, {11, "0B 00"}, {16, "00 10"}}) {
         SCOPED_TRACE(code);
         ErrorReporter::instance().resetCount();
         segy.setFileName(Image(4000).at(3220, "00 01").at(3224, hex).save(dir, "format.sgy"));
@@ -191,9 +201,72 @@ TEST(Segy, RefusesFilesItCannotRead)
     segy.setFileName(Image(3600).at(3224, "00 01").save(dir, "short.sgy"), false);
     EXPECT_FALSE(segy.valid());
     EXPECT_EQ(segy.fileSize(), 3600);
-    segy.setFileName(Image(4000).at(3224, "00 0A").save(dir, "bad.sgy"), false);
+    segy.setFileName(Image(4000).at(3224, "00 00").save(dir, "bad.sgy"), false);
     EXPECT_FALSE(segy.valid());
-    EXPECT_EQ(segy.status(), "Failed to correctly parse header bytes");
+    EXPECT_EQ(segy.status().rfind("no SEG-Y sample format code", 0), 0u) << segy.status();
+    EXPECT_EQ(errors(), 0);
+}
+
+// The extended textual headers the binary header counts (bytes 3505-3506)
+// come before the first trace; -1 counts them up to the one holding the end
+// stanza, in ASCII or EBCDIC. A count the file cannot hold is refused with
+// that reason. Traces of 5 IBM samples (260 bytes); trace 1 starts 1.0.
+TEST(Segy, SkipsTheExtendedTextualHeadersItsBinaryHeaderCounts)
+{
+    const std::string asciiStanza = "28 28 53 45 47 3A 20 45 6E 64 54 65 78 74 29 29";
+    const std::string ebcdicStanza = "4D 4D E2 C5 C7 7A 40 C5 95 84 E3 85 A7 A3 5D 5D";
+    struct Case {
+        const char* label;
+        const char* count;  // bytes 3505-3506
+        int blocks;         // 3,200-byte blocks after the binary header
+        int stanzaBlock;    // the block (from 1) opening with the stanza; 0: none
+        const std::string* stanza;
+        int traces;  // -1: refused with `why`
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"none", "00 00", 0, 0, nullptr, 2, ""},
+        {"one", "00 01", 1, 0, nullptr, 2, ""},
+        {"two of text, the count kept", "00 02", 2, 2, &asciiStanza, 2, ""},
+        {"ended by an ASCII stanza", "FF FF", 2, 2, &asciiStanza, 2, ""},
+        {"ended by an EBCDIC stanza", "FF FF", 1, 1, &ebcdicStanza, 2, ""},
+        {"more than the file holds", "00 03", 1, 0, nullptr, -1,
+         "the binary header (bytes 3505-3506) counts 3 extended textual headers of 3,200 bytes, the file holds "
+         "3,720 bytes after its binary header"},
+        {"-1 with no end stanza", "FF FF", 1, 0, nullptr, -1,
+         "the binary header (bytes 3505-3506) gives -1 extended textual headers, ended by ((SEG: EndText)), and no "
+         "3,200-byte block after the binary header holds that stanza"},
+        {"a negative count", "FF FE", 1, 0, nullptr, -1,
+         "the binary header (bytes 3505-3506) counts -2 extended textual headers of 3,200 bytes: no count (-1 "
+         "marks headers ended by ((SEG: EndText)))"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ErrorReporter::instance().resetCount();
+        const size_t first = 3600 + 3200 * size_t(c.blocks);
+        Image img(first + 2 * 260);
+        img.at(3220, "00 05").at(3224, "00 01").at(3504, c.count).at(first + 240, "41 10 00 00");
+        // Text in every block, and a text-like first trace header had the
+        // blocks been read as traces.
+        for (int b = 0; b < c.blocks; ++b) img.at(3600 + 3200 * size_t(b), "C3 40 F1");
+        if (c.stanza) img.at(3600 + 3200 * size_t(c.stanzaBlock - 1), *c.stanza);
+        Segy segy;
+        segy.setFileName(img.save(dir, "ext.sgy"), false);
+        if (c.traces < 0) {
+            EXPECT_FALSE(segy.valid());
+            EXPECT_EQ(segy.status(), c.why);
+            continue;
+        }
+        ASSERT_TRUE(segy.valid()) << segy.status();
+        EXPECT_EQ(segy.extendedHeaderCount(), c.blocks);
+        EXPECT_EQ(segy.firstTraceOffset(), int64_t(first));
+        EXPECT_EQ(segy.traceCount(), c.traces);
+        EXPECT_EQ(segy.bytesAfterLastTrace(), 0);
+        auto g = std::make_shared<Gather>();
+        ASSERT_EQ(segy.readGather(g, nullptr, true, false, 0, 10), 2);
+        EXPECT_EQ(g->getTrace(0, false)->getSamples()->m_data[0], 1.0f);
+    }
     EXPECT_EQ(errors(), 0);
 }
 

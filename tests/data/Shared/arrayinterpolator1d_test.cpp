@@ -42,22 +42,30 @@ void expectExtrema(const std::vector<std::shared_ptr<AI_Extrema>>& got, const st
 
 TEST(ArrayInterpolator1D, ValuesOfBothKinds)
 {
-    // The same answers at x = start + index * step whatever the axis.
+    // The same answers at x = start + index * step whatever the axis. On a
+    // sample, the first and the last included, the value is that sample.
     for (const auto& axis : {std::pair<float, float>{0, 1}, {100, 2}}) {
         auto x = [&](float index) { return axis.first + index * axis.second; };
         LinearArrayInterpolator1D linear;
-        linear.set_array(floats({0, 10, 20, 30}), axis.first, axis.second);
+        linear.set_array(floats({5, 10, 20, 30}), axis.first, axis.second);
         CubicArrayInterpolator1D cubic;
-        cubic.set_array(floats({0, 10, 20, 30}), axis.first, axis.second);
+        cubic.set_array(floats({5, 10, 20, 30}), axis.first, axis.second);
         const struct {
             float index, linear, cubic;
-        } cases[] = {{0, 0, 0},        {0.5f, 5, 5},   {1.5f, 15, 15}, {2.5f, 20, 25}, {2.99f, 20, 29.9f},
-                     {2.9995f, 20, 0}, {3, 30, 0},     {7, 30, 0},     {-1, 0, 0}};
+        } cases[] = {{0, 5, 5},          {0.5f, 7.5f, 7.5f}, {1, 10, 10},      {2, 20, 20},       {2.5f, 20, 25},
+                     {2.99f, 20, 29.9f}, {2.9995f, 20, 29.995f}, {3, 30, 30},  {3.01f, 30, 0},    {7, 30, 0},
+                     {-0.01f, 0, 0},     {-1, 0, 0}};
         for (const auto& c : cases) {
             EXPECT_NEAR(linear.value(x(c.index)), c.linear, 1e-4) << "linear at " << c.index;
             EXPECT_NEAR(cubic.value(x(c.index)), c.cubic, 1e-3) << "cubic at " << c.index;
         }
+        // Exactly, on the end samples.
+        for (ArrayInterpolator1D* a : {static_cast<ArrayInterpolator1D*>(&linear), static_cast<ArrayInterpolator1D*>(&cubic)}) {
+            EXPECT_EQ(a->value(x(0)), 5.0f);
+            EXPECT_EQ(a->value(x(3)), 30.0f);
+        }
         EXPECT_EQ(linear.value(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+        EXPECT_EQ(cubic.value(std::numeric_limits<float>::quiet_NaN()), 0.0f);
         EXPECT_EQ(linear.value(1e30f), 30.0f);
     }
 
@@ -66,6 +74,40 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
     auto out = std::make_shared<Array_Float_1D>(4);
     linear.fill_array(out, 0.5f, 1.0f);
     EXPECT_EQ(cells(*out), (std::vector<float>{5, 15, 20, 30}));
+    // Resampled onto their own positions, the samples come back whole, the
+    // ends included, by either kind and along every path of the cubic's
+    // one-pass resampling. Where the step rounds, the last position may
+    // land a little past the last sample: the cubic still takes it.
+    // A long trace too, whose last index plus a thousandth rounds to itself.
+    for (const size_t length : {size_t(1500), size_t(40000)}) {
+        std::vector<float> all(length);
+        for (size_t i = 0; i < all.size(); ++i) all[i] = 1.0f + static_cast<float>(i);
+        const auto count = static_cast<int32_t>(length);
+        for (const float step : {4.0f, 0.5f, 0.25f}) {
+            CubicArrayInterpolator1D own;
+            own.set_values(all.data(), count, 10.0f, step);
+            LinearArrayInterpolator1D ownLinear;
+            ownLinear.set_values(all.data(), count, 10.0f, step);
+            std::vector<float> back(length);
+            for (ArrayInterpolator1D* a : {static_cast<ArrayInterpolator1D*>(&own), static_cast<ArrayInterpolator1D*>(&ownLinear)}) {
+                a->fill_values(back.data(), back.size(), 10.0f, step);
+                EXPECT_EQ(back, all) << length << " " << step;
+            }
+            CubicArrayInterpolator1D once;
+            once.resample(all.data(), count, 10.0f, step, back.data(), back.size(), 10.0f, step);
+            EXPECT_EQ(back, all) << length << " " << step;
+        }
+    }
+    std::vector<float> ramp(1500);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 1.0f + static_cast<float>(i);
+    const auto rampCount = static_cast<int32_t>(ramp.size());
+    for (const float step : {0.3f, 1.0f / 3.0f, 2.7f, 0.1f}) {
+        CubicArrayInterpolator1D own;
+        own.set_values(ramp.data(), rampCount, 10.0f, step);
+        EXPECT_EQ(own.value(own.index_to_x(0)), 1.0f) << step;
+        EXPECT_NEAR(own.value(own.index_to_x(1499)), 1500.0f, 1e-3f) << step;
+        EXPECT_EQ(own.value(own.index_to_x(1499.01f)), 0.0f) << step;
+    }
 
     // The one-pass resampling gives `value` at every position: before the
     // first sample, between samples, on the held last segment and past it.

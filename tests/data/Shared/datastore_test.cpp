@@ -9,6 +9,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/shownlist.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -553,6 +555,37 @@ TEST(DataStore, DumpsShowEverySectionAndHidePasswords)
                      }));
     // The stored value itself is untouched.
     EXPECT_EQ(s.value_get("PassWord", ""), "secret");
+}
+
+// A dump shows a long list (100,000 files) by its size, its first items and
+// a count of the rest, in both forms; a list of exactly that many items is
+// shown whole.
+TEST(DataStoreDump, ALongListShowsItsFirstItemsAndCountsTheRest)
+{
+    const size_t shown = Tarnwick::kShownListItems;
+    const struct {
+        size_t size;
+        const char* rest;  // empty: none
+    } cases[] = {{shown, ""}, {shown + 1, "... and 1 more"}, {100000, "... and 99,800 more"}};
+    for (const auto& [size, rest] : cases) {
+        SCOPED_TRACE(size);
+        DataStore s;
+        std::vector<std::string> files;
+        for (size_t i = 0; i < size; ++i) files.push_back("/data/file_" + std::to_string(i) + ".sgy");
+        s.stringList_set("Files", files);
+        std::vector<std::string> lines;
+        s.printContents_lines("", false, lines);
+        std::vector<std::string> expected{"STRINGLIST: Files = " + std::to_string(size)};
+        for (size_t i = 0; i < shown; ++i) expected.push_back("         " + files[i]);
+        if (*rest) expected.push_back(std::string("         ") + rest);
+        EXPECT_EQ(lines, expected);
+
+        testing::internal::CaptureStdout();
+        s.printContents("", false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<std::ptrdiff_t>(expected.size()));
+        EXPECT_EQ(out.find("file_" + std::to_string(shown) + ".sgy"), std::string::npos);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,11 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 std::string textOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -130,28 +135,55 @@ TEST(PendingFile, AUsersNameTheProgramWouldNotGiveLands)
     fs().data_roots_set({});
 }
 
-TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
+// A set one of whose names cannot take a file (a folder stands there, from
+// before the run or made while it wrote) is refused whole: the earlier set at
+// the other names is left as it was, and nothing of the run stays beside it.
+TEST(PendingFiles, AMemberThatCannotLandLeavesTheEarlierSetWhole)
 {
-    for (const int blocked : {-1, 0, 1, 2}) {
-        SCOPED_TRACE(blocked);
+    struct Case {
+        int blocked;       // the member whose name a folder takes; -1 none
+        bool beforeTheRun; // else made between the writing and the commit
+    };
+    for (const Case c : {Case{-1, true}, Case{0, true}, Case{2, true}, Case{1, false}, Case{2, false}}) {
+        SCOPED_TRACE(std::to_string(c.blocked) + (c.beforeTheRun ? " before" : " during"));
         QTemporaryDir dir;
-        const std::vector<std::string> targets = {dir.filePath("a.sgy").toStdString(),
-                                                  dir.filePath("b.gli").toStdString(),
-                                                  dir.filePath("c.dat").toStdString()};
-        if (blocked >= 0) VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(targets[size_t(blocked)])));
+        const std::vector<std::string> targets = {dir.filePath("e_1_of_3.sgy").toStdString(),
+                                                  dir.filePath("e_2_of_3.sgy").toStdString(),
+                                                  dir.filePath("e_3_of_3.sgy").toStdString()};
+        // An earlier export at every name but the blocked one.
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (int(i) != c.blocked) writeText(targets[i], "earlier " + std::to_string(i));
+        const auto block = [&] {
+            if (c.blocked >= 0) VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(targets[size_t(c.blocked)])));
+        };
+        if (c.beforeTheRun) block();
         std::string failed = "unset";
         {
-            PendingFiles group;
-            for (const std::string& t : targets) ASSERT_TRUE(group.add(t).append(t));
-            EXPECT_EQ(group.commit(failed), blocked < 0);
+            PendingFiles group(dir.path().toStdString());
+            for (size_t i = 0; i < targets.size(); ++i) {
+                PendingFile& file = group.add(targets[i]);
+                if (c.beforeTheRun && int(i) == c.blocked) {
+                    EXPECT_FALSE(file.ok());
+                    EXPECT_NE(file.refusal().find("is a folder, not a regular file"), std::string::npos)
+                        << file.refusal();
+                } else {
+                    ASSERT_TRUE(file.append("new " + std::to_string(i)));
+                }
+            }
+            if (!c.beforeTheRun) block();
+            EXPECT_EQ(group.commit(failed), c.blocked < 0);
         }
-        EXPECT_EQ(failed, blocked < 0 ? std::string() : targets[size_t(blocked)]);
+        EXPECT_EQ(failed, c.blocked < 0 ? std::string() : targets[size_t(c.blocked)]);
         for (size_t i = 0; i < targets.size(); ++i) {
-            EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(targets[i]).suffixed(PendingFile::kSuffix)))
-                << i;
-            if (blocked < 0) EXPECT_EQ(textOf(targets[i]), targets[i]) << i;
-            else if (int(i) != blocked) EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(targets[i]))) << i;
+            SCOPED_TRACE(i);
+            if (int(i) == c.blocked) {
+                EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(targets[i])));
+                continue;
+            }
+            EXPECT_EQ(textOf(targets[i]), (c.blocked < 0 ? "new " : "earlier ") + std::to_string(i));
         }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3)
+            << "nothing of the run is left beside the set";
     }
 }
 
@@ -376,6 +408,180 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
     PendingFiles::sweep(folder);
     EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder).child("Survey_2")));
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(folder).child("Survey")));
+}
+
+namespace {
+
+// The set of the commit tests: an earlier export of a and b, a new one of a,
+// b and c.
+const char* const kSetNames[] = {"a.sgy", "b.sgy", "c.sgy"};
+
+int g_stepsLeft = -1;
+
+bool killAtStep(const char*)
+{
+    if (--g_stepsLeft == 0) ::raise(SIGKILL);
+    return true;
+}
+
+bool refuseSecondPlaced(const char* step)
+{
+    return std::string(step) != "placed" || --g_stepsLeft != 0;
+}
+
+void writeEarlierSet(const std::string& folder)
+{
+    for (int i = 0; i < 2; ++i)
+        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder + "/" + kSetNames[i]), {"earlier"}));
+}
+
+// Whether the folder holds the earlier set whole (and nothing else), or the
+// new one.
+bool holdsSet(const std::string& folder, bool newSet)
+{
+    const QStringList entries = QDir(QString::fromStdString(folder))
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    if (entries != (newSet ? QStringList{"a.sgy", "b.sgy", "c.sgy"} : QStringList{"a.sgy", "b.sgy"})) {
+        ADD_FAILURE() << entries.join(' ').toStdString();
+        return false;
+    }
+    for (int i = 0; i < (newSet ? 3 : 2); ++i)
+        if (textOf(folder + "/" + kSetNames[i]) != (newSet ? "new " + std::string(kSetNames[i]) : "earlier\n"))
+            return false;
+    return true;
+}
+
+void writeNewSet(PendingFiles& set, const std::string& folder)
+{
+    for (const char* name : kSetNames)
+        ASSERT_TRUE(set.add(folder + "/" + name).append("new " + std::string(name)));
+}
+
+}  // namespace
+
+// A commit of the new set over the earlier one, killed at the given step.
+TEST(PendingFilesChild, CommitsASetAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string folder = std::getenv("PF_FOLDER");
+    g_stepsLeft = std::atoi(std::getenv("PF_KILL_AT"));
+    PendingFiles::s_commitStep = killAtStep;
+    PendingFiles set(folder);
+    writeNewSet(set, folder);
+    std::string failed;
+    ASSERT_TRUE(set.commit(failed)) << failed;
+}
+
+// A set put in place over an earlier one, killed at every step of its commit
+// (the journal written, each member placed, the whole set in): the sweep that
+// the next run makes finds the earlier set whole until the whole new set was
+// in, and the new set after. A member that cannot be placed puts back the
+// old files of the members placed before it, in the same run.
+TEST(PendingFiles, AKilledOrFailedCommitLeavesOneSetWhole)
+{
+    // Steps: the journal, three members placed, the earlier files aside
+    // (none here), the whole set in.
+    for (int killAt = 1; killAt <= 6; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        writeEarlierSet(folder);
+        const ChildResult child = runSelf("PendingFilesChild.CommitsASetAndIsKilled",
+                                          {"PF_FOLDER=" + folder, "PF_KILL_AT=" + std::to_string(killAt)});
+        ASSERT_TRUE(child.crashed) << child.output;
+        PendingFiles::sweep(folder);
+        EXPECT_TRUE(holdsSet(folder, killAt == 6));
+    }
+    for (const int refusedAt : {1, 2, 3}) {
+        SCOPED_TRACE("placing refused at member " + std::to_string(refusedAt));
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        writeEarlierSet(folder);
+        g_stepsLeft = refusedAt;
+        PendingFiles::s_commitStep = refuseSecondPlaced;
+        std::string failed;
+        {
+            PendingFiles set(folder);
+            writeNewSet(set, folder);
+            EXPECT_FALSE(set.commit(failed));
+        }
+        PendingFiles::s_commitStep = nullptr;
+        EXPECT_EQ(failed, folder + "/" + kSetNames[refusedAt - 1]);
+        EXPECT_TRUE(holdsSet(folder, false));
+    }
+}
+
+namespace {
+
+// Commits the recorded set "e" of the files e_<k>_of_3.sgy, k in `numbers`,
+// each holding "run <run>".
+bool commitRecordedSet(const std::string& folder, const std::vector<int>& numbers, const std::string& run)
+{
+    PendingFiles set(folder);
+    set.record_set("e.sgy");
+    for (const int k : numbers)
+        if (!set.add(folder + "/e_" + std::to_string(k) + "_of_3.sgy").append("run " + run)) return false;
+    std::string failed;
+    return set.commit(failed);
+}
+
+std::string setEntries(const std::string& folder)
+{
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+        .join(' ')
+        .toStdString();
+}
+
+}  // namespace
+
+// The shorter second run of a recorded set, killed at the given step.
+TEST(PendingFilesChild, CommitsAShorterRecordedSetAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    g_stepsLeft = std::atoi(std::getenv("PF_KILL_AT"));
+    PendingFiles::s_commitStep = killAtStep;
+    ASSERT_TRUE(commitRecordedSet(std::getenv("PF_FOLDER"), {1}, "2"));
+}
+
+// A re-run of a recorded set in fewer files takes the earlier run's other
+// files with it, but not one that was changed since (a user's now); killed
+// at any step, the next sweep finds the earlier set whole until the whole
+// new set was in.
+TEST(PendingFiles, AShorterReRunOfARecordedSetLeavesNoneOfTheEarlierFiles)
+{
+    const std::string all = ".e.sgy.set e_1_of_3.sgy e_2_of_3.sgy e_3_of_3.sgy";
+    {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        ASSERT_TRUE(commitRecordedSet(folder, {1, 2, 3}, "1"));
+        EXPECT_EQ(setEntries(folder), all);
+        writeText(folder + "/e_3_of_3.sgy", "the user's own");
+        ASSERT_TRUE(commitRecordedSet(folder, {1}, "2"));
+        EXPECT_EQ(setEntries(folder), ".e.sgy.set e_1_of_3.sgy e_3_of_3.sgy");
+        EXPECT_EQ(textOf(folder + "/e_1_of_3.sgy"), "run 2");
+        EXPECT_EQ(textOf(folder + "/e_3_of_3.sgy"), "the user's own");
+    }
+    // Steps: the journal, two members placed (the file and the record), the
+    // earlier files aside, the whole set in.
+    for (int killAt = 1; killAt <= 5; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        ASSERT_TRUE(commitRecordedSet(folder, {1, 2, 3}, "1"));
+        const ChildResult child = runSelf("PendingFilesChild.CommitsAShorterRecordedSetAndIsKilled",
+                                          {"PF_FOLDER=" + folder, "PF_KILL_AT=" + std::to_string(killAt)});
+        ASSERT_TRUE(child.crashed) << child.output;
+        PendingFiles::sweep(folder);
+        if (killAt < 5) {
+            EXPECT_EQ(setEntries(folder), all);
+            for (const char* k : {"1", "2", "3"})
+                EXPECT_EQ(textOf(folder + "/e_" + k + "_of_3.sgy"), "run 1") << k;
+        } else {
+            EXPECT_EQ(setEntries(folder), ".e.sgy.set e_1_of_3.sgy");
+            EXPECT_EQ(textOf(folder + "/e_1_of_3.sgy"), "run 2");
+        }
+    }
 }
 
 // A run killed after its word that it makes a folder and before the folder

@@ -190,6 +190,19 @@ TEST(Utilities, PathNameValidRefusesSeparatorsDotsAndControls)
 
 // The reason a refused name is given, the limit of a name that gets prefixes
 // included.
+// A data root's path: absolute, and every name in it one a name below a root
+// may be. A NUL would end the path the system takes before the text ends.
+TEST(Utilities, RootPathTextFollowsTheNamesRule)
+{
+    for (const std::string& path :
+         {std::string(), std::string("/"), std::string("relative/root"), std::string("/data/a\0/b", 10),
+          std::string("/data/\x01root"), std::string("/data/../etc"), std::string("/data/./root"),
+          std::string("/data/c:root"), std::string("/data\\root")})
+        EXPECT_FALSE(root_path_text_valid(path)) << name_printable(path);
+    for (const std::string& path : {"/data/root", "/data/root/", "//data//root", "/home/u/.local/Velmora Data"})
+        EXPECT_TRUE(root_path_text_valid(path)) << path;
+}
+
 TEST(Utilities, PathNameRefusalSaysWhy)
 {
     const struct {

@@ -187,7 +187,8 @@ TEST(VelmoraAppData, RootResolutionCases)
         std::string printedPart;   // a line the start must print ("" for none)
         std::string notPrinted;
     };
-    const auto makeOther = [](const std::string& base) { QDir().mkpath(q(base + "/other")); };
+    // A data root as a start leaves one: with its error reports' folder.
+    const auto makeOther = [](const std::string& base) { QDir().mkpath(q(base + "/other/ErrorFiles")); };
     const std::string home = "/home/velmora_defaults.ds";
     const std::string homeRoot = "/home/VelmoraData";
     const std::string ok = "m_defaultDataStore OK";
@@ -244,6 +245,46 @@ TEST(VelmoraAppData, RootResolutionCases)
         if (!c.homeExists) {
             EXPECT_FALSE(exists(b + "/home")) << "the home folder was made";
         }
+    }
+}
+
+// A stored root (the settings' or the defaults' Path) that names a folder
+// holding no data root is passed over with a word: a path cut at a NUL in the
+// record, or cut down to a folder on the way. The run takes the home root and
+// writes nothing in the folder named.
+TEST(VelmoraAppData, AStoredRootThatIsNoDataRootIsPassedOver)
+{
+    struct Case {
+        const char* what;
+        bool inSetting;
+        std::string suffix;  // after "<base>/plain"
+        bool batch;
+    };
+    const Case cases[] = {
+        {"setting cut to a folder on the way", true, "", false},
+        {"defaults' Path with a NUL, batch job", false, std::string("\0/root", 6), true},
+        {"defaults' Path with a NUL, window", false, std::string("\0/root", 6), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string b = dir.path().toStdString();
+        QDir().mkpath(q(b + "/home"));
+        QDir().mkpath(q(b + "/config"));
+        QDir().mkpath(q(b + "/plain/deeper"));
+        List more;
+        if (c.inSetting) more.push_back("VELMORA_TEST_SETTING=" + b + "/plain" + c.suffix);
+        else saveDefaultsWithPath(b + "/home/velmora_defaults.ds", b + "/plain" + c.suffix);
+        if (c.batch) more.push_back("VELMORA_TEST_BATCH=1");
+        const auto before = Tarnwick::Test::folderChecksums(b + "/plain");
+        const auto result = start(b + "/home", b + "/config", more);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(printed(result.output, "ROOT"), List{b + "/home/VelmoraData"}) << result.output;
+        EXPECT_NE(result.output.find("velmora: the data root " + b + "/plain"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("is not used: it holds none of the folders of a data root"), std::string::npos);
+        EXPECT_EQ(Tarnwick::Test::folderChecksums(b + "/plain"), before);
+        EXPECT_EQ(QDir(q(b + "/plain")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"deeper"});
     }
 }
 
@@ -326,8 +367,9 @@ TEST(VelmoraAppData, NoUsableRootEndsTheProcessWithAnError)
     EXPECT_EQ(result.exitCode, ErrorReporter::kExitCode) << result.output;
     EXPECT_NE(result.output.find("MESSAGE: Error, m_velmoraPath not valid" + b + "/gone\n"), std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find("STARTUP FAILURE=no data root: " + b + "/gone is not a folder and " + b +
-                                 "/home/VelmoraData could not be made"),
+    EXPECT_NE(result.output.find("STARTUP FAILURE=no data root: " + b + "/gone is not a folder, and " + b +
+                                 "/home/VelmoraData could not be made: a part of " + b +
+                                 "/home/VelmoraData is not a folder"),
               std::string::npos)
         << result.output;
     EXPECT_TRUE(printed(result.output, "ROOT").empty()) << "the process went on";

@@ -41,6 +41,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -603,6 +604,26 @@ TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
     EXPECT_TRUE(fs().text_read(VelmoraAppData::root_path_of(p), lines, true));
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b c"}));
     EXPECT_FALSE(fs().text_read(rootPath("missing.txt"), lines, true));
+    {
+        // A folder opens, but no read of it succeeds: the read ends at once,
+        // told once with the file's name, and adds no line.
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("folder.txt"))));
+        Reports reports;
+        const std::vector<std::string> before = lines;
+        EXPECT_FALSE(fs().text_read(rootPath("folder.txt"), lines, true));
+        EXPECT_EQ(lines, before);
+        ASSERT_EQ(reports.messages().size(), 1u);
+        EXPECT_NE(reports.messages()[0].find(path("folder.txt") + " is damaged: a folder stands in its place"),
+                  std::string::npos)
+            << reports.messages()[0];
+        // Nor does a named pipe with no writer hold the open.
+        ASSERT_EQ(::mkfifo(path("pipe.txt").c_str(), 0600), 0);
+        EXPECT_FALSE(fs().text_read(rootPath("pipe.txt"), lines, true));
+        EXPECT_EQ(lines, before);
+        ASSERT_EQ(reports.messages().size(), 2u);
+        EXPECT_NE(reports.messages()[1].find(path("pipe.txt") + " is damaged: it is no plain file"), std::string::npos)
+            << reports.messages()[1];
+    }
     EXPECT_FALSE(fs().text_save(rootPath("no/such/folder.txt"), lines));
 
     // A reader that opened the file before a save still reads the old lines
@@ -2223,4 +2244,106 @@ TEST_F(VelmoraFileSystemTest, StatisticsTable)
         EXPECT_EQ(t->getString(1, c), row1[c]) << c;
     }
     fs().stats_clear();
+}
+
+namespace {
+// "Café" typed two ways: "é" as one letter (the composed form, NFC) and as
+// "e" with a combining acute accent.
+const std::string kComposed = "Caf\xC3\xA9";
+const std::string kDecomposed = "Cafe\xCC\x81";
+}  // namespace
+
+// A name equal to an entry of its folder in the composed Unicode form, but
+// spelt with other bytes, is that entry's name: no folder is made, and no
+// file first saved or entry renamed, at it, whichever form stands; the
+// reason names the entry there. What stands keeps its name and opens.
+TEST_F(VelmoraFileSystemTest, ANameInAnotherUnicodeFormIsTheSameName)
+{
+    struct Case {
+        const char* name;
+        std::string standing, made;
+        // Tries to make `at` (a path below the folder that holds `standing`).
+        std::function<bool(const std::string& at)> make;
+        std::string below;  // appended to the made name
+    };
+    const std::vector<Case> cases = {
+        {"a folder, with its parents", kDecomposed, kComposed,
+         [](const std::string& at) { return fs().dir_create(VelmoraAppData::root_path_of(at)); }, "/Models/M1"},
+        {"a folder in the other form", kComposed, kDecomposed,
+         [](const std::string& at) { return fs().dir_create(VelmoraAppData::root_path_of(at)); }, ""},
+        {"a new folder", kDecomposed, kComposed,
+         [](const std::string& at) { return fs().dir_create_new(VelmoraAppData::root_path_of(at)); }, ""},
+        {"an ASCII name and a letter that composes to it", "\xE2\x84\xAA" "elvin", "Kelvin",
+         [](const std::string& at) { return fs().dir_create_new(VelmoraAppData::root_path_of(at)); }, ""},
+        {"a file first saved", kDecomposed + ".stream", kComposed + ".stream",
+         [](const std::string& at) { return fs().text_save(VelmoraAppData::root_path_of(at), {"x"}); }, ""},
+        {"a file saved only when new", kDecomposed + ".txt", kComposed + ".txt",
+         [](const std::string& at) { return fs().text_save_new(VelmoraAppData::root_path_of(at), {"x"}) != 0; },
+         ""},
+        {"a rename", kDecomposed, kComposed,
+         [this](const std::string& at) {
+             makeFile(path("renamed/other.txt"));
+             return fs().dir_rename(rootPath("renamed"), VelmoraAppData::root_path_of(at));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path("kind");
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir(QString::fromStdString(path("renamed"))).removeRecursively();
+        makeFile(folder + "/" + c.standing + "/inside.txt", "standing");
+        if (c.standing.find('.') != std::string::npos) {
+            QDir(QString::fromStdString(folder + "/" + c.standing)).removeRecursively();
+            makeFile(folder + "/" + c.standing, "standing");
+        }
+        const std::string at = folder + "/" + c.made + c.below;
+        Reports reports;
+        EXPECT_EQ(fs().lookalike(VelmoraAppData::root_path_of(folder + "/" + c.made)), c.standing);
+        EXPECT_FALSE(c.make(at));
+        EXPECT_EQ(QDir(QString::fromStdString(folder))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                      .size(),
+                  1)
+            << "nothing beside " << c.standing;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/" + c.made)));
+        // A name found taken is an answer, not a failure (text_save_new).
+        if (std::string(c.name) != "a file saved only when new") {
+            const std::string reason = fs().failure_reason(VelmoraAppData::root_path_of(at));
+            EXPECT_NE(reason.find("\"" + c.made + "\" is the same name as \"" + c.standing + "\", which is in " +
+                                  folder + " already"),
+                      std::string::npos)
+                << reason;
+            EXPECT_TRUE(reports.any("Refused name: "));
+        }
+        // The standing entry opens and saves as before.
+        const std::string standing = folder + "/" + c.standing;
+        const bool file = c.standing.find('.') != std::string::npos;
+        EXPECT_EQ(fileText(file ? standing : standing + "/inside.txt"), "standing");
+        if (file) EXPECT_TRUE(fs().text_save(VelmoraAppData::root_path_of(standing), {"saved again"}));
+        else EXPECT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(standing + "/Sub")));
+    }
+    // Names that differ in their letters are other names; a unique file
+    // takes the next free number past the other spelling.
+    makeFile(path("kind/" + kDecomposed + ".txt"));
+    EXPECT_TRUE(fs().dir_create_new(rootPath("kind/Cafe")));
+    EXPECT_TRUE(fs().text_save(rootPath("kind/Caf\xC3\xA8.txt"), {"x"}));
+    EXPECT_EQ(fs().file_create_unique(rootPath("kind/" + kComposed), ".txt").name(), kComposed + "_1.txt");
+    // An entry renamed to another spelling of its own name is no clash.
+    EXPECT_TRUE(fs().dir_rename(rootPath("kind/" + kDecomposed + ".txt"), rootPath("kind/" + kComposed + ".txt")));
+}
+
+// A new merge cannot take a name that a merge holds in another Unicode form:
+// the windows' "name taken" check sees it.
+TEST(VelmoraAppData, AMergeNameInAnotherUnicodeFormIsTaken)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string merge = root + "/Merges/" + kDecomposed;
+    makeFile(merge + "/Description.file", "merge");
+    EXPECT_TRUE(VelmoraAppData::merge_name_taken(root, kDecomposed));
+    EXPECT_TRUE(VelmoraAppData::merge_name_taken(root, kComposed));
+    EXPECT_FALSE(VelmoraAppData::merge_name_taken(root, "Cafe"));
+    // The stored merge still opens under its own name.
+    EXPECT_TRUE(VelmoraAppData::merge_exists(root, kDecomposed));
+    QDir(QString::fromStdString(merge)).removeRecursively();
 }

@@ -103,6 +103,8 @@ TEST_F(SqliteBlobTest, AWriteThatFailsKeepsTheOldRow)
     ASSERT_TRUE(m_sql.buffer_id_write(m_file, "Gathers", 7, filled("AA")));
     ASSERT_TRUE(m_sql.buffer_label_write(m_file, "Info", "Description", filled("BB")));
     ASSERT_TRUE(m_sql.buffer_twoint_write(m_file, "Cells", 1, 2, filled("CC")));
+    // Triggers that refuse every insert make each write fail.
+    const SqliteShared::TriggersForTests triggers;
     ASSERT_TRUE(execDirect(m_file,
                            "CREATE TRIGGER r1 BEFORE INSERT ON Gathers BEGIN SELECT RAISE(ABORT, 'refused'); END;"
                            "CREATE TRIGGER r2 BEFORE INSERT ON Info BEGIN SELECT RAISE(ABORT, 'refused'); END;"
@@ -130,6 +132,7 @@ TEST_F(SqliteBlobTest, IdListsReplaceTheirRowsAllOrNone)
     Reports reports;
     EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1, 2}, {filled("04")}));
     EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1}, {nullptr}));
+    const SqliteShared::TriggersForTests triggers;
     ASSERT_TRUE(execDirect(m_file, "CREATE TRIGGER r BEFORE INSERT ON Plane WHEN NEW.ID = 3 BEGIN "
                                    "SELECT RAISE(ABORT, 'refused'); END;"));
     EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1, 3}, {filled("05"), filled("06")}));

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/streambatchpickdata_file.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
@@ -16,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <cmath>
 #include <functional>
@@ -586,6 +590,14 @@ TEST_F(SqliteSharedTest, FaultNamesWhatSQLiteCannotReadAndNeverWrites)
         {"its second page zeroed", zeroed(4096, 4096), "database disk image is malformed"},
         {"cut in half", [](const std::string& f) { ASSERT_TRUE(QFile::resize(QString::fromStdString(f), QFileInfo(QString::fromStdString(f)).size() / 2)); },
          "database disk image is malformed"},
+        {"with a trigger planted",
+         [this](const std::string& f) {
+             ASSERT_TRUE(m_sql.runStatement(f, "CREATE TRIGGER wipe AFTER UPDATE ON Trace BEGIN DELETE FROM Trace; END"));
+         },
+         " holds a trigger 'wipe', which this program does not make"},
+        {"with a view planted",
+         [this](const std::string& f) { ASSERT_TRUE(m_sql.runStatement(f, "CREATE VIEW v AS SELECT * FROM Trace")); },
+         " holds a view 'v', which this program does not make"},
         {"emptied", [](const std::string& f) { ASSERT_TRUE(QFile::resize(QString::fromStdString(f), 0)); },
          " holds no table Trace"},
         {"without the column", [this](const std::string& f) { ASSERT_TRUE(m_sql.runStatement(f, "ALTER TABLE Trace DROP COLUMN Pick_User")); },
@@ -612,6 +624,65 @@ TEST_F(SqliteSharedTest, FaultNamesWhatSQLiteCannotReadAndNeverWrites)
     const std::string missing = path("missing.db");
     EXPECT_NE(m_sql.fault(missing, needs), "");
     EXPECT_FALSE(exists(missing));
+}
+
+// A trigger planted in a file does nothing on the program's connections:
+// an update leaves every row there.
+TEST_F(SqliteSharedTest, APlantedTriggerDoesNotFire)
+{
+    const std::string file = path("planted.db");
+    ASSERT_TRUE(m_sql.createTable(file, traceTable(50), true));
+    ASSERT_TRUE(m_sql.runStatement(file, "CREATE TRIGGER wipe AFTER UPDATE ON Trace BEGIN DELETE FROM Trace; END"));
+    ASSERT_TRUE(m_sql.runStatement(file, "UPDATE Trace SET Pick_User = 7 WHERE Counter < 10"));
+    EXPECT_EQ(m_sql.rowCount(file, "Trace"), 50);
+    const auto picked = m_sql.extractData(file, "n", "SELECT count(*) FROM Trace WHERE Pick_User = 7");
+    ASSERT_EQ(picked->row_count(), 1);
+    EXPECT_EQ(picked->getInt64(0, 0), 10);
+}
+
+// The full check reads every page once for each state of a file: a gather
+// BLOB whose overflow chain is broken is found, in SQLite's words for the
+// page (not its heading), whenever the file is in a state new to the
+// check; a file changed behind the check's back with its size and time kept
+// is judged as it was.
+TEST_F(SqliteSharedTest, FaultChecksEveryPageOnceForEachStateOfTheFile)
+{
+    const std::string file = path("gathers.db");
+    ASSERT_TRUE(m_sql.buffer_table_create(file, "Gathers", SqliteShared::BlobKey::ID));
+    auto blob = std::make_shared<Buffer>(65536);
+    std::memset(blob->data(), 0xAB, 65536);
+    blob->m_position = 65536;
+    ASSERT_TRUE(m_sql.buffer_id_write(file, "Gathers", 1, blob));
+    const std::vector<SqliteShared::TableNeed> needs = {{"Gathers", {}}};
+    m_sql.quickChecks_forget();
+    EXPECT_EQ(m_sql.fault(file, needs), "");
+
+    // The first overflow page of the BLOB: its next-page number, then the
+    // BLOB's bytes; the number is made one no page has.
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    const qint64 pageSize = 4096;
+    ASSERT_EQ(static_cast<unsigned char>(bytes[16]) * 256 + static_cast<unsigned char>(bytes[17]), pageSize);
+    qint64 overflow = -1;
+    for (qint64 at = pageSize; at + pageSize <= bytes.size() && overflow < 0; at += pageSize)
+        if (bytes.mid(at + 4, pageSize - 4) == QByteArray(pageSize - 4, '\xAB')) overflow = at;
+    ASSERT_GT(overflow, 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_TRUE(f.seek(overflow));
+    ASSERT_EQ(f.write(QByteArray("\x7F\xFF\xFF\xFF", 4)), 4);
+    f.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(m_sql.fault(file, needs), "");
+
+    // A new time is a new state of the file: checked whole again.
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
+    const std::string fault = m_sql.fault(file, needs);
+    EXPECT_EQ(fault.rfind("SQLite finds " + file + " damaged: ", 0), 0u) << fault;
+    EXPECT_NE(fault.find("Page "), std::string::npos) << fault;
+    EXPECT_EQ(fault.find("***"), std::string::npos) << fault;
 }
 
 // A write that did not end leaves its journal beside the file: the check

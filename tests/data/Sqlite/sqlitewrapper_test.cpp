@@ -356,6 +356,8 @@ TEST(SqliteWrapper, OddTableAndColumnNamesAreQuoted)
 
 TEST(SqliteWrapper, UpdateColumnStoresTheExactDoubleInOneTransaction)
 {
+    // The failing row below is made by a trigger.
+    const SqliteShared::TriggersForTests triggers;
     SqliteWrapper db(":memory:");
     ASSERT_TRUE(db.createTable(shotTable(), true, true));
     auto values = std::make_shared<Table>("Values", 4);

@@ -100,7 +100,12 @@ struct ProjectFixture {
         s->trace_data(0, 0)[1] = 1.0f;
         s->trace_data(1, 2)[3] = 2.0f;
         model->threeD_Get(Hdr::Weight)->trace_data(0, 1)[0] = 3.0f;
+        // The input model the project holds: a whole version 1001 file of
+        // the model's node counts.
         QDir().mkpath(folder("In"));
+        Tarnwick::Test::SiblingVnsModel input;
+        input.version = 1001;
+        writeFile(folder("In") + "/Model.slowness", input.bytes());
     }
 };
 
@@ -119,8 +124,10 @@ TEST(TomoVnsCardovane, DepthProfileFollowsTheLastCoveredColumn)
 TEST(TomoVnsCardovane, WritesTheProjectFilesByteForByte)
 {
     ProjectFixture f;
+    // Any bytes but the version (1002), which are copied unchanged.
     QByteArray header(200, '\0');
     for (int h = 0; h < 200; ++h) header[h] = static_cast<char>(h + 1);
+    header.replace(4, 4, QByteArray::fromHex("000003ea"));
     writeFile(f.folder("In") + "/Model.slowness", header);
     writeFile(f.folder("In") + "/Extra.txt", "from In");
     writeFile(f.folder("In") + "/Extra.txt_lock", "");
@@ -203,12 +210,76 @@ TEST(TomoVnsCardovane, OutputThroughALinkOutOfTheRootOrOnAFullDiskFails)
     }
 }
 
-TEST(TomoVnsCardovane, ShortHeaderMissingKeysAndBadNames)
+// The file written back is one the program's own reader takes, whole.
+TEST(TomoVnsCardovane, TheWrittenModelReadsBack)
 {
     ProjectFixture f;
-    writeFile(f.folder("In") + "/Model.slowness", QByteArray(20, '\x7f'));
     ASSERT_TRUE(vnsQuietly([&] { return f.model->cardovane_write(f.home.path().toStdString(), "P", "In", "Out"); }));
-    EXPECT_EQ(slice(fileBytes(f.folder("Out") + "/Model.slowness"), 0, 110), Bytes(110, 0));
+    QFile file(f.folder("Out") + "/Model.slowness");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    auto buffer = std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                           static_cast<uint64_t>(bytes.size()));
+    TomoVNS::CardovaneSlowness parsed;
+    std::string failure;
+    ASSERT_TRUE(vnsQuietly([&] { return TomoVNS::cardovane_slowness_parse(buffer, parsed, failure); })) << failure;
+    EXPECT_EQ(parsed.version, 1001);
+    EXPECT_EQ(std::vector<int32_t>({parsed.nx, parsed.ny, parsed.nz}), std::vector<int32_t>({2, 3, 4}));
+    EXPECT_EQ(std::vector<float>(parsed.depths->m_data, parsed.depths->m_data + 4), (std::vector<float>{0, 10, 30, 60}));
+}
+
+// An input model without a whole header of 110 bytes: the write-back is
+// refused with one report, and the project's output model, and the folder
+// where there was none, stay as they were.
+TEST(TomoVnsCardovane, AnInputWithoutAWholeHeaderIsRefusedAndLeavesTheProjectAsItWas)
+{
+    Tarnwick::Test::SiblingVnsModel version1000;
+    const struct {
+        const char* what;
+        bool present;
+        QByteArray bytes;
+        const char* report;
+    } cases[] = {
+        {"no Model.slowness", false, {}, "Model.slowness is missing"},
+        {"an empty one", true, {}, "holds 0 bytes, fewer than a whole header's 110"},
+        {"20 bytes", true, QByteArray(20, '\x7f'), "holds 20 bytes"},
+        {"109 bytes of a 1001 header", true, [] {
+             Tarnwick::Test::SiblingVnsModel m;
+             m.version = 1001;
+             return m.bytes().left(109);
+         }(), "holds 109 bytes"},
+        {"a version 1000 file, whose header is 93 bytes", true, version1000.bytes(), "header of version 1000"},
+        {"110 zero bytes", true, QByteArray(110, '\0'), "header of version 0"},
+    };
+    for (const auto& c : cases) {
+        for (const bool outExists : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (outExists ? ", over an output model" : ", no output yet"));
+            ProjectFixture f;
+            QFile::remove(f.folder("In") + "/Model.slowness");
+            if (c.present) writeFile(f.folder("In") + "/Model.slowness", c.bytes);
+            writeFile(f.folder("In") + "/Extra.txt", "from In");
+            if (outExists) {
+                QDir().mkpath(f.folder("Out"));
+                for (const char* name : {"Model.slowness", "Model.shots", "Model.receivers", "History.txt"})
+                    writeFile(f.folder("Out") + "/" + name, QByteArray("old"));
+            }
+            const auto before = Tarnwick::Test::folderBytes(f.home.path().toStdString());
+            Reports reports;
+            bool refused = false;
+            EXPECT_FALSE(vnsQuietly(
+                [&] { return f.model->cardovane_write(f.home.path().toStdString(), "P", "In", "Out", &refused); }));
+            EXPECT_TRUE(refused);
+            ASSERT_EQ(reports.messages().size(), 1u);
+            EXPECT_TRUE(reports.any("cardovane_write refused")) << reports.messages()[0];
+            EXPECT_TRUE(reports.any(c.report)) << reports.messages()[0];
+            EXPECT_EQ(Tarnwick::Test::folderBytes(f.home.path().toStdString()), before);
+        }
+    }
+}
+
+TEST(TomoVnsCardovane, MissingKeysAndBadNames)
+{
+    ProjectFixture f;
 
     struct Case {
         const char* key;

@@ -118,8 +118,9 @@ TEST(Moveout, WorkedExampleWithMute)
 }
 
 // The three anelliptic forms: eta 0 gives the hyperbolic times; a negative
-// square gives time 0, which corrects to 0; a zero velocity gives no finite
-// time and a muted 0 instead of a read outside the trace.
+// square gives time 0, which corrects to the trace's first sample; a zero
+// velocity gives no finite time and a muted 0 instead of a read outside the
+// trace.
 TEST(Moveout, AnellipticForms)
 {
     const int32_t n = 50;
@@ -148,7 +149,7 @@ TEST(Moveout, AnellipticForms)
     for (int32_t i = 0; i < 4000; ++i) ramp->m_data[i] = 1.0f + i;
     m.apply(ramp, 0, 1, 100000);
     EXPECT_EQ(m.m_muteIndex, 0);
-    EXPECT_EQ(m.m_corrected->m_data[1], 0.0f);
+    EXPECT_EQ(m.m_corrected->m_data[1], 1.0f);
 
     Moveout zero(0, 20, n);
     zero.compute_eta(true, 1000, 0, filled(n, 0.1f));

@@ -1,6 +1,7 @@
 #include "qt/AANS/aans_analysiswidget.h"
 
 #include "data/AANS/aans_model.h"
+#include "data/Job/job_base.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -10,6 +11,7 @@
 #include "qt/Database/staticsbutton.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Shared/tools_qt.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
@@ -44,6 +46,14 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
+
+// What a launch of this process writes as its launcher ("StartedBy").
+std::string startedBy()
+{
+    DataStore mark;
+    Tools_Qt::startedHere_mark(mark);
+    return mark.value_get(JobInfo::StartedBy, "");
+}
 
 struct Panel {
     MergeFixture f;
@@ -218,7 +228,7 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
     EXPECT_EQ(started[0].arguments, std::vector<std::string>{"SingleCPU"});
     EXPECT_NE(started[0].recordName, "execution.data");
     const RecordKeys job = keysOf(started[0].record);
-    EXPECT_EQ(job.size(), 45u);  // the 43 of the set-up, "ClassName" and "User"
+    EXPECT_EQ(job.size(), 46u);  // the 43 of the set-up, "ClassName", "User" and "StartedBy"
     const RecordKeys expected = {{"JustComputeError", "0"}, {"TestHTI", "0"}, {"leName", "M1_update"},
                            {"Pick_Name", ""},         {"chkEdgeStabilization", "0"}, {"radWeightDepthSq", "1"},
                            {"radWeightDepth", "0"},   {"radWeightVelSq", "0"},   {"rad_outside_polygon", "0"},
@@ -460,5 +470,6 @@ TEST(AANSUpdateWizard, SyntheticPicksStartWithFourKeys)
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(keysOf(started[0].record),
               (RecordKeys{{"Merge_Name", "M"}, {"VelmoraPath", p.f.m_root}, {"ModelName_AANS", "M1"},
-                    {"ClassName", "AANS_Job_SyntheticPick"}, {"User", qEnvironmentVariable("USER").toStdString()}}));
+                    {"ClassName", "AANS_Job_SyntheticPick"}, {"User", qEnvironmentVariable("USER").toStdString()},
+                    {JobInfo::StartedBy, startedBy()}}));
 }

@@ -103,12 +103,14 @@ TEST(AANSModelWidget, OpensWithItsRowTabsAndProfileCollection)
     screenshot(*w, "aans_modelwidget", 1500, 800);
 }
 
-TEST(AANSModelWidget, MissingModelIsSaidAndBuildsNothing)
+TEST(AANSModelWidget, MissingModelGivesItsReasonAndBuildsNothing)
 {
     MergeFixture f;
     ScriptedAskScope scope;
     auto w = open(f, "M9");
-    EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Cannot open model / Model not found: M9"}));
+    // The window says nothing itself: its opener tells the reason.
+    EXPECT_TRUE(scope.ask->boxes().empty());
+    EXPECT_EQ(w->refusal(), "no AANS model \"M9\" in the merge");
     EXPECT_EQ(w->model(), nullptr);
     EXPECT_EQ(w->m_tabs, nullptr);
     w->reload();

@@ -15,7 +15,9 @@
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/pickqc_testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -172,6 +174,76 @@ TEST(AANS_PickQCWidget, ShiftMoveoutAndClampedOffsets)
             EXPECT_TRUE(w->m_plotTime->m_plot->m_image->m_baseList.empty());
         }
     }
+}
+
+namespace {
+
+// Paint events a widget receives.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Pixels of the plots' red and blue dots in the widget as it paints itself
+// now.
+int dotPixels(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            const bool blue = c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            n += red || blue;
+        }
+    return n;
+}
+
+}  // namespace
+
+// An offset range that keeps no trace after a gather was drawn: the four
+// plots are repainted empty, and neither the mean error nor the spider of
+// the gather before stays.
+TEST(AANS_PickQCWidget, AnOffsetRangeWithoutTracesLeavesThePlotsEmpty)
+{
+    MergeFixture f;
+    auto w = open(f);
+    w->m_lePickShift->setText("0");
+    w->resize(1500, 900);
+    w->show();
+    showGather(*w, mixedGather(f));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_GT(w->m_meanError, 0.0);
+    ASSERT_EQ(w->m_map->m_extraOverlays.size(), 1u);
+    // The azimuth plot's dots are black, as its frame.
+    Painter_CompositeWidget* const plots[] = {w->m_plotTime, w->m_plotOffset, w->m_plotDepth, w->m_plotAzimuth};
+    for (int i = 0; i < 3; ++i) ASSERT_GT(dotPixels(plots[i]->m_plot), 0) << i;
+    ASSERT_FALSE(w->m_plotAzimuth->m_plot->m_image->m_baseList.empty());
+
+    PaintCount counts[4];
+    for (int i = 0; i < 4; ++i) plots[i]->m_plot->installEventFilter(&counts[i]);
+    w->m_leMinOffset->setText("3000");
+    w->m_leMaxOffset->setText("100");
+    testing::internal::CaptureStdout();
+    w->filterGather();
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_EQ(w->m_filteredGather->traceCount(), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GE(counts[i].paints, 1) << "plot " << i << " repainted";
+        EXPECT_TRUE(plots[i]->m_plot->m_image->m_baseList.empty()) << i;
+        if (i < 3) EXPECT_EQ(dotPixels(plots[i]->m_plot), 0) << i;
+        plots[i]->m_plot->removeEventFilter(&counts[i]);
+    }
+    EXPECT_EQ(w->m_meanError, 0.0);
+    EXPECT_EQ(w->m_plotOffset->m_hAxis->m_title, "Offset");
+    EXPECT_TRUE(w->m_map->m_extraOverlays.empty());
+    screenshot(*w, "aans_pickqc_no_trace_in_range");
 }
 
 TEST(AANS_PickQCWidget, MissingPickVersionFallsBackToPickUser)

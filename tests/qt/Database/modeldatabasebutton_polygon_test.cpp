@@ -239,6 +239,26 @@ TEST(PolygonEdits, InterpolateFromTheOtherSideAndKeepTheGrid)
     EXPECT_NEAR(valueAt(pm.reopened()->table_shot(), "Elevation", 1003), 30.0, 1e-3);
 }
 
+// An interpolation without a live point on the other side says why, and
+// the column stays as it was.
+TEST(PolygonEdits, AnInterpolationWithNothingToInterpolateFromSaysWhy)
+{
+    PolygonMerge pm("PolyNothingOutside");
+    pm.fill("Elevation", 10.0, 30.0);
+    for (int64_t id : kOutsideShots) pm.kill(pm.model->table_shot(), id);
+    for (int64_t id : kOutsideStations) pm.kill(pm.model->table_station(), id);
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    const auto seen = runEdit([&] { button.polygon_InterpolateInside(); }, {}, "Elevation");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].title, "Interpolate inside polygon");
+    EXPECT_EQ(seen[1].text, "No live shot or station outside the polygon has a position and a value of \"Elevation\" "
+                            "to interpolate from; the column is unchanged.");
+    EXPECT_EQ(modified.count(), 0);
+    for (int64_t id : kInsideShots) EXPECT_EQ(valueAt(pm.model->table_shot(), "Elevation", id), 10.0) << id;
+    EXPECT_EQ(valueAt(pm.model->table_station(), "Elevation", 2000), 10.0);
+}
+
 // Smooth inside with the radius "0": the inside rows take values of the
 // smoothed grid of all live rows (between the inside 10 and the outside 30,
 // the printed extremes), the outside rows keep theirs, and the model keeps

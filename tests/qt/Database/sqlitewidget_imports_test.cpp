@@ -126,6 +126,9 @@ protected:
 
     QTemporaryDir m_dir;
     std::string m_ascii;
+    // The in-memory database runs the triggers a test plants to make a
+    // write fail.
+    const SqliteShared::TriggersForTests m_triggers;
     std::shared_ptr<SqliteWrapper> m_db;
     std::unique_ptr<SqliteWidget> m_widget;
     std::string m_output;
@@ -246,6 +249,7 @@ TEST(SqliteWidgetFileMode, WriteBackAddsAndFillsOrLeavesNothing)
     const std::string file = dir.filePath("geometry.db").toStdString();
     const std::string ascii = dir.filePath("asciiImport.db").toStdString();
     SqliteShared& sqlite = SqliteShared::instance();
+    const SqliteShared::TriggersForTests triggers;
     for (const char* s : {"CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL)",
                           "INSERT INTO Shot VALUES (1, 0, 0), (2, 10, 0), (3, 20, 0)",
                           "CREATE TRIGGER refuse BEFORE UPDATE OF Blocked ON Shot WHEN NEW.ShotID = 2 "

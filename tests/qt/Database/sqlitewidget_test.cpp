@@ -288,6 +288,7 @@ TEST(SqliteWidget, EveryColumnAStatementAssignsIsRecorded)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
+        const SqliteShared::TriggersForTests triggers;
         auto db = geometryDatabase();
         ASSERT_TRUE(db->runUpdate("CREATE TABLE Notes (Text TEXT)"));
         ASSERT_TRUE(db->runUpdate("ALTER TABLE Shot ADD COLUMN Q REAL"));

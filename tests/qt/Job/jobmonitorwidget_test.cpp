@@ -66,10 +66,10 @@ std::shared_ptr<DataStore> job(const Record& values)
 // process table (an id that has gone to another process since).
 void listed(JobMonitorWidget& w, const std::shared_ptr<DataStore>& record)
 {
-    const std::string pid = record->value_get("PID", "");
-    if (!w.m_rows.count(pid)) w.m_rows.emplace(pid, w.m_jobs->addRow());
-    w.m_records[pid] = record;
-    w.m_unshown.insert(pid);
+    const std::string key = JobMonitorWidget::jobKey(*record);
+    if (!w.m_rows.count(key)) w.m_rows.emplace(key, w.m_jobs->addRow());
+    w.m_records[key] = record;
+    w.m_unshown.insert(key);
 }
 
 // A whole record as a running job writes it.
@@ -151,7 +151,7 @@ bool recordKill(int64_t pid)
 
 }  // namespace
 
-TEST(JobMonitorWidget, OneRowPerPidInTheOrderFirstHeard)
+TEST(JobMonitorWidget, OneRowPerJobInTheOrderFirstHeard)
 {
     auto w = monitor();
     EXPECT_EQ(headers(*w), kHeaders);
@@ -174,24 +174,24 @@ TEST(JobMonitorWidget, OneRowPerPidInTheOrderFirstHeard)
     const std::vector<Step> steps = {
         {job(running("4242", "alpha", "10.000000")), {first}},
         {job({{"PID", "77"}}), {first, bare}},
-        // The same id from another host shares the row, showing the later job.
-        {job(running("4242", "beta", "55.000000")), {later, bare}},
+        // The same id from another host is another job.
+        {job(running("4242", "beta", "55.000000")), {first, bare, later}},
         // Without an id nothing changes.
-        {job({{"JobName", "No id"}, {"HostName", "alpha"}}), {later, bare}},
-        {job({{"PID", ""}, {"JobName", "Empty id"}}), {later, bare}},
-        {nullptr, {later, bare}},
+        {job({{"JobName", "No id"}, {"HostName", "alpha"}}), {first, bare, later}},
+        {job({{"PID", ""}, {"JobName", "Empty id"}}), {first, bare, later}},
+        {nullptr, {first, bare, later}},
         {job({{"JobName", "<b>Import</b>"},
               {"HostName", "gamma"},
               {"PID", "5"},
               {"Status", "<font color=red>Failed</font>"},
               {"Current", "line 1\nline 2"}}),
-         {later, bare, marked}},
+         {first, bare, later, marked}},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         w->ipc_jobupdate(steps[i].record);
         EXPECT_EQ(shown(*w), steps[i].rows) << "after update " << i;
     }
-    EXPECT_EQ(w->m_rows, (std::map<std::string, int64_t>{{"4242", 0}, {"77", 1}, {"5", 2}}));
+    EXPECT_EQ(w->m_rows.size(), 4u);
     screenshot(*w, "jobmonitor_rows");
 
     // Updates write their row alone; "Reload table" writes the whole table
@@ -241,7 +241,7 @@ TEST(JobMonitorWidget, AFloodOfUpdatesIsShownTogether)
     EXPECT_EQ(rows.front()[JobMonitorWidget::ColPID], id(heard - kept));
     EXPECT_EQ(rows.back()[JobMonitorWidget::ColPID], id(heard - 1));
     EXPECT_EQ(w->m_records.size(), kept);
-    EXPECT_EQ(w->m_rows.at(id(heard - 1)), static_cast<int64_t>(kept - 1));
+    EXPECT_EQ(w->m_rows.at(w->listedKey(id(heard - 1))), static_cast<int64_t>(kept - 1));
 }
 
 // A process that runs until its input ends: another program, or this test
@@ -289,7 +289,7 @@ struct Waiting {
 // heard as finished keeps its outcome whatever update of it comes after (a
 // replay, a forged "Finished" of another outcome), and so never becomes a
 // job that "ended without a final message"; a later job given the same id
-// takes the row. An update whose id is not a process id is dropped (it would
+// gets a row of its own. An update whose id is not a process id is dropped (it would
 // read "Running" for ever), and so is the first update of a job of this
 // host whose process is no batch job of this program.
 TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
@@ -317,6 +317,7 @@ TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
         const char* status;
         const char* result;
         const char* percent;
+        size_t rows = 1;
     } steps[] = {
         {"running", update("Running", "", start, "40.000000"), "Running", "", "40.000000"},
         {"finished", update("Finished", "Success", start, "100.000000"), "Finished", "Success", "100.000000"},
@@ -328,7 +329,8 @@ TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
          "100.000000"},
         {"a forged other outcome", update("Finished", "Failed", start, "7.000000", "made up"), "Finished",
          "Success", "100.000000"},
-        {"a later job given the id", update("Running", "", "12/29/26 08:00", "5.000000"), "Running", "", "5.000000"},
+        {"a later job given the id", update("Running", "", "12/29/26 08:00", "5.000000"), "Running", "", "5.000000",
+         2},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -340,18 +342,22 @@ TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
             testing::internal::GetCapturedStdout();
         }
         const auto rows = shown(*w);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0][JobMonitorWidget::ColStatus], step.status);
-        EXPECT_EQ(rows[0][JobMonitorWidget::ColResult], step.result);
-        EXPECT_EQ(rows[0][JobMonitorWidget::ColPercent], step.percent);
-        EXPECT_EQ(rows[0][JobMonitorWidget::ColComments], "");
+        ASSERT_EQ(rows.size(), step.rows);
+        const auto& row = rows.at(static_cast<size_t>(w->m_rows.at(JobMonitorWidget::jobKey(*step.record))));
+        EXPECT_EQ(row[JobMonitorWidget::ColStatus], step.status);
+        EXPECT_EQ(row[JobMonitorWidget::ColResult], step.result);
+        EXPECT_EQ(row[JobMonitorWidget::ColPercent], step.percent);
+        EXPECT_EQ(row[JobMonitorWidget::ColComments], "");
+        if (step.rows == 2) {
+            EXPECT_EQ(rows[0][JobMonitorWidget::ColResult], "Success") << "the first job's outcome";
+        }
     }
 
     for (const char* bad : {"abc", "-5", "0", "12a", " 12", "12 ", "0012", "+12", "99999999", "1e3", "4294967297"}) {
         SCOPED_TRACE(bad);
         w->ipc_jobupdate(job(running(bad, "alpha", "1")));
-        EXPECT_EQ(shown(*w).size(), 1u);
-        EXPECT_EQ(w->m_records.count(bad), 0u);
+        EXPECT_EQ(shown(*w).size(), 2u);
+        EXPECT_EQ(w->listedKey(bad), "");
     }
     // Ids of this host that are no job's: a window of this program, this
     // process, another program, an id no process has, running or finished
@@ -379,18 +385,18 @@ TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
         testing::internal::CaptureStdout();
         w->ipc_jobupdate(job(r));
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(w->m_records.count(id), 0u);
+        EXPECT_EQ(w->listedKey(id), "");
     }
     // Another host's ids cannot be looked at.
     w->ipc_jobupdate(job(running("12", "alpha", "1")));
-    EXPECT_EQ(shown(*w).size(), 2u);
+    EXPECT_EQ(shown(*w).size(), 3u);
     // The cluster worker's runs are another program's: listed as heard.
     {
         Record r = running(other.pid(), host, "1");
         for (auto& [key, value] : r)
             if (key == "Type") value = "MPI";
         w->ipc_jobupdate(job(r));
-        EXPECT_EQ(w->m_records.count(other.pid()), 1u);
+        EXPECT_NE(w->listedKey(other.pid()), "");
     }
     EXPECT_FALSE(window->killed());
     EXPECT_FALSE(other.killed());
@@ -514,10 +520,9 @@ TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
                "\".")},
          "Running"},
         {"a job of this host answered No", job1->pid(), here, false, {asked(*job1)}, "Running"},
-        {"a job whose id another host took while asked", job1->pid(), here, true,
-         {asked(*job1), told("Process " + job1->pid() + " is a job of the host faraway: only jobs of this host (" +
-                             here + ") can be ended here.")},
-         "Running", "faraway"},
+        // That is another job: the one asked for still runs here, and ends.
+        {"a job whose id another host took while asked", job1->pid(), here, true, {asked(*job1)}, "Halted",
+         "faraway"},
         {"a job of this host answered Yes", job2->pid(), here, true, {asked(*job2)}, "Halted"},
     };
     for (const Case& c : cases) {
@@ -537,12 +542,12 @@ TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
             EXPECT_EQ(scope.ask->said[i].title + " / " + scope.ask->said[i].text,
                       c.said[i].title + " / " + c.said[i].text);
         }
-        const int row = static_cast<int>(w->m_rows.at(c.pid));
+        const int row = static_cast<int>(w->m_rows.at(w->listedKey(c.pid)));
         EXPECT_EQ(shown(*w).at(row).at(JobMonitorWidget::ColStatus), c.status);
     }
     release.set_value();
     thread.join();
-    EXPECT_FALSE(job1->killed());
+    EXPECT_TRUE(job1->killed());
     EXPECT_TRUE(job2->killed());
     EXPECT_FALSE(window->killed());
     EXPECT_FALSE(other.killed());
@@ -604,13 +609,13 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     const auto rows = shown(*w);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pid);
-        const auto& row = rows.at(static_cast<size_t>(w->m_rows.at(c.pid)));
+        const auto& row = rows.at(static_cast<size_t>(w->m_rows.at(w->listedKey(c.pid))));
         EXPECT_EQ(row.at(JobMonitorWidget::ColStatus), c.status);
         EXPECT_EQ(row.at(JobMonitorWidget::ColResult), c.result);
         EXPECT_EQ(row.at(JobMonitorWidget::ColComments), c.comments);
         EXPECT_EQ(row.at(JobMonitorWidget::ColProcess), "Loop over gathers") << "the last step stays";
     }
-    const int killedRow = static_cast<int>(w->m_rows.at(killed->pid()));
+    const int killedRow = static_cast<int>(w->m_rows.at(w->listedKey(killed->pid())));
     EXPECT_EQ(w->m_tableWidget->item(killedRow, JobMonitorWidget::ColComments)->toolTip().toStdString(),
               "<p style='white-space:pre-wrap'>a warning<br>" + ended + "</p>");
     // "Reload table" shows what the monitor concluded; a late message of the
@@ -636,18 +641,18 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     w->processes_check();
     testing::internal::GetCapturedStdout();
     for (const std::string& id : {window->pid(), other.pid()})
-        EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at(id))).at(JobMonitorWidget::ColStatus), "Finished")
+        EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at(w->listedKey(id)))).at(JobMonitorWidget::ColStatus), "Finished")
             << id;
     EXPECT_FALSE(window->killed());
 
     // The monitor looks by itself: killed while the window is open.
     hear(timed->pid(), here, "Running");
-    EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at(timed->pid()))).at(JobMonitorWidget::ColStatus),
+    EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at(w->listedKey(timed->pid())))).at(JobMonitorWidget::ColStatus),
               "Running");
     w->m_checkTimer->start();
     ASSERT_EQ(::kill(timed->process.processId(), SIGKILL), 0);
     ASSERT_TRUE(timed->killed());
-    const int timedRow = static_cast<int>(w->m_rows.at(timed->pid()));
+    const int timedRow = static_cast<int>(w->m_rows.at(w->listedKey(timed->pid())));
     EXPECT_TRUE(waitUntil(
         [&] {
             QTableWidgetItem* item = w->m_tableWidget->item(timedRow, JobMonitorWidget::ColStatus);
@@ -766,7 +771,7 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
         // Made-up ids: listed as heard, whatever process holds them here.
         listed(*w, record);
         w->rows_show();
-        const int row = static_cast<int>(w->m_rows.at(c.pid));
+        const int row = static_cast<int>(w->m_rows.at(w->listedKey(c.pid)));
         QTableWidgetItem* comments = w->m_tableWidget->item(row, JobMonitorWidget::ColComments);
         ASSERT_NE(comments, nullptr);
         EXPECT_EQ(w->m_tableWidget->item(row, JobMonitorWidget::ColResult)->text().toStdString(), c.result);
@@ -805,51 +810,162 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
 
 // A job of this host that ended without its work has its folder of
 // temporaries swept: what a claim no live process holds lists goes. Other
-// outcomes, other hosts and running jobs leave the folder alone.
+// outcomes, other hosts, running jobs and folders that are not in the
+// user's data roots (the message names any folder it likes) are left alone.
 TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
 {
-    QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    // The tests' temporary folders lie in the data root: this one does not.
+    QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_elsewhere_XXXXXX");
+    const std::string inRoot = root + "/SweepTest", elsewhere = outside.path().toStdString();
+    // A folder of the data root that is a link to the folder outside.
+    const std::string linked = root + "/SweepLink";
+    QFile::remove(QString::fromStdString(linked));
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(linked)));
     const std::string here = QHostInfo::localHostName().toStdString();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string temporary = folder + "/Line/shot.dat.partial";
-    const auto leftover = [&] {
+    const auto temporary = [](const std::string& folder) { return folder + "/Line/shot.dat.partial"; };
+    const auto leftover = [&](const std::string& folder) {
         ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(folder + "/Line")));
-        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(temporary), {"half a file"}));
+        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(temporary(folder)), {"half a file"}));
         // The claim of a run that was killed: no process holds it.
-        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(folder + "/.run1.pending"), {temporary}));
+        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(folder + "/.run1.pending"), {temporary(folder)}));
     };
     struct Case {
         const char* name;
-        std::string host, status, result;
+        std::string host, status, result, folder;
         bool swept;
     };
     const std::vector<Case> cases = {
-        {"failed here", here, "Finished", "Failed", true},
-        {"succeeded", here, "Finished", "Success", false},
-        {"still running", here, "Running", "", false},
-        {"failed on another host", "faraway", "Finished", "Failed", false},
+        {"failed here", here, "Finished", "Failed", inRoot, true},
+        {"succeeded", here, "Finished", "Success", inRoot, false},
+        {"still running", here, "Running", "", inRoot, false},
+        {"failed on another host", "faraway", "Finished", "Failed", inRoot, false},
+        {"a folder outside the data roots", here, "Finished", "Failed", elsewhere, false},
+        {"a link of the data root that leads out", here, "Finished", "Failed", linked, false},
+        {"a relative folder", here, "Finished", "Failed", "SweepTest", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        leftover();
+        leftover(inRoot);
+        leftover(elsewhere);
         auto record = job({{"HostName", c.host}, {"PID", "4242"}, {"Status", c.status}, {"Result", c.result},
-                           {"PendingFolder", folder}});
+                           {"PendingFolder", c.folder}});
         testing::internal::CaptureStdout();
         EXPECT_EQ(JobMonitorWidget::pending_sweep(record), c.swept ? 1 : 0);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(fs.file_exists(VelmoraAppData::root_path_of(temporary)), !c.swept);
+        EXPECT_EQ(fs.file_exists(VelmoraAppData::root_path_of(temporary(inRoot))), !c.swept);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temporary(elsewhere))));
     }
     // The final message heard sweeps too.
-    leftover();
+    leftover(inRoot);
     auto w = monitor();
     auto final = job({{"JobName", "Synthetic 2D"}, {"HostName", here}, {"PID", "4243"}, {"Status", "Finished"},
-                      {"Result", "Failed"}, {"PendingFolder", folder}});
+                      {"Result", "Failed"}, {"PendingFolder", inRoot}});
     listed(*w, job({{"HostName", here}, {"PID", "4243"}, {"Status", "Running"}}));
     testing::internal::CaptureStdout();
     w->ipc_jobupdate(final);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(temporary)));
+    EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(temporary(inRoot))));
+    QFile::remove(QString::fromStdString(linked));
+}
+
+// Other people's jobs, heard as datagrams on loopback: a job whose data root
+// (or, naming none, whose summary file) is none of the user's data roots is
+// not listed, and its "Failed" message sweeps nothing, even where it took
+// the id of the user's job; the user's job keeps its row and its outcome.
+TEST(JobMonitorWidget, OtherPeoplesJobsAreNotListedNorSwept)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string here = QHostInfo::localHostName().toStdString();
+    QTemporaryDir theirs(QString::fromStdString(systemTempPath()) + "/velmora_theirs_XXXXXX");
+    const std::string theirRoot = theirs.path().toStdString();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // What their run left in their folder, which their job's message names.
+    const std::string temporary = theirRoot + "/Line/shot.dat.partial";
+    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(theirRoot + "/Line")));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(temporary), {"their half file"}));
+    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(theirRoot + "/.run9.pending"), {temporary}));
+
+    auto w = monitor();
+    IPC_Receiver local(0, std::vector<std::string>{}, nullptr);
+    QObject::connect(&local, SIGNAL(ipc_jobupdate(std::shared_ptr<DataStore>)), w.get(),
+                     SLOT(ipc_jobupdate(std::shared_ptr<DataStore>)));
+    int sent = 0;
+    const auto hear = [&](const Record& values) {
+        sendDatagram(message([&](DataStore& d) {
+                         d.value_set(Hdr::Event::Event_Type, Hdr::Event::Event_JobUpdate);
+                         auto data = d.tree_get(IPC::JobData);
+                         for (const auto& [key, value] : values) data->value_set(key, value);
+                         // Every message ends with a mark of its own, to wait for.
+                         data->value_set("Sent", std::to_string(++sent));
+                     }),
+                     local.boundPort());
+    };
+    // The ids are made up: as the cluster worker's runs ("Type" other than
+    // "Local"), this host's process table is not asked about them.
+    const auto job = [&](const std::string& pid, const std::string& host, const std::string& start,
+                         const std::string& result, const std::vector<std::pair<std::string, std::string>>& more) {
+        Record values = {{"JobName", "SEGY import"}, {"HostName", host},  {"PID", pid},
+                         {"StartDate", start},       {"Status", "Finished"}, {"Result", result},
+                         {"Type", "MPI"}};
+        values.insert(values.end(), more.begin(), more.end());
+        return values;
+    };
+    const auto waitFor = [&](const std::string& pid) {
+        return waitUntil([&] { return !w->listedKey(pid).empty(); });
+    };
+    // The user's import, in the user's data root.
+    hear(job("4242", here, "01/04/27 05:00", "Success", {{"VelmoraPath", root}, {"Merge_Name", "Mine"}}));
+    ASSERT_TRUE(waitFor("4242"));
+    struct Case {
+        const char* name;
+        Record record;
+        bool listed;
+    };
+    const std::string theirSummary = theirRoot + "/JobFiles/2027_01/SegyImportHDF5_04_05_10_00.txt";
+    const std::vector<Case> cases = {
+        {"their job that took the id, failed in their data root",
+         job("4242", here, "01/04/27 05:10", "Failed", {{"VelmoraPath", theirRoot}, {"PendingFolder", theirRoot}}),
+         false},
+        {"their job of another host",
+         job("4243", "faraway", "01/04/27 05:10", "Failed", {{"VelmoraPath", theirRoot}}), false},
+        {"their job named by its summary only",
+         job("4244", here, "01/04/27 05:10", "Failed", {{"SummaryFile", theirSummary}, {"PendingFolder", theirRoot}}),
+         false},
+        {"a data root that holds the user's as its start",
+         job("4245", here, "01/04/27 05:10", "Failed", {{"VelmoraPath", root + "x"}}), false},
+        {"the user's root written with a trailing slash",
+         job("4246", "faraway", "01/04/27 05:10", "Failed", {{"VelmoraPath", root + "/"}}), true},
+        {"a summary in the user's data root",
+         job("4247", "faraway", "01/04/27 05:10", "Success",
+             {{"SummaryFile", root + "/JobFiles/2027_01/GeometrySort_04_05_10_00.txt"}}),
+         true},
+        {"a run that names no data root", job("4248", "faraway", "01/04/27 05:10", "Success", {}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hear(c.record);
+        // A job of the user's root behind it tells that it was heard.
+        const std::string mark = std::to_string(5000 + sent);
+        hear(job(mark, "faraway", "01/04/27 05:20", "Success", {{"VelmoraPath", root}}));
+        ASSERT_TRUE(waitFor(mark));
+        const std::string pid = c.record.at(2).second;
+        const auto listedHere = [&] {
+            for (const auto& [key, record] : w->m_records)
+                if (record && record->value_get("PID", "") == pid &&
+                    record->value_get("StartDate", "") == "01/04/27 05:10")
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(listedHere(), c.listed);
+    }
+    const auto rows = shown(*w);
+    const auto& mine = rows.at(static_cast<size_t>(w->m_rows.at(w->listedKey("4242"))));
+    EXPECT_EQ(mine.at(JobMonitorWidget::ColResult), "Success");
+    EXPECT_EQ(mine.at(JobMonitorWidget::ColMerge), "Mine");
+    EXPECT_EQ(mine.at(JobMonitorWidget::ColStartDate), "01/04/27 05:00");
+    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(temporary))) << "their temporaries stay";
 }
 
 // The summaries the data roots' jobs left (this month's and last month's)
@@ -867,11 +983,14 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
         other + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr));
     ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(otherMonth)));
     const QDateTime now = QDateTime::currentDateTime();
+    // `jobName` empty: a summary written before summaries named their job.
     const auto summary = [&](const std::string& folder, const std::string& name, const std::string& className,
-                             const std::vector<std::string>& outcome, int secondsAgo) {
+                             const std::vector<std::string>& outcome, int secondsAgo,
+                             const std::string& jobName = std::string()) {
         std::vector<std::string> lines = {className, "Single CPU (not MPI)", "12.5", " ",
                                           "DataStore::printContents BEGIN", "VALUE: MergeName = Line2D",
                                           "DataStore::printContents END", " "};
+        if (!jobName.empty()) lines.insert(lines.begin() + 3, "Job name = " + jobName);
         lines.insert(lines.end(), outcome.begin(), outcome.end());
         const std::string path = folder + "/" + name;
         EXPECT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), lines));
@@ -884,7 +1003,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
         summary(month, "SyntheticExport_2D_02_10_11_12.txt", "SyntheticExport_2D",
                 {"Result = Failed", "Comment - SyntheticExport_2D: no folder \"/gone\""}, 60);
     const std::string older = summary(otherMonth, "SegyImportHDF5_01_09_00_00_1.txt", "SegyImportHDF5",
-                                      {"Result = Success"}, 7200);
+                                      {"Result = Success"}, 7200, "SEGY import");
     summary(month, "notes.txt", "notes", {"Result = Success"}, 10);
     ASSERT_TRUE(
         fs.text_save(VelmoraAppData::root_path_of(month + "/GeometrySort_02_10_11_13.txt"), {}));  // still running
@@ -897,7 +1016,8 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
         std::string name, result, comments, path;
     } expected[] = {
         {"SyntheticExport_2D", "Failed", "SyntheticExport_2D: no folder \"/gone\"", failed},
-        {"SegyImportHDF5", "Success", "", older},
+        // Under the name its live row showed.
+        {"SEGY import", "Success", "", older},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(expected[i].name);

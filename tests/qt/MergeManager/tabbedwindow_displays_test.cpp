@@ -32,6 +32,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -212,6 +213,7 @@ TEST(MergeDisplays, ModelDisplaysAreFoundAgainByTabOrHiddenWindow)
         r->value_set(key, name);
         return r;
     };
+    for (const char* name : {"d1", "d2"}) delayTimeModel(*window->m_merge, name);
     testing::internal::CaptureStdout();
     // The AANS windows open models that exist (a missing one is said in a box).
     for (const char* name : {"m1", "m2"})
@@ -249,6 +251,71 @@ TEST(MergeDisplays, ModelDisplaysAreFoundAgainByTabOrHiddenWindow)
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Velocity - v");
     EXPECT_TRUE(script.done());
     EXPECT_EQ(script.unexpected(), 0);
+}
+
+// A model that cannot be opened (a damaged stored part, no such model) is
+// told with the merge's reason before the placement is asked, and no tab or
+// window is left for it.
+TEST(MergeDisplays, AModelThatCannotBeOpenedIsToldWithItsReasonAndLeavesNoDisplay)
+{
+    auto window = windowOn("DamagedModels");
+    TopWindowsGone gone;
+    Program_Merge& merge = *window->m_merge;
+    delayTimeModel(merge, "dt");
+    testing::internal::CaptureStdout();
+    AANS_Model(window->m_merge, "am1", merge.shot_table(), merge.station_table(), merge.model_grid(), 5, 100.0, 10.0,
+               false, "");
+    {
+        auto depths = std::make_shared<Array_Float_1D>(5);
+        for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
+        TomoVNS vns(false, merge.path_VNS() + "/vns", "vns", merge.shot_table(), merge.station_table(),
+                    merge.model_grid(), depths, Hdr::Elevation, false, "");
+        EXPECT_TRUE(vns.threeD_saveAll());
+    }
+    testing::internal::GetCapturedStdout();
+    const auto damage = [](const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not what was stored");
+    };
+    damage(merge.path_aans("am1") + "/threed.data");
+    damage(merge.path_delayTime("dt") + "/ModelGrid");
+    damage(merge.path_vns("vns") + "/ModelGrid");
+    const auto record = [](const char* key, const char* name) {
+        auto r = std::make_shared<DataStore>();
+        r->value_set(key, name);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> open;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"damaged AANS", [&] { return window->add_aans(record("ModelName_AANS", "am1")); },
+         "AANS model \"am1\": threed.data is damaged"},
+        {"damaged delay-time", [&] { return window->add_delaytime(std::string("dt")); },
+         "delay-time model \"dt\": ModelGrid is damaged"},
+        {"damaged VNS", [&] { return window->add_vns(record("ModelName_VNS", "vns")); },
+         "VNS model \"vns\": ModelGrid is damaged"},
+        {"missing AANS", [&] { return window->add_aans(record("ModelName_AANS", "none")); },
+         "no AANS model \"none\" in the merge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxCatcher boxes;
+        DialogScript script;
+        const auto tabs = tabTexts(window->m_tabMain);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c.open());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].title, "Cannot open model");
+        EXPECT_EQ(boxes.boxes()[0].text, c.told);
+        EXPECT_TRUE(script.titles().empty()) << "refused before the placement question";
+        EXPECT_EQ(tabTexts(window->m_tabMain), tabs);
+        EXPECT_TRUE(topWindows().empty());
+    }
 }
 
 TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)

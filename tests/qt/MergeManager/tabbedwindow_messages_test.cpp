@@ -1,9 +1,11 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
+#include "data/Job/job_base.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
+#include "qt/Shared/tools_qt.h"
 
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
@@ -59,11 +61,13 @@ double shared(TabbedWindow& window, bool shots, const std::string& name)
 }
 
 // A finished-job record as a message carries it, and no more: no run left
-// its summary.
+// its summary. The job is one this process (the window) started, unless
+// `fill` says otherwise.
 std::shared_ptr<DataStore> forged(const std::string& merge, const std::string& className,
                                   const std::function<void(DataStore&)>& fill = nullptr)
 {
     auto record = std::make_shared<DataStore>();
+    Tools_Qt::startedHere_mark(*record);
     record->value_set(Hdr::Merge_Name, merge);
     record->value_set(Hdr::HostName, host());
     record->value_set(Hdr::VelmoraPath, dataRoot());
@@ -294,6 +298,43 @@ TEST(TabbedWindowJobs, AFailedJobSaysWhyAndWarningsFollowTheMessage)
         }));
         expectBox(d, c.title, c.text);
         EXPECT_EQ(dataset->flags, c.marks ? 1 : 0) << "a failed job's tables are read again all the same";
+    }
+    merge->m_connections.clear();
+}
+
+// Another window of the merge (another process) that has the same model
+// open follows what the job changed, and only the window that started the
+// job tells its outcome.
+TEST(TabbedWindowJobs, OnlyTheWindowThatStartedAJobTellsItsOutcome)
+{
+    const std::shared_ptr<Program_Merge> merge = geometryMerge("Jobs_Starter");
+    auto dataset = std::make_shared<CountingDataset>();
+    merge->m_connections.push_back(dataset);
+    auto window = windowOn("Jobs_Starter");
+    struct Case {
+        const char* name;
+        const char* result;
+        const char* startedBy;  // null: this process
+        const char* title;      // empty: no box
+        const char* text;
+    };
+    const Case cases[] = {
+        {"its own failed job", "Failed", nullptr, "Job failed", "Failed: ExecuteFlow_Shot\n\nno stream"},
+        {"its own job", "Success", nullptr, " ", "Flow execution finished"},
+        {"another window's failed job", "Failed", "4242 1700000000000", "", ""},
+        {"another window's job", "Success", "4242 1700000000000", "", ""},
+        {"a job of no window", "Success", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dataset->flags = 0;
+        const Delivery d = deliver(*window, finished("Jobs_Starter", "ExecuteFlow_Shot", [&](DataStore& r) {
+            r.value_set("Result", c.result);
+            if (std::string(c.result) == "Failed") r.stringList_set("Comments", {"no stream"});
+            if (c.startedBy) r.value_set(JobInfo::StartedBy, c.startedBy);
+        }));
+        expectBox(d, c.title, c.text);
+        EXPECT_EQ(dataset->flags, 1) << "every window of the merge reads the trace tables again";
     }
     merge->m_connections.clear();
 }

@@ -7,6 +7,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Job/job_base.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -89,6 +90,9 @@ std::map<std::string, std::string> withMerge(const std::string& merge, std::map<
     values["Merge_Name"] = merge;
     values["VelmoraPath"] = dataRoot();
     values["User"] = qEnvironmentVariable("USER").toStdString();
+    DataStore launcher;
+    Tools_Qt::startedHere_mark(launcher);
+    values[JobInfo::StartedBy] = launcher.value_get(JobInfo::StartedBy, "");
     return values;
 }
 

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -625,4 +626,77 @@ TEST(SegyDictionaryEditor, ATypedByteIsSavedHoweverItsEditEnds)
         EXPECT_EQ(g.m_valueLabels[1][0]->text(), "7001");
         EXPECT_EQ(g.m_valueLabels[1][1]->text(), "100");
     }
+}
+
+namespace {
+
+QToolButton* toolNamed(QWidget& w, const QString& toolTip)
+{
+    for (QToolButton* b : w.findChildren<QToolButton*>())
+        if (b->toolTip() == toolTip) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+// A map made while no file is named: "Save" asks for a name as "Save as"
+// does, and closing the window while no file holds the map's entries asks
+// first (an emptied map loses nothing and closes without a word).
+TEST(SegyDictionaryEditor, AnUnnamedMapIsSavedThroughSaveAndNotLostOnClose)
+{
+    QTemporaryDir dir;
+    const QString named = dir.filePath("kept");
+    Tarnwick::Test::ScriptedAskScope scope;
+    auto& ask = *scope.ask;
+    // The first "Save" is cancelled; the first close answered "No".
+    ask.answers = {{}, {named}};
+    ask.yesNo = {false};
+
+    testing::internal::CaptureStdout();
+    MainWindow frame;
+    auto dictionary = std::make_shared<SegyDictionary>();
+    auto* editor = new SegyDictionaryEditorWidget(std::make_shared<Segy>(), dictionary);
+    frame.setCentralWidget(editor);
+    frame.show();
+    QToolButton* save = toolNamed(*editor, "Save");
+    ASSERT_NE(save, nullptr);
+    QPushButton* times = nullptr;
+    for (QPushButton* b : editor->findChildren<QPushButton*>())
+        if (b->text() == "Add time entries") times = b;
+    ASSERT_NE(times, nullptr);
+    QTest::mouseClick(times, Qt::LeftButton);
+    ASSERT_EQ(dictionary->entryCount(), 5);
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(ask.calls.size(), 1u);
+    EXPECT_EQ(ask.calls[0].caption, "Name of new dictionary file");
+    EXPECT_TRUE(editor->m_fileName.empty());
+
+    EXPECT_FALSE(frame.close()) << "the user kept the window";
+    EXPECT_EQ(ask.of("question"), (std::vector<std::string>{
+                                      "Unsaved edits / The header map's 5 entries have never been saved to a file.\n"
+                                      "Close and lose them?"}));
+    EXPECT_TRUE(frame.isVisible());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(ask.calls.size(), 2u);
+    EXPECT_EQ(editor->m_fileName, (named + ".segy_csv").toStdString());
+    SegyDictionary onDisk;
+    ASSERT_TRUE(onDisk.readFile(editor->m_fileName));
+    EXPECT_EQ(entries(onDisk), (std::vector<std::string>{"Trace/Year@157", "Trace/DayOfYear@159", "Trace/Hour@161",
+                                                          "Trace/Minute@163", "Trace/Second@165"}));
+    EXPECT_TRUE(ask.boxes().empty());
+    EXPECT_TRUE(frame.close()) << "saved: no question";
+    EXPECT_EQ(ask.of("question").size(), 1u);
+
+    // An emptied map.
+    MainWindow other;
+    auto* empty = new SegyDictionaryEditorWidget(std::make_shared<Segy>(), std::make_shared<SegyDictionary>());
+    other.setCentralWidget(empty);
+    Q_EMIT empty->m_mapWidgets->m_statusButtons[0]->pressed();
+    Q_EMIT empty->m_mapWidgets->m_statusButtons[0]->pressed();
+    EXPECT_EQ(empty->m_dictionary->entryCount(), 0);
+    EXPECT_TRUE(other.close());
+    EXPECT_EQ(ask.of("question").size(), 1u);
+    testing::internal::GetCapturedStdout();
 }

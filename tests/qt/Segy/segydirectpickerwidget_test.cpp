@@ -208,7 +208,9 @@ TEST(SegyDirectPickerWidget, OpeningAndScanning)
         w.handle_fs();
     };
     choose(Tarnwick::Test::savedAt(dir.filePath("notes.txt").toStdString(), std::vector<uint8_t>(4000, 'x')));
-    EXPECT_EQ(w.m_fileStatus->text(), "<font color=red>SEGY not valid: Failed to correctly parse header bytes</font>");
+    EXPECT_EQ(w.m_fileStatus->text(), "<font color=red>SEGY not valid: no SEG-Y sample format code in bytes "
+                                      "3225-3226 (30840 read big-endian, 30840 little-endian; the codes are 1 to 16): "
+                                      "not a SEG-Y file, or its binary header is damaged</font>");
     EXPECT_FALSE(w.m_scanButton->isEnabled());
     // Samples of a format the reader does not decode: the code is named, and
     // there is nothing to scan.

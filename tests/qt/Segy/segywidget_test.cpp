@@ -149,8 +149,9 @@ TEST(SegyWidget, OpeningFiles)
     EXPECT_NE(w.m_statusLabel->text().indexOf("1,234 traces"), -1);
 
     w.open();
-    EXPECT_EQ(w.m_statusLabel->text(), "<font color=red>SEGY file not valid: Failed to correctly parse header "
-                                       "bytes</font>");
+    EXPECT_EQ(w.m_statusLabel->text(), "<font color=red>SEGY file not valid: no SEG-Y sample format code in bytes "
+                                       "3225-3226 (30840 read big-endian, 30840 little-endian; the codes are 1 to "
+                                       "16): not a SEG-Y file, or its binary header is damaged</font>");
     EXPECT_EQ(w.m_textHeaderList->count(), 0);
     EXPECT_EQ(w.m_traceHeaderTable->rowCount(), 0);
 }

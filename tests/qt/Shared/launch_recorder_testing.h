@@ -2,8 +2,15 @@
 
 // Program starts caught by a stand-in script: while a LaunchRecorder lives,
 // Tools_Qt launches run it instead of the executable, and each start leaves
-// its arguments, its working folder and the record its launch wrote.
+// its arguments, its working folder and the record its launch wrote. Every
+// job record a window starts holds only keys its job declares (keys it reads,
+// and those it declares as ignored): each taken record is checked against
+// the declaration of its class in the program's table, so that every window
+// test that starts a job checks its window's record.
 
+#include "app/jobclasses.h"
+#include "data/Job/jobclasstable.h"
+#include "data/Job/joboptions.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -14,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -21,6 +30,99 @@
 #include <vector>
 
 namespace Tarnwick::Test {
+
+// The keys of `record` (and of its declared child records) that `declared`
+// does not declare, as "<child>.<key>"; the keys every record carries are
+// left out.
+inline void undeclaredKeys(DataStore& record, const JobOptions& declared, const std::string& prefix,
+                           std::vector<std::string>& out)
+{
+    std::vector<std::string> keys = record.value_keys();
+    for (const std::string& key : record.stringList_keys()) keys.push_back(key);
+    for (const std::string& key : record.tree_keys()) keys.push_back(key);
+    for (const std::string& key : record.buffer_keys()) keys.push_back(key);
+    for (const std::string& key : keys) {
+        if (JobOptions::recordKey_everywhere(key)) continue;
+        const JobOption* o = declared.find(key);
+        if (!o) {
+            out.push_back(prefix + key);
+            continue;
+        }
+        if (o->kind == JobOption::Kind::Child && o->child && record.tree_exists(key))
+            undeclaredKeys(*record.tree_get(key), *o->child, prefix + key + ".", out);
+    }
+}
+
+// Keys that windows still write into their jobs' records and the jobs
+// neither declare nor declare as ignored: open work, each to be declared
+// (as read, or as ignored) or no longer written by its window. The list
+// only shrinks; a key a window starts writing fails the check.
+inline bool undeclaredKnown(const std::string& className, const std::string& key)
+{
+    static const char* const kOpen[][2] = {
+    {"AANS_Job_CPU", "TestHTI"},
+    {"AANS_Job_SyntheticPick", "ModelName_AANS"},
+    {"CardovaneDirectImport_Picks", "seismic"},
+    {"CardovaneDirectImport_Seismic", "seismic"},
+    {"DxDyFlow", "Line"},
+    {"DxDyFlow", "use_gpu"},
+    {"DxDySort", "leName"},
+    {"ExecuteFlow_Cardovane", "GatherGrouping_Count"},
+    {"ExecuteFlow_Cardovane", "ThreadCount"},
+    {"ExecuteFlow_Shot", "GatherGrouping_Count"},
+    {"ExecuteFlow_Shot", "use_gpu"},
+    {"ExportSegy", "rad_station"},
+    {"OffsetSort", "leName"},
+    {"ProjectMergeJob_Merges", "DatasetMethod"},
+    {"SWI_BatchPicker", "Stream"},
+    {"SWI_BatchPicker", "m_chk_dc_hires"},
+    {"SWI_BatchPicker", "m_le_pick_maxdv"},
+    {"SWI_ModelCreation", "le_bin_size"},
+    {"SWI_ModelCreation", "le_max_fold"},
+    {"SWI_ModelCreation", "le_max_shot_offset"},
+    {"SWI_ModelCreation", "le_min_fold"},
+    {"SWI_ModelCreation", "le_min_line_fold"},
+    {"SegyImportHDF5", "cmbDatasetMethod"},
+    {"SegyImportHDF5", "cmbDatasetType"},
+    {"SyntheticExport", "leRotate"},
+    {"SyntheticExport", "leShiftX"},
+    {"SyntheticExport", "leShiftY"},
+    {"TomoVNSJob_CPU", "TestHTI"},
+    {"TomoVNSJob_CPU", "UseHTI"},
+    {"TomoVNSJob_CPU", "arrivalCombo"},
+    {"TomoVNSJob_CPU", "chkComputeHTI"},
+    {"TomoVNSJob_CPU", "chkHiFreq"},
+    {"TomoVNSJob_CPU", "chkUseHTI"},
+    {"TomoVNSJob_CPU", "leCell_Nodes"},
+    {"TomoVNSJob_CPU", "leCell_Size"},
+    {"TomoVNSJob_CPU", "leHiFreqPlane"},
+    {"TomoVNSJob_CPU", "radCompEikonal"},
+    {"TomoVNSJob_CPU", "radCompEikonal3D"},
+    {"TomoVNSJob_CPU", "radCompVNS"},
+    {"TomoVNSJob_CPU", "radComp_Cell"},
+    {"TomoVNSJob_CPU", "residual_options.joint_inversion"},
+    {"TraceTableModification", "Polygon"},
+    };
+    for (const auto& row : kOpen)
+        if (className == row[0] && key == row[1]) return true;
+    return false;
+}
+
+// Every key of a job record a window starts is one its class declares.
+inline void expectDeclaredKeys(DataStore& record)
+{
+    jobClasses_register();
+    if (!record.value_exists("ClassName")) return;
+    const std::string className = record.value_get("ClassName", "");
+    const JobOptions* declared = JobClassTable::instance().options(className);
+    if (!declared) return;
+    std::vector<std::string> undeclared;
+    undeclaredKeys(record, *declared, std::string(), undeclared);
+    for (const std::string& key : undeclared)
+        if (!undeclaredKnown(className, key))
+            ADD_FAILURE() << "the window's record for " << className << " holds \"" << key
+                      << "\", which the job does not declare";
+}
 
 // One start the stand-in recorded.
 struct Launch {
@@ -94,6 +196,7 @@ public:
                 const RootPath file = VelmoraAppData::root_path_of(root + "/" + launch.recordName);
                 launch.record = fs.dataStore_read(file);
                 fs.file_remove(file);
+                if (launch.record) expectDeclaredKeys(*launch.record);
             }
             launches.push_back(std::move(launch));
         }

@@ -518,6 +518,40 @@ TEST(ShellGravity, NewProjectSavesItsUnitsBeforeTheWindowStarts)
     EXPECT_EQ(launches.record(1)->value_get(Hdr::VelmoraPath, ""), ExtraRoots::path(roots.a));
 }
 
+// A deletion that can remove only part of the merge says so, with the
+// folder that takes no changes and where the rest stays; once that folder
+// takes changes again the whole merge goes without a word.
+TEST(ShellCleanUp, AMergeDeletedOnlyInPartSaysWhyAndWhereTheRestStays)
+{
+    ShellAnswersScope scope;
+    const std::string merge = root() + "/Merges/Partly";
+    ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(merge + "/Kept")));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(merge + "/Kept/held.txt"), {"held"}));
+    ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(merge + "/gone.txt"), {"gone"}));
+    {
+        Tarnwick::Test::Immutable kept(merge + "/Kept");
+        if (!kept.held()) GTEST_SKIP() << "the file system keeps no immutable flag";
+        scope.answers->yes = {true};
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(ShellTools::merge_delete(nullptr, root(), "Partly"));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(scope.answers->criticals.size(), 1u);
+        EXPECT_EQ(scope.answers->criticals[0].first, "Delete merge");
+        EXPECT_EQ(scope.answers->criticals[0].second.toStdString(),
+                  "The merge Partly could only partly be deleted: no permission to write in " + merge +
+                      "/Kept.\nWhat is left stays in " + merge + ".");
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(merge + "/Kept/held.txt")));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(merge + "/gone.txt")));
+    }
+    scope.answers->criticals.clear();
+    scope.answers->yes = {true};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ShellTools::merge_delete(nullptr, root(), "Partly"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(scope.answers->criticals.empty());
+    EXPECT_FALSE(QDir(QString::fromStdString(merge)).exists());
+}
+
 TEST(ShellCleanUp, MergeDeletionAndScratchFoldersStayInsideTheirTrees)
 {
     ExtraRoots roots;

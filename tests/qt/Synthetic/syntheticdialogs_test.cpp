@@ -286,6 +286,10 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
         {"3D layers, a noise that is not a number", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
          "Amount of random noise", "lots",
          "\"Amount of random noise\": \"lots\" does not fit: it takes a number from 0 to 5."},
+        // The placing of the survey, which the job reads as it declares it.
+        {"3D layers, a rotation beyond a whole turn", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
+         "Rotation angle, degrees", "400",
+         "\"Rotation angle, degrees\" takes a number from -360 to 360."},
         // A survey the generator cannot make.
         {"2D lines, a survey of height 0", Tools_Qt::create_synthetic_2D, "Approximate survey height (km)", "0",
          "\"Approximate survey height (km)\" takes a whole number from 2 to 1000."},

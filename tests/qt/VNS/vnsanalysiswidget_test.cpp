@@ -126,8 +126,8 @@ TEST(VNSUpdateWizard, CpuRecordHoldsTheKeysOfTheSetUp)
     ASSERT_TRUE(run[0].record);
     const RecordKeys job = keysOf(run[0].record);
     // The 60 values of the set-up's table without the two Gauss-Seidel rows,
-    // then "ClassName" and "User".
-    EXPECT_EQ(job.size(), 62u);
+    // then "ClassName", "User" and "StartedBy".
+    EXPECT_EQ(job.size(), 63u);
     const RecordKeys expected = {{"joint_inversion", "0"}, {"is_cardovane", "0"},           {"ClassName", "TomoVNSJob_CPU"},
                            {"leName", "V1_update"}, {"comboIncreaseLayer", "1"},       {"combo_taper_top", "0"},
                            {"combo_taper_bottom", "5"}, {"chk_taper_mitigation", "0"}, {"leSmoothRadTop", "0"},

@@ -126,12 +126,14 @@ TEST(VNSMapWidget, ReloadAllDataKeepsTheMergeGeometryInTheModel)
     EXPECT_EQ(cells["Killed"], "1");
 }
 
-TEST(VNSMapWidget, MissingModelIsSaidAndBuildsNothing)
+TEST(VNSMapWidget, MissingModelGivesItsReasonAndBuildsNothing)
 {
     MergeFixture f;
     ScriptedAskScope scope;
     auto w = open(f, "V9");
-    EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Cannot open model / Model not found: V9"}));
+    // The window says nothing itself: its opener tells the reason.
+    EXPECT_TRUE(scope.ask->boxes().empty());
+    EXPECT_EQ(w->refusal(), "no VNS model \"V9\" in the merge");
     EXPECT_EQ(w->m_tabs, nullptr);
     w->reload();
     w->reload_all_data();

@@ -14,6 +14,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <sched.h>
@@ -135,8 +137,16 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     BinaryImportJob job;
     run(job, record());
     EXPECT_EQ(job.info_get("Result"), "Success");
-    EXPECT_EQ(job.comments(), std::vector<std::string>{"BinaryImportJob: 1 of the 5 picks name no shot or station of "
-                                                       "the geometry and were left out"});
+    EXPECT_EQ(job.comments(),
+              (std::vector<std::string>{"BinaryImportJob: 1 of the 5 picks name no shot or station of the geometry "
+                                        "and were left out",
+                                        "BinaryImportJob: " + m_input + "/pick.dat: 5 picks read, 4 kept (3 of them "
+                                        "picked); left out: 1 naming no shot or station of the geometry, 0 by the "
+                                        "decimation (every 1)"}));
+    // The job monitor's row names the merge the import made.
+    const auto updates = log.sentSoFarByPid(QCoreApplication::applicationPid());
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("Merge_Name", ""), "Line");
     const std::string folder = dataset("binary_import_Line");
     EXPECT_EQ(job.m_datasetFolder, folder);
     for (const char* entry : {"shot.csv", "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information"})
@@ -235,8 +245,70 @@ TEST_F(BinaryImportTest, AFolderWithoutASurveyIsNothingToDo)
     }
 }
 
+// A pick that is no time within a trace (infinite, NaN, past the longest
+// trace) and a geometry file that gives one ID twice are damage: the import
+// fails naming the record, and makes nothing.
+TEST_F(BinaryImportTest, PicksBeyondTheirKindAndRepeatedIDsAreRefusedNamingTheRecord)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::string picks = m_input + "/pick.dat is damaged: record 2 of 3 (shot 1, station 11): the pick ";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string why;
+    };
+    const auto badPick = [&](float pick) { return [&, pick] { writePicks({{1, 10, 5.0f}, {1, 11, pick}, {2, 12, 9.0f}}); }; };
+    const std::vector<Case> cases = {
+        {"+inf", badPick(inf), picks + "inf is not a time; nothing is imported"},
+        {"-inf", badPick(-inf), picks + "-inf is not a time; nothing is imported"},
+        {"NaN", badPick(std::nanf("")), picks + "nan is not a time; nothing is imported"},
+        {"3e38", badPick(3e38f), picks + "3e+38 lies after the trace's end (20000 ms); nothing is imported"},
+        {"1e10", badPick(1e10f), picks + "1e+10 lies after the trace's end (20000 ms); nothing is imported"},
+        {"a shot ID twice",
+         [&] {
+             writePicks({{1, 10, 5.0f}});
+             writeGeometry("shot.dat", "Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}, {1, 1200.0, 2000.0}});
+         },
+         m_input + "/shot.dat is damaged: record 3 of 3 repeats the ShotID 1 of record 1: an ID names one point; "
+                   "nothing is imported"},
+        {"a station ID twice",
+         [&] {
+             writePicks({{1, 10, 5.0f}});
+             writeGeometry("rec.dat", "Station", {{10, 1000.0, 2300.0}, {10, 1100.0, 2300.0}});
+         },
+         m_input + "/rec.dat is damaged: record 2 of 2 repeats the StationID 10 of record 1: an ID names one point; "
+                   "nothing is imported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.change();
+        BinaryImportJob job;
+        Reports reports;
+        MessageLog log;
+        run(job, record());
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_EQ(job.comments(), std::vector<std::string>{"BinaryImportJob: " + c.why});
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{"BinaryImportJob: " + c.why});
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(dataset("binary_import_Line"))));
+        EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty());
+    }
+    // Picks at 0 (kept, counted as no pick as the exchange counts them),
+    // below it (no pick) and at the longest trace's end (a pick).
+    SetUp();
+    writePicks({{1, 10, 0.0f}, {1, 11, -3.0f}, {2, 12, 20000.0f}});
+    BinaryImportJob job;
+    run(job, record());
+    EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(job.comments().back(), "BinaryImportJob: " + m_input + "/pick.dat: 3 picks read, 3 kept (1 of them "
+                                     "picked); left out: 0 naming no shot or station of the geometry, 0 by the "
+                                     "decimation (every 1)");
+}
+
 // The unit follows the cell size; records are numbered over the whole file
-// for the decimation, unknown IDs included.
+// for the decimation, unknown IDs included, and the summary counts those
+// the decimation left out.
 TEST_F(BinaryImportTest, UnitsAndDecimation)
 {
     writePicks({{1, 99, 1.0f}, {1, 10, 1.0f}, {1, 11, 1.0f}, {1, 12, 1.0f}, {2, 10, 1.0f}, {2, 11, 1.0f}, {2, 12, 1.0f}});
@@ -261,6 +333,10 @@ TEST_F(BinaryImportTest, UnitsAndDecimation)
         EXPECT_EQ(info->value_get("Units", ""), c.units);
         EXPECT_DOUBLE_EQ(info->value_get_double("WaterVelocity", 0.0), c.water);
         EXPECT_EQ(info->value_get_int64("TraceCount", -1), c.traces);
+        EXPECT_NE(job.comments().back().find("left out: 1 naming no shot or station of the geometry, " +
+                                             std::to_string(6 - c.traces) + " by the decimation (every " + c.dec + ")"),
+                  std::string::npos)
+            << job.comments().back();
     }
 }
 
@@ -404,7 +480,10 @@ TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
         BinaryImportJob job;
         run(job, record({{"leMergeName", name}}));
         EXPECT_EQ(job.info_get("Result"), "Success") << name;
-        for (const std::string& comment : job.comments()) ADD_FAILURE() << name << ": " << comment;
+        // The summary's count only: nothing left out, nothing else said.
+        const std::string tally = "BinaryImportJob: " + m_input + "/pick.dat: 100,000 picks read, 100,000 kept";
+        for (const std::string& comment : job.comments())
+            if (comment.rfind(tally, 0) != 0) ADD_FAILURE() << name << ": " << comment;
     }
     const auto sorted = [](std::vector<std::string> v) {
         std::sort(v.begin(), v.end());

@@ -123,8 +123,9 @@ TEST(GliFile, ShotAndTraceLines)
 }
 
 // A file of several read blocks: lines that run across a block's end are
-// read whole, and so is a last line without its line end. A file reached
-// through a link that leads out of the data root is not read.
+// read whole; a last line without its line end is a file cut inside it,
+// refused naming the line. A file reached through a link that leads out of
+// the data root is not read.
 TEST(GliFile, LinesAcrossReadBlocksAndALinkOutOfTheRoot)
 {
     QTemporaryDir dir;
@@ -138,14 +139,22 @@ TEST(GliFile, LinesAcrossReadBlocksAndALinkOutOfTheRoot)
     text += "trace 9 1 2 3 7";
     ++traces;
     const std::string path = dir.filePath("blocks.gli").toStdString();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
     GliImportJob::Counts counts;
     int64_t bad = 0;
     std::shared_ptr<Gather> last;
     const auto keep = [&](const std::shared_ptr<Gather>& g) { last = g; };
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    ASSERT_EQ(GliImportJob::read_file(path, 0, counts, keep, nullptr, bad), GliImportJob::ReadResult::CutLine);
+    EXPECT_EQ(bad, traces + 1);
+    EXPECT_FALSE(last) << "the shot of the cut line is not handed over";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text << "\n";
+    }
+    counts = GliImportJob::Counts();
     ASSERT_EQ(GliImportJob::read_file(path, 0, counts, keep, nullptr, bad), GliImportJob::ReadResult::Ok) << bad;
     EXPECT_EQ(counts.traces, traces);
     EXPECT_EQ(counts.validPicks, traces);
@@ -237,6 +246,20 @@ TEST(GliFile, BadNumbersStopTheReadingAtTheirLine)
     none.result = GliImportJob::read_file(dir.filePath("missing.gli").toStdString(), 0, none.counts, nullptr, nullptr,
                                           none.badLine);
     EXPECT_EQ(none.result, GliImportJob::ReadResult::CannotOpen);
+    // A station given another position by a later shot: the reading stops
+    // there with both lines; the same position again is the same station.
+    const Read moved = readLines(dir, {"shot 1 0 0 0 0 0", "trace 2 100 200 5 1", "shot 3 0 0 0 0 0",
+                                       "trace 2 100 200 5 4", "trace 4 0 0 0 1", "shot 5 0 0 0 0 0",
+                                       "trace 2 1000100 200 5 7"});
+    EXPECT_EQ(moved.result, GliImportJob::ReadResult::TwoPositions);
+    EXPECT_EQ(moved.counts.twoPositionsStation, 2);
+    EXPECT_EQ(moved.counts.twoPositionsFirst.line, 2);
+    EXPECT_EQ(moved.counts.twoPositionsOther.line, 7);
+    EXPECT_EQ(moved.counts.twoPositionsOther.easting, 1000100.0);
+    EXPECT_EQ(moved.gathers.size(), 2u);
+    const Read raised = readLines(dir, {"shot 1 0 0 0 0 0", "trace 2 100 200 5 1", "shot 3 0 0 0 0 0",
+                                        "trace 2 100 200 6 4"});
+    EXPECT_EQ(raised.result, GliImportJob::ReadResult::TwoPositions) << "a position holds its elevation";
 }
 
 namespace {
@@ -395,6 +418,9 @@ TEST_F(GliImportTest, PerFileModeMakesOneMergePerFile)
 
 TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
 {
+    // The last pick, 110, cut to 11.
+    const std::string cut = m_dir.path().toStdString() + "/cut.gli";
+    std::ofstream(cut, std::ios::binary) << "shot 1 1000 2000 30 4 12\ntrace 10 1500 2100 31 110\ntrace 11 1550 2100 31 11";
     struct Case {
         const char* what;
         std::shared_ptr<DataStore> options;
@@ -431,6 +457,12 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         {"a station given two picks by its shot",
          record({file("two.gli", 1, {"trace 11 1550 2100 31 99"})}, {{"leMergeName", "M9"}}),
          "GliImportJob: shot 1 gives station 11 two picks (lines 3 and 6 of ", true},
+        {"a station given two positions",
+         record({file("moved.gli", 1, {"shot 2 1000 2000 30 4 12", "trace 11 1001550 2100 31 99"})},
+                {{"leMergeName", "M10"}}),
+         "GliImportJob: station 11 is given two positions: (1550, 2100, 31) in line 3 of ", true},
+        {"a file cut inside its last line", record({cut}, {{"leMergeName", "M11"}}),
+         "GliImportJob: line 3 of ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -243,8 +243,21 @@ TEST_F(PickTextTest, XypImportRefusesLinesThatAreNoPickAndFilesThatOnlyClear)
          "1001, 9.9 m apart); a bin narrower than the spacing matches them; no pick is changed",
          before, "20"},
         {"a pick beyond a float", lines("7.0", "1e40", "8.0"), "Failed",
-         "1 lines give a pick beyond the range of a float (the first, line 2: \"1200.0 2300.0 512345.7 2000.0 "
-         "1e40\"); no pick is changed",
+         "1 lines give a pick that is no time within a trace (the first, line 2: \"1200.0 2300.0 512345.7 2000.0 "
+         "1e40\", beyond the range of a float); no pick is changed",
+         before},
+        {"a pick beyond any trace", lines("7.0", "1e10", "8.0"), "Failed",
+         "1 lines give a pick that is no time within a trace (the first, line 2: \"1200.0 2300.0 512345.7 2000.0 "
+         "1e10\", 1e+10 lies after the trace's end (20000 ms)); no pick is changed",
+         before},
+        {"a comma file read as blank-separated", "1000.0,2000.0,512345.7,2000.0,7.0\n", "Failed",
+         "no line is a pick line: line 1, \"1000.0,2000.0,512345.7,2000.0,7.0\", has 1 field split at blanks "
+         "(Delimit \"Space\"), the job needs 5 (two positions and the pick); split at commas it has 5 (Delimit "
+         "\"Comma\"); no pick is changed",
+         before},
+        {"lines of four fields", "1000.0 2000.0 512345.7 7.0\n", "Failed",
+         "no line is a pick line: line 1, \"1000.0 2000.0 512345.7 7.0\", has 4 fields split at blanks (Delimit "
+         "\"Space\"), the job needs 5 (two positions and the pick); no pick is changed",
          before},
         {"a trace given two picks", lines("7.0", "-1", "8.0") + "1000.0 2300.0 512345.7 2000.0 6.0\n", "Failed",
          "1 lines give a trace another pick than an earlier line (the first, line 4: \"1000.0 2300.0 512345.7 "

@@ -7,6 +7,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -81,9 +82,9 @@ protected:
 
 }  // namespace
 
-// Three files, one not SEG-Y: one dataset of the two good files (the list
-// names all three), one merge, one announcement, and the refused file named
-// in the summary. With the merge removed, a second import takes the next
+// Three files, one not SEG-Y: the import fails naming it, and nothing is
+// made. The two good files: one dataset (the list names both), one merge,
+// one announcement. With the merge removed, a second import takes the next
 // free dataset name.
 TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
 {
@@ -100,9 +101,25 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
         VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_root)));
         registerRoot(m_root);
         std::vector<std::string> names = files(2);
+        std::vector<std::string> withJunk = names;
         const std::string junk = input() + "/notes.sgy";
         VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(junk), {"not a SEG-Y file"}));
-        names.insert(names.begin() + 1, junk);
+        withJunk.insert(withJunk.begin() + 1, junk);
+        const std::map<std::string, std::string> method{{"radMethodSqlite", c.sqlite ? "1" : "0"}};
+        {
+            SegyImportHDF5 refused;
+            Reports reports;
+            run(refused, importRecord(m_root, withJunk, m_dictionary, method));
+            EXPECT_EQ(refused.info_get("Result"), "Failed");
+            const std::string line = "SegyImportHDF5: refused 1 of 3 SEG-Y files: " + junk +
+                                     " (too short for the SEG-Y file headers (17 bytes of the 3,600 they take)); "
+                                     "nothing is imported";
+            EXPECT_EQ(refused.comments(), std::vector<std::string>{line});
+            EXPECT_EQ(reports.messages(), std::vector<std::string>{line});
+            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
+            const RootPath dataset = VelmoraAppData::root_path_of(m_root + c.first);
+            EXPECT_FALSE(fs().file_exists(dataset) || fs().dir_exists(dataset));
+        }
         auto record = importRecord(m_root, names, m_dictionary);
         if (c.sqlite) record->value_set("radMethodSqlite", "1");
 
@@ -114,10 +131,11 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
                   std::string::npos)
             << out;
         EXPECT_EQ(job.info_get("Result"), "Success") << (job.comments().empty() ? out : job.comments()[0]);
-        const std::string refused = "SegyImportHDF5: refused 1 of 3 SEG-Y files: " + junk +
-                                    " (too short for the SEG-Y file headers (17 bytes))";
-        EXPECT_EQ(job.comments(), std::vector<std::string>{refused});
-        EXPECT_EQ(reports.messages(), std::vector<std::string>{refused});
+        EXPECT_EQ(job.comments(),
+                  std::vector<std::string>{"SegyImportHDF5: 2 files: 24 traces in the files, 24 read, 24 kept; left "
+                                           "out: 0 beyond the maximum offset (30000), 0 repeating an earlier trace "
+                                           "of their gather"});
+        EXPECT_TRUE(reports.messages().empty());
         EXPECT_EQ(job.m_datasetPath, m_root + c.first);
         if (!c.sqlite) {
             EXPECT_EQ(linesOf(m_root + c.first + "/segy_files.txt"), names);
@@ -125,6 +143,10 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
         EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
         EXPECT_EQ(traceCountOf("Line"), 24);
         EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
+        // The job monitor's row names the merge the import made.
+        const auto updates = log.sentSoFarByPid(QCoreApplication::applicationPid());
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("Merge_Name", ""), "Line");
 
         ASSERT_TRUE(fs().dir_remove(VelmoraAppData::root_path_of(m_root + "/Merges/Line")));
         SegyImportHDF5 again;
@@ -252,7 +274,9 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
          0},
         {"last trace one byte short", {good, cutByOne}, m_dictionary, false, "Failed",
          cutByOne + " ends inside a trace: 23 whole traces, 639 bytes left over; nothing is imported", 0},
-        {"one usable file of two", {missing, good}, m_dictionary, false, "Success", missing + " (no such file)", 24},
+        // The files are the import's units: one missing fails the import.
+        {"one usable file of two", {missing, good}, m_dictionary, false, "Failed",
+         "refused 1 of 2 SEG-Y files: " + missing + " (no such file); nothing is imported", 0},
         {"cut inside its first trace", {cutFirst}, m_dictionary, false, "Failed",
          cutFirst + " (no whole trace: 300 bytes after the file headers, a trace takes 640)", 0},
         {"no sample interval", {noInterval}, m_dictionary, false, "Failed",
@@ -265,9 +289,9 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
          0},
         // What the filters keep is what the merge would hold: nothing is no merge.
         {"no trace within the maximum offset", {good}, m_dictionary, false, "Failed",
-         "SegyImportHDF5: " + good + ": no trace kept of the 24 read: 24 beyond the maximum offset (0) or outside "
-                                     "the sensor range, 0 outside the bounding rectangle or left out by the "
-                                     "decimation; no merge is made of them",
+         "SegyImportHDF5: " + good + ": no trace kept: 24 traces in the file, 24 read, 0 kept; left out: 24 "
+                                     "beyond the maximum offset (0), 0 repeating an earlier trace of their gather; "
+                                     "no merge is made of them",
          0, {{"leMaxOffset", "0"}}},
     };
     int n = 0;
@@ -342,8 +366,12 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
                 VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic/segy_import_" + name)));
         }
         EXPECT_EQ(announced, expected);
+        const auto updates = log.sentSoFarByPid(QCoreApplication::applicationPid());
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("Merge_Name", ""),
+                  "Line_file_1, Line_file_2, Line_file_3, Line_file_4, Line_file_5, Line_file_6, Line_file_7");
         std::vector<std::string> steps;
-        for (const auto& r : log.sentSoFarByPid(QCoreApplication::applicationPid())) {
+        for (const auto& r : updates) {
             const std::string current = r->tree_get("JobData")->value_get("Current", "");
             if (current.rfind("Block", 0) == 0 && (steps.empty() || steps.back() != current)) steps.push_back(current);
         }
@@ -363,29 +391,37 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
     }
 }
 
-// One merge per file: a refused file gets none and the others keep the
-// number of their place in the list; a per-file merge name that exists
+// One merge per file, each counting its own traces; a refused file fails
+// the import before any merge is made; a per-file merge name that exists
 // already stops the import before anything is made.
 TEST_F(SegyImportTest, PerFileMergesSkipRefusedFilesAndTakenNames)
 {
     std::vector<std::string> names = files(2, 1);
     const std::string missing = input() + "/missing.sgy";
-    names.insert(names.begin() + 1, missing);
     const std::map<std::string, std::string> perFile = {{"radDataset_MultiD_MultiM", "1"}};
+    {
+        SegyImportHDF5 refused;
+        run(refused, importRecord(m_root, {names[0], missing, names[1]}, m_dictionary, perFile));
+        EXPECT_EQ(refused.info_get("Result"), "Failed");
+        EXPECT_EQ(refused.comments(), std::vector<std::string>{"SegyImportHDF5: refused 1 of 3 SEG-Y files: " +
+                                                               missing + " (no such file); nothing is imported"});
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line_file_1")));
+    }
     SegyImportHDF5 job;
     run(job, importRecord(m_root, names, m_dictionary, perFile));
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(traceCountOf("Line_file_1"), 6);
-    EXPECT_EQ(traceCountOf("Line_file_3"), 6);
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/Line_file_2")));
-    EXPECT_EQ(job.comments(), std::vector<std::string>{"SegyImportHDF5: refused 1 of 3 SEG-Y files: " + missing +
-                                                        " (no such file)"});
+    EXPECT_EQ(traceCountOf("Line_file_2"), 6);
+    const std::string tally = ": 6 traces in the file, 6 read, 6 kept; left out: 0 beyond the maximum offset "
+                              "(30000), 0 repeating an earlier trace of their gather";
+    EXPECT_EQ(job.comments(), (std::vector<std::string>{"SegyImportHDF5: " + names[0] + tally,
+                                                        "SegyImportHDF5: " + names[1] + tally}));
 
     std::vector<std::string> before;
     fs().dir_list(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Seismic"), before);
     SegyImportHDF5 again;
     Reports reports;
-    run(again, importRecord(m_root, {names[0], names[2]}, m_dictionary, perFile));
+    run(again, importRecord(m_root, names, m_dictionary, perFile));
     EXPECT_EQ(again.info_get("Result"), "Failed");
     EXPECT_EQ(reports.messages(), std::vector<std::string>{"SegyImportHDF5: the merge \"Line_file_1\" exists already in " +
                                                            m_root});
@@ -852,7 +888,7 @@ TEST_F(SegyImportTest, TracesKeepTheSamplesTheFileHoldsAndNoneBeyond)
 
 // Picks a header map reads with the wrong type (a float word read as Int32:
 // about 1.1e9 ms) still import, but the summary says how many lie outside
-// their trace; read as written they are all inside, and nothing is said.
+// their trace; read as written they are all inside, and only the count is said.
 TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
 {
     auto written = surveyDictionary();
@@ -871,12 +907,15 @@ TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
         int32_t type;
         std::vector<std::string> comments;
     };
+    const std::string tally = "SegyImportHDF5: " + file + ": 12 traces in the file, 12 read, 12 kept; left out: 0 "
+                                                          "beyond the maximum offset (30000), 0 repeating an earlier "
+                                                          "trace of their gather";
     const std::vector<Case> cases = {
-        {"PicksAsFloat", SegyType::FloatIEEE, {}},
+        {"PicksAsFloat", SegyType::FloatIEEE, {tally}},
         {"PicksAsInt",
          SegyType::Int32,
-         {"SegyImportHDF5: " + file + ": 12 of 12 picks (Pick_User) lie outside their trace (which ends by 400 ms): "
-          "check the type and byte of Pick_User in the header map"}},
+         {tally, "SegyImportHDF5: " + file + ": 12 of 12 picks (Pick_User) lie outside their trace (which ends by "
+                 "400 ms): check the type and byte of Pick_User in the header map"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.merge);
@@ -893,29 +932,79 @@ TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
 }
 
 // Offsets beyond "leMaxOffset" are dropped; a sensor filter without the
-// sensor header keeps everything.
+// sensor header keeps everything. The summary counts what each selection
+// left out: the offset, the bounding rectangle (in the scan and in the
+// build), the decimation.
 TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)
 {
     // Shot 10 at easting 1500, stations 100 .. 105 at 3500 .. 3625.
-    const std::string file = writeSurvey(input() + "/one.sgy", 10, 1, 6);
+    const std::string one = writeSurvey(input() + "/one.sgy", 10, 1, 6);
+    // Shots 10 and 11: gathers of two traces or more, which the decimation
+    // halves.
+    const std::string two = writeSurvey(input() + "/two.sgy", 10, 2, 6);
     struct Case {
         std::map<std::string, std::string> values;
         int64_t traces;
+        std::string tally;
+        bool twoShots = false;
     };
+    const std::string none = "0 beyond the maximum offset (30000), ";
     const std::vector<Case> cases = {
-        {{}, 6},
-        {{{"leMaxOffset", "2060"}}, 3},
-        {{{"chkSensor", "1"}, {"leMinSensor", "5"}, {"leMaxSensor", "6"}}, 6},
+        {{}, 6, "6 traces in the file, 6 read, 6 kept; left out: " + none + "0 repeating"},
+        {{{"leMaxOffset", "2060"}},
+         3,
+         "6 traces in the file, 6 read, 3 kept; left out: 3 beyond the maximum offset (2060), 0 repeating"},
+        {{{"chkSensor", "1"}, {"leMinSensor", "5"}, {"leMaxSensor", "6"}},
+         6,
+         "6 traces in the file, 6 read, 6 kept; left out: " + none + "0 outside the sensor range, 0 repeating"},
+        {{{"chkBoundingRectangle", "1"},
+          {"leBoundingRectangleMinX", "0"},
+          {"leBoundingRectangleMaxX", "3560"},
+          {"leBoundingRectangleMinY", "0"},
+          {"leBoundingRectangleMaxY", "10000"}},
+         3,
+         "6 traces in the file, 3 read, 3 kept; left out: " + none + "3 outside the bounding rectangle, 0 repeating"},
+        {{{"comboDecimate", "1"}, {"leDecimate", "2"}},
+         6,
+         "12 traces in the file, 12 read, 6 kept; left out: " + none + "6 by the decimation, 0 repeating",
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
+        const std::string& file = c.twoShots ? two : one;
         auto record = importRecord(m_root, {file}, m_dictionary, c.values);
         record->value_set("leMergeName", "Offsets" + std::to_string(++n));
         SegyImportHDF5 job;
         run(job, record);
         EXPECT_EQ(traceCountOf("Offsets" + std::to_string(n)), c.traces);
+        ASSERT_FALSE(job.comments().empty());
+        EXPECT_EQ(job.comments()[0].find("SegyImportHDF5: " + file + ": " + c.tally), 0u) << job.comments()[0];
     }
+}
+
+// A file with an extended textual header imports the traces segyio reads:
+// the header is no trace, and makes no shot or station.
+TEST_F(SegyImportTest, AnExtendedTextualHeaderIsNoTrace)
+{
+    const std::string file = writeSurvey(input() + "/ext.sgy", 10, 2, 6);
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    bytes.insert(3600, QByteArray(3200, ' '));
+    bytes[3504] = 0;
+    bytes[3505] = 1;
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    SegyImportHDF5 job;
+    run(job, importRecord(m_root, {file}, m_dictionary));
+    EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(traceCountOf("Line"), 12);
+    Program_Merge merge("Line", m_root, false, -9999);
+    EXPECT_EQ(merge.shot_table()->row_count(), 2);
+    EXPECT_EQ(merge.station_table()->row_count(), 6);
 }
 
 // The bytes an import writes, file by file, for a shot-ordered file, a

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -137,6 +138,126 @@ TEST_F(SyntheticExportTest, ChunksAndSeismicOutputs)
     SyntheticExport again;
     run(small, again);
     EXPECT_TRUE(textOf(m_fs + "/syn/seismic_2_of_2_psv.sgy") == seismic);
+}
+
+// The shot and station records of the survey's binary files: the folder,
+// or each chunk's folder.
+int64_t recordsIn(const std::string& fsFolder, int chunks, const char* file)
+{
+    int64_t bytes = 0;
+    for (int k = 1; k <= chunks; ++k)
+        bytes += fs().file_size(VelmoraAppData::root_path_of(
+            fsFolder + (chunks == 1 ? std::string("/syn") : "/syn_" + std::to_string(k)) + "/" + file));
+    return bytes / 72;
+}
+
+// The counts the run states (its estimate and its description) are what it
+// writes: the README's survey of 462 shots and 432 stations, chunks that
+// number their stations each, counts raised to even ones.
+TEST_F(SyntheticExportTest, TheStatedCountsAreWhatTheRunWrites)
+{
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> options;
+        int chunks;
+        int64_t shots, stations;  // 0: no literal figure
+    } cases[] = {
+        {"the README's survey",
+         {{"leWidth", "2"}, {"leHeight", "2"}, {"leActiveLines", "12"}, {"leActiveChannelsPerLine", "180"}},
+         1, 462, 432},
+        {"three chunks",
+         {{"leWidth", "2"}, {"leHeight", "2"}, {"leChunks", "3"}, {"leActiveLines", "4"},
+          {"leActiveChannelsPerLine", "40"}},
+         3, 0, 0},
+        {"odd counts and widths between lines",
+         {{"leWidth", "2.1"}, {"leHeight", "2.3"}, {"leLineSpacing", "7"}, {"leActiveLines", "5"},
+          {"leActiveChannelsPerLine", "41"}},
+         1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyntheticExport job;
+        run(c.options, job);
+        ASSERT_EQ(job.info_get("Result"), "Success") << joined(job.comments());
+        const auto description = fs().dataStore_read(VelmoraAppData::root_path_of(m_fs + "/syn/Description.file"));
+        ASSERT_TRUE(description);
+        const int64_t shots = recordsIn(m_fs, c.chunks, "shot.dat");
+        const int64_t stations = recordsIn(m_fs, c.chunks, "rec.dat");
+        EXPECT_EQ(description->value_get_int64("Shots", -1), shots);
+        EXPECT_EQ(description->value_get_int64("Stations", -1), stations);
+        EXPECT_EQ(description->value_get_int64("Traces", -1), job.m_totalPicks);
+        if (c.shots) {
+            EXPECT_EQ(shots, c.shots);
+            EXPECT_EQ(stations, c.stations);
+        }
+    }
+}
+
+// The survey turned 30 degrees about its origin and shifted 1 km in X and
+// 2 km in Y: every shot and station written where the turn and shift take
+// the unturned survey's, the same picks, and the placing stated in the
+// description and the SEG-Y text header.
+TEST_F(SyntheticExportTest, RotationAndShiftPlaceEveryWrittenCoordinate)
+{
+    std::map<std::string, std::string> small = {{"leWidth", "2"}, {"leHeight", "2"},         {"leDigi", "8"},
+                                                {"segy", "1"},    {"chkGLI", "1"},           {"leActiveLines", "4"},
+                                                {"leActiveChannelsPerLine", "40"}};
+    SyntheticExport plain;
+    run(small, plain);
+    ASSERT_EQ(plain.info_get("Result"), "Success");
+    std::map<std::string, std::string> unturned;
+    for (const char* f : {"shot.dat", "rec.dat", "pick.dat"}) unturned[f] = textOf(m_fs + "/syn/" + f);
+
+    small["leRotate"] = "30";
+    small["leShiftX"] = "1";
+    small["leShiftY"] = "2";
+    SyntheticExport turned;
+    run(small, turned);
+    ASSERT_EQ(turned.info_get("Result"), "Success") << joined(turned.comments());
+    EXPECT_TRUE(textOf(m_fs + "/syn/pick.dat") == unturned["pick.dat"]) << "the travel times do not move";
+    const double c = std::cos(M_PI / 6.0), s = 0.5;
+    for (const char* f : {"shot.dat", "rec.dat"}) {
+        SCOPED_TRACE(f);
+        const std::string now = textOf(m_fs + "/syn/" + f);
+        ASSERT_EQ(now.size(), unturned[f].size());
+        ASSERT_EQ(now.size() % 72, 0u);
+        for (size_t at = 0; at < now.size(); at += 72) {
+            double x, y, e, n, z0, z1;
+            std::memcpy(&x, unturned[f].data() + at + 24, 8);
+            std::memcpy(&y, unturned[f].data() + at + 32, 8);
+            std::memcpy(&z0, unturned[f].data() + at + 40, 8);
+            std::memcpy(&e, now.data() + at + 24, 8);
+            std::memcpy(&n, now.data() + at + 32, 8);
+            std::memcpy(&z1, now.data() + at + 40, 8);
+            ASSERT_NEAR(e, x * c - y * s + 1000.0, 1e-6) << "record " << at / 72;
+            ASSERT_NEAR(n, x * s + y * c + 2000.0, 1e-6) << "record " << at / 72;
+            ASSERT_EQ(z1, z0);
+            // Identifiers, lines and points as they were.
+            ASSERT_EQ(now.compare(at, 24, unturned[f], at, 24), 0);
+        }
+    }
+    // The first shot (12.5, 12.5) in the GLI file, 10 km added as ever.
+    const std::string gli = textOf(m_fs + "/syn_1.gli");
+    const double e0 = 12.5 * c - 12.5 * s + 1000.0 + 10000.0, n0 = 12.5 * s + 12.5 * c + 2000.0 + 10000.0;
+    EXPECT_EQ(gli.rfind(format_c("shot 1000 %f %f ", e0, n0), 0), 0u) << gli.substr(0, 80);
+
+    const auto description = fs().dataStore_read(VelmoraAppData::root_path_of(m_fs + "/syn/Description.file"));
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->value_get_double("RotationDegrees", -1.0), 30.0);
+    EXPECT_EQ(description->value_get_double("ShiftX", -1.0), 1000.0);
+    EXPECT_EQ(description->value_get_double("ShiftY", -1.0), 2000.0);
+    const std::string placing = "Coordinates turned 30 degrees counterclockwise about the survey origin, then "
+                                "shifted 1000.0 m in X and 2000.0 m in Y";
+    EXPECT_EQ(description->value_get("Placing", ""), placing);
+    Buffer text(3200);
+    const std::string segy = textOf(m_fs + "/syn/seismic_pp.sgy");
+    ASSERT_GT(segy.size(), 3200u);
+    std::memcpy(text.data(), segy.data(), 3200);
+    text.ebcdicToAscii();
+    const std::string header(reinterpret_cast<const char*>(text.data()), 3200);
+    EXPECT_EQ(header.substr(160, 80),
+              "Coordinates turned 30 degrees counterclockwise about the survey origin,         ");
+    EXPECT_EQ(header.substr(240, 80).rfind("then shifted 1000.0 m in X and 2000.0 m in Y   ", 0), 0u);
 }
 
 TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
@@ -359,7 +480,7 @@ std::vector<MemoryCase> memoryCases()
         reflectors[key] = value;
     return {
         {"3-D at its clamp maximum", make3D, {{"leWidth", "500"}, {"leHeight", "500"}},
-         "SyntheticExport: a survey of 499.8 x 499.5 km (16654997 shots, 16655002 stations) would need about "},
+         "SyntheticExport: a survey of 499.8 x 499.5 km (16653330 shots, 16653336 stations) would need about "},
         {"2-D at the ends of its ranges", make2D, twoD,
          "SyntheticExport_2D: lines of 4000 shots and 4000 receivers would need about "},
         {"reflectors at the tops of their ranges", makeReflectors, reflectors, "SyntheticReflectors: inlines of ",

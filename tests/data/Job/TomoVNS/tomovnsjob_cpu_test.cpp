@@ -254,7 +254,9 @@ struct CardovaneHome {
     CardovaneHome()
     {
         VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(model("In"))));
+        // Any bytes but the version, 1001, whose header is these 110 bytes.
         for (int b = 0; b < 110; ++b) header.append(static_cast<char>(b * 7 + 3));
+        header.replace(4, 4, QByteArray::fromHex("000003e9"));
         write(model("In") + "/Model.slowness", header + QByteArray(40, '\x11'));
         write(model("In") + "/spare.txt", "spare");
     }
@@ -502,6 +504,23 @@ TEST(TomoVNSJob_CPU, AWriteBackWithoutItsKeysOrWithARefusedNameIsSwitchedOffOnce
         EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(cardovane.model("Out"))));
         EXPECT_FALSE(
             fs().dir_exists(VelmoraAppData::root_path_of(cardovane.home() + "/RefractionProjects/P/TomoVNS/Error")));
+        EXPECT_FALSE(fs().file_exists(
+            VelmoraAppData::root_path_of(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt")));
+    }
+    // An input model too short to hold the header: refused once, before
+    // anything is written, and the job goes on.
+    {
+        CardovaneHome::write(cardovane.model("In") + "/Model.slowness", QByteArray(20, '\x7f'));
+        auto o = home.options({{"JustComputeError", "1"}, {"is_cardovane", "1"}});
+        o->tree_set("cardovane", cardovane.record(whole));
+        auto job = jobFor(o);
+        Reports reports;
+        const std::string out = runQuietly(*job);
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.any("holds 20 bytes, fewer than a whole header's 110"));
+        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(cardovane.model("Out"))));
+        EXPECT_EQ(CardovaneHome::read(cardovane.model("In") + "/Model.slowness"), QByteArray(20, '\x7f'));
         EXPECT_FALSE(fs().file_exists(
             VelmoraAppData::root_path_of(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt")));
     }
