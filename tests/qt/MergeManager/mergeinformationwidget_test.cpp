@@ -181,7 +181,7 @@ TEST(MergeInformationWidget, WaterVelocityFollowsTheUnitsWithoutBeingStored)
 TEST(MergeInformationWidget, FlowsAndPickHistoryReadOnlyFilesOfTheFlowsFolder)
 {
     auto merge = squareMerge("Flows");
-    const std::string flows = merge->path("Flows");
+    const std::string flows = merge->folder_made("Flows");
     auto& fs = VelmoraFileSystem::instance();
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(flows + "/b.txt"), {"second"}));
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(flows + "/a.txt"), {"line 1", "line 2"}));

@@ -13,6 +13,7 @@
 #include "qt/SWI/swi_mainwindow.h"
 #include "qt/Velocity/velocitycomparisonwidget.h"
 
+#include "tests/tools/foldersnapshot.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <map>
@@ -182,8 +185,38 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
                           {"ModelName_SWI", "Waves"},
                           {"Velocity_Name", "V1"}});
     const QString appName = QCoreApplication::applicationName();
+    // What each tool's opening and closing changed in the data root: nothing
+    // but the program's own error reports and messages. Three tools still
+    // store their project or model when they open it (each row: the tool
+    // and the place it writes); a row that no longer writes fails below, so
+    // that it goes.
+    struct StillWrites {
+        const char* code;
+        const char* place;
+    };
+    const std::vector<StillWrites> stillWrites = {{"LCGravityProjectWidget", "GravityProjects/FTG_1/"},
+                                                  {"LCSWIMainWindow", "Merges/North/SWI/Waves/"},
+                                                  {"LCVelPickerWidget", "VelocityProjects/"}};
+    const auto changedByTheTool = [&](const char* code, const std::map<std::string, std::string>& before) {
+        std::vector<std::string> changed;
+        bool kept = false;
+        for (const std::string& name : Tarnwick::Test::changedFiles(before, Tarnwick::Test::folderStates(root()))) {
+            if (name.rfind("ErrorFiles/", 0) == 0 || name.rfind("IPC/", 0) == 0 || name.rfind("AppLockFiles/", 0) == 0)
+                continue;
+            const bool known = std::any_of(stillWrites.begin(), stillWrites.end(), [&](const StillWrites& w) {
+                return std::string(code) == w.code && name.rfind(w.place, 0) == 0;
+            });
+            kept = kept || known;
+            if (!known) changed.push_back(name);
+        }
+        const bool listed = std::any_of(stillWrites.begin(), stillWrites.end(),
+                                        [&](const StillWrites& w) { return std::string(code) == w.code; });
+        if (listed && !kept) changed.push_back("(writes nothing now: its row of the tools that still write can go)");
+        return changed;
+    };
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.code);
+        const auto before = Tarnwick::Test::folderStates(root());
         ModalAnswer answer;
         answer.arm();
         const ToolWindow tool = build(r.code, std::make_shared<DataStore>());
@@ -207,6 +240,8 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
                              std::string(r.code) == "LCStackCompareWidget" || std::string(r.code) == "LCVolumeEditorWidget") &&
                             screenshot(tool, name.c_str());
         if (!looked) delete tool.widget;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(changedByTheTool(r.code, before), std::vector<std::string>{});
     }
     EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Velmora FTG modeling")
         << "the gravity tool scopes the process's settings";
