@@ -203,11 +203,8 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
 
 std::string GravityProject_BinnedData::subfolder_path(const std::string& name)
 {
-    const RootPath folder = VelmoraAppData::root_path_of(m_path).child(name);
-    // A folder that cannot be made shows as the failure of the first save
-    // into it, which reports on its own.
-    static_cast<void>(fs().dir_create(folder));
-    return folder.text();
+    // A look-up makes no folder: the saves into it make it.
+    return VelmoraAppData::root_path_of(m_path).child(name).text();
 }
 
 std::vector<std::string> GravityProject_BinnedData::grid_list()
@@ -240,8 +237,10 @@ bool GravityProject_BinnedData::grid_add(const std::string& importedName, const 
                        " by " + std::to_string(m_binCountY) + " nodes of " + std::to_string(m_binSize));
         return true;
     }
-    const std::string file = VelmoraAppData::root_path_of(subfolder_path(kGrids)).child(importedName).text();
-    return GravityGrid(m_originX, m_originY, m_binSize, m_binCountX, m_binCountY, points, file, importedName).save();
+    const RootPath grids = VelmoraAppData::root_path_of(subfolder_path(kGrids));
+    const std::string file = grids.child(importedName).text();
+    return fs().dir_create(grids) &&
+           GravityGrid(m_originX, m_originY, m_binSize, m_binCountX, m_binCountY, points, file, importedName).save();
 }
 
 // ==== GravityProject =================================================================
@@ -274,7 +273,8 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
     m_path = path;
     const RootPath description = folder.child(kDescription);
     m_descriptionPath = description.text();
-    if (fs().file_exists(description)) {
+    const bool made = !fs().file_exists(description);
+    if (!made) {
         if (auto stored = fs().dataStore_read(description)) m_description = stored;
     } else {
         m_description->value_set(kName, name);
@@ -298,9 +298,10 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
         m_merge = merge_open(mergeRoot, mergeName);
     }
     std::cout << "GravityProject::GravityProject units " << units() << std::endl;
-    // Rewritten at every opening from what it holds: a failure (reported by
-    // the file layer) loses nothing the next opening does not make again.
-    static_cast<void>(description_save());
+    // A project made now stores its description; one opened is left as it
+    // is (a failure, reported by the file layer, is made again by the next
+    // opening).
+    if (made) static_cast<void>(description_save());
 }
 
 GravityProject::~GravityProject() = default;
@@ -353,11 +354,8 @@ std::string GravityProject::units()
 std::string GravityProject::subfolder_path(const std::string& name)
 {
     if (!valid() || !nameAccepted("folder", name)) return std::string();
-    const RootPath folder = VelmoraAppData::root_path_of(m_path).child(name);
-    // A folder that cannot be made shows as the failure of the first save
-    // into it, which reports on its own.
-    static_cast<void>(fs().dir_create(folder));
-    return folder.text();
+    // A look-up makes no folder: the saves into it make it.
+    return VelmoraAppData::root_path_of(m_path).child(name).text();
 }
 
 bool GravityProject::merge_select(const std::string& root, const std::string& mergeName)
@@ -580,8 +578,9 @@ bool GravityProject::loadSingleXYZ(const std::string& path, const std::string& p
 
 bool GravityProject::imported_store(const std::string& tableName, const std::shared_ptr<Table>& table)
 {
-    const RootPath file = VelmoraAppData::root_path_of(subfolder_path(kImported)).child(tableName);
-    if (!fs().table_save(file, table) || !description_save()) return false;
+    const RootPath folder = VelmoraAppData::root_path_of(subfolder_path(kImported));
+    const RootPath file = folder.child(tableName);
+    if (!fs().dir_create(folder) || !fs().table_save(file, table) || !description_save()) return false;
     for (const auto& binning : m_binnedData)
         if (!binning->grid_add(tableName, table)) return false;
     return true;

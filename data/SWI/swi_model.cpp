@@ -89,9 +89,8 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
 
     const double a = m_description->value_get_double_clamped("LargestAllowedMinimumOffset", 300.0, 1.0, 100000.0);
     const double b = m_description->value_get_double_clamped("SmallestAllowedMaximumOffset", 800.0, 1.0, 100000.0);
-    // The values just read, written back clamped: a failure (reported by the
-    // file layer) loses nothing.
-    static_cast<void>(prep_offset_requirements(a, b));
+    // The values just read, clamped in memory: an opening stores nothing.
+    static_cast<void>(prep_offset_requirements(a, b, false));
 
     set_frequency_grid(probe);
     read_tapers();
@@ -229,15 +228,11 @@ void SWI_Model::read_tapers()
 
 std::string SWI_Model::path_inversions()
 {
-    const RootPath p = VelmoraAppData::root_path_of(m_path).child("inversions");
-    auto& fs = VelmoraFileSystem::instance();
-    // A folder that cannot be made shows as the failure of the first save
-    // into it, which reports on its own.
-    if (m_exists && !fs.dir_exists(p)) static_cast<void>(fs.dir_create(p));
-    return p.text();
+    // A look-up makes no folder: the saves of an inversion make it.
+    return VelmoraAppData::root_path_of(m_path).child("inversions").text();
 }
 
-bool SWI_Model::prep_offset_requirements(double a, double b)
+bool SWI_Model::prep_offset_requirements(double a, double b, bool store)
 {
     MapOffsetOK.clear();
     m_largest_allowed_minimum_offset = a;
@@ -253,7 +248,7 @@ bool SWI_Model::prep_offset_requirements(double a, double b)
     std::cout << "prep_offset_requirements " << " numok " << numok << " " << MapShotGatherInfo.size() << std::endl;
     m_description->value_set_double("LargestAllowedMinimumOffset", a);
     m_description->value_set_double("SmallestAllowedMaximumOffset", b);
-    if (!m_description_writable) return true;
+    if (!m_description_writable || !store) return true;
     const RootPath description = VelmoraAppData::root_path_of(m_path_description);
     return VelmoraFileSystem::instance().dataStore_save(description, m_description);
 }

@@ -82,7 +82,9 @@ public:
 
     // Stores the two offsets in the description (unless it could not be
     // read): false when it could not be written.
-    [[nodiscard]] bool prep_offset_requirements(double largestMinimumOffset, double smallestMaximumOffset);
+    // With `store` cleared the values change in memory only (an opening).
+    [[nodiscard]] bool prep_offset_requirements(double largestMinimumOffset, double smallestMaximumOffset,
+                                                bool store = true);
     // The traces of one supergather, read from its file at every call.
     std::shared_ptr<SWI_Shot_Gather> supergather(int64_t id);
 

@@ -147,7 +147,7 @@ std::shared_ptr<SWI_PickList> picks(int64_t id, std::initializer_list<std::pair<
 // writes nothing, not even the folder, whatever is asked of
 // the model afterwards. A model that exists has every opening rewrite its
 // description with the offset requirements, clamped on reading.
-TEST(SwiModel, OpeningMakesNoModelAndRewritesAnExistingOne)
+TEST(SwiModel, OpeningMakesNoModelAndRewritesNothing)
 {
     ModelFolder m;
     const std::string missing = m.path + "/swi1";
@@ -170,9 +170,10 @@ TEST(SwiModel, OpeningMakesNoModelAndRewritesAnExistingOne)
         EXPECT_TRUE(reports.messages().empty());
         EXPECT_EQ(model.m_largest_allowed_minimum_offset, 1.0);
     }
+    // Clamped in memory; the opening rewrites nothing.
     const auto d = m.stored_description();
-    EXPECT_EQ(d->value_get("LargestAllowedMinimumOffset", ""), "1.000000");
-    EXPECT_EQ(d->value_get("SmallestAllowedMaximumOffset", ""), "100000.000000");
+    EXPECT_EQ(d->value_get("LargestAllowedMinimumOffset", ""), "0");
+    EXPECT_EQ(d->value_get("SmallestAllowedMaximumOffset", ""), "1e9");
 }
 
 // Units and Method as stored: only exactly "Feet" is feet and only exactly
@@ -554,7 +555,7 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
         SWI_Model model("Model1", m.path);
         EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions")));
         EXPECT_EQ(model.path_inversions(), m.path + "/inversions");
-        EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions")));
+        EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions"))) << "a look-up makes none";
         EXPECT_FALSE(model.m_picks_unread || model.m_tapers_unread) << "missing files";
         ASSERT_TRUE(model.picks_save("pick_shot"));
         ASSERT_TRUE(model.taper_save());

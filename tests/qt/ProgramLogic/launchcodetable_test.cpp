@@ -186,17 +186,15 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
                           {"Velocity_Name", "V1"}});
     const QString appName = QCoreApplication::applicationName();
     // What each tool's opening and closing changed in the data root: nothing
-    // but the program's own error reports and messages. Three tools still
-    // store their project or model when they open it (each row: the tool
-    // and the place it writes); a row that no longer writes fails below, so
-    // that it goes.
+    // but the program's own error reports and messages. A tool started on a
+    // project its record names and that is not there makes it (each row:
+    // the tool and that project's place); a row that no longer writes fails
+    // below, so that it goes.
     struct StillWrites {
         const char* code;
         const char* place;
     };
-    const std::vector<StillWrites> stillWrites = {{"LCGravityProjectWidget", "GravityProjects/FTG_1/"},
-                                                  {"LCSWIMainWindow", "Merges/North/SWI/Waves/"},
-                                                  {"LCVelPickerWidget", "VelocityProjects/"}};
+    const std::vector<StillWrites> stillWrites = {{"LCVelPickerWidget", "VelocityProjects/"}};
     const auto changedByTheTool = [&](const char* code, const std::map<std::string, std::string>& before) {
         std::vector<std::string> changed;
         bool kept = false;
