@@ -14,6 +14,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QDir>
 
@@ -91,7 +92,9 @@ void gridFile(const uint8_t* data, size_t size)
     auto project = emptyProject();
     const std::string binningFolder = project->subfolder_path("BinnedData") + "/b";
     GravityProject_BinnedData binning(binningFolder);
-    const std::string path = binning.subfolder_path("Grids") + "/points";
+    const std::string grids = binning.subfolder_path("Grids");
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(grids)));
+    const std::string path = grids + "/points";
     writeFile(path, data, size);
     beginOperation();
     const auto grid = binning.grid_open("points");

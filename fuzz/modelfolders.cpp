@@ -216,6 +216,7 @@ void makeSwiModel(const std::string& folder)
             }
             inversion.add_shot(shot);
         }
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(model.path_inversions())));
         VELMORA_SETUP(inversion.save(model.path_inversions() + "/Inv"));
     });
 }

@@ -377,4 +377,16 @@ bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<
     return settled;
 }
 
+int MergePickJournal::read_lock_take(const std::string& mergeFolder)
+{
+    bool busy = false;
+    return build_lock_take(VelmoraAppData::root_path_of(mergeFolder).child(kLock), true, busy, true, true);
+}
+
+void MergePickJournal::read_lock_drop(int& fd)
+{
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
 }  // namespace Tarnwick

@@ -97,6 +97,14 @@ public:
                        std::string& refusal, const Unwritable& unwritable = {}, std::string* setAside = nullptr,
                        const Noter& noter = {});
 
+    // A reader's hold of the merge's pick journal lock, shared: while it is
+    // held no pick write of the merge (which holds the lock exclusive from
+    // its first piece to its last) is under way, and none starts. Waits for
+    // a write that is (a process being ended gives up). The descriptor, or
+    // -1; `read_lock_drop` lets it go and leaves the lock file.
+    static int read_lock_take(const std::string& mergeFolder);
+    static void read_lock_drop(int& fd);
+
     static constexpr int32_t kMagic = 61729301;
     static constexpr int32_t kVersion = 1000;
     static constexpr const char* kFolder = ".pick_journal";

@@ -7,6 +7,7 @@
 #include "data/AANS/aans_model.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/picker.h"
+#include "data/ProgramLogic/mergepickjournal.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Refraction/moveouttrenddata.h"
@@ -169,6 +170,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
 
     connections_load();
     picks_journal_settle();
+    picks_read_lock_take();
     bool allStation = true;
     for (const auto& dataset : m_connections) {
         if (!dataset) continue;
@@ -268,6 +270,22 @@ Program_Merge::~Program_Merge()
     // Nothing is saved by closing: every edit stored what it changed when it
     // was made, so a merge only read leaves its folder as it found it.
     std::cout << "Program_Merge::~Program_Merge() " << m_mergeName << std::endl;
+    MergePickJournal::read_lock_drop(m_picksReadLock);
+}
+
+void Program_Merge::picks_read_lock_take()
+{
+    const RootPath datasets = VelmoraAppData::root_path_of(m_projectPath).child("Datasets");
+    if (fs().write_declared(datasets)) return;
+    // An SQLite dataset takes a pick write in pieces, each committed on its
+    // own; the disk-table datasets are read whole as they are.
+    if (std::none_of(m_connections.begin(), m_connections.end(), [](const std::shared_ptr<Dataset_Base>& dataset) {
+            return dynamic_cast<const Dataset_Sqlite*>(dataset.get()) != nullptr;
+        }))
+        return;
+    // Waits for a write of another process to end (a process being ended
+    // gives up, and reads what is there).
+    m_picksReadLock = MergePickJournal::read_lock_take(m_mergePath);
 }
 
 void Program_Merge::records_load()

@@ -940,8 +940,18 @@ public:
     // Whether the loads and upgrades of an opening store what they derive
     // (a merge built, or opened by a process that may change it).
     bool m_storesUpgrades = false;
+    // The pick journal's lock, held shared while the merge is open in a
+    // process that may not change its datasets (a job that only reads
+    // them) and it has an SQLite dataset: a pick write of another process,
+    // which holds it exclusive from its first chunk to its last, lands
+    // wholly before or after what this process reads (and waits for the
+    // reader to end). -1 when not held.
+    int m_picksReadLock = -1;
     // Reads the grid and the description (open only).
     void records_load();
+    // Takes `m_picksReadLock` where this process may not change the
+    // datasets (open only).
+    void picks_read_lock_take();
     // Saves the grid record (and its corner copy "grid.csv") and, with
     // `description`, the description record, each over the generation read.
     [[nodiscard]] bool records_save(bool description);

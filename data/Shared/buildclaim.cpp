@@ -157,16 +157,16 @@ bool nameIn(const RootPath& parent, const RootPath& path, std::string& name)
 // The lock
 // ============================================================================
 
-int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
+int build_lock_take(const std::string& file, bool create, bool& busy, bool wait, bool shared)
 {
     if (file.empty()) {
         busy = false;
         return -1;
     }
-    return build_lock_take(VelmoraAppData::root_path_of(file), create, busy, wait);
+    return build_lock_take(VelmoraAppData::root_path_of(file), create, busy, wait, shared);
 }
 
-int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait)
+int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait, bool shared)
 {
     busy = false;
     // A file removed between the opening and the locking is opened again; the
@@ -177,7 +177,7 @@ int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait)
         // A wait polls, so that a process being ended (its writes stopped)
         // gives up instead of waiting on.
         int locked;
-        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && wait && errno == EWOULDBLOCK &&
+        while ((locked = ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB)) != 0 && wait && errno == EWOULDBLOCK &&
                !fs().writes_stopped())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (locked != 0) {

@@ -17,8 +17,10 @@ namespace Tarnwick {
 // of one path. A lock file reached through a symbolic link is refused.
 // Answers the descriptor, or -1 (with `busy` when a running process holds
 // it); with `wait` it waits for that process to let go, unless this
-// process's writes are stopped (it is being ended).
-int build_lock_take(const std::string& file, bool create, bool& busy, bool wait = false);
+// process's writes are stopped (it is being ended). With `shared` the lock
+// is a reader's: any number of them are held together, and none while the
+// exclusive one is.
+int build_lock_take(const std::string& file, bool create, bool& busy, bool wait = false, bool shared = false);
 // The lock file goes while it is still held, then the lock; the descriptor
 // becomes -1.
 void build_lock_drop(int& fd, const std::string& file);
@@ -31,7 +33,7 @@ void build_lock_drop(int& fd, const std::string& file);
 using ClaimOrphan = std::function<bool(const std::string& key, int fd, int& removed)>;
 int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan);
 // The same for a path as the file layer takes it: the lock file, the folder.
-int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait = false);
+int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait = false, bool shared = false);
 void build_lock_drop(int& fd, const RootPath& file);
 int claims_sweep(const RootPath& folder, const std::string& suffix, const ClaimOrphan& orphan);
 

@@ -8,6 +8,12 @@
 #include "data/ProgramLogic/mergepickjournal.h"
 #include "data/Shared/disktable_base.h"
 #include "data/Shared/hdr.h"
+#include "tests/tools/testsupport.h"
+#include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/table.h"
+#include "data/Shared/buildclaim.h"
+#include "data/Sqlite/sqliteshared.h"
 #include "data/Shared/velmora.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -20,8 +26,13 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QCoreApplication>
+#include <QThread>
+#include <QProcess>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -512,4 +523,99 @@ TEST(MergePickJournalSettle, AJournalForADamagedDatasetIsSetAsideBeforeAnyWrite)
             EXPECT_EQ(aside, "");
         }
     }
+}
+
+namespace {
+
+// Every trace's pick of the SQLite dataset, by its counter.
+std::vector<double> sqlitePicks(const std::string& file)
+{
+    const auto t = SqliteShared::instance().extractData(file, "picks", "SELECT Counter, Pick_User FROM Trace ORDER BY Counter");
+    std::vector<double> picks;
+    for (int64_t r = 0; r < t->row_count(); ++r) picks.push_back(t->getDouble(static_cast<uint64_t>(r), 1));
+    return picks;
+}
+
+}  // namespace
+
+// A job that only reads a merge reads its SQLite dataset's picks as one
+// state: a pick write of another process (which holds the pick journal's
+// lock from its first piece to its last, each piece committed on its own)
+// lands wholly before the reader's merge opens.
+TEST(MergePicksRead, AReaderOfAnSqliteDatasetSeesAnotherProcesssPickWriteWholeOrNotAtAll)
+{
+    if (Tarnwick::Test::isChild()) GTEST_SKIP() << "the parent's side";
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/VelmoraData";
+    Tarnwick::Test::SyntheticLine line;
+    line.stations = 12;
+    line.shots = 3;
+    line.shotStep = 4;
+    testing::internal::CaptureStdout();
+    const bool built = Tarnwick::Test::buildSyntheticLineMerge(root, "Line", line, 25.0, 25.0, true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(built);
+    VelmoraFileSystem::instance().data_roots_set({root, VelmoraAppData::instance().velmoraPath()});
+    const std::string file = Tarnwick::Test::syntheticLineSqlitePath(root, "Line");
+    const std::vector<double> old = sqlitePicks(file);
+    ASSERT_GT(old.size(), 10u);
+
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_TEST_CHILD", "1");
+    env.insert("VELMORA_CHILD_ROOT", QString::fromStdString(root));
+    writer.setProcessEnvironment(env);
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MergePicksReadChild.WritesPicksInTwoPieces"});
+    ASSERT_TRUE(writer.waitForStarted(-1));
+    const std::string held = root + "/Merges/Line/.writer_holds";
+    for (int i = 0; i < 12000 && !QFileInfo::exists(QString::fromStdString(held)) && writer.state() == QProcess::Running;
+         ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(held))) << writer.readAll().toStdString();
+
+    // A job that may change the merge but not the datasets.
+    VelmoraFileSystem::instance().writes_declare({root + "/Merges/Line/"}, VelmoraAppData::program_folders(), "Reader");
+    std::vector<double> seen;
+    {
+        testing::internal::CaptureStdout();
+        Program_Merge merge("Line", root, false, -9999);
+        testing::internal::GetCapturedStdout();
+        seen = sqlitePicks(file);
+    }
+    VelmoraFileSystem::instance().writes_undeclare();
+    ASSERT_TRUE(writer.waitForFinished(120000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAll().toStdString();
+    ASSERT_EQ(seen.size(), old.size());
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 500.0 + static_cast<double>(i)) << "trace " << i;
+}
+
+TEST(MergePicksReadChild, WritesPicksInTwoPieces)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by AReaderOfAnSqliteDataset...";
+    const std::string root = qEnvironmentVariable("VELMORA_CHILD_ROOT").toStdString();
+    VelmoraFileSystem::instance().data_roots_set({root});
+    const std::string file = Tarnwick::Test::syntheticLineSqlitePath(root, "Line");
+    bool busy = false;
+    int lock = build_lock_take(root + "/Merges/Line/" + MergePickJournal::kLock, true, busy, true);
+    ASSERT_GE(lock, 0);
+    const auto counters = SqliteShared::instance().extractData(file, "c", "SELECT Counter FROM Trace ORDER BY Counter");
+    const int64_t n = counters->row_count();
+    const auto piece = [&](int64_t from, int64_t to) {
+        auto t = std::make_shared<Table>("p", to - from);
+        const int32_t c = t->column_add(Hdr::Counter, ColumnType::Int64);
+        const int32_t p = t->column_add("Pick_User", ColumnType::Double);
+        for (int64_t r = from; r < to; ++r) {
+            t->putInt64(static_cast<uint64_t>(r - from), c, counters->getInt64(static_cast<uint64_t>(r), 0));
+            t->putDouble(static_cast<uint64_t>(r - from), p, 500.0 + static_cast<double>(r));
+        }
+        return SqliteShared::instance().updateTraceFromTable(file, t, "Pick_User", -1);
+    };
+    ASSERT_TRUE(piece(0, n / 2));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_save(
+        VelmoraAppData::root_path_of(root + "/Merges/Line/.writer_holds"), {"held"}));
+    // The reader starts now, between the two pieces.
+    QThread::msleep(1500);
+    ASSERT_TRUE(piece(n / 2, n));
+    ::close(lock);
 }
