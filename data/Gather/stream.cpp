@@ -198,6 +198,11 @@ std::vector<std::string> StreamItem::requiredColumns()
     return m_requiredColumns;
 }
 
+bool StreamItem::storesGathers()
+{
+    return false;
+}
+
 bool StreamItem::needsSerialRun()
 {
     return false;

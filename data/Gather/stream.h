@@ -223,6 +223,10 @@ public:
     // The "Trace" columns the item reads.
     virtual std::vector<std::string> requiredColumns();
     virtual bool needsSerialRun();
+    // True for an item that stores the gathers it is given outside the merge
+    // (a file written): a flow with such an item stores something though it
+    // stores no pick.
+    virtual bool storesGathers();
     virtual void reset();
     // Applies the item; returns the gather for the next item (usually the
     // same one, changed in place). An empty pointer gives a new, empty gather.

@@ -746,6 +746,11 @@ void Stream_TraceMixer::parameterSummary(std::vector<std::string>&) {}
 
 // ---- SEG-Y export ----------------------------------------------------------------------------
 
+bool Stream_SegyExport::storesGathers()
+{
+    return true;
+}
+
 bool Stream_SegyExport::needsSerialRun()
 {
     return true;

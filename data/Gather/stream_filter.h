@@ -274,6 +274,7 @@ private:
 class Stream_SegyExport : public StreamItem {
     VELMORA_FILTER_ITEM_BODY(Stream_SegyExport)
     bool needsSerialRun() override;
+    bool storesGathers() override;
 
     static constexpr const char* kDictionary = "m_fs_dict";
     static constexpr const char* kSegy = "m_fs_segy";

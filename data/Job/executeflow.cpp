@@ -202,6 +202,27 @@ void flow_result_from_counts(Job_Base& job, const std::vector<StreamStepCount>& 
     if (!flow_refusals_told(job, counts, who)) job.result_success();
 }
 
+void flow_stored_told(Job_Base& job, StreamItemSequence& stream, int64_t gathersRead, int64_t gathersWithTraces,
+                      int64_t picksStored, const std::string& who)
+{
+    bool files = false;
+    for (const auto& item : stream.items()) files = files || (item && item->storesGathers());
+    std::vector<std::string> columns;
+    std::vector<std::string> descriptions;
+    stream.picksWritten(columns, descriptions);
+    const std::string read = int_to_text_grouped(gathersRead) + " gathers read, " +
+                             int_to_text_grouped(gathersWithTraces) + " of them with traces processed";
+    std::string text;
+    if (files || picksStored > 0)
+        text = read + "; " + int_to_text_grouped(picksStored) + " picks stored" +
+               (files ? std::string(", the gathers written by the export step") : std::string());
+    else
+        text = "the flow stored nothing: " + read + "; " +
+               (columns.empty() ? "no step stores a pick or a file" : "its pickers stored no pick");
+    job.comment_add(who + text);
+    std::cout << who << text << std::endl;
+}
+
 bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
 {
     if (!stream.record_ok()) {
@@ -222,23 +243,34 @@ bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
         if (!merge) continue;
         const std::string& kind = item->className();
         std::string refusal;
-        // A model that is not there is the item's to pass over; a file in
+        // A model that is not there would pass every gather on unmoved, and
+        // the pickers after it would pick outside their windows; a file in
         // the place of its folder is a damaged one.
         const auto present = [](const std::string& folder) {
             return !folder.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder));
         };
+        const auto lacking = [&](const char* what, const std::string& name) {
+            reason = "the stream item " + kind + " needs a " + what + " model, and the merge \"" +
+                     merge->mergeName() + "\" holds " +
+                     (name.empty() ? std::string("none named in the item") : "no model \"" + name_printable(name) + "\"") +
+                     "; nothing processed";
+            return false;
+        };
         if (kind == "Stream_MoveoutDelayTime" || kind == "Stream_MoveoutDelayTime_Branch") {
             const std::string name = item->options().value_get(Hdr::ModelName_DelayTime, "");
-            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_delayTime(name)))
-                merge->delayTime_open(name, false, refusal);
+            if (name.size() < 2 || !path_name_valid(name) || !present(merge->path_delayTime(name)))
+                return lacking("delay-time", name);
+            merge->delayTime_open(name, false, refusal);
         } else if (kind == "Stream_MoveoutVNS") {
             const std::string name = item->options().value_get(Hdr::ModelName_VNS, "");
-            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_vns(name)))
-                merge->vns_open(name, false, refusal);
+            if (name.size() < 2 || !path_name_valid(name) || !present(merge->path_vns(name)))
+                return lacking("VNS", name);
+            merge->vns_open(name, false, refusal);
         } else if (kind == "Stream_MoveoutAANS") {
             const std::string name = item->options().value_get(Hdr::ModelName_AANS, "");
-            if (name.size() >= 2 && path_name_valid(name) && present(merge->path_aans(name)))
-                merge->aans_open(name, false, refusal);
+            if (name.size() < 2 || !path_name_valid(name) || !present(merge->path_aans(name)))
+                return lacking("AANS", name);
+            merge->aans_open(name, false, refusal);
         }
         if (!refusal.empty()) {
             reason = "the stream item " + kind + " cannot read its model: " + refusal;
@@ -360,6 +392,8 @@ void ExecuteFlow::run_offset_2d()
         return result_failed("ExecuteFlow::run_offset_2d() the merge has no offset sort \"" + sortName + "\"");
 
     const int64_t rows = bins->row_count();
+    const int64_t picksBefore = m_merge->picks_landed();
+    int64_t withTraces = 0;
     std::string failure;
     for (int64_t i = 0; i < rows; ++i) {
         const auto r = static_cast<uint64_t>(i);
@@ -369,6 +403,7 @@ void ExecuteFlow::run_offset_2d()
             std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "
                       << sortName << " g " << gather->traceCount() << std::endl;
         setPercent(static_cast<double>(i) * 100.0 / static_cast<double>(rows));
+        if (gather && gather->traceCount() > 0) ++withTraces;
         std::shared_ptr<Gather> processed = m_stream->process(gather);
         if (i < 10)
             std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "
@@ -378,6 +413,8 @@ void ExecuteFlow::run_offset_2d()
             return result_failed("ExecuteFlow::run_offset_2d() " + failure);
     }
     if (!flow_picks_flush(*m_stream, m_merge, failure)) return result_failed("ExecuteFlow::run_offset_2d() " + failure);
+    flow_stored_told(*this, *m_stream, rows, withTraces, m_merge->picks_landed() - picksBefore,
+                     "ExecuteFlow::run_offset_2d() ");
     flow_result_from_counts(*this, m_stream->stepCounts(), "ExecuteFlow::run_offset_2d() ");
 }
 

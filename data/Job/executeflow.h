@@ -92,10 +92,20 @@ std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<Stre
 // asked: a damaged stream record, items this build does not hold, which
 // would otherwise be left out while the flow reports success, or a moveout
 // item whose model (its folder there) the merge refuses to open (a damaged
-// part, named), which would pass every gather on unmoved. (The SEG-Y
+// part, named), which would pass every gather on unmoved; a moveout item
+// whose model the merge does not hold (none named, or no folder of that
+// name) is refused the same way, naming the item and the model. (The SEG-Y
 // export item writes one file through its shared writer, whatever the number
 // of workers.)
 bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason);
+
+// What a flow run stored, as one comment line (also printed) beside its
+// counts: the gathers read and those of them with traces that were
+// processed, and the picks stored; "the flow stored nothing: ..." when no
+// pick was stored and no step writes the gathers to a file (a flow of
+// trace processing alone, or pickers that picked nothing).
+void flow_stored_told(Job_Base& job, StreamItemSequence& stream, int64_t gathersRead, int64_t gathersWithTraces,
+                      int64_t picksStored, const std::string& who);
 
 // The steps' refusals of a run (`stream_refusals_text`, the counts of every
 // worker added): when a step refused every gather it was given, "Result"

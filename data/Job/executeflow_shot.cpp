@@ -251,6 +251,8 @@ void ExecuteFlow_Shot::run()
         m_processMs += w->m_processMs;
         if (failure.empty()) failure = w->m_picksFailure;
     }
+    // The steps of the stream every worker ran, for what the flow stored.
+    const std::shared_ptr<StreamItemSequence> ranStream = workers.empty() ? nullptr : workers.front()->m_stream;
     workers.clear();
     std::cout << kPrefix << "done " << " gathers " << m_gathersDone << " read_ms " << m_readMs << " grouping_ms "
               << m_groupingMs << " process_ms " << m_processMs << std::endl;
@@ -271,8 +273,11 @@ void ExecuteFlow_Shot::run()
     std::vector<Program_Merge::PickHistoryEntry> entries;
     for (size_t k = 0; k < pickColumns.size(); ++k)
         entries.push_back({pickColumns[k], k < pickDescriptions.size() ? pickDescriptions[k] : "", fileName});
+    const int64_t picksStored = m_pickMerge->picks_gathered();
     if (!m_pickMerge->picks_gather_commit(entries))
         return result_failed("ExecuteFlow_Shot::run() " + m_pickMerge->picks_failure_text());
+    if (ranStream)
+        flow_stored_told(*this, *ranStream, m_feeder->m_handedOut, m_gathersDone, picksStored, "ExecuteFlow_Shot::run() ");
     flow_result_from_counts(*this, counts, "ExecuteFlow_Shot::run() ");
 }
 

@@ -15,6 +15,7 @@
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QRandomGenerator>
@@ -204,6 +205,10 @@ void ExportSegy::run()
     auto noiseArray = std::make_shared<Array_Float_1D>(10);
     int64_t noisyTraces = 0;
     int64_t channelSorted = 0, lineSorted = 0;
+    // The gathers taken, and of them those that read no trace (missing from
+    // the merge's datasets, or unreadable), those the offset requirements
+    // emptied and those the polygon emptied.
+    int64_t taken = 0, readEmpty = 0, offsetEmptied = 0, polygonEmptied = 0;
     std::vector<std::string> headerNames;
     // Every file is written aside and all take their names together once
     // the last is whole (PendingFiles): a run that fails or is killed leaves
@@ -270,7 +275,12 @@ void ExportSegy::run()
             }
             gather->clearTraces();
             m_merge->gather(gather, id, order, true, headerNames, true);
+            ++taken;
+            const bool readAny = gather->traceCount() > 0;
+            if (!readAny) ++readEmpty;
             gather->keepHeaderRange(Hdr::Trace, Hdr::Offset, minOffset, maxOffset);
+            if (readAny && gather->traceCount() == 0) ++offsetEmptied;
+            const bool offsetKept = gather->traceCount() > 0;
             if (!shotOrder) {
                 gather->sortTwoHeaders_Int64(Hdr::Shot, Hdr::LineNumber, Hdr::Shot, Hdr::PointNumber, true);
             } else if (sortChannel && gather->m_dictionary && gather->m_dictionary->exists(Hdr::Trace, "Channel")) {
@@ -282,6 +292,7 @@ void ExportSegy::run()
             }
             std::shared_ptr<Gather> out = gather;
             if (polyShot || polyStation || polyCmp) out = gather->subsetPolygon(polygon, polyShot, polyStation, polyCmp);
+            if (offsetKept && !(out && out->traceCount() > 0)) ++polygonEmptied;
             if (out && out->traceCount() > 0) {
                 if (!writer) {
                     char name[4096];
@@ -355,10 +366,22 @@ void ExportSegy::run()
     }
     writer.reset();
     m_merge.reset();
+    const std::string gathers = string_to_lower(order) + " gathers";
+    const std::string missing = int_to_text_grouped(readEmpty) + " of the " + int_to_text_grouped(taken) + " " +
+                                gathers + " taken read no trace (missing from the merge's datasets or unreadable)";
     if (m_written.empty()) {
+        if (taken > 0 && readEmpty == taken) {
+            result_failed("ExportSegy::run() the " + gathers + " of merge \"" + mergeName +
+                          "\" are missing: " + missing + "; nothing written");
+            return;
+        }
+        std::string counted = int_to_text_grouped(offsetEmptied) + " emptied by the offset requirements";
+        if (polyShot || polyStation || polyCmp)
+            counted += ", " + int_to_text_grouped(polygonEmptied) + " by the polygon";
+        if (readEmpty > 0) counted += "; " + missing;
         result_nothing_to_do("no " + order + " gather of merge \"" + mergeName + "\" keeps a trace within the " +
                              (polyShot || polyStation || polyCmp ? "offset and polygon" : "offset") +
-                             " requirements");
+                             " requirements: of " + int_to_text_grouped(taken) + " " + gathers + " taken, " + counted);
         return;
     }
     std::string unplaced;
@@ -367,6 +390,12 @@ void ExportSegy::run()
         save_failed(unplaced);
         return;
     }
+    std::string done = int_to_text_grouped(taken) + " " + gathers + " taken, " +
+                       int_to_text_grouped(taken - readEmpty - offsetEmptied - polygonEmptied) + " written, " +
+                       int_to_text_grouped(offsetEmptied) + " emptied by the offset requirements";
+    if (polyShot || polyStation || polyCmp) done += ", " + int_to_text_grouped(polygonEmptied) + " by the polygon";
+    if (readEmpty > 0) done += "; " + missing;
+    comment_add("ExportSegy::run() " + done);
     result_success();
 }
 

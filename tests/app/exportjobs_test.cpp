@@ -17,9 +17,11 @@
 #include "data/Shared/velmora.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,35 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(job.output))) << run.output;
         }
     }
+}
+
+// A merge whose datasets lost their gathers' trace file gives the SEG-Y
+// export no trace: it fails saying the gathers are missing, counted, not
+// that the offset requirements kept none, and writes no file.
+TEST(ExportJobsProgram, TheSegyExportOfMissingGathersSaysTheyAreMissing)
+{
+    ProgramHome home;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line", smallLine()));
+    int removed = 0;
+    QDirIterator it(QString::fromStdString(home.root() + "/Datasets"), {"ShotGathers.data"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) removed += QFile::remove(it.next()) ? 1 : 0;
+    ASSERT_GT(removed, 0);
+    const std::vector<ExportJob> jobs = exportJobs(home, "Pick_User");
+    const ExportJob job =
+        *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "ExportSegy"; });
+    const JobRun run = runExport(home, job);
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.result, "Failed") << run.output;
+    const std::string said = joined(run.comments);
+    // Every row of the shot table is taken, and none reads a trace.
+    EXPECT_TRUE(QRegularExpression(R"(the shot gathers of merge "Line" are missing: (\d+) of the \1 shot gathers )"
+                                   R"(taken read no trace)")
+                    .match(QString::fromStdString(said))
+                    .hasMatch())
+        << said;
+    EXPECT_EQ(said.find("offset requirements"), std::string::npos) << said;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(job.output))) << run.output;
 }
 
 // SEG-Y coordinates stored as integers under a coordinate scalar of -10 are

@@ -306,3 +306,73 @@ TEST(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
         }
     EXPECT_EQ(changedFiles(before, folderChecksums(home.root() + "/Datasets")), std::vector<std::string>{});
 }
+
+// A flow says what it stored and counts its gathers: trace processing alone
+// (AGC, STA/LTA with its defaults) stores nothing and says so, over shot
+// gathers and over an offset sort; a flow that picks counts its picks. A
+// moveout step whose delay-time model the merge lacks is refused before the
+// first gather, naming the step and the model, and changes nothing.
+TEST(FlowsProgram, AFlowSaysWhatItStoredAndAMissingModelIsRefused)
+{
+    ProgramHome home;
+    const SyntheticLine line = smallLine();
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+    const JobRun sorted = runJob(home, [&] {
+        auto r = std::make_shared<DataStore>();
+        r->value_set(Hdr::ClassName, "OffsetSort");
+        r->value_set(Hdr::Merge_Name, "Line1");
+        r->value_set(Hdr::VelmoraPath, home.root());
+        return r;
+    }());
+    ASSERT_EQ(sorted.result, "Success") << sorted.output;
+    std::vector<std::string> sorts;
+    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges/Line1/OffsetSorts"),
+                                           sorts);
+    ASSERT_EQ(sorts.size(), 1u);
+
+    const auto sql = std::make_shared<DataStore>();
+    sql->value_set("SQL", "update trace set Pick_User = 77");
+    const auto named = std::make_shared<DataStore>();
+    named->value_set(Hdr::ModelName_DelayTime, "dt");
+    const auto none = std::make_shared<DataStore>();
+    const std::string shots = std::to_string(line.shots);
+    const std::string nothing = "the flow stored nothing: " + shots + " gathers read, " + shots +
+                                " of them with traces processed; no step stores a pick or a file";
+    const struct Case {
+        const char* name;
+        const char* job;
+        std::vector<std::pair<std::string, std::shared_ptr<DataStore>>> items;
+        const char* result;
+        std::string said;
+    } cases[] = {
+        {"AGC alone", "ExecuteFlow_Shot", {{"Stream_AGC", none}}, "Success", nothing},
+        {"STA/LTA by default", "ExecuteFlow_Shot", {{"Stream_STA_LTA", none}}, "Success", nothing},
+        {"AGC over offsets", "ExecuteFlow", {{"Stream_AGC", none}}, "Success", "the flow stored nothing: "},
+        {"picks counted", "ExecuteFlow_Shot", {{"Stream_TraceSQL", sql}}, "Success",
+         shots + " gathers read, " + shots + " of them with traces processed; " +
+             std::to_string(line.shots * line.stations) + " picks stored"},
+        {"no such model", "ExecuteFlow_Shot", {{"Stream_MoveoutDelayTime", named}, {"Stream_TraceSQL", sql}}, "Failed",
+         "Stream_MoveoutDelayTime needs a delay-time model, and the merge \"Line1\" holds no model \"dt\""},
+        {"no model named", "ExecuteFlow", {{"Stream_MoveoutDelayTime", none}, {"Stream_TraceSQL", sql}}, "Failed",
+         "Stream_MoveoutDelayTime needs a delay-time model, and the merge \"Line1\" holds none named in the item"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = folderChecksums(home.root() + "/Datasets");
+        auto record = shotFlowRecord(home.root(), "Line1", c.items);
+        record->value_set(Hdr::ClassName, c.job);
+        if (std::string(c.job) == "ExecuteFlow") {
+            record->value_set("BinType", "2D");
+            record->value_set("BinName", sorts[0]);
+        }
+        const JobRun run = runJob(home, record);
+        EXPECT_EQ(run.result, c.result) << run.output;
+        const std::string said = joined(run.comments);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (std::string(c.result) == "Failed") {
+            EXPECT_NE(run.exitCode, 0) << run.output;
+            EXPECT_EQ(said.find("gathers read"), std::string::npos) << said;
+            EXPECT_EQ(changedFiles(before, folderChecksums(home.root() + "/Datasets")), std::vector<std::string>{});
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -246,4 +247,43 @@ TEST(ExportSegyNames, TheRootDropsTheLastExtensionOfTheFileName)
         {"", ""},
     };
     for (const auto& [in, root] : cases) EXPECT_EQ(ExportSegy::file_root(in), root) << "\"" << in << "\"";
+}
+
+// Gathers that read no trace (their dataset's trace file gone) are counted
+// apart from those the offset requirements empty: when every gather is
+// missing the export fails saying so, not as an offset filter that kept
+// nothing; an offset filter that keeps nothing says how many gathers it
+// emptied; a written export counts its gathers.
+TEST_F(ExportSegyTest, MissingGathersAreCountedApartFromTheOffsetFilter)
+{
+    std::vector<std::string> files{writeSurvey(input() + "/gone.sgy", 40, 4, 24)};
+    import(files, "Gone");
+    fs().file_remove(VelmoraAppData::root_path_of(s_root + "/Datasets/Velmora_Seismic/segy_import_Gone/ShotGathers.data"));
+    const struct {
+        const char* label;
+        const char* merge;
+        std::map<std::string, std::string> values;
+        const char* result;
+        const char* said;
+    } cases[] = {
+        {"every gather missing", "Gone", {}, "Failed",
+         R"(the shot gathers of merge "Gone" are missing: (\d+) of the \1 shot gathers taken read no trace)"},
+        {"every gather missing, offsets limited", "Gone", {{"leMinOff", "0"}, {"leMaxOff", "1"}}, "Failed",
+         R"(the shot gathers of merge "Gone" are missing: )"},
+        {"no offset kept", "Ten", {{"leMinOff", "100000"}, {"leMaxOff", "200000"}}, "Failed",
+         R"(nothing to do: no Shot gather .* offset requirements: of 10 shot gathers taken, 10 emptied by the offset )"},
+        {"written", "Ten", {}, "Success", R"(10 shot gathers taken, 10 written, 0 emptied by the offset requirements$)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExportSegy job;
+        run(job, record(c.merge, output(std::string("missing_") + c.merge + ".sgy"), c.values));
+        EXPECT_EQ(job.info_get("Result"), c.result);
+        std::string said;
+        for (const auto& line : job.comments()) said += line + "\n";
+        EXPECT_TRUE(QRegularExpression(c.said, QRegularExpression::MultilineOption)
+                        .match(QString::fromStdString(said))
+                        .hasMatch())
+            << said;
+    }
 }
