@@ -319,10 +319,7 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
         if (part.n < 0 || static_cast<uint64_t>(part.n) * kRecordBytes != b.remaining()) return bad("is cut short");
         if (datasets && (part.k >= datasets->size() || !namesConnection(root, part.datasetPath, (*datasets)[part.k])))
             return bad("names the dataset " + part.datasetPath + ", which is not connection " + name + " of the merge");
-        if (datasets)
-            part.datasetPath = (*datasets)[part.k];
-        else if (!root.empty() && !part.datasetPath.empty() && part.datasetPath[0] != '/')
-            part.datasetPath = root + "/" + part.datasetPath;
+        if (datasets) part.datasetPath = (*datasets)[part.k];
         // A damaged dataset takes no pick until it is mended: the journal
         // would wait for it at every opening, the other datasets' picks
         // unwritten.
