@@ -60,7 +60,7 @@ std::string mergeRoot(const std::string& mergeFolder)
 std::string journalName(const std::string& root, const std::string& path)
 {
     if (!root.empty() && path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 &&
-        path[root.size()] == '/')
+        path[root.size()] == '/' && path[root.size() + 1] != '/')
         return path.substr(root.size() + 1);
     return path;
 }

@@ -308,6 +308,17 @@ std::vector<Row> rows()
                  s.home.root() + "/Datasets/Velmora_Picks/binary_import_Imported/information"));
              return info ? info->value_get_int64("TraceCount", 0) : -1;
          }},
+        {"CMP bins that no midpoint reaches", "SWI_ModelCreation",
+         [](RowRoot& s) {
+             SyntheticLine line;
+             EXPECT_TRUE(buildLineMerge(s.home.root(), kMerge, line));
+             auto r = mergeRecord(s.home, "SWI_ModelCreation");
+             for (const auto& [k, v] : std::map<std::string, std::string>{
+                      {"le_name", kMade}, {"Method", "CMP"}, {"le_cmp_spacing", "30000"}, {"le_cmp_radius", "1"}})
+                 r->value_set(k, v);
+             return r;
+         },
+         -1, nullptr, nullptr, nullptr},
         {"a minimum fold that no station reaches", "DelayTimeJob_BigData",
          [](RowRoot& s) {
              const DelayTimeSurvey survey;
