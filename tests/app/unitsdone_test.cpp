@@ -318,7 +318,15 @@ std::vector<Row> rows()
                  r->value_set(k, v);
              return r;
          },
-         -1, nullptr, nullptr, nullptr},
+         // One model asked; kept when it holds a supergather.
+         1, nullptr, nullptr, [](RowRoot& s) -> int64_t {
+             bool read = false;
+             const auto lookup = fs().buffer_read_file(
+                 VelmoraAppData::root_path_of(s.home.root() + "/Merges/" + kMerge + "/SWI/" + kMade +
+                                              "/shot_seismic_lookup"),
+                 &read);
+             return read && lookup && lookup->remaining() >= 4 && lookup->getInt32() > 0 ? 1 : 0;
+         }},
         {"a minimum fold that no station reaches", "DelayTimeJob_BigData",
          [](RowRoot& s) {
              const DelayTimeSurvey survey;
