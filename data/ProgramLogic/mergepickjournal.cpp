@@ -43,6 +43,43 @@ int64_t datasetIndex(const std::string& name)
     return std::strtoll(index.c_str(), nullptr, 10);
 }
 
+// The data root a merge folder lies in ("<root>/Merges/<merge>"); empty for
+// a folder too near the top.
+std::string mergeRoot(const std::string& mergeFolder)
+{
+    const size_t last = mergeFolder.rfind('/');
+    if (last == std::string::npos || last == 0) return std::string();
+    const size_t above = mergeFolder.rfind('/', last - 1);
+    if (above == std::string::npos || above == 0) return std::string();
+    return mergeFolder.substr(0, above);
+}
+
+// A dataset's path as the journal names it: below the merge's data root, the
+// part below the root (so that a journal is applied after the root was moved
+// or renamed); elsewhere the path as given.
+std::string journalName(const std::string& root, const std::string& path)
+{
+    if (!root.empty() && path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 &&
+        path[root.size()] == '/' && path[root.size() + 1] != '/')
+        return path.substr(root.size() + 1);
+    return path;
+}
+
+// Whether the name a journal gives a dataset names the connection at
+// `path`. An older journal named every dataset by its absolute path: one of
+// the root the merge lay in before it was moved names the connection by the
+// same part below its root.
+bool namesConnection(const std::string& root, const std::string& named, const std::string& path)
+{
+    if (named == path) return true;
+    const std::string below = journalName(root, path);
+    if (below == path) return false;
+    if (named == below) return true;
+    return named.size() > below.size() + 1 && named[0] == '/' &&
+           named.compare(named.size() - below.size(), below.size(), below) == 0 &&
+           named[named.size() - below.size() - 1] == '/';
+}
+
 }  // namespace
 
 MergePickJournal::MergePickJournal(const std::string& mergeFolder)
@@ -121,7 +158,7 @@ void MergePickJournal::add(size_t k, const std::string& datasetPath, const std::
         Buffer& b = *m_pending;
         b.putInt32(kMagic);
         b.putInt32(kVersion);
-        b.putStdString(datasetPath);
+        b.putStdString(journalName(mergeRoot(m_merge.text()), datasetPath));
         b.putStdString(column);
         b.putInt64(0);  // the count, set when stored
     }
@@ -239,6 +276,7 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
     std::vector<Part> parts;
     std::vector<std::string> names;
     fs().dir_entries(m_folder, names);
+    const std::string root = mergeRoot(m_merge.text());
     // A dataset's parts land in the order they were added: its first file
     // ("<index>"), then the others by their number.
     const auto order = [](const std::string& name) {
@@ -279,8 +317,9 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
         if (b.remaining() < 8) return bad("is cut short");
         part.n = b.getInt64();
         if (part.n < 0 || static_cast<uint64_t>(part.n) * kRecordBytes != b.remaining()) return bad("is cut short");
-        if (datasets && (part.k >= datasets->size() || (*datasets)[part.k] != part.datasetPath))
+        if (datasets && (part.k >= datasets->size() || !namesConnection(root, part.datasetPath, (*datasets)[part.k])))
             return bad("names the dataset " + part.datasetPath + ", which is not connection " + name + " of the merge");
+        if (datasets) part.datasetPath = (*datasets)[part.k];
         // A damaged dataset takes no pick until it is mended: the journal
         // would wait for it at every opening, the other datasets' picks
         // unwritten.

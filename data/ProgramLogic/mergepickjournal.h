@@ -24,7 +24,11 @@ class StreamBatchPickData_File;
 // connections ("<index>" for its first column, "<index>_<part>" for others;
 // int32 magic
 // 61729301, int32 version 1000, the dataset's path and the pick column as
-// string records, int64 n, then n x (int64 Counter, float pick) in the order
+// string records (a dataset below the merge's data root named by its path
+// below the root, so that a journal is applied after the root was moved or
+// renamed; one elsewhere, and every one in journals of earlier versions, by
+// its absolute path, which names a connection also by its part below the
+// root), int64 n, then n x (int64 Counter, float pick) in the order
 // given), then the empty file "committed". The journal is written in a
 // claim of the merge folder (`BuildClaim`) and put at its place, marked, in
 // one rename: until then no dataset has been changed, and what a killed

@@ -308,6 +308,25 @@ std::vector<Row> rows()
                  s.home.root() + "/Datasets/Velmora_Picks/binary_import_Imported/information"));
              return info ? info->value_get_int64("TraceCount", 0) : -1;
          }},
+        {"CMP bins that no midpoint reaches", "SWI_ModelCreation",
+         [](RowRoot& s) {
+             SyntheticLine line;
+             EXPECT_TRUE(buildLineMerge(s.home.root(), kMerge, line));
+             auto r = mergeRecord(s.home, "SWI_ModelCreation");
+             for (const auto& [k, v] : std::map<std::string, std::string>{
+                      {"le_name", kMade}, {"Method", "CMP"}, {"le_cmp_spacing", "30000"}, {"le_cmp_radius", "1"}})
+                 r->value_set(k, v);
+             return r;
+         },
+         // One model asked; kept when it holds a supergather.
+         1, nullptr, nullptr, [](RowRoot& s) -> int64_t {
+             bool read = false;
+             const auto lookup = fs().buffer_read_file(
+                 VelmoraAppData::root_path_of(s.home.root() + "/Merges/" + kMerge + "/SWI/" + kMade +
+                                              "/shot_seismic_lookup"),
+                 &read);
+             return read && lookup && lookup->remaining() >= 4 && lookup->getInt32() > 0 ? 1 : 0;
+         }},
         {"a minimum fold that no station reaches", "DelayTimeJob_BigData",
          [](RowRoot& s) {
              const DelayTimeSurvey survey;

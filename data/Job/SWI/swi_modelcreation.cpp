@@ -22,6 +22,8 @@
 
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <sstream>
 
 namespace Tarnwick {
 
@@ -107,32 +109,41 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     const std::string plane = table->m_name;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string parent = m_merge->folder_made("SWI");
-    m_folder = m_merge->path_swi(name);
-    if (parent.empty() || m_folder.empty()) {
-        result_failed(who + " no SWI folder for \"" + name_printable(name) + "\"; no model made");
-        return false;
-    }
     // The model is made whole beside the one it replaces, which stays until
-    // then; what killed runs left there goes first.
-    const RootPath swiFolder = VelmoraAppData::root_path_of(parent);
-    if (!fs.dir_exists(swiFolder) && !fs.dir_create(swiFolder)) {
-        result_failed(who + " cannot make the SWI folder " + parent + "; no model made");
-        return false;
-    }
-    BuildClaim::sweep(parent);
-    BuildClaim build(parent, name);
-    std::string refusal;
-    if (!build.claim(refusal)) {
-        result_failed(who + " " + refusal + "; no model made");
-        return false;
-    }
-    const RootPath building = VelmoraAppData::root_path_of(build.path());
-    m_gathers = building.child("gathers").text();
-    if (!fs.dir_create(building.child("gathers"))) {
-        result_failed(who + " cannot make the model folder " + m_gathers + "; no model made");
-        return false;
-    }
+    // then; what killed runs left there goes first. Its folders are made
+    // when the first supergather is written: a run that keeps no trace
+    // makes none.
+    std::unique_ptr<BuildClaim> build;
+    RootPath building;
+    const auto made = [&]() {
+        if (build) return true;
+        const std::string parent = m_merge->folder_made("SWI");
+        m_folder = m_merge->path_swi(name);
+        if (parent.empty() || m_folder.empty()) {
+            result_failed(who + " no SWI folder for \"" + name_printable(name) + "\"; no model made");
+            return false;
+        }
+        const RootPath swiFolder = VelmoraAppData::root_path_of(parent);
+        if (!fs.dir_exists(swiFolder) && !fs.dir_create(swiFolder)) {
+            result_failed(who + " cannot make the SWI folder " + parent + "; no model made");
+            return false;
+        }
+        BuildClaim::sweep(parent);
+        auto claim = std::make_unique<BuildClaim>(parent, name);
+        std::string refused;
+        if (!claim->claim(refused)) {
+            result_failed(who + " " + refused + "; no model made");
+            return false;
+        }
+        building = VelmoraAppData::root_path_of(claim->path());
+        m_gathers = building.child("gathers").text();
+        if (!fs.dir_create(building.child("gathers"))) {
+            result_failed(who + " cannot make the model folder " + m_gathers + "; no model made");
+            return false;
+        }
+        build = std::move(claim);
+        return true;
+    };
 
     m_next_id = 0;
     m_in_memory = 0;
@@ -140,10 +151,13 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     const int64_t rows = table->row_count();
     auto gather = std::make_shared<Gather>();
     std::vector<std::string> names;
+    int64_t gathersRead = 0;
+    int64_t tracesRead = 0;
+    int64_t tracesKept = 0;
     for (int64_t r = 0; r < rows; ++r) {
         if (m_in_memory > m_flush_traces) {
             std::cout << who << " flush..." << std::endl;
-            if (!flush()) return false;
+            if (!made() || !flush()) return false;
             std::cout << who << " after flush " << " total_in_memory " << m_in_memory << std::endl;
             if (cmp) std::cout << who << " done..." << std::endl;
         }
@@ -156,9 +170,12 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
         const int64_t id = table->getInt64(static_cast<uint64_t>(r), idColumn);
         gather->clearTraces();
         m_merge->gather(gather, id, plane, true, names, true);
+        if (gather->traceCount() > 0) ++gathersRead;
+        tracesRead += gather->traceCount();
         std::shared_ptr<Gather> kept = gather->subset(Hdr::Trace, Hdr::Offset, 0.0, m_max_offset, true);
         if (kept && m_polygon_limit) kept = kept->subsetPolygon(m_polygon, true, true, true);
         if (!kept || kept->traceCount() < 1) continue;
+        tracesKept += kept->traceCount();
 
         const std::shared_ptr<Trace> first = kept->getTrace(0, false);
         const std::shared_ptr<Array_Float_1D> firstSamples = first->getSamples();
@@ -193,6 +210,18 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
         }
     }
 
+    // A model without a trace is no model: nothing is saved.
+    if (m_found == 0) {
+        std::ostringstream why;
+        why << who << " no trace kept: of the " << tracesRead << " traces read (" << gathersRead << " of " << rows
+            << " " << (stations ? "station" : "shot") << " gathers held traces), " << tracesKept
+            << " have an offset from 0 to " << m_max_offset << (m_polygon_limit ? " and lie inside the merge polygon" : "");
+        if (cmp) why << ", and none of them has its midpoint within " << m_bin_radius << " of a bin centre";
+        why << "; no model made";
+        result_failed(why.str());
+        return false;
+    }
+    if (!made()) return false;
     std::cout << "SWI_ModelCreation::run_cmp() final flush..." << std::endl;
     for (const auto& sg : m_supergathers) {
         // Traces an earlier flush could not write are still held: a
@@ -223,7 +252,8 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     std::cout << "SWI_ModelCreation::run() serialize" << std::endl;
     const RootPath lookupPath = building.child("shot_seismic_lookup");
     if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath.text())) return false;
-    if (!build.commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
+    std::string refusal;
+    if (!build->commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
         result_failed(who + " " + refusal + ": " + fs.failure_reason(VelmoraAppData::root_path_of(m_folder)) +
                       "; no model made");
         return false;

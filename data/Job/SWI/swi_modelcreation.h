@@ -26,7 +26,9 @@ class SWI_Shot_Gather_Info;
 // "shot_seismic_lookup". The model is made in a hidden folder beside it
 // (`BuildClaim`) and takes the place of a model of the same name
 // only once whole; a run that fails or is killed leaves the old model as it
-// was, and what a killed run left goes with the next run in the merge.
+// was, and what a killed run left goes with the next run in the merge. A
+// run that keeps no trace fails, with the traces it read and kept, and makes
+// no folder.
 // Supergathers are flushed to disk whenever more than `kFlushTraces` traces
 // are held; a supergather that cannot be written fails the run.
 // Class name "SWI_ModelCreation".

@@ -12,6 +12,7 @@
 #include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/table.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/buildclaim.h"
 #include "data/Sqlite/sqliteshared.h"
 #include "data/Shared/velmora.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QCoreApplication>
@@ -257,6 +259,78 @@ TEST_F(MergePickWrite, AnOpeningFinishesACommittedWriteAndDropsAnUncommittedOne)
     EXPECT_EQ(after, (std::vector<std::vector<float>>{std::vector<float>(12, 30.0f), std::vector<float>(12, 31.0f),
                                                        std::vector<float>(12, 32.0f)}));
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
+}
+
+// A committed journal that a kill left, and then the data root moved (its
+// folder renamed): the next opening under the new name writes it into every
+// dataset, as before the move. So it does with a journal of an earlier
+// version, which named the datasets by their absolute paths under the old
+// name.
+TEST_F(MergePickWrite, AJournalLeftBeforeTheDataRootMovedIsWrittenAfterIt)
+{
+    const std::string home = m_root;
+    const std::string moved = home + "_moved";
+    std::vector<std::string> paths;
+    {
+        Program_Merge merge("J", home, false, -9999);
+        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+    }
+    ASSERT_EQ(paths.size(), 3u);
+    const auto byHand = [&](float value) {
+        // The layout of earlier versions: absolute dataset paths.
+        const std::string folder = journal();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        for (size_t k = 0; k < paths.size(); ++k) {
+            auto b = std::make_shared<Buffer>(1024);
+            b->putInt32(MergePickJournal::kMagic);
+            b->putInt32(MergePickJournal::kVersion);
+            b->putStdString(paths[k]);
+            b->putStdString(Hdr::Pick_User);
+            b->putInt64(12);
+            for (int64_t r = 0; r < 12; ++r) {
+                b->putInt64(r);
+                b->putFloat(value + k);
+            }
+            VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
+                VelmoraAppData::root_path_of(folder + "/" + std::to_string(k)), b, true));
+        }
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
+            VelmoraAppData::root_path_of(folder + "/" + MergePickJournal::kCommitted), {""}));
+    };
+    const auto rename = [](const std::string& from, const std::string& to) {
+        ASSERT_TRUE(QDir().rename(QString::fromStdString(from), QString::fromStdString(to))) << from;
+    };
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "a journal of an earlier version" : "a journal of this version");
+        const float value = older ? 70.0f : 30.0f;
+        m_root = home;
+        if (older) {
+            byHand(value);
+        } else {
+            MergePickJournal written(home + "/Merges/J");
+            std::string why;
+            ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
+            for (size_t k = 0; k < paths.size(); ++k)
+                for (int64_t r = 0; r < 12; ++r) written.add(k, paths[k], Hdr::Pick_User, r, value + k);
+            ASSERT_TRUE(written.commit(why)) << why;
+            // Dropped here without writing: as when the process is killed.
+        }
+        rename(home, moved);
+        m_root = moved;
+        Reports reports;
+        testing::internal::CaptureStdout();
+        const auto after = picks();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(after, (std::vector<std::vector<float>>{std::vector<float>(12, value), std::vector<float>(12, value + 1),
+                                                           std::vector<float>(12, value + 2)}));
+        EXPECT_FALSE(reports.any("set aside")) << testing::PrintToString(reports.messages());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(journal())));
+        std::vector<std::string> entries;
+        VelmoraFileSystem::instance().dir_entries(VelmoraAppData::root_path_of(moved + "/Merges/J"), entries);
+        for (const std::string& e : entries) EXPECT_NE(e.rfind(MergePickJournal::kSetAsidePrefix, 0), 0u) << e;
+        rename(moved, home);
+    }
+    m_root = home;
 }
 
 // Writes gathered from `picks_gather_begin` change nothing until the commit,

@@ -1,15 +1,20 @@
 #include "data/Job/SWI/swi_modelcreation.h"
 
+#include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
+#include "data/Shared/polygon.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
+#include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +22,8 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,11 +159,58 @@ TEST(SWI_ModelCreationJob, OnlyExactCmpWithout2dBinsByCmp)
     for (const Case& c : cases) {
         std::map<std::string, std::string> o = c.options;
         o["le_name"] = "m";
+        // Bins that the midpoints reach: a model without a trace is refused.
+        o["le_cmp_spacing"] = "10";
+        o["le_cmp_radius"] = "10";
         SWI_ModelCreation job;
         EXPECT_EQ(runSortJob(job, root(dir), "K", o), "Success");
         auto d = fs().dataStore_read(VelmoraAppData::root_path_of(modelFolder(dir, "K", "m") + "/Description.file"));
         ASSERT_TRUE(d);
         EXPECT_EQ(d->value_get("Method", ""), c.method) << c.options.size();
+    }
+}
+
+// Options under which no trace lies within the requirements (shots stand on
+// stations, so an offset limit alone always keeps the zero-offset traces):
+// the run fails with the traces it read and kept, and the merge folder is
+// left as it was, no SWI folder made.
+TEST(SWI_ModelCreationJob, ARunThatKeepsNoTraceFailsAndMakesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(buildMerge(root(dir), "E", {smallLines()[0]}));
+    {
+        Program_Merge merge("E", root(dir), false, -9999);
+        auto far = std::make_shared<Polygon>();
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{-900, -900}, {-800, -900}, {-800, -800}})
+            far->addPoint(x, y);
+        VELMORA_SETUP(merge.polygon_set(far));
+    }
+    const std::string mergeFolder = root(dir) + "/Merges/E";
+    const auto before = folderBytes(mergeFolder);
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> options;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a polygon that holds no trace", {{"chk_polygon", "1"}},
+         "no trace kept: of the 36 traces read (3 of 3 shot gathers held traces), 0 have an offset from 0 to 3500 "
+         "and lie inside the merge polygon; no model made"},
+        {"bins that no midpoint reaches",
+         {{"Method", "CMP"}, {"le_cmp_spacing", "30000"}, {"le_cmp_radius", "1"}},
+         "no trace kept: of the 36 traces read (3 of 3 shot gathers held traces), 36 have an offset from 0 to 3500, and "
+         "none of them has its midpoint within 1 of a bin centre; no model made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> o = c.options;
+        o["le_name"] = "Empty";
+        SWI_ModelCreation job;
+        std::string printed;
+        EXPECT_EQ(runSortJob(job, root(dir), "E", o, &printed), "Failed");
+        EXPECT_NE(printed.find(c.reason), std::string::npos) << printed;
+        EXPECT_EQ(folderBytes(mergeFolder), before);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(mergeFolder + "/SWI")));
     }
 }
 
