@@ -295,7 +295,7 @@ void Program_Merge::records_load()
     const RootPath model = file(kModelFile);
     m_modelGeneration = fs().generation_of(model);
     if (fs().entry_at(model) && (!fs().plain_file_at(model) || !m_modelGrid->load_file(model.text())))
-        m_recordsDamaged.push_back(std::string(kModelFile) + " is damaged: it holds no grid record this program reads");
+        m_modelDamage = std::string(kModelFile) + " is damaged: it holds no grid record this program reads";
     const RootPath description = file(Hdr::DescriptionFile);
     m_descriptionGeneration = fs().generation_of(description);
     if (fs().entry_at(description)) {
@@ -304,13 +304,21 @@ void Program_Merge::records_load()
         if (whole && read)
             m_description = read;
         else
-            m_recordsDamaged.push_back(std::string(Hdr::DescriptionFile) +
-                                       " is damaged: it holds no description record this program reads");
+            m_descriptionDamage =
+                std::string(Hdr::DescriptionFile) + " is damaged: it holds no description record this program reads";
     }
-    for (const std::string& damage : m_recordsDamaged) {
+    for (const std::string& damage : records_damaged()) {
         VELMORA_REPORT("Merge record damaged");
         std::cout << "Program_Merge::records_load " << m_mergePath << ": " << damage << std::endl;
     }
+}
+
+std::vector<std::string> Program_Merge::records_damaged() const
+{
+    std::vector<std::string> damaged;
+    for (const std::string* damage : {&m_modelDamage, &m_descriptionDamage})
+        if (!damage->empty()) damaged.push_back(*damage);
+    return damaged;
 }
 
 bool Program_Merge::records_save(bool description)
@@ -320,13 +328,12 @@ bool Program_Merge::records_save(bool description)
     const RootPath model = file(kModelFile);
     const RootPath record = file(Hdr::DescriptionFile);
     // A record read damaged is kept for its repair: nothing written over it.
-    for (const std::string& damage : m_recordsDamaged) {
-        const bool grid = damage.rfind(kModelFile, 0) == 0;
-        if (!grid && !description) continue;
-        const RootPath kept = grid ? model : record;
-        fs().refusal_note(kept, kept.text() + " is kept as it is: " + damage);
-        return saved(false, kept.text());
-    }
+    const auto kept = [this](const RootPath& path, const std::string& damage) {
+        fs().refusal_note(path, path.text() + " is kept as it is: " + damage);
+        return saved(false, path.text());
+    };
+    if (!m_modelDamage.empty()) return kept(model, m_modelDamage);
+    if (description && !m_descriptionDamage.empty()) return kept(record, m_descriptionDamage);
     auto buffer = std::make_shared<Buffer>(100);
     m_modelGrid->serialize(buffer);
     if (!saved(fs().buffer_save_file_over(model, buffer, true, m_modelGeneration), model.text())) return false;
@@ -338,8 +345,8 @@ bool Program_Merge::records_save(bool description)
 
 Program_Merge_Registry& Program_Merge_Registry::instance()
 {
-    // The merges of the registry save their files when the process ends: the
-    // file layer and the error reporter are made first, so that they are
+    // The merges of the registry are closed when the process ends: the file
+    // layer and the error reporter are made first, so that they are
     // destroyed after it.
     VelmoraFileSystem::instance();
     ErrorReporter::instance();
@@ -548,7 +555,7 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
     std::vector<std::string> damaged;
     if (!valid()) return {"the merge \"" + name_printable(m_mergeName) + "\" cannot be opened"};
     // The merge's own records describe its tables: read with them.
-    if (parts & Parts_Tables) damaged = m_recordsDamaged;
+    if (parts & Parts_Tables) damaged = records_damaged();
     if (parts & Parts_Tables) {
         const std::tuple<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>, const char*> tables[] = {
             {shots_owned(), m_shotTableFiles, "ShotTable"}, {stations_owned(), m_stationTableFiles, "StationTable"}};

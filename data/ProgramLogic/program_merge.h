@@ -933,10 +933,12 @@ public:
     // one made meanwhile by another process stands.
     StoredGeneration m_modelGeneration;
     StoredGeneration m_descriptionGeneration;
-    // The merge's own records that were read damaged, each with why: they
-    // are kept as they are (no save replaces them) and every piece of work
-    // that reads the tables is refused naming them (`parts_damaged`).
-    std::vector<std::string> m_recordsDamaged;
+    // Why the merge's own records were read damaged (empty while whole):
+    // they are kept as they are (no save replaces them) and every piece of
+    // work that reads the tables is refused naming them (`parts_damaged`).
+    std::string m_modelDamage;
+    std::string m_descriptionDamage;
+    std::vector<std::string> records_damaged() const;
     // Whether the loads and upgrades of an opening store what they derive
     // (a merge built, or opened by a process that may change it).
     bool m_storesUpgrades = false;

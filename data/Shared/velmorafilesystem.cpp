@@ -79,6 +79,15 @@ std::map<std::string, std::string> g_refusals;
 constexpr size_t kRefusalsKept = 64;
 std::string cleanAbsolute(const std::string& path);
 
+// Notes why the file layer or a layer above refused the path (its clean
+// absolute form), for `failure_reason`.
+void refusalKeep(const std::string& clean, const std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(g_refusalsMutex);
+    if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
+    g_refusals[clean] = reason;
+}
+
 // Keeps errno of a failed step (when it holds one) and answers false. A
 // failure the system explains makes the refusals noted before it stale.
 bool noteFailure(int error = errno)
@@ -1470,13 +1479,13 @@ bool VelmoraFileSystem::buffer_save_file_quiet(const std::string& path, const st
 }
 
 bool VelmoraFileSystem::saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly,
-                                  bool report)
+                                  bool report, StoredGeneration* generation)
 {
     StatScope stat(*this, "buffer_save_file");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
     const uint64_t count = std::min(usedOnly ? buffer->position() : buffer->length(), buffer->length());
-    return stat.succeeded(save(path, 0, count, *buffer, SaveMode::Replace, report), count);
+    return stat.succeeded(save(path, 0, count, *buffer, SaveMode::Replace, report, generation), count);
 }
 
 bool VelmoraFileSystem::buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
@@ -1522,20 +1531,14 @@ bool VelmoraFileSystem::generationHeld(const std::string& path, const StoredGene
     const std::string reason =
         generation.m_taken ? path + " was saved by another process after this one read it; that save is kept"
                            : path + " was not read before this save; it is kept as it is";
-    std::lock_guard<std::mutex> guard(g_refusalsMutex);
-    if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
-    g_refusals[cleanAbsolute(path)] = reason;
+    refusalKeep(cleanAbsolute(path), reason);
     return false;
 }
 
 bool VelmoraFileSystem::buffer_save_file_over(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
                                               bool usedOnly, StoredGeneration& generation)
 {
-    if (!path.valid() || !buffer) return false;
-    StatScope stat(*this, "buffer_save_file");
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const uint64_t count = std::min(usedOnly ? buffer->position() : buffer->length(), buffer->length());
-    return stat.succeeded(save(path.text(), 0, count, *buffer, SaveMode::Replace, true, &generation), count);
+    return path.valid() && saveWhole(path.text(), buffer, usedOnly, true, &generation);
 }
 
 bool VelmoraFileSystem::dataStore_save_over(const RootPath& path, const std::shared_ptr<DataStore>& store,
@@ -2078,9 +2081,7 @@ bool VelmoraFileSystem::lookalike_refused(int parent, const std::string& path, c
                                " already (the two differ only in how their letters are encoded)";
     VELMORA_REPORT("Refused name: " + reason);
     t_lastWriteError = EEXIST;
-    std::lock_guard<std::mutex> lock(g_refusalsMutex);
-    if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
-    g_refusals[clean] = reason;
+    refusalKeep(clean, reason);
     return true;
 }
 
@@ -2697,11 +2698,7 @@ bool VelmoraFileSystem::undeclared(const std::string& path)
         m_undeclaredReported = true;
     }
     const std::string reason = (who.empty() ? std::string("this process") : who) + " declares no output at " + path;
-    {
-        std::lock_guard<std::mutex> guard(g_refusalsMutex);
-        if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
-        g_refusals[cleanAbsolute(path)] = reason;
-    }
+    refusalKeep(cleanAbsolute(path), reason);
     std::cout << "VelmoraFileSystem: refused: " << reason << std::endl;
     if (first) VELMORA_REPORT("Write refused: " + reason);
     t_lastWriteError = EPERM;
@@ -2772,9 +2769,7 @@ std::string VelmoraFileSystem::failure_reason(const std::string& path)
 void VelmoraFileSystem::refusal_note(const RootPath& path, const std::string& reason)
 {
     if (!path.valid() || reason.empty()) return;
-    std::lock_guard<std::mutex> guard(g_refusalsMutex);
-    if (g_refusals.size() >= kRefusalsKept) g_refusals.clear();
-    g_refusals[cleanAbsolute(path.text())] = reason;
+    refusalKeep(cleanAbsolute(path.text()), reason);
 }
 
 bool VelmoraFileSystem::disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes)

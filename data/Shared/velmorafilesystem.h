@@ -725,7 +725,8 @@ private:
     // False, with the refusal noted for `failure_reason`, when the path no
     // longer holds `generation`.
     bool generationHeld(const std::string& path, const StoredGeneration& generation);
-    [[nodiscard]] bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly, bool report);
+    [[nodiscard]] bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly, bool report,
+                                 StoredGeneration* generation = nullptr);
     [[nodiscard]] bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
                  bool created);
     [[nodiscard]] bool writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,

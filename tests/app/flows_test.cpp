@@ -252,6 +252,25 @@ TEST(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
     }
 }
 
+// Makes the offset sort of "Line1" with the program's own job; its name
+// (empty, after a failure, when it could not be made).
+std::string offsetSortMade(ProgramHome& home)
+{
+    const JobRun sorted = runJob(home, [&] {
+        auto r = std::make_shared<DataStore>();
+        r->value_set(Hdr::ClassName, "OffsetSort");
+        r->value_set(Hdr::Merge_Name, "Line1");
+        r->value_set(Hdr::VelmoraPath, home.root());
+        return r;
+    }());
+    EXPECT_EQ(sorted.result, "Success") << sorted.output;
+    std::vector<std::string> sorts;
+    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges/Line1/OffsetSorts"),
+                                           sorts);
+    EXPECT_EQ(sorts.size(), 1u);
+    return sorts.size() == 1u ? sorts[0] : std::string();
+}
+
 // A flow whose one step is refused on every gather it is given (a column
 // the traces lack, text that is no statement) ends "Failed", naming the
 // step, how many gathers refused it of how many it was given, and why; the
@@ -261,18 +280,8 @@ TEST(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
     ProgramHome home;
     const SyntheticLine line = smallLine();
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
-    const JobRun sorted = runJob(home, [&] {
-        auto r = std::make_shared<DataStore>();
-        r->value_set(Hdr::ClassName, "OffsetSort");
-        r->value_set(Hdr::Merge_Name, "Line1");
-        r->value_set(Hdr::VelmoraPath, home.root());
-        return r;
-    }());
-    ASSERT_EQ(sorted.result, "Success") << sorted.output;
-    std::vector<std::string> sorts;
-    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges/Line1/OffsetSorts"),
-                                           sorts);
-    ASSERT_EQ(sorts.size(), 1u);
+    const std::string sort = offsetSortMade(home);
+    ASSERT_FALSE(sort.empty());
 
     const struct {
         const char* sql;
@@ -291,7 +300,7 @@ TEST(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
             auto record = shotFlowRecord(home.root(), "Line1", {{"Stream_TraceSQL", sql}});
             record->value_set(Hdr::ClassName, job);
             record->value_set("BinType", "2D");
-            record->value_set("BinName", sorts[0]);
+            record->value_set("BinName", sort);
             const JobRun run = runJob(home, record);
             EXPECT_NE(run.exitCode, 0) << run.output;
             EXPECT_EQ(run.result, "Failed") << run.output;
@@ -317,18 +326,8 @@ TEST(FlowsProgram, AFlowSaysWhatItStoredAndAMissingModelIsRefused)
     ProgramHome home;
     const SyntheticLine line = smallLine();
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
-    const JobRun sorted = runJob(home, [&] {
-        auto r = std::make_shared<DataStore>();
-        r->value_set(Hdr::ClassName, "OffsetSort");
-        r->value_set(Hdr::Merge_Name, "Line1");
-        r->value_set(Hdr::VelmoraPath, home.root());
-        return r;
-    }());
-    ASSERT_EQ(sorted.result, "Success") << sorted.output;
-    std::vector<std::string> sorts;
-    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges/Line1/OffsetSorts"),
-                                           sorts);
-    ASSERT_EQ(sorts.size(), 1u);
+    const std::string sort = offsetSortMade(home);
+    ASSERT_FALSE(sort.empty());
 
     const auto sql = std::make_shared<DataStore>();
     sql->value_set("SQL", "update trace set Pick_User = 77");
@@ -363,7 +362,7 @@ TEST(FlowsProgram, AFlowSaysWhatItStoredAndAMissingModelIsRefused)
         record->value_set(Hdr::ClassName, c.job);
         if (std::string(c.job) == "ExecuteFlow") {
             record->value_set("BinType", "2D");
-            record->value_set("BinName", sorts[0]);
+            record->value_set("BinName", sort);
         }
         const JobRun run = runJob(home, record);
         EXPECT_EQ(run.result, c.result) << run.output;
