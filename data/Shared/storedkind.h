@@ -1,0 +1,123 @@
+#pragma once
+
+#include "data/Shared/rootpath.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class OpenedKind;
+
+// One part of a stored kind: a file of the kind's folder.
+struct StoredPart {
+    enum class Format { Binary, Text, Record, Table };
+    // What the rule is given: the part's size and, for a part read whole,
+    // its bytes (null otherwise). Answers empty while the part keeps its
+    // rule, else why not ("holds 7 bytes, its header says 4,096"). The
+    // other parts of the kind are there to ask (`OpenedKind::bytes`): a rule
+    // runs only while every part declared before it was found whole.
+    using Rule = std::function<std::string(const OpenedKind& kind, const std::string& name, uint64_t size,
+                                           Buffer* bytes)>;
+
+    // The file's name; a "*" stands for any text, and the part is then every
+    // entry of the folder that matches (none, for a part not required).
+    std::string name;
+    Format format = Format::Binary;
+    bool required = true;
+    // Read whole at the opening (records, indexes, text). A payload read in
+    // ranges later is not: its rule sees its size alone, and a range that
+    // cannot be read later is damage of the kind (`OpenedKind::damaged`).
+    bool whole = true;
+    Rule rule;
+};
+
+// A kind of stored thing (a merge's sort, a model, a dataset) declared once
+// beside its reader: the folder it lies in and each part it is made of. The
+// reader opens it only through `open`, which checks every part before any
+// of it is used: a required part that is missing, a part that is a folder
+// or another entry that is not a plain file, one reached through a link
+// that leads out of the data root, one that cannot be read, and one that
+// breaks its rule make the whole kind damaged, each named once. Nothing is
+// "empty" because a part could not be had.
+class StoredKind {
+public:
+    // `place` is the kind's folder below a data root as components with
+    // "*" for a name given by the user or the program ("Merges/*/CMPSort/*").
+    // The kind is kept in the list of declared kinds for its life (declare
+    // it as a static of the reader's source).
+    StoredKind(std::string kind, std::string place, std::vector<StoredPart> parts);
+    ~StoredKind();
+    StoredKind(const StoredKind&) = delete;
+    StoredKind& operator=(const StoredKind&) = delete;
+
+    const std::string& kind() const { return m_kind; }
+    const std::string& place() const { return m_place; }
+    const std::vector<StoredPart>& parts() const { return m_parts; }
+
+    // The kind in `folder`, every part checked as said above.
+    OpenedKind open(const RootPath& folder) const;
+
+    // Every kind the program declares.
+    static std::vector<const StoredKind*> declared();
+    // The declared kind and part that `relative` (a path below a data root,
+    // "/" between its components) is a file of; null when it is none.
+    static const StoredKind* declaring(const std::string& relative, const StoredPart** part = nullptr);
+    // Whether the name matches the pattern ("*" for any text).
+    static bool matches(const std::string& pattern, const std::string& name);
+
+private:
+    std::string m_kind;
+    std::string m_place;
+    std::vector<StoredPart> m_parts;
+};
+
+// A kind as one opening found it. The bytes of the parts read whole stay
+// with it; its damage lines name the kind's folder and each damaged part.
+class OpenedKind {
+public:
+    OpenedKind() = default;
+
+    bool whole() const { return m_damage.empty(); }
+    // One line per damaged part, "<kind> <folder>: <part> is missing"; empty
+    // while every part was read whole and keeps its rule.
+    const std::vector<std::string>& damage() const { return m_damage; }
+    // The lines on one line, "; " between them.
+    std::string damage_text() const;
+
+    const RootPath& folder() const { return m_folder; }
+    // Whether the part (a name the opening found) is there.
+    bool has(const std::string& name) const { return m_parts.count(name) != 0; }
+    // The names the opening found for a declared part's name (its matches,
+    // for a pattern), sorted by bytes.
+    std::vector<std::string> names(const std::string& declared) const;
+    uint64_t size(const std::string& name) const;
+    // The bytes of a part read whole; null for a part not there (or damaged)
+    // or not read whole.
+    std::shared_ptr<Buffer> bytes(const std::string& name) const;
+    // The part's path.
+    RootPath path(const std::string& name) const { return m_folder.child(name); }
+
+    // A damage a later read of a payload found (a range that could not be
+    // read, a record of another magic): noted as a line of its own, once.
+    void damaged(const std::string& name, const std::string& why);
+
+private:
+    friend class StoredKind;
+    struct Part {
+        uint64_t size = 0;
+        std::shared_ptr<Buffer> bytes;
+    };
+    std::string m_kind;
+    RootPath m_folder;
+    std::map<std::string, Part> m_parts;
+    std::map<std::string, std::vector<std::string>> m_names;
+    std::vector<std::string> m_damage;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,139 @@
+#include "data/Shared/storedkind.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+void put(const std::string& path, const std::string& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+// A small kind: an index of "IDX1" and the byte count each bin file must
+// hold, the bin files, and a note that may be missing.
+const StoredKind& testKind()
+{
+    static const StoredKind kind(
+        "test sort", "Merges/*/TestSorts/*",
+        {{"Index", StoredPart::Format::Binary, true, true,
+          [](const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes) -> std::string {
+              if (size != 8) return "holds " + std::to_string(size) + " bytes, not 8";
+              if (bytes->getInt32At(0) != 0x31584449) return "is of another kind (its first bytes are not \"IDX1\")";
+              return {};
+          }},
+         {"Bin_*.data", StoredPart::Format::Binary, true, false,
+          [](const OpenedKind& kind, const std::string&, uint64_t size, Buffer*) -> std::string {
+              const uint64_t wanted = static_cast<uint64_t>(kind.bytes("Index")->getInt32At(4));
+              return size == wanted ? std::string() : "holds " + std::to_string(size) + " bytes, the index says " +
+                                                          std::to_string(wanted);
+          }},
+         {"Notes.txt", StoredPart::Format::Text, false, true, nullptr}});
+    return kind;
+}
+
+}  // namespace
+
+// Every part is checked before any is used: each way a part can fail to be
+// what the kind declares makes the kind damaged, naming the part and why;
+// an optional part may be missing.
+TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string r = home.path().toStdString();
+    VelmoraFileSystem::instance().data_roots_set({r});
+    const std::string f = r + "/Merges/M/TestSorts/S";
+    const std::string whole = std::string("IDX1") + std::string("\x06\0\0\0", 4);
+    put(outside.path().toStdString() + "/Bin_1.data", "abcdef");
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        const char* expected;  // empty: whole
+    };
+    const std::vector<Case> cases = {
+        {"whole", [] {}, ""},
+        {"optional part there", [&] { put(f + "/Notes.txt", "n"); }, ""},
+        {"a lock file and a hidden file are no parts", [&] { put(f + "/Bin_2.data_lock", ""); put(f + "/.Bin_3.data", ""); }, ""},
+        {"index missing", [&] { QFile::remove(QString::fromStdString(f + "/Index")); }, "Index is missing"},
+        {"index cut", [&] { put(f + "/Index", "IDX1"); }, "Index holds 4 bytes, not 8"},
+        {"index empty", [&] { put(f + "/Index", ""); }, "Index holds 0 bytes, not 8"},
+        {"index zero-filled", [&] { put(f + "/Index", std::string(8, '\0')); }, "Index is of another kind"},
+        {"index a folder",
+         [&] {
+             QFile::remove(QString::fromStdString(f + "/Index"));
+             QDir().mkpath(QString::fromStdString(f + "/Index"));
+         },
+         "Index is a folder, not a file"},
+        {"no bin file", [&] { QFile::remove(QString::fromStdString(f + "/Bin_1.data")); }, "Bin_*.data is missing"},
+        {"bin file longer", [&] { put(f + "/Bin_1.data", "abcdefgh"); }, "Bin_1.data holds 8 bytes, the index says 6"},
+        {"bin file a link out",
+         [&] {
+             QFile::remove(QString::fromStdString(f + "/Bin_1.data"));
+             ASSERT_EQ(::symlink((outside.path().toStdString() + "/Bin_1.data").c_str(), (f + "/Bin_1.data").c_str()), 0);
+         },
+         "Bin_1.data is reached through a link out of the data root"},
+        {"a second bin file damaged", [&] { put(f + "/Bin_2.data", "abc"); }, "Bin_2.data holds 3 bytes"},
+        {"notes a folder", [&] { QDir().mkpath(QString::fromStdString(f + "/Notes.txt")); }, "Notes.txt is a folder"},
+        {"folder missing", [&] { QDir(QString::fromStdString(f)).removeRecursively(); }, "the folder is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(f)).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f)));
+        put(f + "/Index", whole);
+        put(f + "/Bin_1.data", "abcdef");
+        c.damage();
+        const OpenedKind opened = testKind().open(VelmoraAppData::root_path(r).child("Merges", "M").child("TestSorts", "S"));
+        if (!*c.expected) {
+            EXPECT_TRUE(opened.whole()) << opened.damage_text();
+            EXPECT_EQ(opened.names("Bin_*.data"), std::vector<std::string>{"Bin_1.data"});
+            EXPECT_EQ(opened.size("Bin_1.data"), 6u);
+            EXPECT_FALSE(opened.bytes("Bin_1.data")) << "a payload is not read at the opening";
+            ASSERT_TRUE(opened.bytes("Index"));
+            EXPECT_EQ(opened.bytes("Index")->length(), 8u);
+            continue;
+        }
+        ASSERT_FALSE(opened.whole());
+        EXPECT_EQ(opened.damage().size(), 1u) << opened.damage_text();
+        EXPECT_NE(opened.damage_text().find(c.expected), std::string::npos) << opened.damage_text();
+        EXPECT_NE(opened.damage_text().find("test sort " + f), std::string::npos) << opened.damage_text();
+    }
+}
+
+// The declared kinds answer which kind and part a stored file is, so that a
+// file nothing declares can be told from the program's own.
+TEST(StoredKind, AStoredFileIsFoundByItsKindsPlaceAndPart)
+{
+    const StoredKind& kind = testKind();
+    const StoredPart* part = nullptr;
+    EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/S/Bin_12.data", &part), &kind);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->name, "Bin_*.data");
+    EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/S/Index"), &kind);
+    EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/S/Other"), nullptr);
+    EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/Index"), nullptr);
+    EXPECT_EQ(StoredKind::declaring("Merges/M/X/TestSorts/S/Index"), nullptr);
+    EXPECT_TRUE(StoredKind::matches("*", "abc"));
+    EXPECT_FALSE(StoredKind::matches("*", "a/b"));
+    EXPECT_TRUE(StoredKind::matches("B_*_*.d", "B_1_2.d"));
+    EXPECT_FALSE(StoredKind::matches("B_*.d", "B_1.dx"));
+}
