@@ -418,7 +418,8 @@ int SqliteShared::stepRetried(sqlite3_stmt* statement, int32_t retries)
 
 template <typename Bind, typename Failure>
 bool SqliteShared::runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql,
-                           int64_t rows, const Bind& bind, const Failure& onFailure, const std::string& first)
+                           int64_t rows, const Bind& bind, const Failure& onFailure, const std::string& first,
+                           bool oneRowEach)
 {
     sqlite3* db = open(fileName);
     if (!db) return false;
@@ -445,8 +446,11 @@ bool SqliteShared::runRows(const std::string& fileName, const TransactionForm& f
     for (int64_t r = 0; r < rows; ++r) {
         if (!bind(statement, r)) continue;
         const int rc = stepRetried(statement, m_busyRetries);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-            const std::string message = errorText(db);
+        const int changed = rc == SQLITE_DONE || rc == SQLITE_ROW ? sqlite3_changes(db) : -1;
+        if (changed < 0 || (oneRowEach && changed != 1)) {
+            const std::string message =
+                changed < 0 ? errorText(db)
+                            : "it changed " + std::to_string(changed) + " rows of the database, not one";
             sqlite3_finalize(statement);
             close(db);
             onFailure(r, message);
@@ -1395,8 +1399,13 @@ bool SqliteShared::runUpdate(const std::string& fileName, bool asDoubles)
             return true;
         },
         [&](int64_t r, const std::string& message) {
-            VELMORA_REPORT(r < 0 ? std::string("cound not prep") : "sqlite3_step : " + message);
-        });
+            VELMORA_REPORT(r < 0 ? "the update of " + m_updateColumn + " in " + fileName +
+                                       " could not be prepared: " + message
+                                 : "the update of " + m_updateColumn + " in " + fileName + " for the trace of Counter " +
+                                       std::to_string(m_updateCounter[static_cast<size_t>(r)]) + " failed (" +
+                                       message + "); nothing of it is stored");
+        },
+        std::string(), true);
 }
 
 // ============================================================================

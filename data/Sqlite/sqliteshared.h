@@ -474,11 +474,15 @@ private:
     // out; `onFailure(r, message)` reports a statement that did not prepare
     // (row -1) or a row that failed, with SQLite's message. `first`, when not
     // empty, runs inside the transaction before the statement is prepared
-    // (its failure is reported as row -1 too). Nothing stays on failure.
-    // Defined and used in the source file only.
+    // (its failure is reported as row -1 too). With `oneRowEach` every row's
+    // statement must change exactly one row of the database: one that
+    // changes none (its row is gone) or more fails the whole run, so that a
+    // write counts the rows that stand after it, not the rows it asked for.
+    // Nothing stays on failure. Defined and used in the source file only.
     template <typename Bind, typename Failure>
     bool runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql, int64_t rows,
-                 const Bind& bind, const Failure& onFailure, const std::string& first = std::string());
+                 const Bind& bind, const Failure& onFailure, const std::string& first = std::string(),
+                 bool oneRowEach = false);
     // Binds the table's value column by its ID column into an UPDATE of the
     // database table, all rows in one deferred transaction that runs `first`
     // (when given) before them; the failing statement is reported.

@@ -640,6 +640,30 @@ TEST_F(SqliteSharedTest, APlantedTriggerDoesNotFire)
     EXPECT_EQ(picked->getInt64(0, 0), 10);
 }
 
+// A pick write counts the rows that stand after each of its statements: a
+// trace that is gone from the file (deleted by another program, or a
+// Counter the file never held) fails the whole write, reported once with
+// that Counter, and no pick of it is stored.
+TEST_F(SqliteSharedTest, APickWriteWhoseTraceIsGoneStoresNothing)
+{
+    const std::string file = path("gone.db");
+    ASSERT_TRUE(m_sql.createTable(file, traceTable(4), true));
+    ASSERT_TRUE(m_sql.runStatement(file, "DELETE FROM Trace WHERE Counter = 2"));
+    auto picks = StreamBatchPickData_File::create();
+    picks->PickName = "Pick_User";
+    picks->add(1, 7.5f);
+    picks->add(2, 8.25f);
+    picks->add(3, 9.5f);
+    Tarnwick::Test::Reports reports;
+    EXPECT_FALSE(m_sql.updateTraceFromPicks(file, picks));
+    EXPECT_EQ(queryRows(file, "SELECT count(*) FROM Trace WHERE Pick_User <> 0"), Rows({"0"}));
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_NE(reports.messages()[0].find("Counter 2 failed (it changed 0 rows of the database, not one)"),
+              std::string::npos)
+        << reports.messages()[0];
+    EXPECT_EQ(picks->m_arrivals.size(), 3u) << "the picks stay for the next save";
+}
+
 // The full check reads every page once for each state of a file: a gather
 // BLOB whose overflow chain is broken is found, in SQLite's words for the
 // page (not its heading), whenever the file is in a state new to the
