@@ -117,6 +117,7 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
         EXPECT_NE(opened.damage_text().find(c.expected), std::string::npos) << opened.damage_text();
         EXPECT_NE(opened.damage_text().find("test sort " + f), std::string::npos) << opened.damage_text();
     }
+    VelmoraFileSystem::instance().data_roots_set({});
 }
 
 // The declared kinds answer which kind and part a stored file is, so that a
