@@ -328,7 +328,7 @@ public:
     // file was removed, its lock file is gone with it and no other is made,
     // since nobody can save into the file any more.
     FileLock(const std::string& dataPath, Mode mode, int* kept = nullptr, int data = -1)
-        : m_path(dataPath + kLockSuffix), m_mode(mode), m_kept(kept), m_data(data)
+        : m_dataPath(&dataPath), m_mode(mode), m_kept(kept), m_data(data)
     {
     }
     // The lock of the open data file itself, through its descriptor `own`
@@ -351,6 +351,15 @@ private:
         if (m_kept) *m_kept = -1;
     }
 
+    // The lock file's path, made when it is first opened (a reader's lock
+    // file stays open); the data path outlives the lock.
+    const std::string& lockPath()
+    {
+        if (m_path.empty() && m_dataPath) m_path = *m_dataPath + kLockSuffix;
+        return m_path;
+    }
+
+    const std::string* m_dataPath = nullptr;
     std::string m_path;
     Mode m_mode;
     int* m_kept;
@@ -424,7 +433,7 @@ FileLock::State FileLock::acquire(int waitMs)
     for (;;) {
         if (fd < 0) {
             if (m_data >= 0 && !stillNamed(m_data)) return State::Unguarded;
-            fd = openLockFile(m_path);
+            fd = openLockFile(lockPath());
             if (m_kept) *m_kept = fd;
         }
         if (fd < 0) return State::NoLockFile;
@@ -610,6 +619,14 @@ std::string folderPrefix(const QString& folder)
 
 constexpr size_t kRootFoldersKept = 4096;
 
+// The path `text` is the folder of `prefix` (a folder's text ending with
+// "/") or lies below it.
+bool underPrefix(const std::string& text, const std::string& prefix)
+{
+    if (text.compare(0, prefix.size(), prefix) == 0) return true;
+    return text.size() + 1 == prefix.size() && prefix.compare(0, text.size(), text) == 0;
+}
+
 int openPlain(const std::string& path, int flags, mode_t mode);
 
 }  // namespace
@@ -715,7 +732,7 @@ std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         for (const std::string& prefix : m_rootPrefixes)
-            if (string_starts_with(text + "/", prefix) && prefix.size() > root.size()) root = prefix;
+            if (underPrefix(text, prefix) && prefix.size() > root.size()) root = prefix;
     }
     // The root itself may be a link.
     if (root.empty() || text.size() < root.size()) return std::string();
@@ -833,7 +850,7 @@ std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const s
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         for (const std::string& p : m_rootPrefixes)
-            if (p.size() > prefix.size() && string_starts_with(text + "/", p)) prefix = p;
+            if (p.size() > prefix.size() && underPrefix(text, p)) prefix = p;
         if (prefix.empty()) return nullptr;
         relative = text.size() >= prefix.size() ? text.substr(prefix.size()) : std::string();
         folder = m_rootFolderOf[prefix];
@@ -939,7 +956,7 @@ std::string VelmoraFileSystem::data_root_of(const std::string& path)
     std::string root;
     std::lock_guard<std::mutex> guard(m_rootsMutex);
     for (const std::string& prefix : m_rootPrefixes)
-        if (prefix.size() > root.size() && string_starts_with(text + "/", prefix)) root = prefix;
+        if (prefix.size() > root.size() && underPrefix(text, prefix)) root = prefix;
     return root.size() > 1 ? root.substr(0, root.size() - 1) : root;
 }
 
