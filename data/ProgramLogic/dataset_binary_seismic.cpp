@@ -118,6 +118,9 @@ void Dataset_Binary_Seismic::gather_cache_clear()
     m_shot_lookup_count.clear();
     m_station_lookup_offset.clear();
     m_station_lookup_count.clear();
+    // The lookups read now go with the data files there now.
+    m_shot_reader.close();
+    m_station_reader.close();
     m_damage = m_load_damage;
     if (m_path.empty()) return;
     // The plane of the dataset's order is its stored trace data; the other
@@ -163,6 +166,9 @@ bool Dataset_Binary_Seismic::has_station_gathers()
 void Dataset_Binary_Seismic::plane_files_remove(const RootPath& data, const RootPath& offset, const RootPath& count)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // A plane made again is read from its new file.
+    for (FileReader* reader : {&m_shot_reader, &m_station_reader})
+        if (data.valid() && reader->path() == data.text()) reader->close();
     for (const auto* p : {&data, &offset, &count})
         if (p->valid() && fs.file_exists(*p)) fs.file_remove(*p);
 }
@@ -209,8 +215,15 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t ch
             if (std::find(m_traceColumns.begin(), m_traceColumns.end(), n) == m_traceColumns.end())
                 m_traceColumns.push_back(n);
 
-    const bool station = kind == Hdr::Station && has_station_gathers();
-    const bool shot = !station && kind == Hdr::Shot && has_shot_gathers();
+    // A plane whose reader holds its data file open was found whole when it
+    // was opened: its lookups stand for it until it is read again.
+    const auto ready = [&](bool station) {
+        const FileReader& reader = station ? m_station_reader : m_shot_reader;
+        if (reader.is_open()) return !(station ? m_station_lookup_count : m_shot_lookup_count).empty();
+        return station ? has_station_gathers() : has_shot_gathers();
+    };
+    const bool station = kind == Hdr::Station && ready(true);
+    const bool shot = !station && kind == Hdr::Shot && ready(false);
     if (!station && !shot) return g;
     auto& counts = station ? m_station_lookup_count : m_shot_lookup_count;
     auto& offsets = station ? m_station_lookup_offset : m_shot_lookup_offset;

@@ -184,6 +184,9 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row, bool forWrite)
     // The row asked for needs the window: changes that could not be written
     // back (noted in write_failed) give way below.
     static_cast<void>(save_buffer_if_dirty());
+    // Windows made stale (the table changed elsewhere) are read from the
+    // column's file as it is now, opened anew.
+    if (m_stale) m_reader.close();
 
     int64_t c = file_rows();
     const int64_t before = c;

@@ -319,13 +319,16 @@ public:
         Held,
         Busy,        // another holder kept it for the whole wait
         NoLockFile,  // the lock file can be neither made nor opened here
-        Unguarded,   // the volume offers no locks: nobody can hold one
+        Unguarded,   // the volume offers no locks, or the file was removed: nobody can hold one
     };
 
     // With `kept`, the descriptor there (opened into it when -1) is locked
     // and stays open after the release; it is -1 again when it was closed.
-    FileLock(const std::string& dataPath, Mode mode, int* kept = nullptr)
-        : m_path(dataPath + kLockSuffix), m_mode(mode), m_kept(kept)
+    // With `data`, the data file's own descriptor (a reader's): once that
+    // file was removed, its lock file is gone with it and no other is made,
+    // since nobody can save into the file any more.
+    FileLock(const std::string& dataPath, Mode mode, int* kept = nullptr, int data = -1)
+        : m_dataPath(&dataPath), m_mode(mode), m_kept(kept), m_data(data)
     {
     }
     // The lock of the open data file itself, through its descriptor `own`
@@ -348,9 +351,19 @@ private:
         if (m_kept) *m_kept = -1;
     }
 
+    // The lock file's path, made when it is first opened (a reader's lock
+    // file stays open); the data path outlives the lock.
+    const std::string& lockPath()
+    {
+        if (m_path.empty() && m_dataPath) m_path = *m_dataPath + kLockSuffix;
+        return m_path;
+    }
+
+    const std::string* m_dataPath = nullptr;
     std::string m_path;
     Mode m_mode;
     int* m_kept;
+    int m_data = -1;
     int m_own = -1;
     int m_fd = -1;
 };
@@ -419,7 +432,8 @@ FileLock::State FileLock::acquire(int waitMs)
     int fd = own ? m_own : m_kept ? *m_kept : -1;
     for (;;) {
         if (fd < 0) {
-            fd = openLockFile(m_path);
+            if (m_data >= 0 && !stillNamed(m_data)) return State::Unguarded;
+            fd = openLockFile(lockPath());
             if (m_kept) *m_kept = fd;
         }
         if (fd < 0) return State::NoLockFile;
@@ -492,6 +506,27 @@ void lockFileRemove(const std::string& path)
 {
     const Descriptor lock(openRetrying(path, O_RDONLY | O_NOFOLLOW));
     if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(lock.fd)) unlinkBeneath(path);
+}
+
+// Whether the open entry `fd` lies on a volume of this machine alone: not
+// on a network or cluster file system, where only opening a file anew shows
+// the writes of other machines.
+bool volumeIsLocal(int fd)
+{
+#ifdef _WIN32
+    (void)fd;
+    return false;
+#else
+    struct statfs volume {};
+    if (fd < 0 || ::fstatfs(fd, &volume) != 0) return false;
+    // Network and cluster file systems: NFS, SMB/CIFS (three codes), FUSE
+    // (sshfs and the like), Ceph, AFS, 9P, Lustre, GPFS, GFS2, OCFS2, Coda.
+    static const uint64_t kShared[] = {0x6969,     0x517B,     0xFE534D42, 0xFF534D42, 0x65735546,
+                                       0x00C36400, 0x5346414F, 0x01021997, 0x0BD00BD0, 0x47504653,
+                                       0x01161970, 0x7461636F, 0x73757245};
+    const auto type = static_cast<uint64_t>(static_cast<uint32_t>(volume.f_type));
+    return std::find(std::begin(kShared), std::end(kShared), type) == std::end(kShared);
+#endif
 }
 
 // Linux moves at most this much in one read or write.
@@ -584,11 +619,41 @@ std::string folderPrefix(const QString& folder)
 
 constexpr size_t kRootFoldersKept = 4096;
 
+// The path `text` is the folder of `prefix` (a folder's text ending with
+// "/") or lies below it.
+bool underPrefix(const std::string& text, const std::string& prefix)
+{
+    if (text.compare(0, prefix.size(), prefix) == 0) return true;
+    return text.size() + 1 == prefix.size() && prefix.compare(0, text.size(), text) == 0;
+}
+
+int openPlain(const std::string& path, int flags, mode_t mode);
+
 }  // namespace
+
+// A data root's folder, open (O_PATH) for the life of the list of roots.
+struct VelmoraFileSystem::RootHandle {
+    explicit RootHandle(int descriptor) : fd(descriptor) {}
+    ~RootHandle()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    RootHandle(const RootHandle&) = delete;
+    RootHandle& operator=(const RootHandle&) = delete;
+    int fd;
+
+    // The folder at `folder` now; null when none is there.
+    static std::shared_ptr<RootHandle> open(const std::string& folder)
+    {
+        auto handle = std::make_shared<RootHandle>(openPlain(folder, O_PATH | O_DIRECTORY, 0));
+        return handle->fd >= 0 ? handle : nullptr;
+    }
+};
 
 void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
 {
     std::vector<std::string> prefixes;
+    std::map<std::string, std::string> folderOf;
     for (const auto& root : roots) {
         // A text that breaks the names' rule (a NUL in it above all, which
         // the system would take as its end) names no root.
@@ -599,13 +664,29 @@ void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
         const QString given = QDir::cleanPath(QFileInfo(qpath(root)).absoluteFilePath());
         for (const QString& form : {given, resolvedPath(given)}) {
             const std::string prefix = folderPrefix(form);
-            if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) prefixes.push_back(prefix);
+            if (std::find(prefixes.begin(), prefixes.end(), prefix) != prefixes.end()) continue;
+            prefixes.push_back(prefix);
+            folderOf.emplace(prefix, given.toStdString());
         }
     }
+    // Each root is opened now, once: a root that stays in the list keeps the
+    // folder it was opened as, whatever its name names by now.
+    std::map<std::string, std::shared_ptr<RootHandle>> handles;
+    {
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        for (const auto& [prefix, folder] : folderOf) {
+            const auto kept = m_rootHandles.find(folder);
+            if (kept != m_rootHandles.end()) handles.emplace(folder, kept->second);
+        }
+    }
+    for (const auto& [prefix, folder] : folderOf)
+        if (!handles.count(folder))
+            if (auto handle = RootHandle::open(folder)) handles.emplace(folder, std::move(handle));
     std::lock_guard<std::mutex> guard(m_rootsMutex);
     m_rootPrefixes = std::move(prefixes);
+    m_rootFolderOf = std::move(folderOf);
     m_rootFolders.clear();
-    m_rootHandles.clear();
+    m_rootHandles = std::move(handles);
     ++m_rootsGeneration;
 }
 
@@ -651,7 +732,7 @@ std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         for (const std::string& prefix : m_rootPrefixes)
-            if (string_starts_with(text + "/", prefix) && prefix.size() > root.size()) root = prefix;
+            if (underPrefix(text, prefix) && prefix.size() > root.size()) root = prefix;
     }
     // The root itself may be a link.
     if (root.empty() || text.size() < root.size()) return std::string();
@@ -761,48 +842,29 @@ std::string cleanAbsolute(const std::string& path)
 
 }  // namespace
 
-struct VelmoraFileSystem::RootHandle {
-    explicit RootHandle(int descriptor) : fd(descriptor) {}
-    ~RootHandle()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    RootHandle(const RootHandle&) = delete;
-    RootHandle& operator=(const RootHandle&) = delete;
-    int fd;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
 std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const std::string& text,
                                                                          std::string& relative)
 {
     std::string prefix;
+    std::string folder;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         for (const std::string& p : m_rootPrefixes)
-            if (p.size() > prefix.size() && string_starts_with(text + "/", p)) prefix = p;
+            if (p.size() > prefix.size() && underPrefix(text, p)) prefix = p;
+        if (prefix.empty()) return nullptr;
+        relative = text.size() >= prefix.size() ? text.substr(prefix.size()) : std::string();
+        folder = m_rootFolderOf[prefix];
+        const auto kept = m_rootHandles.find(folder);
+        if (kept != m_rootHandles.end()) return kept->second;
     }
-    if (prefix.empty()) return nullptr;
-    relative = text.size() >= prefix.size() ? text.substr(prefix.size()) : std::string();
-    const std::string folder = prefix.size() > 1 ? prefix.substr(0, prefix.size() - 1) : prefix;
-    struct stat now {};
-    const bool named = ::stat(folder.c_str(), &now) == 0 && S_ISDIR(now.st_mode);
+    // A root that was not there when the roots were set: opened at its first
+    // use, and kept from then on (the first one kept wins a race).
+    auto handle = RootHandle::open(folder);
+    if (!handle) return nullptr;
     std::lock_guard<std::mutex> guard(m_rootsMutex);
-    const auto kept = m_rootHandles.find(prefix);
-    // The kept folder while its name names it, or names nothing (the root
-    // was moved away while in use).
-    if (kept != m_rootHandles.end() &&
-        (!named || (kept->second->device == now.st_dev && kept->second->inode == now.st_ino)))
-        return kept->second;
-    if (!named) return nullptr;
-    auto handle = std::make_shared<RootHandle>(openPlain(folder, O_PATH | O_DIRECTORY, 0));
-    struct stat opened {};
-    if (handle->fd < 0 || ::fstat(handle->fd, &opened) != 0) return nullptr;
-    handle->device = opened.st_dev;
-    handle->inode = opened.st_ino;
-    m_rootHandles[prefix] = handle;
-    return handle;
+    // The roots changed meanwhile: this root is no longer one.
+    if (m_rootFolderOf.find(prefix) == m_rootFolderOf.end()) return nullptr;
+    return m_rootHandles.emplace(folder, std::move(handle)).first->second;
 }
 
 int VelmoraFileSystem::descriptor_open(const std::string& path, int flags, unsigned mode)
@@ -894,7 +956,7 @@ std::string VelmoraFileSystem::data_root_of(const std::string& path)
     std::string root;
     std::lock_guard<std::mutex> guard(m_rootsMutex);
     for (const std::string& prefix : m_rootPrefixes)
-        if (prefix.size() > root.size() && string_starts_with(text + "/", prefix)) root = prefix;
+        if (prefix.size() > root.size() && underPrefix(text, prefix)) root = prefix;
     return root.size() > 1 ? root.substr(0, root.size() - 1) : root;
 }
 
@@ -1085,31 +1147,28 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
                                                             uint64_t blockBytes, const BlockTaker* take, bool placed,
                                                             const RangeWork* ranges)
 {
-    if (!beneath(path, "read")) {
-        if (wholeFile) buffer = std::make_shared<Buffer>(0);
-        return ReadStatus::Failed;
-    }
     // The file is opened before its lock is taken, so that a missing file
     // gets no lock file. A whole-file save that replaces the file meanwhile
     // leaves this description on the old contents, whole; saves in place
-    // wait for the lock. A reader's descriptor is the one the path names
-    // when the read begins, as a new one would be.
+    // wait for the lock. A reader reads the file it opened (the path's
+    // links judged then) until it is closed.
     if (reader && !wholeFile) {
         const int before = reader->kept();
         bool missing = false;
-        // A look at the path by `size` just before stands for the read's own.
-        const int fd = reader->m_verified && reader->m_fd >= 0 ? reader->m_fd : reader->current(missing);
-        reader->m_verified = false;
+        const int fd = reader->current(missing);
         ReadStatus status = missing ? ReadStatus::Missing : ReadStatus::Failed;
         if (fd >= 0)
-            status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd, blockBytes, take,
-                                placed, ranges);
+            status = readOpened(fd, path, position, count, false, buffer, reader, blockBytes, take, placed, ranges);
         const int keptNow = m_keptDescriptors += reader->kept() - before;
         // Nothing is kept for a missing file, on a shared volume, nor beyond
         // the allowance.
         if (fd < 0 || status == ReadStatus::Missing || !reader->m_local || keptNow > keptDescriptorsMax())
             reader->close();
         return status;
+    }
+    if (!beneath(path, "read")) {
+        if (wholeFile) buffer = std::make_shared<Buffer>(0);
+        return ReadStatus::Failed;
     }
     const Descriptor file(openRetrying(path, O_RDONLY));
     if (file.fd < 0) {
@@ -1136,7 +1195,7 @@ int VelmoraFileSystem::keptDescriptorsMax()
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
-                                                            std::shared_ptr<Buffer>& buffer, int* keptLock,
+                                                            std::shared_ptr<Buffer>& buffer, FileReader* reader,
                                                             uint64_t blockBytes, const BlockTaker* take, bool placed,
                                                             const RangeWork* ranges)
 {
@@ -1149,9 +1208,12 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
     if (isLockName(path)) return ReadStatus::Failed;  // lock files are never read as data
 
     // Inside the data roots the lock file beside the file; a file from
-    // elsewhere (a user's SEG-Y file) is locked on itself.
-    const bool beside = within_data_roots(path);
-    FileLock lock = beside ? FileLock(path, FileLock::Mode::Shared, keptLock) : FileLock(FileLock::Mode::Shared, fd);
+    // elsewhere (a user's SEG-Y file) is locked on itself. A reader found
+    // out which when it opened the file.
+    const bool beside = reader ? reader->m_beside : within_data_roots(path);
+    FileLock lock = beside ? reader ? FileLock(path, FileLock::Mode::Shared, &reader->m_lockFd, fd)
+                                    : FileLock(path, FileLock::Mode::Shared)
+                           : FileLock(FileLock::Mode::Shared, fd);
     // A folder where no lock file can be made is one no process of ours can
     // save into: its files are read without the lock.
     const FileLock::State state = obtainLock(lock, path, "buffer_read_fill_buffer");
@@ -1269,7 +1331,6 @@ void FileReader::close()
 {
     if (m_fd < 0 && m_lockFd < 0) return;
     VelmoraFileSystem::instance().m_keptDescriptors -= kept();
-    m_verified = false;
     for (int* fd : {&m_fd, &m_lockFd}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
@@ -1280,42 +1341,29 @@ int64_t FileReader::size()
 {
     const int before = kept();
     bool missing = false;
-    m_verified = current(missing) >= 0;
+    // The file kept open, whatever the path names by now: its size and kind
+    // from the descriptor itself.
+    struct stat now {};
+    const bool seen = current(missing) >= 0 && ::fstat(m_fd, &now) == 0;
     VelmoraFileSystem::instance().m_keptDescriptors += kept() - before;
-    return m_verified && m_regular ? m_size : 0;
+    return seen && S_ISREG(now.st_mode) ? static_cast<int64_t>(now.st_size) : 0;
 }
 
 int FileReader::current(bool& missing)
 {
     missing = false;
-    if (m_fd >= 0) {
-        struct stat now {};
-        if (entryStat(m_path, true, now) && static_cast<uint64_t>(now.st_dev) == m_device &&
-            static_cast<uint64_t>(now.st_ino) == m_inode) {
-            m_size = static_cast<int64_t>(now.st_size);
-            m_regular = S_ISREG(now.st_mode);
-            return m_fd;
-        }
-        // Replaced or gone: the path is opened anew.
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    if (m_fd >= 0) return m_fd;
+    // The path's links, its root and its place are judged here, once for
+    // the reads until the reader is closed.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.beneath(m_path, "read")) return -1;
     m_fd = openRetrying(m_path, O_RDONLY);
     if (m_fd < 0) {
         missing = errno == ENOENT || errno == ENOTDIR;
         return -1;
     }
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
-        return -1;
-    }
-    m_device = static_cast<uint64_t>(info.st_dev);
-    m_inode = static_cast<uint64_t>(info.st_ino);
-    m_size = static_cast<int64_t>(info.st_size);
-    m_regular = S_ISREG(info.st_mode);
-    m_local = VelmoraFileSystem::instance().volume_is_local(m_path);
+    m_local = volumeIsLocal(m_fd);
+    m_beside = fs.within_data_roots(m_path);
     return m_fd;
 }
 
@@ -1927,21 +1975,8 @@ void VelmoraFileSystem::points_write(const std::string& path, const std::vector<
 
 bool VelmoraFileSystem::volume_is_local(const std::string& path)
 {
-#ifdef _WIN32
-    (void)path;
-    return false;
-#else
-    struct statfs volume {};
     const Descriptor entry(entryOpen(path, true));
-    if (entry.fd < 0 || ::fstatfs(entry.fd, &volume) != 0) return false;
-    // Network and cluster file systems: NFS, SMB/CIFS (three codes), FUSE
-    // (sshfs and the like), Ceph, AFS, 9P, Lustre, GPFS, GFS2, OCFS2, Coda.
-    static const uint64_t kShared[] = {0x6969,     0x517B,     0xFE534D42, 0xFF534D42, 0x65735546,
-                                       0x00C36400, 0x5346414F, 0x01021997, 0x0BD00BD0, 0x47504653,
-                                       0x01161970, 0x7461636F, 0x73757245};
-    const auto type = static_cast<uint64_t>(static_cast<uint32_t>(volume.f_type));
-    return std::find(std::begin(kShared), std::end(kShared), type) == std::end(kShared);
-#endif
+    return volumeIsLocal(entry.fd);
 }
 
 // The questions below look at a path as the opener opens it: below a data

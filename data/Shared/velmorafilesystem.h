@@ -714,7 +714,7 @@ private:
                           std::shared_ptr<Buffer>& buffer, FileReader* reader = nullptr, uint64_t blockBytes = 0,
                           const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
     ReadStatus readOpened(int fd, const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
-                          std::shared_ptr<Buffer>& buffer, int* keptLock, uint64_t blockBytes = 0,
+                          std::shared_ptr<Buffer>& buffer, FileReader* reader, uint64_t blockBytes = 0,
                           const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
     // With `report` cleared a whole-file save (`SaveMode::Replace`) fails
     // without reports.
@@ -757,10 +757,18 @@ private:
         return names;
     }
     // The root (its kept descriptor) whose folder holds the absolute, clean
-    // path `text`, and the path relative to it; null below no root.
+    // path `text`, and the path relative to it; null below no root, and
+    // below a root that could not be opened yet. Each root is opened once,
+    // when it becomes known (or at its first use, when it was made later),
+    // and that folder stays the root until the list of roots changes: a
+    // root renamed away during a run is still the one written into, never
+    // a folder that took its name.
     struct RootHandle;
     std::shared_ptr<RootHandle> rootOf(const std::string& text, std::string& relative);
+    // The kept handles by the root's folder as given (clean, absolute), and
+    // that folder of each prefix in `m_rootPrefixes`.
     std::map<std::string, std::shared_ptr<RootHandle>> m_rootHandles;
+    std::map<std::string, std::string> m_rootFolderOf;
     // Writes a new file through `write` beside the target (a hidden
     // temporary in the same folder, both reached through one descriptor of
     // the folder) and renames it over the target; a link at the target's
@@ -807,10 +815,13 @@ private:
 
 // Ranged reads of one file for an object that reads it again and again: the
 // file and its lock file stay open between reads instead of being opened for
-// each. Every read still takes the shared lock, and checks first that the
-// path still names the file kept open (a whole-file save renames a new file
-// over it, a removal unlinks it), opening the path anew when not; a read
-// therefore sees what `buffer_read_fill_buffer` of the path would. When the
+// each. The path is judged (its links, its data root) and opened at the
+// first read, and the reader reads that file until it is closed: a file
+// saved whole over it, or removed, meanwhile is still the one read, as it is
+// for the rest of a read by path that began before. Every read still takes
+// the shared lock, so saves in place are never seen half made. `close` is
+// the point where an object that wants the path's file of now (one it saved
+// whole or made anew itself) opens it again at the next read. When the
 // process keeps many descriptors open already, a reader opens and closes
 // them for each read, as the path-based read does; so does it on a network
 // or cluster file system, where only opening a file anew makes the writes of
@@ -826,32 +837,31 @@ public:
     FileReader& operator=(const FileReader&) = delete;
 
     const std::string& path() const { return m_path; }
-    // The size of the file the path names now, as `file_size` gives it (0
-    // when missing or not a plain file). A read that follows at once takes
-    // this look at the path for its own.
+    // The size of the reader's file (opened here when it is not open yet;
+    // 0 when missing or not a plain file).
     int64_t size();
     // Another file: the descriptors of the old one are closed.
     void set_path(const RootPath& path) { set_path_text(path.valid() ? path.text() : std::string()); }
+    // The descriptors are closed; the next read opens the path anew.
     void close();
+    // The reader holds its file open (it was found there when opened).
+    bool is_open() const { return m_fd >= 0; }
 
 private:
     friend class VelmoraFileSystem;
     void set_path_text(const std::string& path);
-    // The descriptor of the file the path names now, opened here when the
-    // reader has none or the path names another file; -1 when it cannot be
-    // opened (`missing` true when nothing is there).
+    // The descriptor of the reader's file, opened here when the reader has
+    // none; -1 when it cannot be opened (`missing` true when nothing is
+    // there).
     int current(bool& missing);
     int kept() const { return (m_fd >= 0 ? 1 : 0) + (m_lockFd >= 0 ? 1 : 0); }
 
     std::string m_path;
     int m_fd = -1;
     int m_lockFd = -1;
-    uint64_t m_device = 0;
-    uint64_t m_inode = 0;
-    int64_t m_size = 0;
-    bool m_regular = false;
     bool m_local = false;
-    bool m_verified = false;
+    // The file lies within the data roots: its lock file is beside it.
+    bool m_beside = false;
 };
 
 }  // namespace Tarnwick

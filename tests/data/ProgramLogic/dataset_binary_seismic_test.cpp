@@ -289,6 +289,15 @@ TEST_F(BinarySeismic, StationPlaneAppendedAndRemoved)
     d->clear_temporary();
     EXPECT_FALSE(d->has_station_gathers());
     EXPECT_TRUE(d->has_shot_gathers());
+
+    // The plane made again: its gathers come from the new file, not from the
+    // one the plane's reader held open.
+    d->gather_append_prep("Station");
+    for (int32_t st = 0; st < 2; ++st) EXPECT_TRUE(d->gather_append(20 + st, "Station", blobOf({st + 3, st}, "Station")));
+    EXPECT_TRUE(d->gather_append_finish("Station"));
+    g = d->gather_using_child_id(21, false, "Station");
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(headerValues(*g, "Trace", "Pick_User"), (std::vector<double>{104, 101}));
 }
 
 TEST_F(BinarySeismic, BlobNotDecodingToItsLengthAbortsTheSeries)

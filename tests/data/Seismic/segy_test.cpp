@@ -409,13 +409,19 @@ TEST(Segy, AFileOutsideTheDataRootsIsReadLeavingNothingBesideIt)
         EXPECT_EQ(listing, inside ? QStringList({"line.sgy", "line.sgy_lock"}) : QStringList{"line.sgy"});
         EXPECT_EQ(errors(), 0);
 
+        // Removed while open: the traces are still read from the file the
+        // object opened, the scan of the file by its path finds nothing, and
+        // a file named anew is missing.
         ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
         segy.rangetable_create(12);
         EXPECT_EQ(segy.rangeTableInt32()->column_count(), 5);  // names, no values
-        EXPECT_EQ(segy.rawHeaderTable(0, 12, SegyType::Int32)->column_count(), 1);
+        EXPECT_EQ(segy.rawHeaderTable(0, 12, SegyType::Int32)->column_count(), 13);
         segy.reloadGather(g, d);
-        EXPECT_TRUE(reported("fptr == 0"));
-        EXPECT_EQ(errors(), 3);
+        EXPECT_FALSE(reported("fptr == 0"));
+        segy.setFileName(path);
+        EXPECT_FALSE(segy.valid());
+        EXPECT_EQ(segy.rawHeaderTable(0, 12, SegyType::Int32)->column_count(), 0);
+        EXPECT_EQ(errors(), 0);
         ErrorReporter::instance().resetCount();
     }
     VelmoraFileSystem::instance().data_roots_set({});

@@ -914,7 +914,8 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
         int torn = 0;
         int failed = 0;
         auto range = std::make_shared<Buffer>(kGenerationBytes);
-        // A reader that keeps its descriptors must follow the replacements too.
+        // A reader that keeps its descriptors reads the file it opened, and
+        // each reopening the file saved over it; closed every other read.
         Tarnwick::FileReader reader(VelmoraAppData::root_path_of(p));
         int lastKept = -1;
         bool wrapped = false;
@@ -926,6 +927,7 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
             ok = fs().buffer_read_fill_buffer(VelmoraAppData::root_path_of(p), 0, kGenerationBytes, range);
             failed += ok ? 0 : 1;
             torn += ok && uniformByte(*range, kGenerationBytes) < 0 ? 1 : 0;
+            if (reads % 2 == 0) reader.close();
             ok = fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range);
             failed += ok ? 0 : 1;
             int kept = ok ? uniformByte(*range, kGenerationBytes) : -1;
@@ -951,8 +953,9 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
         const auto last = fs().buffer_read_file(VelmoraAppData::root_path_of(p), &ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(uniformByte(*last, last->length()), kGenerations % 250 + 1) << "the last save was lost";
+        reader.close();
         ASSERT_TRUE(fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range));
-        EXPECT_EQ(uniformByte(*range, kGenerationBytes), kGenerations % 250 + 1) << "the reader kept an old file";
+        EXPECT_EQ(uniformByte(*range, kGenerationBytes), kGenerations % 250 + 1) << "the reopened reader kept an old file";
     }
 }
 
@@ -1032,9 +1035,10 @@ TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
     EXPECT_EQ(readBesideATwoStepWriter(p, false), "02 02 02 02");
 }
 
-// A reader that keeps the file and its lock file open reads what a read by
-// path would after each change made by someone else.
-TEST_F(VelmoraFileSystemTest, AKeptReaderFollowsReplacementsRemovalsAndLockFiles)
+// A reader that keeps the file and its lock file open reads the file it
+// opened until it is closed: a file saved whole over it or a removal are
+// seen only then, changes in place at once.
+TEST_F(VelmoraFileSystemTest, AKeptReaderKeepsItsFileUntilClosedAndFollowsItsLockFile)
 {
     const std::string p = path("kept.bin");
     writeBytes(p, "01 02 03 04");
@@ -1048,15 +1052,22 @@ TEST_F(VelmoraFileSystemTest, AKeptReaderFollowsReplacementsRemovalsAndLockFiles
 
     // A new file renamed over it.
     ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(p), bufferOf("05 06 07 08"), true));
+    EXPECT_EQ(read(4), "01 02 03 04");
+    EXPECT_EQ(reader.size(), 4);
+    reader.close();
     EXPECT_EQ(read(4), "05 06 07 08");
     ASSERT_TRUE(fs().buffer_save(VelmoraAppData::root_path_of(p), 0, 1, bufferOf("AA"), false));  // in place
     EXPECT_EQ(read(4), "AA 06 07 08");
     writeBytes(p, "0B 0C");  // cut short in place
+    EXPECT_EQ(reader.size(), 2);
     EXPECT_EQ(read(4), "failed");
     EXPECT_EQ(read(2), "0B 0C");
 
     fs().file_remove(VelmoraAppData::root_path_of(p));
+    EXPECT_EQ(read(2), "0B 0C");
+    reader.close();
     EXPECT_EQ(read(2), "failed");
+    EXPECT_EQ(reader.size(), 0);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(p + "_lock"))) << "a lock file for a missing file";
     writeBytes(p, "0D 0E 0F 10");
     EXPECT_EQ(read(4), "0D 0E 0F 10");
@@ -1405,10 +1416,12 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
     EXPECT_EQ(fileBytes(r + "/Models/M/ShotTable/Elevation"), "06");
     EXPECT_EQ(Tarnwick::Test::folderBytes(o).size(), 1u) << "only the last copy is outside";
 
-    // A root moved while in use: its old paths reach it until another folder
-    // takes its name.
+    // A root moved while in use, and another folder made at its name: the
+    // root is still the folder opened, under its new name, and the other
+    // folder is left as it is.
     const std::string moved = home.path().toStdString() + "/moved";
     ASSERT_TRUE(QFile::rename(q(r), q(moved)));
+    ASSERT_TRUE(QDir().mkpath(q(r)));
     bool ok = false;
     EXPECT_EQ(fs().buffer_read_file(VelmoraAppData::root_path_of(r + "/" + table + "/information"), &ok)->data()[0],
               0x01);
@@ -1417,11 +1430,17 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         fs().buffer_save_file(VelmoraAppData::root_path_of(r + "/" + table + "/information"), bufferOf("07"), true));
     EXPECT_EQ(fileBytes(moved + "/" + table + "/information"), "07");
     EXPECT_EQ(answers(r + "/" + table + "/information"), kFile);
-    ASSERT_TRUE(QDir().mkpath(q(r)));
-    EXPECT_EQ(answers(r + "/" + table + "/information"), kNothing) << "the new folder of the root's name";
     EXPECT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(r).child("information"), bufferOf("08"), true));
-    EXPECT_EQ(fileBytes(r + "/information"), "08");
-    EXPECT_FALSE(QFileInfo::exists(q(moved + "/information")));
+    EXPECT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(r).child("Made")));
+    EXPECT_EQ(fileBytes(moved + "/information"), "08");
+    EXPECT_TRUE(QFileInfo(q(moved + "/Made")).isDir());
+    EXPECT_EQ(Tarnwick::Test::folderBytes(r).size(), 0u) << "the folder that took the root's name was written";
+    // A new list of roots names the folder there now.
+    fs().data_roots_set({});
+    fs().data_roots_set({r});
+    EXPECT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(r).child("information"), bufferOf("09"), true));
+    EXPECT_EQ(fileBytes(r + "/information"), "09");
+    EXPECT_EQ(fileBytes(moved + "/information"), "08");
 }
 
 // A link swapped in while the calls run (a folder below the root replaced by
@@ -1569,8 +1588,10 @@ TEST(VelmoraFileSystemRoots, FilesOutsideTheDataRootsGetNothingBesideThem)
         SCOPED_TRACE(name);
         for (const QTemporaryDir* dir : {&user, &root}) {
             const bool inside = dir == &root;
-            QDir(dir->path()).removeRecursively();
-            ASSERT_TRUE(QDir().mkpath(dir->path()));
+            // Emptied, not made anew: the root stays the folder opened.
+            for (const QFileInfo& entry : QDir(dir->path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                ASSERT_TRUE(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                : QFile::remove(entry.filePath()));
             const std::string p = under(*dir, "line.sgy");
             writeBytes(p, "01 02 03 04");
             EXPECT_TRUE(operation(p)) << (inside ? "inside" : "outside");
