@@ -9,6 +9,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/processcheck.h"
+#include "data/Shared/processend.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -281,7 +282,7 @@ std::atomic<int> g_exitCodeAfterRun{0};
 
 // After the run's summary: the process ends at once with the run's own exit
 // code, so that a signal now changes neither the result nor the code.
-void onEndingSignalAfterRun(int) { std::_Exit(g_exitCodeAfterRun.load()); }
+void onEndingSignalAfterRun(int) { process_end_at_once(g_exitCodeAfterRun.load()); }
 
 // Holds or lets through the ending signals on the calling thread.
 void endingSignalsMask(int how)
@@ -577,7 +578,7 @@ private:
         else
             m_job.finish();
         std::fflush(nullptr);
-        std::_Exit(failed ? ErrorReporter::kExitCode : 0);
+        process_end_at_once(failed ? ErrorReporter::kExitCode : 0);
     }
 
     Job_Base& m_job;

@@ -1,5 +1,7 @@
 #include "data/Shared/errorreporter.h"
 
+#include "data/Shared/processend.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -68,7 +70,7 @@ void ErrorReporter::report(const std::string& message, uint32_t line, const std:
                 std::thread([] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(kExitHookTimeoutMs));
                     std::fflush(nullptr);
-                    std::_Exit(kExitCode);
+                    process_end_at_once(kExitCode);
                 }).detach();
             } catch (...) {
             }
@@ -76,8 +78,7 @@ void ErrorReporter::report(const std::string& message, uint32_t line, const std:
             hook(context);
             inExitHook = false;
         }
-        std::fflush(nullptr);
-        std::exit(kExitCode);
+        process_end(kExitCode);
     }
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }

@@ -3,8 +3,12 @@
 // The file layer's forms that take a path's text. The program names every
 // file by a RootPath; only the file layer itself, the data roots' path
 // functions (which make every RootPath from the texts they check) and the
-// file layer's own tests reach these. A source rule keeps this header out
-// of every other file.
+// file layer's own tests reach these. The name of this struct is poisoned in
+// every other source of the program (data/Shared/sourcerules.h).
+
+#if defined(VELMORA_PROGRAM_SOURCE) && !defined(VELMORA_OWNS_TEXT_FORMS)
+#error "the file layer's text forms are the file layer's and the data roots' own (tests/tools/source_owners.cmake)"
+#endif
 
 #include "data/Shared/velmorafilesystem.h"
 

@@ -1,6 +1,18 @@
 #pragma once
 
 #include "data/Shared/rootpath.h"
+#include "data/Shared/velmora.h"
+
+// An access word made into a macro would open the file layer's private
+// forms to the file that made it.
+#if defined(private) || defined(protected) || defined(public) || defined(class) || defined(friend)
+#error "an access keyword is redefined before the file layer's header"
+#endif
+// Outside the program's sources (the tests), which do not take
+// data/Shared/sourcerules.h.
+#ifndef VELMORA_TEXT_FORMS_FRIEND
+#define VELMORA_TEXT_FORMS_FRIEND friend struct FileLayerText
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -691,9 +703,13 @@ public:
 
 private:
     // The data roots' own path functions, which make every RootPath, work
-    // on the texts they check (data/Shared/filelayertext.h).
+    // on the texts they check (data/Shared/filelayertext.h). The friend's
+    // name is one that only they and the file layer may spell
+    // (data/Shared/sourcerules.h). VelmoraAppData is the one of velmora.h,
+    // included above, so that no file can make a class of its own under
+    // that name.
     friend class VelmoraAppData;
-    friend struct FileLayerText;
+    VELMORA_TEXT_FORMS_FRIEND;
     VelmoraFileSystem() = default;
     VelmoraFileSystem(const VelmoraFileSystem&) = delete;
     VelmoraFileSystem& operator=(const VelmoraFileSystem&) = delete;

@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/processend.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -40,14 +41,6 @@ namespace Tarnwick {
 
 namespace {
 const char* kSource = "qt/MergeManager/tabbedwindow";
-
-// Ends the process at once, what was printed flushed first.
-[[noreturn]] void process_end(int code)
-{
-    std::cout.flush();
-    std::fflush(nullptr);
-    std::exit(code);
-}
 
 // Why the merge cannot be opened, or empty when it can: the merge must
 // already be there (its "Description.file"), under a name that can be a

@@ -35,7 +35,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -369,10 +368,11 @@ bool udp_status(QLabel* portLabel, QLabel* dropoutLabel)
 
 bool dataRoot_status(QLabel* label)
 {
-    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath());
-    // Removed again when it goes out of scope.
-    QTemporaryFile probe(root + QStringLiteral("/.velmora_write_check_XXXXXX"));
-    const bool writable = probe.open();
+    const std::string rootText = VelmoraAppData::instance().velmoraPath();
+    const QString root = QString::fromStdString(rootText);
+    // Asked of the folder itself (its permission, an immutable flag, a
+    // read-only volume): a look writes nothing there.
+    const bool writable = VelmoraFileSystem::instance().file_writable(VelmoraAppData::root_path(rootText));
     if (!label) return writable;
     label->setVisible(!writable);
     if (writable) label->clear();

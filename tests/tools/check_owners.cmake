@@ -1,7 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when code outside a thing's one owner does that thing itself. Each
-# rule: what is looked for (a regular expression over a line), the files
-# that may hold it (a regular expression over the path), and why.
+# Fails when code outside a thing's one owner does that thing itself, for
+# the things that only the text shows: a path's folder names, which calls a
+# window makes of the library's own functions, how a job reads its options.
+# What a call reaches in the end (ending the process, opening a file or a
+# database, the file layer's text forms) is held by the compiler and the
+# object check instead (tests/tools/source_owners.cmake). Each rule: what is
+# looked for (a regular expression over a line), the files that may hold it
+# (a regular expression over the path), and why.
 execute_process(COMMAND git ls-files "data/*.cpp" "data/*.h" "qt/*.cpp" "qt/*.h" "app/*.cpp" "app/*.h"
   WORKING_DIRECTORY ${ROOT} OUTPUT_VARIABLE files RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT rc EQUAL 0)
@@ -97,15 +102,6 @@ set(rules
   "\"/line\\.temp\"|^[^/]*\"line\\.temp\""
   "^data/Shared/velmora\\.cpp$"
   "the shared line segment is reached through VelmoraAppData (lineTemp_load, lineTemp_save)"
-  # A process ends through its main or the job launcher, which write what a
-  # run must leave (its summary, its failed status): library code returns
-  # or reports the failure, or throws InternalError, and never ends the
-  # process itself. The error reporter ends a job at its report limit
-  # through the launcher's hook. The merge manager window still ends its
-  # own process when it cannot open its merge, to be moved to its main.
-  "(^|[^A-Za-z0-9_.>:])(std)?(::)?(exit|abort|quick_exit|_Exit)[ \t]*\\("
-  "^app/main\\.cpp$|^data/Shared/errorreporter\\.cpp$|^data/Job/job_launch\\.cpp$|^qt/MergeManager/tabbedwindow\\.cpp$"
-  "only the program's main and the job launcher end the process (library code returns or reports its failure, or throws InternalError)"
   # Entries of a model's folder: through the model's checked path
   # (Model_Base::path_of, path_sub), never a join of its folder's text.
   "(path_sub[ \t]*\\([^()]*\\)|(->|\\.)folder[ \t]*\\([ \t]*\\))[ \t]*\\+[ \t]*\"/"
@@ -114,30 +110,33 @@ set(rules
   "m_folder[ \t]*\\+[ \t]*\"/"
   "^(qt|app)/|^data/(Shared|ProgramLogic|Sqlite|Seismic|Gather|PyTorch|Stack|SWI|Elastic|Velocity|Gravity|Uphole|WellLog|Job)/"
   "an entry of a model's folder is reached through Model_Base::path_of (one checked name at a time)"
-  # A file is named to the file layer by a RootPath: only the file layer
-  # and the data roots' path functions, which make every RootPath from the
-  # texts they check, reach the forms that take a path's text.
-  "filelayertext\\.h|FileLayerText"
-  "^data/Shared/(velmora|velmorafilesystem|filelayertext)\\.(cpp|h)$"
-  "a file is named to the file layer by a RootPath (VelmoraAppData::root_path, root_path_of, child), not by its text"
   # Entries of a merge folder: through the checked merge-entry path.
   "\"/(KRV_|Seismic_)?DatasetConnections|\"/\"[ \t]*\\+[ \t]*Hdr::[A-Za-z_]*DatasetConnections|merge_path_(get|existing)[ \t]*\\([^()]*\\)[ \t]*\\+"
   "^data/Shared/velmora\\.cpp$"
   "an entry of a merge folder is reached through VelmoraAppData::merge_file_path or Program_Merge::file"
-  # A file is opened by the file layer, which resolves it beneath its data
-  # root (a link that leads out is not followed), never around it by Qt's or
-  # the standard library's own file classes. The file layer itself and the
-  # readers of /proc open files directly. ([:-<] holds the semicolon, which a CMake list
-  # cannot: "QFile file;" is caught too.)
-  "QFile[ \t]+[A-Za-z_]+[ \t]*([:-<]|\\(|\\{)|new[ \t]+QFile[ \t]*\\(|<QFile>[ \t]*\\(|QFile::(copy|rename|remove|link)|QSaveFile|fopen[ \t]*\\(|std::(i|o)?fstream"
-  "^data/Shared/(velmorafilesystem|velmora)\\.cpp$|^data/Shared/(utilities|processcheck)\\.cpp$|^data/Job/job_launch\\.cpp$"
-  "a file is read and written through the file layer (VelmoraFileSystem, by RootPath), which resolves it beneath its data root"
 )
 
 # The windows whose fields carry ranges of their own for keys that a job
 # also declares: the stream items' keys are the stream records', which match
 # job keys by name only.
 set(ownRangesLeft "^qt/Stream/streamitem_ui_[a-z_]+\\.cpp$")
+
+# The rules above read a file as the compiler will: spliced lines joined, and
+# adjacent string literals made one ("/Mer" "ges/" is "/Merges/"). A file
+# that holds either is read from a joined copy.
+set(joined "${CMAKE_CURRENT_BINARY_DIR}/owners_joined")
+file(REMOVE_RECURSE "${joined}")
+foreach(f IN LISTS files)
+  set("read_${f}" "${ROOT}/${f}")
+  file(READ "${ROOT}/${f}" text)
+  string(REGEX MATCH "\\\\\n|\"[ \t]*\n[ \t]*\"|\"[ \t]+\"" hit "${text}")
+  if(hit)
+    string(REGEX REPLACE "\\\\\n" "" text "${text}")
+    string(REGEX REPLACE "\"[ \t]*\n?[ \t]*\"" "" text "${text}")
+    file(WRITE "${joined}/${f}" "${text}")
+    set("read_${f}" "${joined}/${f}")
+  endif()
+endforeach()
 
 list(LENGTH rules count)
 math(EXPR last "${count} - 1")
@@ -152,7 +151,7 @@ foreach(i RANGE 0 ${last} 3)
     if(f MATCHES "${allowed}")
       continue()
     endif()
-    file(STRINGS "${ROOT}/${f}" hits REGEX "${pattern}")
+    file(STRINGS "${read_${f}}" hits REGEX "${pattern}")
     if(hits)
       list(APPEND offending "${f}: ${why}")
     endif()
@@ -273,6 +272,14 @@ foreach(f IN LISTS files)
     continue()
   endif()
   list(REMOVE_DUPLICATES keys)
+  string(REPLACE ";" "|" alternatives "${keys}")
+  # A constant of the file that holds a declared key is that key.
+  set(constant "([A-Za-z_][A-Za-z0-9_]*)[ \t]*(\\[[ \t]*\\])?[ \t]*(=|\\{)[ \t]*(${alternatives})")
+  file(STRINGS "${ROOT}/${f}" constants REGEX "${constant}")
+  foreach(line IN LISTS constants)
+    string(REGEX MATCH "${constant}" m "${line}")
+    list(APPEND keys "${CMAKE_MATCH_1}")
+  endforeach()
   string(REPLACE ";" "|" alternatives "${keys}")
   file(STRINGS "${ROOT}/${f}" hits
     REGEX "(value_get[a-z0-9_]*|stringList_get)[ \t]*\\([ \t]*(${alternatives})[ \t]*[,)+]")

@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // Damage done to stored files by the tests that check it is refused.
 #include "tests/tools/setup_saves.h"
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // What a test looks at from outside a window: every file of a folder with its
 // bytes, and a button found as the user sees it.
 

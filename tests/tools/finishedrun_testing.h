@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // The summary that the job launcher leaves in the data root when a run ends,
 // for the tests that hand a window a finished-job record: the windows act on
 // such a record only once the run's summary confirms it.

@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // Every file of a folder with its bytes, compared before and after: what a
 // job or a window left of the files it was given.
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // A gridded time-vs-offset binning as the picking windows store it, in the
 // machine's byte order: one file "<i>_<j>" a cell (magic 6662982, version
 // 1000, a record, a 1 x 1 count array and two point lists: the velocity

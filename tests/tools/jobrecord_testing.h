@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // A job's whole record as a test writes it: a job itself has its record
 // only as a constant and its values only as its class declares them.
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // Test, benchmark and fuzz processes keep the program's messages on this
 // machine: the sender broadcasts to the LAN unless VELMORA_IPC_ADDRESS names
 // another destination, and every child these processes start inherits it.

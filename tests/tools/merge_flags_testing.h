@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"

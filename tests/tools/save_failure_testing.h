@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // Saves that fail for real, also for a test run as root (whom permission bits
 // do not stop): a plain file put where a folder or file of the save stood,
 // a disk that takes no more bytes, and a file or folder that cannot be

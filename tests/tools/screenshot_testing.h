@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // Saves a window as a PNG into VELMORA_SCREENSHOT_DIR when that is set, to
 // look at it as a user would; nothing otherwise.
 

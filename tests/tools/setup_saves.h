@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // The saves of a test's or a benchmark's own set-up: the folders and files it
 // makes before the thing it checks runs. One that fails ends the program at
 // once, naming the call and where it stands, since nothing after it would mean

@@ -1,5 +1,10 @@
 #pragma once
 
+// A helper of the tests, never of the program.
+#ifdef VELMORA_PROGRAM_SOURCE
+#error "a test helper is included by a source of the program"
+#endif
+
 // A sibling product's VNS model file "Model.slowness" written byte by byte,
 // most significant byte first, without the program's own writers: header
 // (version 1000, or 1001 and 1002 with the three VTI fields), the node-depth

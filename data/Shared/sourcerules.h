@@ -1,0 +1,52 @@
+// Taken by every source of the program before its first line (the compiler's
+// -include, set by velmora_source_rules in the top CMakeLists.txt). Names that
+// only one owner may use are poisoned here: any other mention, however made
+// (a macro, pasted tokens, an alias, an include of the header that declares
+// it), does not compile. An owner's sources are compiled with
+// VELMORA_OWNS_<thing>, which a source cannot define for itself before this
+// header. The owners are listed once, in tests/tools/source_owners.cmake,
+// which also holds the check of each object file's undefined symbols for the
+// names that cannot be poisoned (exit and open, which are also the names of
+// members).
+#pragma once
+
+// The system headers that declare the poisoned names come first: a poisoned
+// name is refused in a header read after this one too.
+#include <cstdio>
+#include <cstdlib>
+#include <stdio.h>
+#include <stdlib.h>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+// A source of the program (not a test): the test helpers refuse it.
+#define VELMORA_PROGRAM_SOURCE 1
+
+// The file layer's text forms are reached by their one friend, whose name
+// only the file layer and the data roots' path functions may spell. The
+// friend is declared through this macro, made before the name is poisoned.
+#define VELMORA_TEXT_FORMS_FRIEND friend struct FileLayerText
+
+#ifndef VELMORA_OWNS_PROCESS_END
+#pragma GCC poison _exit _Exit quick_exit at_quick_exit
+#endif
+
+#ifndef VELMORA_OWNS_FILE_OPEN
+#pragma GCC poison fopen fopen64 freopen freopen64 creat creat64 openat openat64
+#pragma GCC poison filebuf basic_filebuf ifstream basic_ifstream ofstream basic_ofstream fstream basic_fstream
+#endif
+
+#ifndef VELMORA_OWNS_SQLITE_OPEN
+#pragma GCC poison sqlite3_open sqlite3_open16 sqlite3_open_v2
+#endif
+
+#ifndef VELMORA_OWNS_SYSCALL
+#pragma GCC poison syscall
+#endif
+
+#ifndef VELMORA_OWNS_TEXT_FORMS
+#pragma GCC poison FileLayerText
+#endif

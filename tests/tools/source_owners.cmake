@@ -1,0 +1,60 @@
+# The things that only their owners may do, held by the tools rather than by
+# a reading of the text. Each entry: the thing's name, its owners (sources
+# without extension, separated by "|"), the undefined symbols (as nm -C
+# names them, a whole-name regular expression) that only the owners' object
+# files may hold, and why.
+#
+# An owner's sources are compiled with VELMORA_OWNS_<name>, which lifts the
+# poison of data/Shared/sourcerules.h for them; every object file of the
+# program is then checked (tests/tools/check_symbols.cmake), which sees
+# through macros, aliases, function pointers and spliced lines.
+set(velmora_owned_things
+  PROCESS_END
+  "data/Shared/processend"
+  "(exit|_exit|_Exit|abort|quick_exit|at_quick_exit)"
+  "a process ends through its main, or through process_end or process_end_at_once (data/Shared/processend) where it cannot wait for main (library code returns or reports its failure, or throws InternalError)"
+
+  FILE_OPEN
+  "data/Shared/velmorafilesystem|data/Shared/velmora|data/Shared/utilities|data/Shared/processcheck|data/Job/job_launch"
+  "(open|open64|openat|openat64|__open_2|__open64_2|__openat_2|__openat64_2|creat|creat64|fopen|fopen64|freopen|freopen64)|std::basic_(i|o)?fstream<.*|std::basic_filebuf<.*>::open\\(.*|QFile::(QFile|open|copy|rename|remove|link|moveToTrash|setFileName)\\(.*|QSaveFile::.*|QTemporaryFile::.*|std::filesystem::(__cxx11::)?(copy|copy_file|copy_symlink|remove|remove_all|rename|create_directory|create_directories|create_hard_link|create_symlink|create_directory_symlink|resize_file|permissions)\\(.*"
+  "a file is opened, made, copied or removed by the file layer (VelmoraFileSystem, by RootPath), which resolves it beneath its data root (the readers of /proc open theirs directly)"
+
+  SQLITE_OPEN
+  "data/Sqlite/sqliteshared|data/Sqlite/sqlitewrapper"
+  "sqlite3_open(16|_v2)?"
+  "an SQLite database is opened by the SQLite layer (data/Sqlite), which opens it through the file layer's checked path"
+
+  SYSCALL
+  "data/Shared/velmorafilesystem"
+  "syscall"
+  "a raw system call is the file layer's (openat2, which the C library does not wrap): through it any open or end of the process would pass unseen"
+
+  TEXT_FORMS
+  "data/Shared/velmorafilesystem|data/Shared/velmora"
+  "Tarnwick::FileLayerText::.*"
+  "a file is named to the file layer by a RootPath (VelmoraAppData::root_path, root_path_of, child), not by its text"
+)
+set(velmora_owned_fields 4)
+
+# Compiles every source of the targets with the source rules, and each owner
+# among them with the defines of the things it owns. (Called once, where the
+# targets were made, so that the sources' properties reach their compile.)
+function(velmora_source_rules)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/data/Shared/sourcerules.h")
+  endforeach()
+  list(LENGTH velmora_owned_things count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} ${velmora_owned_fields})
+    math(EXPR j "${i} + 1")
+    list(GET velmora_owned_things ${i} name)
+    list(GET velmora_owned_things ${j} owners)
+    string(REPLACE "|" ";" owners "${owners}")
+    foreach(owner IN LISTS owners)
+      if(NOT EXISTS "${CMAKE_SOURCE_DIR}/${owner}.cpp")
+        message(FATAL_ERROR "source_owners.cmake names ${owner}.cpp, which is not there")
+      endif()
+      set_property(SOURCE "${CMAKE_SOURCE_DIR}/${owner}.cpp" APPEND PROPERTY COMPILE_DEFINITIONS VELMORA_OWNS_${name})
+    endforeach()
+  endforeach()
+endfunction()
