@@ -82,14 +82,29 @@ void BM_BlobEncode(benchmark::State& state)
     }
 }
 
+// As a dataset serves its gathers: each decoded into the trace objects of
+// the one before, which its reader has let go of.
 void BM_BlobDecode(benchmark::State& state)
+{
+    const Size z = kSizes[state.range(0)];
+    auto b = std::make_shared<Buffer>(1 << 20);
+    Gather::prestack_gather_write(makeGather(z.traces, z.samples, 1), b, "Shot");
+    GatherRecycler recycler;
+    for (auto _ : state) {
+        b->m_position = 0;
+        benchmark::DoNotOptimize(Gather::prestack_gather_extract(b, recycler).get());
+    }
+}
+
+// The first gather a reader serves: every trace object and array new.
+void BM_BlobDecodeNewTraces(benchmark::State& state)
 {
     const Size z = kSizes[state.range(0)];
     auto b = std::make_shared<Buffer>(1 << 20);
     Gather::prestack_gather_write(makeGather(z.traces, z.samples, 1), b, "Shot");
     for (auto _ : state) {
         b->m_position = 0;
-        benchmark::DoNotOptimize(Gather::prestack_gather_extract(b));
+        benchmark::DoNotOptimize(Gather::prestack_gather_extract(b).get());
     }
 }
 
@@ -420,6 +435,7 @@ void BM_SequentialWriteBuiltBytes(benchmark::State& state)
 
 BENCHMARK(BM_BlobEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlobDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlobDecodeNewTraces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainInt16Loop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFloats)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatasetShotGather)->Unit(benchmark::kMicrosecond);
@@ -461,6 +477,10 @@ int main(int argc, char** argv)
                              {"decode 2000 x 1500 vs plain int16 loop", "BM_BlobDecode/1", "BM_PlainInt16Loop/1"},
                              {"decode 240 x 2000 vs memcpy", "BM_BlobDecode/0", "BM_MemcpyFloats/0"},
                              {"decode 2000 x 1500 vs memcpy", "BM_BlobDecode/1", "BM_MemcpyFloats/1"},
+                             {"decode into new traces 240 x 2000 vs memcpy", "BM_BlobDecodeNewTraces/0",
+                              "BM_MemcpyFloats/0"},
+                             {"decode into new traces 2000 x 1500 vs memcpy", "BM_BlobDecodeNewTraces/1",
+                              "BM_MemcpyFloats/1"},
                              {"shot gather from folder vs pread of its blob", "BM_DatasetShotGather",
                               "BM_PreadSameRanges"},
                              {"XY flush 10^7 rows vs sequential write", "BM_XYFlush" + twice,

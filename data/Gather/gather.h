@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Gather/gatherrecycler.h"
 #include "data/Shared/largeblocks.h"
 
 #include <algorithm>
@@ -825,6 +826,11 @@ public:
     // returned is the same as without.
     static std::shared_ptr<Gather> prestack_gather_extract(const std::shared_ptr<Buffer>& buffer,
                                                            Gather* spares = nullptr);
+    // The same, made in the traces of the gather the recycler handed out
+    // last where nothing else holds that one; the gather returned is kept
+    // for the next call.
+    static std::shared_ptr<Gather> prestack_gather_extract(const std::shared_ptr<Buffer>& buffer,
+                                                           GatherRecycler& recycler);
     // Both rewind the buffer: the byte length of one trace record, and the
     // position of record 0 (20); 0 for a null buffer or a bad header.
     static int64_t prestack_gather_size(const std::shared_ptr<Buffer>& buffer);

@@ -4,8 +4,9 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <vector>
@@ -72,6 +73,37 @@ void rangeOf(const float* v, int64_t n, float& largest, float& smallest)
     };
     largest = a == 0.0f ? firstZero() : a;
     smallest = b == 0.0f ? firstZero() : b;
+}
+
+// The `count` int16 codes at `codes` (in the blob's byte order, which is
+// the machine's), each mapped to its sample by `scale`, into `stored` and,
+// where given, `working`. One pass, in blocks of a fixed length, which the
+// compiler turns into vector code at -O2; each sample is computed as in
+// the rest.
+template <typename Scale>
+void decodeCodes(const uint8_t* __restrict codes, int64_t count, float* __restrict stored,
+                 float* __restrict working, Scale scale)
+{
+    constexpr int64_t kBlock = 16;
+    const auto at = [codes](int64_t k) {
+        int16_t c;
+        std::memcpy(&c, codes + 2 * k, 2);
+        return static_cast<float>(c);
+    };
+    int64_t k = 0;
+    if (working) {
+        for (; k + kBlock <= count; k += kBlock)
+            for (int64_t j = 0; j < kBlock; ++j) {
+                const float x = scale(at(k + j));
+                stored[k + j] = x;
+                working[k + j] = x;
+            }
+        for (; k < count; ++k) stored[k] = working[k] = scale(at(k));
+    } else {
+        for (; k + kBlock <= count; k += kBlock)
+            for (int64_t j = 0; j < kBlock; ++j) stored[k + j] = scale(at(k + j));
+        for (; k < count; ++k) stored[k] = scale(at(k));
+    }
 }
 
 }  // namespace
@@ -220,12 +252,13 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         return g;
     }
 
-    std::vector<int16_t> codes(static_cast<size_t>(S));
     const bool newScale = version >= 2000;
     // A kept sample array is not cleared when every one of its cells is
-    // decoded below.
+    // decoded below, and then the working samples are decoded with it.
     const bool overwritten = static_cast<uint64_t>(S) >= Array_Float_1D::kMinLength;
+    const auto length = std::max<uint64_t>(static_cast<uint64_t>(S), Array_Float_1D::kMinLength);
     for (int32_t i = 0; i < n; ++i) {
+        g->prefetchSpares();
         const std::shared_ptr<Trace> t = g->newBlankTrace(overwritten);
         const float t0 = buffer->getFloat();
         const float A = buffer->getFloat();
@@ -238,35 +271,45 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         t->m_sampleInterval = dt;
         t->setHeaderInt64(shotSlot, shot);
         t->setHeaderInt64(stationSlot, station);
-        if (S > 0) buffer->getBytes(codes.data(), static_cast<uint64_t>(S) * 2);
+        // The codes lie within the buffer: the records were counted
+        // against its length above.
+        const uint8_t* codes = buffer->data() + buffer->position();
+        buffer->m_position += static_cast<uint64_t>(S) * 2;
         // Decoded straight into the stored samples, which a new trace of
-        // this gather (sample count S) already holds.
-        const auto length = std::max<uint64_t>(static_cast<uint64_t>(S), Array_Float_1D::kMinLength);
+        // this gather (sample count S) already holds, and into the working
+        // samples (a blank trace's polarity is +1) where they are whole.
         if (!t->m_samples || t->m_samples->length != length)
             t->m_samples = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(S));
         Array_Float_1D& stored = *t->m_samples;
-        float* out = stored.m_data;
+        float* working = nullptr;
+        if (overwritten) {
+            if (!t->m_workingSamples || t->m_workingSamples->length != length)
+                t->m_workingSamples = g->newSampleArray(false);
+            if (t->m_workingSamples && t->m_workingSamples->length == length) working = t->m_workingSamples->m_data;
+        }
         if (newScale) {
             const float K = static_cast<float>((static_cast<double>(A - B)) / 64000.0);
             const float J = static_cast<float>(static_cast<double>(A) - static_cast<double>(K) * 32000.0);
-            // In blocks of a fixed length, which the compiler turns into
-            // vector code; each sample is computed as in the rest.
-            const int16_t* c = codes.data();
-            constexpr int32_t kBlock = 16;
-            int32_t k = 0;
-            for (; k + kBlock <= S; k += kBlock)
-                for (int32_t j = 0; j < kBlock; ++j) out[k + j] = static_cast<float>(c[k + j]) * K + J;
-            for (; k < S; ++k) out[k] = static_cast<float>(c[k]) * K + J;
+            decodeCodes(codes, S, stored.m_data, working, [K, J](float c) { return c * K + J; });
         } else {
             const float L = std::max({std::fabs(A), std::fabs(B), 0.000001f}) / 32000.0f;
-            for (int32_t k = 0; k < S; ++k) out[k] = static_cast<float>(codes[static_cast<size_t>(k)]) * L;
+            decodeCodes(codes, S, stored.m_data, working, [L](float c) { return c * L; });
         }
         stored.minmax_stale = true;
-        t->prepareSamples();
+        if (working) t->m_workingSamples->minmax_stale = true;
+        else t->prepareSamples();
     }
     g->dropSpares();
     copyIdHeader(*g, "Shot", "ShotID");
     copyIdHeader(*g, "Station", "StationID");
+    return g;
+}
+
+std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Buffer>& buffer, GatherRecycler& recycler)
+{
+    const std::shared_ptr<Gather> spares = recycler.take();
+    auto g = prestack_gather_extract(buffer, spares.get());
+    recycler.keep(g);
     return g;
 }
 

@@ -196,12 +196,7 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(FileReader& data, in
     m_work_buffer->m_position = 0;
     // The traces of the gather served last are used again once its caller
     // has let go of it.
-    std::shared_ptr<Gather> spares;
-    if (m_lastGather && m_lastGather.use_count() == 1) spares = std::move(m_lastGather);
-    m_lastGather.reset();
-    auto g = Gather::prestack_gather_extract(m_work_buffer, spares.get());
-    m_lastGather = g;
-    return g;
+    return Gather::prestack_gather_extract(m_work_buffer, m_gatherRecycler);
 }
 
 std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t childID, bool toParent,

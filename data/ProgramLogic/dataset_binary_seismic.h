@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Gather/gatherrecycler.h"
 #include "data/ProgramLogic/dataset_disktracetable_base.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -104,7 +105,7 @@ private:
     FileReader m_station_reader;
     // The gather served last, whose trace objects the next read takes over
     // when nothing else holds it any more.
-    std::shared_ptr<Gather> m_lastGather;
+    GatherRecycler m_gatherRecycler;
 };
 
 }  // namespace Tarnwick

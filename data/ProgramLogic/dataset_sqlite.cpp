@@ -346,6 +346,12 @@ void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counte
 
 // ---- gathers -------------------------------------------------------------------------------------
 
+void Dataset_Sqlite::gather_cache_clear()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_gatherRecycler.clear();
+}
+
 bool Dataset_Sqlite::has_station_gathers() { return SqliteShared::instance().tableExists(file(), "StationGather"); }
 
 bool Dataset_Sqlite::has_shot_gathers() { return SqliteShared::instance().tableExists(file(), "ShotGather"); }
@@ -370,7 +376,11 @@ std::shared_ptr<Gather> Dataset_Sqlite::gather(int64_t childID, bool toParent, c
     auto blob = sql.buffer_id_read(file(), table, childID, found);
     if (!found) return std::make_shared<Gather>();  // no gather of that ID
     blob->m_position = 0;
-    auto g = Gather::prestack_gather_extract(blob);
+    std::shared_ptr<Gather> g;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        g = Gather::prestack_gather_extract(blob, m_gatherRecycler);
+    }
     if (m_gatherHeaderColumns) {
         auto rows = sql.extractData(file(), "Trace",
                                     "SELECT * FROM Trace WHERE " + idColumn + " = " + std::to_string(childID));

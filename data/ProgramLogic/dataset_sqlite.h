@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Gather/gatherrecycler.h"
 #include "data/ProgramLogic/program_connection.h"
 
 #include <cstdint>
@@ -60,7 +61,7 @@ public:
     bool has_shot_gathers() override;
     std::shared_ptr<CrudeRayCoverage> coverage() override { return m_coverage; }
     bool has_coverage() override { return true; }
-    void gather_cache_clear() override {}
+    void gather_cache_clear() override;
     void threaded_load() override;
     std::vector<std::string> dxdy_check_map() override;
     std::shared_ptr<Gather> dxdy_gather(double x, double y, const std::string& sortName) override;
@@ -110,6 +111,10 @@ private:
     std::string damage_find();
     // Ends the append series and drops the plane's table, half written.
     void append_abort(const std::string& kind);
+
+    // The gather served last, whose trace objects the next one decoded
+    // takes over once nothing else holds it (under m_mutex).
+    GatherRecycler m_gatherRecycler;
 };
 
 }  // namespace Tarnwick

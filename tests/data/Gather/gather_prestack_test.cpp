@@ -335,3 +335,119 @@ TEST(PrestackBlob, RangeIsTheFirstSampleOfEachExtremeBitForBit)
         EXPECT_EQ(0, std::memcmp(&stored[1], &B, 4)) << "case " << c << ": B " << stored[1] << " not " << B;
     }
 }
+
+// Records written by hand, of each version, decode to the samples their
+// scales give exactly (ranges chosen so that every step is exact), into the
+// stored and the working samples alike: three traces, of a sample count that
+// fills one vector block and one more, and of one shorter than the shortest
+// array. The cursor ends behind the last record, before the bytes that
+// follow; the same blob one byte short is refused as a whole.
+TEST(PrestackBlob, DecodesRecordsWrittenByHand)
+{
+    struct Case {
+        int32_t version, samples;
+    };
+    const Case cases[] = {{2000, 17}, {2001, 17}, {1000, 17}, {1001, 17}, {2001, 3}, {1000, 3}};
+    // (A, B) of each trace, and the sample of code c it gives in versions
+    // 2000/2001 and in 1000/1001.
+    struct Range {
+        float A, B;
+        float newScale, newOffset, oldScale;
+    };
+    const Range ranges[3] = {{32000.0f, -32000.0f, 1.0f, 0.0f, 1.0f},
+                             {64000.0f, 0.0f, 1.0f, 32000.0f, 2.0f},
+                             {16000.0f, -16000.0f, 0.5f, 0.0f, 0.5f}};
+    const auto code = [](int32_t i, int32_t k) { return static_cast<int16_t>(-32768 + 3855 * k + 7 * i); };
+    for (const Case& c : cases) {
+        const bool counter = c.version == 1001 || c.version == 2001;
+        std::vector<uint8_t> v;
+        put<int32_t>(v, 82827736);
+        put<int32_t>(v, c.version);
+        put<int32_t>(v, 3);
+        put<int32_t>(v, c.samples);
+        put<float>(v, 0.5f);
+        for (int32_t i = 0; i < 3; ++i) {
+            put<float>(v, 100.0f + static_cast<float>(i));
+            put<float>(v, ranges[i].A);
+            put<float>(v, ranges[i].B);
+            put<int32_t>(v, 4000 + i);
+            put<int32_t>(v, 5000 + i);
+            if (counter) put<int64_t>(v, 6000000000LL + i);
+            for (int32_t k = 0; k < c.samples; ++k) put<int16_t>(v, code(i, k));
+        }
+        const size_t blobBytes = v.size();
+        ASSERT_EQ(blobBytes, 20 + 3 * ((counter ? 28 : 20) + 2 * static_cast<size_t>(c.samples)));
+        put<int32_t>(v, 82827736);  // the next blob's first bytes
+        const std::string what = std::to_string(c.version) + " x " + std::to_string(c.samples);
+
+        const auto blob = bytesOf(v);
+        const auto g = Gather::prestack_gather_extract(blob);
+        ASSERT_EQ(g->traceCount(), 3) << what;
+        EXPECT_EQ(blob->position(), blobBytes) << what;
+        EXPECT_EQ(g->m_samplesPerTrace, c.samples) << what;
+        EXPECT_EQ(g->m_sampleInterval, 0.5f) << what;
+        EXPECT_EQ(headerValues(*g, "Trace", "ShotID"), (std::vector<double>{4000, 4001, 4002})) << what;
+        EXPECT_EQ(headerValues(*g, "Station", "StationID"), (std::vector<double>{5000, 5001, 5002})) << what;
+        EXPECT_EQ(headerValues(*g, "Trace", "Counter"),
+                  counter ? (std::vector<double>{6000000000.0, 6000000001.0, 6000000002.0})
+                          : (std::vector<double>{-99999, -99999, -99999}))
+            << what;
+        for (int32_t i = 0; i < 3; ++i) {
+            const auto t = g->getTrace(i, false);
+            EXPECT_EQ(t->m_startTime, 100.0f + static_cast<float>(i)) << what;
+            std::vector<float> want(static_cast<size_t>(c.samples));
+            for (int32_t k = 0; k < c.samples; ++k) {
+                const auto x = static_cast<float>(code(i, k));
+                want[static_cast<size_t>(k)] = c.version >= 2000 ? x * ranges[i].newScale + ranges[i].newOffset
+                                                                 : x * ranges[i].oldScale;
+            }
+            EXPECT_EQ(std::vector<float>(t->m_samples->m_data, t->m_samples->m_data + t->m_samples->length), want)
+                << what << " trace " << i;
+            EXPECT_EQ(samplesOf(*g, i), want) << what << " trace " << i;
+        }
+
+        v.resize(blobBytes - 1);
+        testing::internal::CaptureStdout();
+        const auto cut = Gather::prestack_gather_extract(bytesOf(v));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cut->traceCount(), 0) << what;
+        EXPECT_NE(out.find("bad blob"), std::string::npos) << what << ": " << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << what;
+    }
+}
+
+// A reader's recycler hands the next gather the trace objects of the last
+// one only once nothing else holds that: a gather still held (a window's)
+// keeps its traces and samples, and a trace of it still held elsewhere is
+// not taken either.
+TEST(PrestackBlob, RecyclerTakesTheTracesOfALastGatherNothingElseHolds)
+{
+    const auto first = blobOf(4, 40, 3.0f);
+    const auto second = blobOf(4, 40, 0.5f);
+    const auto fresh = [](const std::shared_ptr<Buffer>& b) {
+        b->m_position = 0;
+        return recordOf(*Gather::prestack_gather_extract(b));
+    };
+    const std::vector<uint8_t> firstRecord = fresh(first), secondRecord = fresh(second);
+
+    GatherRecycler recycler;
+    first->m_position = 0;
+    auto shown = Gather::prestack_gather_extract(first, recycler);
+    second->m_position = 0;
+    auto next = Gather::prestack_gather_extract(second, recycler);
+    EXPECT_EQ(recordOf(*shown), firstRecord) << "a gather still held was changed";
+    EXPECT_EQ(recordOf(*next), secondRecord);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_NE(shown->getTrace(i, false), next->getTrace(i, false)) << i;
+
+    // `next` let go of, but one of its traces still held elsewhere.
+    const Trace* reused = next->getTrace(0, false).get();
+    const std::shared_ptr<Trace> held = next->getTrace(3, false);
+    next.reset();
+    first->m_position = 0;
+    auto again = Gather::prestack_gather_extract(first, recycler);
+    EXPECT_EQ(recordOf(*again), firstRecord);
+    EXPECT_EQ(again->getTrace(0, false).get(), reused) << "the spare was not used";
+    EXPECT_NE(again->getTrace(3, false), held);
+    EXPECT_EQ(held->getHeaderInt(again->headerIndex("Trace", "StationID")), 2003);
+    EXPECT_EQ(recordOf(*shown), firstRecord);
+}

@@ -10,6 +10,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
+#include "tests/data/Gather/gather_testing.h"
 #include "tests/data/ProgramLogic/copy_plan_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/dxdy_testing.h"
@@ -123,6 +124,30 @@ TEST_F(DatasetSqliteTest, LoadsAndServesGathersInMergeIDs)
     // The trace count is asked anew: rows another process adds are counted.
     SqliteShared::instance().runStatement(m_file, "INSERT INTO Trace (Counter, ShotID, StationID) VALUES (6, 11, 22)");
     EXPECT_EQ(d->trace_count(), 7);
+}
+
+// A gather served is decoded into the trace objects of the one served
+// before only once its caller has let go of that one: a gather still held
+// (a window's) keeps its traces and values.
+TEST_F(DatasetSqliteTest, AGatherStillHeldKeepsItsTracesWhenTheNextIsServed)
+{
+    auto d = open(m_file);
+    ASSERT_TRUE(d->m_loaded);
+    auto shown = d->gather(10, true, "Shot");
+    ASSERT_EQ(shown->traceCount(), 3);
+    const std::vector<uint8_t> shownRecord = recordOf(*shown);
+    auto next = d->gather(11, true, "Shot");
+    ASSERT_EQ(next->traceCount(), 3);
+    EXPECT_EQ(recordOf(*shown), shownRecord);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NE(shown->getTrace(i, false), next->getTrace(i, false)) << i;
+
+    const Trace* reused = next->getTrace(0, false).get();
+    next.reset();
+    auto again = d->gather(10, true, "Shot");
+    EXPECT_EQ(again->getTrace(0, false).get(), reused) << "the traces let go of were not used again";
+    EXPECT_EQ(recordOf(*again), shownRecord);
+    EXPECT_EQ(headers(again, "Trace", "Pick_User"), (std::vector<int64_t>{100, 101, 102}));
+    EXPECT_EQ(recordOf(*shown), shownRecord);
 }
 
 TEST_F(DatasetSqliteTest, ColumnOperations)
