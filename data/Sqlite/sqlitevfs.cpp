@@ -8,8 +8,12 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/openat2.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -27,7 +31,19 @@ thread_local std::string t_refusal;
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-RootPath pathOf(const char* path) { return VelmoraAppData::root_path_of(path ? std::string(path) : std::string()); }
+// The path SQLite names. A journal's, WAL's or shared memory's name is its
+// database's with a suffix: the database's path, checked, with the suffix
+// (which may take the name past the length a name of its own may have).
+RootPath pathOf(const char* path)
+{
+    const std::string text = path ? std::string(path) : std::string();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const size_t length = std::strlen(suffix);
+        if (text.size() > length && text.compare(text.size() - length, length, suffix) == 0)
+            return VelmoraAppData::root_path_of(text.substr(0, text.size() - length)).suffixed(suffix);
+    }
+    return VelmoraAppData::root_path_of(text);
+}
 
 // Closes `fd` and leaves errno as it was.
 void closeKeepingErrno(int fd)
@@ -56,10 +72,37 @@ void refusalNote(const RootPath& path)
     errno = error;
 }
 
+// Whether the kernel resolves beneath a folder (openat2). Without it the
+// opener opens by name, and each file SQLite opens is looked at just before.
+bool beneathResolved()
+{
+    static const bool resolved = [] {
+#if defined(__linux__) && defined(SYS_openat2)
+        struct open_how how {};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH;
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+        if (fd >= 0) ::close(static_cast<int>(fd));
+        return fd >= 0 || errno != ENOSYS;
+#else
+        return false;
+#endif
+    }();
+    return resolved;
+}
+
 // SQLite's open(2).
 int openThrough(const char* path, int flags, int mode)
 {
     const RootPath at = pathOf(path);
+    if (!beneathResolved()) {
+        const std::string refused = fs().by_name_refusal(at, {});
+        if (!refused.empty()) {
+            t_refusal = refused;
+            errno = EXDEV;
+            return -1;
+        }
+    }
     const int fd = fs().descriptor_open(at, flags, static_cast<unsigned>(mode));
     if (fd < 0) refusalNote(at);
     return fd;

@@ -186,3 +186,22 @@ TEST(SqliteVfs, AWalDatabaseIsSharedByTwoProcesses)
     EXPECT_EQ(queryRows(file, "PRAGMA journal_mode"), Rows({"wal"}));
     EXPECT_EQ(queryRows(file, "SELECT v FROM t ORDER BY v"), Rows({"1", "2", "3"}));
 }
+
+// A database whose name is as long as a name may be: its journal's and its
+// WAL's names are longer, and are still its own.
+TEST(SqliteVfs, TheJournalsOfADatabaseWithTheLongestNameAreOpened)
+{
+    QTemporaryDir home;
+    const std::string r = home.path().toStdString();
+    const std::string file = r + "/" + std::string(197, 'd') + ".db";
+    VelmoraFileSystem::instance().data_roots_set({r});
+    for (const char* mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(execDirect(file, std::string("PRAGMA journal_mode=") + mode + "; CREATE TABLE IF NOT EXISTS t(v);"));
+        SqliteWrapper db(file);
+        ASSERT_TRUE(db.isOpen());
+        EXPECT_TRUE(db.runUpdate("INSERT INTO t VALUES (1)")) << db.lastFailure();
+    }
+    VelmoraFileSystem::instance().data_roots_set({});
+    EXPECT_EQ(queryRows(file, "SELECT count(*) FROM t"), Rows({"2"}));
+}
