@@ -11,6 +11,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqlitevfs.h"
 
 #include <sqlite3.h>
 
@@ -213,36 +214,23 @@ int SqliteShared::busy_handler(void*, int count)
     return 1;
 }
 
-const std::vector<std::string>& SqliteShared::journalSuffixes()
-{
-    static const std::vector<std::string> suffixes = {"-journal", "-wal", "-shm"};
-    return suffixes;
-}
-
 sqlite3* SqliteShared::open(const std::string& fileName, const std::string& failureLine)
 {
     sqlite3* db = nullptr;
-    // SQLite opens by name: the file and its journals are not reached
-    // through a link that leads out of the data root.
-    const std::string refused =
-        VelmoraFileSystem::instance().by_name_refusal(VelmoraAppData::root_path_of(fileName), journalSuffixes());
-    if (!refused.empty()) {
-        if (!failureLine.empty()) std::cout << failureLine << std::endl;
-        VELMORA_REPORT("Cannot open database: " + refused);
-        return nullptr;
-    }
     // Each connection is used by one thread under the mutex, so SQLite's own
     // per-call locking is left out. A process that may not change the file
     // (a job that only reads the dataset) opens it read-only: SQLite then
     // writes nothing, not even a checkpoint when it closes.
     const bool writable = VelmoraFileSystem::instance().write_declared(VelmoraAppData::root_path_of(fileName));
-    const int rc = sqlite3_open_v2(fileName.c_str(), &db,
-                                   (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                                       SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    // The file and its journals are opened through the file layer's opener
+    // (SqliteVfs): none is reached through a link that leads out of the data
+    // root.
+    const int rc = SqliteVfs::open(fileName, &db,
+                           (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                               SQLITE_OPEN_NOMUTEX);
     if (rc != SQLITE_OK) {
         if (!failureLine.empty()) std::cout << failureLine << std::endl;
-        VELMORA_REPORT("Cannot open database: " + std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        VELMORA_REPORT("Cannot open database: " + SqliteVfs::open_failure(db, rc));
         sqlite3_close(db);
         return nullptr;
     }
@@ -873,14 +861,11 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
         db = open(fileName);
         if (!db) return "SQLite cannot open " + fileName;
     } else {
-        const std::string refused =
-            VelmoraFileSystem::instance().by_name_refusal(VelmoraAppData::root_path_of(fileName), journalSuffixes());
-        if (!refused.empty()) return "SQLite cannot open " + fileName + ": " + refused;
         // Not SQLITE_OPEN_CREATE: the file was there a moment ago, and a
         // check makes nothing.
-        const int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = SqliteVfs::open(fileName, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
         if (rc != SQLITE_OK) {
-            const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            const std::string message = SqliteVfs::open_failure(db, rc);
             close(db);
             return "SQLite cannot open " + fileName + ": " + message;
         }

@@ -55,8 +55,6 @@ class Table;
 class SqliteShared {
 public:
     static SqliteShared& instance();
-    // The siblings SQLite makes beside a database file.
-    static const std::vector<std::string>& journalSuffixes();
     virtual ~SqliteShared();
     SqliteShared(const SqliteShared&) = delete;
     SqliteShared& operator=(const SqliteShared&) = delete;

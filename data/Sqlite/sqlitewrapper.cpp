@@ -7,6 +7,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
+#include "data/Sqlite/sqlitevfs.h"
 
 #include <sqlite3.h>
 
@@ -169,16 +170,10 @@ bool onlySeparatorsAfter(const char* tail, const char* end)
 SqliteWrapper::SqliteWrapper(const std::string& fileName) : m_fileName(fileName)
 {
     sqlite3* db = nullptr;
-    const std::string refused = VelmoraFileSystem::instance().by_name_refusal(VelmoraAppData::root_path_of(fileName),
-                                                                              SqliteShared::journalSuffixes());
-    if (!refused.empty()) {
-        VELMORA_REPORT("Cannot open database: " + refused);
-        return;
-    }
-    // The connection is used under the object's mutex only.
-    int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    std::string message = rc == SQLITE_OK ? std::string() : db ? errorText(db) : sqlite3_errstr(rc);
+    // The connection is used under the object's mutex only. The file and its
+    // journals are opened through the file layer's opener (SqliteVfs).
+    int rc = SqliteVfs::open(fileName, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    std::string message = rc == SQLITE_OK ? std::string() : SqliteVfs::open_failure(db, rc);
     if (rc == SQLITE_OK) {
         SqliteShared::connection_settings(db);
         // A file that is no database, or a damaged one, is found here once
@@ -192,6 +187,13 @@ SqliteWrapper::SqliteWrapper(const std::string& fileName) : m_fileName(fileName)
         }
         sqlite3_finalize(statement);
         if ((check & 0xff) == SQLITE_NOTADB || (check & 0xff) == SQLITE_CORRUPT) rc = check;
+        // The read looks for a journal to roll back: one reached through a
+        // link out of the data root makes the file one not to use.
+        const std::string refused = SqliteVfs::refusal_take();
+        if (!refused.empty()) {
+            message = refused;
+            rc = SQLITE_CANTOPEN;
+        }
     }
     if (rc != SQLITE_OK) {
         std::cout << "SqliteWrapper ERR " << " m_pTempChar " << fileName << std::endl;
