@@ -39,6 +39,14 @@ const JobOptions& SWI_ModelCreation::declaredOptions()
         JobOption::flag("chk_polygon", false),
         // Supergathers by CMP bins or by shot (or station) gathers.
         JobOption::choice(Hdr::Method, "Shot", {"Shot", "CMP"}),
+        // The window's fold and shot-form fields: the supergathers are made
+        // from the offset, spacing and radius above, and none is dropped by
+        // its fold.
+        JobOption::ignored("le_min_fold"),
+        JobOption::ignored("le_bin_size"),
+        JobOption::ignored("le_max_shot_offset"),
+        JobOption::ignored("le_min_line_fold"),
+        JobOption::ignored("le_max_fold"),
     };
     return options;
 }
