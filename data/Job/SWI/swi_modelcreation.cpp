@@ -266,6 +266,17 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
                       "; no model made");
         return false;
     }
+    // What became of the gathers and traces read, and the supergathers made.
+    const auto count = int_to_text_grouped;
+    const std::string gathers = stations ? " station gathers" : " shot gathers";
+    const std::string tally =
+        "SWI_ModelCreation: " + count(rows) + gathers + ", " + count(gathersRead) + " holding traces; " +
+        count(tracesRead) + " traces read, " + count(tracesKept) + " kept; left out: " +
+        count(tracesRead - tracesKept) + " with an offset beyond " + format_shortest_c(m_max_offset) +
+        (m_polygon_limit ? " or outside the merge polygon" : "") + "; " +
+        count(static_cast<int64_t>(m_lookup.size())) + (cmp ? " CMP supergathers" : " supergathers") + " made";
+    std::cout << tally << std::endl;
+    comment_add(tally);
     return true;
 }
 
