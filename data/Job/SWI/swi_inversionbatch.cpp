@@ -163,7 +163,8 @@ void SWI_InversionBatch::run()
     for (const auto& w : workers) m_tally.add(w->m_tally);
     const auto count = int_to_text_grouped;
     const std::string tally =
-        "SWI_InversionBatch: " + count(static_cast<int64_t>(locations)) + " locations of the model, " +
+        "SWI_InversionBatch: " + count(static_cast<int64_t>(locations)) + " picked locations of the model's " +
+        count(static_cast<int64_t>(m_model->MapShotGatherInfo.size())) + " supergathers, " +
         count(m_tally.inverted) + " inverted; left out: " + count(m_tally.withoutSupergather) +
         " without a supergather in the model, " + count(m_tally.fewPicks) +
         " with fewer than 3 fundamental-mode picks from " + format_shortest_c(MinFreq) + " to " +

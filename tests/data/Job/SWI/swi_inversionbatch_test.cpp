@@ -108,8 +108,8 @@ TEST(SWI_InversionBatchJob, InvertsEveryLocationAndSavesTheNamedInversion)
     EXPECT_EQ(ids, (std::set<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     // The result counts the locations: those inverted and those left out, by why.
     EXPECT_EQ(job.comments(),
-              std::vector<std::string>{"SWI_InversionBatch: 11 locations of the model, 8 inverted; left out: 1 without "
-                                       "a supergather in the model, 0 with fewer than 3 fundamental-mode picks from 5 "
+              std::vector<std::string>{"SWI_InversionBatch: 11 picked locations of the model's 10 "
+                                       "supergathers, 8 inverted; left out: 1 without a supergather in the model, 0 with fewer than 3 fundamental-mode picks from 5 "
                                        "to 20 Hz, 1 whose supergather could not be read, 1 whose id (0 or below, or "
                                        "given before) an inversion does not hold"});
 }
@@ -135,8 +135,8 @@ TEST(SWI_InversionBatchJob, MapCellsAndEmptyBand)
         EXPECT_EQ(runSortJob(job, root(dir), "M", options({{"m_le_min_freq", "5.1"}, {"m_le_max_freq", "5.2"}})),
                   "Failed");
         EXPECT_EQ(job.comments(),
-                  std::vector<std::string>{"nothing to do: SWI_InversionBatch: 11 locations of the model, 0 inverted; "
-                                           "left out: 1 without a supergather in the model, 10 with fewer than 3 "
+                  std::vector<std::string>{"nothing to do: SWI_InversionBatch: 11 picked locations of the model's 10 "
+                                           "supergathers, 0 inverted; left out: 1 without a supergather in the model, 10 with fewer than 3 "
                                            "fundamental-mode picks from 5.1 to 5.2 Hz, 0 whose supergather could not "
                                            "be read, 0 whose id (0 or below, or given before) an inversion does not "
                                            "hold; no inversion saved"});
