@@ -33,6 +33,12 @@ const JobOptions& DxDyFlow::declaredOptions()
         JobOption::name(Hdr::DX_DY_Name, true),
         JobOption::number(kRadius, 400.0, 25.0, 2000.0),
         JobOption::count(kWorkers, 4, 1, kMaxWorkers),
+        // The guide line drawn in the window: the job lays its own guide
+        // lines across the extent of the shots.
+        JobOption::ignored("Line"),
+        // Whether the window's stream runs on the GPU, for its note; the
+        // stream itself says so.
+        JobOption::ignored("use_gpu"),
     };
     return options;
 }

@@ -42,6 +42,9 @@ const JobOptions& ExecuteFlow_Cardovane::declaredOptions()
         JobOption::name(kProject, true),
         JobOption::name(kVersion, true),
         JobOption::path(kHome, true).existing(),
+        // The grouping panel's trace count: no grouping of this job counts
+        // traces, a gather is processed whole.
+        JobOption::ignored(Hdr::GatherGrouping_Count),
     };
     return options;
 }

@@ -73,6 +73,12 @@ const JobOptions& ExecuteFlow_Shot::declaredOptions()
         JobOption::flag(kDafOn, false),
         JobOption::flag("get_rms", false),
         JobOption::flag("get_elev_residuals", false),
+        // The grouping panel's trace count: no grouping of this job counts
+        // traces, a gather is processed whole.
+        JobOption::ignored(Hdr::GatherGrouping_Count),
+        // Whether the window's stream runs on the GPU, for its note; the
+        // stream itself says so.
+        JobOption::ignored("use_gpu"),
     };
     return options;
 }

@@ -71,6 +71,8 @@ const JobOptions& ExportSegy::declaredOptions()
         // The column of the shot (station) table that orders the gathers.
         JobOption::name("cmb_shot_col", Hdr::ShotID),
         JobOption::name("cmb_station_col", Hdr::StationID),
+        // The other radio button of "rad_shot".
+        JobOption::ignored("rad_station"),
     };
     return options;
 }

@@ -289,12 +289,13 @@ int32_t SWI_Inversion_Results_Collection::profile_count()
     return static_cast<int32_t>(by_id.size());
 }
 
-void SWI_Inversion_Results_Collection::add_shot(const std::shared_ptr<SWI_Inversion_Results_Shot>& result)
+bool SWI_Inversion_Results_Collection::add_shot(const std::shared_ptr<SWI_Inversion_Results_Shot>& result)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!result || result->id <= 0 || by_id.count(result->id)) return;
+    if (!result || result->id <= 0 || by_id.count(result->id)) return false;
     by_id[result->id] = result;
     results.push_back(result);
+    return true;
 }
 
 bool SWI_Inversion_Results_Collection::load(const std::shared_ptr<Buffer>& buffer)

@@ -102,7 +102,9 @@ public:
     // Number of results (distinct ids).
     int32_t profile_count();
 
-    void add_shot(const std::shared_ptr<SWI_Inversion_Results_Shot>& result);
+    // False, and nothing added, for no result or an id of 0 or below, or
+    // one already held.
+    bool add_shot(const std::shared_ptr<SWI_Inversion_Results_Shot>& result);
     // False when the record was refused (or a result in it; those before it stay).
     bool load(const std::shared_ptr<Buffer>& buffer);
     void serialize(const std::shared_ptr<Buffer>& buffer);

@@ -498,7 +498,6 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     auto text = [&](const char* key, QLineEdit* edit) { job->value_set(key, edit->text().toStdString()); };
     auto flag = [&](const char* key, bool on) { job->value_set_bool(key, on); };
     job->value_set("JustComputeError", "0");
-    job->value_set("TestHTI", "0");
     text("leMaxThreads", computation.leMaxThreads);
     text("leName", leName);
     picks.write(*job);

@@ -300,7 +300,6 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
     m_streamEditor->m_sequence->applyAll();
     m_streamEditor->m_sequence->serialize_STL(stream);
     record->buffer_set("Stream", stream);
-    record->value_set("ThreadCount", "1");
     record->value_set("leDec", m_decimationEdit->text().toStdString());
     record->value_set("project", m_project ? m_project->m_project : std::string());
     record->value_set("version", m_project ? m_project->m_version : std::string());

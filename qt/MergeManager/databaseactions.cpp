@@ -603,7 +603,6 @@ void DatabaseActions::unkill_traces(const Merge& merge, QWidget* parent)
     if (!dialog.m_accepted) return;
     auto record = jobRecord(merge, "TraceTableModification");
     polygons->save(record);
-    record->polygon_set("Polygon", merge->polygon());
     offsets->save(record);
     record->tree_set("TraceUnkill", std::make_shared<DataStore>());
     Tools_Qt::launchSingleCPU(record);

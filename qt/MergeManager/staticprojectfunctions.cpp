@@ -167,7 +167,6 @@ void StaticProjectFunctions::picks_copy(const std::shared_ptr<Program_Merge>& me
     Tools_Qt::saveCheckBox(toInvalid, record, "chkOnlyToInvalid");
     if (branch) record->value_set("ModelName_DelayTime", ss(model->currentText()));
     polygon.save(record);
-    record->polygon_set("Polygon", merge->polygon());
     offsets.save(record);
     auto child = std::make_shared<DataStore>();
     child->value_set("Pick_From", source);
@@ -215,7 +214,6 @@ void StaticProjectFunctions::picks_kill(const std::shared_ptr<Program_Merge>& me
     const std::string version = ss(pick->currentText());
     auto record = job_record(merge);
     polygon.save(record);
-    record->polygon_set("Polygon", merge->polygon());
     offsets.save(record);
     auto child = std::make_shared<DataStore>();
     child->value_set("Pick", version);

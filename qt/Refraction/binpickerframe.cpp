@@ -408,7 +408,6 @@ void BinPickerFrame::newBinning()
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::Merge_Name, m_merge->mergeName());
     record->value_set("VelmoraPath", m_merge->projectPath());
-    record->value_set("leName", "error");
     record->value_set("leBinSize", binSize->text().toStdString());
     record->value_set("lemaxOff", maxOffset->text().toStdString());
     record->value_set(Hdr::ClassName, job.className);

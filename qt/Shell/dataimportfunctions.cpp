@@ -392,7 +392,6 @@ void DataImportFunctions::new_merge(const std::string& datasetMethod, QWidget* p
     auto record = std::make_shared<DataStore>();
     record->value_set("Merge_Name", text(name));
     record->value_set("VelmoraPath", root->currentText().toStdString());
-    record->value_set("DatasetMethod", datasetMethod);
     record->stringList_set("Merges", entries);
     record->value_set("Units", units->currentText().toStdString());
     record->value_set("ClassName", "ProjectMergeJob_Merges");

@@ -206,13 +206,9 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     flag("chk_save_pick_tomovns", chkSavePicks->isChecked());
     flag("chkShallowModel", chkShallowModel->isChecked());
     flag("joint_inversion", jointInversion);
-    residual->value_set_bool("joint_inversion", jointInversion);
     job->tree_set("residual_options", residual);
     job->value_set("chkEdgeStabilization", "0");
     job->value_set("JustComputeError", "0");
-    job->value_set("arrivalCombo", "0");
-    job->value_set("chkComputeHTI", "0");
-    job->value_set("chkUseHTI", "0");
     flag("chk_taper_mitigation", chkTaper->isChecked());
     job->value_set_int("combo_taper_top", std::max(taperTop->currentIndex(), 0));
     job->value_set_int("combo_taper_bottom", std::max(taperBottom->currentIndex(), 0));
@@ -230,13 +226,6 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     smoothing.write(*job);
     if (chkBlend) flag("UseBlendFunction", chkBlend->isChecked());
     constraints.write(*job);
-    job->value_set("chkHiFreq", "0");
-    job->value_set("leHiFreqPlane", "0");
-    job->value_set("radCompVNS", "1");
-    job->value_set("radCompEikonal3D", "0");
-    job->value_set("radComp_Cell", "0");
-    job->value_set("leCell_Size", "50");
-    job->value_set("leCell_Nodes", "50");
     interp.write(*job);
     job->value_set("Merge_Name", merge->mergeName());
     job->value_set("VelmoraPath", merge->projectPath());

@@ -142,6 +142,8 @@ const JobOptions& CardovaneDirectImport::declaredOptions()
         JobOption::flag("m_chk_sqlite", false),
         // The units the datasets are stored in.
         JobOption::choice("units", "Meters", {"Feet", "Meters"}),
+        // Picks or seismic, as the window chose: the class name carries it.
+        JobOption::ignored("seismic"),
     };
     return options;
 }

@@ -10,6 +10,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/picktime.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -102,6 +104,26 @@ bool parse_real(std::string_view token, double& out)
     if (r.ec != std::errc() || r.ptr != token.data() + token.size() || !std::isfinite(value) ||
         std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
         return false;
+    out = value;
+    return true;
+}
+
+// A whole token as a pick's value, any double ("inf", "nan" and a value
+// beyond a double are values, left to PickTime to refuse); false for a token
+// that is no number.
+bool parse_pick(std::string_view token, double& out)
+{
+    token = unsigned_part(token);
+    double value = 0.0;
+    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (r.ptr != token.data() + token.size() || token.empty()) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        const size_t e = token.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
+        value = tiny ? 0.0 : (token[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
     out = value;
     return true;
 }
@@ -206,10 +228,23 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
         if (keyword(t[0], "trace") && !current) ++counts.tracesWithoutShot;
         if (keyword(t[0], "trace") && current) {
             int64_t station = 0;
-            double easting = 0.0, northing = 0.0, elevation = 0.0, pick = 0.0;
+            double easting = 0.0, northing = 0.0, elevation = 0.0, value = 0.0;
             if (!parse_id(t[1], idOffset, station) || !parse_real(t[2], easting) || !parse_real(t[3], northing) ||
-                !parse_real(t[4], elevation) || !parse_real(t[5], pick))
+                !parse_real(t[4], elevation) || !parse_pick(t[5], value))
                 return false;
+            // A pick is a time within a trace or no pick (any value below
+            // 0): a value beyond that (infinite, NaN, past any trace) is
+            // damage, and the import stores none of the file.
+            std::string why;
+            const std::optional<PickTime> time = PickTime::read(value, PickTime::kLongestTraceMs, &why);
+            if (!time) {
+                counts.badPickShot = shot.id;
+                counts.badPickStation = station;
+                counts.badPickWhy = why;
+                result = ReadResult::BadPick;
+                return false;
+            }
+            const double pick = time->stored();
             // A station given twice: once when the lines agree, else the
             // import would have to guess.
             const auto [given, fresh] = stationsOfShot.emplace(station, std::make_pair(pick, lineNumber));
@@ -235,7 +270,7 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
                 result = ReadResult::TwoPositions;
                 return false;
             }
-            if (pick < 0.0)
+            if (!time->picked())
                 ++counts.badPicks;
             else
                 ++counts.validPicks;
@@ -509,6 +544,16 @@ bool GliImportJob::execute()
                                         " gives station " + std::to_string(counts.twoPicksStation - offset) +
                                         " two picks (lines " + std::to_string(counts.twoPicksFirstLine) + " and " +
                                         std::to_string(badLine) + " of " + m_files[k] + "); nothing is imported";
+            VELMORA_REPORT(refusal);
+            result_failed(refusal);
+            return false;
+        }
+        if (r == ReadResult::BadPick) {
+            const std::string refusal = "GliImportJob: " + m_files[k] + " is damaged: line " +
+                                        std::to_string(badLine) + " (shot " +
+                                        std::to_string(counts.badPickShot - offset) + ", station " +
+                                        std::to_string(counts.badPickStation - offset) + "): the pick " +
+                                        counts.badPickWhy + "; nothing is imported";
             VELMORA_REPORT(refusal);
             result_failed(refusal);
             return false;

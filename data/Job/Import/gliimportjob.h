@@ -81,6 +81,10 @@ public:
         // (TwoPicks), the shot and the earlier line.
         int64_t repeatedTraces = 0;
         int64_t twoPicksStation = 0, twoPicksShot = 0, twoPicksFirstLine = 0;
+        // A pick that is no time within a trace (BadPick): its shot and
+        // station, and why (PickTime).
+        int64_t badPickShot = 0, badPickStation = 0;
+        std::string badPickWhy;
         // The files read, and the position each station (with its file's
         // offset) was first given at, with its line and file. A station
         // given another position (TwoPositions): its first and its other.
@@ -98,7 +102,7 @@ public:
         int64_t twoPositionsStation = 0;
         Position twoPositionsFirst, twoPositionsOther;
     };
-    enum class ReadResult { Ok, CannotOpen, BadNumber, RepeatedShot, TwoPicks, TwoPositions, CutLine };
+    enum class ReadResult { Ok, CannotOpen, BadNumber, RepeatedShot, TwoPicks, TwoPositions, CutLine, BadPick };
     // Reads one GLI file, handing each shot gather (headers only, no
     // samples) to `sink` once; `everyTenthShot` is called after every tenth
     // shot. On BadNumber `badLine` holds the 1-based line number, on

@@ -68,6 +68,10 @@ const JobOptions& SegyImportHDF5::declaredOptions()
         JobOption::ignored("radAppSort"),
         JobOption::ignored("radMethodBinary"),
         JobOption::ignored("radDataset_OneD_OneM"),
+        // The window's dataset generation and storage drop-downs, which the
+        // radio buttons above carry.
+        JobOption::ignored("cmbDatasetMethod"),
+        JobOption::ignored("cmbDatasetType"),
         // The header table the user's gather order accumulates by.
         JobOption::choice("comboUserSort", Hdr::Shot, {Hdr::Shot, Hdr::Station}).when("radUserSort"),
         // The merge and dataset names of one dataset's build, which the

@@ -2,7 +2,7 @@
 #include "data/Job/Import/segyimporthdf5.h"
 
 #include "data/Gather/gather.h"
-#include "data/Gather/picker.h"
+#include "data/Shared/picktime.h"
 #include "data/Gather/gather_iterator.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Job/joboptions.h"
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -355,22 +356,38 @@ void SegyImportHDF5::run_thread_new()
     // Traces that repeat an earlier trace of their gather: not stored again.
     int64_t repeats = 0;
     double maxOffsetSeen = 0.0;
-    // Picks the map brings in that lie outside their trace (a pick word read
-    // as another type gives times far past its end): counted, and said.
+    // Picks the map brings in are times within their trace or no pick
+    // (PickTime): one that is neither (a pick word read as another type
+    // gives times far past the trace's end, or no number) is left out, its
+    // trace kept unpicked, and counted, with the first's trace and why.
     int64_t picks = 0, picksOutside = 0;
-    double longestTrace = 0.0;
+    std::string firstOutside;
     const auto countPicks = [&](Gather& g) {
         const int32_t h = g.headerIndex(Hdr::Trace, Hdr::Pick_User);
         if (h < 0) return;
+        // The trace named by the file's own point numbers, where the map
+        // reads them.
+        const int32_t shotSlot = g.headerIndex(Hdr::Shot, Hdr::PointNumber);
+        const int32_t stationSlot = g.headerIndex(Hdr::Station, Hdr::PointNumber);
         for (int32_t t = 0; t < g.traceCount(); ++t) {
             Trace& trace = *g.getTrace(t, false);
-            const double pick = trace.getHeader(h);
-            if (pick == Picker::kNoPick || !std::isfinite(pick)) continue;
+            const double value = trace.getHeader(h);
+            std::string why;
+            const std::optional<PickTime> time = PickTime::read(value, trace.endTime(), &why);
+            if (time && !time->picked()) {
+                trace.setHeader(h, PickTime::kNoPick);
+                continue;
+            }
             ++picks;
-            const double start = static_cast<double>(trace.m_startTime) + trace.m_timeShift;
-            const double end = trace.endTime();
-            longestTrace = std::max(longestTrace, end);
-            if (pick < start || pick > end) ++picksOutside;
+            if (time) continue;
+            trace.setHeader(h, PickTime::kNoPick);
+            if (picksOutside++ == 0) {
+                std::string where;
+                if (shotSlot >= 0) where += "shot point " + format_shortest_c(trace.getHeader(shotSlot)) + ", ";
+                if (stationSlot >= 0)
+                    where += "station point " + format_shortest_c(trace.getHeader(stationSlot)) + ", ";
+                firstOutside = where + "trace " + int_to_text_grouped(t + 1) + " of its gather: " + why;
+            }
         }
     };
     const auto hand = [&](bool marineStep, std::set<TraceKey>* earlier = nullptr) {
@@ -546,9 +563,9 @@ void SegyImportHDF5::run_thread_new()
     }
     if (picksOutside > 0) {
         const std::string line = "SegyImportHDF5: " + source + ": " + count(picksOutside) + " of " + count(picks) +
-                                 " picks (" + Hdr::Pick_User + ") lie outside their trace (which ends by " +
-                                 format_shortest_c(longestTrace) + " ms): check the type and byte of " +
-                                 Hdr::Pick_User + " in the header map";
+                                 " picks (" + Hdr::Pick_User + ") are no time within their trace and are left out, "
+                                 "the traces kept unpicked (the first, " + firstOutside +
+                                 "): check the type and byte of " + Hdr::Pick_User + " in the header map";
         std::cout << line << std::endl;
         comment_add(line);
     }

@@ -53,6 +53,12 @@ const JobOptions& SWI_BatchPicker::declaredOptions()
         JobOption::flag("m_chk_azimuth_limit", false),
         // The model picked.
         JobOption::name(kSwiModelKey, true),
+        // The stream each chunk runs, read whole by its own sequence.
+        JobOption::part(Hdr::Stream),
+        // The window's high-resolution dispersion and pick-change fields,
+        // which this picker does not use.
+        JobOption::ignored("m_chk_dc_hires"),
+        JobOption::ignored("m_le_pick_maxdv"),
     };
     return options;
 }

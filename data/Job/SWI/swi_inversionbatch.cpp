@@ -159,6 +159,21 @@ void SWI_InversionBatch::run()
     m_workers_used = swi_run_tasks(workers.size(), static_cast<int32_t>(workers.size()), kStartDelayMs,
                                    "SWI_InversionBatch::run()", [&](size_t t) { workers[t]->run_subset(); });
     std::cout << "SWI_InversionBatch::run() Done, save results " << std::endl;
+    m_tally = Tally();
+    for (const auto& w : workers) m_tally.add(w->m_tally);
+    const auto count = int_to_text_grouped;
+    const std::string tally =
+        "SWI_InversionBatch: " + count(static_cast<int64_t>(locations)) + " picked locations of the model's " +
+        count(static_cast<int64_t>(m_model->MapShotGatherInfo.size())) + " supergathers, " +
+        count(m_tally.inverted) + " inverted; left out: " + count(m_tally.withoutSupergather) +
+        " without a supergather in the model, " + count(m_tally.fewPicks) +
+        " with fewer than 3 fundamental-mode picks from " + format_shortest_c(MinFreq) + " to " +
+        format_shortest_c(MaxFreq) + " Hz, " + count(m_tally.unread) + " whose supergather could not be read, " + count(m_tally.unheld) +
+        " whose id (0 or below, or given before) an inversion does not hold";
+    // Locations none of which could be inverted make no inversion.
+    if (m_tally.inverted == 0) return result_nothing_to_do(tally + "; no inversion saved");
+    std::cout << tally << std::endl;
+    comment_add(tally);
 
     m_collection->settings = record_whole().clone();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -267,7 +282,10 @@ void SWI_InversionBatch::run_subset()
     for (size_t b = static_cast<size_t>(m_worker_index); b < lists.size(); b += static_cast<size_t>(count), ++a) {
         if (m_job) m_job->setPercent(a * 100.0 / L);
         const std::shared_ptr<SWI_PickList>& list = lists[b];
-        if (!list || m_bad_ids->count(list->id)) continue;
+        if (!list || m_bad_ids->count(list->id)) {
+            ++m_tally.withoutSupergather;
+            continue;
+        }
         inv.picks = std::make_shared<SWI_PickList>();
         int32_t mode0 = 0;
         for (const auto& p : list->picks) {
@@ -278,7 +296,10 @@ void SWI_InversionBatch::run_subset()
                 if (p->mode == 0) ++mode0;
             }
         }
-        if (mode0 < 3) continue;
+        if (mode0 < 3) {
+            ++m_tally.fewPicks;
+            continue;
+        }
         inv.max_mode = MaxMode;
         inv.setup(N, Poisson);
         inv.initial_model(m_total_thickness / uf);
@@ -293,6 +314,7 @@ void SWI_InversionBatch::run_subset()
         if (!gather) {
             std::cout << "SWI_InversionBatch::run_subset() " << " ThreadIndex " << m_worker_index
                       << " location index " << b << " failed to load associated gather " << std::endl;
+            ++m_tally.unread;
             continue;
         }
         std::shared_ptr<SWI_Inversion_Results_Shot> result;
@@ -319,7 +341,10 @@ void SWI_InversionBatch::run_subset()
             result->vs->m_data[i] = inv.vs ? inv.vs->get(static_cast<uint64_t>(i)) : 0.0;
             result->density->m_data[i] = inv.density ? inv.density->get(static_cast<uint64_t>(i)) : 0.0;
         }
-        m_collection->add_shot(result);
+        if (m_collection->add_shot(result))
+            ++m_tally.inverted;
+        else
+            ++m_tally.unheld;
     }
     for (int32_t k = 0; k < N; ++k)
         std::cout << "SWI_InversionBatch::run_subset() " << " ThreadIndex " << m_worker_index << " k " << k

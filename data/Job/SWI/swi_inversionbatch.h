@@ -67,6 +67,27 @@ public:
     int32_t m_ny = 0;
     double m_cell = 0.0;
     int32_t m_workers_used = 0;
+    // What became of the locations (pick lists), by worker and, after `run`,
+    // for the job: inverted, or left out for want of a supergather in the
+    // model (or of a list), of three fundamental-mode picks within the
+    // frequency band, because the supergather could not be read, or because
+    // the inversion holds no result of its id.
+    struct Tally {
+        int64_t inverted = 0;
+        int64_t withoutSupergather = 0;
+        int64_t fewPicks = 0;
+        int64_t unread = 0;
+        int64_t unheld = 0;
+        void add(const Tally& o)
+        {
+            unheld += o.unheld;
+            inverted += o.inverted;
+            withoutSupergather += o.withoutSupergather;
+            fewPicks += o.fewPicks;
+            unread += o.unread;
+        }
+    };
+    Tally m_tally;
 
 private:
     void smooth_picks();

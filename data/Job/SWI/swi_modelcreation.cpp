@@ -39,6 +39,14 @@ const JobOptions& SWI_ModelCreation::declaredOptions()
         JobOption::flag("chk_polygon", false),
         // Supergathers by CMP bins or by shot (or station) gathers.
         JobOption::choice(Hdr::Method, "Shot", {"Shot", "CMP"}),
+        // The window's fold and shot-form fields: the supergathers are made
+        // from the offset, spacing and radius above, and none is dropped by
+        // its fold.
+        JobOption::ignored("le_min_fold"),
+        JobOption::ignored("le_bin_size"),
+        JobOption::ignored("le_max_shot_offset"),
+        JobOption::ignored("le_min_line_fold"),
+        JobOption::ignored("le_max_fold"),
     };
     return options;
 }
@@ -258,6 +266,17 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
                       "; no model made");
         return false;
     }
+    // What became of the gathers and traces read, and the supergathers made.
+    const auto count = int_to_text_grouped;
+    const std::string gathers = stations ? " station gathers" : " shot gathers";
+    const std::string tally =
+        "SWI_ModelCreation: " + count(rows) + gathers + ", " + count(gathersRead) + " holding traces; " +
+        count(tracesRead) + " traces read, " + count(tracesKept) + " kept; left out: " +
+        count(tracesRead - tracesKept) + " with an offset beyond " + format_shortest_c(m_max_offset) +
+        (m_polygon_limit ? " or outside the merge polygon" : "") + "; " +
+        count(static_cast<int64_t>(m_lookup.size())) + (cmp ? " CMP supergathers" : " supergathers") + " made";
+    std::cout << tally << std::endl;
+    comment_add(tally);
     return true;
 }
 

@@ -152,6 +152,13 @@ const JobOptions& TomoJob_Base::declaredOptions()
             JobOption::flag("radWeightDepthSq", true),
             JobOption::flag("chkEdgeStabilization", false),
             JobOption::flag("chk_near_apply", false),
+            // The window's HTI test and travel-time method choices: this job
+            // runs its one inversion whatever they say.
+            JobOption::ignored("TestHTI"),
+            JobOption::ignored("UseHTI"),
+            JobOption::ignored("radCompVNS"),
+            JobOption::ignored("radCompEikonal"),
+            JobOption::ignored("radCompEikonal3D"),
             // The statics column the residual constraint follows.
             JobOption::name("residualCombo", false).when("chk_apply_residual"),
             // The residual-statics options of a joint inversion, handed whole

@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -692,4 +693,113 @@ TEST(MergePicksReadChild, WritesPicksInTwoPieces)
     QThread::msleep(1500);
     ASSERT_TRUE(piece(n / 2, n));
     ::close(lock);
+}
+
+namespace {
+
+// This test executable run again as a child of the test, on the data root
+// `root`, running the one test `test`.
+void childStart(QProcess& child, const std::string& root, const char* test)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_TEST_CHILD", "1");
+    env.insert("VELMORA_CHILD_ROOT", QString::fromStdString(root));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + test});
+}
+
+}  // namespace
+
+// A pick write killed (SIGKILL) in another process after its journal was
+// committed and one dataset of three written, then the data root moved
+// (its folder renamed, as `mv` does): the next process that opens the merge
+// at the new place writes the journal into every dataset, so that the
+// column is whole, every pick the new one, and no journal is left or set
+// aside.
+TEST_F(MergePickWrite, AWriteKilledInAnotherProcessLandsWholeAfterTheDataRootMoved)
+{
+    if (Tarnwick::Test::isChild()) GTEST_SKIP() << "the parent's side";
+    const std::string home = m_root;
+    const std::string moved = home + "_moved";
+    QProcess writer;
+    childStart(writer, home, "MergePickJournalKillChild.WritesOneDatasetOfThreeAndWaits");
+    ASSERT_TRUE(writer.waitForStarted(-1));
+    const QString held = QString::fromStdString(home + "/Merges/J/.writer_holds");
+    while (!QFileInfo::exists(held) && !writer.waitForFinished(10)) {
+    }
+    ASSERT_TRUE(QFileInfo::exists(held)) << writer.readAll().toStdString();
+    ASSERT_TRUE(QFile::remove(held));
+    ASSERT_EQ(::kill(static_cast<pid_t>(writer.processId()), SIGKILL), 0);
+    ASSERT_TRUE(writer.waitForFinished(-1));
+    EXPECT_EQ(writer.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(journal() + "/" + MergePickJournal::kCommitted)));
+
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(home), QString::fromStdString(moved)));
+    QProcess next;
+    childStart(next, moved, "MergePickJournalKillChild.OpensTheMerge");
+    ASSERT_TRUE(next.waitForStarted(-1));
+    ASSERT_TRUE(next.waitForFinished(-1));
+    const std::string said = next.readAll().toStdString();
+    EXPECT_EQ(next.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next.exitCode(), 0) << said;
+    EXPECT_EQ(said.find("set aside"), std::string::npos) << said;
+
+    m_root = moved;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(journal())));
+    std::vector<std::string> entries;
+    VelmoraFileSystem::instance().dir_entries(VelmoraAppData::root_path_of(moved + "/Merges/J"), entries);
+    for (const std::string& e : entries) EXPECT_NE(e.rfind(MergePickJournal::kSetAsidePrefix, 0), 0u) << e;
+    testing::internal::CaptureStdout();
+    const auto after = picks();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(after, (std::vector<std::vector<float>>{std::vector<float>(12, 30.0f), std::vector<float>(12, 31.0f),
+                                                       std::vector<float>(12, 32.0f)}));
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(moved), QString::fromStdString(home)));
+    m_root = home;
+}
+
+// The writer: journals picks for the three datasets as the merge's pick
+// write does, commits, writes the first dataset, then waits to be killed
+// before the second.
+TEST(MergePickJournalKillChild, WritesOneDatasetOfThreeAndWaits)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by AWriteKilledInAnotherProcess...";
+    const std::string root = qEnvironmentVariable("VELMORA_CHILD_ROOT").toStdString();
+    ASSERT_TRUE(VelmoraAppData::instance().pathList_set({root}));
+    VelmoraFileSystem::instance().data_roots_set({root});
+    Reports reports;
+    Program_Merge merge("J", root, false, -9999);
+    std::vector<std::string> paths;
+    for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+    ASSERT_EQ(paths.size(), 3u);
+    ASSERT_TRUE(reports.messages().empty()) << testing::PrintToString(reports.messages());
+    MergePickJournal journal(root + "/Merges/J");
+    std::string why;
+    ASSERT_TRUE(journal.begin(paths, nullptr, why)) << why;
+    for (size_t k = 0; k < paths.size(); ++k)
+        for (int64_t r = 0; r < 12; ++r) journal.add(k, paths[k], Hdr::Pick_User, r, 30.0f + static_cast<float>(k));
+    ASSERT_TRUE(journal.commit(why)) << why;
+    const auto write = [&](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
+        if (k == 0) return merge.connection(0)->merge_picks(chunk);
+        EXPECT_TRUE(VelmoraFileSystem::instance().text_save(
+            VelmoraAppData::root_path_of(root + "/Merges/J/.writer_holds"), {"held"}));
+        // Killed here by the parent; a parent gone leaves it after a while.
+        for (int i = 0; i < 6000; ++i) QThread::msleep(100);
+        return false;
+    };
+    EXPECT_FALSE(journal.apply(write, why));
+}
+
+// The next process: opens the merge, which finishes what was left.
+TEST(MergePickJournalKillChild, OpensTheMerge)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by AWriteKilledInAnotherProcess...";
+    const std::string root = qEnvironmentVariable("VELMORA_CHILD_ROOT").toStdString();
+    ASSERT_TRUE(VelmoraAppData::instance().pathList_set({root}));
+    VelmoraFileSystem::instance().data_roots_set({root});
+    Reports reports;
+    Program_Merge merge("J", root, false, -9999);
+    EXPECT_EQ(merge.connection_count(), 3);
+    EXPECT_TRUE(reports.messages().empty()) << testing::PrintToString(reports.messages());
 }

@@ -315,11 +315,11 @@ TEST(SwiInversionResultsCollection, FileLayoutAndCsv)
     SWI_Inversion_Results_Collection c(1);
     c.settings->value_set("analysis_name", "Run A");
     c.settings->value_set_int("N", 1);
-    c.add_shot(result(9, 5000.0, 5000.0, 1, {20.0}, {600.0, 900.0}));
-    c.add_shot(result(3, 1000.4, 2000.6, 1, {10.0}, {500.0, 800.0}));
-    c.add_shot(result(3, 0.0, 0.0, 1, {1.0}, {1.0, 1.0}));   // an id already in
-    c.add_shot(result(0, 0.0, 0.0, 1, {1.0}, {1.0, 1.0}));   // no id
-    c.add_shot(nullptr);
+    EXPECT_TRUE(c.add_shot(result(9, 5000.0, 5000.0, 1, {20.0}, {600.0, 900.0})));
+    EXPECT_TRUE(c.add_shot(result(3, 1000.4, 2000.6, 1, {10.0}, {500.0, 800.0})));
+    EXPECT_FALSE(c.add_shot(result(3, 0.0, 0.0, 1, {1.0}, {1.0, 1.0})));   // an id already in
+    EXPECT_FALSE(c.add_shot(result(0, 0.0, 0.0, 1, {1.0}, {1.0, 1.0})));   // no id
+    EXPECT_FALSE(c.add_shot(nullptr));
     EXPECT_EQ(c.profile_count(), 2);
 
     const std::string path = folder + "/inv";

@@ -228,14 +228,15 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
     EXPECT_EQ(started[0].arguments, std::vector<std::string>{"SingleCPU"});
     EXPECT_NE(started[0].recordName, "execution.data");
     const RecordKeys job = keysOf(started[0].record);
-    EXPECT_EQ(job.size(), 46u);  // the 43 of the set-up, "ClassName", "User" and "StartedBy"
-    const RecordKeys expected = {{"JustComputeError", "0"}, {"TestHTI", "0"}, {"leName", "M1_update"},
+    EXPECT_EQ(job.size(), 45u);  // the 42 of the set-up, "ClassName", "User" and "StartedBy"
+    const RecordKeys expected = {{"JustComputeError", "0"}, {"leName", "M1_update"},
                            {"Pick_Name", ""},         {"chkEdgeStabilization", "0"}, {"radWeightDepthSq", "1"},
                            {"radWeightDepth", "0"},   {"radWeightVelSq", "0"},   {"rad_outside_polygon", "0"},
                            {"ForceIncrease", "1"},    {"chkInnerZoom", "0"},     {"Merge_Name", "M"},
                            {"VelmoraPath", p.f.m_root}, {"ModelName_AANS", "M1"}, {"ClassName", "AANS_Job_CPU"}};
     for (const auto& [k, v] : expected) EXPECT_EQ(job.count(k) ? job.at(k) : "<none>", v) << k;
     EXPECT_EQ(job.count("chkForceIncrease"), 0u);
+    EXPECT_EQ(job.count("TestHTI"), 0u);
     EXPECT_TRUE(job.count("User"));
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(mpiFile())));
 
@@ -282,7 +283,7 @@ TEST(AANSUpdateWizard, MpiChoicesWriteOnlyTheWorkerFile)
     EXPECT_TRUE(launches.none());
     const RecordKeys job =
         keysOf(VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(mpiFile())));
-    EXPECT_EQ(job.size(), 46u);
+    EXPECT_EQ(job.size(), 45u);
     EXPECT_EQ(job.at("TomoType"), "AANS");
     EXPECT_EQ(job.at("ProcessMPI"), "ProcessMPI_AANS");
     EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]+_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d$")

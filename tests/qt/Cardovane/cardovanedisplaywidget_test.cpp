@@ -316,7 +316,7 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
     EXPECT_EQ(local->value_get("project", ""), "Dune.west");
     EXPECT_EQ(local->value_get("version", ""), "V1");
     EXPECT_EQ(local->value_get("brellinhome", ""), f.home());
-    EXPECT_EQ(local->value_get("ThreadCount", ""), "1");
+    EXPECT_FALSE(local->value_exists("ThreadCount"));
     EXPECT_EQ(local->value_get("leDec", ""), " 3");
     EXPECT_EQ(local->value_get("GatherGrouping_Count", ""), "5");
     EXPECT_FALSE(local->value_exists("JobCreationDate"));

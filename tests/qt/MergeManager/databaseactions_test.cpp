@@ -678,7 +678,8 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
     EXPECT_TRUE(unkill.tree_exists("TraceUnkill"));
     for (const char* key : {"Offset_Method", "Polygon_ShotMethod", "Polygon_StationMethod", "Polygon_CdpMethod"})
         EXPECT_EQ(unkill.value_get(key, "?"), "0") << key;
-    EXPECT_EQ(unkill.polygon_get("Polygon")->pointCount(), 3);
+    // The job takes the merge's own polygon.
+    EXPECT_FALSE(unkill.buffer_exists("Polygon"));
 }
 
 #include "databaseactions_test.moc"

@@ -206,7 +206,8 @@ TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
     EXPECT_EQ(r.value_get("chkOnlyToInvalid", ""), "0");
     for (const char* k : {"Polygon_ShotMethod", "Polygon_StationMethod", "Polygon_CdpMethod"})
         EXPECT_EQ(r.value_get(k, ""), "0") << k;
-    EXPECT_TRUE(r.buffer_exists("Polygon"));
+    // The job takes the merge's own polygon.
+    EXPECT_FALSE(r.buffer_exists("Polygon"));
     EXPECT_FALSE(r.value_exists("ModelName_DelayTime"));
     ASSERT_TRUE(r.tree_exists("PickCopy"));
     EXPECT_EQ(r.tree_get("PickCopy")->value_get("Pick_From", ""), "Pick_User");
@@ -287,7 +288,7 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
     DataStore& kill = *byChild.at("PickKill");
     EXPECT_EQ(kill.tree_get("PickKill")->value_get("Pick", ""), "Pick_User");
     EXPECT_EQ(kill.value_get("Polygon_ShotMethod", ""), "1");
-    EXPECT_TRUE(kill.buffer_exists("Polygon"));
+    EXPECT_FALSE(kill.buffer_exists("Polygon"));
 
     auto shift = byChild.at("PickShift")->tree_get("PickShift");
     EXPECT_EQ(shift->value_get("Pick_From", ""), "Pick_User");

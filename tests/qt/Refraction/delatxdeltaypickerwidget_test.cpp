@@ -419,7 +419,7 @@ TEST(DelatXDeltaYPickerWidget, SortAndBatchPickerStartWithTheirRecords)
     EXPECT_EQ(r->value_get("ClassName", ""), "DxDySort");
     EXPECT_EQ(r->value_get("leBinSize", ""), "100");
     EXPECT_EQ(r->value_get("lemaxOff", ""), "5000");
-    EXPECT_EQ(r->value_get("leName", ""), "error");
+    EXPECT_FALSE(r->value_exists("leName"));
     EXPECT_EQ(r->value_get("Merge_Name", ""), "DxDyJobs");
     EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"DX/DY sort / DX/DY Sort running as a batch job. \n"
                                                           "Run time is roughly 1 hour per 60 million traces"}));

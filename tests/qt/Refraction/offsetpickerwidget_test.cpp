@@ -342,7 +342,7 @@ TEST(OffsetPickerWidget, SortAndBatchStartWithTheirRecordsAndEveryWindowReloads)
     r = launches[0].record;
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value_get("ClassName", ""), "OffsetSort");
-    EXPECT_EQ(r->value_get("leName", ""), "error");
+    EXPECT_FALSE(r->value_exists("leName"));
     EXPECT_EQ(r->value_get("leBinSize", ""), "100");
     EXPECT_EQ(r->value_get("lemaxOff", ""), "5000");
     EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"Offset sort / Sort running as a batch job"}));

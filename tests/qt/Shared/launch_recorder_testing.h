@@ -53,61 +53,6 @@ inline void undeclaredKeys(DataStore& record, const JobOptions& declared, const 
     }
 }
 
-// Keys that windows still write into their jobs' records and the jobs
-// neither declare nor declare as ignored: open work, each to be declared
-// (as read, or as ignored) or no longer written by its window. The list
-// only shrinks; a key a window starts writing fails the check.
-inline bool undeclaredKnown(const std::string& className, const std::string& key)
-{
-    static const char* const kOpen[][2] = {
-    {"AANS_Job_CPU", "TestHTI"},
-    {"AANS_Job_SyntheticPick", "ModelName_AANS"},
-    {"CardovaneDirectImport_Picks", "seismic"},
-    {"CardovaneDirectImport_Seismic", "seismic"},
-    {"DxDyFlow", "Line"},
-    {"DxDyFlow", "use_gpu"},
-    {"DxDySort", "leName"},
-    {"ExecuteFlow_Cardovane", "GatherGrouping_Count"},
-    {"ExecuteFlow_Cardovane", "ThreadCount"},
-    {"ExecuteFlow_Shot", "GatherGrouping_Count"},
-    {"ExecuteFlow_Shot", "use_gpu"},
-    {"ExportSegy", "rad_station"},
-    {"OffsetSort", "leName"},
-    {"ProjectMergeJob_Merges", "DatasetMethod"},
-    {"SWI_BatchPicker", "Stream"},
-    {"SWI_BatchPicker", "m_chk_dc_hires"},
-    {"SWI_BatchPicker", "m_le_pick_maxdv"},
-    {"SWI_ModelCreation", "le_bin_size"},
-    {"SWI_ModelCreation", "le_max_fold"},
-    {"SWI_ModelCreation", "le_max_shot_offset"},
-    {"SWI_ModelCreation", "le_min_fold"},
-    {"SWI_ModelCreation", "le_min_line_fold"},
-    {"SegyImportHDF5", "cmbDatasetMethod"},
-    {"SegyImportHDF5", "cmbDatasetType"},
-    {"SyntheticExport", "leRotate"},
-    {"SyntheticExport", "leShiftX"},
-    {"SyntheticExport", "leShiftY"},
-    {"TomoVNSJob_CPU", "TestHTI"},
-    {"TomoVNSJob_CPU", "UseHTI"},
-    {"TomoVNSJob_CPU", "arrivalCombo"},
-    {"TomoVNSJob_CPU", "chkComputeHTI"},
-    {"TomoVNSJob_CPU", "chkHiFreq"},
-    {"TomoVNSJob_CPU", "chkUseHTI"},
-    {"TomoVNSJob_CPU", "leCell_Nodes"},
-    {"TomoVNSJob_CPU", "leCell_Size"},
-    {"TomoVNSJob_CPU", "leHiFreqPlane"},
-    {"TomoVNSJob_CPU", "radCompEikonal"},
-    {"TomoVNSJob_CPU", "radCompEikonal3D"},
-    {"TomoVNSJob_CPU", "radCompVNS"},
-    {"TomoVNSJob_CPU", "radComp_Cell"},
-    {"TomoVNSJob_CPU", "residual_options.joint_inversion"},
-    {"TraceTableModification", "Polygon"},
-    };
-    for (const auto& row : kOpen)
-        if (className == row[0] && key == row[1]) return true;
-    return false;
-}
-
 // Every key of a job record a window starts is one its class declares.
 inline void expectDeclaredKeys(DataStore& record)
 {
@@ -119,9 +64,8 @@ inline void expectDeclaredKeys(DataStore& record)
     std::vector<std::string> undeclared;
     undeclaredKeys(record, *declared, std::string(), undeclared);
     for (const std::string& key : undeclared)
-        if (!undeclaredKnown(className, key))
-            ADD_FAILURE() << "the window's record for " << className << " holds \"" << key
-                      << "\", which the job does not declare";
+        ADD_FAILURE() << "the window's record for " << className << " holds \"" << key
+                  << "\", which the job does not declare";
 }
 
 // One start the stand-in recorded.

@@ -392,12 +392,13 @@ TEST(DataImportFunctions, MergeCandidatesFollowTheDatasetMethod)
     expectKeys(*records[0].record, {{"ClassName", "ProjectMergeJob_Merges"},
                              {"Merge_Name", "Joined"},
                              {"VelmoraPath", VelmoraAppData::instance().pathList_get().front()},
-                             {"DatasetMethod", "DatasetMethod_KRV"},
                              {"Units", "Feet"}});
     EXPECT_EQ(records[0].record->stringList_get("Merges"), (std::vector<std::string>{"Picks," + r2.root()}));
     // The job takes its bin from the units and the line numbers as they
     // are: the dialog offers neither as a choice.
-    for (const char* unused : {"leSize", "chk_auto_inc"}) EXPECT_FALSE(records[0].record->value_exists(unused)) << unused;
+    // Each merge combined is read as its own description says: the kind
+    // the dialog listed is not sent.
+    for (const char* unused : {"leSize", "chk_auto_inc", "DatasetMethod"}) EXPECT_FALSE(records[0].record->value_exists(unused)) << unused;
 }
 
 TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)

@@ -125,17 +125,20 @@ TEST(VNSUpdateWizard, CpuRecordHoldsTheKeysOfTheSetUp)
     ASSERT_EQ(run.size(), 1u);
     ASSERT_TRUE(run[0].record);
     const RecordKeys job = keysOf(run[0].record);
-    // The 60 values of the set-up's table without the two Gauss-Seidel rows,
+    // The 50 values of the set-up's table without the two Gauss-Seidel rows,
     // then "ClassName", "User" and "StartedBy".
-    EXPECT_EQ(job.size(), 63u);
+    EXPECT_EQ(job.size(), 53u);
     const RecordKeys expected = {{"joint_inversion", "0"}, {"is_cardovane", "0"},           {"ClassName", "TomoVNSJob_CPU"},
                            {"leName", "V1_update"}, {"comboIncreaseLayer", "1"},       {"combo_taper_top", "0"},
                            {"combo_taper_bottom", "5"}, {"chk_taper_mitigation", "0"}, {"leSmoothRadTop", "0"},
-                           {"leSmoothRadBottom", "2"}, {"radCompEikonal3D", "0"},     {"UseBlendFunction", "0"},
+                           {"leSmoothRadBottom", "2"}, {"UseBlendFunction", "0"},
                            {"GaussSeidel", "0"},     {"ModelName_VNS", "V1"}};
     for (const auto& [k, v] : expected) EXPECT_EQ(job.count(k) ? job.at(k) : "<none>", v) << k;
     EXPECT_EQ(job.count("le_gauss_num_outer_loops"), 0u);
-    EXPECT_EQ(run[0].record->tree_get("residual_options")->value_get("joint_inversion", ""), "0");
+    // Fixed values no job reads are not written.
+    for (const char* k : {"radCompEikonal3D", "radCompVNS", "arrivalCombo", "leCell_Size", "chkHiFreq"})
+        EXPECT_EQ(job.count(k), 0u) << k;
+    EXPECT_FALSE(run[0].record->tree_get("residual_options")->value_exists("joint_inversion"));
 }
 
 TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)

@@ -5,6 +5,7 @@
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/picktime.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -115,7 +116,7 @@ TEST(GliFile, ShotAndTraceLines)
     };
     for (const auto& [key, value] : first)
         EXPECT_EQ(header(g, 0, key.first.c_str(), key.second.c_str()), value) << key.first << " " << key.second;
-    EXPECT_EQ(header(g, 1, "Trace", "Pick_User"), -1.0);
+    EXPECT_EQ(header(g, 1, "Trace", "Pick_User"), PickTime::kNoPick) << "a pick below 0 is no pick";
     EXPECT_EQ(header(g, 2, "Station", "StationID"), 1000013.0);
     EXPECT_EQ(header(g, 2, "Shot", "ShotID"), 1000005.0);
     EXPECT_EQ(g->m_dictionary->m_entries[static_cast<size_t>(g->headerIndex("Shot", "ShotID"))]->m_valueType, 3);
@@ -226,6 +227,31 @@ TEST(GliFile, BadNumbersStopTheReadingAtTheirLine)
     const Read plus = readLines(dir, {"shot +1 0 0 0 0 0", "trace 2 -1.5e2 1E3 .5 7"});
     ASSERT_EQ(plus.result, GliImportJob::ReadResult::Ok);
     EXPECT_EQ(header(plus.gathers[0], 0, "Station", "Easting"), -150.0);
+    // A pick is a time within a trace or no pick: one that is neither stops
+    // the reading at its line, with its shot, station and why.
+    struct PickCase {
+        std::string pick, why;
+    };
+    for (const PickCase& c : std::vector<PickCase>{{"inf", "inf is not a time"},
+                                                   {"-inf", "-inf is not a time"},
+                                                   {"nan", "nan is not a time"},
+                                                   {"1e400", "inf is not a time"},
+                                                   {"3e38", "3e+38 lies after the trace's end (20000 ms)"},
+                                                   {"20000.5", "20000.5 lies after the trace's end (20000 ms)"}}) {
+        SCOPED_TRACE(c.pick);
+        const Read r = readLines(dir, {"shot 1 0 0 0 0 0", "trace 2 0 0 0 1", "trace 4 0 0 0 " + c.pick,
+                                       "trace 3 0 0 0 1"}, 10);
+        EXPECT_EQ(r.result, GliImportJob::ReadResult::BadPick);
+        EXPECT_EQ(r.badLine, 3);
+        EXPECT_EQ(r.counts.badPickShot, 11);
+        EXPECT_EQ(r.counts.badPickStation, 14);
+        EXPECT_EQ(r.counts.badPickWhy, c.why);
+        EXPECT_TRUE(r.gathers.empty());
+    }
+    const Read edge = readLines(dir, {"shot 1 0 0 0 0 0", "trace 2 0 0 0 20000", "trace 3 0 0 0 0"});
+    ASSERT_EQ(edge.result, GliImportJob::ReadResult::Ok);
+    EXPECT_EQ(header(edge.gathers[0], 0, "Trace", "Pick_User"), 20000.0);
+    EXPECT_EQ(header(edge.gathers[0], 1, "Trace", "Pick_User"), 0.0);
     // A shot given again, in the file or after an earlier file of the same
     // counts: its traces would count twice.
     const Read twice = readLines(dir, {"shot 1 0 0 0 0 0", "trace 2 0 0 0 1", "shot 2 0 0 0 0 0", "shot 1 0 0 0 0 0",
@@ -463,6 +489,9 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
          "GliImportJob: station 11 is given two positions: (1550, 2100, 31) in line 3 of ", true},
         {"a file cut inside its last line", record({cut}, {{"leMergeName", "M11"}}),
          "GliImportJob: line 3 of ", true},
+        {"a pick past any trace", record({file("late.gli", 1, {"trace 12 1600 2100 31 1e10"})}, {{"leMergeName", "M12"}}),
+         "late.gli is damaged: line 6 (shot 1, station 12): the pick 1e+10 lies after the trace's end (20000 ms); "
+         "nothing is imported", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

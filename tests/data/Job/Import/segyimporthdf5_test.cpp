@@ -7,6 +7,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/picktime.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -887,8 +888,9 @@ TEST_F(SegyImportTest, TracesKeepTheSamplesTheFileHoldsAndNoneBeyond)
 }
 
 // Picks a header map reads with the wrong type (a float word read as Int32:
-// about 1.1e9 ms) still import, but the summary says how many lie outside
-// their trace; read as written they are all inside, and only the count is said.
+// about 1.1e9 ms) are no time within their trace: the traces import
+// unpicked, and the summary counts the picks left out, with the first's
+// trace and why; read as written they are all inside, and stored.
 TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
 {
     auto written = surveyDictionary();
@@ -906,16 +908,19 @@ TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
         const char* merge;
         int32_t type;
         std::vector<std::string> comments;
+        double stored;  // the pick every trace holds after the import
     };
     const std::string tally = "SegyImportHDF5: " + file + ": 12 traces in the file, 12 read, 12 kept; left out: 0 "
                                                           "beyond the maximum offset (30000), 0 repeating an earlier "
                                                           "trace of their gather";
     const std::vector<Case> cases = {
-        {"PicksAsFloat", SegyType::FloatIEEE, {tally}},
+        {"PicksAsFloat", SegyType::FloatIEEE, {tally}, 120.0},
         {"PicksAsInt",
          SegyType::Int32,
-         {tally, "SegyImportHDF5: " + file + ": 12 of 12 picks (Pick_User) lie outside their trace (which ends by "
-                 "400 ms): check the type and byte of Pick_User in the header map"}},
+         {tally, "SegyImportHDF5: " + file + ": 12 of 12 picks (Pick_User) are no time within their trace and are "
+                 "left out, the traces kept unpicked (the first, shot point 10, station point 100, trace 1 of its gather: 1123024896 lies after the "
+                 "trace's end (400 ms)): check the type and byte of Pick_User in the header map"},
+         PickTime::kNoPick},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.merge);
@@ -928,6 +933,18 @@ TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
         const std::string out = run(job, record);
         EXPECT_EQ(job.info_get("Result"), "Success") << out;
         EXPECT_EQ(job.comments(), c.comments);
+        Program_Merge m(c.merge, m_root, false, -9999);
+        ASSERT_GT(m.connection_count(), 0);
+        int64_t traces = 0;
+        testing::internal::CaptureStdout();
+        for (int32_t id = 0; id < 2000; ++id) {
+            std::shared_ptr<Gather> g = m.connection(0)->gather_using_parent_id(id, true, "Shot");
+            const int32_t h = g ? g->headerIndex(Hdr::Trace, Hdr::Pick_User) : -1;
+            for (int32_t t = 0; h >= 0 && t < g->traceCount(); ++t, ++traces)
+                EXPECT_EQ(g->getTrace(t, false)->getHeader(h), c.stored);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(traces, 12);
     }
 }
 

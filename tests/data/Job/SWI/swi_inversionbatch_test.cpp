@@ -106,11 +106,17 @@ TEST(SWI_InversionBatchJob, InvertsEveryLocationAndSavesTheNamedInversion)
         EXPECT_NEAR(r->vs->m_data[0], 326.0, 30.0) << r->id;
     }
     EXPECT_EQ(ids, (std::set<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // The result counts the locations: those inverted and those left out, by why.
+    EXPECT_EQ(job.comments(),
+              std::vector<std::string>{"SWI_InversionBatch: 11 picked locations of the model's 10 "
+                                       "supergathers, 8 inverted; left out: 1 without a supergather in the model, 0 with fewer than 3 fundamental-mode picks from 5 "
+                                       "to 20 Hz, 1 whose supergather could not be read, 1 whose id (0 or below, or "
+                                       "given before) an inversion does not hold"});
 }
 
 // Cells start at 40 (metric) or 100 (feet) and halve until the map has 30000
 // cells; a band without grid frequencies removes every mode-0 pick, so no
-// location is inverted.
+// location is inverted: the job fails with its counts and saves nothing.
 TEST(SWI_InversionBatchJob, MapCellsAndEmptyBand)
 {
     struct Case {
@@ -127,16 +133,18 @@ TEST(SWI_InversionBatchJob, MapCellsAndEmptyBand)
         job.m_hardware_threads = 1;
         Reports reports;
         EXPECT_EQ(runSortJob(job, root(dir), "M", options({{"m_le_min_freq", "5.1"}, {"m_le_max_freq", "5.2"}})),
-                  "Success");
+                  "Failed");
+        EXPECT_EQ(job.comments(),
+                  std::vector<std::string>{"nothing to do: SWI_InversionBatch: 11 picked locations of the model's 10 "
+                                           "supergathers, 0 inverted; left out: 1 without a supergather in the model, 10 with fewer than 3 "
+                                           "fundamental-mode picks from 5.1 to 5.2 Hz, 0 whose supergather could not "
+                                           "be read, 0 whose id (0 or below, or given before) an inversion does not "
+                                           "hold; no inversion saved"});
         EXPECT_DOUBLE_EQ(job.m_cell, c.cell);
         EXPECT_EQ(job.m_nx, c.nx);
         EXPECT_EQ(job.m_ny, c.nx);
-        bool ok = false;
-        SWI_Inversion_Results_Collection saved(
-            fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/inversions/Run1"), &ok));
-        ASSERT_TRUE(ok);
-        EXPECT_TRUE(saved.results.empty());
-        EXPECT_EQ(saved.settings->value_get("Conversion", ""), std::string(c.units) == "Feet" ? "3.280800" : "1.000000");
+        EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/inversions/Run1")));
+        EXPECT_EQ(job.record_whole().clone()->value_get("Conversion", ""), std::string(c.units) == "Feet" ? "3.280800" : "1.000000");
     }
 }
 

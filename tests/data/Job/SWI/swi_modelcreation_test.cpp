@@ -82,6 +82,10 @@ TEST(SWI_ModelCreationJob, ShotExtractionWritesModelFolder)
     SWI_ModelCreation job;
     EXPECT_EQ(runSortJob(job, root(dir), "M", {{"le_name", "Model1"}, {"le_max_off", "45"}}), "Success");
     EXPECT_EQ(job.info_get("JobName"), "SWI data extraction");
+    // The result counts the gathers and traces read, those left out, and the supergathers made.
+    EXPECT_EQ(job.comments(), std::vector<std::string>{"SWI_ModelCreation: 4 shot gathers, 4 holding traces; 60 traces "
+                                                       "read, 38 kept; left out: 22 with an offset beyond 45; 4 "
+                                                       "supergathers made"});
     const std::string folder = modelFolder(dir, "M", "Model1");
     auto d = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/Description.file"));
     ASSERT_TRUE(d);
