@@ -801,6 +801,27 @@ int openPlain(const std::string& path, int flags, mode_t mode)
     return fd;
 }
 
+}  // namespace
+
+bool VelmoraFileSystem::beneath_offered()
+{
+    static const bool offered = [] {
+#if defined(__linux__) && defined(SYS_openat2)
+        struct open_how how {};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH;
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+        if (fd >= 0) ::close(static_cast<int>(fd));
+        return fd >= 0 || errno != ENOSYS;
+#else
+        return false;
+#endif
+    }();
+    return offered && t_beneathOffered.load();
+}
+
+namespace {
+
 // `relative` (empty: the folder itself) opened relative to `folder` with
 // the kernel's beneath resolution; -1 with errno (ENOSYS without openat2).
 int openBeneath(int folder, const std::string& relative, int flags, mode_t mode)

@@ -648,6 +648,9 @@ public:
         return path.valid() ? link_out(path.text(), entryToo) : std::string();
     }
     int descriptor_open(const RootPath& path, int flags, unsigned mode = 0);
+    // Whether this kernel resolves a path beneath a folder (openat2): without
+    // it the opener opens by name, after a look at the path.
+    static bool beneath_offered();
     int parent_open(const RootPath& path, std::string& name);
 
     // ---- putting an output at its name ----------------------------------------------

@@ -8,11 +8,9 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
-#include <linux/openat2.h>
 #endif
 
 #include <cerrno>
@@ -74,22 +72,7 @@ void refusalNote(const RootPath& path)
 
 // Whether the kernel resolves beneath a folder (openat2). Without it the
 // opener opens by name, and each file SQLite opens is looked at just before.
-bool beneathResolved()
-{
-    static const bool resolved = [] {
-#if defined(__linux__) && defined(SYS_openat2)
-        struct open_how how {};
-        how.flags = O_PATH | O_CLOEXEC;
-        how.resolve = RESOLVE_BENEATH;
-        const long fd = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
-        if (fd >= 0) ::close(static_cast<int>(fd));
-        return fd >= 0 || errno != ENOSYS;
-#else
-        return false;
-#endif
-    }();
-    return resolved;
-}
+bool beneathResolved() { return VelmoraFileSystem::beneath_offered(); }
 
 // SQLite's open(2).
 int openThrough(const char* path, int flags, int mode)

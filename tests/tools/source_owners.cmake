@@ -20,9 +20,9 @@ set(velmora_owned_things
   "a file is opened, made, copied or removed by the file layer (VelmoraFileSystem, by RootPath), which resolves it beneath its data root (the readers of /proc open theirs directly)"
 
   SQLITE_OPEN
-  "data/Sqlite/sqliteshared|data/Sqlite/sqlitewrapper"
+  "data/Sqlite/sqlitevfs"
   "sqlite3_open(16|_v2)?"
-  "an SQLite database is opened by the SQLite layer (data/Sqlite), which opens it through the file layer's checked path"
+  "an SQLite database is opened by SqliteVfs::open (data/Sqlite/sqlitevfs), on the program's own VFS, whose every file (the database, its journal, WAL and shared memory) is opened by the file layer beneath its data root"
 
   SYSCALL
   "data/Shared/velmorafilesystem"
