@@ -95,6 +95,7 @@ enum class Case {
     TraceTableLinkedOut,
     StationTableLinkedOut,
     TraceDataCut,
+    GatherLookupMissing,
     MergeFolderEmpty,
     ModelGridCut,
     ModelColumnCut,
@@ -149,6 +150,7 @@ const std::vector<CaseRow> kCases = {
     {Case::TraceTableLinkedOut, "work, the dataset's DiskTable linked out of the data root", Kind::Damaged},
     {Case::StationTableLinkedOut, "work, the merge's StationTable linked out of the data root", Kind::Damaged},
     {Case::TraceDataCut, "work, the trace data cut", Kind::Damaged},
+    {Case::GatherLookupMissing, "work, the shot gathers' lookup_count missing", Kind::Damaged},
     {Case::MergeFolderEmpty, "work, the merge folder empty", Kind::Damaged},
     // The delay-time model the work record names (`kMade`).
     {Case::ModelGridCut, "work, the model grid cut", Kind::Damaged},
@@ -564,6 +566,7 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::TraceTableLinkedOut: return linkedOut(dataset + "/DiskTable", outside);
     case Case::StationTableLinkedOut: return linkedOut(merge + "/StationTable", outside);
     case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot));
+    case Case::GatherLookupMissing: return fileRemove(SeismicDatasetBuilder::gathers_count_path(dataset, Hdr::Shot));
     case Case::MergeFolderEmpty:
         VELMORA_SETUP(fs.dir_remove(VelmoraAppData::root_path_of(merge)) &&
                       fs.dir_create(VelmoraAppData::root_path_of(merge)));
