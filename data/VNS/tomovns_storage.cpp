@@ -287,6 +287,13 @@ bool TomoVNS::threeD_saveAll()
     if (!m_folderExists) return true;
     m_memoryOnly = false;
     path_Sparse();
+    // A stored model always holds its slowness (its opening requires it):
+    // one not made yet is saved as a new array would be made.
+    {
+        Lock lock(m_mutex);
+        auto& slowness = m_threeD[Hdr::Slowness];
+        if (!slowness) slowness = threeD_create();
+    }
     const auto& listed = savedArrays();
     std::vector<std::string> names;
     for (const auto& kv : m_threeD)
