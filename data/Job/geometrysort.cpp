@@ -81,7 +81,10 @@ void GeometrySort::run()
             }
         }
         for (auto& t : threads) t.join();
-        for (const auto& sort : sorts) failed += sort.m_ok ? 0 : 1;
+        for (const auto& sort : sorts) {
+            failed += sort.m_ok ? 0 : 1;
+            if (!sort.m_failure.empty()) comment_add("GeometrySort: " + sort.m_failure);
+        }
     }
     if (failed > 0)
         comment_add("GeometrySort: " + std::to_string(failed) + " of " + std::to_string(datasets.size()) +

@@ -10,6 +10,7 @@
 #include "data/Shared/disktable_base.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -69,47 +70,65 @@ void Dataset_Binary_Seismic::threaded_load()
     threaded_load_tables(true, "Dataset_Binary_Seismic");
 }
 
-std::string Dataset_Binary_Seismic::lookup_read(const RootPath& offsetPath, const RootPath& countPath,
-                                                const RootPath& dataPath, std::map<int64_t, int64_t>& offsets,
-                                         std::map<int64_t, int64_t>& counts)
+namespace {
+
+// A gather lookup (id -> offset, or id -> byte count) read from a copy of
+// its bytes; false when they are not one whole lookup and nothing more.
+bool lookupParse(const Buffer& bytes, uint64_t size, std::map<int64_t, int64_t>& lookup)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    auto ob = fs.buffer_read_file(offsetPath);
-    auto cb = fs.buffer_read_file(countPath);
-    bool ok = ob && cb;
-    if (ok) {
-        ob->m_position = 0;
-        cb->m_position = 0;
-        ok = Buffer::getInt64Map(counts, cb) && Buffer::getInt64Map(offsets, ob);
-    }
-    if (!ok) {
-        VELMORA_REPORT("unreadable gather lookup " + offsetPath.text());
-        offsets.clear();
-        counts.clear();
-        return "its gather lookup " + offsetPath.name() + " is unreadable";
-    }
-    // Gathers whose bytes do not lie within the data file (a damaged lookup,
-    // or one of another data file) are left out, reported once.
-    const int64_t dataBytes = fs.file_size(dataPath);
+    auto copy = std::make_shared<Buffer>(bytes.data(), size);
+    copy->m_position = 0;
+    return Buffer::getInt64Map(lookup, copy) && copy->position() == size;
+}
+
+std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+{
+    std::map<int64_t, int64_t> lookup;
+    if (size == 0 || !bytes) return "is empty";
+    return lookupParse(*bytes, size, lookup) ? std::string() : "is not a whole gather lookup";
+}
+
+// The trace data holds each gather its lookups place, and the lookups name
+// the same gathers.
+std::string dataRule(const OpenedKind& kind, const std::string& name, uint64_t size, Buffer*)
+{
+    const std::string stem = name.substr(0, name.size() - std::string(".data").size());
+    const auto offsetBytes = kind.bytes(stem + ".lookup_offset");
+    const auto countBytes = kind.bytes(stem + ".lookup_count");
+    std::map<int64_t, int64_t> offsets, counts;
+    if (!offsetBytes || !countBytes ||
+        !lookupParse(*offsetBytes, kind.size(stem + ".lookup_offset"), offsets) ||
+        !lookupParse(*countBytes, kind.size(stem + ".lookup_count"), counts))
+        return "has no whole lookups";
+    if (offsets.size() != counts.size())
+        return "is placed by lookups of " + std::to_string(offsets.size()) + " and " + std::to_string(counts.size()) +
+               " gathers";
     int64_t outside = 0;
-    for (auto it = counts.begin(); it != counts.end();) {
-        const auto offset = offsets.find(it->first);
-        const int64_t size = it->second;
-        if (offset != offsets.end() && offset->second >= 0 && size > 0 && size <= dataBytes &&
-            offset->second <= dataBytes - size) {
-            ++it;
-            continue;
-        }
-        if (offset != offsets.end()) offsets.erase(offset);
-        it = counts.erase(it);
-        ++outside;
+    for (const auto& [id, count] : counts) {
+        const auto offset = offsets.find(id);
+        if (offset == offsets.end()) return "has gather " + std::to_string(id) + " in one lookup only";
+        const auto bytes = static_cast<int64_t>(size);
+        if (offset->second < 0 || count <= 0 || count > bytes || offset->second > bytes - count) ++outside;
     }
     if (outside == 0) return std::string();
-    VELMORA_REPORT(std::to_string(outside) + " gathers of the lookup " + offsetPath.text() + " lie outside the " +
-                   std::to_string(dataBytes) + " bytes of " + dataPath.text() + ": left out");
-    return "its trace data " + dataPath.name() + " is shorter than its lookup says (" +
-           std::to_string(outside) + " of " + std::to_string(outside + counts.size()) + " gathers lie outside it)";
+    return "is shorter than its lookup says (" + std::to_string(outside) + " of " + std::to_string(counts.size()) +
+           " gathers lie outside it)";
 }
+
+// A plane of gathers: its two lookups, read whole, and its trace data, read
+// a gather at a time. The three are made together, so a plane is all three
+// or none (a dataset made without gathers has none of them).
+std::vector<StoredPart> planeParts(const std::string& plane)
+{
+    return {{plane + ".lookup_count", StoredPart::Format::Binary, true, true, lookupRule},
+            {plane + ".lookup_offset", StoredPart::Format::Binary, true, true, lookupRule},
+            {plane + ".data", StoredPart::Format::Binary, true, false, dataRule}};
+}
+
+const StoredKind kShotGathers("binary dataset shot gathers", "Datasets/*", planeParts("ShotGathers"));
+const StoredKind kStationGathers("binary dataset station gathers", "Datasets/*", planeParts("StationGathers"));
+
+}  // namespace
 
 void Dataset_Binary_Seismic::gather_cache_clear()
 {
@@ -121,31 +140,43 @@ void Dataset_Binary_Seismic::gather_cache_clear()
     // The lookups read now go with the data files there now.
     m_shot_reader.close();
     m_station_reader.close();
+    m_shot_plane = OpenedKind();
+    m_station_plane = OpenedKind();
     m_damage = m_load_damage;
     if (m_path.empty()) return;
     // The plane of the dataset's order is its stored trace data; the other
-    // is made from it by the geometry sort. A damaged stored plane is the
-    // dataset's damage; a damaged made one is left out whole, to be made
-    // again.
+    // is made from it by the geometry sort. A plane with any of its files
+    // opens through its declaration: a damaged stored plane is the dataset's
+    // damage; a damaged made one is left out whole, to be made again.
     const bool stationStored = m_sortOrder == Hdr::Station;
-    const auto plane = [&](bool stored, const RootPath& data, const RootPath& offset, const RootPath& count,
-                           std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts) {
-        if (!fs.file_exists(data) || !fs.file_exists(offset) || !fs.file_exists(count)) return;
-        const std::string damage = lookup_read(offset, count, data, offsets, counts);
-        if (damage.empty()) return;
+    const auto plane = [&](bool stored, const StoredKind& kind, const RootPath& data, const RootPath& offset,
+                           const RootPath& count, OpenedKind& opened, std::map<int64_t, int64_t>& offsets,
+                           std::map<int64_t, int64_t>& counts) {
+        if (!fs.entry_at(data) && !fs.entry_at(offset) && !fs.entry_at(count)) return;
+        opened = kind.open(VelmoraAppData::root_path_of(m_path));
+        if (opened.whole()) {
+            const auto offsetBytes = opened.bytes(offset.name());
+            const auto countBytes = opened.bytes(count.name());
+            if (offsetBytes && countBytes && lookupParse(*offsetBytes, opened.size(offset.name()), offsets) &&
+                lookupParse(*countBytes, opened.size(count.name()), counts))
+                return;
+            opened.damaged(offset.name(), "could not be taken as a gather lookup");
+        }
+        offsets.clear();
+        counts.clear();
         if (stored) {
-            m_damage += (m_damage.empty() ? "" : "; ") + damage;
+            VELMORA_REPORT(opened.damage_text());
+            m_damage += (m_damage.empty() ? "" : "; ") + opened.damage_text();
             return;
         }
         std::cout << "Dataset_Binary_Seismic::gather_cache_clear the made plane " << data.text()
-                  << " is left out until it is made again: " << damage << std::endl;
-        offsets.clear();
-        counts.clear();
+                  << " is left out until it is made again: " << opened.damage_text() << std::endl;
+        opened = OpenedKind();
     };
-    plane(stationStored, m_station_data_path, m_station_offset_path, m_station_count_path, m_station_lookup_offset,
-          m_station_lookup_count);
-    plane(!stationStored, m_shot_data_path, m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset,
-          m_shot_lookup_count);
+    plane(stationStored, kStationGathers, m_station_data_path, m_station_offset_path, m_station_count_path,
+          m_station_plane, m_station_lookup_offset, m_station_lookup_count);
+    plane(!stationStored, kShotGathers, m_shot_data_path, m_shot_offset_path, m_shot_count_path, m_shot_plane,
+          m_shot_lookup_offset, m_shot_lookup_count);
 }
 
 bool Dataset_Binary_Seismic::has_shot_gathers()
@@ -182,21 +213,38 @@ void Dataset_Binary_Seismic::clear_temporary()
 
 // ---- gathers ------------------------------------------------------------------------
 
-std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(FileReader& data, int64_t offset, int64_t size)
+std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(FileReader& data, OpenedKind& plane, int64_t id,
+                                                            int64_t offset, int64_t size)
 {
-    if (offset < 0 || size <= 0) return std::make_shared<Gather>();
-    // The lookup was checked against the data file when read; a file cut
-    // short since then gives an empty gather, not a buffer of the old size.
-    if (size > data.size() - offset) return std::make_shared<Gather>();
+    // A gather its lookup places that cannot be read (the file cut short or
+    // unreadable since the opening, or bytes that are no whole gather) is
+    // damage of the plane and of the dataset, named once: its readers end
+    // their work on it.
+    const std::string name = data.path().substr(data.path().rfind('/') + 1);
+    const auto damaged = [&](const std::string& why) {
+        plane.damaged(name, "gather " + std::to_string(id) + " (" + std::to_string(size) + " bytes at " +
+                                std::to_string(offset) + ") " + why);
+        const std::string text = plane.damage_text();
+        if (m_damage.find(text) == std::string::npos) {
+            VELMORA_REPORT(text);
+            m_damage += (m_damage.empty() ? "" : "; ") + text;
+        }
+        return std::make_shared<Gather>();
+    };
+    if (offset < 0 || size <= 0) return damaged("is placed outside the file");
+    if (size > data.size() - offset) return damaged("lies past the end of the file");
     m_work_buffer->ensureSize(static_cast<uint64_t>(size) + kWorkBufferSpare);
     m_work_buffer->m_position = 0;
     if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(data, static_cast<uint64_t>(offset),
                                                                static_cast<uint64_t>(size), m_work_buffer))
-        return std::make_shared<Gather>();
+        return damaged("could not be read");
     m_work_buffer->m_position = 0;
     // The traces of the gather served last are used again once its caller
     // has let go of it.
-    return Gather::prestack_gather_extract(m_work_buffer, m_gatherRecycler);
+    auto g = Gather::prestack_gather_extract(m_work_buffer, m_gatherRecycler);
+    if (!g || g->traceCount() <= 0 || m_work_buffer->position() != static_cast<uint64_t>(size))
+        return damaged("is no whole gather");
+    return g;
 }
 
 std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t childID, bool toParent,
@@ -236,7 +284,7 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t ch
     }
     FileReader& data = station ? m_station_reader : m_shot_reader;
     data.set_path(station ? m_station_data_path : m_shot_data_path);
-    g = blob_gather(data, offsets[childID], counts[childID]);
+    g = blob_gather(data, station ? m_station_plane : m_shot_plane, childID, offsets[childID], counts[childID]);
 
     m_trace_table->make_sure_all_columns_loaded();
     m_trace_table->m_table_all_columns = m_traceAllColumns;

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gatherrecycler.h"
 #include "data/ProgramLogic/dataset_disktracetable_base.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cstdint>
@@ -88,18 +89,19 @@ public:
     static constexpr uint64_t kAppendFlushBytes = 200000000;
 
 private:
-    // Both lookup files of a plane into the maps; both maps empty (reported)
-    // when either record is unreadable. Gathers whose bytes lie outside the
-    // data file are left out of both maps (one report). What was damaged, in
-    // words; empty when the plane is whole.
-    std::string lookup_read(const RootPath& offsetPath, const RootPath& countPath, const RootPath& dataPath,
-                            std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts);
-    std::shared_ptr<Gather> blob_gather(FileReader& data, int64_t offset, int64_t size);
+    // The gather `id` of `plane` at (offset, size) of its data file; an empty
+    // gather, with the plane's damage noted in `m_damage`, when it cannot be
+    // read whole.
+    std::shared_ptr<Gather> blob_gather(FileReader& data, OpenedKind& plane, int64_t id, int64_t offset,
+                                        int64_t size);
     void plane_files_remove(const RootPath& data, const RootPath& offset, const RootPath& count);
     // Ends the append series of the plane: its lookups and files go, so
     // that no gather of it is served.
     void append_abort(const std::string& kind);
 
+    // The two planes as their latest opening found them (`gather_cache_clear`).
+    OpenedKind m_shot_plane;
+    OpenedKind m_station_plane;
     // Reads of the two data files, through descriptors kept open.
     FileReader m_shot_reader;
     FileReader m_station_reader;

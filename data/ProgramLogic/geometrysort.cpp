@@ -199,6 +199,7 @@ GeometrySort_Dataset::GeometrySort_Dataset() = default;
 void GeometrySort_Dataset::run()
 {
     m_ok = true;
+    m_failure.clear();
     if (!m_dataset) {
         VELMORA_REPORT("no dataset to sort");
         m_ok = false;
@@ -339,6 +340,15 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
     }
     spilled = spill() && spilled;
 
+    // A gather its dataset found damaged ends the sort: a plane made without
+    // its traces would stand as whole. The dataset's damage names the file.
+    if (unreadable > 0 && !d.m_damage.empty()) {
+        m_failure = std::to_string(unreadable) + " " + plane.source + " gathers of " + d.path() +
+                    " could not be read: " + d.m_damage;
+        VELMORA_REPORT(m_failure + "; nothing is sorted");
+        removeWork();
+        return false;
+    }
     // One report each for the whole sort, however many gathers they concern.
     if (unreadable > 0)
         VELMORA_REPORT(std::to_string(unreadable) + " " + plane.source + " gathers of " + d.path() +

@@ -130,6 +130,9 @@ public:
     // ---- results ---------------------------------------------------------------
     // False after a run that could not do all of its work (reported).
     bool m_ok = true;
+    // Why the last run failed on the dataset's own data (a gather that could
+    // not be read), naming the file; empty otherwise.
+    std::string m_failure;
     // Chunks of the last sort, times they were spilled during the scan
     // (the final spill not counted), gathers appended, traces appended.
     int64_t m_chunkCount = 0;

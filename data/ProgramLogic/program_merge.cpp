@@ -23,6 +23,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/location.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -594,6 +595,8 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
         }
     }
     if (parts & (Parts_Datasets | Parts_StoredDatasets))
+        damaged.insert(damaged.end(), m_connectionDamage.begin(), m_connectionDamage.end());
+    if (parts & (Parts_Datasets | Parts_StoredDatasets))
         for (size_t i = 0; i < m_connections.size(); ++i) {
             const std::shared_ptr<Dataset_Base>& dataset = m_connections[i];
             if (!(parts & Parts_Datasets) && dynamic_cast<Dataset_Cardovane*>(dataset.get())) continue;
@@ -849,23 +852,71 @@ std::shared_ptr<Dataset_Base> Program_Merge::connection(int index)
     return m_connections[static_cast<size_t>(index)];
 }
 
+namespace {
+
+// A connection record reads as one whole record.
+std::string connectionRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+{
+    if (size == 0 || !bytes) return "is empty";
+    bytes->m_position = 0;
+    bool parsed = false;
+    const std::shared_ptr<Buffer> view(std::shared_ptr<Buffer>(), bytes);
+    DataStore::read_untrusted(view, parsed);
+    bytes->m_position = 0;
+    return parsed ? std::string() : "is not a whole connection record";
+}
+
+// The records that connect a merge to its datasets, one a dataset: those of
+// the current folder, and those of the older forms of a merge.
+const StoredKind kDatasetConnections(
+    "dataset connections", "Merges/*",
+    {{std::string(Hdr::DatasetConnections) + "/*connection", StoredPart::Format::Record, false, true, connectionRule},
+     {std::string(Hdr::Seismic_DatasetConnections) + "/*connection", StoredPart::Format::Record, false, true,
+      connectionRule},
+     {std::string(Hdr::KRV_DatasetConnections) + "/*connection", StoredPart::Format::Record, false, true,
+      connectionRule}});
+
+}  // namespace
+
 void Program_Merge::connections_load()
 {
     const auto shots = shots_owned();
     const auto stations = stations_owned();
     m_hasGathers = false;
-    VelmoraFileSystem& files = fs();
+    m_connectionDamage.clear();
 
-    // One folder of records: every file whose name ends in "connection", in
-    // name order, becomes a dataset (of the kind `forced` when given, else of
-    // its "DatasetMethod") that loads on a thread of its own.
-    const auto loadFolder = [&](const RootPath& records, const char* forced, int pauseMs) {
-        std::vector<std::string> names;
-        files.file_list(records, "connection", names);
+    // The records are opened once, through their declaration: a record that
+    // is a link out of the data root, a folder, unreadable or not a whole
+    // record is damage of the merge's datasets (`parts_damaged`), never a
+    // dataset left out without a word.
+    OpenedKind opened;
+    if (valid()) {
+        const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
+        opened = kDatasetConnections.open(merge);
+        for (const char* folder :
+             {Hdr::DatasetConnections, Hdr::Seismic_DatasetConnections, Hdr::KRV_DatasetConnections}) {
+            const std::string out = fs().link_out(merge.child(folder));
+            if (!out.empty())
+                opened.damaged(folder, "is reached through a link out of the data root (" + out + ")");
+        }
+    }
+
+    // The records of one declared part (a folder), in name order, each
+    // becoming a dataset (of the kind `forced` when given, else of its
+    // "DatasetMethod") that loads on a thread of its own.
+    const auto loadFolder = [&](const char* folder, const char* forced, int pauseMs) {
         std::vector<std::thread> threads;
-        for (const std::string& name : names) {
-            const RootPath file = records.child(name);
-            auto record = files.dataStore_read(file);
+        for (const std::string& name : opened.names(std::string(folder) + "/*connection")) {
+            const RootPath file = opened.path(name);
+            const std::shared_ptr<Buffer> bytes = opened.bytes(name);
+            bool parsed = false;
+            if (bytes) bytes->m_position = 0;
+            auto record = bytes ? DataStore::read_untrusted(bytes, parsed) : std::make_shared<DataStore>();
+            if (!parsed) {
+                // Its rule did not run, a part before it being damaged.
+                opened.damaged(name, "is not a whole connection record");
+                continue;
+            }
             record->value_set("MergeVelmoraPath", m_projectPath);
             record->value_set("DataStoreFileName", file.text());
             const std::string method = forced ? std::string(forced) : valueOr(*record, Hdr::DatasetMethod, "");
@@ -896,19 +947,17 @@ void Program_Merge::connections_load()
     };
 
     if (valid()) {
-        // The current connection folder, else those of older merges; each
-        // through the checked path of a merge entry, none made here.
-        const RootPath current = file(Hdr::DatasetConnections);
-        if (current.valid()) loadFolder(current, nullptr, 0);
-        const RootPath seismic = file(Hdr::Seismic_DatasetConnections);
-        if (m_connections.empty() && seismic.valid() && files.dir_exists(seismic))
-            loadFolder(seismic, Hdr::DatasetMethod_Seismic, 0);
-        // The folder of the oldest form, where one is: opening a merge makes
-        // nothing in it.
-        const RootPath oldest = file(Hdr::KRV_DatasetConnections);
-        if (m_connections.empty() && oldest.valid() && files.dir_exists(oldest))
-            loadFolder(oldest, Hdr::DatasetMethod_KRV, 20);
+        // The current connection folder, else those of older merges, while
+        // no record was found damaged (an older folder does not stand in
+        // for a damaged record).
+        loadFolder(Hdr::DatasetConnections, nullptr, 0);
+        if (m_connections.empty() && opened.whole())
+            loadFolder(Hdr::Seismic_DatasetConnections, Hdr::DatasetMethod_Seismic, 0);
+        if (m_connections.empty() && opened.whole())
+            loadFolder(Hdr::KRV_DatasetConnections, Hdr::DatasetMethod_KRV, 20);
     }
+    m_connectionDamage = opened.damage();
+    for (const std::string& line : m_connectionDamage) VELMORA_REPORT(line);
 
     m_connectors = std::make_shared<Table>("Connectors", 0);
     Table& c = *m_connectors;

@@ -966,6 +966,10 @@ public:
     // The coverage grid of a new model, from rayPath_Prep to rayPath_reset.
     std::shared_ptr<ModelGrid> m_rayPathGrid;
     std::vector<std::shared_ptr<Dataset_Base>> m_connections;
+    // The damage lines of the connection records the latest load opened (a
+    // record that is a link out, a folder, unreadable, not a whole record):
+    // damage of the datasets (`parts_damaged`).
+    std::vector<std::string> m_connectionDamage;
     std::shared_ptr<Table> m_connectors;
     std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
     std::shared_ptr<MoveoutTrend_Azimuth> m_moveoutTrendAzimuth;

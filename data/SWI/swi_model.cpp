@@ -12,9 +12,11 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/fft_1d.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/rootpath.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -39,6 +41,49 @@ constexpr uint64_t kPickListMinimumBytes = 12;
 
 double squared(double a) { return a * a; }
 
+// The model's description reads as one whole record.
+std::string descriptionRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+{
+    if (size == 0 || !bytes) return "is empty";
+    bytes->m_position = 0;
+    bool parsed = false;
+    DataStore::read_untrusted(std::shared_ptr<Buffer>(std::shared_ptr<Buffer>(), bytes), parsed);
+    bytes->m_position = 0;
+    return parsed ? std::string() : "is not a whole record";
+}
+
+// The lookup of the supergathers: a count, then that many whole records and
+// nothing after them.
+std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+{
+    if (size < 4 || !bytes) return "holds " + std::to_string(size) + " bytes, less than its count";
+    const std::shared_ptr<Buffer> view(std::shared_ptr<Buffer>(), bytes);
+    bytes->m_position = 0;
+    const int32_t count = bytes->getInt32();
+    std::string why;
+    if (count < 0 || static_cast<uint64_t>(count) > (size - 4) / SWI_Shot_Gather_Info::kOldRecordBytes)
+        why = "says " + std::to_string(count) + " supergathers, more than its " + std::to_string(size) + " bytes hold";
+    for (int32_t i = 0; why.empty() && i < count; ++i) {
+        SWI_Shot_Gather_Info::ReadStatus status;
+        SWI_Shot_Gather_Info info(view, status);
+        if (status != SWI_Shot_Gather_Info::ReadStatus::Ok)
+            why = "holds no whole record " + std::to_string(i) + " of " + std::to_string(count);
+    }
+    if (why.empty() && bytes->position() != size)
+        why = "holds " + std::to_string(size - bytes->position()) + " bytes after its " + std::to_string(count) +
+              " records";
+    bytes->m_position = 0;
+    return why;
+}
+
+// A surface-wave model as its creation makes it: its description and the
+// lookup of its supergathers, each read whole at the opening. The
+// supergathers ("gathers") are read one at a time; one that cannot be read
+// is damage of the model (`damage`).
+const StoredKind kSwiModel("surface-wave model", "Merges/*/SWI/*",
+                           {{Hdr::DescriptionFile, StoredPart::Format::Record, true, true, descriptionRule},
+                            {"shot_seismic_lookup", StoredPart::Format::Binary, true, true, lookupRule}});
+
 }  // namespace
 
 // ============================================================================
@@ -58,14 +103,21 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
 {
     auto& fs = VelmoraFileSystem::instance();
     const RootPath description = VelmoraAppData::root_path_of(m_path_description);
-    if (fs.file_exists(description)) {
+    if (fs.entry_at(description)) {
+        // A model stands: opened through its declaration, whole or damaged.
+        m_opened = kSwiModel.open(VelmoraAppData::root_path_of(m_path));
+        const std::shared_ptr<Buffer> bytes = m_opened.bytes(Hdr::DescriptionFile);
         bool ok = false;
-        m_description = fs.dataStore_read(description, &ok);
+        if (bytes) {
+            bytes->m_position = 0;
+            m_description = DataStore::read_untrusted(bytes, ok);
+        }
         if (!ok) {
             // Rewriting it now would replace the creation job's keys by defaults.
-            VELMORA_REPORT("Description not readable, not rewritten");
+            m_description = std::make_shared<DataStore>();
             m_description_writable = false;
         }
+        for (const std::string& line : m_opened.damage()) VELMORA_REPORT(line);
     } else {
         // Only the creation job makes a model: opening one that does not
         // exist writes nothing, and its opener, told by exists(), says so.
@@ -105,14 +157,10 @@ int64_t SWI_Model::read_lookup()
 {
     int64_t probe = -9999;
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath path = VelmoraAppData::root_path_of(m_path).child("shot_seismic_lookup");
-    if (!fs.file_exists(path)) return probe;
-    bool readOk = false;
-    const auto buffer = fs.buffer_read_file(path, &readOk);
-    if (!readOk) {
-        VELMORA_REPORT("Cannot read lookup");
-        return probe;
-    }
+    // The lookup as the opening read it (none for a model not made yet).
+    const std::shared_ptr<Buffer> buffer = m_opened.bytes("shot_seismic_lookup");
+    if (!buffer) return probe;
+    buffer->m_position = 0;
     auto& reporter = ErrorReporter::instance();
     const int32_t count = buffer->getInt32();
     int64_t readable = count < 0 ? 0 : count;
@@ -263,7 +311,18 @@ std::shared_ptr<SWI_Shot_Gather> SWI_Model::supergather(int64_t id)
     }
     const auto& info = *it->second;
     auto g = SWI_Shot_Gather::load(m_path_gathers, info.key_x, info.key_y);
-    if (!g) return nullptr;
+    if (!g) {
+        // The lookup names it: a supergather that cannot be read whole is
+        // damage of the model, named once.
+        const RootPath file = SWI_Shot_Gather::gather_file(m_path_gathers, info.key_x, info.key_y);
+        const std::string name = file.valid() && file.text().size() > m_path.size()
+                                     ? file.text().substr(m_path.size() + 1)
+                                     : std::string("gathers");
+        const size_t before = m_opened.damage().size();
+        m_opened.damaged(name, "(supergather " + std::to_string(id) + ") is missing or not a whole supergather");
+        if (m_opened.damage().size() > before) VELMORA_REPORT(m_opened.damage().back());
+        return nullptr;
+    }
     if (m_is_cmp) {
         g->x = static_cast<double>(info.key_x) * m_bin_spacing;
         g->y = static_cast<double>(info.key_y) * m_bin_spacing;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/storedkind.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -78,6 +80,15 @@ public:
     // that does not exist is not made by opening it: its description stays
     // in memory and its inversions folder is not created.
     bool exists() const { return m_exists; }
+    // What of the stored model was found damaged, one line a part ("Description.file
+    // is not a whole record", a supergather the lookup names that cannot be
+    // read): at the opening, and since by the reads of supergathers. Empty
+    // while whole. Locked.
+    std::vector<std::string> damage()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_opened.damage();
+    }
     std::string path_inversions();
 
     // Stores the two offsets in the description (unless it could not be
@@ -223,6 +234,8 @@ private:
     // rewritten with defaults.
     bool m_description_writable = true;
     bool m_exists = true;
+    // The model as its opening found it (`damage`).
+    OpenedKind m_opened;
 };
 
 }  // namespace Tarnwick

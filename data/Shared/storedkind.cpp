@@ -213,6 +213,8 @@ uint64_t OpenedKind::size(const std::string& name) const
     return it == m_parts.end() ? 0 : it->second.size;
 }
 
+RootPath OpenedKind::path(const std::string& name) const { return below(m_folder, name); }
+
 std::shared_ptr<Buffer> OpenedKind::bytes(const std::string& name) const
 {
     const auto it = m_parts.find(name);

@@ -100,8 +100,8 @@ public:
     // The bytes of a part read whole; null for a part not there (or damaged)
     // or not read whole.
     std::shared_ptr<Buffer> bytes(const std::string& name) const;
-    // The part's path.
-    RootPath path(const std::string& name) const { return m_folder.child(name); }
+    // The part's path (one folder down for a name such as "Sparse/Slowness").
+    RootPath path(const std::string& name) const;
 
     // A damage a later read of a payload found (a range that could not be
     // read, a record of another magic): noted as a line of its own, once.

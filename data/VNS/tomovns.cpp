@@ -110,7 +110,10 @@ TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& 
     }
     // Reading converts an old array file into the "Sparse" folder: never
     // inside a damaged model.
+    const bool sparseStored = m_folderExists && VelmoraFileSystem::instance().entry_at(path_of(kSparseFolder));
     if (m_folderExists && m_partsDamaged.empty()) threeD_read();
+    // A model refused for another part is not read further.
+    if (sparseStored && m_partsDamaged.empty()) sparse_open();
     threeD_Get(Hdr::Velocity);
     threeD_Get(Hdr::NodeZ);
     vti_read();

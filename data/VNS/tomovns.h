@@ -123,6 +123,11 @@ public:
     // Converts the older "threed.data" into "Sparse" files, once; arrays of it
     // larger than the model grid are left out (one report).
     void threeD_read();
+    // Opens the stored arrays of the "Sparse" folder through the model's
+    // declaration: the slowness is required, every array read whole and
+    // within the model grid; one that is not is a damaged part
+    // (`parts_damaged`), never an empty array in its place.
+    void sparse_open();
     // False when a file could not be written (saveFailure names it).
     [[nodiscard]] bool threeD_save(const std::string& name);
     // Writes the held arrays of the twelve names of kSavedArrays; false when

@@ -9,6 +9,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -56,7 +57,61 @@ std::string nodeCounts(const Partial3D_Float& array)
     return std::to_string(array.length1()) + " x " + std::to_string(array.length2());
 }
 
+// The declared name of a stored array: its file in the "Sparse" folder.
+constexpr const char* kSparsePart = "Sparse/";
+
+// A stored array reads as one whole array record.
+std::string arrayRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+{
+    if (size == 0 || !bytes) return "is empty";
+    bytes->m_position = 0;
+    const Partial3D_Float array(std::shared_ptr<Buffer>(std::shared_ptr<Buffer>(), bytes));
+    bytes->m_position = 0;
+    return array.record_ok() ? std::string() : "is not a whole array record";
+}
+
+// The arrays a VNS model stores, each a file of its "Sparse" folder: the
+// slowness always (a model opened once has it), the others as they were
+// made.
+std::vector<StoredPart> sparseParts()
+{
+    std::vector<StoredPart> parts;
+    for (const std::string& name : TomoVNS::savedArrays())
+        parts.push_back({std::string(kSparsePart) + name, StoredPart::Format::Binary,
+                         name == Hdr::Slowness, true, arrayRule});
+    return parts;
+}
+
+const StoredKind kVnsModel("VNS model", "Merges/*/VNS/*", sparseParts());
+
 }  // namespace
+
+void TomoVNS::sparse_open()
+{
+    Lock lock(m_mutex);
+    OpenedKind opened = kVnsModel.open(VelmoraAppData::root_path_of(m_folder));
+    for (const std::string& name : savedArrays()) {
+        const std::string part = std::string(kSparsePart) + name;
+        const std::shared_ptr<Buffer> bytes = opened.bytes(part);
+        if (!bytes) continue;
+        bytes->m_position = 0;
+        auto array = std::make_shared<Partial3D_Float>(bytes);
+        if (!array->record_ok()) {
+            opened.damaged(part, "is not a whole array record");
+            continue;
+        }
+        if (!withinGrid(m_grid, *array)) {
+            opened.damaged(part, "holds " + nodeCounts(*array) + " nodes, more than the model grid");
+            continue;
+        }
+        // What was converted or made in this opening stands.
+        if (!m_threeD.count(name)) m_threeD[name] = array;
+    }
+    for (const std::string& line : opened.damage()) {
+        VELMORA_REPORT(line);
+        m_partsDamaged.push_back(line);
+    }
+}
 
 const std::vector<std::string>& TomoVNS::savedArrays()
 {
@@ -105,7 +160,8 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
     if (name == Hdr::Velocity) return threeD_Get(Hdr::Slowness)->clone_reciprocal_1000();
     const auto found = m_threeD.find(name);
     if (found != m_threeD.end() && found->second) return found->second;
-    if (m_memoryOnly || !m_folderExists) {
+    // A damaged model is neither read further nor written.
+    if (m_memoryOnly || !m_folderExists || !m_partsDamaged.empty()) {
         auto array = threeD_create();
         m_threeD[name] = array;
         return array;
@@ -231,6 +287,13 @@ bool TomoVNS::threeD_saveAll()
     if (!m_folderExists) return true;
     m_memoryOnly = false;
     path_Sparse();
+    // A stored model always holds its slowness (its opening requires it):
+    // one not made yet is saved as a new array would be made.
+    {
+        Lock lock(m_mutex);
+        auto& slowness = m_threeD[Hdr::Slowness];
+        if (!slowness) slowness = threeD_create();
+    }
     const auto& listed = savedArrays();
     std::vector<std::string> names;
     for (const auto& kv : m_threeD)

@@ -249,9 +249,8 @@ TEST(ExportJobsProgram, TheSegyExportOfMissingGathersSaysTheyAreMissing)
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.result, "Failed") << run.output;
     const std::string said = joined(run.comments);
-    // Every row of the shot table is taken, and none reads a trace.
-    EXPECT_TRUE(QRegularExpression(R"(the shot gathers of merge "Line" are missing: (\d+) of the \1 shot gathers )"
-                                   R"(taken read no trace)")
+    // The dataset's trace data is gone: the export is refused naming it.
+    EXPECT_TRUE(QRegularExpression(R"(ShotGathers\.data is missing; nothing was written)")
                     .match(QString::fromStdString(said))
                     .hasMatch())
         << said;

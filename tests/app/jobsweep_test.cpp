@@ -91,9 +91,11 @@ enum class Case {
     ColumnMissing,
     DatasetRemoved,
     DatasetLinkedOut,
+    ConnectionLinkedOut,
     TraceTableLinkedOut,
     StationTableLinkedOut,
     TraceDataCut,
+    GatherLookupMissing,
     MergeFolderEmpty,
     ModelGridCut,
     ModelColumnCut,
@@ -142,11 +144,13 @@ const std::vector<CaseRow> kCases = {
     {Case::ColumnMissing, "work, a shot column file missing", Kind::Damaged},
     {Case::DatasetRemoved, "work, the dataset removed", Kind::Damaged},
     {Case::DatasetLinkedOut, "work, the dataset linked out of the data root", Kind::Damaged},
+    {Case::ConnectionLinkedOut, "work, the merge's connection record linked out of the data root", Kind::Damaged},
     // A folder below the dataset and below the merge moved out and linked
     // back: nothing outside may change.
     {Case::TraceTableLinkedOut, "work, the dataset's DiskTable linked out of the data root", Kind::Damaged},
     {Case::StationTableLinkedOut, "work, the merge's StationTable linked out of the data root", Kind::Damaged},
     {Case::TraceDataCut, "work, the trace data cut", Kind::Damaged},
+    {Case::GatherLookupMissing, "work, the shot gathers' lookup_count missing", Kind::Damaged},
     {Case::MergeFolderEmpty, "work, the merge folder empty", Kind::Damaged},
     // The delay-time model the work record names (`kMade`).
     {Case::ModelGridCut, "work, the model grid cut", Kind::Damaged},
@@ -479,7 +483,7 @@ void storeCountSet(const std::string& dataset, int64_t rows)
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(path), store));
 }
 
-// The folder moved to `outside` and a link to it put in its place.
+// The folder (or file) moved to `outside` and a link to it put in its place.
 void linkedOut(const std::string& folder, const std::string& outside)
 {
     VELMORA_SETUP(QDir().rename(QString::fromStdString(folder), QString::fromStdString(outside)) &&
@@ -558,9 +562,11 @@ void damage(Case kase, const std::string& root, const std::string& outside)
                       !fs.dir_exists(VelmoraAppData::root_path_of(dataset)));
         return;
     case Case::DatasetLinkedOut: return linkedOut(dataset, outside);
+    case Case::ConnectionLinkedOut: return linkedOut(merge + "/DatasetConnections/id_1000.connection", outside);
     case Case::TraceTableLinkedOut: return linkedOut(dataset + "/DiskTable", outside);
     case Case::StationTableLinkedOut: return linkedOut(merge + "/StationTable", outside);
     case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot));
+    case Case::GatherLookupMissing: return fileRemove(SeismicDatasetBuilder::gathers_count_path(dataset, Hdr::Shot));
     case Case::MergeFolderEmpty:
         VELMORA_SETUP(fs.dir_remove(VelmoraAppData::root_path_of(merge)) &&
                       fs.dir_create(VelmoraAppData::root_path_of(merge)));

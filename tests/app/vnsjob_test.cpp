@@ -14,6 +14,9 @@
 #include "data/Shared/velmora.h"
 
 #include <QProcess>
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -69,4 +72,49 @@ TEST(VNSJobProgram, InvertsATwoLayerSurveyAndFailsWithoutItsModel)
     EXPECT_NE(missing.output.find("TomoJob_Base::prep no VNS model \"missing\""), std::string::npos);
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
         VelmoraAppData::root_path_of(survey.modelFolder(home.root(), "other"))));
+}
+
+// A stored slowness that is not whole (cut, zero-filled, missing, a folder in
+// its place) is a damaged part of the model: the job that starts from the
+// model ends "Failed" naming the file and makes nothing.
+TEST(VNSJobProgram, AStartModelWhoseSlownessIsNotWholeFailsNamingIt)
+{
+    ProgramHome home;
+    const VnsSurvey survey = VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0);
+    survey.build(home.root());
+    const JobRun made = runJob(home, survey, {{"leIterations", "6"}, {"leMinVel", "500"}});
+    ASSERT_EQ(made.result, "Success") << made.output;
+    const QString slowness = QString::fromStdString(survey.modelFolder(home.root(), "result") + "/Sparse/Slowness");
+    QFile whole(slowness);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    const struct {
+        const char* name;
+        QByteArray content;  // written in the file's place unless a folder
+        bool missing, folder;
+    } cases[] = {
+        {"cut in half", bytes.left(bytes.size() / 2), false, false},
+        {"zero-filled", QByteArray(bytes.size(), '\0'), false, false},
+        {"missing", {}, true, false},
+        {"a folder", {}, false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(slowness) || QDir(slowness).removeRecursively());
+        if (c.folder) ASSERT_TRUE(QDir().mkdir(slowness));
+        if (!c.missing && !c.folder) {
+            QFile f(slowness);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.content) == c.content.size());
+        }
+        const std::string out = "damaged" + std::to_string(n++);
+        const JobRun run = runJob(home, survey, {{"ModelName_VNS", "result"}, {"leName", out}, {"leIterations", "6"}});
+        EXPECT_EQ(run.result, "Failed") << run.output;
+        EXPECT_NE(run.output.find("Sparse/Slowness"), std::string::npos) << run.output;
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
+            VelmoraAppData::root_path_of(survey.modelFolder(home.root(), out))));
+    }
+    // The damaged model was left as it was.
+    EXPECT_TRUE(QDir(slowness).exists());
 }

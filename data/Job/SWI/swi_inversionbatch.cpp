@@ -158,6 +158,13 @@ void SWI_InversionBatch::run()
     // One task per worker: each worker's share is fixed by its index.
     m_workers_used = swi_run_tasks(workers.size(), static_cast<int32_t>(workers.size()), kStartDelayMs,
                                    "SWI_InversionBatch::run()", [&](size_t t) { workers[t]->run_subset(); });
+    // A supergather the work could not read ends it: no inversion without it.
+    const std::vector<std::string> damage = m_model->damage();
+    if (!damage.empty()) {
+        std::string text;
+        for (const std::string& line : damage) text += (text.empty() ? "" : "; ") + line;
+        return result_failed("SWI_InversionBatch::run() " + text + "; nothing written");
+    }
     std::cout << "SWI_InversionBatch::run() Done, save results " << std::endl;
     m_tally = Tally();
     for (const auto& w : workers) m_tally.add(w->m_tally);

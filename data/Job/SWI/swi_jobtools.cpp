@@ -63,6 +63,14 @@ bool swi_job_open(Job_Base& job, const JobRecord& o, const std::string& who, std
         job.result_failed(who + " no model \"" + modelName + "\" in the merge; nothing done");
         return false;
     }
+    const std::vector<std::string> damage = model->damage();
+    if (!damage.empty()) {
+        std::string text;
+        for (const std::string& line : damage) text += (text.empty() ? "" : "; ") + line;
+        model.reset();
+        job.result_failed(who + " " + text + "; nothing done");
+        return false;
+    }
     if (model->MapShotGatherInfo.empty()) {
         job.result_failed(who + " the model \"" + modelName + "\" holds no supergathers; nothing done");
         return false;

@@ -249,10 +249,8 @@ TEST(ExportSegyNames, TheRootDropsTheLastExtensionOfTheFileName)
     for (const auto& [in, root] : cases) EXPECT_EQ(ExportSegy::file_root(in), root) << "\"" << in << "\"";
 }
 
-// Gathers that read no trace (their dataset's trace file gone) are counted
-// apart from those the offset requirements empty: when every gather is
-// missing the export fails saying so, not as an offset filter that kept
-// nothing; an offset filter that keeps nothing says how many gathers it
+// A dataset whose trace file is gone is damaged: the export fails naming
+// the file, not as an offset filter that kept nothing; an offset filter that keeps nothing says how many gathers it
 // emptied; a written export counts its gathers.
 TEST_F(ExportSegyTest, MissingGathersAreCountedApartFromTheOffsetFilter)
 {
@@ -267,9 +265,9 @@ TEST_F(ExportSegyTest, MissingGathersAreCountedApartFromTheOffsetFilter)
         const char* said;
     } cases[] = {
         {"every gather missing", "Gone", {}, "Failed",
-         R"(the shot gathers of merge "Gone" are missing: (\d+) of the \1 shot gathers taken read no trace)"},
+         R"(ShotGathers\.data is missing; nothing was written)"},
         {"every gather missing, offsets limited", "Gone", {{"leMinOff", "0"}, {"leMaxOff", "1"}}, "Failed",
-         R"(the shot gathers of merge "Gone" are missing: )"},
+         R"(ShotGathers\.data is missing; nothing was written)"},
         {"no offset kept", "Ten", {{"leMinOff", "100000"}, {"leMaxOff", "200000"}}, "Failed",
          R"(nothing to do: no Shot gather .* offset requirements: of 10 shot gathers taken, 10 emptied by the offset )"},
         {"written", "Ten", {}, "Success", R"(10 shot gathers taken, 10 written, 0 emptied by the offset requirements$)"},

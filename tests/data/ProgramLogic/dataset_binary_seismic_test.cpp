@@ -239,7 +239,9 @@ TEST_F(BinarySeismic, BadLookupRecordLeavesOnlyThatPlaneUnavailable)
     EXPECT_EQ(d->trace_count(), 6);
 }
 
-TEST_F(BinarySeismic, LookupEntriesOutsideTheDataFileAreLeftOut)
+// A lookup that places a gather past the end of the data file damages the
+// plane: no gather of it is served, and the dataset's damage names the file.
+TEST_F(BinarySeismic, LookupEntriesOutsideTheDataFileDamageThePlane)
 {
     writeDatasetFolder(folder());
     const int64_t dataBytes =
@@ -252,10 +254,11 @@ TEST_F(BinarySeismic, LookupEntriesOutsideTheDataFileAreLeftOut)
     Reports reports;
     auto d = open(folder());
     ASSERT_TRUE(d->m_loaded);
-    EXPECT_EQ(d->m_shot_lookup_count.count(10), 0u);
-    EXPECT_EQ(d->m_shot_lookup_offset.count(10), 0u);
-    EXPECT_EQ(d->gather_using_child_id(10, false, "Shot")->traceCount(), 0);
-    EXPECT_EQ(d->gather_using_child_id(11, false, "Shot")->traceCount(), 3);
+    EXPECT_FALSE(d->has_shot_gathers());
+    EXPECT_EQ(d->gather_using_child_id(11, false, "Shot")->traceCount(), 0);
+    EXPECT_NE(d->m_damage.find("ShotGathers.data is shorter than its lookup says (1 of 2 gathers lie outside it)"),
+              std::string::npos)
+        << d->m_damage;
     EXPECT_EQ(reports.messages().size(), 1u);
 }
 

@@ -21,6 +21,8 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -127,6 +129,68 @@ TEST_F(MergeConnectionsTest, NoRecordsGiveNoConnectionsAndAnEmptySummary)
     // No connection folder of an older form is made by opening.
     EXPECT_FALSE(VelmoraFileSystem::instance().entry_at(
         VelmoraAppData::root_path_of(mergeFolder() + "/KRV_DatasetConnections")));
+}
+
+TEST_F(MergeConnectionsTest, AConnectionRecordNotWholeIsDamageOfTheDatasetsNamingIt)
+{
+    // Each damage of the second record; the first loads all the same, and no
+    // older folder stands in for the damaged record.
+    struct Damage {
+        const char* name;
+        void (*apply)(const std::string& file, const std::string& outside);
+    };
+    const Damage damages[] = {
+        {"link out of the data root",
+         [](const std::string& file, const std::string& outside) {
+             VELMORA_SETUP(QFile::rename(QString::fromStdString(file), QString::fromStdString(outside)) &&
+                           QFile::link(QString::fromStdString(outside), QString::fromStdString(file)));
+         }},
+        {"a folder",
+         [](const std::string& file, const std::string&) {
+             VELMORA_SETUP(QFile::remove(QString::fromStdString(file)) && QDir().mkdir(QString::fromStdString(file)));
+         }},
+        {"cut in half",
+         [](const std::string& file, const std::string&) {
+             QFile f(QString::fromStdString(file));
+             VELMORA_SETUP(f.resize(f.size() / 2));
+         }},
+        {"zero-filled",
+         [](const std::string& file, const std::string&) {
+             QFile f(QString::fromStdString(file));
+             const qint64 size = f.size();
+             VELMORA_SETUP(f.open(QIODevice::WriteOnly) && f.write(QByteArray(static_cast<int>(size), '\0')) == size);
+         }},
+        {"empty",
+         [](const std::string& file, const std::string&) {
+             QFile f(QString::fromStdString(file));
+             VELMORA_SETUP(f.resize(0));
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        ASSERT_TRUE(fs.dir_remove(VelmoraAppData::root_path_of(mergeFolder() + "/DatasetConnections")) ||
+                    !fs.dir_exists(VelmoraAppData::root_path_of(mergeFolder() + "/DatasetConnections")));
+        addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+        const std::string damaged = addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_Seismic);
+        addConnection("Seismic_DatasetConnections", 0, "");
+        {
+            auto whole = open();
+            EXPECT_EQ(whole->connection_count(), 2);
+            EXPECT_TRUE(whole->parts_damaged(Program_Merge::Parts_TablesAndDatasets).empty());
+        }
+        QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::systemTempPath()) + "/velmora_outside_XXXXXX");
+        d.apply(damaged, outside.path().toStdString() + "/moved.connection");
+        auto merge = open();
+        ASSERT_EQ(merge->connection_count(), 1);
+        EXPECT_EQ(merge->connection(0)->connection_id(), 1000);
+        for (const unsigned parts : {unsigned(Program_Merge::Parts_Datasets), unsigned(Program_Merge::Parts_StoredDatasets)}) {
+            const std::vector<std::string> lines = merge->parts_damaged(parts);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("DatasetConnections/id_1001.connection"), std::string::npos) << lines[0];
+        }
+        EXPECT_TRUE(merge->parts_damaged(Program_Merge::Parts_Tables).empty());
+    }
 }
 
 // ---------------------------------------------------------------------------

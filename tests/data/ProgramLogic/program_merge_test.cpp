@@ -689,6 +689,7 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
     const std::string merge = folder("Line");
     const std::string dataset = root() + "/Datasets/Line";
     const std::string easting = merge + "/StationTable/Easting_column.bin";
+    const std::string gathers = "dataset 1 (\"Line\") is damaged: binary dataset shot gathers " + dataset + ": ";
     const auto resize = [](const std::string& path, int64_t size) {
         QFile file(q(path));
         return file.exists() && file.resize(size < 0 ? file.size() / 2 : size);
@@ -755,10 +756,18 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
          "dataset 1 (\"Line\") is not opened: " + dataset + "/DiskTable is reached through the link " + dataset +
              "/DiskTable, which leads out of the data root"},
         {"trace data cut", [&] { return resize(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), -1); }, "",
-         "dataset 1 (\"Line\") is damaged: its trace data ShotGathers.data is shorter than its lookup says (2 of "
-         "3 gathers lie outside it)"},
+         gathers + "ShotGathers.data is shorter than its lookup says (2 of 3 gathers lie outside it)"},
         {"gather lookup cut", [&] { return resize(dataset + "/ShotGathers.lookup_offset", -1); }, "",
-         "dataset 1 (\"Line\") is damaged: its gather lookup ShotGathers.lookup_offset is unreadable"},
+         gathers + "ShotGathers.lookup_offset is not a whole gather lookup"},
+        // A plane is its three files or none: one missing is damage, not a
+        // dataset without gathers.
+        {"gather lookup missing", [&] { return QFile::remove(q(dataset + "/ShotGathers.lookup_count")); }, "",
+         gathers + "ShotGathers.lookup_count is missing"},
+        {"trace data a folder",
+         [&] {
+             return QFile::remove(q(dataset + "/ShotGathers.data")) && QDir().mkdir(q(dataset + "/ShotGathers.data"));
+         },
+         "", gathers + "ShotGathers.data is a folder, not a file"},
         // The station plane is made from the shot plane by the geometry
         // sort, which makes it again: not the dataset's damage.
         {"made station plane cut",

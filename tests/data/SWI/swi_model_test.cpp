@@ -163,6 +163,7 @@ TEST(SwiModel, OpeningMakesNoModelAndRewritesNothing)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(missing)));
 
     m.description({{"Name", "Model1"}, {"LargestAllowedMinimumOffset", "0"}, {"SmallestAllowedMaximumOffset", "1e9"}});
+    m.lookup({});
     {
         Reports reports;
         SWI_Model model("Model1", m.path);
@@ -233,14 +234,15 @@ TEST(SwiModel, FrequencyGridFromTheFirstSupergather)
 
     ModelFolder empty;
     empty.description({{"Name", "Model1"}});
+    empty.lookup({});
     SWI_Model other("Model1", empty.path);
     EXPECT_EQ(s.frequency_count, 513);
 }
 
-// A bad lookup record is reported once (under the record's source) and ends
-// the reading; the records before it stay. A count beyond the bytes reads
-// the records that are there.
-TEST(SwiModel, BadLookupRecordsKeepWhatWasRead)
+// A lookup that is not whole (a record of another magic or version, a count
+// beyond its bytes) is damage of the model, named once; none of it is
+// taken, and so is a lookup missing beside a description.
+TEST(SwiModel, ALookupNotWholeIsDamageOfTheModel)
 {
     const LookupRecord a{1001, 1, 1, 5, 1, 100.0, 900.0, 0, 0};
     const LookupRecord b{1001, 2, 1, 5, 2, 100.0, 900.0, 0, 0};
@@ -252,23 +254,24 @@ TEST(SwiModel, BadLookupRecordsKeepWhatWasRead)
         int32_t count;
         int32_t magic;
         std::string report;
-        size_t kept;
     } cases[] = {
-        {"magic", {a, b, b}, -1, 12345, "Bad magic", 1},
-        {"version", {a, badVersion, b}, -1, 75461101, "bad version", 1},
-        {"count", {a, b}, 1000000, 75461101, "Bad record count", 2},
-        {"short", {a, b}, 3, 75461101, "Bad record count", 2},
+        {"magic", {a, b, b}, -1, 12345, "shot_seismic_lookup holds no whole record 1 of 3"},
+        {"version", {a, badVersion, b}, -1, 75461101, "shot_seismic_lookup holds no whole record 1 of 3"},
+        {"count", {a, b}, 1000000, 75461101,
+         "shot_seismic_lookup says 1000000 supergathers, more than its 148 bytes hold"},
+        {"short", {a, b}, 3, 75461101, "shot_seismic_lookup says 3 supergathers, more than its 148 bytes hold"},
+        {"missing", {}, -2, 0, "shot_seismic_lookup is missing"},
     };
     for (const auto& c : cases) {
         ModelFolder m;
         m.description({{"Name", "Model1"}});
-        m.lookup(c.records, c.count, c.magic);
+        if (c.count != -2) m.lookup(c.records, c.count, c.magic);
         Reports reports;
         SWI_Model model("Model1", m.path);
         ASSERT_EQ(reports.messages().size(), 1u) << c.name;
-        EXPECT_EQ(reports.messages()[0], c.report) << c.name;
-        EXPECT_NE(reports.lines()[0].find("data/SWI/swi_analysis"), std::string::npos) << c.name;
-        EXPECT_EQ(model.MapShotGatherInfo.size(), c.kept) << c.name;
+        EXPECT_EQ(reports.messages()[0], "surface-wave model " + m.path + ": " + c.report) << c.name;
+        EXPECT_EQ(model.damage(), std::vector<std::string>{reports.messages()[0]}) << c.name;
+        EXPECT_TRUE(model.MapShotGatherInfo.empty()) << c.name;
     }
 }
 
@@ -456,6 +459,7 @@ TEST(SwiModel, BadPickAndTaperFiles)
     ModelFolder m;
     m.description({{"Name", "Model1"}});
     m.lookup(grid3x3());
+    m.gather(0, 0, 3, 100, 2.0f);
     auto b = std::make_shared<Buffer>(100);
     b->putInt32(1000);
     b->putInt32(3);
@@ -545,6 +549,7 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
 {
     ModelFolder m;
     m.description({{"Name", "Model1"}});
+    m.lookup({});
     auto& fs = VelmoraFileSystem::instance();
     const auto write = [&](const std::string& name, const QByteArray& bytes) {
         QFile f(QString::fromStdString(m.path + "/" + name));

@@ -11,6 +11,7 @@
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ std::string pickedModel(const QTemporaryDir& dir, const std::string& units, doub
     SwiGridModel grid;
     grid.units = units;
     if (!grid.write(folder)) return "";
+    // The far location's supergather too: every supergather the lookup
+    // names is stored.
+    if (!SWI_Shot_Gather::save(folder + "/gathers", grid.gather(0, grid.side))) return "";
     SWI_Model model("G", folder);
     for (int64_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 42}) {
         auto list = std::make_shared<SWI_PickList>();
@@ -59,9 +63,10 @@ std::map<std::string, std::string> options(std::map<std::string, std::string> ex
 
 }  // namespace
 
-// Every location with a gather and an id above 0 gets a result (0 is never
-// added, 9 has no gather file); the stale list is reported once; the settings
-// travel with the file.
+// Every location with an id above 0 gets a result (0 is never added); the
+// stale list is reported once; the settings travel with the file. A
+// supergather the lookup names that cannot be read fails the job naming it,
+// and no inversion is saved.
 TEST(SWI_InversionBatchJob, InvertsEveryLocationAndSavesTheNamedInversion)
 {
     QTemporaryDir dir;
@@ -79,7 +84,6 @@ TEST(SWI_InversionBatchJob, InvertsEveryLocationAndSavesTheNamedInversion)
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "BAD ID"), 1);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "bad id"), 0);
     EXPECT_NE(out.find("ThreadIndex"), std::string::npos);
-    EXPECT_NE(out.find("failed to load associated gather"), std::string::npos);
 
     const std::string file = folder + "/inversions/Run1";
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(file + ".csv")));
@@ -105,13 +109,23 @@ TEST(SWI_InversionBatchJob, InvertsEveryLocationAndSavesTheNamedInversion)
         // A constant 300 m/s Rayleigh wave: the top layer's shear velocity near 300 / 0.92.
         EXPECT_NEAR(r->vs->m_data[0], 326.0, 30.0) << r->id;
     }
-    EXPECT_EQ(ids, (std::set<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ids, (std::set<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     // The result counts the locations: those inverted and those left out, by why.
     EXPECT_EQ(job.comments(),
               std::vector<std::string>{"SWI_InversionBatch: 11 picked locations of the model's 10 "
-                                       "supergathers, 8 inverted; left out: 1 without a supergather in the model, 0 with fewer than 3 fundamental-mode picks from 5 "
-                                       "to 20 Hz, 1 whose supergather could not be read, 1 whose id (0 or below, or "
+                                       "supergathers, 9 inverted; left out: 1 without a supergather in the model, 0 with fewer than 3 fundamental-mode picks from 5 "
+                                       "to 20 Hz, 0 whose supergather could not be read, 1 whose id (0 or below, or "
                                        "given before) an inversion does not hold"});
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder + "/gathers/b_1000_1000/g_4_0")));
+    SWI_InversionBatch again;
+    auto second = options({{"m_combo_layer_count", "1"}, {"m_le_min_freq", "5"}});
+    second["analysis_name"] = "Run2";
+    EXPECT_EQ(runSortJob(again, root(dir), "M", second, &out), "Failed");
+    std::string said;
+    for (const auto& line : again.comments()) said += line + "\n";
+    EXPECT_NE(said.find("gathers/b_1000_1000/g_4_0 (supergather 4) is missing"), std::string::npos) << said;
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/inversions/Run2")));
 }
 
 // Cells start at 40 (metric) or 100 (feet) and halve until the map has 30000
