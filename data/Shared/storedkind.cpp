@@ -207,6 +207,13 @@ std::vector<std::string> OpenedKind::names(const std::string& declared) const
     return out;
 }
 
+bool OpenedKind::listed(const std::string& name) const
+{
+    for (const auto& [declared, found] : m_names)
+        if (std::find(found.begin(), found.end(), name) != found.end()) return true;
+    return false;
+}
+
 uint64_t OpenedKind::size(const std::string& name) const
 {
     const auto it = m_parts.find(name);

@@ -96,6 +96,10 @@ public:
     // The names the opening found for a declared part's name (its matches,
     // for a pattern), sorted by bytes.
     std::vector<std::string> names(const std::string& declared) const;
+    // Whether the opening found an entry of that name for a declared part,
+    // whether or not it has been checked yet: a rule asks it for a part
+    // declared after its own (an index whose payload must be there).
+    bool listed(const std::string& name) const;
     uint64_t size(const std::string& name) const;
     // The bytes of a part read whole; null for a part not there (or damaged)
     // or not read whole.
