@@ -78,6 +78,16 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>
     // place, lines that are not a branch set) is a damaged part, never a
     // model without branches.
     if (m_texts.has("Branch.csv")) m_branch->csv_lines(m_texts.lines("Branch.csv", false), path_branchCsv());
+    // A model made without branches has no branch file; one whose
+    // description holds a branch set has lost it.
+    if (!m_texts.listed("Branch.csv") && m_partsDamaged.empty() && m_description->buffer_exists("Branch")) {
+        const Branch described(m_description->buffer_get("Branch"));
+        if (!described.m_list.empty())
+            m_partsDamaged.push_back("delay-time model " + m_texts.folder().text() +
+                                     ": Branch.csv is missing, and the description holds a branch set of " +
+                                     std::to_string(described.m_list.size()) +
+                                     (described.m_list.size() == 1 ? " location" : " locations"));
+    }
     // Refractors beyond the branch set are trimmed again at every opening,
     // so a grid file that cannot be rewritten now loses nothing; a damaged
     // model is not written at all.

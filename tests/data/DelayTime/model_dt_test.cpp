@@ -165,7 +165,8 @@ TEST(Model_DT, ADamagedTextPartIsADamagedPartOfTheModel)
     const auto keep = [](const std::string& b) { return b; };
     const std::vector<Case> cases = {
         {"whole", "Branch.csv", keep, ""},
-        {"branch file missing", "Branch.csv", nullptr, ""},
+        {"branch file missing", "Branch.csv", nullptr,
+         "Branch.csv is missing, and the description holds a branch set of 1 location"},
         {"branch file cut inside a line", "Branch.csv", [](const std::string& b) { return b.substr(0, b.size() / 2); },
          "Branch.csv ends inside its last line: it is cut"},
         {"branch file empty", "Branch.csv", [](const std::string&) { return std::string(); }, "Branch.csv holds no line"},
@@ -212,12 +213,12 @@ TEST(Model_DT, ADamagedTextPartIsADamagedPartOfTheModel)
             put(path, c.damage(saved));
         } else {
             QFile::remove(QString::fromStdString(path));
-            if (*c.said) QDir().mkpath(QString::fromStdString(path));
+            if (std::string(c.what).find("folder") != std::string::npos) QDir().mkpath(QString::fromStdString(path));
         }
         auto m = merge.open();
         if (!*c.said) {
             EXPECT_TRUE(m->parts_damaged().empty()) << m->parts_damaged_text();
-            EXPECT_EQ(m->branch()->refractor_count(), c.damage ? 2 : 0);
+            EXPECT_EQ(m->branch()->refractor_count(), 2);
             EXPECT_EQ(m->histogram()->get(3), 1);
             EXPECT_EQ(m->history().back(), "Initial model created");
             continue;
