@@ -390,9 +390,43 @@ std::string skippedText(int64_t badRefractor, int64_t notNumeric, const char* on
 
 bool Branch::csv_read(const std::string& path)
 {
-    m_readSkipped.clear();
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
+    return csv_lines(lines, path);
+}
+
+std::string Branch::csv_refusal(const std::vector<std::string>& lines)
+{
+    if (lines.empty()) return "holds no line";
+    const auto number = [](const std::string& field, double& value) {
+        const char* text = field.c_str();
+        const char* end = text;
+        value = strtod_c(text, &end);
+        while (*end == ' ') ++end;
+        return end != text && !*end && std::isfinite(value);
+    };
+    std::vector<std::string> fields;
+    string_split_keep_empty(lines[0], fields);
+    double value = 0.0;
+    if (fields.size() != 2 || (fields[0] != kInverseSquare && fields[0] != kInverseFourth) ||
+        !number(fields[1], value))
+        return "line 1 is not the weighting (" + std::string(kInverseSquare) + " or " + kInverseFourth +
+               ") and a scalar";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        fields.clear();
+        string_split_keep_empty(lines[i], fields);
+        bool numeric = fields.size() == 8;
+        for (size_t f = 0; f < fields.size() && numeric; ++f) numeric = number(fields[f], value) && (f != 3 || (value >= 0.0 && value < BranchLocation::kEntries && value == std::floor(value)));
+        if (!numeric)
+            return "line " + std::to_string(i + 1) + " is not 8 numbers (location, X, Y, refractor 0 to " +
+                   std::to_string(BranchLocation::kEntries - 1) + ", offsets, velocity, delay time)";
+    }
+    return {};
+}
+
+bool Branch::csv_lines(const std::vector<std::string>& lines, const std::string& path)
+{
+    m_readSkipped.clear();
     if (lines.empty()) return false;
     m_list.clear();
     int64_t previous = -999889;

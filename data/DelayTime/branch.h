@@ -115,6 +115,13 @@ public:
     // counted, and so are refractors outside 0 .. 7: `m_readSkipped` says
     // what was skipped.
     bool csv_read(const std::string& path);
+    // The same from the file's lines (`path` names it in what is printed).
+    bool csv_lines(const std::vector<std::string>& lines, const std::string& path);
+    // Why the lines (empty ones left out) are not a branch file as
+    // `csv_write` writes one, empty when they are: the first line the
+    // weighting word and a finite scalar, every other line 8 finite numbers
+    // whose refractor is a whole number 0 to 7.
+    static std::string csv_refusal(const std::vector<std::string>& lines);
     // The sibling product's SegyDictXML branch file: the locations are
     // replaced by its "Location" elements (X, Y; those closer than 25 to
     // one read before join it) with the refractors of their "Entry"

@@ -30,6 +30,19 @@ std::shared_ptr<Table> tableCopy(const std::shared_ptr<Table>& table)
     return std::make_shared<Table>(buffer);
 }
 
+// The text parts of a delay-time model folder: the history and histogram
+// every model kind keeps, and the branch set ("Branch.csv", not required: a
+// model made without one has none), each refused at the opening when it is
+// not what its writer writes.
+const StoredKind kDelayTimeModel(
+    "delay-time model", "Merges/*/DelayTime/*",
+    {Model_Base::history_part(), Model_Base::histogram_part(),
+     {"Branch.csv", StoredPart::Format::Text, false, true,
+      [](const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes) -> std::string {
+          if (std::string why = Model_Base::text_refusal(size, bytes); !why.empty()) return why;
+          return Branch::csv_refusal(StoredKind::text_lines(bytes, size, false));
+      }}});
+
 }  // namespace
 
 void Model_DT::initialMembers()
@@ -56,17 +69,25 @@ Model_DT::Model_DT(const std::string& folder, const std::string& name, const std
 
 Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
                    const std::shared_ptr<const Table>& mergeStations)
-    : Model_Base(folder, mergeShots, mergeStations)
+    : Model_Base(folder, mergeShots, mergeStations, &kDelayTimeModel)
 {
     initialMembers();
     m_branch = std::make_shared<Branch>();
     if (!m_folderExists) return;
-    // A folder (or anything but a file) in the branch file's place is
-    // damage, not a model without branches.
-    const RootPath branchFile = path_of("Branch.csv");
-    if (!m_branch->csv_read(branchFile.text()) && VelmoraFileSystem::instance().entry_at(branchFile) &&
-        !VelmoraFileSystem::instance().plain_file_at(branchFile))
-        m_partsDamaged.push_back("Branch.csv is damaged: it is no plain file");
+    // The branch file as the opening read it; one in damage (a folder in its
+    // place, lines that are not a branch set) is a damaged part, never a
+    // model without branches.
+    if (m_texts.has("Branch.csv")) m_branch->csv_lines(m_texts.lines("Branch.csv", false), path_branchCsv());
+    // A model made without branches has no branch file; one whose
+    // description holds a branch set has lost it.
+    if (!m_texts.listed("Branch.csv") && m_partsDamaged.empty() && m_description->buffer_exists("Branch")) {
+        const Branch described(m_description->buffer_get("Branch"));
+        if (!described.m_list.empty())
+            m_partsDamaged.push_back("delay-time model " + m_texts.folder().text() +
+                                     ": Branch.csv is missing, and the description holds a branch set of " +
+                                     std::to_string(described.m_list.size()) +
+                                     (described.m_list.size() == 1 ? " location" : " locations"));
+    }
     // Refractors beyond the branch set are trimmed again at every opening,
     // so a grid file that cannot be rewritten now loses nothing; a damaged
     // model is not written at all.

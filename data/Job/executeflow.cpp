@@ -387,7 +387,9 @@ void ExecuteFlow::run_offset_2d()
     if (!m_stream || !flow_stream_usable(*m_stream, reason))
         return result_failed("ExecuteFlow::run_offset_2d() " + reason);
 
-    const std::shared_ptr<Table> bins = m_merge->offsetSort_get(sortName);
+    std::string damage;
+    const std::shared_ptr<Table> bins = m_merge->offsetSort_get(sortName, &damage);
+    if (!damage.empty()) return result_failed("ExecuteFlow::run_offset_2d() " + damage);
     if (!bins || bins->m_name == "ERROR")
         return result_failed("ExecuteFlow::run_offset_2d() the merge has no offset sort \"" + sortName + "\"");
 
@@ -399,6 +401,9 @@ void ExecuteFlow::run_offset_2d()
         const auto r = static_cast<uint64_t>(i);
         const double offset = 0.5 * (bins->getDouble(r, 0) + bins->getDouble(r, 1));
         std::shared_ptr<Gather> gather = m_merge->gather_offset(offset, sortName);
+        // A bin found damaged ends the flow, naming the file.
+        if (m_merge->offsetSort_get(sortName, &damage); !damage.empty())
+            return result_failed("ExecuteFlow::run_offset_2d() " + damage);
         if (i < 10)
             std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "
                       << sortName << " g " << gather->traceCount() << std::endl;

@@ -129,6 +129,7 @@ void ExportCmpToSegy::run()
         result_failed("ExportCmpToSegy::run() the CMP sort \"" + sortName + "\" cannot be opened; nothing written");
         return;
     }
+    if (!sort->whole()) return result_failed("ExportCmpToSegy::run() " + sort->damage_text() + "; nothing written");
 
     const std::string velocityName = o.text("Velocity");
     std::shared_ptr<PickCollection> picks;
@@ -168,6 +169,14 @@ void ExportCmpToSegy::run()
         setPercent(static_cast<double>((t - firstInline) * 100) / static_cast<double>(lastInline - firstInline + 1));
         for (int64_t c = firstCrossline; c <= lastCrossline; ++c) {
             std::shared_ptr<Gather> gather = sort->gather(static_cast<int32_t>(t), static_cast<int32_t>(c));
+            if (!sort->whole()) {
+                // A bin found damaged: what was written of the file goes.
+                if (writer) {
+                    writer.reset();
+                    VelmoraFileSystem::instance().file_remove(output);
+                }
+                return result_failed("ExportCmpToSegy::run() " + sort->damage_text() + "; nothing written");
+            }
             if (!gather || gather->traceCount() == 0) continue;
             if (shots) shots->updateGather(gather, true, false, false);
             if (stations) stations->updateGather(gather, true, false, false);
@@ -214,12 +223,6 @@ void ExportCmpToSegy::run()
                 trace.setHeader(ySlot, y);
             }
             if (!writer) {
-                // The completed dictionary is written with the first bin: a
-                // run that writes no bin leaves it as it was.
-                if (!dictionary->writeFile(fsdict)) {
-                    save_failed(fsdict);
-                    return;
-                }
                 Trace& first = *gather->getTrace(0, false);
                 const auto samples = first.getSamples();
                 const int32_t n = samples ? static_cast<int32_t>(samples->length) : 0;
@@ -253,6 +256,13 @@ void ExportCmpToSegy::run()
     }
     if (m_gathersWritten == 0) {
         result_nothing_to_do("no bin of the CMP sort \"" + sortName + "\" kept 2 traces");
+        return;
+    }
+    // The completed dictionary is written once the file is whole: a run
+    // that ends without it leaves the dictionary as it was.
+    if (!dictionary->writeFile(fsdict)) {
+        VelmoraFileSystem::instance().file_remove(output);
+        save_failed(fsdict);
         return;
     }
     result_success();

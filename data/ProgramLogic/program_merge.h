@@ -674,8 +674,10 @@ public:
     // The fold table of the named offset sort ("Minimum offset", "Maximum
     // offset", "Fold", one row per bin). An empty table "ERROR" when the sort
     // cannot be opened (no folder yet, a sort still being built, a refused
-    // name); nothing is then kept, so a later call tries again.
-    std::shared_ptr<Table> offsetSort_get(const std::string& sortName);
+    // name); nothing is then kept, so a later call tries again. A sort found
+    // damaged (at its opening, or by a gather read since) gives "ERROR" too,
+    // with `refusal` (when given) naming its damaged parts.
+    std::shared_ptr<Table> offsetSort_get(const std::string& sortName, std::string* refusal = nullptr);
     // The folder names in "OffsetSorts".
     std::vector<std::string> offsetSort_list();
     // The bin of the named offset sort that holds `offset`, with the

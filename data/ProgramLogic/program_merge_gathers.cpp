@@ -11,6 +11,7 @@
 #include "data/Refraction/model_base.h"
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Seismic/offset_sort.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/gatherheaderupdate.h"
@@ -78,10 +79,24 @@ void tableIDsFromTraceIDs(const std::shared_ptr<Gather>& gather)
 
 // The registered offset sort of that name, opened and registered first when
 // its folder holds a finished sort; null (and nothing registered) otherwise.
-std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::string& name)
+// A sort found damaged, at its opening or by a read since, is null with
+// `refusal` naming its damaged parts, reported once (a window opens it again
+// at every reload and click).
+std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::string& name,
+                                            std::string* refusal = nullptr)
 {
+    const auto refused = [&](const std::shared_ptr<Offset_Sort>& sort) -> std::shared_ptr<Offset_Sort> {
+        const std::string why = sort->damage_text();
+        if (DamagedFiles::instance().note(why))
+            ErrorReporter::instance().report(why, __LINE__, "data/ProgramLogic/program_merge_gathers");
+        if (refusal) *refusal = why;
+        return nullptr;
+    };
     const auto it = merge.m_offsetSorts.find(name);
-    if (it != merge.m_offsetSorts.end()) return it->second;
+    if (it != merge.m_offsetSorts.end()) {
+        if (!it->second->whole()) return refused(it->second);
+        return it->second;
+    }
     if (!path_name_valid(name)) {
         ErrorReporter::instance().report("refused offset sort name \"" + name + "\"", __LINE__,
                                          "data/ProgramLogic/program_merge_gathers");
@@ -92,7 +107,8 @@ std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::str
     const RootPath folder = VelmoraAppData::root_path_of(sorts).child(name);
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
     auto sort = std::make_shared<Offset_Sort>(name, folder.text());
-    // A sort still being built has no description yet: a later call tries again.
+    // A damaged sort is not registered: a later call opens it again.
+    if (!sort->whole()) return refused(sort);
     if (!sort->m_ok) return nullptr;
     merge.m_offsetSorts[name] = sort;
     return sort;
@@ -264,10 +280,10 @@ std::shared_ptr<Gather> Program_Merge::gather_dxdy(double dx, double dy, const s
     return gather;
 }
 
-std::shared_ptr<Table> Program_Merge::offsetSort_get(const std::string& sortName)
+std::shared_ptr<Table> Program_Merge::offsetSort_get(const std::string& sortName, std::string* refusal)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto sort = offsetSortOpen(*this, sortName);
+    const auto sort = offsetSortOpen(*this, sortName, refusal);
     if (!sort) return std::make_shared<Table>("ERROR", 0);
     return sort->m_foldTable;
 }

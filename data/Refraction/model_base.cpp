@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -141,9 +142,10 @@ Model_Base::Model_Base(const std::string& folder, const std::string& name, const
 }
 
 Model_Base::Model_Base(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
-                       const std::shared_ptr<const Table>& mergeStations)
+                       const std::shared_ptr<const Table>& mergeStations, const StoredKind* texts)
 {
     initialValues();
+    m_textKind = texts;
     m_folder = folder;
     m_folderExists = VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
     m_mergeShotTable = mergeShots;
@@ -183,6 +185,11 @@ void Model_Base::reload()
     auto& fs = VelmoraFileSystem::instance();
     m_partsDamaged.clear();
     const auto damaged = [this](const std::string& part) { m_partsDamaged.push_back(part + " is damaged"); };
+    m_texts = OpenedKind();
+    if (m_textKind) {
+        m_texts = m_textKind->open(VelmoraAppData::root_path_of(m_folder));
+        for (const std::string& line : m_texts.damage()) m_partsDamaged.push_back(line);
+    }
     bool described = true;
     m_description = fs.dataStore_read(path_of(Hdr::DescriptionFile), &described);
     if (!described && fs.file_exists(path_of(Hdr::DescriptionFile))) damaged(Hdr::DescriptionFile);
@@ -192,10 +199,16 @@ void Model_Base::reload()
     geom_replaceModelColumns("Model_Base::reload()");
     for (const auto& t : tables()) t->prepMapIDForLookup();
     if (!grids_load()) damaged("grids.data");
-    history_load();
+    if (m_textKind) m_history = m_texts.lines("History.txt", true);
+    else history_load();
     if (!m_grid) m_grid = std::make_shared<ModelGrid>();
     if (!m_grid->load_file(path_of("ModelGrid").text())) damaged("ModelGrid");
-    histogram_load();
+    if (m_textKind) {
+        m_histogram->fill(0);
+        histogram_parse(m_texts.lines("error_histogram.csv", false));
+    } else {
+        histogram_load();
+    }
     if (!errorOffset_load()) damaged("error_offset.bin");
 }
 
@@ -496,6 +509,59 @@ void Model_Base::histogram_load()
     if (!m_folderExists) return;
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path_of("error_histogram.csv"), lines, false);
+    histogram_parse(lines);
+}
+
+namespace {
+
+// A whole number from 0 of the text, and nothing else; -1 otherwise.
+int64_t countOf(const std::string& text)
+{
+    const char* end = nullptr;
+    const int64_t value = strtoll_c(text.c_str(), &end);
+    return end == text.c_str() || *end || value < 0 ? -1 : value;
+}
+
+}  // namespace
+
+std::string Model_Base::text_refusal(uint64_t size, const Buffer* bytes)
+{
+    if (size == 0 || !bytes) return {};
+    const uint8_t* b = bytes->data();
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, bytes->length()));
+    if (const void* nul = std::memchr(b, 0, n))
+        return "holds a NUL byte at byte " + std::to_string(static_cast<const uint8_t*>(nul) - b) + ": it is no text";
+    if (b[n - 1] != '\n') return "ends inside its last line: it is cut";
+    return {};
+}
+
+StoredPart Model_Base::history_part()
+{
+    return {"History.txt", StoredPart::Format::Text, false, true,
+            [](const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes) { return text_refusal(size, bytes); }};
+}
+
+StoredPart Model_Base::histogram_part()
+{
+    return {"error_histogram.csv", StoredPart::Format::Text, false, true,
+            [](const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes) -> std::string {
+                if (std::string why = text_refusal(size, bytes); !why.empty()) return why;
+                const std::vector<std::string> lines = StoredKind::text_lines(bytes, size, false);
+                if (lines.size() != static_cast<size_t>(kHistogramBins))
+                    return "holds " + std::to_string(lines.size()) + " lines, not one for each of the " +
+                           std::to_string(kHistogramBins) + " bins";
+                for (size_t k = 0; k < lines.size(); ++k) {
+                    std::vector<std::string> fields;
+                    string_split(lines[k], fields);
+                    if (fields.size() != 2 || countOf(fields[0]) != static_cast<int64_t>(k) || countOf(fields[1]) < 0)
+                        return "line " + std::to_string(k + 1) + " is not \"" + std::to_string(k) + ",<count>\"";
+                }
+                return {};
+            }};
+}
+
+void Model_Base::histogram_parse(const std::vector<std::string>& lines)
+{
     for (const auto& line : lines) {
         std::vector<std::string> fields;
         string_split(line, fields);

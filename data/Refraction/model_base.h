@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Shared/rootpath.h"
+#include "data/Shared/storedkind.h"
 
 #include <cstdint>
 #include <functional>
@@ -105,9 +106,13 @@ public:
     // `saveFailure` naming it: the creator checks it before it takes the
     // model for made.
     // Opening: reads an existing model folder; a path that is not a folder
-    // leaves the model without tables, model grid or description.
+    // leaves the model without tables, model grid or description. A model
+    // kind that declares its text parts (`texts`, holding `history_part`
+    // and `histogram_part` and its own) has them opened through that
+    // declaration: each part that breaks its rule is a damaged part, and
+    // the history and histogram are taken from the bytes it read.
     Model_Base(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
-               const std::shared_ptr<const Table>& mergeStations);
+               const std::shared_ptr<const Table>& mergeStations, const StoredKind* texts = nullptr);
     // Empty: initial values only (for models read from their memory form).
     Model_Base();
     Model_Base(const Model_Base&) = delete;
@@ -213,6 +218,16 @@ public:
     // (saveFailure names the file); true otherwise.
     bool history_add(const std::string& line, bool dated, bool blankFirst, bool save);
     std::vector<std::string> history_load();
+    // The text parts every model kind shares, for its declaration:
+    // "History.txt" (text: no NUL byte, its last line whole) and
+    // "error_histogram.csv" (one line "<bin>,<count>" for each of the
+    // kHistogramBins bins in order, counts whole numbers from 0). Neither is
+    // required.
+    static StoredPart history_part();
+    // Why a text part's bytes are no text (a NUL byte) or end inside a line
+    // (every text save ends its last line); empty when neither.
+    static std::string text_refusal(uint64_t size, const Buffer* bytes);
+    static StoredPart histogram_part();
     // Replaces the history lines; `save` writes them with the rest.
     void history_set(const std::vector<std::string>& lines) { m_history = lines; }
     [[nodiscard]] bool history_save();
@@ -222,6 +237,9 @@ public:
     void histogram_append(const std::shared_ptr<Array_I64_1D>& other);
     int64_t histogram_total(bool print, const std::string& prefix);
     void histogram_load();
+    // The bins of the histogram's lines; lines that are not "<bin>,<count>"
+    // are passed over.
+    void histogram_parse(const std::vector<std::string>& lines);
     [[nodiscard]] bool histogram_save();
     std::shared_ptr<Array_I64_1D> histogram() const { return m_histogram; }
 
@@ -491,6 +509,10 @@ protected:
     std::string m_saveFailure;
     bool m_saveSuperseded = false;
     std::vector<std::string> m_partsDamaged;
+    // The declaration of the kind's text parts (null: read by name), and
+    // what the latest opening found of them.
+    const StoredKind* m_textKind = nullptr;
+    OpenedKind m_texts;
 };
 
 }  // namespace Tarnwick

@@ -9,6 +9,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -41,6 +42,152 @@ bool allDigits(const std::string& text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+// The most bins (columns x rows) an opened description may span: every bin
+// is asked for by an export.
+constexpr int64_t kMaxBins = int64_t(1) << 26;
+// The most bytes one column's records may claim.
+constexpr uint64_t kMaxColumnBytes = uint64_t(1) << 50;
+
+// The column a file name "BinX_<BinX + 10000000><suffix>" stands for; false
+// for any other name (a file of the user's beside the sort, never read).
+bool columnOf(const std::string& name, const char* suffix, int32_t& binX)
+{
+    const size_t tail = std::char_traits<char>::length(suffix);
+    if (name.size() <= 5 + tail || name.compare(0, 5, "BinX_") != 0 ||
+        name.compare(name.size() - tail, tail, suffix) != 0)
+        return false;
+    const std::string digits = name.substr(5, name.size() - 5 - tail);
+    if (!allDigits(digits) || digits.size() > 10) return false;
+    const int64_t x = std::stoll(digits) - CMPSort_BinX::kFileOffset;
+    if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max()) return false;
+    binX = static_cast<int32_t>(x);
+    return true;
+}
+
+// What a sort's description tells its column files.
+struct SortExtent {
+    int32_t minBinX = 0, maxBinX = -1, minBinY = 0, maxBinY = -1;
+    int32_t samples = 0, bytesPerTrace = 0;
+    float sampleInterval = 4.0f, minTime = 0.0f;
+    std::shared_ptr<DataStore> record;
+};
+
+// The description's record and what it claims, or why it cannot be the
+// description of a finished sort.
+std::string extentOf(const Buffer& bytes, SortExtent& e)
+{
+    auto copy = std::make_shared<Buffer>(bytes.data(), bytes.length());
+    bool ok = false;
+    e.record = DataStore::read_untrusted(copy, ok);
+    if (!ok || !e.record) return "is not a whole record";
+    DataStore& d = *e.record;
+    for (const char* key : {"MinBinX", "MaxBinX", "MinBinY", "MaxBinY", Hdr::SamplesPerTrace, "BytesPerTrace",
+                            Hdr::SampleInterval})
+        if (!d.value_exists(key)) return std::string("holds no ") + key;
+    e.minBinX = d.value_get_int("MinBinX", 0);
+    e.maxBinX = d.value_get_int("MaxBinX", -1);
+    e.minBinY = d.value_get_int("MinBinY", 0);
+    e.maxBinY = d.value_get_int("MaxBinY", -1);
+    e.samples = d.value_get_int(Hdr::SamplesPerTrace, -1);
+    e.bytesPerTrace = d.value_get_int("BytesPerTrace", 0);
+    const double interval = d.value_get_double(Hdr::SampleInterval, 0.0);
+    e.sampleInterval = static_cast<float>(interval);
+    e.minTime = static_cast<float>(d.value_get_double(Hdr::MinTime, 0.0));
+    if (e.samples < 0 || e.samples > Gather::kMaxSamplesPerTrace)
+        return "claims " + std::to_string(e.samples) + " samples per trace";
+    if (e.bytesPerTrace != CMPSort_Trace::recordBytes(e.samples))
+        return "claims records of " + std::to_string(e.bytesPerTrace) + " bytes for " + std::to_string(e.samples) +
+               " samples";
+    if (!(std::isfinite(e.sampleInterval) && e.sampleInterval > 0.0f) || !std::isfinite(e.minTime))
+        return "claims a sample interval of " + std::to_string(interval);
+    if (e.minBinX > e.maxBinX) return {};  // a sort without traces
+    const int64_t columns = int64_t(e.maxBinX) - e.minBinX + 1;
+    const int64_t rows = int64_t(e.maxBinY) - e.minBinY + 1;
+    if (rows < 1 || columns > CmpSortManager::kMaxColumns || rows > CmpSortManager::kMaxColumns ||
+        columns * rows > kMaxBins)
+        return "claims bins " + std::to_string(e.minBinX) + " .. " + std::to_string(e.maxBinX) + " by " +
+               std::to_string(e.minBinY) + " .. " + std::to_string(e.maxBinY) + ", more than a sort holds";
+    return {};
+}
+
+// A column index as the writer makes it (`CMPSort_BinX::sort`): k >= 1 rows
+// ascending by BinY, each given its place and its record count in the same
+// order, the rows one after the other from the start of the data file;
+// `records` is their total.
+std::string indexOf(Buffer& b, uint64_t size, const SortExtent& e, int64_t& records)
+{
+    if (size < 4) return "holds " + std::to_string(size) + " bytes, not an index";
+    const int32_t k = b.getInt32At(0);
+    if (k < 1 || size != 4 + 2 * kSortEntryBytes * static_cast<uint64_t>(k))
+        return "holds " + std::to_string(size) + " bytes, its count of rows (" + std::to_string(k) + ") says " +
+               std::to_string(4 + 2 * kSortEntryBytes * static_cast<uint64_t>(std::max(k, 0)));
+    const uint64_t bpt = static_cast<uint64_t>(e.bytesPerTrace);
+    const uint64_t counts = 4 + kSortEntryBytes * static_cast<uint64_t>(k);
+    records = 0;
+    for (int32_t i = 0; i < k; ++i) {
+        const uint64_t at = 4 + kSortEntryBytes * static_cast<uint64_t>(i);
+        const int32_t y = b.getInt32At(at);
+        const int64_t offset = b.getInt64At(at + 4);
+        const int64_t count = b.getInt64At(counts + kSortEntryBytes * static_cast<uint64_t>(i) + 4);
+        const std::string row = "row " + std::to_string(i) + " (BinY " + std::to_string(y) + ")";
+        if (b.getInt32At(counts + kSortEntryBytes * static_cast<uint64_t>(i)) != y)
+            return "gives " + row + " two BinY values";
+        if (i > 0 && y <= b.getInt32At(at - kSortEntryBytes)) return "has " + row + " out of order";
+        if (y < e.minBinY || y > e.maxBinY)
+            return "has " + row + " outside the description's " + std::to_string(e.minBinY) + " .. " +
+                   std::to_string(e.maxBinY);
+        if (count < 1 || static_cast<uint64_t>(count) > kMaxColumnBytes / bpt ||
+            static_cast<uint64_t>(records) > kMaxColumnBytes / bpt - static_cast<uint64_t>(count))
+            return "claims " + std::to_string(count) + " records in " + row;
+        if (offset != records * static_cast<int64_t>(bpt))
+            return "places " + row + " at byte " + std::to_string(offset) + ", not " +
+                   std::to_string(records * static_cast<int64_t>(bpt));
+        records += count;
+    }
+    return {};
+}
+
+// A CMP sort folder, declared once: its description, and one index and one
+// data file for each column that holds traces. Every index has its data file
+// and every data file its index, of the length the index implies.
+const StoredKind kCmpSort(
+    "CMP sort", "Merges/*/SortCMP/*",
+    {{Hdr::DescriptionFile, StoredPart::Format::Record, true, true,
+      [](const OpenedKind&, const std::string&, uint64_t, Buffer* bytes) {
+          SortExtent e;
+          return extentOf(*bytes, e);
+      }},
+     {"BinX_*.sort", StoredPart::Format::Binary, false, true,
+      [](const OpenedKind& kind, const std::string& name, uint64_t size, Buffer* bytes) -> std::string {
+          int32_t binX = 0;
+          if (!columnOf(name, ".sort", binX)) return {};
+          SortExtent e;
+          extentOf(*kind.bytes(Hdr::DescriptionFile), e);
+          if (binX < e.minBinX || binX > e.maxBinX)
+              return "is a column outside the description's " + std::to_string(e.minBinX) + " .. " +
+                     std::to_string(e.maxBinX);
+          const std::string data = name.substr(0, name.size() - 5) + ".data";
+          if (!kind.listed(data)) return "has no " + data;
+          int64_t records = 0;
+          return indexOf(*bytes, size, e, records);
+      }},
+     {"BinX_*.data", StoredPart::Format::Binary, false, false,
+      [](const OpenedKind& kind, const std::string& name, uint64_t size, Buffer*) -> std::string {
+          int32_t binX = 0;
+          if (!columnOf(name, ".data", binX)) return {};
+          const std::string index = name.substr(0, name.size() - 5) + ".sort";
+          if (!kind.has(index)) return "has no " + index;
+          SortExtent e;
+          extentOf(*kind.bytes(Hdr::DescriptionFile), e);
+          int64_t records = 0;
+          indexOf(*kind.bytes(index), kind.size(index), e, records);
+          const uint64_t wanted = static_cast<uint64_t>(records) * static_cast<uint64_t>(e.bytesPerTrace);
+          if (size != wanted)
+              return "holds " + std::to_string(size) + " bytes, its index says " + std::to_string(wanted) + " (" +
+                     std::to_string(records) + " records)";
+          return {};
+      }}});
 }  // namespace
 
 // ---- one trace --------------------------------------------------------------------------
@@ -161,11 +308,11 @@ bool CMPSort_Trace::getCodes(Buffer& buffer, int32_t n, std::shared_ptr<Array_I1
 
 // ---- one column --------------------------------------------------------------------------
 
-CMPSort_BinX::CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace)
+CMPSort_BinX::CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace, Buffer* index)
     : m_folder(folder), m_dataPath(data_path(folder, binX)), m_sortPath(sort_path(folder, binX)), m_binX(binX),
       m_bytesPerTrace(bytesPerTrace)
 {
-    if (VelmoraFileSystem::instance().file_exists(m_sortPath)) sort_file_read();
+    if (index) index_read(*index);
 }
 
 RootPath CMPSort_BinX::data_path(const std::string& folder, int32_t binX)
@@ -180,43 +327,16 @@ RootPath CMPSort_BinX::sort_path(const std::string& folder, int32_t binX)
     return VelmoraAppData::root_path_of(folder).child(name);
 }
 
-void CMPSort_BinX::sort_file_read()
+void CMPSort_BinX::index_read(Buffer& b)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    bool ok = false;
-    const auto b = fs.buffer_read_file(m_sortPath, &ok);
-    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(fs.file_size(m_sortPath), 0));
-    if (!ok || size < 4) {
-        VELMORA_REPORT("unreadable sort file " + m_sortPath.text());
-        return;
-    }
-    b->m_position = 0;
-    const int32_t k = b->getInt32();
-    if (k < 0 || static_cast<uint64_t>(k) * 2 * kSortEntryBytes > size - 4) {
-        VELMORA_REPORT("bad sort file " + m_sortPath.text());
-        return;
-    }
-    std::map<int32_t, int64_t> offsets, counts;
-    bool good = true;
+    // The index kept its rule at the opening (`indexOf`).
+    const int32_t k = b.getInt32At(0);
+    const uint64_t counts = 4 + kSortEntryBytes * static_cast<uint64_t>(k);
     for (int32_t i = 0; i < k; ++i) {
-        const int32_t y = b->getInt32();
-        const int64_t offset = b->getInt64();
-        good = good && offset >= 0;
-        offsets[y] = offset;
-    }
-    for (int32_t i = 0; i < k; ++i) {
-        const int32_t y = b->getInt32();
-        const int64_t count = b->getInt64();
-        good = good && count >= 0;
-        counts[y] = count;
-    }
-    if (!good) {
-        VELMORA_REPORT("bad sort file " + m_sortPath.text());
-        return;
-    }
-    m_offset = std::move(offsets);
-    m_count = std::move(counts);
-    for (const auto& [y, offset] : m_offset) {
+        const uint64_t at = 4 + kSortEntryBytes * static_cast<uint64_t>(i);
+        const int32_t y = b.getInt32At(at);
+        m_offset[y] = b.getInt64At(at + 4);
+        m_count[y] = b.getInt64At(counts + kSortEntryBytes * static_cast<uint64_t>(i) + 4);
         MinBinY = std::min(MinBinY, y);
         MaxBinY = std::max(MaxBinY, y);
     }
@@ -334,7 +454,8 @@ int32_t CMPSort_BinX::fold(int32_t binY) const
     return it == m_count.end() ? 0 : static_cast<int32_t>(static_cast<uint32_t>(it->second & 0xffffffff));
 }
 
-std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTrace, float sampleInterval)
+std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTrace, float sampleInterval,
+                                             std::string& damage)
 {
     auto g = std::make_shared<Gather>();
     const int32_t fold = this->fold(binY);
@@ -351,16 +472,19 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const uint64_t bpt = static_cast<uint64_t>(std::max(m_bytesPerTrace, 0));
     const uint64_t length = static_cast<uint64_t>(fold) * bpt;
+    const std::string row = "row " + std::to_string(binY);
     const int64_t size = fs.file_size(m_dataPath);
-    if (bpt == 0 || offset->second < 0 || static_cast<uint64_t>(offset->second) > static_cast<uint64_t>(size) ||
+    if (bpt == 0 || offset->second < 0 || size < 0 || static_cast<uint64_t>(offset->second) > static_cast<uint64_t>(size) ||
         length > static_cast<uint64_t>(size) - static_cast<uint64_t>(offset->second)) {
-        VELMORA_REPORT("row " + std::to_string(binY) + " lies outside " + m_dataPath.text());
+        damage = "does not hold " + row + " (" + std::to_string(size) + " bytes)";
+        g->clearTraces();
         return g;
     }
     bool ok = false;
     const auto b = fs.buffer_read_range(m_dataPath, static_cast<uint64_t>(offset->second), length, &ok);
     if (!ok || !b) {
-        VELMORA_REPORT("cannot read row " + std::to_string(binY) + " of " + m_dataPath.text());
+        damage = "could not be read at " + row + ": " + fs.failure_reason(m_dataPath);
+        g->clearTraces();
         return g;
     }
 
@@ -370,44 +494,41 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
     const int32_t room = (m_bytesPerTrace - CMPSort_Trace::kHeaderBytes) / 2;
     std::vector<float> values(static_cast<size_t>(n));
     std::vector<int16_t> codes(static_cast<size_t>(std::max(room, 0)));
-    bool badX = false, badY = false, badData = false;
-    // The records are decoded in place: the layout of `CMPSort_Trace`.
+    // The records are decoded in place: the layout of `CMPSort_Trace`. A
+    // record that is not the one its index places there is damage of the
+    // column: the rest of the row cannot be trusted.
     for (int32_t i = 0; i < fold; ++i) {
         const uint64_t at = static_cast<uint64_t>(i) * bpt;
-        const char* problem = nullptr;
-        if (b->getInt32At(at) != CMPSort_Trace::kMagic) problem = "Bad magic";
-        else if (b->getInt32At(at + 4) != CMPSort_Trace::kVersion) problem = "Version?)";
-        else if (b->getInt32At(at + 36) < 0) problem = "bad record";
-        if (problem) {
-            // The rest of the row cannot be trusted.
-            VELMORA_REPORT(std::string(problem) + ": record " + std::to_string(i) + " of row " +
-                           std::to_string(binY) + " in " + m_dataPath.text());
+        const float scale = b->getFloatAt(at + 40);
+        std::string problem;
+        if (b->getInt32At(at) != CMPSort_Trace::kMagic) problem = "is of another magic";
+        else if (b->getInt32At(at + 4) != CMPSort_Trace::kVersion) problem = "is of another version";
+        else if (b->getInt32At(at + 36) != expected)
+            problem = "holds " + std::to_string(b->getInt32At(at + 36)) + " samples, not " + std::to_string(expected);
+        else if (b->getInt32At(at + 28) != m_binX || b->getInt32At(at + 32) != binY)
+            problem = "is of bin (" + std::to_string(b->getInt32At(at + 28)) + ", " +
+                      std::to_string(b->getInt32At(at + 32)) + ")";
+        else if (!(std::isfinite(scale) && scale > 0.0f)) problem = "has a scale of " + std::to_string(scale);
+        if (!problem.empty()) {
+            damage = "has a record " + std::to_string(i) + " of " + row + " that " + problem;
             g->clearTraces();
             return g;
         }
-        const int32_t count = b->getInt32At(at + 36);
-        badX = badX || b->getInt32At(at + 28) != m_binX;
-        badY = badY || b->getInt32At(at + 32) != binY;
-        badData = badData || count != expected;
         const auto t = g->newTrace();
         t->m_sampleInterval = sampleInterval;
         t->setHeaderInt64(counter, b->getInt64At(at + 8));
         t->setHeaderInt64(connection, b->getInt32At(at + 16));
         t->setHeaderInt64(shot, b->getInt32At(at + 20));
         t->setHeaderInt64(station, b->getInt32At(at + 24));
-        const float inverse = 1.0f / b->getFloatAt(at + 40);
+        const float inverse = 1.0f / scale;
         // A stored index past the record's count gives 0.
-        const int32_t stored = std::isfinite(inverse) ? std::min({count, room, n}) : 0;
+        const int32_t stored = std::isfinite(inverse) ? std::min({expected, room, n}) : 0;
         if (stored > 0) std::memcpy(codes.data(), b->data() + at + CMPSort_Trace::kHeaderBytes, 2 * size_t(stored));
         for (int32_t k = 0; k < stored; ++k)
             values[static_cast<size_t>(k)] = static_cast<float>(codes[static_cast<size_t>(k)]) * inverse;
         std::fill(values.begin() + stored, values.end(), 0.0f);
         t->setSamples(n, values.data(), true);
     }
-    // Once per gather, however many traces are affected.
-    if (badX) VELMORA_REPORT("bad bin x");
-    if (badY) VELMORA_REPORT("bad bin y");
-    if (badData) VELMORA_REPORT("bad data");
 
     const int32_t hx = g->headerIndexAdd(Hdr::Trace, Hdr::BinX, kTypeInt64);
     const int32_t hy = g->headerIndexAdd(Hdr::Trace, Hdr::BinY, kTypeInt64);
@@ -474,35 +595,35 @@ CmpSortManager::CmpSortManager(const std::string& folder)
     : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)),
       m_grid(std::make_shared<ModelGrid>()), m_description(std::make_shared<DataStore>())
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    bool read = false;
-    if (fs.file_exists(m_descriptionPath)) m_description = fs.dataStore_read(m_descriptionPath, &read);
-    if (!read || !m_description) {
-        VELMORA_REPORT("not a finished CMP sort: " + folder);
-        m_description = std::make_shared<DataStore>();
-        return;
-    }
-    DataStore& d = *m_description;
-    MinBinY = d.value_get_int("MinBinY", MinBinY);
-    MaxBinY = d.value_get_int("MaxBinY", MaxBinY);
-    MinBinX = d.value_get_int("MinBinX", MinBinX);
-    MaxBinX = d.value_get_int("MaxBinX", MaxBinX);
-    SamplesPerTrace = d.value_get_int(Hdr::SamplesPerTrace, 0);
-    BytesPerTrace = d.value_get_int("BytesPerTrace", 0);
-    SampleInterval = static_cast<float>(d.value_get_double(Hdr::SampleInterval, 4.0));
-    MinTime = static_cast<float>(d.value_get_double(Hdr::MinTime, 0.0));
-    if (d.buffer_exists("Grid")) m_grid = std::make_shared<ModelGrid>(d.buffer_get("Grid"));
+    m_opened = kCmpSort.open(VelmoraAppData::root_path_of(folder));
+    if (!m_opened.whole()) return;
+    SortExtent e;
+    extentOf(*m_opened.bytes(Hdr::DescriptionFile), e);
+    m_description = e.record;
+    MinBinY = e.minBinY;
+    MaxBinY = e.maxBinY;
+    MinBinX = e.minBinX;
+    MaxBinX = e.maxBinX;
+    SamplesPerTrace = e.samples;
+    BytesPerTrace = e.bytesPerTrace;
+    SampleInterval = e.sampleInterval;
+    MinTime = e.minTime;
+    if (m_description->buffer_exists("Grid")) m_grid = std::make_shared<ModelGrid>(m_description->buffer_get("Grid"));
 
-    if (MinBinX > MaxBinX) return;  // a sort without traces
-    const int64_t columns = static_cast<int64_t>(MaxBinX) - MinBinX + 1;
-    if (columns > kMaxColumns || SamplesPerTrace < 0 || SamplesPerTrace > Gather::kMaxSamplesPerTrace ||
-        BytesPerTrace != CMPSort_Trace::recordBytes(SamplesPerTrace)) {
-        VELMORA_REPORT("bad description " + m_descriptionPath.text());
+    if (MinBinX > MaxBinX) {
+        // A sort without traces, and so without columns.
+        MinBinY = 2147483647;
+        MaxBinY = -2147483647 - 1;
         return;
     }
+    std::map<int32_t, std::shared_ptr<Buffer>> indexes;
+    for (const std::string& name : m_opened.names("BinX_*.sort"))
+        if (int32_t binX = 0; columnOf(name, ".sort", binX)) indexes[binX] = m_opened.bytes(name);
     for (int64_t x = MinBinX; x <= MaxBinX; ++x) {
         const auto binX = static_cast<int32_t>(x);
-        m_columns[binX] = std::make_shared<CMPSort_BinX>(folder, binX, BytesPerTrace);
+        const auto index = indexes.find(binX);
+        m_columns[binX] = std::make_shared<CMPSort_BinX>(folder, binX, BytesPerTrace,
+                                                         index == indexes.end() ? nullptr : index->second.get());
     }
 }
 
@@ -610,8 +731,11 @@ std::shared_ptr<Gather> CmpSortManager::gather(int32_t inl, int32_t crossline)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto it = m_columns.find(inl);
-    auto g = it == m_columns.end() ? std::make_shared<Gather>()
-                                   : it->second->gather(crossline, SamplesPerTrace, SampleInterval);
+    std::string damage;
+    auto g = it == m_columns.end() || !m_opened.whole()
+                 ? std::make_shared<Gather>()
+                 : it->second->gather(crossline, SamplesPerTrace, SampleInterval, damage);
+    if (!damage.empty()) m_opened.damaged(it->second->m_dataPath.name(), damage);
     g->m_options->value_set(Hdr::Plane, Hdr::CMP);
     g->m_options->value_set_int(Hdr::Inline, inl);
     g->m_options->value_set_int(Hdr::Crossline, crossline);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Shared/rootpath.h"
+#include "data/Shared/storedkind.h"
 
 #include <cstdint>
 #include <map>
@@ -86,9 +87,10 @@ public:
 // BinY and writes the sort file.
 class CMPSort_BinX {
 public:
-    // Reads the sort file when there is one. A sort file whose count or
-    // entries do not fit its size is reported once and gives no rows.
-    CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace);
+    // A column of an opened sort takes its rows from its index, the bytes of
+    // its ".sort" part as the opening found them whole; a column being built
+    // has none.
+    CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace, Buffer* index = nullptr);
 
     void addTrace(int64_t counter, int32_t connectionID, int32_t shotID, int32_t stationID, int32_t binX,
                   int32_t binY, const std::shared_ptr<Array_Float_1D>& samples);
@@ -108,9 +110,11 @@ public:
     // ("Trace", "ConnectionID"), ("Trace", "ShotID"), ("Trace", "StationID"),
     // ("Trace", "BinX"), ("Trace", "BinY"), ("Shot", "ShotID") and ("Station",
     // "StationID") and `samplesPerTrace` samples each. Empty for a row of no
-    // traces, a row whose place lies outside the data file, or a record that
-    // cannot be decoded (reported once).
-    std::shared_ptr<Gather> gather(int32_t binY, int32_t samplesPerTrace, float sampleInterval);
+    // traces. A row that cannot be read, or a record of it that is not the
+    // one its index places there (another magic, version, sample count, bin
+    // or a scale that is no positive number), gives no traces and says why
+    // in `damage`.
+    std::shared_ptr<Gather> gather(int32_t binY, int32_t samplesPerTrace, float sampleInterval, std::string& damage);
 
     static RootPath data_path(const std::string& folder, int32_t binX);
     static RootPath sort_path(const std::string& folder, int32_t binX);
@@ -129,7 +133,7 @@ public:
     static constexpr int64_t kFileOffset = 10000000;
 
 private:
-    void sort_file_read();
+    void index_read(Buffer& index);
 };
 
 // A CMP sort folder: one column file pair per grid column of a `ModelGrid`
@@ -143,13 +147,19 @@ private:
 // lock. `failed` tells the job whether everything was written.
 //
 // Reading: the open constructor, then `gather` by (inline, crossline), which
-// holds the mutex for the whole read.
+// holds the mutex for the whole read. The folder is opened as the declared
+// kind "CMP sort": its description, and for each column with traces its
+// index and its data file, each of the other's length; a sort with a part
+// missing, a folder or a link out in a part's place, or a part that breaks
+// its rule is damaged (`whole`), names the part, and gives no gathers. A
+// row found damaged later (a record of another magic) is noted the same way
+// and ends the read for its caller.
 class CmpSortManager {
 public:
     CmpSortManager(const std::string& folder, const std::shared_ptr<ModelGrid>& grid, int32_t samplesPerTrace,
                    float sampleInterval, float minTime);
-    // Opens a finished sort. A folder without a usable description opens as
-    // an empty sort (one report): every gather is empty.
+    // Opens a finished sort; nothing is reported here, the caller tells
+    // `damage_text` of a sort that is not `whole`.
     explicit CmpSortManager(const std::string& folder);
 
     // Bins every trace of the gather by its midpoint, killed traces and
@@ -169,6 +179,10 @@ public:
 
     // A write or a record of the sort went wrong while it was built.
     bool failed() const { return m_failed; }
+    // Whether the opened sort was found whole, at its opening and by every
+    // gather read since; else one line per damaged part.
+    bool whole() const { return m_opened.whole(); }
+    std::string damage_text() const { return m_opened.damage_text(); }
 
     // Removes the files "<prefix><digits><suffix>" of the folder for each
     // suffix: the column files a sort writes. Other files stay.
@@ -191,6 +205,7 @@ public:
     int32_t MaxBinX = -2147483647 - 1;
     bool m_building = false;
     bool m_failed = false;
+    OpenedKind m_opened;
 
     // The most columns an opened description may describe.
     static constexpr int64_t kMaxColumns = int64_t(1) << 20;

@@ -5,10 +5,10 @@
 #include "data/Seismic/cmpsortmanager.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
-#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -24,6 +24,84 @@ namespace {
 constexpr const char* kSource = "data/Seismic/offset_sort";
 constexpr int32_t kTypeInt32 = 1;
 constexpr int32_t kTypeInt64 = 3;
+
+// What an offset sort's description claims of its bins.
+struct OffsetExtent {
+    std::shared_ptr<DataStore> record;
+    std::shared_ptr<Array_I32_1D> fold;
+    int32_t bins = 0, samples = 0, bytesPerTrace = 0;
+    double binSize = 0.0, maxOff = 0.0, interval = 0.0;
+};
+
+// The description's record and what it claims, or why it cannot be the
+// description of a finished sort; `kind` (null: unasked) answers whether
+// each bin of traces has its file.
+std::string extentOf(const Buffer& bytes, OffsetExtent& e, const OpenedKind* kind)
+{
+    auto copy = std::make_shared<Buffer>(bytes.data(), bytes.length());
+    bool ok = false;
+    e.record = DataStore::read_untrusted(copy, ok);
+    if (!ok || !e.record) return "is not a whole record";
+    DataStore& d = *e.record;
+    for (const char* key : {"OffsetBinCount", "m_samplesPerTrace", "m_bytesPerTrace", "m_sampleInterval", "BinSize",
+                            "MaxOff"})
+        if (!d.value_exists(key)) return std::string("holds no ") + key;
+    if (!d.buffer_exists("Fold")) return "holds no Fold";
+    e.fold = d.arrayI32_1D_get("Fold");
+    e.bins = d.value_get_int("OffsetBinCount", -1);
+    e.samples = d.value_get_int("m_samplesPerTrace", -1);
+    e.bytesPerTrace = d.value_get_int("m_bytesPerTrace", 0);
+    e.interval = d.value_get_double("m_sampleInterval", 0.0);
+    e.binSize = d.value_get_double("BinSize", 0.0);
+    e.maxOff = d.value_get_double("MaxOff", 0.0);
+    const int64_t held = e.fold ? static_cast<int64_t>(e.fold->length) : 0;
+    if (e.bins < 0 || e.bins > Offset_Sort::kMaxBins || e.bins > held)
+        return "claims " + std::to_string(e.bins) + " bins, its fold holds " + std::to_string(held);
+    if (e.bins == 0) return {};
+    if (!(std::isfinite(e.binSize) && e.binSize > 0.0) || !std::isfinite(e.maxOff))
+        return "claims a bin size of " + std::to_string(e.binSize);
+    if (e.samples <= 0 || e.samples > Gather::kMaxSamplesPerTrace ||
+        e.bytesPerTrace != DeltaX_DeltaY_Sort_Trace::recordBytes(e.samples))
+        return "claims records of " + std::to_string(e.bytesPerTrace) + " bytes for " + std::to_string(e.samples) +
+               " samples";
+    if (!(std::isfinite(e.interval) && e.interval > 0.0)) return "claims a sample interval of " + std::to_string(e.interval);
+    for (int32_t n = 0; n < e.bins; ++n) {
+        const int32_t fold = e.fold->get(n);
+        if (fold < 0) return "claims a fold of " + std::to_string(fold) + " in bin " + std::to_string(n);
+        const std::string file = "Bin_" + std::to_string(n) + ".data";
+        if (kind && fold > 0 && !kind->listed(file))
+            return "claims " + std::to_string(fold) + " traces in bin " + std::to_string(n) + ", and " + file +
+                   " is missing";
+    }
+    return {};
+}
+
+// An offset sort folder, declared once: its description, and the records of
+// each bin that holds traces, as many as its fold.
+const StoredKind kOffsetSort(
+    "offset sort", "Merges/*/OffsetSorts/*",
+    {{"description", StoredPart::Format::Record, true, true,
+      [](const OpenedKind& kind, const std::string&, uint64_t, Buffer* bytes) {
+          OffsetExtent e;
+          return extentOf(*bytes, e, &kind);
+      }},
+     {"Bin_*.data", StoredPart::Format::Binary, false, false,
+      [](const OpenedKind& kind, const std::string& name, uint64_t size, Buffer*) -> std::string {
+          const std::string digits = name.substr(4, name.size() - 9);
+          if (digits.empty() || digits.size() > 9 ||
+              !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+              return {};  // no bin's name: a file of the user's, never read
+          OffsetExtent e;
+          extentOf(*kind.bytes("description"), e, nullptr);
+          const int64_t n = std::stoll(digits);
+          if (n >= e.bins) return "is no bin of the sort's " + std::to_string(e.bins);
+          const uint64_t wanted = static_cast<uint64_t>(e.fold->get(static_cast<uint64_t>(n))) *
+                                  static_cast<uint64_t>(std::max(e.bytesPerTrace, 0));
+          if (size != wanted)
+              return "holds " + std::to_string(size) + " bytes, its fold of " +
+                     std::to_string(e.fold->get(static_cast<uint64_t>(n))) + " says " + std::to_string(wanted);
+          return {};
+      }}});
 }  // namespace
 
 // ---- one bin being built ----------------------------------------------------------------
@@ -196,47 +274,21 @@ RootPath Offset_Sort::bin_path(const std::string& folder, int32_t number)
 
 void Offset_Sort::open()
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_fold = std::make_shared<Array_I32_1D>(0);
     m_sampleInterval = 0.0f;
-    // A window opens a sort again at every reload and click until it can be
-    // used: each fault of the folder in its state is reported once there.
-    // The description's size tells a rewritten one apart.
-    DamagedFiles& known = DamagedFiles::instance();
-    const std::string state = m_descriptionPath.text() + " " + std::to_string(fs.file_size(m_descriptionPath));
-    if (!m_folderExisted || !fs.file_exists(m_descriptionPath)) {
-        if (known.note(state)) VELMORA_REPORT("not a finished offset sort: " + m_folder);
-        return;
-    }
-    bool read = false;
-    m_description = fs.dataStore_read(m_descriptionPath, &read);
-    if (!read || !m_description) {
-        if (known.note(state)) VELMORA_REPORT("unreadable description " + m_descriptionPath.text());
-        m_description = std::make_shared<DataStore>();
-        return;
-    }
-    DataStore& d = *m_description;
-    if (d.buffer_exists("Fold")) m_fold = d.arrayI32_1D_get("Fold");
-    OffsetBinCount = d.value_get_int("OffsetBinCount", 0);
-    m_bytesPerTrace = d.value_get_int("m_bytesPerTrace", 0);
-    m_samplesPerTrace = d.value_get_int("m_samplesPerTrace", 0);
-    m_sampleInterval = static_cast<float>(d.value_get_double("m_sampleInterval", 0.0));
-    BinSize = d.value_get_double("BinSize", 20.0);
-    MaxOff = d.value_get_double("MaxOff", 2000.0);
-
-    // The fold array holds a count for every bin; a larger bin count, or
-    // bins whose records cannot be framed, come from a damaged record.
-    const int64_t foldLength = static_cast<int64_t>(m_fold->length);
-    bool usable = OffsetBinCount >= 0 && OffsetBinCount <= foldLength;
-    if (usable && OffsetBinCount > 0)
-        usable = std::isfinite(BinSize) && BinSize > 0.0 && m_samplesPerTrace > 0 &&
-                 m_samplesPerTrace <= Gather::kMaxSamplesPerTrace &&
-                 m_bytesPerTrace == DeltaX_DeltaY_Sort_Trace::recordBytes(m_samplesPerTrace);
-    if (!usable) {
-        if (known.note(state)) VELMORA_REPORT("bad description " + m_descriptionPath.text());
-        OffsetBinCount = 0;
-        return;
-    }
+    OffsetBinCount = 0;
+    m_opened = kOffsetSort.open(VelmoraAppData::root_path_of(m_folder));
+    if (!m_opened.whole()) return;
+    OffsetExtent e;
+    extentOf(*m_opened.bytes("description"), e, nullptr);
+    m_description = e.record;
+    m_fold = e.fold;
+    OffsetBinCount = e.bins;
+    m_bytesPerTrace = e.bytesPerTrace;
+    m_samplesPerTrace = e.samples;
+    m_sampleInterval = static_cast<float>(e.interval);
+    BinSize = e.binSize;
+    MaxOff = e.maxOff;
     m_ok = true;
     std::cout << "Offset_Sort::open " << m_name << " OffsetBinCount " << OffsetBinCount << " m_bytesPerTrace "
               << m_bytesPerTrace << " m_samplesPerTrace " << m_samplesPerTrace << " fold " << m_fold->length
@@ -269,24 +321,17 @@ std::shared_ptr<Gather> Offset_Sort::gather(double offset)
     const int32_t fold = m_fold->get(bin);
     if (fold <= 0) return g;
 
+    // The bin's file kept its length at the opening; a read that gives less,
+    // or a record that is not one of the sort's, is damage of the sort.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath path = bin_path(m_folder, bin);
-    if (!fs.file_exists(path)) {
-        VELMORA_REPORT("File does not exist");
-        return g;
-    }
-    const int64_t predicted = static_cast<int64_t>(m_bytesPerTrace) * fold;
-    const int64_t actual = fs.file_size(path);
-    if (predicted != actual) {
-        VELMORA_REPORT("predicted_bytes != actual_bytes");
-        std::cout << "Offset_Sort::gather ERROR " << predicted << " " << actual << " m_bytesPerTrace "
-                  << m_bytesPerTrace << " fold " << fold << " bin " << bin << std::endl;
-        return g;
-    }
+    const std::string name = "Bin_" + std::to_string(bin) + ".data";
+    const RootPath path = m_opened.path(name);
+    const uint64_t predicted = static_cast<uint64_t>(m_bytesPerTrace) * static_cast<uint64_t>(fold);
     bool read = false;
-    const auto b = fs.buffer_read_file(path, &read);
-    if (!read || !b || b->length() < static_cast<uint64_t>(predicted)) {
-        VELMORA_REPORT("unreadable bin " + path.text());
+    const auto b = fs.buffer_read_range(path, 0, predicted, &read);
+    if (!read || !b || b->length() < predicted) {
+        m_opened.damaged(name, "could not be read: " + fs.failure_reason(path));
+        m_ok = false;
         return g;
     }
 
@@ -301,10 +346,12 @@ std::shared_ptr<Gather> Offset_Sort::gather(double offset)
     for (int32_t i = 0; i < fold; ++i) {
         b->m_position = static_cast<uint64_t>(i) * static_cast<uint64_t>(m_bytesPerTrace);
         const Offset_Sort_Trace record(b);
-        if (!record.m_ok || record.sampleCount() > room) {
+        if (!record.m_ok || record.sampleCount() > room || record.bin() != bin) {
             // The records are whole-file reads of one writer: a bad one means
-            // the file cannot be trusted.
-            VELMORA_REPORT("bad record " + std::to_string(i) + " in " + path.text());
+            // the sort cannot be trusted.
+            m_opened.damaged(name, "has a record " + std::to_string(i) + " that is not one of bin " +
+                                       std::to_string(bin) + "'s");
+            m_ok = false;
             g->clearTraces();
             return g;
         }

@@ -2,6 +2,7 @@
 
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/rootpath.h"
+#include "data/Shared/storedkind.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,9 +75,14 @@ public:
 // no description, so the folder is never taken for a finished sort and the
 // job ends with a failure.
 //
-// Reading: a folder without a usable description (a sort still being built,
-// or a damaged record) opens with `m_ok` false, no bins and an empty fold
-// table.
+// Reading: the folder opens as the declared kind "offset sort": its
+// description (the fold of every bin bounded, each bin of traces with its
+// file) and each bin's file of the length its fold implies. A folder with a
+// part missing, a folder or a link out in a part's place, or a part that
+// breaks its rule opens with `m_ok` false, no bins and an empty fold table,
+// `damage_text` naming the part; a bin found damaged by a later read (a
+// record of another magic or bin) is noted the same way and sets `m_ok`
+// false.
 //
 // No operation takes `m_mutex`: building runs on the job's one thread, and
 // every read is one whole-file read through the file layer, which serialises
@@ -107,11 +113,14 @@ public:
     // The traces of the bin holding `offset` (truncated offset / BinSize),
     // with the int64 headers ("Trace", "ConnectionID"), ("Trace", "Counter"),
     // ("Trace", "ShotID") and ("Trace", "StationID"). An empty gather for an
-    // offset outside the bins or a bin of fold 0 (no file read), and, after a
-    // report, for a missing bin file ("File does not exist"), a file of
-    // another size than its fold predicts ("predicted_bytes !=
-    // actual_bytes") or a record that cannot be decoded.
+    // offset outside the bins or a bin of fold 0 (no file read), and for a
+    // bin that cannot be read or holds a record that is not one of its own:
+    // the sort is then damaged (`whole`).
     std::shared_ptr<Gather> gather(double offset);
+    // Whether the opened sort was found whole, at its opening and by every
+    // gather since; else one line per damaged part.
+    bool whole() const { return m_opened.whole(); }
+    std::string damage_text() const { return m_opened.damage_text(); }
 
     // "<folder>/Bin_<number>.data".
     static RootPath bin_path(const std::string& folder, int32_t number);
@@ -140,6 +149,7 @@ public:
     int32_t m_colMinimum = -1;
     int32_t m_colMaximum = -1;
     int32_t m_colFold = -1;
+    OpenedKind m_opened;
 
     static constexpr int32_t kFlushThreshold = 1000;
     static constexpr double kIntervalTolerance = 0.01;

@@ -5,6 +5,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace Tarnwick {
@@ -207,6 +208,13 @@ std::vector<std::string> OpenedKind::names(const std::string& declared) const
     return out;
 }
 
+bool OpenedKind::listed(const std::string& name) const
+{
+    for (const auto& [declared, found] : m_names)
+        if (std::find(found.begin(), found.end(), name) != found.end()) return true;
+    return false;
+}
+
 uint64_t OpenedKind::size(const std::string& name) const
 {
     const auto it = m_parts.find(name);
@@ -219,6 +227,29 @@ std::shared_ptr<Buffer> OpenedKind::bytes(const std::string& name) const
 {
     const auto it = m_parts.find(name);
     return it == m_parts.end() ? nullptr : it->second.bytes;
+}
+
+std::vector<std::string> StoredKind::text_lines(const Buffer* bytes, uint64_t size, bool keepEmpty)
+{
+    std::vector<std::string> out;
+    if (!bytes) return out;
+    const char* text = reinterpret_cast<const char*>(bytes->data());
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, bytes->length()));
+    size_t start = 0;
+    while (start < n) {
+        const char* feed = static_cast<const char*>(std::memchr(text + start, '\n', n - start));
+        const size_t end = feed ? static_cast<size_t>(feed - text) : n;
+        std::string line(text + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (keepEmpty || !line.empty()) out.push_back(std::move(line));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> OpenedKind::lines(const std::string& name, bool keepEmpty) const
+{
+    return StoredKind::text_lines(bytes(name).get(), size(name), keepEmpty);
 }
 
 void OpenedKind::damaged(const std::string& name, const std::string& why)

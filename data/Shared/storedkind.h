@@ -70,6 +70,9 @@ public:
     static const StoredKind* declaring(const std::string& relative, const StoredPart** part = nullptr);
     // Whether the name matches the pattern ("*" for any text).
     static bool matches(const std::string& pattern, const std::string& name);
+    // The lines of the first `size` bytes of a text part (null: none), as
+    // `OpenedKind::lines` gives them: for a text part's rule.
+    static std::vector<std::string> text_lines(const Buffer* bytes, uint64_t size, bool keepEmpty);
 
 private:
     std::string m_kind;
@@ -96,10 +99,18 @@ public:
     // The names the opening found for a declared part's name (its matches,
     // for a pattern), sorted by bytes.
     std::vector<std::string> names(const std::string& declared) const;
+    // Whether the opening found an entry of that name for a declared part,
+    // whether or not it has been checked yet: a rule asks it for a part
+    // declared after its own (an index whose payload must be there).
+    bool listed(const std::string& name) const;
     uint64_t size(const std::string& name) const;
     // The bytes of a part read whole; null for a part not there (or damaged)
     // or not read whole.
     std::shared_ptr<Buffer> bytes(const std::string& name) const;
+    // The lines of a text part read whole, as `VelmoraFileSystem::text_read`
+    // gives them (the line feed, and a carriage return before it, taken
+    // off; empty lines only with `keepEmpty`); none for a part not there.
+    std::vector<std::string> lines(const std::string& name, bool keepEmpty) const;
     // The part's path (one folder down for a name such as "Sparse/Slowness").
     RootPath path(const std::string& name) const;
 

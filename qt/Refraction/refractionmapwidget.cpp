@@ -5,6 +5,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
 #include "data/Seismic/cmpsortmanager.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/line.h"
@@ -18,6 +19,7 @@
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/modelselectors.h"
 #include "qt/Shared/retriedsave.h"
@@ -576,6 +578,17 @@ void RefractionMapWidget::cmp_handle_combo()
     m_cmpSort.reset();
     if (!m_project || !cmpMode() || m_cmpCombo->count() == 0) return;
     m_cmpSort = m_project->cmpSort_get(m_cmpCombo->currentText().toStdString());
+    cmp_refuse_damaged();
+}
+
+void RefractionMapWidget::cmp_refuse_damaged()
+{
+    // A damaged sort shows nothing rather than empty bins, told once.
+    if (!m_cmpSort || m_cmpSort->whole()) return;
+    const std::string why = m_cmpSort->damage_text();
+    m_cmpSort.reset();
+    if (DamagedFiles::instance().note(why))
+        AskUser::instance().critical(this, QStringLiteral("Cannot open CMP sort"), QString::fromStdString(why));
 }
 
 void RefractionMapWidget::loadCmpGather()
@@ -584,6 +597,10 @@ void RefractionMapWidget::loadCmpGather()
     m_gather = std::make_shared<Gather>();
     m_project->trace_tables_mark_changed();
     std::shared_ptr<Gather> g = m_cmpSort->gather(m_cmpBinX, m_cmpBinY);
+    if (!m_cmpSort->whole()) {
+        cmp_refuse_damaged();
+        return;
+    }
     if (g) {
         m_project->gather_plane(g, true);
         m_gather = g;

@@ -223,6 +223,8 @@ private:
     void currentTables(std::shared_ptr<const Table>& shots, std::shared_ptr<const Table>& stations);
     void loadOrderGather(bool emitSignal);
     void loadCmpGather();
+    // Drops an opened CMP sort that is not whole, telling its damage once.
+    void cmp_refuse_damaged();
     // Next, prior and by ID: `candidate` becomes the selection.
     void moveTo(int64_t candidate);
     bool trace() const;

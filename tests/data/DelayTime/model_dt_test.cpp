@@ -14,11 +14,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 using namespace Tarnwick;
 
@@ -135,6 +138,95 @@ TEST(Model_DT, OpeningTrimsRefractorsBeyondTheBranchSet)
             EXPECT_EQ(m->grid_exists("GridAnalysis_Error_" + s), kept);
         }
         EXPECT_TRUE(m->table_shot()->column_exists("Velocity_2"));
+    }
+}
+
+// The model's text parts are declared with their rules: a branch file, a
+// history or an error histogram cut, zero-filled, garbled, of another field
+// count or a folder is a damaged part named with the model's folder (so the
+// merge hands out no such model), while the whole parts open as they were
+// saved. A missing one is no damage: a model need not have them.
+TEST(Model_DT, ADamagedTextPartIsADamagedPartOfTheModel)
+{
+    const auto bytesOf = [](const std::string& path) {
+        if (QFileInfo(QString::fromStdString(path)).isDir()) return std::string();
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto put = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<std::string(const std::string&)> damage;  // the old bytes to the new
+        const char* said;  // empty: whole
+    };
+    const auto keep = [](const std::string& b) { return b; };
+    const std::vector<Case> cases = {
+        {"whole", "Branch.csv", keep, ""},
+        {"branch file missing", "Branch.csv", nullptr,
+         "Branch.csv is missing, and the description holds a branch set of 1 location"},
+        {"branch file cut inside a line", "Branch.csv", [](const std::string& b) { return b.substr(0, b.size() / 2); },
+         "Branch.csv ends inside its last line: it is cut"},
+        {"branch file empty", "Branch.csv", [](const std::string&) { return std::string(); }, "Branch.csv holds no line"},
+        {"branch file zero-filled", "Branch.csv", [](const std::string& b) { return std::string(b.size(), '\0'); },
+         "Branch.csv holds a NUL byte at byte 0: it is no text"},
+        {"branch file's first bytes garbled", "Branch.csv", [](const std::string& b) { return "Xq#" + b.substr(3); },
+         "Branch.csv line 1 is not the weighting (InverseSquare or InverseFourth) and a scalar"},
+        {"branch line of 7 fields", "Branch.csv", [](const std::string&) { return "InverseFourth,1000\n1000, 500, 500, 1, 0, 100, 1000\n"; },
+         "Branch.csv line 2 is not 8 numbers"},
+        {"branch line of an infinite velocity", "Branch.csv",
+         [](const std::string&) { return "InverseFourth,1000\n1000, 500, 500, 1, 0, 100, inf, 5\n"; },
+         "Branch.csv line 2 is not 8 numbers"},
+        {"branch line of refractor 9", "Branch.csv",
+         [](const std::string&) { return "InverseFourth,1000\n1000, 500, 500, 9, 0, 100, 1000, 5\n"; },
+         "Branch.csv line 2 is not 8 numbers"},
+        {"branch file a folder", "Branch.csv", nullptr, "Branch.csv is a folder, not a file"},
+        {"histogram cut", "error_histogram.csv", [](const std::string& b) { return b.substr(0, b.find("25,")); },
+         "error_histogram.csv holds 25 lines, not one for each of the 50 bins"},
+        {"histogram zero-filled", "error_histogram.csv", [](const std::string& b) { return std::string(b.size(), '\0'); },
+         "error_histogram.csv holds a NUL byte at byte 0"},
+        {"histogram count negative", "error_histogram.csv",
+         [](const std::string& b) { return std::string("0,-4") + b.substr(b.find('\n')); },
+         "error_histogram.csv line 1 is not \"0,<count>\""},
+        {"histogram a folder", "error_histogram.csv", nullptr, "error_histogram.csv is a folder, not a file"},
+        {"history zero-filled", "History.txt", [](const std::string& b) { return std::string(b.size(), '\0'); },
+         "History.txt holds a NUL byte at byte 0"},
+        {"history cut inside a line", "History.txt", [](const std::string& b) { return b.substr(0, b.size() - 3); },
+         "History.txt ends inside its last line: it is cut"},
+        {"history a folder", "History.txt", nullptr, "History.txt is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Merge merge;
+        {
+            auto m = merge.create();
+            m->branch_set(branchWith(2));
+            m->histogram_add(3.5);
+            VELMORA_SETUP(m->save());
+        }
+        const std::string path = merge.folder + "/" + c.file;
+        const std::string saved = bytesOf(path);
+        ASSERT_FALSE(saved.empty());
+        if (c.damage) {
+            put(path, c.damage(saved));
+        } else {
+            QFile::remove(QString::fromStdString(path));
+            if (std::string(c.what).find("folder") != std::string::npos) QDir().mkpath(QString::fromStdString(path));
+        }
+        auto m = merge.open();
+        if (!*c.said) {
+            EXPECT_TRUE(m->parts_damaged().empty()) << m->parts_damaged_text();
+            EXPECT_EQ(m->branch()->refractor_count(), 2);
+            EXPECT_EQ(m->histogram()->get(3), 1);
+            EXPECT_EQ(m->history().back(), "Initial model created");
+            continue;
+        }
+        ASSERT_EQ(m->parts_damaged().size(), 1u) << m->parts_damaged_text();
+        const std::string line = "delay-time model " + merge.folder + ": " + c.said;
+        EXPECT_EQ(m->parts_damaged().front().substr(0, line.size()), line) << m->parts_damaged().front();
+        EXPECT_EQ(bytesOf(path), c.damage ? c.damage(saved) : std::string()) << "the opening writes nothing";
     }
 }
 

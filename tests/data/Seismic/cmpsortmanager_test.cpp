@@ -11,9 +11,13 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <functional>
 
@@ -293,47 +297,117 @@ TEST_F(CmpSort, GathersOfOtherSamplingAreResampledWhole)
     for (size_t k = 0; k < 10; ++k) EXPECT_NEAR(second[k], 2.0f * k, 0.02f) << k;
 }
 
-TEST_F(CmpSort, DamagedFoldersGiveEmptyGathersWithAReport)
+// The folder opens as its declared kind: each part missing, of another
+// length than its index or description implies, zero-filled, of another
+// magic, a folder or a link out in its place makes the whole sort damaged,
+// naming the part; a record found damaged by a later read does the same.
+// Nothing is reported by the sort itself: its reader tells the damage.
+TEST_F(CmpSort, ADamagedPartMakesTheWholeSortDamagedNamingIt)
 {
+    QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_outside_XXXXXX");
+    // The sort's folder lies in a data root, the link's target outside it.
+    VelmoraFileSystem::instance().data_roots_set({m_root.path().toStdString()});
+    const auto cut = [](const std::string& path, size_t n) { writeBytes(path, fileText(path).substr(0, n)); };
+    const auto zeroed = [](const std::string& path) { writeBytes(path, std::string(fileText(path).size(), '\0')); };
+    const auto described = [](const std::string& f, const char* key, int32_t value) {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        const RootPath path = VelmoraAppData::root_path_of(f + "/Description.file");
+        auto d = fs.dataStore_read(path);
+        d->value_set_int(key, value);
+        VELMORA_SETUP(fs.dataStore_save(path, d));
+    };
+    const auto remove = [](const std::string& path) { QFile::remove(QString::fromStdString(path)); };
     struct Case {
         const char* what;
         std::function<void(const std::string&)> damage;
-        int32_t inl, xl;
-        const char* message;
+        const char* named;    // empty: whole
+        bool later = false;   // found by reading bin (1, 2), not at the opening
     };
+    const std::string d1 = "/BinX_10000001.data", s1 = "/BinX_10000001.sort";
     const std::vector<Case> cases = {
-        {"data file shortened by one byte",
-         [](const std::string& f) {
-             writeBytes(f + "/BinX_10000001.data", fileText(f + "/BinX_10000001.data").substr(0, 3 * 64 - 1));
+        {"whole", [](const std::string&) {}, ""},
+        {"a file of the user's beside the columns",
+         [](const std::string& f) { writeBytes(f + "/BinX_notes.data", "kept"); }, ""},
+        {"data cut by one byte", [&](const std::string& f) { cut(f + d1, 3 * 64 - 1); },
+         "BinX_10000001.data holds 191 bytes, its index says 192 (3 records)"},
+        {"data longer", [&](const std::string& f) { writeBytes(f + d1, fileText(f + d1) + std::string(64, 'x')); },
+         "BinX_10000001.data holds 256 bytes, its index says 192 (3 records)"},
+        {"data zero-filled", [&](const std::string& f) { zeroed(f + d1); },
+         "BinX_10000001.data has a record 0 of row 2 that is of another magic", true},
+        {"data of another record's bin",
+         [&](const std::string& f) {
+             std::string bytes = fileText(f + d1);
+             bytes[64 + 32] = 7;  // record 1, the first of row 2, says BinY 7
+             writeBytes(f + d1, bytes);
          },
-         1, 2, "lies outside"},
-        {"sort file count beyond its size",
-         [](const std::string& f) {
-             writeBytes(f + "/BinX_10000001.sort", sortFileBytes({{2, 64}}, {}));
+         "BinX_10000001.data has a record 0 of row 2 that is of bin (1, 7)", true},
+        {"data a folder",
+         [&](const std::string& f) {
+             remove(f + d1);
+             QDir().mkpath(QString::fromStdString(f + d1));
          },
-         1, 2, "bad sort file"},
-        {"record of another magic",
-         [](const std::string& f) {
-             std::string bytes = fileText(f + "/BinX_10000000.data");
-             bytes[0] = 'x';
-             writeBytes(f + "/BinX_10000000.data", bytes);
+         "BinX_10000001.data is a folder, not a file"},
+        {"data a link out",
+         [&](const std::string& f) {
+             const std::string target = outside.path().toStdString() + "/column.data";
+             writeBytes(target, fileText(f + d1));
+             remove(f + d1);
+             VELMORA_SETUP(::symlink(target.c_str(), (f + d1).c_str()) == 0);
          },
-         0, 0, "Bad magic"},
-        {"no description",
+         "BinX_10000001.data is reached through a link out of the data root"},
+        {"data missing", [&](const std::string& f) { remove(f + d1); }, "BinX_10000001.sort has no BinX_10000001.data"},
+        {"index missing", [&](const std::string& f) { remove(f + s1); }, "BinX_10000001.data has no BinX_10000001.sort"},
+        {"index zero-filled", [&](const std::string& f) { zeroed(f + s1); },
+         "BinX_10000001.sort holds 52 bytes, its count of rows (0) says 4"},
+        {"index cut", [&](const std::string& f) { cut(f + s1, 20); },
+         "BinX_10000001.sort holds 20 bytes, its count of rows (2) says 52"},
+        {"index row placed past its data",
+         [](const std::string& f) { writeBytes(f + "/BinX_10000001.sort", sortFileBytes({{0, 0}, {2, 128}}, {{0, 1}, {2, 2}})); },
+         "BinX_10000001.sort places row 1 (BinY 2) at byte 128, not 64"},
+        {"index row outside the description",
+         [](const std::string& f) { writeBytes(f + "/BinX_10000001.sort", sortFileBytes({{0, 0}, {9, 64}}, {{0, 1}, {9, 2}})); },
+         "BinX_10000001.sort has row 1 (BinY 9) outside the description's 0 .. 2"},
+        {"a column outside the description",
          [](const std::string& f) {
-             VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(f + "/Description.file"));
+             writeBytes(f + "/BinX_10000005.sort", sortFileBytes({{0, 0}}, {{0, 1}}));
+             writeBytes(f + "/BinX_10000005.data", fileText(f + "/BinX_9999999.data"));
          },
-         0, 0, "not a finished CMP sort"},
+         "BinX_10000005.sort is a column outside the description's -1 .. 1"},
+        {"description missing", [&](const std::string& f) { remove(f + "/Description.file"); },
+         "Description.file is missing"},
+        {"description zero-filled", [&](const std::string& f) { zeroed(f + "/Description.file"); },
+         "Description.file is not a whole record"},
+        {"description of bins past any sort",
+         [&](const std::string& f) { described(f, "MaxBinY", 2000000000); },
+         "Description.file claims bins -1 .. 1 by 0 .. 2000000000, more than a sort holds"},
+        {"description of another record length",
+         [&](const std::string& f) { described(f, "BytesPerTrace", 63); },
+         "Description.file claims records of 63 bytes for 6 samples"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(folder()));
-        ASSERT_TRUE(build()) << c.what;
+        ASSERT_TRUE(build());
         c.damage(folder());
         Reports reports;
-        auto g = opened()->gather(c.inl, c.xl);
-        EXPECT_EQ(g->traceCount(), 0) << c.what;
-        EXPECT_EQ(g->m_options->value_get("Plane", ""), "CMP") << c.what;
-        EXPECT_TRUE(reports.any(c.message)) << c.what;
-        EXPECT_LE(reports.messages().size(), 2u) << c.what;
+        auto sort = opened();
+        EXPECT_EQ(sort->whole(), !*c.named || c.later) << sort->damage_text();
+        auto g = sort->gather(1, 2);
+        EXPECT_EQ(g->m_options->value_get("Plane", ""), "CMP");
+        EXPECT_TRUE(reports.messages().empty()) << reports.messages().front();
+        if (!*c.named) {
+            EXPECT_TRUE(sort->whole()) << sort->damage_text();
+            EXPECT_EQ(g->traceCount(), 2);
+            EXPECT_EQ(sort->gather(-1, 0)->traceCount(), 1);
+            continue;
+        }
+        EXPECT_EQ(g->traceCount(), 0);
+        EXPECT_EQ(sort->gather(-1, 0)->traceCount(), 0) << "a damaged sort gives no bin";
+        ASSERT_FALSE(sort->whole());
+        // One line, naming the sort and the part.
+        const std::string line = "CMP sort " + folder() + ": " + c.named;
+        EXPECT_EQ(sort->damage_text().substr(0, line.size()), line) << sort->damage_text();
+        EXPECT_EQ(sort->damage_text().find("; "), std::string::npos) << sort->damage_text();
     }
+    VelmoraFileSystem::instance().data_roots_set({});
 }

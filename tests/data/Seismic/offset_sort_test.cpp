@@ -9,17 +9,27 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
+
+std::string fileBytesOf(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const auto b = fs.buffer_read_file(VelmoraAppData::root_path_of(path));
+    return std::string(reinterpret_cast<const char*>(b->data()),
+                       static_cast<size_t>(fs.file_size(VelmoraAppData::root_path_of(path))));
+}
 
 std::vector<int16_t> codes(std::initializer_list<int16_t> head)
 {
@@ -96,85 +106,111 @@ TEST_F(OffsetSortTest, GatherReadsTheBinOfTheOffset)
         EXPECT_EQ(sort.gather(c.offset)->traceCount(), c.traces) << c.offset;
 }
 
-TEST_F(OffsetSortTest, UnreadableBinsGiveEmptyGathersAndOneReport)
+// The folder opens as its declared kind: a bin file of another length than
+// its fold, missing for a bin of traces, a folder, or past the bins, and a
+// description that is no whole record or claims what no sort holds, make
+// the whole sort damaged naming the part; a record found damaged by a later
+// read does the same. A bin of fold 0 has no file and reads nothing.
+TEST_F(OffsetSortTest, ADamagedPartMakesTheWholeSortDamagedNamingIt)
 {
-    // Bin 3 has fold 0 and no file: nothing is read and nothing reported.
     {
         Reports reports;
-        EXPECT_EQ(Offset_Sort("near", folder()).gather(65.0)->traceCount(), 0);
+        Offset_Sort sort("near", folder());
+        EXPECT_TRUE(sort.whole()) << sort.damage_text();
+        EXPECT_EQ(sort.gather(65.0)->traceCount(), 0);
+        EXPECT_EQ(sort.gather(30.0)->traceCount(), 2);
         EXPECT_TRUE(reports.messages().empty());
     }
-    struct Case {
-        const char* what;
-        std::string bytes;  // the new content of Bin_1.data; empty removes it
-        const char* message;
-    };
     const OffsetRecord good{7, 1000, 2000, 1, 1000, 1000.0f, codes({1})};
     const std::string record = offsetRecordBytes(good);
+    const std::string bin = folder() + "/Bin_1.data";
+    const auto put = [&](const std::string& bytes) { return [&, bytes] { writeBytes(bin, bytes); }; };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::string said;
+        bool later = false;  // found by reading bin 1, not at the opening
+    };
     const std::vector<Case> cases = {
-        {"shortened by one byte", record + record.substr(0, record.size() - 1), "predicted_bytes != actual_bytes"},
-        {"missing", "", "File does not exist"},
-        {"second record of another magic", record + offsetRecordBytes(good, 1234), "Bad magic"},
+        {"shortened by one byte", put(record + record.substr(0, record.size() - 1)),
+         "Bin_1.data holds " + std::to_string(2 * record.size() - 1) + " bytes, its fold of 2 says " +
+             std::to_string(2 * record.size())},
+        {"missing", [&] { VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(bin)); },
+         "description claims 2 traces in bin 1, and Bin_1.data is missing"},
+        {"a folder",
+         [&] {
+             VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(bin));
+             QDir().mkpath(QString::fromStdString(bin));
+         },
+         "Bin_1.data is a folder, not a file"},
+        {"a bin file past the bins", [&] { writeBytes(folder() + "/Bin_200.data", record); },
+         "Bin_200.data is no bin of the sort's 101"},
+        {"second record of another magic", put(record + offsetRecordBytes(good, 1234)),
+         "Bin_1.data has a record 1 that is not one of bin 1's", true},
+        {"a record of another bin", put(record + offsetRecordBytes({7, 1000, 2000, 2, 1000, 1000.0f, codes({1})})),
+         "Bin_1.data has a record 1 that is not one of bin 1's", true},
         {"record of more samples than the sort's traces",
-         offsetRecordBytes({7, 1000, 2000, 1, 1000, 1.0f, std::vector<int16_t>(12, 0)}) + std::string(56, '\0'),
-         "bad record 0"},
+         put(offsetRecordBytes({7, 1000, 2000, 1, 1000, 1.0f, std::vector<int16_t>(12, 0)}) + std::string(56, '\0')),
+         "Bin_1.data has a record 0 that is not one of bin 1's", true},
+        {"description zero-filled",
+         [&] { writeBytes(folder() + "/description", std::string(fileBytesOf(folder() + "/description").size(), '\0')); },
+         "description is not a whole record"},
+        {"description missing",
+         [&] { VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(folder() + "/description")); },
+         "description is missing"},
     };
     for (const Case& c : cases) {
-        const std::string bin = folder() + "/Bin_1.data";
-        if (c.bytes.empty())
-            VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(bin));
-        else
-            writeBytes(bin, c.bytes);
-        Reports reports;
+        SCOPED_TRACE(c.what);
+        VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(folder()));
+        SetUp();
+        c.damage();
         testing::internal::CaptureStdout();
-        EXPECT_EQ(Offset_Sort("near", folder()).gather(30.0)->traceCount(), 0) << c.what;
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (std::string(c.message) == "predicted_bytes != actual_bytes") {
-            EXPECT_NE(out.find("Offset_Sort::gather ERROR "), std::string::npos) << out;
-        }
-        EXPECT_TRUE(reports.any(c.message)) << c.what;
-        EXPECT_LE(reports.messages().size(), 2u) << c.what;
+        Offset_Sort sort("near", folder());
+        EXPECT_EQ(sort.whole(), c.later) << sort.damage_text();
+        EXPECT_EQ(sort.gather(30.0)->traceCount(), 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(sort.whole());
+        EXPECT_FALSE(sort.m_ok);
+        const std::string line = "offset sort " + folder() + ": " + c.said;
+        EXPECT_EQ(sort.damage_text().substr(0, line.size()), line) << sort.damage_text();
+        EXPECT_EQ(sort.damage_text().find("; "), std::string::npos) << sort.damage_text();
     }
 }
 
 TEST_F(OffsetSortTest, DescriptionDecidesTheBins)
 {
-    // Three bins keep a fold array of 10 counts; the count stays 3.
+    // Three bins keep a fold array of 10 counts; the count stays 3 (the
+    // files of the bins past them go with the old description).
+    for (const char* past : {"/Bin_2.data", "/Bin_100.data"})
+        VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(folder() + past));
     writeOffsetDescription(folder(), 300.0, 700.0, 3, 10, 2.0f, {0, 2, 0});
     {
         Offset_Sort sort("near", folder());
-        EXPECT_TRUE(sort.m_ok);
+        EXPECT_TRUE(sort.m_ok) << sort.damage_text();
         EXPECT_EQ(sort.OffsetBinCount, 3);
         EXPECT_EQ(sort.m_fold->length, 10u);
         EXPECT_EQ(sort.m_foldTable->row_count(), 3);
         EXPECT_DOUBLE_EQ(sort.m_foldTable->getDouble(2, 1), 900.0);
     }
 
-    // A sort still being built (no description) and damaged descriptions
-    // open without bins, reported.
+    // Descriptions that claim what no sort holds open without bins, damaged.
     struct Case {
         const char* what;
         int32_t binCount;
         int32_t samples;
         double binSize;
+        const char* said;
     };
-    for (const Case& c : std::vector<Case>{{"more bins than folds", 5000000, 10, 20.0},
-                                           {"bin size 0", 3, 10, 0.0},
-                                           {"traces of fewer than 10 samples", 3, 6, 20.0}}) {
-        writeOffsetDescription(folder(), c.binSize, 100.0, c.binCount, c.samples, 2.0f, {1, 1, 1});
-        Reports reports;
+    for (const Case& c : std::vector<Case>{{"more bins than folds", 5000000, 10, 20.0, "description claims 5000000 bins"},
+                                           {"bin size 0", 3, 10, 0.0, "description claims a bin size of 0"},
+                                           {"traces of fewer than 10 samples", 3, 6, 20.0, "description claims records of"}}) {
+        writeOffsetDescription(folder(), c.binSize, 100.0, c.binCount, c.samples, 2.0f, {0, 2, 0});
         Offset_Sort sort("near", folder());
         EXPECT_FALSE(sort.m_ok) << c.what;
         EXPECT_EQ(sort.m_foldTable->row_count(), 0) << c.what;
         EXPECT_EQ(sort.gather(30.0)->traceCount(), 0) << c.what;
-        EXPECT_TRUE(reports.any("bad description")) << c.what;
+        EXPECT_NE(sort.damage_text().find(c.said), std::string::npos) << c.what << ": " << sort.damage_text();
     }
-    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(folder() + "/description"));
-    Reports reports;
-    Offset_Sort building("near", folder());
-    EXPECT_FALSE(building.m_ok);
-    EXPECT_EQ(building.m_foldTable->row_count(), 0);
-    EXPECT_TRUE(reports.any("not a finished offset sort"));
 }
 
 // ---- building ------------------------------------------------------------------------
@@ -206,14 +242,6 @@ bool buildSort(const std::string& folder, const std::vector<std::shared_ptr<Gath
     return sort.finish();
 }
 
-std::string fileBytes(const std::string& path)
-{
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const auto b = fs.buffer_read_file(VelmoraAppData::root_path_of(path));
-    return std::string(reinterpret_cast<const char*>(b->data()),
-                       static_cast<size_t>(fs.file_size(VelmoraAppData::root_path_of(path))));
-}
-
 }  // namespace
 
 TEST_F(OffsetSortTest, BuilderWritesRecordsOfAtLeastTenSamples)
@@ -224,10 +252,10 @@ TEST_F(OffsetSortTest, BuilderWritesRecordsOfAtLeastTenSamples)
     std::vector<std::string> files;
     fs.file_list(VelmoraAppData::root_path_of(out), "", files);
     EXPECT_EQ(files, (std::vector<std::string>{"Bin_1.data", "Bin_2.data", "Bin_5.data", "description"}));
-    EXPECT_EQ(fileBytes(out + "/Bin_1.data"),
+    EXPECT_EQ(fileBytesOf(out + "/Bin_1.data"),
               offsetRecordBytes({7, 1000, 2000, 1, 1001, 16000.0f, codes({32000, -16000, 8000})}) +
                   offsetRecordBytes({3, 1001, 2002, 1, 1000, 8000.0f, codes({0, 32000})}));
-    EXPECT_EQ(fileBytes(out + "/Bin_5.data"), offsetRecordBytes({9, 1001, 2000, 5, 1002, 2000.0f, codes({32000})}));
+    EXPECT_EQ(fileBytesOf(out + "/Bin_5.data"), offsetRecordBytes({9, 1001, 2000, 5, 1002, 2000.0f, codes({32000})}));
 
     auto d = fs.dataStore_read(VelmoraAppData::root_path_of(out + "/description"));
     const std::vector<std::pair<const char*, const char*>> values = {

@@ -620,6 +620,6 @@ TEST(OffsetPickerWidget, UnusableSortsAreReportedOnceHoweverOftenReloaded)
         EXPECT_EQ(w->m_binTable->row_count(), 0) << name;
     }
     EXPECT_EQ(reports.messages().size(), 2u);
-    EXPECT_TRUE(reports.any("description " + sorts + "/Broken/description"));
-    EXPECT_TRUE(reports.any("not a finished offset sort: " + sorts + "/Unfinished"));
+    EXPECT_TRUE(reports.any("offset sort " + sorts + "/Broken: description is not a whole record"));
+    EXPECT_TRUE(reports.any("offset sort " + sorts + "/Unfinished: description is missing"));
 }
