@@ -216,6 +216,24 @@ TEST_F(VelmoraFileSystemTest, TheReadsRecordNotesEveryPathReadOnceWhileItIsOn)
     ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(recordFile), noted, false));
     const std::vector<std::string> expected = {path("record"), path("notes.txt"), path("block"), path("missing")};
     EXPECT_EQ(noted, expected);
+
+    // Threads reading at once (a job's workers): every path once, whole lines.
+    const std::string threadsFile = path("reads_threads");
+    fs().reads_record(threadsFile);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t)
+        readers.emplace_back([&, t] {
+            for (int k = 0; k < 50; ++k) fs().buffer_read_file(rootPath("file_" + std::to_string((t + k) % 20)));
+        });
+    for (std::thread& reader : readers) reader.join();
+    fs().reads_record("");
+    std::vector<std::string> fromThreads;
+    ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(threadsFile), fromThreads, false));
+    std::sort(fromThreads.begin(), fromThreads.end());
+    std::vector<std::string> each;
+    for (int k = 0; k < 20; ++k) each.push_back(path("file_" + std::to_string(k)));
+    std::sort(each.begin(), each.end());
+    EXPECT_EQ(fromThreads, each);
 }
 
 TEST(VelmoraFileSystemChild, ReadsTheSampleRecord)
