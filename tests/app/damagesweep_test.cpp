@@ -612,6 +612,15 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
     templateBuild(templateRoot, made);
     ASSERT_FALSE(HasFatalFailure());
     const std::map<std::string, int64_t> sizes = folderSizes(templateRoot);
+    // VELMORA_DAMAGE_SWEEP_TEMPLATE=<folder> keeps a copy of the template
+    // data root there ("VelmoraData"), with the pick file an import reads
+    // ("picks.xyp"), for runs by hand.
+    const std::string keep = qEnvironmentVariable("VELMORA_DAMAGE_SWEEP_TEMPLATE").toStdString();
+    if (!keep.empty() && GetParam() == 0) {
+        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(
+            VelmoraAppData::root_path_of(templateRoot), VelmoraAppData::root_path_of(keep + "/VelmoraData"), true));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(made.picks), QString::fromStdString(keep + "/picks.xyp")));
+    }
 
     // Two whole runs of each class of the shard.
     std::vector<std::string> swept;
