@@ -313,8 +313,9 @@ std::shared_ptr<DataStore> declaredOnly(DataStore& record, const std::string& cl
 }
 
 // folderStates of a data root, where a model's record counts by its bytes
-// without the time of day of its last update (stamped to the minute at each
-// save): two runs that saved the same model compare equal whenever they ran.
+// without the times of day of its last update (stamped to the minute at each
+// save, "UpdateTime" and "LastExecution"/"LastUpdate"): two runs that saved
+// the same model compare equal whenever they ran.
 std::map<std::string, std::string> rootStates(const std::string& root)
 {
     std::map<std::string, std::string> states = folderStates(root);
@@ -322,8 +323,9 @@ std::map<std::string, std::string> rootStates(const std::string& root)
         if (baseName(name) != Hdr::DescriptionFile || state.rfind(" inode ") == std::string::npos) continue;
         bool ok = false;
         auto record = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(root + "/" + name), &ok);
-        if (!ok || !record || !record->tree_exists("LastExecution")) continue;
-        record->tree_get("LastExecution")->value_remove("LastUpdate");
+        if (!ok || !record) continue;
+        record->value_remove(Hdr::UpdateTime);
+        if (record->tree_exists("LastExecution")) record->tree_get("LastExecution")->value_remove("LastUpdate");
         auto bytes = std::make_shared<Buffer>(1000);
         record->serialize(bytes);
         const QByteArray sum = QCryptographicHash::hash(
