@@ -162,9 +162,10 @@ bool runOwn(const std::string& name)
 {
     static const std::map<std::string, std::string> none;
     // The run log a job keeps in the Flows folder of a merge (of one it made too).
-    const bool runLog = name.rfind("Merges/", 0) == 0 && name.find("/Flows/") == name.find('/', 7);
+    const size_t slash = name.rfind("Merges/", 0) == 0 ? name.find('/', 7) : std::string::npos;
+    const bool runLog = slash != std::string::npos && name.compare(slash, 7, "/Flows/") == 0;
     return name == "execution.data" || (name.size() >= 5 && name.compare(name.size() - 5, 5, "_lock") == 0) ||
-           writtenByEveryRun(name, none) || (runLog && name.find('/', 7) != std::string::npos);
+           writtenByEveryRun(name, none) || runLog;
 }
 
 // ---- the template -----------------------------------------------------------------
