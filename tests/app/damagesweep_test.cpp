@@ -128,6 +128,24 @@ const std::set<std::string> kPendingKinds = {
     "binary dataset trace table",
 };
 
+// Outputs that differ between two runs of a class on the whole template by
+// the class's own making, left out of the byte comparison (and printed): the
+// tomography workers add their shot and station statistics into the result's
+// tables in the order they finish, so those tables' records differ in their
+// last bits from run to run.
+const std::map<std::string, std::vector<std::string>> kUnsteadyOutputs = {
+    {"TomoVNSJob_CPU", {"/ShotTable/fulltable.bin", "/StationTable/fulltable.bin"}},
+    {"AANS_Job_CPU", {"/ShotTable/fulltable.bin", "/StationTable/fulltable.bin"}},
+};
+
+bool unsteadyOutput(const std::string& className, const std::string& name)
+{
+    const auto found = kUnsteadyOutputs.find(className);
+    if (found == kUnsteadyOutputs.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](const std::string& end) { return string_ends_with(name, end); });
+}
+
 // FNV-1a: the same number for a text on every machine.
 uint32_t textHash(const std::string& text)
 {
@@ -544,6 +562,9 @@ std::string verdict(const SweptRun& r, const Baseline& whole)
                 it = it->first == r.file || it->first.rfind(r.file + "/", 0) == 0 ? entries->erase(it) : std::next(it);
         }
         std::vector<std::string> differ;
+        for (auto* entries : {&changed, &expected})
+            for (auto it = entries->begin(); it != entries->end();)
+                it = unsteadyOutput(r.className, it->first) ? entries->erase(it) : std::next(it);
         for (const auto& [name, sum] : expected) {
             const auto found = changed.find(name);
             if (found == changed.end() || found->second != sum) differ.push_back(name);
@@ -685,6 +706,9 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
             std::cout << "sweep | " << row << std::endl;
             failures.push_back(row);
         }
+        if (kUnsteadyOutputs.count(swept[i]))
+            std::cout << "sweep | " << swept[i] << " | - | - | note: its tables' records (fulltable.bin) differ from "
+                      << "run to run and are not compared" << std::endl;
         if (!b.skipped.empty()) {
             std::cout << "sweep | " << swept[i] << " | - | - | skipped: " << b.skipped << std::endl;
             baselines[swept[i]] = b;
