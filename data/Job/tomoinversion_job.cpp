@@ -60,6 +60,17 @@ void TomoInversion_Offsets::history(Model_Base& model) const
                                      static_cast<int32_t>(excludeMax)));
 }
 
+TomoInversion_Worker::~TomoInversion_Worker()
+{
+    m_traces.reset();
+    if (m_traceFolder.empty()) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath folder = VelmoraAppData::root_path_of(m_traceFolder);
+    const char* kSource = "data/Job/tomoinversion_job";
+    if (fs.dir_exists(folder) && !fs.dir_remove(folder))
+        VELMORA_REPORT("the scratch folder " + m_traceFolder + " of a worker could not be removed");
+}
+
 bool TomoInversion_Worker::ends(int32_t shot, int32_t station, TomoInversion_Ends& at) const
 {
     TomoInversion_Tables& g = *m_tables;

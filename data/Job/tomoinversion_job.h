@@ -54,6 +54,9 @@ struct TomoInversion_Ends {
 // table of its own, the geometry and the shared statistics it adds into.
 class TomoInversion_Worker {
 public:
+    // The worker's trace table lies in a scratch folder made for it
+    // (`m_traceFolder`): the folder goes with the worker.
+    virtual ~TomoInversion_Worker();
     // The ends of a pick; false when the shot or station row is outside the
     // geometry.
     bool ends(int32_t shot, int32_t station, TomoInversion_Ends& at) const;

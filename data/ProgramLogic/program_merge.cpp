@@ -576,7 +576,7 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
                                          ? files->m_folder.substr(files->m_folder.rfind('/') + 1)
                                          : std::string("table");
             if (!table || !files || files->list_damaged()) {
-                damaged.push_back(name + " column list is damaged");
+                damaged.push_back(name + " column list (columns.bin) is damaged");
                 continue;
             }
             std::set<std::string> unread = unreadColumns(*table, *files);

@@ -219,7 +219,7 @@ void Model_Base::tables_check()
     for (const auto& [part, store] : stores) {
         if (!store) continue;
         if (store->list_damaged()) {
-            m_partsDamaged.push_back(std::string(part) + " column list is damaged");
+            m_partsDamaged.push_back(std::string(part) + " column list (columns.bin) is damaged");
             continue;
         }
         const std::shared_ptr<Table>& table = store == m_shotStore ? m_shotTable : m_stationTable;

@@ -600,7 +600,10 @@ VelmoraFileSystem& VelmoraFileSystem::instance()
 {
     // Never deleted: objects destroyed at the end of the process (statics of
     // their own) may still save through it.
-    static VelmoraFileSystem* const fileSystem = new VelmoraFileSystem;
+    static VelmoraFileSystem* const fileSystem = [] {
+        if (const char* record = std::getenv("VELMORA_READS_RECORD")) reads_record(record);
+        return new VelmoraFileSystem;
+    }();
     return *fileSystem;
 }
 
@@ -764,8 +767,44 @@ std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
     return text.substr(0, text.rfind('/'));
 }
 
+namespace {
+
+// The record of what was read (`reads_record`): its descriptor and the paths
+// noted, under a mutex of its own that no other lock is taken under.
+struct ReadsRecord {
+    std::mutex mutex;
+    int fd = -1;
+    std::set<std::string> noted;
+};
+ReadsRecord g_readsRecord;
+std::atomic<bool> g_readsRecording{false};
+
+void readNote(const std::string& path)
+{
+    if (!g_readsRecording.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> guard(g_readsRecord.mutex);
+    if (g_readsRecord.fd < 0 || !g_readsRecord.noted.insert(path).second) return;
+    const std::string line = path + "\n";
+    // One write of a line: records of processes sharing the file do not
+    // interleave within a line.
+    if (::write(g_readsRecord.fd, line.data(), line.size()) < 0) return;
+}
+
+}  // namespace
+
+void VelmoraFileSystem::reads_record(const std::string& file)
+{
+    std::lock_guard<std::mutex> guard(g_readsRecord.mutex);
+    if (g_readsRecord.fd >= 0) ::close(g_readsRecord.fd);
+    g_readsRecord.fd = file.empty() ? -1 : ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    g_readsRecord.noted.clear();
+    g_readsRecording.store(g_readsRecord.fd >= 0);
+}
+
 bool VelmoraFileSystem::beneath(const std::string& path, const char* what, bool entryToo)
 {
+    // Every read and every open by name passes here first.
+    if (std::strcmp(what, "read") == 0 || std::strcmp(what, "opened") == 0) readNote(path);
     // A refusal noted for the path is stale once the path is written,
     // made or renamed again.
     if (std::strcmp(what, "written") == 0 || std::strcmp(what, "made") == 0 || std::strcmp(what, "renamed") == 0) {

@@ -704,6 +704,15 @@ public:
     // nothing, as on a file system that offers no exchange (NFS).
     static void dir_exchange_refused(bool refused);
 
+    // ---- what a run read ---------------------------------------------------------
+    // While a record file is set, every path a read is asked for (records,
+    // tables, text, ranged reads and readers, SQLite opens) is appended to it
+    // once, one path a line, as it is first asked for, whether or not it
+    // exists. The environment variable VELMORA_READS_RECORD sets it when the
+    // process begins; an empty name ends the recording. Off, a read pays one
+    // atomic load. For tests that damage what a job reads.
+    static void reads_record(const std::string& file);
+
 private:
     // The data roots' own path functions, which make every RootPath, work
     // on the texts they check (data/Shared/filelayertext.h). The friend's

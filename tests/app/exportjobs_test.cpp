@@ -190,7 +190,7 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
                                                    "merge-shottable-columns-bin-many-rows-quadratic-list-save-hang",
                                 list);
          },
-         "Pick_User", false, "ShotTable column list is damaged; nothing was written"},
+         "Pick_User", false, "ShotTable column list (columns.bin) is damaged; nothing was written"},
         {"a missing station list",
          [&](ProgramHome& home) {
              return built(home) &&

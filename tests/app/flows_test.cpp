@@ -191,7 +191,7 @@ TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
             EXPECT_NE(run.exitCode, 0) << run.output;
             EXPECT_EQ(run.result, "Failed") << run.output;
             const std::string said = joined(run.comments);
-            const char* why = damaged ? "StationTable column list is damaged" : "station table has no rows";
+            const char* why = damaged ? "StationTable column list (columns.bin) is damaged" : "station table has no rows";
             EXPECT_NE(said.find(why), std::string::npos) << said;
         }
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(home.root() +

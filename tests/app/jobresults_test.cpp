@@ -118,7 +118,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         // Nothing of the table was loaded, so nothing was exported: the job
         // fails saying why and leaves no file.
         EXPECT_NE(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find("ShotTable column list is damaged"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("ShotTable column list (columns.bin) is damaged"), std::string::npos) << run.output;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(home.root() + "/../out.gli")));
     }
     testing::internal::CaptureStdout();

@@ -27,6 +27,7 @@
 #include "data/Job/jobclasstable.h"
 #include "data/Job/joboptions.h"
 #include "tests/app/jobrun_testing.h"
+#include "tests/app/jobsweep_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/delaytime_survey.h"
@@ -189,16 +190,11 @@ bool readsModel(const std::string& className)
     return std::find(kModelReaders.begin(), kModelReaders.end(), className) != kModelReaders.end();
 }
 
-// The merge every case but the first works on, and the names that no run
-// finds.
-constexpr const char* kMerge = "Line1";
+// The names that no run finds.
 constexpr const char* kMissingMerge = "Sweep_NoSuchMerge";
 constexpr const char* kMissingModel = "Sweep_NoSuchModel";
 constexpr const char* kMissingPick = "Pick_SweepNoSuch";
 constexpr const char* kMissingStatics = "Statics_SweepNoSuch";
-// The pick column of the template merge, and the name of what a job makes.
-constexpr const char* kPick = "Pick_User";
-constexpr const char* kMade = "Sweep";
 
 // Classes whose "Success" is right for a case ("*": every case whose data
 // root can be written), with why, and the stored entries that such a run
@@ -260,66 +256,6 @@ const RightSuccess* rightSuccess(const std::string& className, const char* caseN
         if (className == r.className && (std::string(r.caseName) == "*" || std::string(r.caseName) == caseName))
             return &r;
     return nullptr;
-}
-
-// What the program's own jobs made of the template merge before the sweep:
-// its offset and DX/DY sorts (the CMP sort, the SWI model and the
-// delay-time model, whose refractor takes every offset, are named `kMade`),
-// and a pick file exported from it (outside the data root).
-struct Made {
-    std::string offsetSort;
-    std::string dxdySort;
-    std::string picks;
-};
-
-// The keys of a record that leads the jobs into their work on the template
-// merge: its pick column, sorts and model, outputs in `out` (outside the
-// data root), a SEG-Y dictionary there, names for what a job makes, a
-// flow's stream and a change of the trace tables.
-void workRecord(DataStore& record, const std::string& className, const std::string& out, const Made& made)
-{
-    for (const char* key : {Hdr::Pick, Hdr::Pick_Name, "pickName", "cmb", Hdr::Pick_From})
-        record.value_set(key, kPick);
-    record.value_set("File", out + "/" + className + ".txt");
-    record.value_set("Delimit", "Comma");
-    record.value_set("file", out + "/" + className + ".gli");
-    record.value_set("path", out + "/" + className + "_binary");
-    record.value_set("fsout", out + "/" + className + ".sgy");
-    record.value_set("fsdict", out + "/survey.dict");
-    record.value_set("outpath", out);
-    for (const char* key : {"le_name", "lename", "leName", "ProfileCollectionName", "sort", Hdr::ModelName_SWI,
-                            Hdr::ModelName_DelayTime, "ModelName"})
-        record.value_set(key, kMade);
-    record.value_set("ModelType", "DelayTime");
-    record.value_set("BinType", "2D");
-    record.value_set("BinName", made.offsetSort);
-    record.value_set(Hdr::DX_DY_Name, made.dxdySort);
-    record.value_set("cmb_shot_col", "PointNumber");
-    record.value_set("cmb_station_col", "PointNumber");
-    // A flow's stream: one item that sets every pick.
-    auto sql = std::make_shared<DataStore>();
-    sql->value_set("SQL", std::string("update trace set ") + kPick + " = 77");
-    auto stream = std::make_shared<Buffer>(1000);
-    StreamItemSequence::writeRecord(stream, {{"Stream_TraceSQL", sql}});
-    record.buffer_set(Hdr::Stream, stream);
-    // A change of the trace tables: the picks shifted by 5 ms.
-    auto shift = std::make_shared<DataStore>();
-    shift->value_set(Hdr::Pick_From, kPick);
-    shift->value_set(Hdr::Pick_To, kPick);
-    shift->value_set("le_shift", "5");
-    record.tree_set("PickShift", shift);
-}
-
-// A class's own keys of the work record, where its keys mean other things
-// than the others' ("Merges" lists sources, "Merge_Name" the merge made).
-void classWorkRecord(DataStore& record, const std::string& className, const std::string& root)
-{
-    if (className == "ProjectMergeJob_Merges") {
-        record.value_set(Hdr::Merge_Name, kMade);
-        record.stringList_set("Merges", {std::string(kMerge) + "," + root});
-    }
-    if (className == "TorchTraining")
-        record.stringList_set("Merges", {root + ", " + kMerge + ", " + kPick + ", 0, 5000"});
 }
 
 // The name options a class declares, and the name the hostile-names case
@@ -653,31 +589,6 @@ std::string summaryOf(const SweepRun& r)
     QDirIterator it(QString::fromStdString(r.home->root() + "/JobFiles"), {QString::fromStdString(r.className + "_*.txt")},
                     QDir::Files, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next().toStdString() : std::string();
-}
-
-// Entries the program writes in any run: its job files and details, its error
-// reports and messages folders, the data root's scratch folder, and the run
-// log in the Flows folder of a merge that existed.
-bool writtenByEveryRun(const std::string& name, const std::map<std::string, std::string>& before)
-{
-    // The scratch area's folder stays; what a job puts in it does not.
-    if (name == "ScratchDisk/") return true;
-    for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
-        if (name.rfind(folder, 0) == 0) return true;
-    if (name.rfind("Merges/", 0) == 0) {
-        const size_t slash = name.find('/', 7);
-        if (slash != std::string::npos && before.count(name.substr(0, slash + 1)) &&
-            name.compare(slash + 1, 6, "Flows/") == 0)
-            return true;
-    }
-    return false;
-}
-
-std::string shown(const std::string& text)
-{
-    std::string one = text.substr(0, 160);
-    std::replace(one.begin(), one.end(), '\n', ' ');
-    return "\"" + one + "\"";
 }
 
 void check(SweepRun& r)

@@ -734,7 +734,7 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
         {"column file missing", [&] { return QFile::remove(q(merge + "/ShotTable/Elevation_column.bin")); },
          "ShotTable column Elevation is damaged", ""},
         {"column list cut", [&] { return resize(merge + "/ShotTable/columns.bin", -1); },
-         "ShotTable column list is damaged", ""},
+         "ShotTable column list (columns.bin) is damaged", ""},
         {"dataset removed", [&] { return QDir(q(dataset)).removeRecursively(); }, "", missing},
         {"dataset linked out of the data root",
          [&] { return QDir().rename(q(dataset), q(moved)) && QFile::link(q(moved), q(dataset)); }, "",

@@ -194,7 +194,7 @@ TEST(ModelBase, OpeningNamesEachDamagedPartWithItsCounts)
          [&](const std::string& f) { VELMORA_SETUP(QFile::resize(QString::fromStdString(f + "/Description.file"), 30)); },
          {"Description.file is damaged"}},
         {"column list cut", [&](const std::string& f) { cut(f + "/ShotTable/columns.bin"); },
-         {"ShotTable column list is damaged"}},
+         {"ShotTable column list (columns.bin) is damaged"}},
         {"geometry column cut", [&](const std::string& f) { cut(f + "/StationTable/Easting_column.bin"); },
          {"StationTable column Easting is damaged"}},
         {"column longer",

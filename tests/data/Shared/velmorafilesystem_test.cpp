@@ -189,6 +189,53 @@ TEST_F(VelmoraFileSystemTest, RecordFileIsTheRecordThenZerosAndAnotherProcessRea
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
+// The recorder of what was read notes each path a read asks for once, by
+// every kind of read (one that finds nothing too), in its own file, and
+// nothing once it is off; saves are no reads.
+TEST_F(VelmoraFileSystemTest, TheReadsRecordNotesEveryPathReadOnceWhileItIsOn)
+{
+    ASSERT_TRUE(fs().dataStore_save(rootPath("record"), sampleRecord()));
+    ASSERT_TRUE(fs().text_save(rootPath("notes.txt"), {"a", "b"}));
+    ASSERT_TRUE(fs().buffer_save_file(rootPath("block"), std::make_shared<Buffer>(64), false));
+    const std::string recordFile = path("reads");
+    fs().reads_record(recordFile);
+    std::vector<std::string> lines;
+    fs().dataStore_read(rootPath("record"));
+    fs().dataStore_read(rootPath("record"));
+    EXPECT_TRUE(fs().text_read(rootPath("notes.txt"), lines, false));
+    {
+        Tarnwick::FileReader reader(rootPath("block"));
+        auto buffer = std::make_shared<Buffer>(16);
+        EXPECT_TRUE(fs().buffer_read_fill_buffer(reader, 0, 16, buffer));
+    }
+    fs().buffer_read_file(rootPath("missing"));
+    EXPECT_TRUE(fs().text_save(rootPath("saved.txt"), {"c"}));
+    fs().reads_record("");
+    fs().dataStore_read(rootPath("after"));
+    std::vector<std::string> noted;
+    ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(recordFile), noted, false));
+    const std::vector<std::string> expected = {path("record"), path("notes.txt"), path("block"), path("missing")};
+    EXPECT_EQ(noted, expected);
+
+    // Threads reading at once (a job's workers): every path once, whole lines.
+    const std::string threadsFile = path("reads_threads");
+    fs().reads_record(threadsFile);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t)
+        readers.emplace_back([&, t] {
+            for (int k = 0; k < 50; ++k) fs().buffer_read_file(rootPath("file_" + std::to_string((t + k) % 20)));
+        });
+    for (std::thread& reader : readers) reader.join();
+    fs().reads_record("");
+    std::vector<std::string> fromThreads;
+    ASSERT_TRUE(fs().text_read(VelmoraAppData::root_path_of(threadsFile), fromThreads, false));
+    std::sort(fromThreads.begin(), fromThreads.end());
+    std::vector<std::string> each;
+    for (int k = 0; k < 20; ++k) each.push_back(path("file_" + std::to_string(k)));
+    std::sort(each.begin(), each.end());
+    EXPECT_EQ(fromThreads, each);
+}
+
 TEST(VelmoraFileSystemChild, ReadsTheSampleRecord)
 {
     if (!isChild()) GTEST_SKIP() << "run by another test";
