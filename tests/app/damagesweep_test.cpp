@@ -36,6 +36,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -60,6 +61,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -744,11 +746,27 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
         for (const std::string& className : swept)
             if (byClass.count(className) && k < byClass[className].size())
                 damagedOrder.push_back(byClass[className][k]);
+    // Which of the files the classes read a stored kind of the program
+    // declares (its parts, checked at its opening), and which not yet.
+    std::set<std::string> readFiles;
+    for (const auto& [className, b] : baselines)
+        for (const auto& entry : b.read) readFiles.insert(entry.first);
+    std::map<std::string, int> undeclared;
+    for (const std::string& name : readFiles)
+        if (!StoredKind::declaring(name)) ++undeclared[storedKindOf(name)];
+    std::cout << "Damage sweep: " << readFiles.size() << " stored files read, "
+              << readFiles.size() - std::accumulate(undeclared.begin(), undeclared.end(), size_t{0},
+                                                    [](size_t sum, const auto& kv) { return sum + kv.second; })
+              << " of them parts of a declared kind; not declared yet:";
+    for (const auto& [kind, count] : undeclared) std::cout << " " << kind << " (" << count << ")";
+    std::cout << std::endl;
+
     int pending = 0;
     runAll(damagedOrder, templateRoot, made, pool, [&](SweptRun& r) {
         const std::string wrong = verdict(r, baselines.at(r.className));
-        const std::string kind = storedKindOf(r.file);
-        const bool isPending = !wrong.empty() && kPendingKinds.count(kind);
+        const StoredKind* declared = StoredKind::declaring(r.file);
+        const std::string kind = storedKindOf(r.file) + (declared ? ", declared as " + declared->kind() : "");
+        const bool isPending = !wrong.empty() && kPendingKinds.count(storedKindOf(r.file));
         const std::string outcome =
             (wrong.empty() ? (r.result == "Success" ? "ok: Success, outputs as whole" : "ok: Failed naming it")
                            : std::string(isPending ? "PENDING: " : "FAIL: ") + wrong +
