@@ -10,7 +10,9 @@
 #include "qt/Shared/combostringlist.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QApplication>
@@ -394,4 +396,24 @@ TEST(RefractionMapWidget, RepaintBaseRedrawsTheBaseImageOnce)
     EXPECT_FALSE(map.m_stationLayer->pri_Modified());
     map.grab();
     EXPECT_EQ(map.m_plot->m_plot->m_image->m_paintCount, paints + 1);
+}
+
+// A CMP sort whose parts are not whole shows no bins: the map tells its
+// user once which part is damaged, however often the sort is chosen again.
+TEST(RefractionMapWidget, ADamagedCmpSortIsToldOnceAndShowsNothing)
+{
+    auto merge = squareMerge("MapCmp");
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string sort = merge->path_SortCMP() + "/Broken";
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(sort)));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(sort + "/Description.file"), {"not a record"}));
+    ScriptedAskScope scope;
+    RefractionMapWidget map(merge, nullptr, true, "Shot");
+    map.m_mouseCombo->setCurrentIndex(map.m_mouseCombo->findText("Select CMP gather"));
+    for (int i = 0; i < 5; ++i) map.cmp_reload_combo();
+    EXPECT_FALSE(map.m_cmpSort);
+    const std::vector<std::string> told = scope.ask->boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot open CMP sort / ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(sort + ": Description.file"), std::string::npos) << told[0];
 }
