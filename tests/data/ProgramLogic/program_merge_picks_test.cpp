@@ -759,15 +759,26 @@ TEST_F(MergePickWrite, AWriteKilledInAnotherProcessLandsWholeAfterTheDataRootMov
     m_root = home;
 }
 
+namespace {
+
+// The data root the parent names to its child, made the one known root.
+std::string childRootTaken()
+{
+    const std::string root = qEnvironmentVariable("VELMORA_CHILD_ROOT").toStdString();
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root}));
+    VelmoraFileSystem::instance().data_roots_set({root});
+    return root;
+}
+
+}  // namespace
+
 // The writer: journals picks for the three datasets as the merge's pick
 // write does, commits, writes the first dataset, then waits to be killed
 // before the second.
 TEST(MergePickJournalKillChild, WritesOneDatasetOfThreeAndWaits)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by AWriteKilledInAnotherProcess...";
-    const std::string root = qEnvironmentVariable("VELMORA_CHILD_ROOT").toStdString();
-    ASSERT_TRUE(VelmoraAppData::instance().pathList_set({root}));
-    VelmoraFileSystem::instance().data_roots_set({root});
+    const std::string root = childRootTaken();
     Reports reports;
     Program_Merge merge("J", root, false, -9999);
     std::vector<std::string> paths;
@@ -795,9 +806,7 @@ TEST(MergePickJournalKillChild, WritesOneDatasetOfThreeAndWaits)
 TEST(MergePickJournalKillChild, OpensTheMerge)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by AWriteKilledInAnotherProcess...";
-    const std::string root = qEnvironmentVariable("VELMORA_CHILD_ROOT").toStdString();
-    ASSERT_TRUE(VelmoraAppData::instance().pathList_set({root}));
-    VelmoraFileSystem::instance().data_roots_set({root});
+    const std::string root = childRootTaken();
     Reports reports;
     Program_Merge merge("J", root, false, -9999);
     EXPECT_EQ(merge.connection_count(), 3);
