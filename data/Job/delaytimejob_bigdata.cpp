@@ -212,9 +212,10 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
     // object rewrites the merge's files when it goes: neither happens for a
     // job that has nothing to solve.
     const std::string mergePath = VelmoraAppData::merge_path_existing(root, mergeName);
-    if (mergePath.empty()) return "no merge \"" + mergeName + "\" in " + root;
-    if (!VelmoraFileSystem::instance().file_exists(
-            VelmoraAppData::root_path_of(mergePath).child("DelayTime").child(modelName, Hdr::DescriptionFile)))
+    if (mergePath.empty()) return VelmoraAppData::merge_absence(root, mergeName);
+    // A model folder without its records is the opening's to name.
+    if (!VelmoraFileSystem::instance().entry_at(
+            VelmoraAppData::root_path_of(mergePath).child("DelayTime").child(modelName)))
         return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
     auto opened = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!opened->valid()) return "cannot open merge \"" + mergeName + "\"";

@@ -121,9 +121,7 @@ bool flow_merge_usable(const std::string& mergeName, const std::string& root, st
         return false;
     }
     if (!VelmoraAppData::merge_exists(root, mergeName)) {
-        const std::string link = VelmoraAppData::merge_place_refusal(root, mergeName);
-        reason = link.empty() ? "no merge \"" + mergeName + "\" in " + root
-                              : "the merge \"" + mergeName + "\" is not opened: " + link;
+        reason = VelmoraAppData::merge_absence(root, mergeName);
         return false;
     }
     return true;

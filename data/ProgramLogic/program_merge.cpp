@@ -294,10 +294,19 @@ void Program_Merge::records_load()
     // Each generation is taken before its read: a save made meanwhile makes
     // this merge's own later save a refused one, never a lost update.
     const RootPath model = file(kModelFile);
-    m_modelGeneration = fs().generation_of(model);
-    if (fs().entry_at(model) && (!fs().plain_file_at(model) || !m_modelGrid->load_file(model.text())))
-        m_modelDamage = std::string(kModelFile) + " is damaged: it holds no grid record this program reads";
     const RootPath description = file(Hdr::DescriptionFile);
+    m_modelGeneration = fs().generation_of(model);
+    // The grid is saved before the description (`records_save`): a merge
+    // that has its description and no grid lost it. One being built has
+    // neither yet.
+    const std::string modelOut = fs().link_out(model);
+    if (!modelOut.empty())
+        m_modelDamage = std::string(kModelFile) + " is damaged: it is reached through a link out of the data root (" +
+                        modelOut + ")";
+    else if (fs().entry_at(model) && (!fs().plain_file_at(model) || !m_modelGrid->load_file(model.text())))
+        m_modelDamage = std::string(kModelFile) + " is damaged: it holds no grid record this program reads";
+    else if (!fs().entry_at(model) && fs().entry_at(description))
+        m_modelDamage = std::string(kModelFile) + " is missing beside " + Hdr::DescriptionFile;
     m_descriptionGeneration = fs().generation_of(description);
     if (fs().entry_at(description)) {
         bool whole = fs().plain_file_at(description);

@@ -78,8 +78,10 @@ std::string modelFolderRefusal(const std::string& folder, const std::string& kin
     const RootPath at = VelmoraAppData::root_path_of(folder);
     if (!fs().dir_exists(at))
         return fs().file_exists(at) ? model + ": " + folder + " is not a folder" : "no " + model + " in the merge";
-    if (!fs().file_exists(at.child(Hdr::DescriptionFile)))
-        return model + ": its " + Hdr::DescriptionFile + " is missing";
+    const RootPath record = at.child(Hdr::DescriptionFile);
+    if (const std::string out = fs().link_out(record); !out.empty())
+        return model + ": its " + record.text() + " is reached through a link out of the data root (" + out + ")";
+    if (!fs().file_exists(record)) return model + ": its " + record.text() + " is missing";
     return std::string();
 }
 

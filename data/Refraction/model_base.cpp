@@ -202,7 +202,16 @@ void Model_Base::reload()
     if (m_textKind) m_history = m_texts.lines("History.txt", true);
     else history_load();
     if (!m_grid) m_grid = std::make_shared<ModelGrid>();
-    if (!m_grid->load_file(path_of("ModelGrid").text())) damaged("ModelGrid");
+    // Every model is saved with its grid: one without it lost it.
+    const RootPath gridFile = path_of("ModelGrid");
+    const std::string gridOut = fs.link_out(gridFile);
+    if (!gridOut.empty())
+        m_partsDamaged.push_back("ModelGrid is damaged: it is reached through a link out of the data root (" + gridOut +
+                                 ")");
+    else if (!fs.entry_at(gridFile))
+        m_partsDamaged.push_back("ModelGrid is missing");
+    else if (!m_grid->load_file(gridFile.text()))
+        damaged("ModelGrid");
     if (m_textKind) {
         m_histogram->fill(0);
         histogram_parse(m_texts.lines("error_histogram.csv", false));

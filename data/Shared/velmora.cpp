@@ -1025,6 +1025,21 @@ std::string VelmoraAppData::merge_place_refusal(const std::string& root, const s
     return linkRefusal(root, root + "/" + kMerges + "/" + merge, "Merge folder");
 }
 
+std::string VelmoraAppData::merge_absence(const std::string& root, const std::string& merge)
+{
+    const std::string link = merge_place_refusal(root, merge);
+    if (!link.empty()) return "the merge \"" + merge + "\" is not opened: " + link;
+    const std::string path = merge_path_get(root, merge);
+    if (path.empty() || !fs().dir_exists(path)) return "no merge \"" + merge + "\" in " + root;
+    const std::string record = path + "/" + Hdr::DescriptionFile;
+    const std::string out = fs().link_out(record);
+    const std::string why = !out.empty()             ? "is reached through a link out of the data root (" + out + ")"
+                            : fs().dir_exists(record) ? "is a folder"
+                            : fs().entry_at(record)   ? "is not a plain file"
+                                                      : "is missing";
+    return "the merge \"" + merge + "\" is not whole: its record " + record + " " + why;
+}
+
 std::string VelmoraAppData::link_leaving_roots(const std::string& path)
 {
     for (const std::string& root : pathList_get()) {

@@ -236,6 +236,11 @@ public:
     // that leads its place ("Merges", or the merge's folder) out of the
     // data root; empty where none does.
     static std::string merge_place_refusal(const std::string& root, const std::string& merge);
+    // Why a merge that `merge_exists` does not find is not there, for a
+    // result to say: the place's link refusal, a merge folder whose record
+    // ("Description.file") is missing, a folder, or reached through a link
+    // out (named), or "no merge "<merge>" in <root>". Reports nothing.
+    static std::string merge_absence(const std::string& root, const std::string& merge);
     // For a path below a data root of the list (by its text): the first
     // entry of it that is a symbolic link leading out of that root; empty
     // otherwise. Reports nothing.

@@ -122,7 +122,6 @@ std::string storedKindOf(const std::string& name)
 // the kind is taken out of this set.
 const std::set<std::string> kPendingKinds = {
     // Being mended at the same time.
-    "stack store",
     // The trace table finds its columns by listing its folder: a column
     // file missing, a folder or a link out in its place is a column the
     // table does not have, and a garbled one is read.

@@ -246,6 +246,7 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         const char* cut = nullptr;  // a file of the model cut in half
         bool solvedFirst = false;   // the job has run once before the cut
         const char* className = "DelayTimeJob_BigData";
+        const char* removed = nullptr;  // a file of the merge folder removed
     };
     const char* cutGrid = "delay-time model \"dt\": ModelGrid is damaged";
     const char* cutColumn = "delay-time model \"dt\": StationTable column DelayTime_1 is damaged";
@@ -261,6 +262,17 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
          true},
         {"a cut solution column, gridded", DelayTimeSurvey(), {}, cutColumn, false,
          "StationTable/DelayTime_1_column.bin", true, "DelayTimeJob_Grid"},
+        // A record gone from a folder that is there: the merge or model is
+        // not whole, and the file is named (never "no merge", never a grid
+        // of its own making).
+        {"no model grid", DelayTimeSurvey(), {}, "delay-time model \"dt\": ModelGrid is missing", false, nullptr,
+         false, "DelayTimeJob_BigData", "DelayTime/dt/ModelGrid"},
+        {"no model record", DelayTimeSurvey(), {}, "/DelayTime/dt/Description.file is missing", false, nullptr,
+         false, "DelayTimeJob_BigData", "DelayTime/dt/Description.file"},
+        {"no merge grid", DelayTimeSurvey(), {}, "Model is missing beside Description.file", false, nullptr, false,
+         "DelayTimeJob_BigData", "Model"},
+        {"no merge record", DelayTimeSurvey(), {}, "is not whole: its record", false, nullptr, false,
+         "DelayTimeJob_BigData", "Description.file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,6 +293,10 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
             QFile file(QString::fromStdString(model + "/" + c.cut));
             ASSERT_TRUE(file.exists()) << c.cut;
             ASSERT_TRUE(file.resize(file.size() / 2));
+        }
+        if (c.removed) {
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(c.survey.mergeFolder(home.root()) + "/" + c.removed)))
+                << c.removed;
         }
         // error_offset.csv is written, never read: a folder takes its place.
         if (!c.said) {

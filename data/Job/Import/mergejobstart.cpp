@@ -37,10 +37,7 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
         return nullptr;
     }
     if (!VelmoraAppData::merge_exists(root, mergeName)) {
-        const std::string link = VelmoraAppData::merge_place_refusal(root, mergeName);
-        job.result_failed(className + ": " +
-                          (link.empty() ? "no merge \"" + mergeName + "\" in " + root
-                                        : "the merge \"" + mergeName + "\" is not opened: " + link));
+        job.result_failed(className + ": " + VelmoraAppData::merge_absence(root, mergeName));
         return nullptr;
     }
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);

@@ -447,6 +447,33 @@ bool write_side(const RootPath& branchFolder, const std::string& tableName, cons
     return ok;
 }
 
+// Why the store an earlier run left in `folder` cannot be written over (a
+// branch table whose column list is damaged, missing beside its columns,
+// a folder or reached through a link out); empty when it can, or when
+// there is none.
+std::string stack_store_damage(const RootPath& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_exists(folder)) return std::string();
+    std::vector<std::string> entries;
+    fs.dir_entries(folder, entries);
+    std::sort(entries.begin(), entries.end());
+    std::string text;
+    for (const std::string& entry : entries) {
+        if (entry.rfind("Branch_", 0) != 0) continue;
+        for (const auto& [side, tableName] : {std::pair<const char*, const char*>{"StationTable", "Station"},
+                                              std::pair<const char*, const char*>{"ShotTable", "Shot"}}) {
+            const RootPath table = folder.child(entry).child(side);
+            if (!fs.dir_exists(table)) continue;
+            TableFileManager manager(table.text(), tableName);
+            if (!manager.list_damaged()) continue;
+            text += (text.empty() ? "" : "; ") + std::string("the stack store's column list ") +
+                    table.child("columns.bin").text() + " is damaged";
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 const JobOptions& CreateGeometryStacks::declaredOptions() { return stackOptions(); }
@@ -602,6 +629,12 @@ void CreateGeometryStacks::run()
     // ---- the store ----
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath folder = model->path_of("GeometryStacks").child(stackName);
+    // A store of this name left by an earlier run is written over, but the
+    // tables of one whose column list is damaged are not (they stay as they
+    // are until repaired): such a store is refused before anything of it is
+    // written.
+    const std::string damage = stack_store_damage(folder);
+    if (!damage.empty()) return result_failed(std::string(kWhoGeometry) + " " + damage + "; nothing was written");
     if (!fs.dir_create(folder)) return result_failed(std::string(kWhoGeometry) + " cannot create " + folder.text());
     auto description = std::make_shared<DataStore>();
     description->value_set("Version", "2000");

@@ -139,7 +139,7 @@ TYPED_TEST(TomoInversionJobKinds, AJobThatCannotPrepareFailsAndWritesNothing)
         {"output name with a backslash", {{"leName", "bad\\name"}}, "refused output name"},
         {"data root", {{Hdr::VelmoraPath, stranger.path().toStdString()}}, "unknown data root"},
         {"data root nowhere", {{Hdr::VelmoraPath, "/nowhere/known"}}, "unknown data root"},
-        {"merge", {{Hdr::Merge_Name, "Elsewhere"}}, "cannot open merge"},
+        {"merge", {{Hdr::Merge_Name, "Elsewhere"}}, "no merge \"Elsewhere\""},
         {"model", {{Kind::kModelKey, "missing"}}, "no " + std::string(Kind::kName) + " model \"missing\""},
         {"shots", {{Kind::kModelKey, "noshots"}}, "No shots "},
     };

@@ -6,6 +6,7 @@
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
 #include "data/Shared/table.h"
@@ -51,14 +52,16 @@ void writeFile(const std::string& path, const std::string& text)
     f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-// A model folder as the model kinds leave one: "Description.file" and the
-// two table folders. The shot table has "Easting" and "Statics_A".
+// A model folder as the model kinds leave one: "Description.file", the
+// grid and the two table folders. The shot table has "Easting" and
+// "Statics_A".
 void makeModel(const std::string& folder, const std::string& name)
 {
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", name);
     VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile), d));
+    VELMORA_SETUP(ModelGrid().save(folder + "/ModelGrid"));
     auto shots = Tarnwick::Test::pointTable("Shot", 1000, 3);
     shots->column_set_double("Statics_A", 5.0);
     VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
@@ -293,7 +296,13 @@ TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
         EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
         EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/Sparse")));
 
+        // A grid gone is a part missing, never a fresh grid.
         fs().file_remove(VelmoraAppData::root_path_of(folder + "/ModelGrid"));
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(k.open(refusal));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refusal, std::string(k.kind) + " model \"m\": ModelGrid is missing");
+        VELMORA_SETUP(ModelGrid().save(folder + "/ModelGrid"));
         testing::internal::CaptureStdout();
         EXPECT_TRUE(k.open(refusal));
         testing::internal::GetCapturedStdout();
@@ -306,7 +315,7 @@ TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime/bare")));
     const std::vector<std::pair<std::string, std::string>> none = {
         {"file", "delay-time model \"file\": " + m.m_folder + "/DelayTime/file is not a folder"},
-        {"bare", "delay-time model \"bare\": its Description.file is missing"},
+        {"bare", "delay-time model \"bare\": its " + m.m_folder + "/DelayTime/bare/Description.file is missing"},
         {"gone", "no delay-time model \"gone\" in the merge"},
         {"..", "refused delay-time model name \"..\""},
     };

@@ -764,8 +764,16 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     EXPECT_TRUE(isDir(r + "/Merges/Line 12/Flows"));
     EXPECT_TRUE(VelmoraAppData::folder_make(r, r + "/Merges/Ghost"));
     EXPECT_TRUE(VelmoraAppData::folder_make(r, r + "/Merges/M2"));
-    // A folder without a description is no merge.
+    // A folder without a description is no merge; why is told naming the
+    // record (a folder in its place as well).
     EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
+    EXPECT_EQ(VelmoraAppData::merge_absence(r, "None"), "no merge \"None\" in " + r);
+    EXPECT_EQ(VelmoraAppData::merge_absence(r, "Ghost"),
+              "the merge \"Ghost\" is not whole: its record " + r + "/Merges/Ghost/Description.file is missing");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Merges/M2/Description.file")));
+    EXPECT_EQ(VelmoraAppData::merge_absence(r, "M2"),
+              "the merge \"M2\" is not whole: its record " + r + "/Merges/M2/Description.file is a folder");
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(r + "/Merges/M2/Description.file")));
     EXPECT_EQ(VelmoraAppData::merge_list(r), (List{"Ghost", "Line 12", "M2"}));
     auto description = std::make_shared<DataStore>();
     description->value_set("Name", "Ghost");
