@@ -225,7 +225,10 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         // Its store and every column it must hold are checked first: a
         // damaged one is no column the table lacks, and the dataset is not
         // opened (every job that checks the merge's parts names the file).
-        const OpenedKind opened = DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable"));
+        // (A link out is left to the table, which names it.)
+        const OpenedKind opened = fs.dir_exists(datasetFolder.child("DiskTable"))
+                                      ? DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable"))
+                                      : OpenedKind();
         if (!opened.whole()) {
             m_refusal = opened.damage_text();
             VELMORA_REPORT("the dataset of connection " + std::to_string(m_connection_id) + " is not opened: " +
