@@ -9,6 +9,7 @@
 #include "data/Shared/disktable.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -221,6 +222,19 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     // root: it is opened as the table it claims to be, which refuses it
     // naming the link, and never passed over for the older form.
     if (fs.dir_exists(datasetFolder.child("DiskTable")) || fs.link_at(datasetFolder.child("DiskTable"))) {
+        // Its store and every column it must hold are checked first: a
+        // damaged one is no column the table lacks, and the dataset is not
+        // opened (every job that checks the merge's parts names the file).
+        // (A link out is left to the table, which names it.)
+        const OpenedKind opened = fs.dir_exists(datasetFolder.child("DiskTable"))
+                                      ? DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable"))
+                                      : OpenedKind();
+        if (!opened.whole()) {
+            m_refusal = opened.damage_text();
+            VELMORA_REPORT("the dataset of connection " + std::to_string(m_connection_id) + " is not opened: " +
+                           m_refusal);
+            return false;
+        }
         m_trace_table = std::make_shared<DiskArray_Table>(datasetFolder.child("DiskTable").text());
         // A trace table whose header cannot be read (reported by the table)
         // is not loaded: the dataset holds no traces it could count.

@@ -325,8 +325,8 @@ public:
     // empty while whole.
     std::string m_damage;
     // Why the load refused to open the dataset's folder where it stands (a
-    // folder reached through a link that leads out of the data root), in
-    // words; empty otherwise.
+    // folder reached through a link that leads out of the data root, a
+    // damaged trace table), in words; empty otherwise.
     std::string m_refusal;
     int64_t m_traceCount = 0;
     int64_t m_lineShiftShot = 0;

@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/table_reserve.h"
 #include "data/Shared/utilities.h"
@@ -35,6 +36,69 @@ VelmoraFileSystem& fs()
 {
     return VelmoraFileSystem::instance();
 }
+
+// The rows the store of a trace table counts (none when it says nothing);
+// -1 when its bytes are no store or the count is negative.
+int64_t storeRows(Buffer* bytes)
+{
+    if (!bytes) return -1;
+    bytes->m_position = 0;
+    bool ok = false;
+    const std::shared_ptr<DataStore> store =
+        DataStore::read_untrusted(std::shared_ptr<Buffer>(bytes, [](Buffer*) {}), ok);
+    bytes->m_position = 0;
+    if (!ok || !store) return -1;
+    const int64_t rows = store->value_get_int64("m_totalRows", 0);
+    return rows < 0 ? -1 : rows;
+}
+
+// A column file of a table whose store counts `rows`: the column header
+// (magic, element code) and a whole row of cells for each counted row.
+std::string columnRule(const OpenedKind& kind, const std::string& name, uint64_t size)
+{
+    const int64_t rows = storeRows(kind.bytes("store").get());
+    if (size < static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes))
+        return "holds " + std::to_string(size) + " bytes, less than a column header";
+    bool ok = false;
+    const std::shared_ptr<Buffer> header =
+        fs().buffer_read_range(kind.path(name), 0, static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes), &ok);
+    if (!ok || !header) return "could not be read";
+    const int32_t magic = header->getInt32At(0);
+    const int32_t element = header->getInt32At(4);
+    if (magic != DiskArray_Buffer::kMagic) return "is not a column file (magic " + std::to_string(magic) + ")";
+    if (element != DiskArray_Buffer::kElementInt && element != DiskArray_Buffer::kElementFloat)
+        return "has the element code " + std::to_string(element) + ", neither int32 (1) nor float (4)";
+    const uint64_t cells = size - static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes);
+    if (cells % static_cast<uint64_t>(DiskArray_Buffer::kElementBytes) != 0)
+        return "ends in part of a row (" + std::to_string(size) + " bytes)";
+    const uint64_t held = cells / static_cast<uint64_t>(DiskArray_Buffer::kElementBytes);
+    if (rows >= 0 && held < static_cast<uint64_t>(rows))
+        return "holds " + std::to_string(held) + " rows, the store says " + std::to_string(rows);
+    return std::string();
+}
+
+StoredPart columnPart(const std::string& name, bool required)
+{
+    return {name, StoredPart::Format::Binary, required, false,
+            [](const OpenedKind& kind, const std::string& part, uint64_t size, Buffer*) {
+                return columnRule(kind, part, size);
+            }};
+}
+
+// A dataset's trace table: its store, read whole, and a file per column,
+// read in windows. Nothing records the column list, so the columns every
+// dataset's table is made with are required by name (the import and the
+// dataset builder both make them), and every other file of the Columns
+// folder must be a column file as long as the store counts.
+const StoredKind kTraceTable(
+    "binary dataset trace table", "Datasets/*/DiskTable",
+    {{"store", StoredPart::Format::Record, true, true,
+      [](const OpenedKind&, const std::string&, uint64_t, Buffer* bytes) -> std::string {
+          return storeRows(bytes) < 0 ? "is not a trace table store counting its rows" : std::string();
+      }},
+     columnPart(std::string("Columns/") + Hdr::ShotID, true),
+     columnPart(std::string("Columns/") + Hdr::StationID, true),
+     columnPart(std::string("Columns/") + Hdr::Pick_User, true), columnPart("Columns/*", false)});
 
 // Growth of a file by many blocks goes in appends of at most this many.
 constexpr int64_t kBlocksPerGrowth = 256;
@@ -389,6 +453,11 @@ bool DiskArray_Buffer::save_buffer_if_dirty()
 // ============================================================================
 // DiskArray_Table: opening and closing
 // ============================================================================
+
+const StoredKind& DiskArray_Table::trace_table_kind()
+{
+    return kTraceTable;
+}
 
 DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
 {

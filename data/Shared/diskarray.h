@@ -11,6 +11,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class StoredKind;
 
 // Whether a column name may become the name of a column file: it passes
 // `path_name_valid` and neither begins with "." (hidden files are not listed
@@ -179,6 +180,9 @@ public:
     // `readOnly`: nothing is created or written (a missing folder leaves the
     // table invalid); each write is refused and counted in `write_failed`.
     explicit DiskArray_Table(const std::string& folder, bool readOnly = false);
+    // A dataset's trace table as a stored kind: its store and the column
+    // files it must hold. The dataset opens it before the table.
+    static const StoredKind& trace_table_kind();
     ~DiskArray_Table() override;
 
     void make_sure_all_columns_loaded() override;

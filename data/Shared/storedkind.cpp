@@ -181,7 +181,10 @@ OpenedKind StoredKind::open(const RootPath& folder) const
             // A rule may ask the parts before it, so it runs only while they are whole.
             if (why.empty() && part.rule && opened.m_damage.empty()) why = part.rule(opened, name, held.size, held.bytes.get());
             if (!why.empty()) {
-                opened.m_damage.push_back(where + name + " " + why);
+                // A file a named part and a pattern both stand for is told once.
+                const std::string line = where + name + " " + why;
+                if (std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())
+                    opened.m_damage.push_back(line);
                 continue;
             }
             opened.m_parts[name] = std::move(held);

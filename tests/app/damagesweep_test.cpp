@@ -14,7 +14,9 @@
 //
 // The suite runs a fixed, seeded sample of the cases (a few per class);
 // VELMORA_DAMAGE_SWEEP=all runs every case (scripts/damage-sweep), and
-// VELMORA_DAMAGE_SWEEP_CLASSES="A,B" those classes only. Each run is printed
+// VELMORA_DAMAGE_SWEEP_CLASSES="A,B" those classes only, and
+// VELMORA_DAMAGE_SWEEP_FILES="a,b" the damages of the files whose path below
+// the data root holds one of the texts. Each run is printed
 // as one row: class | file | damage | outcome.
 #include "app/jobclasses.h"
 #include "app/torchmodule.h"
@@ -120,13 +122,7 @@ std::string storedKindOf(const std::string& name)
 // Stored kinds whose readers are still to be mended: a failure over a file of
 // one of them is printed as pending, not failed, until the fix is merged and
 // the kind is taken out of this set.
-const std::set<std::string> kPendingKinds = {
-    // Being mended at the same time.
-    // The trace table finds its columns by listing its folder: a column
-    // file missing, a folder or a link out in its place is a column the
-    // table does not have, and a garbled one is read.
-    "binary dataset trace table",
-};
+const std::set<std::string> kPendingKinds = {};
 
 // Outputs that differ between two runs of a class on the whole template by
 // the class's own making, left out of the byte comparison (and printed): the
@@ -627,6 +623,13 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
     ASSERT_GT(classes.size(), 40u);
     const bool all = qEnvironmentVariable("VELMORA_DAMAGE_SWEEP") == "all";
     const QStringList only = qEnvironmentVariable("VELMORA_DAMAGE_SWEEP_CLASSES").split(',', Qt::SkipEmptyParts);
+    const QStringList onlyFiles = qEnvironmentVariable("VELMORA_DAMAGE_SWEEP_FILES").split(',', Qt::SkipEmptyParts);
+    const auto fileSwept = [&](const std::string& name) {
+        if (onlyFiles.isEmpty()) return true;
+        for (const QString& text : onlyFiles)
+            if (name.find(text.toStdString()) != std::string::npos) return true;
+        return false;
+    };
 
     QTemporaryDir shared;
     const std::string templateRoot = shared.path().toStdString() + "/VelmoraData";
@@ -717,7 +720,7 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
         std::vector<std::unique_ptr<SweptRun>> cases;
         for (const auto& [name, size] : b.read)
             for (const auto& [damage, damageName] : kDamages) {
-                if (!damageApplies(damage, size)) continue;
+                if (!damageApplies(damage, size) || !fileSwept(name)) continue;
                 cases.push_back(std::make_unique<SweptRun>());
                 SweptRun& r = *cases.back();
                 r.className = swept[i];

@@ -152,7 +152,7 @@ TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
         {"initial column cut short", "/Merges/Line1/StationTable/Northing_Initial_column.bin", false,
          "/Merges/Line1/StationTable", "nothing is derived over them"},
         {"trace table header gone", "/Datasets/Line1/DiskTable/store", true, "/Datasets/Line1",
-         "the trace table is missing beside its"},
+         "/Datasets/Line1/DiskTable: store is missing"},
     };
     const SyntheticLine line = SyntheticLine::of(12, 3, 4);
     for (const Case& c : cases) {

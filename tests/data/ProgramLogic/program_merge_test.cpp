@@ -782,12 +782,12 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
         // where it opens.
         {"trace-table pick column cut", [&] { return resize(dataset + "/DiskTable/Columns/Pick_User", 32 + 4 * 5); },
          "",
-         "dataset 1 (\"Line\") is damaged: the column file DiskTable/Columns/Pick_User holds 5 rows, the store "
-         "DiskTable/store says 24"},
+         "dataset 1 (\"Line\") is not opened: binary dataset trace table " + dataset +
+             "/DiskTable: Columns/Pick_User holds 5 rows, the store says 24"},
         {"trace-table ShotID column cut", [&] { return resize(dataset + "/DiskTable/Columns/ShotID", 32 + 4 * 12); },
          "",
-         "dataset 1 (\"Line\") is damaged: the column file DiskTable/Columns/ShotID holds 12 rows, the store "
-         "DiskTable/store says 24"},
+         "dataset 1 (\"Line\") is not opened: binary dataset trace table " + dataset +
+             "/DiskTable: Columns/ShotID holds 12 rows, the store says 24"},
         {"trace-table store count raised",
          [&] {
              auto store = std::make_shared<DataStore>();

@@ -2,6 +2,7 @@
 
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -579,5 +580,96 @@ TEST(DiskArray, ATraceTableReachedThroughALinkOutOfItsRootChangesNothingThere)
     EXPECT_TRUE(merge());
     DiskArray_Table t(table);
     EXPECT_FLOAT_EQ(t.getFloat(3, t.column_find("Pick_User")), 44.0f);
+    fs().data_roots_set({});
+}
+
+// The trace table as a stored kind: each damage of its store or of a column
+// it must hold makes it damaged naming that file once; the whole table opens
+// whole, and so does one with a column added after the import.
+TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string root = home.path().toStdString();
+    const std::string table = root + "/Datasets/Line/DiskTable";
+    fs().data_roots_set({root});
+    buildTraces(table);
+    int64_t rows = 0;
+    {
+        DiskArray_Table t(table, true);
+        rows = t.m_totalRows;
+    }
+    ASSERT_GT(rows, 1);
+    const RootPath folder = VelmoraAppData::root_path_of(table);
+    const StoredKind& kind = DiskArray_Table::trace_table_kind();
+    ASSERT_TRUE(kind.open(folder).whole()) << kind.open(folder).damage_text();
+
+    const auto q = [](const std::string& p) { return QString::fromStdString(p); };
+    const auto rewrite = [&](const std::string& file, const std::function<void(QByteArray&)>& change) {
+        QByteArray bytes = fileBytes(file);
+        change(bytes);
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const int cellsEnd = static_cast<int>(DiskArray_Buffer::kHeaderBytes + 4 * rows);
+    const struct {
+        const char* part;
+        std::function<void(const std::string&)> damage;
+        std::string said;
+    } cases[] = {
+        {"Columns/ShotID", [&](const std::string& f) { QFile::remove(q(f)); }, "is missing"},
+        {"Columns/StationID",
+         [&](const std::string& f) {
+             QFile::remove(q(f));
+             QDir().mkpath(q(f));
+         },
+         "is a folder"},
+        {"Columns/Pick_User", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b.fill('\0'); }); },
+         "is not a column file (magic 0)"},
+        {"Columns/Killed", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b[0] = 'x'; }); },
+         "is not a column file"},
+        {"Columns/Killed", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b[4] = 2; }); },
+         "has the element code 2"},
+        {"Columns/Pick_User", [&](const std::string& f) { rewrite(f, [&](QByteArray& b) { b.truncate(cellsEnd - 4); }); },
+         "holds " + std::to_string(rows - 1) + " rows, the store says " + std::to_string(rows)},
+        {"Columns/ShotID", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b.truncate(30); }); },
+         "holds 30 bytes, less than a column header"},
+        {"Columns/StationID", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b.append("ab"); }); },
+         "ends in part of a row"},
+        {"Columns/Killed",
+         [&](const std::string& f) {
+             const std::string copy = outside.path().toStdString() + "/Killed";
+             QFile::remove(q(copy));
+             QFile::rename(q(f), q(copy));
+             QFile::link(q(copy), q(f));
+         },
+         "is reached through a link out of the data root"},
+        {"store", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b.fill('\0'); }); },
+         "is not a trace table store"},
+        {"store", [&](const std::string& f) { QFile::remove(q(f)); }, "is missing"},
+    };
+    const std::string aside = outside.path().toStdString() + "/whole";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + ": " + c.said);
+        QDir(q(aside)).removeRecursively();
+        ASSERT_TRUE(fs().copy_recursive(folder, VelmoraAppData::root_path_of(aside), true));
+        c.damage(table + "/" + c.part);
+        const OpenedKind opened = kind.open(folder);
+        ASSERT_EQ(opened.damage().size(), 1u) << opened.damage_text();
+        EXPECT_NE(opened.damage_text().find(std::string(c.part) + " " + c.said), std::string::npos)
+            << opened.damage_text();
+        QDir(q(table)).removeRecursively();
+        ASSERT_TRUE(fs().copy_recursive(VelmoraAppData::root_path_of(aside), folder, true));
+    }
+    ASSERT_TRUE(kind.open(folder).whole());
+    {
+        DiskArray_Table t(table);
+        ASSERT_TRUE(t.column_fill_float("Pick_TomoAANS", 2.0f));
+        t.flush();
+    }
+    const OpenedKind opened = kind.open(folder);
+    EXPECT_TRUE(opened.whole()) << opened.damage_text();
+    EXPECT_TRUE(opened.has("Columns/Pick_TomoAANS"));
     fs().data_roots_set({});
 }
