@@ -533,18 +533,34 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(path).child("Columns", "Short")), 32);
 }
 
+namespace {
+
+// A trace table of its own data root (the one known root while it lives),
+// and a folder outside every root.
+struct RootedTraces {
+    RootedTraces()
+    {
+        fs().data_roots_set({root});
+        buildTraces(table);
+    }
+    ~RootedTraces() { fs().data_roots_set({}); }
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string root = home.path().toStdString();
+    const std::string table = root + "/Datasets/Line/DiskTable";
+};
+
+}  // namespace
+
 // A trace table below a data root whose folder, column folder or pick
 // column is a link to a copy outside: opening it, merging picks into it
 // and saving a column change nothing outside, and the merge says it failed.
 // The table as it is, inside, takes the picks.
 TEST(DiskArray, ATraceTableReachedThroughALinkOutOfItsRootChangesNothingThere)
 {
-    QTemporaryDir home;
-    QTemporaryDir outside;
-    const std::string root = home.path().toStdString();
-    const std::string table = root + "/Datasets/Line/DiskTable";
-    fs().data_roots_set({root});
-    buildTraces(table);
+    RootedTraces traces;
+    const std::string& table = traces.table;
+    QTemporaryDir& outside = traces.outside;
     const auto q = [](const std::string& p) { return QString::fromStdString(p); };
     const auto merge = [&] {
         DiskArray_Table t(table);
@@ -588,12 +604,9 @@ TEST(DiskArray, ATraceTableReachedThroughALinkOutOfItsRootChangesNothingThere)
 // whole, and so does one with a column added after the import.
 TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
 {
-    QTemporaryDir home;
-    QTemporaryDir outside;
-    const std::string root = home.path().toStdString();
-    const std::string table = root + "/Datasets/Line/DiskTable";
-    fs().data_roots_set({root});
-    buildTraces(table);
+    RootedTraces traces;
+    const std::string& table = traces.table;
+    QTemporaryDir& outside = traces.outside;
     int64_t rows = 0;
     {
         DiskArray_Table t(table, true);
