@@ -38,9 +38,9 @@ const StoredKind kDelayTimeModel(
     "delay-time model", "Merges/*/DelayTime/*",
     {Model_Base::history_part(), Model_Base::histogram_part(),
      {"Branch.csv", StoredPart::Format::Text, false, true,
-      [](const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes) -> std::string {
-          if (std::string why = Model_Base::text_refusal(size, bytes); !why.empty()) return why;
-          return Branch::csv_refusal(StoredKind::text_lines(bytes, size, false));
+      [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
+          if (std::string why = Model_Base::text_refusal(size, bytes.get()); !why.empty()) return why;
+          return Branch::csv_refusal(StoredKind::text_lines(bytes.get(), size, false));
       }}});
 
 }  // namespace

@@ -81,7 +81,7 @@ bool lookupParse(const Buffer& bytes, uint64_t size, std::map<int64_t, int64_t>&
     return Buffer::getInt64Map(lookup, copy) && copy->position() == size;
 }
 
-std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
 {
     std::map<int64_t, int64_t> lookup;
     if (size == 0 || !bytes) return "is empty";
@@ -90,7 +90,7 @@ std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, Buf
 
 // The trace data holds each gather its lookups place, and the lookups name
 // the same gathers.
-std::string dataRule(const OpenedKind& kind, const std::string& name, uint64_t size, Buffer*)
+std::string dataRule(const OpenedKind& kind, const std::string& name, uint64_t size, const std::shared_ptr<Buffer>&)
 {
     const std::string stem = name.substr(0, name.size() - std::string(".data").size());
     const auto offsetBytes = kind.bytes(stem + ".lookup_offset");

@@ -864,15 +864,9 @@ std::shared_ptr<Dataset_Base> Program_Merge::connection(int index)
 namespace {
 
 // A connection record reads as one whole record.
-std::string connectionRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+std::string connectionRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
 {
-    if (size == 0 || !bytes) return "is empty";
-    bytes->m_position = 0;
-    bool parsed = false;
-    const std::shared_ptr<Buffer> view(std::shared_ptr<Buffer>(), bytes);
-    DataStore::read_untrusted(view, parsed);
-    bytes->m_position = 0;
-    return parsed ? std::string() : "is not a whole connection record";
+    return StoredKind::record_refusal(size, bytes, "is not a whole connection record");
 }
 
 // The records that connect a merge to its datasets, one a dataset: those of

@@ -109,7 +109,6 @@ std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::str
     auto sort = std::make_shared<Offset_Sort>(name, folder.text());
     // A damaged sort is not registered: a later call opens it again.
     if (!sort->whole()) return refused(sort);
-    if (!sort->m_ok) return nullptr;
     merge.m_offsetSorts[name] = sort;
     return sort;
 }

@@ -547,15 +547,15 @@ std::string Model_Base::text_refusal(uint64_t size, const Buffer* bytes)
 StoredPart Model_Base::history_part()
 {
     return {"History.txt", StoredPart::Format::Text, false, true,
-            [](const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes) { return text_refusal(size, bytes); }};
+            [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) { return text_refusal(size, bytes.get()); }};
 }
 
 StoredPart Model_Base::histogram_part()
 {
     return {"error_histogram.csv", StoredPart::Format::Text, false, true,
-            [](const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes) -> std::string {
-                if (std::string why = text_refusal(size, bytes); !why.empty()) return why;
-                const std::vector<std::string> lines = StoredKind::text_lines(bytes, size, false);
+            [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
+                if (std::string why = text_refusal(size, bytes.get()); !why.empty()) return why;
+                const std::vector<std::string> lines = StoredKind::text_lines(bytes.get(), size, false);
                 if (lines.size() != static_cast<size_t>(kHistogramBins))
                     return "holds " + std::to_string(lines.size()) + " lines, not one for each of the " +
                            std::to_string(kHistogramBins) + " bins";

@@ -42,22 +42,17 @@ constexpr uint64_t kPickListMinimumBytes = 12;
 double squared(double a) { return a * a; }
 
 // The model's description reads as one whole record.
-std::string descriptionRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+std::string descriptionRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
 {
-    if (size == 0 || !bytes) return "is empty";
-    bytes->m_position = 0;
-    bool parsed = false;
-    DataStore::read_untrusted(std::shared_ptr<Buffer>(std::shared_ptr<Buffer>(), bytes), parsed);
-    bytes->m_position = 0;
-    return parsed ? std::string() : "is not a whole record";
+    return StoredKind::record_refusal(size, bytes, "is not a whole record");
 }
 
 // The lookup of the supergathers: a count, then that many whole records and
 // nothing after them.
-std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
 {
     if (size < 4 || !bytes) return "holds " + std::to_string(size) + " bytes, less than its count";
-    const std::shared_ptr<Buffer> view(std::shared_ptr<Buffer>(), bytes);
+    const std::shared_ptr<Buffer>& view = bytes;
     bytes->m_position = 0;
     const int32_t count = bytes->getInt32();
     std::string why;

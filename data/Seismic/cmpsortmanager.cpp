@@ -154,12 +154,12 @@ std::string indexOf(Buffer& b, uint64_t size, const SortExtent& e, int64_t& reco
 const StoredKind kCmpSort(
     "CMP sort", "Merges/*/SortCMP/*",
     {{Hdr::DescriptionFile, StoredPart::Format::Record, true, true,
-      [](const OpenedKind&, const std::string&, uint64_t, Buffer* bytes) {
+      [](const OpenedKind&, const std::string&, uint64_t, const std::shared_ptr<Buffer>& bytes) {
           SortExtent e;
           return extentOf(*bytes, e);
       }},
      {"BinX_*.sort", StoredPart::Format::Binary, false, true,
-      [](const OpenedKind& kind, const std::string& name, uint64_t size, Buffer* bytes) -> std::string {
+      [](const OpenedKind& kind, const std::string& name, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
           int32_t binX = 0;
           if (!columnOf(name, ".sort", binX)) return {};
           SortExtent e;
@@ -173,7 +173,7 @@ const StoredKind kCmpSort(
           return indexOf(*bytes, size, e, records);
       }},
      {"BinX_*.data", StoredPart::Format::Binary, false, false,
-      [](const OpenedKind& kind, const std::string& name, uint64_t size, Buffer*) -> std::string {
+      [](const OpenedKind& kind, const std::string& name, uint64_t size, const std::shared_ptr<Buffer>&) -> std::string {
           int32_t binX = 0;
           if (!columnOf(name, ".data", binX)) return {};
           const std::string index = name.substr(0, name.size() - 5) + ".sort";

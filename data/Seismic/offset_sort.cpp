@@ -81,12 +81,12 @@ std::string extentOf(const Buffer& bytes, OffsetExtent& e, const OpenedKind* kin
 const StoredKind kOffsetSort(
     "offset sort", "Merges/*/OffsetSorts/*",
     {{"description", StoredPart::Format::Record, true, true,
-      [](const OpenedKind& kind, const std::string&, uint64_t, Buffer* bytes) {
+      [](const OpenedKind& kind, const std::string&, uint64_t, const std::shared_ptr<Buffer>& bytes) {
           OffsetExtent e;
           return extentOf(*bytes, e, &kind);
       }},
      {"Bin_*.data", StoredPart::Format::Binary, false, false,
-      [](const OpenedKind& kind, const std::string& name, uint64_t size, Buffer*) -> std::string {
+      [](const OpenedKind& kind, const std::string& name, uint64_t size, const std::shared_ptr<Buffer>&) -> std::string {
           const std::string digits = name.substr(4, name.size() - 9);
           if (digits.empty() || digits.size() > 9 ||
               !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))

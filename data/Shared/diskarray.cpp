@@ -39,13 +39,13 @@ VelmoraFileSystem& fs()
 
 // The rows the store of a trace table counts (none when it says nothing);
 // -1 when its bytes are no store or the count is negative.
-int64_t storeRows(Buffer* bytes)
+int64_t storeRows(const std::shared_ptr<Buffer>& bytes)
 {
     if (!bytes) return -1;
     bytes->m_position = 0;
     bool ok = false;
     const std::shared_ptr<DataStore> store =
-        DataStore::read_untrusted(std::shared_ptr<Buffer>(bytes, [](Buffer*) {}), ok);
+        DataStore::read_untrusted(bytes, ok);
     bytes->m_position = 0;
     if (!ok || !store) return -1;
     const int64_t rows = store->value_get_int64("m_totalRows", 0);
@@ -56,7 +56,7 @@ int64_t storeRows(Buffer* bytes)
 // (magic, element code) and a whole row of cells for each counted row.
 std::string columnRule(const OpenedKind& kind, const std::string& name, uint64_t size)
 {
-    const int64_t rows = storeRows(kind.bytes("store").get());
+    const int64_t rows = storeRows(kind.bytes("store"));
     if (size < static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes))
         return "holds " + std::to_string(size) + " bytes, less than a column header";
     bool ok = false;
@@ -80,7 +80,7 @@ std::string columnRule(const OpenedKind& kind, const std::string& name, uint64_t
 StoredPart columnPart(const std::string& name, bool required)
 {
     return {name, StoredPart::Format::Binary, required, false,
-            [](const OpenedKind& kind, const std::string& part, uint64_t size, Buffer*) {
+            [](const OpenedKind& kind, const std::string& part, uint64_t size, const std::shared_ptr<Buffer>&) {
                 return columnRule(kind, part, size);
             }};
 }
@@ -93,7 +93,7 @@ StoredPart columnPart(const std::string& name, bool required)
 const StoredKind kTraceTable(
     "binary dataset trace table", "Datasets/*/DiskTable",
     {{"store", StoredPart::Format::Record, true, true,
-      [](const OpenedKind&, const std::string&, uint64_t, Buffer* bytes) -> std::string {
+      [](const OpenedKind&, const std::string&, uint64_t, const std::shared_ptr<Buffer>& bytes) -> std::string {
           return storeRows(bytes) < 0 ? "is not a trace table store counting its rows" : std::string();
       }},
      columnPart(std::string("Columns/") + Hdr::ShotID, true),

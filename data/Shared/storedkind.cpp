@@ -1,6 +1,7 @@
 #include "data/Shared/storedkind.h"
 
 #include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -66,6 +67,16 @@ std::vector<const StoredKind*> StoredKind::declared()
 {
     std::lock_guard<std::mutex> lock(registryMutex());
     return registry();
+}
+
+std::string StoredKind::record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole)
+{
+    if (size == 0 || !bytes) return "is empty";
+    bytes->m_position = 0;
+    bool parsed = false;
+    DataStore::read_untrusted(bytes, parsed);
+    bytes->m_position = 0;
+    return parsed ? std::string() : notWhole;
 }
 
 bool StoredKind::matches(const std::string& pattern, const std::string& name)
@@ -179,7 +190,7 @@ OpenedKind StoredKind::open(const RootPath& folder) const
                 }
             }
             // A rule may ask the parts before it, so it runs only while they are whole.
-            if (why.empty() && part.rule && opened.m_damage.empty()) why = part.rule(opened, name, held.size, held.bytes.get());
+            if (why.empty() && part.rule && opened.m_damage.empty()) why = part.rule(opened, name, held.size, held.bytes);
             if (!why.empty()) {
                 // A file a named part and a pattern both stand for is told once.
                 const std::string line = where + name + " " + why;

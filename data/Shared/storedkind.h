@@ -23,7 +23,7 @@ struct StoredPart {
     // other parts of the kind are there to ask (`OpenedKind::bytes`): a rule
     // runs only while every part declared before it was found whole.
     using Rule = std::function<std::string(const OpenedKind& kind, const std::string& name, uint64_t size,
-                                           Buffer* bytes)>;
+                                           const std::shared_ptr<Buffer>& bytes)>;
 
     // The file's name; a "*" stands for any text, and the part is then every
     // entry of the folder that matches (none, for a part not required).
@@ -68,6 +68,10 @@ public:
     // The declared kind and part that `relative` (a path below a data root,
     // "/" between its components) is a file of; null when it is none.
     static const StoredKind* declaring(const std::string& relative, const StoredPart** part = nullptr);
+    // Why `bytes` (a part read whole) is not one whole record of the
+    // program's (`DataStore`): empty when it is; `notWhole` for a record
+    // that does not parse, "is empty" for no bytes. The cursor is left at 0.
+    static std::string record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole);
     // Whether the name matches the pattern ("*" for any text).
     static bool matches(const std::string& pattern, const std::string& name);
     // The lines of the first `size` bytes of a text part (null: none), as

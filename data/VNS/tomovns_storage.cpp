@@ -61,11 +61,11 @@ std::string nodeCounts(const Partial3D_Float& array)
 constexpr const char* kSparsePart = "Sparse/";
 
 // A stored array reads as one whole array record.
-std::string arrayRule(const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes)
+std::string arrayRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
 {
     if (size == 0 || !bytes) return "is empty";
     bytes->m_position = 0;
-    const Partial3D_Float array(std::shared_ptr<Buffer>(std::shared_ptr<Buffer>(), bytes));
+    const Partial3D_Float array(bytes);
     bytes->m_position = 0;
     return array.record_ok() ? std::string() : "is not a whole array record";
 }

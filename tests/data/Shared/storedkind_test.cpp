@@ -34,13 +34,13 @@ const StoredKind& testKind()
     static const StoredKind kind(
         "test sort", "Merges/*/TestSorts/*",
         {{"Index", StoredPart::Format::Binary, true, true,
-          [](const OpenedKind&, const std::string&, uint64_t size, Buffer* bytes) -> std::string {
+          [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
               if (size != 8) return "holds " + std::to_string(size) + " bytes, not 8";
               if (bytes->getInt32At(0) != 0x31584449) return "is of another kind (its first bytes are not \"IDX1\")";
               return {};
           }},
          {"Bin_*.data", StoredPart::Format::Binary, true, false,
-          [](const OpenedKind& kind, const std::string&, uint64_t size, Buffer*) -> std::string {
+          [](const OpenedKind& kind, const std::string&, uint64_t size, const std::shared_ptr<Buffer>&) -> std::string {
               const uint64_t wanted = static_cast<uint64_t>(kind.bytes("Index")->getInt32At(4));
               return size == wanted ? std::string() : "holds " + std::to_string(size) + " bytes, the index says " +
                                                           std::to_string(wanted);
