@@ -367,15 +367,6 @@ std::string JobOptions::refusal(DataStore& record) const
 
 namespace {
 
-// Letters, digits and '_' as the windows write keys, compared without case.
-std::string lowered(const std::string& key)
-{
-    std::string low = key;
-    for (char& c : low)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return low;
-}
-
 // The edits (a character left out, added, changed, or two neighbours
 // swapped) that make `a` of `b`, counted up to `limit` + 1.
 size_t editsBetween(const std::string& a, const std::string& b, size_t limit)
@@ -422,7 +413,7 @@ std::string JobOptions::misspelling(const DataStore& record) const
     for (const std::string& key : record.buffer_keys()) keys.push_back(key);
     for (const std::string& key : keys) {
         if (find(key) || recordKey_everywhere(key)) continue;
-        const std::string low = lowered(key);
+        const std::string low = string_to_lower(key);
         const std::string keyStem = stemOf(key);
         // The index of a family's key ("list_t03") is kept as given.
         const std::string index = key.substr(keyStem.size());
@@ -436,9 +427,9 @@ std::string JobOptions::misspelling(const DataStore& record) const
             // Another number of a numbered set ("leV4" beside "leV0" to
             // "leV3"), not a misspelling.
             const std::string declaredStem = stemOf(declared);
-            if (lowered(declaredStem) == lowered(keyStem) && declared.substr(declaredStem.size()) != index) continue;
+            if (string_to_lower(declaredStem) == string_to_lower(keyStem) && declared.substr(declaredStem.size()) != index) continue;
             const size_t allowed = editsAllowed(std::min(declared.size(), key.size()));
-            const size_t edits = editsBetween(low, lowered(declared), allowed);
+            const size_t edits = editsBetween(low, string_to_lower(declared), allowed);
             if (edits <= allowed && edits < fewest) {
                 fewest = edits;
                 meantKey = declared;

@@ -32,10 +32,7 @@ public:
     static JobOutputs none() { return JobOutputs(0u); }
     static JobOutputs of(unsigned kinds) { return JobOutputs(kinds); }
 
-    unsigned kinds() const { return m_kinds; }
     bool writes(Kind kind) const { return (m_kinds & kind) != 0u; }
-    // Whether the class changes nothing of the data root but its job files.
-    bool readsOnly() const { return m_kinds == 0u; }
 
     // The places of `root` a run may change for the merge `merge` (folders
     // end in "/"): the declared ones and the run's own files (job summaries,
