@@ -11,6 +11,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class OpenedKind;
 class StoredKind;
 
 // Whether a column name may become the name of a column file: it passes
@@ -35,8 +36,10 @@ public:
     // column file, and a missing one opened read-only, leave the buffer
     // unusable (`ok` false; a report for the former); the file is not
     // touched.
-    // The column `name` in the table's column folder.
-    DiskArray_Buffer(const RootPath& folder, const std::string& name, int32_t type, bool readOnly = false);
+    // The column `name` in the table's column folder. `header`: the file's
+    // first bytes as the table's opening read them, not read again.
+    DiskArray_Buffer(const RootPath& folder, const std::string& name, int32_t type, bool readOnly = false,
+                     const std::shared_ptr<Buffer>& header = nullptr);
     virtual ~DiskArray_Buffer();
     DiskArray_Buffer(const DiskArray_Buffer&) = delete;
     DiskArray_Buffer& operator=(const DiskArray_Buffer&) = delete;
@@ -105,6 +108,11 @@ public:
     static constexpr int64_t kHeaderBytes = 32;
     static constexpr int64_t kElementBytes = 4;
     static constexpr int64_t kWindowRows = 10000;
+
+    // Why the header is no column header: empty when it is one, `element`
+    // then its element code. A header whose magic reads byte-swapped (a table
+    // of a machine of the other byte order) is one, read swapped from then on.
+    static std::string header_refusal(Buffer& header, int32_t& element);
 
     int32_t m_element = kElementFloat;
     bool m_stale = false;
@@ -183,6 +191,9 @@ public:
     // A dataset's trace table as a stored kind: its store and the column
     // files it must hold. The dataset opens it before the table.
     static const StoredKind& trace_table_kind();
+    // The table of a whole opening of that kind: its store, its column list
+    // and each column's header taken from what the opening read.
+    explicit DiskArray_Table(const OpenedKind& opened, bool readOnly = false);
     ~DiskArray_Table() override;
 
     void make_sure_all_columns_loaded() override;
@@ -245,8 +256,12 @@ public:
     int32_t m_append_count = 0;
 
 private:
+    // Both constructors: `opened` (a whole opening of the kind) or null.
+    void table_open(const std::string& folder, bool readOnly, const OpenedKind* opened);
     // Opens or creates the column file; null (after a report) when refused.
-    std::shared_ptr<DiskArray_Buffer> column_open(const std::string& name, int32_t type);
+    // `header`: its first bytes as the opening read them.
+    std::shared_ptr<DiskArray_Buffer> column_open(const std::string& name, int32_t type,
+                                                  const std::shared_ptr<Buffer>& header = nullptr);
     // The damage of the opened columns against the stored count, in words;
     // empty when every column agrees.
     std::string lengths_check();
