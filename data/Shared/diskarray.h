@@ -171,8 +171,8 @@ private:
 
 // The trace table of one file per column: "store" (the header record holding
 // "m_totalRows"), "Columns/<name>" and the lookup files. Columns are the
-// files of the Columns folder in the order of the folder listing, then those
-// added while open; names compare byte for byte. Columns may be added at any
+// files of the Columns folder in the order of the folder listing (sorted by
+// bytes, for a table opened through its kind), then those added while open; names compare byte for byte. Columns may be added at any
 // time. Only the rows [0, m_totalRows) are reached by cells and by the
 // operations that write by Counter. Column type codes other than 1 give float
 // files: int64 columns are stored as float.
