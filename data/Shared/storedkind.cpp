@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace Tarnwick {
 
@@ -160,6 +161,9 @@ OpenedKind StoredKind::open(const RootPath& folder) const
         }
     }
 
+    // A file that a named part and a pattern both stand for is checked once,
+    // by the part declared first.
+    std::set<std::string> checked;
     for (const StoredPart& part : m_parts) {
         const std::vector<std::string>& found = opened.m_names[part.name];
         if (found.empty()) {
@@ -167,6 +171,7 @@ OpenedKind StoredKind::open(const RootPath& folder) const
             continue;
         }
         for (const std::string& name : found) {
+            if (!checked.insert(name).second) continue;
             const RootPath path = below(folder, name);
             std::string why;
             const std::string out = fs.link_out(path);
@@ -187,6 +192,12 @@ OpenedKind StoredKind::open(const RootPath& folder) const
                         if (held.size != 0) held.size = bytes->length();
                         held.bytes = bytes;
                     }
+                } else if (part.head > 0) {
+                    const uint64_t count = std::min(part.head, held.size);
+                    bool ok = count == 0;
+                    std::shared_ptr<Buffer> bytes = ok ? nullptr : fs.buffer_read_range(path, 0, count, &ok);
+                    if (!ok) why = "could not be read: " + fs.failure_reason(path);
+                    else held.bytes = bytes;
                 }
             }
             // A rule may ask the parts before it, so it runs only while they are whole.
