@@ -465,7 +465,9 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
     if (script.size() < 4) issues << QStringLiteral("Output file not selected");
     // The script would name a parameter file the worker cannot find: the
     // job to be copied must be there, and its folder one that can be made.
-    if (!m_job && !fs().plain_file_at(VelmoraAppData::root_path_of(m_jobSource)))
+    // A link there is left to the copy, which names it when it leads out.
+    const RootPath jobSource = VelmoraAppData::root_path_of(m_jobSource);
+    if (!m_job && !fs().plain_file_at(jobSource) && !fs().link_at(jobSource))
         issues << QStringLiteral("The job parameter file ") + QString::fromStdString(m_jobSource) +
                       QStringLiteral(" does not exist");
     // A folder reached through a link out of the root shows nothing there:
