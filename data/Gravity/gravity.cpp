@@ -15,7 +15,6 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -514,7 +513,7 @@ bool GravityProject::scanXYZ(const std::string& folder, const std::string& endin
         const std::string path = folder + "/" + sub;
         // Linked folders are not followed: a link back up the tree would
         // never end.
-        if (QFileInfo(QString::fromStdString(path)).isSymLink()) continue;
+        if (fs().link_at(place.child(sub))) continue;
         if (!scanXYZ(path, ending, prefix)) return false;
     }
     std::vector<std::string> files;

@@ -19,7 +19,6 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -127,11 +126,11 @@ Cardovane_Project::~Cardovane_Project()
 bool Cardovane_Project::locationAllowed()
 {
     // The names hold no separators, so only a symbolic link can lead the
-    // folder out of the projects folder; the resolved paths tell.
-    const std::string projects = VelmoraAppData::root_path_of(m_home).child("RefractionProjects").text();
-    const QString root = QFileInfo(QString::fromStdString(projects)).canonicalFilePath();
-    const QString folder = QFileInfo(QString::fromStdString(m_projectFolder)).canonicalFilePath();
-    if (root.isEmpty() || folder.isEmpty() || !folder.startsWith(root + "/")) {
+    // folder out of the projects folder: the project's own entry, or a link
+    // on its way that leads out of the data roots.
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    const RootPath project = VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project);
+    if (!files.dir_exists(project) || files.link_at(project) || !files.link_out(project).empty()) {
         VELMORA_REPORT("Cardovane project folder " + m_projectFolder + " does not lie within " + m_home +
                        "/RefractionProjects");
         return false;

@@ -105,11 +105,22 @@ bool messageStamp(const std::string& name, int64_t& stamp)
     return true;
 }
 
-// The regular files of a folder, unsorted; hidden files (temporary names of
-// writers) and symbolic links are left out.
+// The regular files of a folder, sorted by bytes; hidden files (temporary
+// names of writers), symbolic links and names no stored file may have are
+// left out.
 QStringList regularFiles(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath place = VelmoraAppData::root_path_of(utf8(folder));
+    std::vector<std::string> names;
+    fs.dir_entries(place, names);
+    QStringList files;
+    for (const std::string& name : names) {
+        if (name.front() == '.' || !path_name_stored(name)) continue;
+        const RootPath entry = place.child(name);
+        if (!fs.link_at(entry) && fs.plain_file_at(entry)) files << qpath(name);
+    }
+    return files;
 }
 
 }  // namespace
@@ -130,9 +141,11 @@ void IPC_FileSystemMonitor::watch(const std::vector<std::string>& dataRoots)
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (const auto& root : dataRoots) {
-            if (root.empty() || !QFileInfo(qpath(root)).isDir()) continue;
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) continue;
             const QString folder = QDir::cleanPath(qpath(IPC::folderOf(root)));
-            if (!QFileInfo(folder).isDir() || m_knownFiles.count(utf8(folder))) continue;
+            if (!fs.dir_exists(VelmoraAppData::root_path_of(utf8(folder))) || m_knownFiles.count(utf8(folder)))
+                continue;
             // What is there already was sent before this process listened.
             auto& known = m_knownFiles[utf8(folder)];
             for (const QString& name : regularFiles(folder)) known[utf8(name)] = true;
@@ -184,16 +197,15 @@ void IPC_FileSystemMonitor::handlePathChanged(const QString& path)
         // is dropped unread and unreported.
         if (!path_name_stored(name)) continue;
 
-        const QString file = folder + "/" + entry;
-        const QFileInfo info(file);
-        if (!info.exists() || m_readFailures >= kMaxReadFailures) continue;
-        if (static_cast<uint64_t>(info.size()) > IPC::kMaxMessageFile) continue;
-        bool ok = false;
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const RootPath messageFile = VelmoraAppData::root_path_of(utf8(folder)).child(name);
-        auto buffer = VelmoraFileSystem::instance().buffer_read_file(messageFile, &ok);
+        if (!fs.plain_file_at(messageFile) || m_readFailures >= kMaxReadFailures) continue;
+        if (static_cast<uint64_t>(fs.file_size(messageFile)) > IPC::kMaxMessageFile) continue;
+        bool ok = false;
+        auto buffer = fs.buffer_read_file(messageFile, &ok);
         if (!ok) {
             // A file removed meanwhile (the launcher's clean-up) is no failure.
-            if (QFileInfo::exists(file)) ++m_readFailures;
+            if (fs.entry_at(messageFile)) ++m_readFailures;
             continue;
         }
         if (buffer && buffer->length() > 8 && buffer->length() <= IPC::kMaxMessageFile) Q_EMIT message(buffer);

@@ -8,7 +8,6 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QHostInfo>
 #include <QThread>
 #include <QThreadStorage>
@@ -254,7 +253,7 @@ bool QtFSM_Sender::send(std::shared_ptr<Buffer> buffer)
     // taken is passed over, so that no other message is replaced.
     RootPath path;
     do path = messages.child(std::to_string(nextStamp()));
-    while (QFileInfo::exists(QString::fromStdString(path.text())));
+    while (VelmoraFileSystem::instance().entry_at(path));
     return VelmoraFileSystem::instance().buffer_save(path, 0, count, buffer, true);
 }
 

@@ -9,7 +9,6 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -111,7 +110,7 @@ void MergePickJournal::remove_folder()
 bool MergePickJournal::linked(std::string& refusal) const
 {
     for (const RootPath& path : {m_folder, m_lockPath})
-        if (QFileInfo(QString::fromStdString(path.text())).isSymLink()) {
+        if (fs().link_at(path)) {
             refusal = "the pick journal " + path.text() + " is a symbolic link: no pick is written through it";
             return true;
         }

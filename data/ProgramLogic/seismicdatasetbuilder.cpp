@@ -35,6 +35,7 @@
 #include <iostream>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Tarnwick {
@@ -255,10 +256,16 @@ bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::s
     // a `next` that gives taken names without end from holding us.
     for (int k = 1; k < 100000; ++k) {
         // An empty folder gives way (a build of an earlier version killed
-        // between making its folder and locking it left it); rmdir takes
-        // nothing else.
+        // between making its folder and locking it left it). The system
+        // removes a folder only while it is empty and never through a link;
+        // its parent is reached beneath the root.
         const RootPath at = VelmoraAppData::root_path_of(m_path);
-        if (fs().dir_exists(at) && !fs().link_at(at)) static_cast<void>(::rmdir(m_path.c_str()));
+        std::string name;
+        if (fs().dir_exists(at) && !fs().link_at(at))
+            if (const int parent = fs().parent_open(at, name); parent >= 0) {
+                static_cast<void>(::unlinkat(parent, name.c_str(), AT_REMOVEDIR));
+                ::close(parent);
+            }
         if (m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept)) return true;
         if (!m_claim->claimed() || !next) break;
         m_path = next(k);

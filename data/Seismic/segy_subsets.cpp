@@ -7,15 +7,15 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/fileidentity.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 namespace Tarnwick {
 
@@ -26,20 +26,13 @@ constexpr const char* kFilter = "Filter";
 constexpr const char* kFilter1 = "Filter1";
 constexpr const char* kFilter2 = "Filter2";
 
-// Whether two paths name one file, through symbolic and hard links.
-bool sameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b), ec) && !ec;
-}
-
 }  // namespace
 
 bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<SegyDictionary>& dictionary,
                        const SubsetChooser& choose, const std::string& label)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (sameFile(outputPath, m_path)) {
+    if (same_file(outputPath, m_path)) {
         VELMORA_REPORT("The subset would replace its source file: " + outputPath);
         return false;
     }

@@ -11,8 +11,6 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -172,11 +170,6 @@ void storeReal(uint8_t* p, int32_t type, double v)
     }
 }
 
-QString qpath(const std::string& path)
-{
-    return QString::fromStdString(path);
-}
-
 }  // namespace
 
 // ============================================================================
@@ -192,8 +185,9 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
     paths_set(path);
 
     const bool existed = fs().dir_exists(m_folder);
-    const bool wasEmpty =
-        existed && QDir(qpath(path)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    std::vector<std::string> entries;
+    if (existed) fs().dir_entries(m_folder, entries);
+    const bool wasEmpty = existed && entries.empty();
     if (!fs().dir_create(m_folder)) {
         std::cout << "DiskTable BAD PATH "
                   << " m_path " << path << std::endl;
@@ -243,9 +237,22 @@ bool DiskTable::scratch_owned() const
     if (root.empty()) return false;
     const std::string scratchDisk = VelmoraAppData::scratchDisk_path(root);
     if (scratchDisk.empty()) return false;
-    const QString scratch = QFileInfo(qpath(scratchDisk)).canonicalFilePath();
-    const QString folder = QFileInfo(qpath(m_path)).canonicalFilePath();
-    return !scratch.isEmpty() && !folder.isEmpty() && folder.startsWith(scratch + QLatin1Char('/'));
+    // Below the scratch disk by its path, and no link on the way down from
+    // it (the scratch disk itself may be one, to a volume of its own).
+    const RootPath scratch = VelmoraAppData::root_path_of(scratchDisk);
+    const std::string& folder = m_folder.text();
+    const std::string prefix = scratch.text() + "/";
+    if (!scratch.valid() || !m_folder.valid() || folder.compare(0, prefix.size(), prefix) != 0 ||
+        !fs().dir_exists(scratch))
+        return false;
+    std::vector<std::string> names;
+    string_split_nonempty(folder.substr(prefix.size()), names, '/');
+    RootPath at = scratch;
+    for (const std::string& name : names) {
+        at = at.child(name);
+        if (!at.valid() || fs().link_at(at)) return false;
+    }
+    return !names.empty();
 }
 
 bool DiskTable::header_read()

@@ -7,7 +7,6 @@
 #include "data/WellLog/welllogparser.h"
 #include "data/Shared/velmora.h"
 
-#include <QFileInfo>
 #include <QString>
 
 #include <iostream>
@@ -37,8 +36,9 @@ void WellLogManager::setPath(const std::string& folder)
 
 bool WellLogManager::folder_visit(std::set<std::string>& visited, const std::string& folder)
 {
-    const std::string canonical = QFileInfo(QString::fromStdString(folder)).canonicalFilePath().toStdString();
-    return visited.insert(canonical.empty() ? folder : canonical).second;
+    // One folder reached by two names (a link) is visited once.
+    const std::string identity = VelmoraFileSystem::instance().dir_identity(VelmoraAppData::root_path_of(folder));
+    return visited.insert(identity.empty() ? folder : identity).second;
 }
 
 void WellLogManager::scan_path(const std::string& folder)

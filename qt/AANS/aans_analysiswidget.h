@@ -59,16 +59,16 @@ inline constexpr size_t kBlendFractionCount = 10;
 std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t size);
 
 
-// Whether an export wrote its output: the file's existence, size and
-// modification time before the export, compared afterwards.
+// Whether an export wrote its output: the file's identity (every export
+// puts a new file at its name) and size before the export, compared
+// afterwards.
 struct ExportOutputCheck {
     explicit ExportOutputCheck(const std::string& path);
     // The file exists and is new or changed.
     bool written() const;
     std::string m_path;
-    bool m_existed = false;
-    qint64 m_size = 0;
-    qint64 m_modified = 0;
+    std::string m_identity;
+    int64_t m_size = 0;
 };
 // "Cannot export" / "No output file selected" for an empty path (false).
 bool exportPathGiven(QWidget* parent, const std::string& path);

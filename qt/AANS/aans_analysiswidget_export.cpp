@@ -7,7 +7,9 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/table.h"
+#include "data/Shared/fileidentity.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -16,7 +18,6 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include <mutex>
@@ -25,18 +26,19 @@ namespace Tarnwick {
 
 ExportOutputCheck::ExportOutputCheck(const std::string& path) : m_path(path)
 {
-    const QFileInfo info(QString::fromStdString(path));
-    m_existed = info.exists();
-    m_size = info.size();
-    m_modified = info.lastModified().toMSecsSinceEpoch();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath output = VelmoraAppData::root_path_of(path);
+    m_identity = file_identity(output);
+    m_size = fs.file_size(output);
 }
 
 bool ExportOutputCheck::written() const
 {
-    QFileInfo info(QString::fromStdString(m_path));
-    info.refresh();
-    if (!info.exists()) return false;
-    return !m_existed || info.size() != m_size || info.lastModified().toMSecsSinceEpoch() != m_modified;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath output = VelmoraAppData::root_path_of(m_path);
+    const std::string identity = file_identity(output);
+    if (identity.empty()) return false;
+    return m_identity.empty() || identity != m_identity || fs.file_size(output) != m_size;
 }
 
 bool exportPathGiven(QWidget* parent, const std::string& path)

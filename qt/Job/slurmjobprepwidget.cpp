@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -466,7 +465,9 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
     if (script.size() < 4) issues << QStringLiteral("Output file not selected");
     // The script would name a parameter file the worker cannot find: the
     // job to be copied must be there, and its folder one that can be made.
-    if (!m_job && !QFileInfo(QString::fromStdString(m_jobSource)).isFile())
+    // A link there is left to the copy, which names it when it leads out.
+    const RootPath jobSource = VelmoraAppData::root_path_of(m_jobSource);
+    if (!m_job && !fs().plain_file_at(jobSource) && !fs().link_at(jobSource))
         issues << QStringLiteral("The job parameter file ") + QString::fromStdString(m_jobSource) +
                       QStringLiteral(" does not exist");
     // A folder reached through a link out of the root shows nothing there:
@@ -476,7 +477,7 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
         issues << QString::fromStdString(linked);
     else if (!fs().dir_exists(VelmoraAppData::root_path_of(m_parameterFolder)) &&
              (!fs().dir_exists(VelmoraAppData::root_path_of(m_root)) ||
-              QFileInfo::exists(QString::fromStdString(m_parameterFolder))))
+              fs().file_exists(VelmoraAppData::root_path_of(m_parameterFolder))))
         issues << QStringLiteral("The job parameter folder ") + QString::fromStdString(m_parameterFolder) +
                       QStringLiteral(" cannot be made");
     return issues;

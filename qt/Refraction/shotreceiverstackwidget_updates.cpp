@@ -28,7 +28,6 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -137,12 +136,12 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     const RootPath folderAt = VelmoraAppData::root_path_of(parent).child(name);
     folder = folderAt.text();
     // On a file system that ignores case another spelling is the same folder.
-    const QFileInfo target(QString::fromStdString(folder));
-    if (target.exists() && !open.folder().empty() &&
-        target.canonicalFilePath() == QFileInfo(QString::fromStdString(open.folder())).canonicalFilePath())
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string target = fs.dir_identity(folderAt);
+    if (!target.empty() && !open.folder().empty() &&
+        target == fs.dir_identity(VelmoraAppData::root_path_of(open.folder())))
         return refuse(QStringLiteral("New model name is the name of the open model"));
     // A folder an earlier update left is written again, and kept whatever happens.
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     made = fs.dir_create_new(folderAt);
     if (!made && !fs.dir_create(folderAt)) return refuse(QStringLiteral("Cannot create model folder"));
     return true;

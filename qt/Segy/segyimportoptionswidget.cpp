@@ -14,9 +14,9 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/widgetdialog.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include <cmath>
@@ -82,9 +82,10 @@ void SegyImportOptionsWidget::initializePage()
     m_fileInterval = m_fileLength = 0.0;
     // As the file list scans it: a file of the header's size or less is no
     // SEG-Y file and is not opened.
-    const QFileInfo info(QString::fromStdString(first));
     Segy segy;
-    if (info.isFile() && info.size() > MultiSegyFileSelectionWidget::kHeaderBytes) segy.setFileName(first, false);
+    if (VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(first)) >
+        MultiSegyFileSelectionWidget::kHeaderBytes)
+        segy.setFileName(first, false);
     if (segy.valid() && segy.sampleInterval() > 0.0f && segy.samplesPerTrace() > 0) {
         m_fileInterval = segy.sampleInterval();
         m_fileLength = segy.samplesPerTrace() * m_fileInterval;

@@ -8,6 +8,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/fileidentity.h"
 #include "data/Shared/geometryextraction.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/pendingfile.h"
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -45,13 +45,6 @@ constexpr int64_t kChunkBlockTraces = 100;
 constexpr int32_t kMaxChunks = 1000;
 constexpr int64_t kMaxSqliteShots = 4000000;
 constexpr int64_t kCopyBlockBytes = int64_t(8) << 20;
-
-// Whether two paths name one file, through symbolic and hard links.
-bool sameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b), ec) && !ec;
-}
 
 // The exports are written aside and put at their names whole (PendingFile):
 // a failed or killed export leaves the files that were there as they were.
@@ -174,7 +167,7 @@ bool SegyWidget::exportReady(bool prestack) const
 bool SegyWidget::outputAccepted(const std::vector<std::string>& outputs)
 {
     for (const std::string& output : outputs) {
-        if (output.empty() || !sameFile(output, m_segy->path())) continue;
+        if (output.empty() || !same_file(output, m_segy->path())) continue;
         AskUser::instance().critical(this, "Cannot export", "The output file is the input file");
         return false;
     }
@@ -490,7 +483,7 @@ void SegyWidget::exportSQLITE()
     m_sqlitePath = databaseName(QString::fromStdString(m_segy->path()));
     const std::string& db = m_sqlitePath;
     AskUser::instance().message(this, "SQLite export", "This takes a while, can't be cancelled...");
-    if (QFileInfo::exists(QString::fromStdString(db)))
+    if (VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(db)))
         std::cout << "SegyWidget::exportSQLITE() appending to the existing database " << db << std::endl;
 
     SqliteShared& sql = SqliteShared::instance();

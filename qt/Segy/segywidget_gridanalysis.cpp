@@ -10,6 +10,7 @@
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/fileidentity.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/widgets.h"
@@ -19,26 +20,26 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 
 namespace Tarnwick {
 
 namespace {
 
-// Whether two paths name one file, through symbolic and hard links.
-bool sameFile(const std::string& a, const std::string& b)
+// A plain file at the path; a read that then fails is told by the reader.
+bool readable(const QString& path)
 {
-    std::error_code ec;
-    return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b), ec) && !ec;
+    return !path.isEmpty() && VelmoraFileSystem::instance().plain_file_at(VelmoraAppData::root_path_of(path.toStdString()));
 }
 
-bool readable(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).isReadable(); }
+bool folderAt(const QString& path)
+{
+    return !path.isEmpty() && VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(path.toStdString()));
+}
 
 // The rows of the table whose ("Easting", "Northing") the grid covers, into
 // an empty copy: integer columns as integers, the others as doubles.
@@ -178,7 +179,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
         ask.critical(this, tool, "No output file");
         return;
     }
-    if (sameFile(inputPath.toStdString(), outputPath.toStdString())) {
+    if (same_file(inputPath.toStdString(), outputPath.toStdString())) {
         ask.critical(this, "Cannot create segy", "The output file is the input file");
         return;
     }
@@ -283,11 +284,11 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
     AskUser& ask = AskUser::instance();
     const QString input = m_inputPath->text();
     const QString output = m_outputPath->text();
-    if (input.isEmpty() || !QFileInfo(input).isDir()) {
+    if (!folderAt(input)) {
         ask.critical(this, tool, "Cannot read the folder " + input);
         return;
     }
-    if (output.isEmpty() || !QFileInfo(output).isDir()) {
+    if (!folderAt(output)) {
         ask.critical(this, tool, "Cannot write to the folder " + output);
         return;
     }
@@ -343,7 +344,7 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
         std::cout << "SegyWidget_GridAnalysis::createFilteredBinary() " << file.text() << std::endl;
         ++set;
     }
-    if (!picks || sameFile(pickIn.text(), pickOut.text())) return;
+    if (!picks || same_file(pickIn.text(), pickOut.text())) return;
     if (!fs.buffer_save_file(pickOut, picks, true))
         ask.critical(this, tool, "Cannot write " + QString::fromStdString(pickOut.text()));
 }
@@ -351,7 +352,7 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
 void SegyWidget_GridAnalysis::scan_es360_grid()
 {
     const QString path = Tools_Path::getOpenFileName(this, "Select file", "");
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    if (!readable(path)) return;
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false);
     auto grid = std::make_shared<Grid3D>();

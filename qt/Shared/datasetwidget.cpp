@@ -8,8 +8,8 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
+#include "data/Shared/velmorafilesystem.h"
 
-#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -87,7 +87,8 @@ void DatasetWidget::selectPaths()
     }
     const QString folder = Tools_Path::getPath(QStringLiteral("Select VelmoraData path"));
     std::cout << " DatasetWidget::selectPaths() " << folder.toStdString() << std::endl;
-    if (folder.size() <= 1 || !QFileInfo(folder).isDir()) return;
+    if (folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder.toStdString())))
+        return;
     for (QTableWidgetItem* item : selected) {
         const int row = item->row();
         std::cout << " DatasetWidget::selectPaths() " << row << std::endl;

@@ -10,6 +10,8 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -139,9 +141,10 @@ void MultiSegyFileSelectionWidget::reloadWidget()
         m_table->putString(row, c[0], name.toStdString());
         // Nothing of a SEG-Y file fits in its header's bytes: such a file is
         // not opened (a reader would report it on every rescan).
+        const RootPath file = VelmoraAppData::root_path_of(name.toStdString());
         const QFileInfo info(name);
         Segy segy;
-        if (info.isFile() && info.size() > kHeaderBytes) segy.setFileName(name.toStdString());
+        if (VelmoraFileSystem::instance().file_size(file) > kHeaderBytes) segy.setFileName(name.toStdString());
         if (!segy.valid()) {
             m_table->putString(row, c[2], "NOT VALID!!!!");
             continue;

@@ -4,10 +4,11 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/finishedjobs.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHostInfo>
 #include <QString>
 
@@ -48,9 +49,12 @@ bool claim(const std::string& summary, const std::shared_ptr<DataStore>& message
 bool MergeJobs::sameDataRoot(const std::string& a, const std::string& b)
 {
     if (a.empty() || b.empty()) return false;
-    const QFileInfo first(QString::fromStdString(a)), second(QString::fromStdString(b));
-    if (first.exists() && second.exists()) return first.canonicalFilePath() == second.canonicalFilePath();
-    return QDir::cleanPath(first.filePath()) == QDir::cleanPath(second.filePath());
+    // One folder by two names is one root.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string first = fs.dir_identity(VelmoraAppData::root_path_of(a));
+    const std::string second = fs.dir_identity(VelmoraAppData::root_path_of(b));
+    if (!first.empty() && !second.empty()) return first == second;
+    return QDir::cleanPath(QString::fromStdString(a)) == QDir::cleanPath(QString::fromStdString(b));
 }
 
 bool MergeJobs::finishedHere(const std::shared_ptr<DataStore>& record, const Program_Merge& merge,

@@ -2,9 +2,10 @@
 
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/tools_qt.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <iostream>
@@ -62,7 +63,8 @@ QString Tools_Path::getPath(const QString& caption)
     std::cout << "Tools_Path::getPath() m_currentPath = " << self.m_currentPath.toStdString() << std::endl;
     std::cout << "Tools_Path::getPath() caption = " << caption.toStdString() << std::endl;
     const QString chosen = AskUser::instance().folder(nullptr, caption, self.m_currentPath);
-    if (chosen.isEmpty() || !QFileInfo(chosen).isDir()) return QString();
+    if (chosen.isEmpty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(chosen.toStdString())))
+        return QString();
     self.setPath(chosen);
     return chosen;
 }

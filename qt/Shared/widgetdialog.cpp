@@ -156,7 +156,7 @@ void checkOutputFileOnAccept(QLineEdit* edit, const QString& field)
                                QStringLiteral("\"%1\": \"%2\" is refused: %3.")
                                    .arg(field, file, QString::fromStdString(refused)));
         const QString folder = QFileInfo(file).absolutePath();
-        if (!QFileInfo(folder).isDir())
+        if (!VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder.toStdString())))
             return refuseField(parent, field,
                                QStringLiteral("\"%1\": the folder \"%2\" does not exist.").arg(field, folder));
         return true;

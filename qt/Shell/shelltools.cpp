@@ -26,7 +26,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -66,7 +65,7 @@ std::string removalLeft(const RootPath& folder, int depth = 0)
     std::vector<std::string> names;
     fs().dir_entries(folder, names);
     if (names.empty()) return std::string();
-    if (!QFileInfo(QString::fromStdString(folder.text())).isWritable()) return fs().failure_reason(folder);
+    if (!fs().file_writable(folder)) return fs().failure_reason(folder);
     for (const std::string& name : names) {
         const RootPath child = folder.child(name);
         if (depth >= kMaxDepth || fs().link_at(child) || !fs().dir_exists(child)) continue;
@@ -413,7 +412,8 @@ void cardovane_start(QWidget* parent)
     const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
     QStringList missing;
     if (java.isEmpty()) missing << QStringLiteral("The program \"java\" was not found");
-    if (!QFileInfo(jar).isFile()) missing << jar + QStringLiteral(" does not exist");
+    if (!fs().plain_file_at(VelmoraAppData::root_path_of(jar.toStdString())))
+        missing << jar + QStringLiteral(" does not exist");
     if (!missing.isEmpty()) {
         AskUser::instance().message(parent, QStringLiteral("Cannot start Cardovane"), missing.join('\n'));
         return;

@@ -16,7 +16,6 @@
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -121,19 +120,18 @@ void WellCollectionWidget::loadWellCSV()
 void WellCollectionWidget::walk(const std::string& folder, std::set<std::string>& visited)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(VelmoraAppData::root_path_of(folder)) || !WellLogManager::folder_visit(visited, folder)) return;
-    const QStringList entries = QDir(QString::fromStdString(folder))
-                                    .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                               QDir::Name | QDir::IgnoreCase);
-    for (const QString& entry : entries) {
-        const std::string path = folder + "/" + entry.toStdString();
-        if (fs.dir_exists(VelmoraAppData::root_path_of(path))) {
-            walk(path, visited);
-        } else if (fs.file_exists(VelmoraAppData::root_path_of(path))) {
-            auto parser = std::make_shared<WellLogParser>();
-            parser->setFileName(path);
-            if (parser->Valid) m_collection->lasfile_add(parser);
-        }
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    if (!fs.dir_exists(place) || !WellLogManager::folder_visit(visited, folder)) return;
+    // Subfolders first, then files, each in name order; a folder reached
+    // again through a link is visited once.
+    std::vector<std::string> subfolders, files;
+    fs.dir_list(place, subfolders);
+    fs.file_list(place, "", files);
+    for (const std::string& sub : subfolders) walk(folder + "/" + sub, visited);
+    for (const std::string& file : files) {
+        auto parser = std::make_shared<WellLogParser>();
+        parser->setFileName(folder + "/" + file);
+        if (parser->Valid) m_collection->lasfile_add(parser);
     }
 }
 

@@ -24,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -134,7 +133,12 @@ void SVCW_VelocityPickerWidget::stack()
 
     auto* panel = new GridLayoutWidget(3, 3);
     FileSelectorWidget_Grid outputFile(panel, 0, "Output SEGY file", true);
-    QStringList versions = QDir(QString::fromStdString(m_project->m_pickVersionFolder)).entryList(QDir::Files, QDir::Name);
+    // The stored versions as the version combo lists them: no lock files,
+    // no links.
+    std::vector<std::string> stored;
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_project->m_pickVersionFolder), "", stored);
+    QStringList versions;
+    for (const std::string& name : stored) versions << QString::fromStdString(name);
     ComboStringList* version = panel->addLabeledComboStringListItems("Velocity version", 1, versions);
     QLineEdit* minOffset = panel->addLabeledLineEdit("Minimum offset", "0", 2);
     QLineEdit* maxOffset = panel->addLabeledLineEdit("Maximum offset", "15000", 3);

@@ -37,7 +37,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -561,7 +560,8 @@ void VelocityComparisonWidget::open_both_models()
         c[k].vns = selectors[k]->isVNS();
         // A refused project name is reported once there and gives no path.
         c[k].merge = VelmoraAppData::merge_path_get(c[k].root, c[k].project);
-        if (c[k].merge.empty() || !QFileInfo(QString::fromStdString(c[k].merge)).isDir()) return;
+        if (c[k].merge.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(c[k].merge)))
+            return;
     }
     for (const auto& choice : c)
         if (!path_name_valid(choice.model)) {
@@ -598,7 +598,7 @@ void VelocityComparisonWidget::open_both_models()
         label_setText_blue(m_labels[k * 4 + 2], choice.vns ? QStringLiteral("VNS") : QStringLiteral("AANS"));
         names[k] = choice.project + " - " + (choice.vns ? "VNS - " : "AANS - ") + choice.model;
         // A folder without a description holds no model.
-        if (!QFileInfo::exists(QString::fromStdString(modelFolder.child(Hdr::DescriptionFile).text()))) return;
+        if (!VelmoraFileSystem::instance().file_exists(modelFolder.child(Hdr::DescriptionFile))) return;
         if (choice.vns) {
             auto model = std::make_shared<TomoVNS>(folder, shots, stations);
             (k == 0 ? m_vns1 : m_vns2) = model;
@@ -751,8 +751,8 @@ void VelocityComparisonWidget::test_welllog_import()
         const std::string folder = setFolder.text();
         const std::string positions = setFolder.child("positions.csv").text();
         const std::string locations = setFolder.child("locations.csv").text();
-        if (!QFileInfo(QString::fromStdString(folder)).isDir() ||
-            !QFileInfo::exists(QString::fromStdString(positions)))
+        if (!VelmoraFileSystem::instance().dir_exists(setFolder) ||
+            !VelmoraFileSystem::instance().file_exists(setFolder.child("positions.csv")))
             continue;
         // The first output that cannot be written ends the test, told once.
         if (!userSaveLanded(this, locations, WellLogCollection::import_test(folder, positions, locations)))

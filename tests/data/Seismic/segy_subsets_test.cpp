@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
@@ -171,7 +173,9 @@ TEST(SegySubsets, TheSourceIsNeverTheOutput)
 {
     Source s({{{8, 1}}, {{8, 2}}}, 2);
     ASSERT_TRUE(QFile::link(QString::fromStdString(s.path), QString::fromStdString(s.out("link.sgy"))));
-    for (const std::string& out : {s.path, s.out("link.sgy"), s.dir.path().toStdString() + "/./source.sgy"}) {
+    ASSERT_EQ(::link(s.path.c_str(), s.out("hard.sgy").c_str()), 0);
+    for (const std::string& out :
+         {s.path, s.out("link.sgy"), s.out("hard.sgy"), s.dir.path().toStdString() + "/./source.sgy"}) {
         Reports reports;
         EXPECT_FALSE(s.segy.createFilteredSubset(out, 8, 2, 2)) << out;
         EXPECT_EQ(reports.messages().size(), 1u);

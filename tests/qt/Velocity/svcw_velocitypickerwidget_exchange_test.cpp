@@ -20,7 +20,10 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace Tarnwick::Test {
 namespace {
@@ -163,6 +168,42 @@ TEST_F(PickerExchange, StackWithThePickedVelocityPeaksAtTheEvent)
         EXPECT_LE(std::abs(peak * 4 - 500), 4);
         EXPECT_GT(best, bestWrong);
     }
+}
+
+// The stack offers the stored versions only: neither the lock file a save
+// leaves beside a version nor a link in the versions' folder that leads out
+// of the data root is one.
+TEST_F(PickerExchange, StackOffersOnlyTheStoredVersions)
+{
+    auto panel = makePanel();
+    timing(*panel);
+    pickEverywhere(picks(), 2000);
+    const std::string folder = m_project->m_pickVersionFolder;
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
+    VIC_PickCollection c;
+    pickEverywhere(c, 2000);
+    ASSERT_TRUE(c.save(folder + "/V2000"));
+    // The home folder lies outside the data root the tests' folders are in
+    // (known to the file layer once the application data is).
+    ASSERT_EQ(VelmoraAppData::instance().velmoraPath(), QDir::homePath().toStdString() + "/VelmoraData");
+    QTemporaryDir outside(QDir::homePath() + "/outside_XXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    const std::string far = outside.path().toStdString() + "/V9999";
+    ASSERT_TRUE(c.save(far));
+    ASSERT_EQ(::symlink(far.c_str(), (folder + "/V9999").c_str()), 0);
+    if (::access((folder + "/V2000_lock").c_str(), F_OK) != 0) {
+        std::ofstream lock(folder + "/V2000_lock");
+    }
+
+    QStringList offered;
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+        if (auto* combo = labeledControl<QComboBox>(d, "Velocity version"))
+            for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+        ModalAnswers::reject()(d);
+    });
+    panel->stack();
+    EXPECT_EQ(offered, QStringList{"V2000"});
 }
 
 // The SEG-Y export resamples to the chosen interval and writes the bin
