@@ -7,6 +7,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace Tarnwick {
@@ -43,8 +46,11 @@ struct StoredPart {
 // of it is used: a required part that is missing, a part that is a folder
 // or another entry that is not a plain file, one reached through a link
 // that leads out of the data root, one that cannot be read, and one that
-// breaks its rule make the whole kind damaged, each named once. Nothing is
-// "empty" because a part could not be had.
+// breaks its rule make the whole kind damaged, each named once. So does a
+// folder the parts lie in ("Columns/*") that is reached through a link out
+// or is no folder: it is named, not each part it should hold. Nothing is
+// "empty" because a part could not be had. A pattern does not stand for a
+// file another part declares by its name.
 class StoredKind {
 public:
     // `place` is the kind's folder below a data root as components with
@@ -118,6 +124,26 @@ public:
     // The part's path (one folder down for a name such as "Sparse/Slowness").
     RootPath path(const std::string& name) const;
 
+    // What the rule of the part `name` parsed from it (a description's
+    // values, a lookup's map, an array), left by the rule while it runs: the
+    // opening keeps it only when the part then keeps its rule. `kept` gives
+    // it to the rules after it, which only look at it, and to the reader,
+    // which may take it as its own; null when nothing of that type was kept
+    // for the part (a part refused, or missing, keeps nothing).
+    template <class T>
+    void keep(const std::string& name, std::shared_ptr<T> value) const
+    {
+        static_assert(!std::is_const<T>::value, "a kept value is the reader's to take");
+        m_kept[name] = Kept{std::type_index(typeid(T)), std::move(value)};
+    }
+    template <class T>
+    std::shared_ptr<T> kept(const std::string& name) const
+    {
+        const auto it = m_kept.find(name);
+        if (it == m_kept.end() || it->second.type != std::type_index(typeid(T))) return nullptr;
+        return std::static_pointer_cast<T>(it->second.value);
+    }
+
     // A damage a later read of a payload found (a range that could not be
     // read, a record of another magic): noted as a line of its own, once.
     void damaged(const std::string& name, const std::string& why);
@@ -128,11 +154,17 @@ private:
         uint64_t size = 0;
         std::shared_ptr<Buffer> bytes;
     };
+    struct Kept {
+        std::type_index type = std::type_index(typeid(void));
+        std::shared_ptr<void> value;
+    };
     std::string m_kind;
     RootPath m_folder;
     std::map<std::string, Part> m_parts;
     std::map<std::string, std::vector<std::string>> m_names;
     std::vector<std::string> m_damage;
+    // Left by the rules, which are given the opening as it stands.
+    mutable std::map<std::string, Kept> m_kept;
 };
 
 }  // namespace Tarnwick
