@@ -888,21 +888,13 @@ void Program_Merge::connections_load()
     m_hasGathers = false;
     m_connectionDamage.clear();
 
-    // The records are opened once, through their declaration: a record that
-    // is a link out of the data root, a folder, unreadable or not a whole
-    // record is damage of the merge's datasets (`parts_damaged`), never a
-    // dataset left out without a word.
+    // The records are opened once, through their declaration: a record, or
+    // a folder of them, that is a link out of the data root, a folder in a
+    // record's place, unreadable or not a whole record is damage of the
+    // merge's datasets (`parts_damaged`), never a dataset left out without a
+    // word.
     OpenedKind opened;
-    if (valid()) {
-        const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
-        opened = kDatasetConnections.open(merge);
-        for (const char* folder :
-             {Hdr::DatasetConnections, Hdr::Seismic_DatasetConnections, Hdr::KRV_DatasetConnections}) {
-            const std::string out = fs().link_out(merge.child(folder));
-            if (!out.empty())
-                opened.damaged(folder, "is reached through a link out of the data root (" + out + ")");
-        }
-    }
+    if (valid()) opened = kDatasetConnections.open(VelmoraAppData::root_path_of(m_mergePath));
 
     // The records of one declared part (a folder), in name order, each
     // becoming a dataset (of the kind `forced` when given, else of its
