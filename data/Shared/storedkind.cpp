@@ -69,14 +69,35 @@ std::vector<const StoredKind*> StoredKind::declared()
     return registry();
 }
 
-std::string StoredKind::record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole)
+namespace {
+
+// The whole record `bytes` hold, or why they hold none (see `record_refusal`).
+std::string recordOf(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole,
+                     std::shared_ptr<DataStore>& record)
 {
     if (size == 0 || !bytes) return "is empty";
     bytes->m_position = 0;
     bool parsed = false;
-    DataStore::read_untrusted(bytes, parsed);
+    record = DataStore::read_untrusted(bytes, parsed);
     bytes->m_position = 0;
-    return parsed ? std::string() : notWhole;
+    return parsed && record ? std::string() : notWhole;
+}
+
+}  // namespace
+
+std::string StoredKind::record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole)
+{
+    std::shared_ptr<DataStore> record;
+    return recordOf(size, bytes, notWhole, record);
+}
+
+std::string StoredKind::record_kept(const OpenedKind& kind, const std::string& name, uint64_t size,
+                                    const std::shared_ptr<Buffer>& bytes, const char* notWhole)
+{
+    std::shared_ptr<DataStore> record;
+    std::string why = recordOf(size, bytes, notWhole, record);
+    if (why.empty()) kind.keep<DataStore>(name, record);
+    return why;
 }
 
 bool StoredKind::matches(const std::string& pattern, const std::string& name)

@@ -15,6 +15,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class DataStore;
 class OpenedKind;
 
 // One part of a stored kind: a file of the kind's folder.
@@ -78,6 +79,11 @@ public:
     // program's (`DataStore`): empty when it is; `notWhole` for a record
     // that does not parse, "is empty" for no bytes. The cursor is left at 0.
     static std::string record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole);
+    // `record_refusal` for a part's rule that leaves the whole record with
+    // the opening (`OpenedKind::kept<DataStore>(name)`), for the reader to
+    // take rather than parse the bytes again.
+    static std::string record_kept(const OpenedKind& kind, const std::string& name, uint64_t size,
+                                   const std::shared_ptr<Buffer>& bytes, const char* notWhole);
     // Whether the name matches the pattern ("*" for any text).
     static bool matches(const std::string& pattern, const std::string& name);
     // The lines of the first `size` bytes of a text part (null: none), as
