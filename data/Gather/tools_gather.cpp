@@ -147,8 +147,16 @@ void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_p
     }
     const int32_t idColumn = table->column_add(id, kInt64);
     const int64_t rows = table->row_count();
-    std::map<int64_t, int64_t> rowOf;
-    for (int64_t r = 0; r < rows; ++r) rowOf[table->getInt64(static_cast<uint64_t>(r), idColumn)] = r;
+    // Each ID's row, the last of the rows holding it: (ID, row) pairs sorted.
+    std::vector<std::pair<int64_t, int64_t>> rowOf(static_cast<size_t>(std::max<int64_t>(rows, 0)));
+    for (int64_t r = 0; r < rows; ++r)
+        rowOf[static_cast<size_t>(r)] = {table->getInt64(static_cast<uint64_t>(r), idColumn), r};
+    if (!std::is_sorted(rowOf.begin(), rowOf.end())) std::sort(rowOf.begin(), rowOf.end());
+    const auto rowFor = [&rowOf](int64_t traceId) -> int64_t {
+        const auto past = std::upper_bound(rowOf.begin(), rowOf.end(),
+                                           std::make_pair(traceId, std::numeric_limits<int64_t>::max()));
+        return past == rowOf.begin() || std::prev(past)->first != traceId ? -1 : std::prev(past)->second;
+    };
 
     const int32_t idSlot = gather->headerIndexAdd(Hdr::Trace, id, kInt64);
     // Each trace's ID and table row (-1 when the table has none), found once
@@ -162,11 +170,11 @@ void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_p
     int64_t badIds = 0;
     eachTrace(*gather, [&](int32_t, Trace& t) {
         const int64_t traceId = t.getHeaderInt64(idSlot);
-        const auto found = rowOf.find(traceId);
+        const int64_t row = rowFor(traceId);
         traces.push_back(&t);
         traceIds.push_back(traceId);
-        traceRows.push_back(found == rowOf.end() ? -1 : found->second);
-        if (found == rowOf.end()) ++badIds;
+        traceRows.push_back(row);
+        if (row < 0) ++badIds;
     });
     if (verbose && badIds > 0) {
         const int32_t traces = gather->traceCount();

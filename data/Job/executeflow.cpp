@@ -6,6 +6,7 @@
 #include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/offset_sort.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -386,10 +387,11 @@ void ExecuteFlow::run_offset_2d()
         return result_failed("ExecuteFlow::run_offset_2d() " + reason);
 
     std::string damage;
-    const std::shared_ptr<Table> bins = m_merge->offsetSort_get(sortName, &damage);
+    const std::shared_ptr<Offset_Sort> sort = m_merge->offsetSort_open(sortName, &damage);
     if (!damage.empty()) return result_failed("ExecuteFlow::run_offset_2d() " + damage);
-    if (!bins || bins->m_name == "ERROR")
+    if (!sort || !sort->m_foldTable)
         return result_failed("ExecuteFlow::run_offset_2d() the merge has no offset sort \"" + sortName + "\"");
+    const std::shared_ptr<Table> bins = sort->m_foldTable;
 
     const int64_t rows = bins->row_count();
     const int64_t picksBefore = m_merge->picks_landed();
@@ -400,7 +402,7 @@ void ExecuteFlow::run_offset_2d()
         const double offset = 0.5 * (bins->getDouble(r, 0) + bins->getDouble(r, 1));
         std::shared_ptr<Gather> gather = m_merge->gather_offset(offset, sortName);
         // A bin found damaged ends the flow, naming the file.
-        if (m_merge->offsetSort_get(sortName, &damage); !damage.empty())
+        if (damage = Program_Merge::offsetSort_damage(*sort); !damage.empty())
             return result_failed("ExecuteFlow::run_offset_2d() " + damage);
         if (i < 10)
             std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <vector>
 
@@ -167,8 +166,13 @@ void ExportSegy::run()
     }
 
     const std::string fileRoot = o.holds("fsout") ? file_root(fsout) : std::string();
-    const std::string singleName = fileRoot + ".sgy";
-    std::cout << "ExportSegy::run() root " << fileRoot << " single " << singleName << std::endl;
+    // The name of file k of the export (from 1): the one file's, or k of
+    // "leFileCount".
+    const auto fileName = [&](int32_t k) {
+        if (fileCount < 2) return fileRoot + ".sgy";
+        return fileRoot + "_" + std::to_string(k) + "_of_" + std::to_string(fileCount) + ".sgy";
+    };
+    std::cout << "ExportSegy::run() root " << fileRoot << " single " << fileRoot << ".sgy" << std::endl;
     if (fileRoot.empty()) {
         result_failed("ExportSegy::run() the output name \"" + fsout + "\" leaves no file name; nothing written");
         return;
@@ -227,15 +231,9 @@ void ExportSegy::run()
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const RootPath given = VelmoraAppData::root_path_of(trimmed(fsout));
-        std::vector<std::string> names{singleName};
-        if (fileCount >= 2) {
-            names.clear();
-            for (int32_t k = 1; k <= fileCount; ++k)
-                names.push_back(fileRoot + "_" + std::to_string(k) + "_of_" + std::to_string(fileCount) + ".sgy");
-        }
         std::string refusal = fs.dir_exists(given) ? std::string() : fs.output_name_refusal(given);
-        for (size_t k = 0; k < names.size() && refusal.empty(); ++k)
-            refusal = fs.output_name_refusal(VelmoraAppData::root_path_of(names[k]));
+        for (int32_t k = 1; k <= fileCount && refusal.empty(); ++k)
+            refusal = fs.output_name_refusal(VelmoraAppData::root_path_of(fileName(k)));
         if (!refusal.empty()) {
             result_failed("ExportSegy::run() " + refusal + "; nothing written");
             return;
@@ -297,11 +295,7 @@ void ExportSegy::run()
             if (offsetKept && !(out && out->traceCount() > 0)) ++polygonEmptied;
             if (out && out->traceCount() > 0) {
                 if (!writer) {
-                    char name[4096];
-                    if (fileCount < 2)
-                        std::snprintf(name, sizeof(name), "%s", singleName.c_str());
-                    else
-                        std::snprintf(name, sizeof(name), "%s_%d_of_%d.sgy", fileRoot.c_str(), fileNumber, fileCount);
+                    const std::string name = fileName(fileNumber);
                     const auto first = out->getTrace(0, false);
                     const auto samples = first->getSamples();
                     const int32_t traceSamples = samples ? static_cast<int32_t>(samples->length) : 0;

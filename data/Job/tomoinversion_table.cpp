@@ -160,6 +160,91 @@ void TomoInversion_Table::add_direct_velocities(Residual_Batch& batch)
     batch.clear();
 }
 
+int64_t TomoInversion_Table::rows() const
+{
+    if (!m_table) return 0;
+    return std::min(std::min(m_rowCount, m_table->row_count()), static_cast<int64_t>(m_sumRow->length));
+}
+
+TomoInversion_Sums::TomoInversion_Sums(const TomoInversion_Table& into)
+    : m_rows(into.rows()), m_velocities(into.m_aans && into.m_colDirectVelocitySum != TomoInversion_Table::kNoColumn)
+{
+    const auto n = static_cast<size_t>(m_rows);
+    for (std::vector<double>* v : {&m_weight, &m_count, &m_error, &m_sumSC, &m_residual}) v->assign(n, 0.0);
+    if (m_velocities) {
+        m_velocitySum.assign(n, 0.0);
+        m_velocityCount.assign(n, 0.0);
+    }
+}
+
+void TomoInversion_Sums::add_residuals(Residual_Batch& batch)
+{
+    int64_t skipped = 0;
+    for (size_t e = 0; e < batch.size(); ++e) {
+        const int32_t r = batch.m_rows[e];
+        if (r < 0 || r >= m_rows) {
+            ++skipped;
+            continue;
+        }
+        const double a = batch.m_residuals[e];
+        const double b = batch.m_terms[e];
+        m_weight[r] += batch.m_weights[e];
+        m_count[r] += 1.0;
+        m_error[r] += std::fabs(a);
+        m_sumSC[r] += a - b;
+        m_residual[r] += a;
+        m_added += 1;
+        m_sumAdded += std::fabs(a);
+        m_sumTerms += a - b;
+    }
+    if (skipped > 0)
+        VELMORA_REPORT("TomoInversion_Sums::add_residuals " + std::to_string(skipped) + " of " +
+                       std::to_string(batch.size()) + " entries name a row outside the table");
+    batch.clear();
+}
+
+void TomoInversion_Sums::add_direct_velocities(Residual_Batch& batch)
+{
+    if (!m_velocities) return;
+    int64_t skipped = 0;
+    for (size_t e = 0; e < batch.size(); ++e) {
+        const int32_t r = batch.m_rows[e];
+        if (r < 0 || r >= m_rows) {
+            ++skipped;
+            continue;
+        }
+        m_velocitySum[r] += batch.m_residuals[e];
+        m_velocityCount[r] += batch.m_weights[e];
+    }
+    if (skipped > 0)
+        VELMORA_REPORT("TomoInversion_Sums::add_direct_velocities " + std::to_string(skipped) + " of " +
+                       std::to_string(batch.size()) + " entries name a row outside the table");
+    batch.clear();
+}
+
+void TomoInversion_Table::add(const TomoInversion_Sums& sums)
+{
+    Lock lock(m_mutex);
+    if (!m_table) return;
+    Table& t = *m_table;
+    const int64_t count = std::min(rows(), sums.m_rows);
+    const auto addColumn = [&](int32_t col, const std::vector<double>& values) {
+        if (col == kNoColumn || values.empty()) return;
+        for (int64_t r = 0; r < count; ++r)
+            if (values[static_cast<size_t>(r)] != 0.0) t.addDouble(static_cast<uint64_t>(r), col, values[static_cast<size_t>(r)]);
+    };
+    addColumn(m_colWeight, sums.m_weight);
+    addColumn(m_colCount, sums.m_count);
+    addColumn(m_colError, sums.m_error);
+    addColumn(m_colErrSumSC, sums.m_sumSC);
+    addColumn(m_colResidual, sums.m_residual);
+    addColumn(m_colDirectVelocitySum, sums.m_velocitySum);
+    addColumn(m_colDirectVelocityCount, sums.m_velocityCount);
+    m_numAdded += sums.m_added;
+    m_sumAdded += sums.m_sumAdded;
+    m_sumSC += sums.m_sumTerms;
+}
+
 void TomoInversion_Table::update_terms(int32_t row, double damping)
 {
     if (!m_table || row < 0 || row >= std::min<int64_t>(m_rowCount, m_table->row_count()) ||

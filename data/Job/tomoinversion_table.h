@@ -36,6 +36,32 @@ struct Residual_Batch {
     }
 };
 
+class TomoInversion_Table;
+
+// One worker's sums of a pass by row, kept apart from the other workers':
+// the pass adds each worker's sums into the table in the workers' order once
+// all have ended (`TomoInversion_Table::add`), so that a result does not hang
+// on which worker finished first (a sum of doubles depends on its order).
+// Owned by one worker; takes no lock.
+class TomoInversion_Sums {
+public:
+    explicit TomoInversion_Sums(const TomoInversion_Table& into);
+    // As the table's forms of the same names: every entry added and the
+    // batch emptied; entries whose row lies outside the table are skipped,
+    // with one report for the batch.
+    void add_residuals(Residual_Batch& batch);
+    void add_direct_velocities(Residual_Batch& batch);
+
+private:
+    friend class TomoInversion_Table;
+    int64_t m_rows = 0;
+    bool m_velocities = false;
+    std::vector<double> m_weight, m_count, m_error, m_sumSC, m_residual, m_velocitySum, m_velocityCount;
+    int64_t m_added = 0;
+    double m_sumAdded = 0.0;
+    double m_sumTerms = 0.0;
+};
+
 // Per-row residual statistics of a tomography model's shot or station table:
 // the sums of a pass in double columns of the table (AANS_ or VNS_ Weight,
 // Count, Error, Error_SC, Residual, and ErrSumSC; the AANS kind also the
@@ -60,6 +86,10 @@ public:
     // AANS only: adds velocity and weight sums and empties the batch; without
     // the columns the batch is left as it is.
     void add_direct_velocities(Residual_Batch& batch);
+    // Adds one worker's sums of the pass (made for this table).
+    void add(const TomoInversion_Sums& sums);
+    // The rows the sums are kept for.
+    int64_t rows() const;
     // End of a pass: the row's term, ErrSumSC x damping / Count when Count
     // is above 0.5, else 0.
     void update_terms(int32_t row, double damping);

@@ -240,13 +240,14 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(FileReader& data, Op
         }
         return std::make_shared<Gather>();
     };
+    // The opening found every gather the lookups place inside the file, so
+    // its size is asked again only when a read fails.
     if (offset < 0 || size <= 0) return damaged("is placed outside the file");
-    if (size > data.size() - offset) return damaged("lies past the end of the file");
     m_work_buffer->ensureSize(static_cast<uint64_t>(size) + kWorkBufferSpare);
     m_work_buffer->m_position = 0;
     if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(data, static_cast<uint64_t>(offset),
                                                                static_cast<uint64_t>(size), m_work_buffer))
-        return damaged("could not be read");
+        return damaged(size > data.size() - offset ? "lies past the end of the file" : "could not be read");
     m_work_buffer->m_position = 0;
     // The traces of the gather served last are used again once its caller
     // has let go of it.
@@ -295,7 +296,8 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t ch
     data.set_path(station ? m_station_data_path : m_shot_data_path);
     g = blob_gather(data, station ? m_station_plane : m_shot_plane, childID, offsets[childID], counts[childID]);
 
-    m_trace_table->make_sure_all_columns_loaded();
+    // The table's columns are those its opening listed (and those added
+    // through it since): a gather lists nothing.
     m_trace_table->m_table_all_columns = m_traceAllColumns;
     if (!m_traceAllColumns) m_trace_table->m_table_columns = m_traceColumns;
     auto rows = m_trace_table->table_int64(station ? Hdr::StationID : Hdr::ShotID, childID, childID, true, m_verbose);

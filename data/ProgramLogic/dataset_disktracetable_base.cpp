@@ -226,16 +226,19 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         // damaged one is no column the table lacks, and the dataset is not
         // opened (every job that checks the merge's parts names the file).
         // (A link out is left to the table, which names it.)
-        const OpenedKind opened = fs.dir_exists(datasetFolder.child("DiskTable"))
-                                      ? DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable"))
-                                      : OpenedKind();
+        const bool folder = fs.dir_exists(datasetFolder.child("DiskTable"));
+        const OpenedKind opened =
+            folder ? DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable")) : OpenedKind();
         if (!opened.whole()) {
             m_refusal = opened.damage_text();
             VELMORA_REPORT("the dataset of connection " + std::to_string(m_connection_id) + " is not opened: " +
                            m_refusal);
             return false;
         }
-        m_trace_table = std::make_shared<DiskArray_Table>(datasetFolder.child("DiskTable").text());
+        // The table takes its store, its columns and their headers from the
+        // opening: nothing of it is read twice.
+        m_trace_table = folder ? std::make_shared<DiskArray_Table>(opened)
+                               : std::make_shared<DiskArray_Table>(datasetFolder.child("DiskTable").text());
         // A trace table whose header cannot be read (reported by the table)
         // is not loaded: the dataset holds no traces it could count.
         if (!m_trace_table->m_valid) {

@@ -678,6 +678,13 @@ public:
     // damaged (at its opening, or by a gather read since) gives "ERROR" too,
     // with `refusal` (when given) naming its damaged parts.
     std::shared_ptr<Table> offsetSort_get(const std::string& sortName, std::string* refusal = nullptr);
+    // The named offset sort, opened once and kept while whole: the one every
+    // later read of the sort goes through. Null where offsetSort_get gives
+    // "ERROR", with `refusal` alike.
+    std::shared_ptr<Offset_Sort> offsetSort_open(const std::string& sortName, std::string* refusal = nullptr);
+    // What is damaged in a sort that a read found damaged, reported the
+    // first time; empty while the sort is whole.
+    static std::string offsetSort_damage(const Offset_Sort& sort);
     // The folder names in "OffsetSorts".
     std::vector<std::string> offsetSort_list();
     // The bin of the named offset sort that holds `offset`, with the

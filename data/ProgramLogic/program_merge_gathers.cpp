@@ -86,9 +86,7 @@ std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::str
                                             std::string* refusal = nullptr)
 {
     const auto refused = [&](const std::shared_ptr<Offset_Sort>& sort) -> std::shared_ptr<Offset_Sort> {
-        const std::string why = sort->damage_text();
-        if (DamagedFiles::instance().note(why))
-            ErrorReporter::instance().report(why, __LINE__, "data/ProgramLogic/program_merge_gathers");
+        const std::string why = Program_Merge::offsetSort_damage(*sort);
         if (refusal) *refusal = why;
         return nullptr;
     };
@@ -281,10 +279,24 @@ std::shared_ptr<Gather> Program_Merge::gather_dxdy(double dx, double dy, const s
 
 std::shared_ptr<Table> Program_Merge::offsetSort_get(const std::string& sortName, std::string* refusal)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto sort = offsetSortOpen(*this, sortName, refusal);
+    const auto sort = offsetSort_open(sortName, refusal);
     if (!sort) return std::make_shared<Table>("ERROR", 0);
     return sort->m_foldTable;
+}
+
+std::shared_ptr<Offset_Sort> Program_Merge::offsetSort_open(const std::string& sortName, std::string* refusal)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return offsetSortOpen(*this, sortName, refusal);
+}
+
+std::string Program_Merge::offsetSort_damage(const Offset_Sort& sort)
+{
+    if (sort.whole()) return std::string();
+    const std::string why = sort.damage_text();
+    if (DamagedFiles::instance().note(why))
+        ErrorReporter::instance().report(why, __LINE__, "data/ProgramLogic/program_merge_gathers");
+    return why;
 }
 
 std::vector<std::string> Program_Merge::offsetSort_list()

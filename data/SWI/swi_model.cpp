@@ -98,10 +98,12 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
       m_message(std::make_shared<DataStore>())
 {
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath description = VelmoraAppData::root_path_of(m_path_description);
-    if (fs.entry_at(description)) {
-        // A model stands: opened through its declaration, whole or damaged.
-        m_opened = kSwiModel.open(VelmoraAppData::root_path_of(m_path));
+    const RootPath folder = VelmoraAppData::root_path_of(m_path);
+    if (fs.entry_at(VelmoraAppData::root_path_of(m_path_description)) || fs.entry_at(folder)) {
+        // A model stands (its folder or its description is there): opened
+        // through its declaration, whole or damaged. A folder without its
+        // description is a damaged model, not an absent one.
+        m_opened = kSwiModel.open(folder);
         // The description as its rule parsed it.
         if (const auto kept = m_opened.kept<DataStore>(Hdr::DescriptionFile)) {
             m_description = kept;

@@ -52,37 +52,41 @@ int64_t storeRows(const std::shared_ptr<Buffer>& bytes)
     return rows < 0 ? -1 : rows;
 }
 
-// A column file of a table whose store counts `rows`: the column header
-// (magic, element code) and a whole row of cells for each counted row.
-std::string columnRule(const OpenedKind& kind, const std::string& name, uint64_t size)
+// Why a column file of `bytes` bytes cannot hold the `rows` rows its store
+// (named `store` in the words) counts: empty when it can.
+std::string columnLengthRefusal(uint64_t bytes, int64_t rows, const std::string& store)
 {
-    const int64_t rows = storeRows(kind.bytes("store"));
-    if (size < static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes))
-        return "holds " + std::to_string(size) + " bytes, less than a column header";
-    bool ok = false;
-    const std::shared_ptr<Buffer> header =
-        fs().buffer_read_range(kind.path(name), 0, static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes), &ok);
-    if (!ok || !header) return "could not be read";
-    const int32_t magic = header->getInt32At(0);
-    const int32_t element = header->getInt32At(4);
-    if (magic != DiskArray_Buffer::kMagic) return "is not a column file (magic " + std::to_string(magic) + ")";
-    if (element != DiskArray_Buffer::kElementInt && element != DiskArray_Buffer::kElementFloat)
-        return "has the element code " + std::to_string(element) + ", neither int32 (1) nor float (4)";
-    const uint64_t cells = size - static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes);
-    if (cells % static_cast<uint64_t>(DiskArray_Buffer::kElementBytes) != 0)
-        return "ends in part of a row (" + std::to_string(size) + " bytes)";
-    const uint64_t held = cells / static_cast<uint64_t>(DiskArray_Buffer::kElementBytes);
+    const auto header = static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes);
+    if (bytes < header) return "holds " + std::to_string(bytes) + " bytes, less than a column header";
+    if ((bytes - header) % static_cast<uint64_t>(DiskArray_Buffer::kElementBytes) != 0)
+        return "ends in part of a row (" + std::to_string(bytes) + " bytes)";
+    const uint64_t held = (bytes - header) / static_cast<uint64_t>(DiskArray_Buffer::kElementBytes);
     if (rows >= 0 && held < static_cast<uint64_t>(rows))
-        return "holds " + std::to_string(held) + " rows, the store says " + std::to_string(rows);
+        return "holds " + std::to_string(held) + " rows, " + store + " says " + std::to_string(rows);
     return std::string();
+}
+
+// A column file of a table whose store counts its rows: its header (read
+// at the opening) and a whole row of cells for each counted row.
+std::string columnRule(const OpenedKind& kind, uint64_t size, const std::shared_ptr<Buffer>& head)
+{
+    const std::string length = columnLengthRefusal(size, storeRows(kind.bytes("store")), "the store");
+    if (!length.empty() && size < static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes)) return length;
+    if (!head || head->length() < static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes)) return "could not be read";
+    Buffer header(head->data(), static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes));
+    int32_t element = 0;
+    const std::string refusal = DiskArray_Buffer::header_refusal(header, element);
+    return refusal.empty() ? length : refusal;
 }
 
 StoredPart columnPart(const std::string& name, bool required)
 {
-    return {name, StoredPart::Format::Binary, required, false,
-            [](const OpenedKind& kind, const std::string& part, uint64_t size, const std::shared_ptr<Buffer>&) {
-                return columnRule(kind, part, size);
-            }};
+    StoredPart part{name, StoredPart::Format::Binary, required, false,
+                    [](const OpenedKind& kind, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& head) {
+                        return columnRule(kind, size, head);
+                    }};
+    part.head = static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes);
+    return part;
 }
 
 // A dataset's trace table: its store, read whole, and a file per column,
@@ -135,7 +139,7 @@ bool disk_column_name_valid(const std::string& name)
 // ============================================================================
 
 DiskArray_Buffer::DiskArray_Buffer(const RootPath& folder, const std::string& name, int32_t type,
-                                   bool readOnly)
+                                   bool readOnly, const std::shared_ptr<Buffer>& header)
     : m_folder(folder.text()),
       m_name(name),
       m_file(folder.child(name)),
@@ -150,31 +154,19 @@ DiskArray_Buffer::DiskArray_Buffer(const RootPath& folder, const std::string& na
         m_ok = false;
         return;
     }
-    if (fs().file_exists(m_file)) {
-        if (!fs().buffer_read_fill_buffer(m_file, 0, kHeaderBytes, m_header)) {
-            std::cout << "DiskArray_Buffer READ ERROR  "
-                      << "name " << name << " path " << m_folder << std::endl;
+    const bool given = header && header->length() >= static_cast<uint64_t>(kHeaderBytes);
+    if (given || fs().file_exists(m_file)) {
+        if (given) {
+            m_header->putBytesAt(header->data(), 0, static_cast<uint64_t>(kHeaderBytes));
+        } else if (!fs().buffer_read_fill_buffer(m_file, 0, kHeaderBytes, m_header)) {
             VELMORA_REPORT("unreadable column file, column left out: " + m_file.text());
             m_ok = false;
             return;
         }
-        int32_t magic = m_header->getInt32At(0);
-        if (magic != kMagic) {
-            auto line = [&]() {
-                std::cout << "DiskArray_Buffer "
-                          << "name " << name << " path " << m_folder << " dt " << type << " magic " << magic
-                          << " m_header_bytes " << kHeaderBytes << std::endl;
-            };
-            line();
-            m_header->m_swap = true;
-            magic = m_header->getInt32At(0);
-            line();
-        }
-        m_element = m_header->getInt32At(4);
-        if (magic != kMagic || (m_element != kElementInt && m_element != kElementFloat)) {
-            VELMORA_REPORT("not a column file, column left out: " + m_file.text());
+        const std::string refusal = header_refusal(*m_header, m_element);
+        if (!refusal.empty()) {
+            VELMORA_REPORT("not a column file, column left out: " + m_file.text() + " " + refusal);
             m_ok = false;
-            return;
         }
         return;
     }
@@ -187,6 +179,24 @@ DiskArray_Buffer::DiskArray_Buffer(const RootPath& folder, const std::string& na
     m_header->putInt32At(0, kMagic);
     m_header->putInt32At(4, m_element);
     m_ok = fs().buffer_save(m_file, 0, kHeaderBytes, m_header, false);
+}
+
+std::string DiskArray_Buffer::header_refusal(Buffer& header, int32_t& element)
+{
+    header.m_swap = false;
+    const int32_t magic = header.getInt32At(0);
+    if (magic != kMagic) {
+        // A table written on a machine of the other byte order.
+        header.m_swap = true;
+        if (header.getInt32At(0) != kMagic) {
+            header.m_swap = false;
+            return "is not a column file (magic " + std::to_string(magic) + ")";
+        }
+    }
+    element = header.getInt32At(4);
+    if (element != kElementInt && element != kElementFloat)
+        return "has the element code " + std::to_string(element) + ", neither int32 (1) nor float (4)";
+    return std::string();
 }
 
 DiskArray_Buffer::~DiskArray_Buffer()
@@ -459,7 +469,14 @@ const StoredKind& DiskArray_Table::trace_table_kind()
     return kTraceTable;
 }
 
-DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
+DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly) { table_open(folder, readOnly, nullptr); }
+
+DiskArray_Table::DiskArray_Table(const OpenedKind& opened, bool readOnly)
+{
+    table_open(opened.folder().text(), readOnly, &opened);
+}
+
+void DiskArray_Table::table_open(const std::string& folder, bool readOnly, const OpenedKind* opened)
 {
     paths_set(folder);
     m_columns_path = m_folder.child("Columns");
@@ -474,10 +491,18 @@ DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
     }
     m_info = std::make_shared<DataStore>();
     m_info_path = table.child("store");
-    if (fs().file_exists(m_info_path)) {
+    const std::shared_ptr<Buffer> store = opened ? opened->bytes("store") : nullptr;
+    if (store || fs().file_exists(m_info_path)) {
         m_constructing = false;
         bool ok = false;
-        auto info = fs().dataStore_read(m_info_path, &ok);
+        std::shared_ptr<DataStore> info;
+        if (store) {
+            store->m_position = 0;
+            info = DataStore::read_untrusted(store, ok);
+            store->m_position = 0;
+        } else {
+            info = fs().dataStore_read(m_info_path, &ok);
+        }
         if (!ok || !info) {
             // Nothing is written into a table whose header cannot be read.
             VELMORA_REPORT("unreadable header " + m_info_path.text());
@@ -491,8 +516,13 @@ DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
         m_info.reset();
         return;
     }
+    // The columns the opening listed, or the folder's listing now.
+    const std::string columns = "Columns/";
     std::vector<std::string> names;
-    fs().file_list(m_columns_path, "", names);
+    if (opened)
+        for (const std::string& name : opened->names(columns + "*")) names.push_back(name.substr(columns.size()));
+    else
+        fs().file_list(m_columns_path, "", names);
     if (m_constructing && !names.empty()) {
         // Column files without the header that counts their rows: a table
         // whose header is lost, not a new one. Nothing is written into it
@@ -505,7 +535,8 @@ DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly)
     m_valid = true;
 
     for (const auto& name : names)
-        if (!string_ends_with(name, "_lock")) column_open(name, DiskType::Float);
+        if (!string_ends_with(name, "_lock"))
+            column_open(name, DiskType::Float, opened ? opened->bytes(columns + name) : nullptr);
 
     if (!m_constructing) {
         m_damage = lengths_check();
@@ -543,12 +574,10 @@ std::string DiskArray_Table::lengths_check()
         const std::string file = "the column file DiskTable/Columns/" + c->m_name;
         const int64_t bytes = fs().file_size(c->m_file);
         const int64_t rows = c->file_rows();
-        if (bytes > DiskArray_Buffer::kHeaderBytes && (bytes - DiskArray_Buffer::kHeaderBytes) % 4 != 0) {
-            add(file + " ends in part of a row (" + std::to_string(bytes) + " bytes)");
-            continue;
-        }
-        if (rows < m_totalRows) {
-            add(file + " holds " + std::to_string(rows) + " rows, " + counted);
+        const std::string length =
+            columnLengthRefusal(static_cast<uint64_t>(std::max<int64_t>(bytes, 0)), m_totalRows, "the store DiskTable/store");
+        if (!length.empty()) {
+            add(file + " " + length);
             continue;
         }
         // Past the count only the writer's padding: missing values, less
@@ -612,7 +641,8 @@ int32_t DiskArray_Table::index_of(const std::string& name) const
     return kMissing;
 }
 
-std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_open(const std::string& name, int32_t type)
+std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_open(const std::string& name, int32_t type,
+                                                               const std::shared_ptr<Buffer>& header)
 {
     if (!disk_column_name_valid(name)) {
         VELMORA_REPORT("bad column name: " + name);
@@ -620,12 +650,12 @@ std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_open(const std::string
     }
     if (std::find(m_refused.begin(), m_refused.end(), name) != m_refused.end()) return nullptr;
     const RootPath file = m_columns_path.child(name);
-    const bool made = !fs().file_exists(file) && !fs().link_at(file);
+    const bool made = !header && !fs().file_exists(file) && !fs().link_at(file);
     if (made && m_read_only) {
         write_refused("the new column " + name);
         return nullptr;
     }
-    auto b = std::make_shared<DiskArray_Buffer>(m_columns_path, name, type, m_read_only);
+    auto b = std::make_shared<DiskArray_Buffer>(m_columns_path, name, type, m_read_only, header);
     if (!b->ok()) {
         m_refused.push_back(name);
         return nullptr;

@@ -11,6 +11,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class OpenedKind;
 class StoredKind;
 
 // Whether a column name may become the name of a column file: it passes
@@ -35,8 +36,10 @@ public:
     // column file, and a missing one opened read-only, leave the buffer
     // unusable (`ok` false; a report for the former); the file is not
     // touched.
-    // The column `name` in the table's column folder.
-    DiskArray_Buffer(const RootPath& folder, const std::string& name, int32_t type, bool readOnly = false);
+    // The column `name` in the table's column folder. `header`: the file's
+    // first bytes as the table's opening read them, not read again.
+    DiskArray_Buffer(const RootPath& folder, const std::string& name, int32_t type, bool readOnly = false,
+                     const std::shared_ptr<Buffer>& header = nullptr);
     virtual ~DiskArray_Buffer();
     DiskArray_Buffer(const DiskArray_Buffer&) = delete;
     DiskArray_Buffer& operator=(const DiskArray_Buffer&) = delete;
@@ -106,6 +109,11 @@ public:
     static constexpr int64_t kElementBytes = 4;
     static constexpr int64_t kWindowRows = 10000;
 
+    // Why the header is no column header: empty when it is one, `element`
+    // then its element code. A header whose magic reads byte-swapped (a table
+    // of a machine of the other byte order) is one, read swapped from then on.
+    static std::string header_refusal(Buffer& header, int32_t& element);
+
     int32_t m_element = kElementFloat;
     bool m_stale = false;
     std::string m_folder;
@@ -163,8 +171,8 @@ private:
 
 // The trace table of one file per column: "store" (the header record holding
 // "m_totalRows"), "Columns/<name>" and the lookup files. Columns are the
-// files of the Columns folder in the order of the folder listing, then those
-// added while open; names compare byte for byte. Columns may be added at any
+// files of the Columns folder in the order of the folder listing (sorted by
+// bytes, for a table opened through its kind), then those added while open; names compare byte for byte. Columns may be added at any
 // time. Only the rows [0, m_totalRows) are reached by cells and by the
 // operations that write by Counter. Column type codes other than 1 give float
 // files: int64 columns are stored as float.
@@ -183,6 +191,9 @@ public:
     // A dataset's trace table as a stored kind: its store and the column
     // files it must hold. The dataset opens it before the table.
     static const StoredKind& trace_table_kind();
+    // The table of a whole opening of that kind: its store, its column list
+    // and each column's header taken from what the opening read.
+    explicit DiskArray_Table(const OpenedKind& opened, bool readOnly = false);
     ~DiskArray_Table() override;
 
     void make_sure_all_columns_loaded() override;
@@ -245,8 +256,12 @@ public:
     int32_t m_append_count = 0;
 
 private:
+    // Both constructors: `opened` (a whole opening of the kind) or null.
+    void table_open(const std::string& folder, bool readOnly, const OpenedKind* opened);
     // Opens or creates the column file; null (after a report) when refused.
-    std::shared_ptr<DiskArray_Buffer> column_open(const std::string& name, int32_t type);
+    // `header`: its first bytes as the opening read them.
+    std::shared_ptr<DiskArray_Buffer> column_open(const std::string& name, int32_t type,
+                                                  const std::shared_ptr<Buffer>& header = nullptr);
     // The damage of the opened columns against the stored count, in words;
     // empty when every column agrees.
     std::string lengths_check();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace Tarnwick {
 
@@ -178,8 +179,8 @@ OpenedKind StoredKind::open(const RootPath& folder) const
     }
 
     // The names each declared part stands for: itself, or a pattern's
-    // matches among the entries of its folder (hidden entries, the file
-    // layer's lock files and the names other parts declare are none).
+    // matches among the entries of its folder (hidden entries and the file
+    // layer's lock files are no parts).
     std::map<std::string, std::vector<std::string>> listed;
     for (const StoredPart& part : m_parts) {
         std::vector<std::string>& found = opened.m_names[part.name];
@@ -197,22 +198,23 @@ OpenedKind StoredKind::open(const RootPath& folder) const
         }
         for (const std::string& entry : it->second) {
             if (entry.empty() || entry[0] == '.' || string_ends_with(entry, "_lock")) continue;
-            const std::string name = sub + entry;
-            if (!matches(part.name, name)) continue;
-            if (std::any_of(m_parts.begin(), m_parts.end(), [&](const StoredPart& p) { return p.name == name; }))
-                continue;
-            found.push_back(name);
+            if (matches(part.name, sub + entry)) found.push_back(sub + entry);
         }
     }
 
+    // A file that a named part and a pattern both stand for is checked once,
+    // by the part declared first.
+    std::set<std::string> checked;
     for (const StoredPart& part : m_parts) {
         const std::vector<std::string>& found = opened.m_names[part.name];
         if (found.empty()) {
             const std::string sub = subOf(part.name);
-            if (part.required && (sub.empty() || subWhole[sub])) opened.m_damage.push_back(where + part.name + " is missing");
+            if (part.required && (sub.empty() || subWhole[sub]))
+                opened.m_damage.push_back(where + part.name + " is missing");
             continue;
         }
         for (const std::string& name : found) {
+            if (!checked.insert(name).second) continue;
             const RootPath path = below(folder, name);
             std::string why;
             const std::string out = fs.link_out(path);
@@ -233,13 +235,19 @@ OpenedKind StoredKind::open(const RootPath& folder) const
                         if (held.size != 0) held.size = bytes->length();
                         held.bytes = bytes;
                     }
+                } else if (part.head > 0) {
+                    const uint64_t count = std::min(part.head, held.size);
+                    bool ok = count == 0;
+                    std::shared_ptr<Buffer> bytes = ok ? nullptr : fs.buffer_read_range(path, 0, count, &ok);
+                    if (!ok) why = "could not be read: " + fs.failure_reason(path);
+                    else held.bytes = bytes;
                 }
             }
             // A rule may ask the parts before it, so it runs only while they are whole.
             if (why.empty() && part.rule && opened.m_damage.empty()) why = part.rule(opened, name, held.size, held.bytes);
             if (!why.empty()) {
                 opened.m_kept.erase(name);
-                // A file two patterns both stand for is told once.
+                // A file a named part and a pattern both stand for is told once.
                 const std::string line = where + name + " " + why;
                 if (std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())
                     opened.m_damage.push_back(line);

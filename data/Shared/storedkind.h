@@ -39,6 +39,11 @@ struct StoredPart {
     // cannot be read later is damage of the kind (`OpenedKind::damaged`).
     bool whole = true;
     Rule rule;
+    // For a part not read whole: its first `head` bytes (all of a shorter
+    // file) are read at the opening, given to the rule as its bytes and kept
+    // with the opening (`OpenedKind::bytes`), so that its reader takes the
+    // header from there rather than reading it again.
+    uint64_t head = 0;
 };
 
 // A kind of stored thing (a merge's sort, a model, a dataset) declared once
@@ -50,8 +55,7 @@ struct StoredPart {
 // breaks its rule make the whole kind damaged, each named once. So does a
 // folder the parts lie in ("Columns/*") that is reached through a link out
 // or is no folder: it is named, not each part it should hold. Nothing is
-// "empty" because a part could not be had. A pattern does not stand for a
-// file another part declares by its name.
+// "empty" because a part could not be had.
 class StoredKind {
 public:
     // `place` is the kind's folder below a data root as components with
@@ -120,8 +124,8 @@ public:
     // declared after its own (an index whose payload must be there).
     bool listed(const std::string& name) const;
     uint64_t size(const std::string& name) const;
-    // The bytes of a part read whole; null for a part not there (or damaged)
-    // or not read whole.
+    // The bytes of a part read whole (its head, for a part declared with
+    // one); null for a part not there (or damaged) or not read whole.
     std::shared_ptr<Buffer> bytes(const std::string& name) const;
     // The lines of a text part read whole, as `VelmoraFileSystem::text_read`
     // gives them (the line feed, and a carriage return before it, taken

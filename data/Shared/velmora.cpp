@@ -599,19 +599,40 @@ bool VelmoraAppData::pathList_contains(const std::string& root)
     return false;
 }
 
-bool VelmoraAppData::pathList_holds(const std::string& path)
+namespace {
+
+// Whether `inner` is `root` (with `rootItself`) or lies below it; false when
+// either is empty.
+bool pathWithin(const QString& inner, const QString& root, bool rootItself)
 {
-    if (path.empty()) return false;
+    if (inner.isEmpty() || root.isEmpty()) return false;
+    if (rootItself && inner == root) return true;
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return inner.size() > prefix.size() && inner.startsWith(prefix);
+}
+
+}  // namespace
+
+bool VelmoraAppData::pathList_holds(const std::string& path, bool rootItself)
+{
+    if (path.empty() || !QDir::isAbsolutePath(qtext(path))) return false;
     const QString target = QFileInfo(qtext(path)).canonicalFilePath();
     if (target.isEmpty()) return false;
     for (const auto& root : pathList_get()) {
         if (root.empty()) continue;
-        const QString base = QFileInfo(qtext(root)).canonicalFilePath();
-        if (base.isEmpty()) continue;
-        const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-        if (target.size() > prefix.size() && target.startsWith(prefix)) return true;
+        if (pathWithin(target, QFileInfo(qtext(root)).canonicalFilePath(), rootItself)) return true;
     }
     return false;
+}
+
+bool VelmoraAppData::pathList_names(const std::string& path)
+{
+    if (path.empty()) return false;
+    const QString cleaned = QDir::cleanPath(qtext(path));
+    if (!QDir::isAbsolutePath(cleaned)) return false;
+    for (const auto& root : pathList_get())
+        if (!root.empty() && pathWithin(cleaned, QDir::cleanPath(qtext(root)), true)) return true;
+    return pathList_holds(path, true);
 }
 
 namespace {

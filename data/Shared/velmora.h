@@ -133,11 +133,16 @@ public:
     // True when the folder is one of the data roots (trailing separators
     // ignored).
     bool pathList_contains(const std::string& root);
-    // True when the existing file or folder lies below one of the data roots
-    // of the list, both taken with their links resolved: a path that only
-    // reaches a root through "..", or leaves it through a link, is not held.
-    // A dataset named by a stored record is opened only then.
-    bool pathList_holds(const std::string& path);
+    // True when the existing file or folder, named by an absolute path, lies
+    // below one of the data roots of the list, both taken with their links
+    // resolved: a path that only reaches a root through "..", or leaves it
+    // through a link, is not held. With `rootItself` a data root is held as
+    // well. A dataset named by a stored record is opened only then.
+    bool pathList_holds(const std::string& path, bool rootItself = false);
+    // True when the absolute path is one of the data roots or lies below
+    // one by its cleaned text (it need not exist here: a path named by a
+    // process of another host), or is held with `rootItself`.
+    bool pathList_names(const std::string& path);
     // Why a user's output may not be written at `path`, in words for a user;
     // empty when it may. `folder`: the path names a folder that the output's
     // files go into, not a file. Refused: a relative path (it would land in

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <iostream>
 #include <mutex>
+#include <set>
 
 namespace Tarnwick {
 
@@ -97,9 +98,9 @@ void TomoVNS::sparse_open()
     OpenedKind opened = kVnsModel.open(VelmoraAppData::root_path_of(m_folder));
     // Every stored array, as its rule parsed it: the model reads no array
     // file by its name after the opening.
-    std::vector<std::string> parts;
+    std::set<std::string> parts;
     for (const StoredPart& declared : kVnsModel.parts())
-        for (const std::string& part : opened.names(declared.name)) parts.push_back(part);
+        for (const std::string& part : opened.names(declared.name)) parts.insert(part);
     for (const std::string& part : parts) {
         const std::string name = part.substr(std::string(kSparsePart).size());
         const std::shared_ptr<Partial3D_Float> array = opened.kept<Partial3D_Float>(part);

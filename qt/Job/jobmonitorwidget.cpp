@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -142,29 +141,6 @@ QString processRefusal(int pid, QString& commandLine)
     return QStringLiteral("Process %1 cannot be checked on this system.").arg(pid);
 }
 
-// Whether `path` is one of the user's data roots or lies below one: by its
-// cleaned text, or with links resolved (where it exists here); with
-// `resolvedOnly`, only the latter counts (a folder to remove things in).
-bool inUsersDataRoots(const std::string& path, bool resolvedOnly)
-{
-    if (path.empty()) return false;
-    const QString cleaned = QDir::cleanPath(QString::fromStdString(path));
-    if (!QDir::isAbsolutePath(cleaned)) return false;
-    const QString canonical = QFileInfo(cleaned).canonicalFilePath();
-    const auto within = [](const QString& inner, const QString& root) {
-        if (inner.isEmpty() || root.isEmpty()) return false;
-        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-        return inner == root || inner.startsWith(prefix);
-    };
-    for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
-        if (root.empty()) continue;
-        const QString rootText = QDir::cleanPath(QString::fromStdString(root));
-        if (!resolvedOnly && within(cleaned, rootText)) return true;
-        if (within(canonical, QFileInfo(rootText).canonicalFilePath())) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string JobMonitorWidget::jobKey(DataStore& record)
@@ -182,7 +158,8 @@ bool JobMonitorWidget::usersJob(DataStore& record)
     const std::string summary = entry(record, JobInfo::SummaryFile);
     // Another program's run (the cluster worker's) names neither.
     if (root.empty() && summary.empty()) return true;
-    return inUsersDataRoots(root, false) || inUsersDataRoots(summary, false);
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    return appData.pathList_names(root) || appData.pathList_names(summary);
 }
 
 std::string JobMonitorWidget::listedKey(const std::string& pid)
@@ -627,7 +604,7 @@ int JobMonitorWidget::pending_sweep(const std::shared_ptr<DataStore>& record)
     const std::string folder = entry(*record, JobInfo::PendingFolder);
     // The message names the folder: only one of the user's data roots, where
     // this program's runs write, is swept, whatever else it names.
-    if (folder.empty() || !inUsersDataRoots(folder, true) ||
+    if (folder.empty() || !VelmoraAppData::instance().pathList_holds(folder, true) ||
         !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)))
         return 0;
     const int removed = PendingFiles::sweep(folder);

@@ -169,16 +169,21 @@ void TabbedWindow::remove_tabs_titled(const QString& title)
 
 namespace {
 
-// The steps shared by the three model builders. A model that cannot be
-// opened (`opening` says why: no such model, a damaged stored part) is told
-// in a box with the reason before the placement is asked, and a display
-// that still finds its model refused (`refusal`) is not shown: no tab or
-// window is left for it.
-template <class W>
+// How the merge opens a model of one kind: by name, without a reload,
+// saying why it cannot.
+template <class Model>
+using ModelOpening = std::shared_ptr<Model> (Program_Merge::*)(const std::string&, bool, std::string&);
+
+// The steps shared by the three model builders. A model that the merge
+// cannot open (`open` says why: no such model, a damaged stored part) is
+// told in a box with the reason before the placement is asked, and a
+// display that still finds its model refused (`refusal`) is not shown: no
+// tab or window is left for it. `build` makes the display (by default one
+// of the merge and the model's name).
+template <class W, class Model>
 bool modelDisplay(TabbedWindow& window, const std::shared_ptr<DataStore>& record, const char* key,
                   const char* tabPrefix, const char* windowPrefix, const char* trace, const char* icon,
-                  const std::function<std::string(const std::string&)>& opening,
-                  const std::function<W*(const std::string&)>& build)
+                  ModelOpening<Model> open, const std::function<W*(const std::string&)>& build = {})
 {
     const auto refused = [&window](const std::string& why) {
         AskUser::instance().critical(&window, QStringLiteral("Cannot open model"), qs(why));
@@ -197,12 +202,14 @@ bool modelDisplay(TabbedWindow& window, const std::shared_ptr<DataStore>& record
         w->activateWindow();
         return true;
     }
-    if (const std::string why = opening(name); !why.empty()) return refused(why);
+    std::string why;
+    (window.merge().get()->*open)(name, false, why);
+    if (!why.empty()) return refused(why);
     const int placement = window.ask_placement();
     if (placement == 0) return false;
-    W* display = build(name);
+    W* display = build ? build(name) : new W(window.merge(), name);
     if (!display->refusal().empty()) {
-        const std::string why = display->refusal();
+        why = display->refusal();
         delete display;
         return refused(why);
     }
@@ -220,12 +227,7 @@ bool TabbedWindow::add_delaytime(std::shared_ptr<DataStore> record)
     return modelDisplay<DelayTimeWidget>(
         *this, record, "ModelName_DelayTime", "DelayTime - ", "Delay time - ",
         "TabbedWindow::add_delaytime, QMainWindow, w!=this ", ":Images/24x24_blkwht_semblance_horizon.png",
-        [this](const std::string& name) {
-            std::string why;
-            m_merge->delayTime_open(name, false, why);
-            return why;
-        },
-        [this](const std::string& name) {
+        &Program_Merge::delayTime_open, [this](const std::string& name) {
             auto* display = new DelayTimeWidget(m_merge, name);
             connect(display, SIGNAL(cloned()), this, SLOT(reload_menus()));
             connect(display, SIGNAL(new_model_created(std::string)), this, SLOT(add_delaytime(std::string)));
@@ -244,26 +246,14 @@ bool TabbedWindow::add_aans(std::shared_ptr<DataStore> record)
 {
     return modelDisplay<AANS_ModelWidget>(*this, record, "ModelName_AANS", "AANS - ", "AANS - ",
                                           "TabbedWindow::add_aans, QMainWindow, w!=this ",
-                                          ":Images/24x24_blkwht_volume.png",
-                                          [this](const std::string& name) {
-                                              std::string why;
-                                              m_merge->aans_open(name, false, why);
-                                              return why;
-                                          },
-                                          [this](const std::string& name) { return new AANS_ModelWidget(m_merge, name); });
+                                          ":Images/24x24_blkwht_volume.png", &Program_Merge::aans_open);
 }
 
 bool TabbedWindow::add_vns(std::shared_ptr<DataStore> record)
 {
     return modelDisplay<VNSMapWidget>(*this, record, "ModelName_VNS", "VNS - ", "VNS - ",
                                       "TabbedWindow::add_vns, QMainWindow, w!=this ",
-                                      ":Images/24x24_blkwht_volume.png",
-                                      [this](const std::string& name) {
-                                          std::string why;
-                                          m_merge->vns_open(name, false, why);
-                                          return why;
-                                      },
-                                      [this](const std::string& name) { return new VNSMapWidget(m_merge, name); });
+                                      ":Images/24x24_blkwht_volume.png", &Program_Merge::vns_open);
 }
 
 bool TabbedWindow::add_profile(std::shared_ptr<DataStore> record)

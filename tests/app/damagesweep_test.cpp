@@ -29,6 +29,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/TomoVNS/vns_survey.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
@@ -44,10 +45,8 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -214,27 +213,21 @@ void templateBuild(const std::string& root, Made& made)
         saved = aansSaved && vnsSaved && folderMade && model.save();
     });
     ASSERT_TRUE(saved);
-    const std::vector<std::map<std::string, std::string>> making = {
-        {{"ClassName", "GeometrySort"}},
-        {{"ClassName", "OffsetSort"}},
-        {{"ClassName", "DxDySort"}},
-        {{"ClassName", "CMPSort"}, {"lename", kMade}},
-        {{"ClassName", "SWI_ModelCreation"}, {"le_name", kMade}},
-        {{"ClassName", "CreateGeometryStacks"}, {"ModelName", kMade}, {"ModelType", "DelayTime"}, {"leName", kMade}},
-        {{"ClassName", "PickExport_XYP_Job"}, {"pickName", kPick}, {"File", made.picks}},
-    };
     ProgramHome maker;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     ASSERT_TRUE(fs.dir_remove(VelmoraAppData::root_path_of(maker.root())) &&
                 fs.copy_recursive(VelmoraAppData::root_path_of(root), VelmoraAppData::root_path_of(maker.root()), true));
-    for (const auto& values : making) {
-        auto record = std::make_shared<DataStore>();
-        for (const auto& [k, v] : values) record->value_set(k, v);
-        record->value_set(Hdr::Merge_Name, kMerge);
-        record->value_set(Hdr::VelmoraPath, maker.root());
-        const JobRun run = runJob(maker, record);
-        ASSERT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
-    }
+    ASSERT_TRUE(jobsRun(
+        maker, kMerge,
+        {
+            {{"ClassName", "GeometrySort"}},
+            {{"ClassName", "OffsetSort"}},
+            {{"ClassName", "DxDySort"}},
+            {{"ClassName", "CMPSort"}, {"lename", kMade}},
+            {{"ClassName", "SWI_ModelCreation"}, {"le_name", kMade}},
+            {{"ClassName", "CreateGeometryStacks"}, {"ModelName", kMade}, {"ModelType", "DelayTime"}, {"leName", kMade}},
+            {{"ClassName", "PickExport_XYP_Job"}, {"pickName", kPick}, {"File", made.picks}},
+        }));
     std::vector<std::string> names;
     fs.dir_list(VelmoraAppData::root_path_of(maker.root() + "/Merges/" + kMerge + "/OffsetSorts"), names);
     ASSERT_EQ(names.size(), 1u);
@@ -278,31 +271,17 @@ void damageApply(Damage damage, const std::string& root, const std::string& name
     const QString qpath = QString::fromStdString(path);
     QFile file(qpath);
     switch (damage) {
-    case Damage::Shorter: VELMORA_SETUP(file.resize(file.size() / 2)); return;
+    case Damage::Shorter: return fileCut(path);
     case Damage::Longer:
         VELMORA_SETUP(file.open(QIODevice::Append) && file.write(QByteArray(4096, 'x')) == 4096);
         return;
-    case Damage::Zeroed: {
-        VELMORA_SETUP(file.open(QIODevice::ReadWrite));
-        const qint64 size = file.size();
-        VELMORA_SETUP(file.write(QByteArray(static_cast<int>(size), '\0')) == size);
-        return;
-    }
-    case Damage::WrongMagic: {
-        VELMORA_SETUP(file.open(QIODevice::ReadWrite));
-        QByteArray head = file.read(8);
-        for (char& c : head) c = static_cast<char>(c ^ 0x5A);
-        VELMORA_SETUP(file.seek(0) && file.write(head) == head.size());
-        return;
-    }
+    case Damage::Zeroed: return fileZeroed(path);
+    case Damage::WrongMagic: return fileHeadGarbled(path, 8);
     case Damage::Folder: VELMORA_SETUP(file.remove() && QDir().mkdir(qpath)); return;
-    case Damage::Missing: VELMORA_SETUP(file.remove()); return;
-    case Damage::LinkedOut: {
-        const QString target = QString::fromStdString(outside + "/" + baseName(name));
-        VELMORA_SETUP(QDir().mkpath(QString::fromStdString(outside)) && QFile::rename(qpath, target) &&
-                      QFile::link(target, qpath));
-        return;
-    }
+    case Damage::Missing: return fileRemove(path);
+    case Damage::LinkedOut:
+        VELMORA_SETUP(QDir().mkpath(QString::fromStdString(outside)));
+        return linkedOut(path, outside + "/" + baseName(name));
     }
 }
 
@@ -355,20 +334,15 @@ std::map<std::string, std::string> rootStates(const std::string& root)
 
 // One run: a class on a copy of the template, whole (recording what it
 // reads) or with one file damaged.
-struct SweptRun {
+struct SweptRun : SweptChild {
     std::string className;
     bool whole = false;
     std::string file;  // relative to the data root
     Damage damage = Damage::Shorter;
     std::string damageName;
 
-    std::unique_ptr<ProgramHome> home;
-    std::unique_ptr<QProcess> process;
-    std::unique_ptr<ChildWorkLimit> limit;
     std::map<std::string, std::string> before;
     std::map<std::string, std::string> outsideBefore;
-    bool started = false;
-    bool hung = false;
 
     // What it ended with.
     std::string result;
@@ -427,19 +401,11 @@ void start(SweptRun& r)
     if (r.started) r.limit = std::make_unique<ChildWorkLimit>(*r.process, 120000);
 }
 
-// The run's summary file: the one of its class in the data root's job files.
-std::string summaryOf(const SweptRun& r)
-{
-    QDirIterator it(QString::fromStdString(r.home->root() + "/JobFiles"),
-                    {QString::fromStdString(r.className + "_*.txt")}, QDir::Files, QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next().toStdString() : std::string();
-}
-
 void collect(SweptRun& r)
 {
     r.output = r.process->readAll().toStdString();
     r.exitCode = r.process->exitStatus() == QProcess::NormalExit ? r.process->exitCode() : -2;
-    const std::string summary = summaryOf(r);
+    const std::string summary = classSummaryIn(r.home->root(), r.className);
     if (!summary.empty()) {
         const std::vector<std::string> lines = linesOf(summary);
         std::vector<std::string> comments;
@@ -454,36 +420,19 @@ void collect(SweptRun& r)
 void runAll(std::vector<SweptRun*>& runs, const std::string& templateRoot, const Made& made, size_t pool,
             const std::function<void(SweptRun&)>& ended)
 {
-    std::vector<SweptRun*> running;
-    size_t next = 0;
-    while (next < runs.size() || !running.empty()) {
-        while (running.size() < pool && next < runs.size()) {
-            SweptRun& r = *runs[next++];
+    runPool<SweptRun>(
+        runs, pool,
+        [&](SweptRun& r) {
             prepare(r, templateRoot, made);
             start(r);
-            if (r.started) running.push_back(&r);
-            else ended(r);
-        }
-        QCoreApplication::processEvents();
-        for (auto it = running.begin(); it != running.end();) {
-            SweptRun& r = **it;
-            r.process->waitForFinished(5);
-            if (r.process->state() != QProcess::NotRunning && r.limit->reached()) {
-                r.hung = true;
-                r.process->kill();
-                r.process->waitForFinished(10000);
-            }
-            if (r.process->state() != QProcess::NotRunning) {
-                ++it;
-                continue;
-            }
+        },
+        [&](SweptRun& r) {
+            if (!r.started) return ended(r);
             collect(r);
             ended(r);
             r.process.reset();
             r.home.reset();
-            it = running.erase(it);
-        }
-    }
+        });
 }
 
 // What a class did on the whole template: its outputs (the entries of the
@@ -541,7 +490,7 @@ std::string listed(const std::vector<std::string>& names)
 std::string verdict(const SweptRun& r, const Baseline& whole)
 {
     if (!r.started) return "did not start";
-    if (r.hung) return "hang: did not end within its limit (two minutes of CPU time, or idle a minute)";
+    if (r.overLimit) return "hang: did not end within its limit (two minutes of CPU time, or idle a minute)";
     if (r.exitCode == -2) return "ended by a signal";
     if (r.summary.empty()) return "no summary";
     std::vector<std::string> problems;
@@ -590,9 +539,9 @@ Baseline baselineOf(const SweptRun& first, const SweptRun& second)
 {
     Baseline b;
     for (const SweptRun* r : {&first, &second}) {
-        if (!r->started || r->hung || r->result != "Success") {
+        if (!r->started || r->overLimit || r->result != "Success") {
             b.skipped = "on the whole template it ends " +
-                        (r->hung ? std::string("past its limit") : shown(r->result.empty() ? "(no result)" : r->result)) +
+                        (r->overLimit ? std::string("past its limit") : shown(r->result.empty() ? "(no result)" : r->result)) +
                         (r->lastComment.empty() ? "" : ": " + shown(r->lastComment));
             return b;
         }
@@ -668,8 +617,7 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
     }
     // VELMORA_DAMAGE_SWEEP_POOL: how many runs at once.
     const int asked = qEnvironmentVariableIntValue("VELMORA_DAMAGE_SWEEP_POOL");
-    const size_t pool = static_cast<size_t>(asked > 0 ? std::min(asked, 32)
-                                                      : std::clamp(QThread::idealThreadCount() / 2, 2, 8));
+    const size_t pool = asked > 0 ? static_cast<size_t>(std::min(asked, 32)) : sweepPool();
     std::map<SweptRun*, std::vector<std::string>> readBy;
     const auto noteReads = [&](SweptRun& r) {
         std::vector<std::string> lines;

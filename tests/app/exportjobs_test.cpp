@@ -125,6 +125,15 @@ std::vector<ExportJob> exportJobs(ProgramHome& home, const std::string& pickName
     };
 }
 
+// The export of the class among `jobs`.
+ExportJob jobOf(const std::vector<ExportJob>& jobs, const std::string& className)
+{
+    const auto found =
+        std::find_if(jobs.begin(), jobs.end(), [&](const ExportJob& j) { return j.className == className; });
+    VELMORA_SETUP(found != jobs.end());
+    return found == jobs.end() ? ExportJob{} : *found;
+}
+
 JobRun runExport(ProgramHome& home, const ExportJob& job)
 {
     auto record = std::make_shared<DataStore>();
@@ -243,8 +252,7 @@ TEST(ExportJobsProgram, TheSegyExportOfMissingGathersSaysTheyAreMissing)
     while (it.hasNext()) removed += QFile::remove(it.next()) ? 1 : 0;
     ASSERT_GT(removed, 0);
     const std::vector<ExportJob> jobs = exportJobs(home, "Pick_User");
-    const ExportJob job =
-        *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "ExportSegy"; });
+    const ExportJob job = jobOf(jobs, "ExportSegy");
     const JobRun run = runExport(home, job);
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.result, "Failed") << run.output;
@@ -534,7 +542,7 @@ TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarli
             QFile earlier(QString::fromStdString(folder + name));
             VELMORA_SETUP(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
         }
-        ExportJob job = *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "ExportSegy"; });
+        ExportJob job = jobOf(jobs, "ExportSegy");
         job.values["fsout"] = folder + "/e.sgy";
         job.values["leFileCount"] = "3";
         failedSaying(runExport(home, job), "e_3_of_3.sgy is a folder, not a regular file");
@@ -548,8 +556,7 @@ TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarli
 
     {
         SCOPED_TRACE("a binary pick export while another run writes its folder");
-        const ExportJob& job =
-            *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "BinaryPickFormatExport_Job"; });
+        const ExportJob job = jobOf(jobs, "BinaryPickFormatExport_Job");
         VELMORA_SETUP(QDir().mkpath(QString::fromStdString(job.output)));
         {
             PendingFile other(job.output + "/pick.dat");
@@ -574,7 +581,7 @@ TEST(ExportJobsProgram, AShorterReRunOfAMultiFileExportLeavesNoneOfTheEarlierRun
     line.shots = 15;
     ASSERT_TRUE(buildLineMerge(home.root(), "Line", line));
     const std::vector<ExportJob> jobs = exportJobs(home, "Pick_User");
-    ExportJob job = *std::find_if(jobs.begin(), jobs.end(), [](const ExportJob& j) { return j.className == "ExportSegy"; });
+    ExportJob job = jobOf(jobs, "ExportSegy");
     const std::string folder = home.root() + "/../out/three";
     VELMORA_SETUP(QDir().mkpath(QString::fromStdString(folder)));
     job.values["fsout"] = folder + "/e.sgy";

@@ -5,6 +5,7 @@
 #include "tests/app/programhome.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
 
 #include "data/DelayTime/model_dt.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -40,13 +42,43 @@ SyntheticLine smallLine()
     return line;
 }
 
-}  // namespace
+// Every flow runs in a data root of its own over the merge "Line1" of the
+// small line.
+class FlowsProgram : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line)); }
 
-TEST(FlowsProgram, QualityControlWritesItsHistogramsAndColumns)
-{
+    // The record of a job of the class over the merge.
+    std::shared_ptr<DataStore> jobRecord(const char* className)
+    {
+        auto r = std::make_shared<DataStore>();
+        r->value_set(Hdr::ClassName, className);
+        r->value_set(Hdr::Merge_Name, "Line1");
+        r->value_set(Hdr::VelmoraPath, home.root());
+        return r;
+    }
+
+    // Makes the offset sort of the merge with the program's own job; its
+    // name (empty, after a failure, when it could not be made).
+    std::string offsetSortMade()
+    {
+        const JobRun sorted = runJob(home, jobRecord("OffsetSort"));
+        EXPECT_EQ(sorted.result, "Success") << sorted.output;
+        std::vector<std::string> sorts;
+        VelmoraFileSystem::instance().dir_list(
+            VelmoraAppData::root_path_of(home.root() + "/Merges/Line1/OffsetSorts"), sorts);
+        EXPECT_EQ(sorts.size(), 1u);
+        return sorts.size() == 1u ? sorts[0] : std::string();
+    }
+
     ProgramHome home;
     const SyntheticLine line = smallLine();
-    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+};
+
+}  // namespace
+
+TEST_F(FlowsProgram, QualityControlWritesItsHistogramsAndColumns)
+{
     home.record_save({{"ClassName", "Flow_QC"}, {"Merge_Name", "Line1"}, {"VelmoraPath", home.root()}});
     std::string output;
     ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
@@ -70,19 +102,13 @@ TEST(FlowsProgram, QualityControlWritesItsHistogramsAndColumns)
         }
 }
 
-TEST(FlowsProgram, TheShotFlowPicksWithItsWorkersAndWritesItsOptionsOnce)
+TEST_F(FlowsProgram, TheShotFlowPicksWithItsWorkersAndWritesItsOptionsOnce)
 {
-    ProgramHome home;
-    const SyntheticLine line = smallLine();
-    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
     auto sql = std::make_shared<DataStore>();
     sql->value_set("SQL", "update trace set Pick_User = 77");
     auto stream = std::make_shared<Buffer>(1000);
     StreamItemSequence::writeRecord(stream, {{"Stream_TraceSQL", sql}});
-    auto record = std::make_shared<DataStore>();
-    record->value_set("ClassName", "ExecuteFlow_Shot");
-    record->value_set(Hdr::Merge_Name, "Line1");
-    record->value_set(Hdr::VelmoraPath, home.root());
+    auto record = jobRecord("ExecuteFlow_Shot");
     record->value_set_int(Hdr::ThreadCount, 3);
     record->buffer_set(Hdr::Stream, stream);
     home.record_save(record);
@@ -106,17 +132,9 @@ TEST(FlowsProgram, TheShotFlowPicksWithItsWorkersAndWritesItsOptionsOnce)
 // 2-D line (its shots span no width across the guide lines, so no strip is
 // laid) and the trace-table jobs asked to change a pick column no dataset
 // has.
-TEST(FlowsProgram, WorkThatComesToNothingIsNotASuccess)
+TEST_F(FlowsProgram, WorkThatComesToNothingIsNotASuccess)
 {
-    ProgramHome home;
-    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", smallLine()));
-    const JobRun sorted = runJob(home, [&] {
-        auto r = std::make_shared<DataStore>();
-        r->value_set(Hdr::ClassName, "DxDySort");
-        r->value_set(Hdr::Merge_Name, "Line1");
-        r->value_set(Hdr::VelmoraPath, home.root());
-        return r;
-    }());
+    const JobRun sorted = runJob(home, jobRecord("DxDySort"));
     ASSERT_EQ(sorted.exitCode, 0) << sorted.output;
     Program_Merge before("Line1", home.root(), false, -9999);
     const std::vector<std::string> sorts = before.dxdy_list();
@@ -159,12 +177,11 @@ TEST(FlowsProgram, WorkThatComesToNothingIsNotASuccess)
 // A merge whose station list is damaged or gone opens without stations:
 // the shot flow, the offset sort and the shot/station stack refuse it,
 // saying why, instead of running over no gather and ending as a success.
-TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
+// The list is damaged first, then gone: the refused runs change nothing.
+TEST_F(FlowsProgram, AMergeWithoutItsStationListIsRefused)
 {
     for (const bool damaged : {true, false}) {
         SCOPED_TRACE(damaged ? "damaged list" : "missing list");
-        ProgramHome home;
-        ASSERT_TRUE(buildLineMerge(home.root(), "Line1", smallLine()));
         const QString table = QString::fromStdString(home.root() + "/Merges/Line1/StationTable");
         if (damaged) {
             QFile list(table + "/columns.bin");
@@ -175,14 +192,8 @@ TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
         }
         auto flow = shotFlowRecord(home.root(), "Line1", {});
         flow->buffer_set(Hdr::Stream, streamRecord({"Stream_TraceSQL"}));
-        auto sort = std::make_shared<DataStore>();
-        sort->value_set(Hdr::ClassName, "OffsetSort");
-        sort->value_set(Hdr::Merge_Name, "Line1");
-        sort->value_set(Hdr::VelmoraPath, home.root());
-        auto stack = std::make_shared<DataStore>();
-        stack->value_set(Hdr::ClassName, "CreateShotStationStack");
-        stack->value_set(Hdr::Merge_Name, "Line1");
-        stack->value_set(Hdr::VelmoraPath, home.root());
+        auto sort = jobRecord("OffsetSort");
+        auto stack = jobRecord("CreateShotStationStack");
         stack->value_set("ModelType", "DelayTime");
         stack->value_set("ModelName", "Model1");
         for (const auto& record : {flow, sort, stack}) {
@@ -203,10 +214,8 @@ TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
 // refused before it reads a gather, naming the part, and leaves the merge as
 // it was; over the whole model it runs (the item would otherwise pass every
 // gather on unmoved and the flow end as a success).
-TEST(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
+TEST_F(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
 {
-    ProgramHome home;
-    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", smallLine()));
     {
         testing::internal::CaptureStdout();
         Program_Merge merge("Line1", home.root(), false, -9999);
@@ -252,35 +261,13 @@ TEST(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
     }
 }
 
-// Makes the offset sort of "Line1" with the program's own job; its name
-// (empty, after a failure, when it could not be made).
-std::string offsetSortMade(ProgramHome& home)
-{
-    const JobRun sorted = runJob(home, [&] {
-        auto r = std::make_shared<DataStore>();
-        r->value_set(Hdr::ClassName, "OffsetSort");
-        r->value_set(Hdr::Merge_Name, "Line1");
-        r->value_set(Hdr::VelmoraPath, home.root());
-        return r;
-    }());
-    EXPECT_EQ(sorted.result, "Success") << sorted.output;
-    std::vector<std::string> sorts;
-    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges/Line1/OffsetSorts"),
-                                           sorts);
-    EXPECT_EQ(sorts.size(), 1u);
-    return sorts.size() == 1u ? sorts[0] : std::string();
-}
-
 // A flow whose one step is refused on every gather it is given (a column
 // the traces lack, text that is no statement) ends "Failed", naming the
 // step, how many gathers refused it of how many it was given, and why; the
 // merge is left as it was. The shot flow and the offset flow alike.
-TEST(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
+TEST_F(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
 {
-    ProgramHome home;
-    const SyntheticLine line = smallLine();
-    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
-    const std::string sort = offsetSortMade(home);
+    const std::string sort = offsetSortMade();
     ASSERT_FALSE(sort.empty());
 
     const struct {
@@ -316,17 +303,45 @@ TEST(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
     EXPECT_EQ(changedFiles(before, folderChecksums(home.root() + "/Datasets")), std::vector<std::string>{});
 }
 
+// An offset bin whose file has the length its fold implies but a first
+// record of another magic is found damaged when the offset flow reads it:
+// the run ends "Failed" naming the file, with a failed exit code, and the
+// datasets are left as they were.
+TEST_F(FlowsProgram, AnOffsetBinFoundDamagedByItsReadEndsTheFlowNamingIt)
+{
+    const std::string sort = offsetSortMade();
+    ASSERT_FALSE(sort.empty());
+    const std::string folder = home.root() + "/Merges/Line1/OffsetSorts/" + sort;
+    // The second bin that holds traces: one is read whole before it.
+    std::string bin;
+    for (int n = 0, held = 0; n < 1000 && bin.empty(); ++n) {
+        const QFileInfo file(QString::fromStdString(folder + "/Bin_" + std::to_string(n) + ".data"));
+        if (file.isFile() && file.size() > 0 && ++held == 2) bin = file.fileName().toStdString();
+    }
+    ASSERT_FALSE(bin.empty());
+    fileHeadGarbled(folder + "/" + bin, 4);
+    const std::string number = bin.substr(4, bin.size() - 9);
+    auto record = shotFlowRecord(home.root(), "Line1", {{"Stream_AGC", std::make_shared<DataStore>()}});
+    record->value_set(Hdr::ClassName, "ExecuteFlow");
+    record->value_set("BinType", "2D");
+    record->value_set("BinName", sort);
+    const auto before = folderChecksums(home.root() + "/Datasets");
+    const JobRun run = runJob(home, record);
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.result, "Failed") << run.output;
+    const std::string said = joined(run.comments);
+    EXPECT_NE(said.find(bin + " has a record 0 that is not one of bin " + number + "'s"), std::string::npos) << said;
+    EXPECT_EQ(changedFiles(before, folderChecksums(home.root() + "/Datasets")), std::vector<std::string>{});
+}
+
 // A flow says what it stored and counts its gathers: trace processing alone
 // (AGC, STA/LTA with its defaults) stores nothing and says so, over shot
 // gathers and over an offset sort; a flow that picks counts its picks. A
 // moveout step whose delay-time model the merge lacks is refused before the
 // first gather, naming the step and the model, and changes nothing.
-TEST(FlowsProgram, AFlowSaysWhatItStoredAndAMissingModelIsRefused)
+TEST_F(FlowsProgram, AFlowSaysWhatItStoredAndAMissingModelIsRefused)
 {
-    ProgramHome home;
-    const SyntheticLine line = smallLine();
-    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
-    const std::string sort = offsetSortMade(home);
+    const std::string sort = offsetSortMade();
     ASSERT_FALSE(sort.empty());
 
     const auto sql = std::make_shared<DataStore>();

@@ -9,9 +9,13 @@
 #include "tests/data/Job/job_testsupport.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +77,25 @@ inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record
     const std::string pid = std::to_string(process.processId());
     if (!log.waitForFinished(process, 240000)) return JobRun();
     return jobRun_read(log, process, pid);
+}
+
+// Runs the program's own jobs over the merge of the data root one after
+// the other, each record of its values, the merge and the data root: what
+// the work of a test is done on. False (a failure of the test, with the
+// run's output) at the first that does not end "Success".
+inline bool jobsRun(ProgramHome& home, const std::string& merge,
+                    const std::vector<std::map<std::string, std::string>>& jobs)
+{
+    for (const auto& values : jobs) {
+        auto record = std::make_shared<DataStore>();
+        for (const auto& [k, v] : values) record->value_set(k, v);
+        record->value_set(Hdr::Merge_Name, merge);
+        record->value_set(Hdr::VelmoraPath, home.root());
+        const JobRun run = runJob(home, record);
+        EXPECT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
+        if (run.result != "Success") return false;
+    }
+    return true;
 }
 
 }  // namespace Tarnwick::Test

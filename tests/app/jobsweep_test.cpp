@@ -36,7 +36,6 @@
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 
-#include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
@@ -47,13 +46,9 @@
 #include "data/Sqlite/sqliteshared.h"
 #include "data/Shared/velmora.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -325,21 +320,16 @@ std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRo
 }
 
 // One run of the sweep.
-struct SweepRun {
+struct SweepRun : SweptChild {
     std::string className;
     const CaseRow* row = nullptr;
-    std::unique_ptr<ProgramHome> home;
     std::map<std::string, std::string> before;
     std::map<std::string, int64_t> sizesBefore;
     // What the folder a case moved out of the data root held.
     std::map<std::string, std::string> outsideBefore;
-    std::unique_ptr<QProcess> process;
-    std::unique_ptr<ChildWorkLimit> limit;
     std::string pid;
     // The messages heard before it started.
     size_t heardBefore = 0;
-    bool started = false;
-    bool overLimit = false;
     JobRun run;
     std::vector<std::string> symptoms;
     // Its last comment, shown beside its symptoms, and its result.
@@ -354,12 +344,6 @@ bool readOnlyCase(const SweepRun& r) { return r.row->kase == Case::ReadOnlyRoot;
 void chmodTree(const std::string& path, const char* mode)
 {
     QProcess::execute("chmod", {"-R", mode, QString::fromStdString(path)});
-}
-
-void fileCut(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    VELMORA_SETUP(file.size() > 8 && file.resize(file.size() / 2));
 }
 
 // The table record's int64 row count (after its magic, version and name)
@@ -377,15 +361,6 @@ void rowCountRaised(const std::string& path)
     rows += 99;
     bytes.replace(16 + nameLength, 8, reinterpret_cast<const char*>(&rows), 8);
     VELMORA_SETUP(file.resize(0) && file.write(bytes) == bytes.size());
-}
-
-// Every byte of the file made 0, its length kept.
-void fileZeroed(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    VELMORA_SETUP(file.open(QIODevice::ReadWrite));
-    const qint64 size = file.size();
-    VELMORA_SETUP(size > 0 && file.write(QByteArray(static_cast<int>(size), '\0')) == size);
 }
 
 // Keeps the first `rows` rows of a trace-table column file (its 32-byte
@@ -417,19 +392,6 @@ void storeCountSet(const std::string& dataset, int64_t rows)
     VELMORA_SETUP(store != nullptr);
     store->value_set_int64("m_totalRows", rows);
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(path), store));
-}
-
-// The folder (or file) moved to `outside` and a link to it put in its place.
-void linkedOut(const std::string& folder, const std::string& outside)
-{
-    VELMORA_SETUP(QDir().rename(QString::fromStdString(folder), QString::fromStdString(outside)) &&
-                  QFile::link(QString::fromStdString(outside), QString::fromStdString(folder)));
-}
-
-void fileRemove(const std::string& path)
-{
-    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(path));
-    VELMORA_SETUP(!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path)));
 }
 
 // The template data root of the SQLite cases: the same line, merge, sorts
@@ -485,9 +447,9 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     const std::string database = syntheticLineSqlitePath(root, kMerge);
     if (sqliteCase(kase)) sqliteRootUse(root);
     switch (kase) {
-    case Case::ShotListCut: return fileCut(merge + "/ShotTable/columns.bin");
+    case Case::ShotListCut: return fileCut(merge + "/ShotTable/columns.bin", 8);
     case Case::ShotListRemoved: return fileRemove(merge + "/ShotTable/columns.bin");
-    case Case::ColumnCut: return fileCut(merge + "/StationTable/Easting_column.bin");
+    case Case::ColumnCut: return fileCut(merge + "/StationTable/Easting_column.bin", 8);
     case Case::ColumnLonger: return columnFileLonger(merge + "/StationTable/Easting_column.bin", 50);
     case Case::ColumnZeroed: return fileZeroed(merge + "/StationTable/Elevation_column.bin");
     case Case::RowCountRaised: return rowCountRaised(merge + "/StationTable/fulltable.bin");
@@ -501,14 +463,14 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::ConnectionLinkedOut: return linkedOut(merge + "/DatasetConnections/id_1000.connection", outside);
     case Case::TraceTableLinkedOut: return linkedOut(dataset + "/DiskTable", outside);
     case Case::StationTableLinkedOut: return linkedOut(merge + "/StationTable", outside);
-    case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot));
+    case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), 8);
     case Case::GatherLookupMissing: return fileRemove(SeismicDatasetBuilder::gathers_count_path(dataset, Hdr::Shot));
     case Case::MergeFolderEmpty:
         VELMORA_SETUP(fs.dir_remove(VelmoraAppData::root_path_of(merge)) &&
                       fs.dir_create(VelmoraAppData::root_path_of(merge)));
         return;
-    case Case::ModelGridCut: return fileCut(model + "/ModelGrid");
-    case Case::ModelColumnCut: return fileCut(model + "/StationTable/Elevation_column.bin");
+    case Case::ModelGridCut: return fileCut(model + "/ModelGrid", 8);
+    case Case::ModelColumnCut: return fileCut(model + "/StationTable/Elevation_column.bin", 8);
     case Case::ModelColumnLonger: return columnFileLonger(model + "/StationTable/Easting_column.bin", 30);
     case Case::TracePickCut: return columnCut(columns + kPick, traces / 2);
     // Picks of 50 ms over the padding and 10 rows past it.
@@ -516,14 +478,14 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::TraceShotIDCut: return columnCut(columns + Hdr::ShotID, traces / 2);
     case Case::StoreCountRaised: return storeCountSet(dataset, 3000);
     case Case::StoreCountLowered: return storeCountSet(dataset, traces / 2);
-    case Case::DatasetShotsCut: return fileCut(dataset + "/shot.bin");
-    case Case::DatasetStationCsvCut: return fileCut(dataset + "/station.csv");
+    case Case::DatasetShotsCut: return fileCut(dataset + "/shot.bin", 8);
+    case Case::DatasetStationCsvCut: return fileCut(dataset + "/station.csv", 8);
     case Case::SqliteHeaderZeroed: {
         QFile file(QString::fromStdString(database));
         VELMORA_SETUP(file.open(QIODevice::ReadWrite) && file.write(QByteArray(100, '\0')) == 100);
         return;
     }
-    case Case::SqliteCut: return fileCut(database);
+    case Case::SqliteCut: return fileCut(database, 8);
     default: return;
     }
 }
@@ -586,9 +548,7 @@ void start(SweepRun& r, MessageLog& log)
 std::string summaryOf(const SweepRun& r)
 {
     if (!r.run.summaryFile.empty()) return r.run.summaryFile;
-    QDirIterator it(QString::fromStdString(r.home->root() + "/JobFiles"), {QString::fromStdString(r.className + "_*.txt")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next().toStdString() : std::string();
+    return classSummaryIn(r.home->root(), r.className);
 }
 
 void check(SweepRun& r)
@@ -704,35 +664,19 @@ void finish(SweepRun& r)
 void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, const Made& made, size_t pool)
 {
     MessageLog log;
-    std::vector<SweepRun*> running;
-    size_t next = 0;
-    while (next < runs.size() || !running.empty()) {
-        while (running.size() < pool && next < runs.size()) {
-            SweepRun& r = runs[next++];
+    std::vector<SweepRun*> order;
+    for (SweepRun& r : runs) order.push_back(&r);
+    runPool<SweepRun>(
+        order, pool,
+        [&](SweepRun& r) {
             prepare(r, templateRoot, made);
             start(r, log);
-            if (r.started) running.push_back(&r);
-            else finish(r);
-        }
-        QCoreApplication::processEvents();
-        log.read();
-        for (auto it = running.begin(); it != running.end();) {
-            SweepRun& r = **it;
-            r.process->waitForFinished(5);
-            if (r.process->state() != QProcess::NotRunning && r.limit->reached()) {
-                r.overLimit = true;
-                r.process->kill();
-                r.process->waitForFinished(10000);
-            }
-            if (r.process->state() != QProcess::NotRunning) {
-                ++it;
-                continue;
-            }
-            r.run = jobRun_read(log, *r.process, r.pid, r.heardBefore);
+        },
+        [&](SweepRun& r) {
+            if (r.started) r.run = jobRun_read(log, *r.process, r.pid, r.heardBefore);
             finish(r);
-            it = running.erase(it);
-        }
-    }
+        },
+        [&] { log.read(); });
 }
 
 // Builds the template data root in `templateRoot` (with `sqlite` over an
@@ -746,34 +690,15 @@ void templateMake(const std::string& templateRoot, bool sqlite, Made& made)
     line.shots = 3;
     line.shotStep = 4;
     ASSERT_TRUE(buildLineMerge(built.root(), kMerge, line, sqlite));
-    {
-        testing::internal::CaptureStdout();
-        Program_Merge merge(kMerge, built.root(), false, -9999);
-        const std::string folder = merge.path_DelayTime() + "/" + kMade;
-        const bool folderMade = fs.dir_create(VelmoraAppData::root_path_of(folder));
-        Model_DT model(folder, kMade, merge.shot_table(), merge.station_table(), merge.model_grid());
-        DelayTimeSurvey windows;
-        windows.minOffset = 0.0;
-        model.branch_set(windows.branch());
-        const bool saved = model.save();
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(folderMade && saved);
-    }
-    const std::vector<std::map<std::string, std::string>> making = {
-        {{"ClassName", "OffsetSort"}},
-        {{"ClassName", "DxDySort"}},
-        {{"ClassName", "CMPSort"}, {"lename", kMade}},
-        {{"ClassName", "SWI_ModelCreation"}, {"le_name", kMade}},
-        {{"ClassName", "PickExport_XYP_Job"}, {"pickName", kPick}, {"File", made.picks}},
-    };
-    for (const auto& values : making) {
-        auto record = std::make_shared<DataStore>();
-        for (const auto& [k, v] : values) record->value_set(k, v);
-        record->value_set(Hdr::Merge_Name, kMerge);
-        record->value_set(Hdr::VelmoraPath, built.root());
-        const JobRun run = runJob(built, record);
-        ASSERT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
-    }
+    ASSERT_TRUE(everyOffsetModelSaved(built.root(), kMerge, kMade));
+    ASSERT_TRUE(jobsRun(built, kMerge,
+                        {
+                            {{"ClassName", "OffsetSort"}},
+                            {{"ClassName", "DxDySort"}},
+                            {{"ClassName", "CMPSort"}, {"lename", kMade}},
+                            {{"ClassName", "SWI_ModelCreation"}, {"le_name", kMade}},
+                            {{"ClassName", "PickExport_XYP_Job"}, {"pickName", kPick}, {"File", made.picks}},
+                        }));
     std::vector<std::string> names;
     fs.dir_list(VelmoraAppData::root_path_of(built.root() + "/Merges/" + kMerge + "/OffsetSorts"), names);
     ASSERT_EQ(names.size(), 1u);
@@ -861,8 +786,7 @@ TEST_P(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamage
             runs.push_back(std::move(r));
         }
     }
-    const size_t pool = static_cast<size_t>(std::clamp(QThread::idealThreadCount() / 2, 2, 8));
-    runAll(runs, templateRoot, made, pool);
+    runAll(runs, templateRoot, made, sweepPool());
 
     std::string table;
     std::vector<bool> used(kKnownFailures.size(), false);

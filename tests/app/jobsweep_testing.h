@@ -4,15 +4,25 @@
 // the program's own jobs made of it, the record that leads a class into its
 // work on it, and the entries that any run writes.
 
+#include "tests/app/programhome.h"
+#include "tests/tools/testsupport.h"
+
 #include "data/Gather/stream.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <algorithm>
+#include <vector>
 
 namespace Tarnwick::Test {
 
@@ -98,6 +108,66 @@ inline bool writtenByEveryRun(const std::string& name, const std::map<std::strin
             return true;
     }
     return false;
+}
+
+// What a sweep keeps of a child run while it runs: its home (a data root of
+// its own), its process and the work limit it is held to.
+struct SweptChild {
+    std::unique_ptr<ProgramHome> home;
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<ChildWorkLimit> limit;
+    bool started = false;
+    // Killed when past its limit.
+    bool overLimit = false;
+};
+
+// How many runs go at once: half the cores, from 2 to 8.
+inline size_t sweepPool() { return static_cast<size_t>(std::clamp(QThread::idealThreadCount() / 2, 2, 8)); }
+
+// Runs every run (a SweptChild), `pool` at a time: `begin` prepares and
+// starts one, `ended` takes each as it ends (also one that did not start),
+// `heard` is called while the runs go (to read their messages). A run past
+// its limit is killed.
+template <class Run>
+void runPool(const std::vector<Run*>& runs, size_t pool, const std::function<void(Run&)>& begin,
+             const std::function<void(Run&)>& ended, const std::function<void()>& heard = {})
+{
+    std::vector<Run*> running;
+    size_t next = 0;
+    while (next < runs.size() || !running.empty()) {
+        while (running.size() < pool && next < runs.size()) {
+            Run& r = *runs[next++];
+            begin(r);
+            if (r.started) running.push_back(&r);
+            else ended(r);
+        }
+        QCoreApplication::processEvents();
+        if (heard) heard();
+        for (auto it = running.begin(); it != running.end();) {
+            Run& r = **it;
+            r.process->waitForFinished(5);
+            if (r.process->state() != QProcess::NotRunning && r.limit->reached()) {
+                r.overLimit = true;
+                r.process->kill();
+                r.process->waitForFinished(10000);
+            }
+            if (r.process->state() != QProcess::NotRunning) {
+                ++it;
+                continue;
+            }
+            ended(r);
+            it = running.erase(it);
+        }
+    }
+}
+
+// The summary file of a run of the class: the one of its class in the data
+// root's job files; empty when there is none.
+inline std::string classSummaryIn(const std::string& root, const std::string& className)
+{
+    QDirIterator it(QString::fromStdString(root + "/JobFiles"), {QString::fromStdString(className + "_*.txt")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next().toStdString() : std::string();
 }
 
 inline std::string shown(const std::string& text)

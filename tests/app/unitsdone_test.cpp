@@ -80,29 +80,8 @@ std::string lineWithSortsAndModel(ProgramHome& home)
     line.shots = 3;
     line.shotStep = 4;
     EXPECT_TRUE(buildLineMerge(home.root(), kMerge, line));
-    {
-        testing::internal::CaptureStdout();
-        Program_Merge merge(kMerge, home.root(), false, -9999);
-        const std::string folder = merge.path_DelayTime() + "/" + kMade;
-        const bool made = fs().dir_create(VelmoraAppData::root_path_of(folder));
-        Model_DT model(folder, kMade, merge.shot_table(), merge.station_table(), merge.model_grid());
-        DelayTimeSurvey windows;
-        windows.minOffset = 0.0;
-        model.branch_set(windows.branch());
-        const bool saved = model.save();
-        testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(made && saved);
-    }
-    for (const std::map<std::string, std::string>& values :
-         std::vector<std::map<std::string, std::string>>{{{"ClassName", "OffsetSort"}},
-                                                         {{"ClassName", "CMPSort"}, {"lename", kMade}}}) {
-        auto record = std::make_shared<DataStore>();
-        for (const auto& [k, v] : values) record->value_set(k, v);
-        record->value_set(Hdr::Merge_Name, kMerge);
-        record->value_set(Hdr::VelmoraPath, home.root());
-        const JobRun run = runJob(home, record);
-        EXPECT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
-    }
+    EXPECT_TRUE(everyOffsetModelSaved(home.root(), kMerge, kMade));
+    jobsRun(home, kMerge, {{{"ClassName", "OffsetSort"}}, {{"ClassName", "CMPSort"}, {"lename", kMade}}});
     std::vector<std::string> sorts;
     fs().dir_list(VelmoraAppData::root_path_of(home.root() + "/Merges/" + kMerge + "/OffsetSorts"), sorts);
     return sorts.empty() ? std::string() : sorts.front();

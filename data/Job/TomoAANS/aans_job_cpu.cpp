@@ -262,6 +262,8 @@ bool AANS_Job_CPU::prepModels()
 void AANS_Job_Model::run_AANS()
 {
     m_done = false;
+    m_shotSums.reset();
+    m_stationSums.reset();
     if (!m_model || !m_traces || !m_tables || !m_shotStats || !m_stationStats) return;
     AANS_Model& model = *m_model;
     const double spacing = model.grid() ? model.grid()->nodeSpacingH() : 1.0;
@@ -279,6 +281,7 @@ void AANS_Job_Model::run_AANS()
     const auto limit = static_cast<float>(2000.0 / (m_iteration + 1));
     auto picks = StreamBatchPickData::create(Hdr::Pick_TomoAANS);
     Residual_Batch shotBatch, stationBatch, shotVelocities, stationVelocities;
+    TomoInversion_Sums shotSums(*m_shotStats), stationSums(*m_stationStats);
     const auto shotTerms = m_shotStats->m_sumRow;
     const auto stationTerms = m_stationStats->m_sumRow;
 
@@ -342,16 +345,18 @@ void AANS_Job_Model::run_AANS()
             shotVelocities.add(shot, 1.0, velocity, 0.0);
             stationVelocities.add(station, 1.0, velocity, 0.0);
         }
-        if (shotBatch.size() > kStatsBatch) m_shotStats->add_residuals(shotBatch);
-        if (stationBatch.size() > kStatsBatch) m_stationStats->add_residuals(stationBatch);
-        if (shotVelocities.size() > kStatsBatch) m_shotStats->add_direct_velocities(shotVelocities);
-        if (stationVelocities.size() > kStatsBatch) m_stationStats->add_direct_velocities(stationVelocities);
+        if (shotBatch.size() > kStatsBatch) shotSums.add_residuals(shotBatch);
+        if (stationBatch.size() > kStatsBatch) stationSums.add_residuals(stationBatch);
+        if (shotVelocities.size() > kStatsBatch) shotSums.add_direct_velocities(shotVelocities);
+        if (stationVelocities.size() > kStatsBatch) stationSums.add_direct_velocities(stationVelocities);
     }
     if (m_merge && picks->count() > 0) picks_hand(picks);
-    m_shotStats->add_residuals(shotBatch);
-    m_stationStats->add_residuals(stationBatch);
-    m_shotStats->add_direct_velocities(shotVelocities);
-    m_stationStats->add_direct_velocities(stationVelocities);
+    shotSums.add_residuals(shotBatch);
+    stationSums.add_residuals(stationBatch);
+    shotSums.add_direct_velocities(shotVelocities);
+    stationSums.add_direct_velocities(stationVelocities);
+    m_shotSums = std::make_unique<TomoInversion_Sums>(std::move(shotSums));
+    m_stationSums = std::make_unique<TomoInversion_Sums>(std::move(stationSums));
     m_done = true;
 }
 
@@ -392,6 +397,11 @@ bool AANS_Job_CPU::workers_run(int32_t iteration)
         if (!w->m_picksFailure.empty()) save_failed(w->m_picksFailure);
     for (auto& w : m_jobModels)
         if (!w->m_done) return false;
+    // The workers' sums in the workers' order, whichever finished first.
+    for (auto& w : m_jobModels) {
+        m_shotStats->add(*w->m_shotSums);
+        m_stationStats->add(*w->m_stationSums);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Job/job_base.h"
 #include "data/Job/tomoinversion_job.h"
+#include "data/Job/tomoinversion_table.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,10 @@ public:
     bool m_excludeOffset = false;
     double m_excludeMinOff = 0.0;
     double m_excludeMaxOff = 20000.0;
+    // This worker's sums of its last whole pass, added into the shared
+    // statistics by the job in the workers' order.
+    std::unique_ptr<TomoInversion_Sums> m_shotSums;
+    std::unique_ptr<TomoInversion_Sums> m_stationSums;
 };
 
 // The AANS tomography job ("AANS_Job_CPU"): inverts an AANS model of a merge

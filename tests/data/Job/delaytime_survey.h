@@ -38,6 +38,8 @@
 
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -306,5 +308,23 @@ private:
     QTemporaryDir m_dir;
     DelayTimeSurvey m_survey;
 };
+
+// Saves the delay-time model `name` of the merge in `root`, on the merge's
+// tables and grid, with the windows of a survey whose refractor takes
+// every offset; false when it could not be made.
+inline bool everyOffsetModelSaved(const std::string& root, const std::string& mergeName, const std::string& name)
+{
+    testing::internal::CaptureStdout();
+    Program_Merge merge(mergeName, root, false, -9999);
+    const std::string folder = merge.path_DelayTime() + "/" + name;
+    const bool made = VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder));
+    Model_DT model(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
+    DelayTimeSurvey windows;
+    windows.minOffset = 0.0;
+    model.branch_set(windows.branch());
+    const bool saved = model.save();
+    testing::internal::GetCapturedStdout();
+    return made && saved;
+}
 
 }  // namespace Tarnwick::Test

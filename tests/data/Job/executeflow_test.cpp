@@ -13,6 +13,7 @@
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Job/flow_testing.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -303,4 +304,34 @@ TEST_F(ExecuteFlowTest, EndsWithoutDoingItsWorkAsAFailure)
     }
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Other")))
         << "no merge made up";
+}
+
+// A bin whose file has the length its fold implies but a record that is not
+// its own is found when its gather is read: the flow ends there, "Failed"
+// naming the file, told once; the bins before it were processed.
+TEST_F(ExecuteFlowTest, ABinFoundDamagedByItsReadEndsTheFlowNamingIt)
+{
+    buildOffsetSort();
+    std::string bin;
+    {
+        Program_Merge merge("Line1", root(), false, -9999);
+        bin = Offset_Sort::bin_path(merge.path_OffsetSorts() + "/near", 5).text();
+    }
+    fileHeadGarbled(bin, 4);
+
+    Reports reports;
+    RecordedFlow<ExecuteFlow> flow;
+    testing::internal::CaptureStdout();
+    flow.launch(options());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(flow.info_get("Result"), "Failed") << out;
+    ASSERT_EQ(flow.comments().size(), 1u) << out;
+    EXPECT_NE(flow.comments()[0].find("Bin_5.data has a record 0 that is not one of bin 5's"), std::string::npos)
+        << flow.comments()[0];
+    EXPECT_EQ(flow.m_log->copy().size(), 5u) << "bins 0 to 4, and none after the damaged one";
+    const std::vector<std::string> told = reports.messages();
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [](const std::string& m) { return m.find("Bin_5.data") != std::string::npos; }),
+              1)
+        << testing::PrintToString(told);
 }

@@ -273,6 +273,15 @@ TEST(SwiModel, ALookupNotWholeIsDamageOfTheModel)
         EXPECT_EQ(model.damage(), std::vector<std::string>{reports.messages()[0]}) << c.name;
         EXPECT_TRUE(model.MapShotGatherInfo.empty()) << c.name;
     }
+    // A model folder without its description is a damaged model, never an
+    // absent one.
+    ModelFolder m;
+    m.lookup({});
+    Reports reports;
+    SWI_Model model("Model1", m.path);
+    EXPECT_TRUE(model.exists());
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_EQ(reports.messages()[0], "surface-wave model " + m.path + ": Description.file is missing");
 }
 
 // Both offset bounds are inclusive.

@@ -686,3 +686,39 @@ TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
     EXPECT_TRUE(opened.has("Columns/Pick_TomoAANS"));
     fs().data_roots_set({});
 }
+
+// A table opened through its kind is the table the opening checked: its
+// store, its column list and each column's header come from the opening, so
+// a store spoilt after it changes nothing; a column written in the other
+// byte order opens through the kind as it does through the table.
+TEST(DiskArray, ATableOpenedThroughItsKindIsTheOneTheOpeningChecked)
+{
+    RootedTraces traces;
+    const std::string& table = traces.table;
+    int64_t rows = 0;
+    {
+        DiskArray_Table t(table, true);
+        rows = t.m_totalRows;
+    }
+    ASSERT_GT(rows, 1);
+    std::string swapped = "00 09 D9 92 00 00 00 01";
+    for (int i = 0; i < 24; ++i) swapped += " 00";
+    for (int64_t r = 0; r < rows; ++r) swapped += " 00 00 00 07";
+    writeHex(table + "/Columns/Swapped", swapped);
+    const OpenedKind opened = DiskArray_Table::trace_table_kind().open(VelmoraAppData::root_path_of(table));
+    ASSERT_TRUE(opened.whole()) << opened.damage_text();
+    ASSERT_TRUE(opened.has("Columns/Swapped"));
+
+    QFile store(QString::fromStdString(table + "/store"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.write(QByteArray(64, '\0'));
+    store.close();
+    DiskArray_Table t(opened, true);
+    ASSERT_TRUE(t.m_valid);
+    EXPECT_EQ(t.m_totalRows, rows);
+    EXPECT_TRUE(t.m_damage.empty()) << t.m_damage;
+    ASSERT_TRUE(t.column_exists("Swapped"));
+    EXPECT_TRUE(t.m_columns[static_cast<size_t>(t.column_find("Swapped"))]->is_int());
+    EXPECT_EQ(t.column_names(false),
+              (std::vector<std::string>{"Killed", "Pick_User", "ShotID", "StationID", "Swapped"}));
+}

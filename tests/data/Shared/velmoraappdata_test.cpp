@@ -527,18 +527,34 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
     ASSERT_TRUE(QFile::link(q(root + "/Datasets/Line1"), q(base + "/Outside/LinkIn")));
     const List saved = app().pathList_get();
     EXPECT_TRUE(app().pathList_set({root + "/"}));
-    const std::pair<std::string, bool> cases[] = {
-        {root + "/Datasets/Line1", true},
-        {root + "/Datasets/Line1/", true},
-        {base + "/Outside/LinkIn", true},
-        {root, false},
-        {base + "/RootX/Line1", false},
-        {root + "/../Outside/Line1", false},
-        {root + "/Datasets/LinkOut", false},
-        {root + "/Datasets/Missing", false},
-        {"", false},
+    // Held below a root; held with the root itself counted; named by its
+    // text or held so.
+    struct Case {
+        std::string path;
+        bool held, withRoot, named;
     };
-    for (const auto& [path, held] : cases) EXPECT_EQ(app().pathList_holds(path), held) << path;
+    const Case cases[] = {
+        {root + "/Datasets/Line1", true, true, true},
+        {root + "/Datasets/Line1/", true, true, true},
+        {base + "/Outside/LinkIn", true, true, true},
+        {root, false, true, true},
+        {root + "/", false, true, true},
+        {base + "/RootX/Line1", false, false, false},
+        {root + "/../Outside/Line1", false, false, false},
+        {root + "/Datasets/LinkOut", false, false, true},
+        {root + "/Datasets/Missing", false, false, true},
+        {"Root/Datasets/Line1", false, false, false},
+        {"", false, false, false},
+    };
+    // A relative path is none of them, wherever the process works.
+    const QString workedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(q(base)));
+    for (const Case& c : cases) {
+        EXPECT_EQ(app().pathList_holds(c.path), c.held) << c.path;
+        EXPECT_EQ(app().pathList_holds(c.path, true), c.withRoot) << c.path;
+        EXPECT_EQ(app().pathList_names(c.path), c.named) << c.path;
+    }
+    ASSERT_TRUE(QDir::setCurrent(workedIn));
     // The file layer keeps its lock files inside the roots of the list and
     // the current one; a file elsewhere gets none.
     EXPECT_TRUE(

@@ -2,6 +2,7 @@
 
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
 #include "data/ProgramLogic/ipc_receiver.h"
@@ -70,6 +71,27 @@ void listed(JobMonitorWidget& w, const std::shared_ptr<DataStore>& record)
     if (!w.m_rows.count(key)) w.m_rows.emplace(key, w.m_jobs->addRow());
     w.m_records[key] = record;
     w.m_unshown.insert(key);
+}
+
+// What a killed run left in `folder`: a temporary ("Line/shot.dat.partial",
+// holding `text`) and the claim ".<run>.pending" that lists it, which no
+// live process holds. The temporary's path.
+std::string leftBehind(const std::string& folder, const std::string& run, const std::string& text)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string temporary = folder + "/Line/shot.dat.partial";
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder + "/Line")));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(temporary), {text}));
+    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(folder + "/." + run + ".pending"), {temporary}));
+    return temporary;
+}
+
+// The monitor hears the record, its printing swallowed.
+void heard(JobMonitorWidget& w, const std::shared_ptr<DataStore>& record)
+{
+    testing::internal::CaptureStdout();
+    w.ipc_jobupdate(record);
+    testing::internal::GetCapturedStdout();
 }
 
 // A whole record as a running job writes it.
@@ -382,9 +404,7 @@ TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
         Record r = running(id, host, "1");
         for (auto& [key, value] : r)
             if (key == "Status") value = status;
-        testing::internal::CaptureStdout();
-        w->ipc_jobupdate(job(r));
-        testing::internal::GetCapturedStdout();
+        heard(*w, job(r));
         EXPECT_EQ(w->listedKey(id), "");
     }
     // Another host's ids cannot be looked at.
@@ -629,9 +649,7 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     // A later job given the id would be a process of it: none is.
     auto later = job(running(killed->pid(), here, "1"));
     later->value_set("StartDate", "12/29/26 08:00");
-    testing::internal::CaptureStdout();
-    w->ipc_jobupdate(later);
-    testing::internal::GetCapturedStdout();
+    heard(*w, later);
     EXPECT_EQ(shown(*w).at(static_cast<size_t>(killedRow)).at(JobMonitorWidget::ColStatus), "Finished");
     // A listed job whose id comes to name a window of this program, or
     // another program, has ended too.
@@ -825,12 +843,7 @@ TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
     const std::string here = QHostInfo::localHostName().toStdString();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const auto temporary = [](const std::string& folder) { return folder + "/Line/shot.dat.partial"; };
-    const auto leftover = [&](const std::string& folder) {
-        ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(folder + "/Line")));
-        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(temporary(folder)), {"half a file"}));
-        // The claim of a run that was killed: no process holds it.
-        ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(folder + "/.run1.pending"), {temporary(folder)}));
-    };
+    const auto leftover = [](const std::string& folder) { leftBehind(folder, "run1", "half a file"); };
     struct Case {
         const char* name;
         std::string host, status, result, folder;
@@ -863,9 +876,7 @@ TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
     auto final = job({{"JobName", "Synthetic 2D"}, {"HostName", here}, {"PID", "4243"}, {"Status", "Finished"},
                       {"Result", "Failed"}, {"PendingFolder", inRoot}});
     listed(*w, job({{"HostName", here}, {"PID", "4243"}, {"Status", "Running"}}));
-    testing::internal::CaptureStdout();
-    w->ipc_jobupdate(final);
-    testing::internal::GetCapturedStdout();
+    heard(*w, final);
     EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(temporary(inRoot))));
     QFile::remove(QString::fromStdString(linked));
 }
@@ -882,10 +893,7 @@ TEST(JobMonitorWidget, OtherPeoplesJobsAreNotListedNorSwept)
     const std::string theirRoot = theirs.path().toStdString();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // What their run left in their folder, which their job's message names.
-    const std::string temporary = theirRoot + "/Line/shot.dat.partial";
-    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(theirRoot + "/Line")));
-    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(temporary), {"their half file"}));
-    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(theirRoot + "/.run9.pending"), {temporary}));
+    const std::string temporary = leftBehind(theirRoot, "run9", "their half file");
 
     auto w = monitor();
     IPC_Receiver local(0, std::vector<std::string>{}, nullptr);

@@ -119,6 +119,22 @@ struct CountingDataset : EmptyDataset {
     int flags = 0;
 };
 
+// The window on the geometry merge `name`, whose one connection counts the
+// trace-table marks (`dataset->flags`); the connection goes with it.
+struct MarkedWindow {
+    explicit MarkedWindow(const std::string& name)
+        : merge(geometryMerge(name)), dataset(std::make_shared<CountingDataset>())
+    {
+        merge->m_connections.push_back(dataset);
+        window = windowOn(name);
+    }
+    ~MarkedWindow() { merge->m_connections.clear(); }
+
+    std::shared_ptr<Program_Merge> merge;
+    std::shared_ptr<CountingDataset> dataset;
+    std::unique_ptr<TabbedWindow> window;
+};
+
 }  // namespace
 
 TEST(TabbedWindowJobs, QcReloadReachesTheSharedTablesOfThisMergeAndHostOnly)
@@ -221,10 +237,9 @@ TEST(TabbedWindowJobs, ListedColumnsWinOverTheWholeTableAndFoldStopsTheRest)
 
 TEST(TabbedWindowJobs, EachJobClassGetsItsMessageAndTraceTableMarks)
 {
-    const std::shared_ptr<Program_Merge> merge = geometryMerge("Jobs_Classes");
-    auto dataset = std::make_shared<CountingDataset>();
-    merge->m_connections.push_back(dataset);
-    auto window = windowOn("Jobs_Classes");
+    MarkedWindow marked("Jobs_Classes");
+    TabbedWindow& window = *marked.window;
+    CountingDataset& dataset = *marked.dataset;
     struct Case {
         const char* className;
         const char* title;
@@ -245,19 +260,17 @@ TEST(TabbedWindowJobs, EachJobClassGetsItsMessageAndTraceTableMarks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
-        dataset->flags = 0;
-        expectBox(deliver(*window, finished("Jobs_Classes", c.className)), c.title, c.text);
-        EXPECT_EQ(dataset->flags, c.marks ? 1 : 0);
+        dataset.flags = 0;
+        expectBox(deliver(window, finished("Jobs_Classes", c.className)), c.title, c.text);
+        EXPECT_EQ(dataset.flags, c.marks ? 1 : 0);
     }
-    merge->m_connections.clear();
 }
 
 TEST(TabbedWindowJobs, AFailedJobSaysWhyAndWarningsFollowTheMessage)
 {
-    const std::shared_ptr<Program_Merge> merge = geometryMerge("Jobs_Outcome");
-    auto dataset = std::make_shared<CountingDataset>();
-    merge->m_connections.push_back(dataset);
-    auto window = windowOn("Jobs_Outcome");
+    MarkedWindow marked("Jobs_Outcome");
+    TabbedWindow& window = *marked.window;
+    CountingDataset& dataset = *marked.dataset;
     const std::string reason = "ExecuteFlow_Shot: <b>no</b> such stream \"Line1\"";
     std::vector<std::string> many;
     for (int i = 1; i <= 13; ++i) many.push_back("warning " + std::to_string(i));
@@ -290,16 +303,15 @@ TEST(TabbedWindowJobs, AFailedJobSaysWhyAndWarningsFollowTheMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dataset->flags = 0;
-        const Delivery d = deliver(*window, finished("Jobs_Outcome", c.className, [&](DataStore& r) {
+        dataset.flags = 0;
+        const Delivery d = deliver(window, finished("Jobs_Outcome", c.className, [&](DataStore& r) {
             r.value_set("Result", c.result);
             r.stringList_set("Comments", c.comments);
             r.value_set(Hdr::HostName, c.host);
         }));
         expectBox(d, c.title, c.text);
-        EXPECT_EQ(dataset->flags, c.marks ? 1 : 0) << "a failed job's tables are read again all the same";
+        EXPECT_EQ(dataset.flags, c.marks ? 1 : 0) << "a failed job's tables are read again all the same";
     }
-    merge->m_connections.clear();
 }
 
 // Another window of the merge (another process) that has the same model
@@ -307,10 +319,9 @@ TEST(TabbedWindowJobs, AFailedJobSaysWhyAndWarningsFollowTheMessage)
 // job tells its outcome.
 TEST(TabbedWindowJobs, OnlyTheWindowThatStartedAJobTellsItsOutcome)
 {
-    const std::shared_ptr<Program_Merge> merge = geometryMerge("Jobs_Starter");
-    auto dataset = std::make_shared<CountingDataset>();
-    merge->m_connections.push_back(dataset);
-    auto window = windowOn("Jobs_Starter");
+    MarkedWindow marked("Jobs_Starter");
+    TabbedWindow& window = *marked.window;
+    CountingDataset& dataset = *marked.dataset;
     struct Case {
         const char* name;
         const char* result;
@@ -327,16 +338,15 @@ TEST(TabbedWindowJobs, OnlyTheWindowThatStartedAJobTellsItsOutcome)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dataset->flags = 0;
-        const Delivery d = deliver(*window, finished("Jobs_Starter", "ExecuteFlow_Shot", [&](DataStore& r) {
+        dataset.flags = 0;
+        const Delivery d = deliver(window, finished("Jobs_Starter", "ExecuteFlow_Shot", [&](DataStore& r) {
             r.value_set("Result", c.result);
             if (std::string(c.result) == "Failed") r.stringList_set("Comments", {"no stream"});
             if (c.startedBy) r.value_set(JobInfo::StartedBy, c.startedBy);
         }));
         expectBox(d, c.title, c.text);
-        EXPECT_EQ(dataset->flags, 1) << "every window of the merge reads the trace tables again";
+        EXPECT_EQ(dataset.flags, 1) << "every window of the merge reads the trace tables again";
     }
-    merge->m_connections.clear();
 }
 
 TEST(TabbedWindowJobs, GeometrySortReloadsTheLookupsAfterTheMessage)
@@ -454,10 +464,9 @@ TEST(TabbedWindowJobs, ABurstOfFinishedJobsOpensOneBox)
 TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
 {
     const std::string merge = "Jobs_Forged";
-    const std::shared_ptr<Program_Merge> opened = geometryMerge(merge);
-    auto dataset = std::make_shared<CountingDataset>();
-    opened->m_connections.push_back(dataset);
-    auto window = windowOn(merge);
+    MarkedWindow marked(merge);
+    TabbedWindow& window = *marked.window;
+    CountingDataset& dataset = *marked.dataset;
     storeBoth(merge, "NoiseAvg", 4.0);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string collections = dataRoot() + "/Merges/" + merge + "/ProfileCollections";
@@ -487,7 +496,7 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
          [&] { return forged(merge, "Flow_QC", [](DataStore& r) { r.stringList_set("Modified", {"NoiseAvg"}); }); }},
         {"a second message for one run",
          [&] {
-             deliver(*window, finished(merge, "GeometrySort"));
+             deliver(window, finished(merge, "GeometrySort"));
              return forged(merge, "GeometrySort");
          }},
         {"another collection than its run's",
@@ -524,30 +533,29 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
         {"a collection its run did not leave",
          [&] { return finished(merge, "GenerateProfileUsingGrid", profile("ForgedProfile")); }},
     };
-    QSignalSpy lookups(window->merge().get(), SIGNAL(shot_station_lookup_modified()));
-    QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
+    QSignalSpy lookups(window.merge().get(), SIGNAL(shot_station_lookup_modified()));
+    QSignalSpy modified(window.merge().get(), SIGNAL(signal_database_modified()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // An ignored message loads nothing: "NoiseAvg" stays on disk only.
         const std::shared_ptr<DataStore> record = c.make();
-        const int tabs = window->m_tabMain->count();
+        const int tabs = window.m_tabMain->count();
         lookups.clear();
         modified.clear();
-        dataset->flags = 0;
-        const Delivery d = deliver(*window, record);
+        dataset.flags = 0;
+        const Delivery d = deliver(window, record);
         EXPECT_TRUE(d.boxes.empty()) << (d.boxes.empty() ? "" : d.boxes[0].title + " / " + d.boxes[0].text);
-        EXPECT_EQ(window->m_tabMain->count(), tabs);
+        EXPECT_EQ(window.m_tabMain->count(), tabs);
         EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(collections + "/ForgedProfile")));
         EXPECT_EQ(lookups.count(), 0);
         EXPECT_EQ(modified.count(), 0);
-        EXPECT_EQ(dataset->flags, 0);
-        EXPECT_TRUE(std::isnan(shared(*window, true, "NoiseAvg")));
+        EXPECT_EQ(dataset.flags, 0);
+        EXPECT_TRUE(std::isnan(shared(window, true, "NoiseAvg")));
     }
 
     // The run's own collection, which the job made, opens.
-    const int tabs = window->m_tabMain->count();
-    EXPECT_TRUE(deliver(*window, finished(merge, "GenerateProfileUsingGrid", profile("Real"))).boxes.empty());
-    ASSERT_EQ(window->m_tabMain->count(), tabs + 1);
-    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Stacks - Real");
-    opened->m_connections.clear();
+    const int tabs = window.m_tabMain->count();
+    EXPECT_TRUE(deliver(window, finished(merge, "GenerateProfileUsingGrid", profile("Real"))).boxes.empty());
+    ASSERT_EQ(window.m_tabMain->count(), tabs + 1);
+    EXPECT_EQ(window.m_tabMain->tabText(window.m_tabMain->currentIndex()), "Stacks - Real");
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -231,4 +232,35 @@ TEST(AANS_Job_CPU, AWorkerThreadThatCannotStartIsReportedOnceAndItsTracesStillRu
             EXPECT_GT(p.predicted, 0.0) << "the left-over shares ran";
         }
     EXPECT_EQ(checked, 840);
+}
+
+// The workers' sums go into the tables in the workers' order, not in the
+// order they finish: two runs of one survey on several threads store the
+// same bytes.
+TEST(AANS_Job_CPU, TwoRunsOfOneSurveyStoreTheSameTables)
+{
+    std::vector<std::map<std::string, std::string>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SurveyHome home(AansSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
+        auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "3"}}), 6);
+        const std::string out = runQuietly(*job);
+        ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+        std::map<std::string, std::string> files;
+        for (const char* table : {"ShotTable", "StationTable"}) {
+            const std::string folder = home.folder("result") + "/" + table;
+            std::vector<std::string> names;
+            fs().file_list(VelmoraAppData::root_path_of(folder), "", names);
+            for (const std::string& name : names) {
+                const auto bytes = fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/" + name));
+                files[std::string(table) + "/" + name] =
+                    bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->length()) : "";
+            }
+        }
+        runs.push_back(files);
+    }
+    ASSERT_FALSE(runs[0].empty());
+    for (const auto& [name, bytes] : runs[0]) {
+        ASSERT_TRUE(runs[1].count(name)) << name;
+        EXPECT_TRUE(runs[1].at(name) == bytes) << name;
+    }
 }
