@@ -72,20 +72,28 @@ void Dataset_Binary_Seismic::threaded_load()
 
 namespace {
 
-// A gather lookup (id -> offset, or id -> byte count) read from a copy of
-// its bytes; false when they are not one whole lookup and nothing more.
-bool lookupParse(const Buffer& bytes, uint64_t size, std::map<int64_t, int64_t>& lookup)
+// A gather lookup: gather id -> offset, or id -> byte count.
+using GatherLookup = std::map<int64_t, int64_t>;
+
+// A gather lookup read from a copy of its bytes; false when they are not one
+// whole lookup and nothing more.
+bool lookupParse(const Buffer& bytes, uint64_t size, GatherLookup& lookup)
 {
     auto copy = std::make_shared<Buffer>(bytes.data(), size);
     copy->m_position = 0;
     return Buffer::getInt64Map(lookup, copy) && copy->position() == size;
 }
 
-std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+// The lookup, parsed once here, is kept with the opening for the data's rule
+// and the dataset.
+std::string lookupRule(const OpenedKind& kind, const std::string& name, uint64_t size,
+                       const std::shared_ptr<Buffer>& bytes)
 {
-    std::map<int64_t, int64_t> lookup;
     if (size == 0 || !bytes) return "is empty";
-    return lookupParse(*bytes, size, lookup) ? std::string() : "is not a whole gather lookup";
+    auto lookup = std::make_shared<GatherLookup>();
+    if (!lookupParse(*bytes, size, *lookup)) return "is not a whole gather lookup";
+    kind.keep<GatherLookup>(name, lookup);
+    return std::string();
 }
 
 // The trace data holds each gather its lookups place, and the lookups name
@@ -93,13 +101,11 @@ std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, con
 std::string dataRule(const OpenedKind& kind, const std::string& name, uint64_t size, const std::shared_ptr<Buffer>&)
 {
     const std::string stem = name.substr(0, name.size() - std::string(".data").size());
-    const auto offsetBytes = kind.bytes(stem + ".lookup_offset");
-    const auto countBytes = kind.bytes(stem + ".lookup_count");
-    std::map<int64_t, int64_t> offsets, counts;
-    if (!offsetBytes || !countBytes ||
-        !lookupParse(*offsetBytes, kind.size(stem + ".lookup_offset"), offsets) ||
-        !lookupParse(*countBytes, kind.size(stem + ".lookup_count"), counts))
-        return "has no whole lookups";
+    const auto offsetLookup = kind.kept<GatherLookup>(stem + ".lookup_offset");
+    const auto countLookup = kind.kept<GatherLookup>(stem + ".lookup_count");
+    if (!offsetLookup || !countLookup) return "has no whole lookups";
+    const GatherLookup& offsets = *offsetLookup;
+    const GatherLookup& counts = *countLookup;
     if (offsets.size() != counts.size())
         return "is placed by lookups of " + std::to_string(offsets.size()) + " and " + std::to_string(counts.size()) +
                " gathers";
@@ -155,11 +161,14 @@ void Dataset_Binary_Seismic::gather_cache_clear()
         if (!fs.entry_at(data) && !fs.entry_at(offset) && !fs.entry_at(count)) return;
         opened = kind.open(VelmoraAppData::root_path_of(m_path));
         if (opened.whole()) {
-            const auto offsetBytes = opened.bytes(offset.name());
-            const auto countBytes = opened.bytes(count.name());
-            if (offsetBytes && countBytes && lookupParse(*offsetBytes, opened.size(offset.name()), offsets) &&
-                lookupParse(*countBytes, opened.size(count.name()), counts))
+            // The lookups as their rules parsed them.
+            const auto offsetLookup = opened.kept<GatherLookup>(offset.name());
+            const auto countLookup = opened.kept<GatherLookup>(count.name());
+            if (offsetLookup && countLookup) {
+                offsets = *offsetLookup;
+                counts = *countLookup;
                 return;
+            }
             opened.damaged(offset.name(), "could not be taken as a gather lookup");
         }
         offsets.clear();

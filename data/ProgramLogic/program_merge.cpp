@@ -863,10 +863,11 @@ std::shared_ptr<Dataset_Base> Program_Merge::connection(int index)
 
 namespace {
 
-// A connection record reads as one whole record.
-std::string connectionRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+// A connection record reads as one whole record, kept for the loader.
+std::string connectionRule(const OpenedKind& kind, const std::string& name, uint64_t size,
+                           const std::shared_ptr<Buffer>& bytes)
 {
-    return StoredKind::record_refusal(size, bytes, "is not a whole connection record");
+    return StoredKind::record_kept(kind, name, size, bytes, "is not a whole connection record");
 }
 
 // The records that connect a merge to its datasets, one a dataset: those of
@@ -888,21 +889,13 @@ void Program_Merge::connections_load()
     m_hasGathers = false;
     m_connectionDamage.clear();
 
-    // The records are opened once, through their declaration: a record that
-    // is a link out of the data root, a folder, unreadable or not a whole
-    // record is damage of the merge's datasets (`parts_damaged`), never a
-    // dataset left out without a word.
+    // The records are opened once, through their declaration: a record, or
+    // a folder of them, that is a link out of the data root, a folder in a
+    // record's place, unreadable or not a whole record is damage of the
+    // merge's datasets (`parts_damaged`), never a dataset left out without a
+    // word.
     OpenedKind opened;
-    if (valid()) {
-        const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
-        opened = kDatasetConnections.open(merge);
-        for (const char* folder :
-             {Hdr::DatasetConnections, Hdr::Seismic_DatasetConnections, Hdr::KRV_DatasetConnections}) {
-            const std::string out = fs().link_out(merge.child(folder));
-            if (!out.empty())
-                opened.damaged(folder, "is reached through a link out of the data root (" + out + ")");
-        }
-    }
+    if (valid()) opened = kDatasetConnections.open(VelmoraAppData::root_path_of(m_mergePath));
 
     // The records of one declared part (a folder), in name order, each
     // becoming a dataset (of the kind `forced` when given, else of its
@@ -911,11 +904,9 @@ void Program_Merge::connections_load()
         std::vector<std::thread> threads;
         for (const std::string& name : opened.names(std::string(folder) + "/*connection")) {
             const RootPath file = opened.path(name);
-            const std::shared_ptr<Buffer> bytes = opened.bytes(name);
-            bool parsed = false;
-            if (bytes) bytes->m_position = 0;
-            auto record = bytes ? DataStore::read_untrusted(bytes, parsed) : std::make_shared<DataStore>();
-            if (!parsed) {
+            // The record as its rule parsed it.
+            const std::shared_ptr<DataStore> record = opened.kept<DataStore>(name);
+            if (!record) {
                 // Its rule did not run, a part before it being damaged.
                 opened.damaged(name, "is not a whole connection record");
                 continue;

@@ -41,10 +41,11 @@ constexpr uint64_t kPickListMinimumBytes = 12;
 
 double squared(double a) { return a * a; }
 
-// The model's description reads as one whole record.
-std::string descriptionRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+// The model's description reads as one whole record, kept for the model.
+std::string descriptionRule(const OpenedKind& kind, const std::string& name, uint64_t size,
+                            const std::shared_ptr<Buffer>& bytes)
 {
-    return StoredKind::record_refusal(size, bytes, "is not a whole record");
+    return StoredKind::record_kept(kind, name, size, bytes, "is not a whole record");
 }
 
 // The lookup of the supergathers: a count, then that many whole records and
@@ -103,13 +104,10 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
         // through its declaration, whole or damaged. A folder without its
         // description is a damaged model, not an absent one.
         m_opened = kSwiModel.open(folder);
-        const std::shared_ptr<Buffer> bytes = m_opened.bytes(Hdr::DescriptionFile);
-        bool ok = false;
-        if (bytes) {
-            bytes->m_position = 0;
-            m_description = DataStore::read_untrusted(bytes, ok);
-        }
-        if (!ok) {
+        // The description as its rule parsed it.
+        if (const auto kept = m_opened.kept<DataStore>(Hdr::DescriptionFile)) {
+            m_description = kept;
+        } else {
             // Rewriting it now would replace the creation job's keys by defaults.
             m_description = std::make_shared<DataStore>();
             m_description_writable = false;

@@ -113,9 +113,8 @@ std::string extentOf(const Buffer& bytes, SortExtent& e)
 
 // A column index as the writer makes it (`CMPSort_BinX::sort`): k >= 1 rows
 // ascending by BinY, each given its place and its record count in the same
-// order, the rows one after the other from the start of the data file;
-// `records` is their total.
-std::string indexOf(Buffer& b, uint64_t size, const SortExtent& e, int64_t& records)
+// order, the rows one after the other from the start of the data file.
+std::string indexOf(Buffer& b, uint64_t size, const SortExtent& e, CMPSort_Index& index)
 {
     if (size < 4) return "holds " + std::to_string(size) + " bytes, not an index";
     const int32_t k = b.getInt32At(0);
@@ -124,6 +123,7 @@ std::string indexOf(Buffer& b, uint64_t size, const SortExtent& e, int64_t& reco
                std::to_string(4 + 2 * kSortEntryBytes * static_cast<uint64_t>(std::max(k, 0)));
     const uint64_t bpt = static_cast<uint64_t>(e.bytesPerTrace);
     const uint64_t counts = 4 + kSortEntryBytes * static_cast<uint64_t>(k);
+    int64_t& records = index.records;
     records = 0;
     for (int32_t i = 0; i < k; ++i) {
         const uint64_t at = 4 + kSortEntryBytes * static_cast<uint64_t>(i);
@@ -143,6 +143,8 @@ std::string indexOf(Buffer& b, uint64_t size, const SortExtent& e, int64_t& reco
         if (offset != records * static_cast<int64_t>(bpt))
             return "places " + row + " at byte " + std::to_string(offset) + ", not " +
                    std::to_string(records * static_cast<int64_t>(bpt));
+        index.offset[y] = offset;
+        index.count[y] = count;
         records += count;
     }
     return {};
@@ -150,42 +152,45 @@ std::string indexOf(Buffer& b, uint64_t size, const SortExtent& e, int64_t& reco
 
 // A CMP sort folder, declared once: its description, and one index and one
 // data file for each column that holds traces. Every index has its data file
-// and every data file its index, of the length the index implies.
+// and every data file its index, of the length the index implies. The
+// description and each index are parsed once, by their rules, and kept with
+// the opening.
 const StoredKind kCmpSort(
     "CMP sort", "Merges/*/SortCMP/*",
     {{Hdr::DescriptionFile, StoredPart::Format::Record, true, true,
-      [](const OpenedKind&, const std::string&, uint64_t, const std::shared_ptr<Buffer>& bytes) {
-          SortExtent e;
-          return extentOf(*bytes, e);
+      [](const OpenedKind& kind, const std::string& name, uint64_t, const std::shared_ptr<Buffer>& bytes) {
+          auto e = std::make_shared<SortExtent>();
+          std::string why = extentOf(*bytes, *e);
+          if (why.empty()) kind.keep<SortExtent>(name, e);
+          return why;
       }},
      {"BinX_*.sort", StoredPart::Format::Binary, false, true,
       [](const OpenedKind& kind, const std::string& name, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
           int32_t binX = 0;
           if (!columnOf(name, ".sort", binX)) return {};
-          SortExtent e;
-          extentOf(*kind.bytes(Hdr::DescriptionFile), e);
+          const SortExtent& e = *kind.kept<SortExtent>(Hdr::DescriptionFile);
           if (binX < e.minBinX || binX > e.maxBinX)
               return "is a column outside the description's " + std::to_string(e.minBinX) + " .. " +
                      std::to_string(e.maxBinX);
           const std::string data = name.substr(0, name.size() - 5) + ".data";
           if (!kind.listed(data)) return "has no " + data;
-          int64_t records = 0;
-          return indexOf(*bytes, size, e, records);
+          auto index = std::make_shared<CMPSort_Index>();
+          std::string why = indexOf(*bytes, size, e, *index);
+          if (why.empty()) kind.keep<CMPSort_Index>(name, index);
+          return why;
       }},
      {"BinX_*.data", StoredPart::Format::Binary, false, false,
       [](const OpenedKind& kind, const std::string& name, uint64_t size, const std::shared_ptr<Buffer>&) -> std::string {
           int32_t binX = 0;
           if (!columnOf(name, ".data", binX)) return {};
-          const std::string index = name.substr(0, name.size() - 5) + ".sort";
-          if (!kind.has(index)) return "has no " + index;
-          SortExtent e;
-          extentOf(*kind.bytes(Hdr::DescriptionFile), e);
-          int64_t records = 0;
-          indexOf(*kind.bytes(index), kind.size(index), e, records);
-          const uint64_t wanted = static_cast<uint64_t>(records) * static_cast<uint64_t>(e.bytesPerTrace);
+          const std::string indexName = name.substr(0, name.size() - 5) + ".sort";
+          const auto index = kind.kept<CMPSort_Index>(indexName);
+          if (!kind.has(indexName) || !index) return "has no " + indexName;
+          const SortExtent& e = *kind.kept<SortExtent>(Hdr::DescriptionFile);
+          const uint64_t wanted = static_cast<uint64_t>(index->records) * static_cast<uint64_t>(e.bytesPerTrace);
           if (size != wanted)
               return "holds " + std::to_string(size) + " bytes, its index says " + std::to_string(wanted) + " (" +
-                     std::to_string(records) + " records)";
+                     std::to_string(index->records) + " records)";
           return {};
       }}});
 }  // namespace
@@ -308,11 +313,15 @@ bool CMPSort_Trace::getCodes(Buffer& buffer, int32_t n, std::shared_ptr<Array_I1
 
 // ---- one column --------------------------------------------------------------------------
 
-CMPSort_BinX::CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace, Buffer* index)
+CMPSort_BinX::CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace, const CMPSort_Index* index)
     : m_folder(folder), m_dataPath(data_path(folder, binX)), m_sortPath(sort_path(folder, binX)), m_binX(binX),
       m_bytesPerTrace(bytesPerTrace)
 {
-    if (index) index_read(*index);
+    if (!index || index->count.empty()) return;
+    m_offset = index->offset;
+    m_count = index->count;
+    MinBinY = m_count.begin()->first;
+    MaxBinY = m_count.rbegin()->first;
 }
 
 RootPath CMPSort_BinX::data_path(const std::string& folder, int32_t binX)
@@ -325,21 +334,6 @@ RootPath CMPSort_BinX::sort_path(const std::string& folder, int32_t binX)
 {
     const std::string name = "BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".sort";
     return VelmoraAppData::root_path_of(folder).child(name);
-}
-
-void CMPSort_BinX::index_read(Buffer& b)
-{
-    // The index kept its rule at the opening (`indexOf`).
-    const int32_t k = b.getInt32At(0);
-    const uint64_t counts = 4 + kSortEntryBytes * static_cast<uint64_t>(k);
-    for (int32_t i = 0; i < k; ++i) {
-        const uint64_t at = 4 + kSortEntryBytes * static_cast<uint64_t>(i);
-        const int32_t y = b.getInt32At(at);
-        m_offset[y] = b.getInt64At(at + 4);
-        m_count[y] = b.getInt64At(counts + kSortEntryBytes * static_cast<uint64_t>(i) + 4);
-        MinBinY = std::min(MinBinY, y);
-        MaxBinY = std::max(MaxBinY, y);
-    }
 }
 
 void CMPSort_BinX::addTrace(int64_t counter, int32_t connectionID, int32_t shotID, int32_t stationID, int32_t binX,
@@ -597,8 +591,7 @@ CmpSortManager::CmpSortManager(const std::string& folder)
 {
     m_opened = kCmpSort.open(VelmoraAppData::root_path_of(folder));
     if (!m_opened.whole()) return;
-    SortExtent e;
-    extentOf(*m_opened.bytes(Hdr::DescriptionFile), e);
+    const SortExtent& e = *m_opened.kept<SortExtent>(Hdr::DescriptionFile);
     m_description = e.record;
     MinBinY = e.minBinY;
     MaxBinY = e.maxBinY;
@@ -616,9 +609,9 @@ CmpSortManager::CmpSortManager(const std::string& folder)
         MaxBinY = -2147483647 - 1;
         return;
     }
-    std::map<int32_t, std::shared_ptr<Buffer>> indexes;
+    std::map<int32_t, std::shared_ptr<const CMPSort_Index>> indexes;
     for (const std::string& name : m_opened.names("BinX_*.sort"))
-        if (int32_t binX = 0; columnOf(name, ".sort", binX)) indexes[binX] = m_opened.bytes(name);
+        if (int32_t binX = 0; columnOf(name, ".sort", binX)) indexes[binX] = m_opened.kept<CMPSort_Index>(name);
     for (int64_t x = MinBinX; x <= MaxBinX; ++x) {
         const auto binX = static_cast<int32_t>(x);
         const auto index = indexes.find(binX);

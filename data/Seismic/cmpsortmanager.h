@@ -85,12 +85,19 @@ public:
 // While the sort is built, `addTrace` collects records and `flush` appends
 // them to the data file in arrival order; `sort` then orders the file by
 // BinY and writes the sort file.
+// The rows of one column as its ".sort" file places them: each row's first
+// byte in the data file and its record count, by BinY, and their total.
+struct CMPSort_Index {
+    std::map<int32_t, int64_t> offset;
+    std::map<int32_t, int64_t> count;
+    int64_t records = 0;
+};
+
 class CMPSort_BinX {
 public:
-    // A column of an opened sort takes its rows from its index, the bytes of
-    // its ".sort" part as the opening found them whole; a column being built
-    // has none.
-    CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace, Buffer* index = nullptr);
+    // A column of an opened sort takes its rows from its index, as the
+    // opening parsed it from the ".sort" part; a column being built has none.
+    CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace, const CMPSort_Index* index = nullptr);
 
     void addTrace(int64_t counter, int32_t connectionID, int32_t shotID, int32_t stationID, int32_t binX,
                   int32_t binY, const std::shared_ptr<Array_Float_1D>& samples);
@@ -131,9 +138,6 @@ public:
     std::vector<std::shared_ptr<CMPSort_Trace>> m_pending;
 
     static constexpr int64_t kFileOffset = 10000000;
-
-private:
-    void index_read(Buffer& index);
 };
 
 // A CMP sort folder: one column file pair per grid column of a `ModelGrid`

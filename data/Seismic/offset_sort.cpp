@@ -34,9 +34,9 @@ struct OffsetExtent {
 };
 
 // The description's record and what it claims, or why it cannot be the
-// description of a finished sort; `kind` (null: unasked) answers whether
-// each bin of traces has its file.
-std::string extentOf(const Buffer& bytes, OffsetExtent& e, const OpenedKind* kind)
+// description of a finished sort; `kind` answers whether each bin of traces
+// has its file.
+std::string extentOf(const Buffer& bytes, OffsetExtent& e, const OpenedKind& kind)
 {
     auto copy = std::make_shared<Buffer>(bytes.data(), bytes.length());
     bool ok = false;
@@ -69,21 +69,24 @@ std::string extentOf(const Buffer& bytes, OffsetExtent& e, const OpenedKind* kin
         const int32_t fold = e.fold->get(n);
         if (fold < 0) return "claims a fold of " + std::to_string(fold) + " in bin " + std::to_string(n);
         const std::string file = "Bin_" + std::to_string(n) + ".data";
-        if (kind && fold > 0 && !kind->listed(file))
+        if (fold > 0 && !kind.listed(file))
             return "claims " + std::to_string(fold) + " traces in bin " + std::to_string(n) + ", and " + file +
                    " is missing";
     }
     return {};
 }
 
-// An offset sort folder, declared once: its description, and the records of
-// each bin that holds traces, as many as its fold.
+// An offset sort folder, declared once: its description, parsed once by its
+// rule and kept with the opening, and the records of each bin that holds
+// traces, as many as its fold.
 const StoredKind kOffsetSort(
     "offset sort", "Merges/*/OffsetSorts/*",
     {{"description", StoredPart::Format::Record, true, true,
-      [](const OpenedKind& kind, const std::string&, uint64_t, const std::shared_ptr<Buffer>& bytes) {
-          OffsetExtent e;
-          return extentOf(*bytes, e, &kind);
+      [](const OpenedKind& kind, const std::string& name, uint64_t, const std::shared_ptr<Buffer>& bytes) {
+          auto e = std::make_shared<OffsetExtent>();
+          std::string why = extentOf(*bytes, *e, kind);
+          if (why.empty()) kind.keep<OffsetExtent>(name, e);
+          return why;
       }},
      {"Bin_*.data", StoredPart::Format::Binary, false, false,
       [](const OpenedKind& kind, const std::string& name, uint64_t size, const std::shared_ptr<Buffer>&) -> std::string {
@@ -91,8 +94,7 @@ const StoredKind kOffsetSort(
           if (digits.empty() || digits.size() > 9 ||
               !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
               return {};  // no bin's name: a file of the user's, never read
-          OffsetExtent e;
-          extentOf(*kind.bytes("description"), e, nullptr);
+          const OffsetExtent& e = *kind.kept<OffsetExtent>("description");
           const int64_t n = std::stoll(digits);
           if (n >= e.bins) return "is no bin of the sort's " + std::to_string(e.bins);
           const uint64_t wanted = static_cast<uint64_t>(e.fold->get(static_cast<uint64_t>(n))) *
@@ -279,8 +281,7 @@ void Offset_Sort::open()
     OffsetBinCount = 0;
     m_opened = kOffsetSort.open(VelmoraAppData::root_path_of(m_folder));
     if (!m_opened.whole()) return;
-    OffsetExtent e;
-    extentOf(*m_opened.bytes("description"), e, nullptr);
+    const OffsetExtent& e = *m_opened.kept<OffsetExtent>("description");
     m_description = e.record;
     m_fold = e.fold;
     OffsetBinCount = e.bins;

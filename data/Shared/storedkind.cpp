@@ -70,14 +70,35 @@ std::vector<const StoredKind*> StoredKind::declared()
     return registry();
 }
 
-std::string StoredKind::record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole)
+namespace {
+
+// The whole record `bytes` hold, or why they hold none (see `record_refusal`).
+std::string recordOf(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole,
+                     std::shared_ptr<DataStore>& record)
 {
     if (size == 0 || !bytes) return "is empty";
     bytes->m_position = 0;
     bool parsed = false;
-    DataStore::read_untrusted(bytes, parsed);
+    record = DataStore::read_untrusted(bytes, parsed);
     bytes->m_position = 0;
-    return parsed ? std::string() : notWhole;
+    return parsed && record ? std::string() : notWhole;
+}
+
+}  // namespace
+
+std::string StoredKind::record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole)
+{
+    std::shared_ptr<DataStore> record;
+    return recordOf(size, bytes, notWhole, record);
+}
+
+std::string StoredKind::record_kept(const OpenedKind& kind, const std::string& name, uint64_t size,
+                                    const std::shared_ptr<Buffer>& bytes, const char* notWhole)
+{
+    std::shared_ptr<DataStore> record;
+    std::string why = recordOf(size, bytes, notWhole, record);
+    if (why.empty()) kind.keep<DataStore>(name, record);
+    return why;
 }
 
 bool StoredKind::matches(const std::string& pattern, const std::string& name)
@@ -137,18 +158,38 @@ OpenedKind StoredKind::open(const RootPath& folder) const
         return opened;
     }
 
+    // The folders below the kind's that parts lie in: one reached through a
+    // link out of the data root, or an entry that is no folder, is the
+    // damage, told once, and the parts it should hold are not looked for.
+    std::map<std::string, bool> subWhole;
+    const auto subOf = [](const std::string& name) {
+        const size_t slash = name.rfind('/');
+        return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    };
+    for (const StoredPart& part : m_parts) {
+        const std::string sub = subOf(part.name);
+        if (sub.empty() || subWhole.count(sub)) continue;
+        const RootPath path = below(folder, sub);
+        const std::string out = fs.link_out(path);
+        std::string why;
+        if (!out.empty()) why = "is reached through a link out of the data root (" + out + ")";
+        else if (fs.entry_at(path) && !fs.dir_exists(path)) why = "is not a folder";
+        subWhole[sub] = why.empty();
+        if (!why.empty()) opened.m_damage.push_back(where + sub.substr(0, sub.size() - 1) + " " + why);
+    }
+
     // The names each declared part stands for: itself, or a pattern's
     // matches among the entries of its folder (hidden entries and the file
     // layer's lock files are no parts).
     std::map<std::string, std::vector<std::string>> listed;
     for (const StoredPart& part : m_parts) {
         std::vector<std::string>& found = opened.m_names[part.name];
+        const std::string sub = subOf(part.name);
+        if (!sub.empty() && !subWhole[sub]) continue;
         if (part.name.find('*') == std::string::npos) {
             if (fs.entry_at(below(folder, part.name))) found.push_back(part.name);
             continue;
         }
-        const size_t slash = part.name.rfind('/');
-        const std::string sub = slash == std::string::npos ? std::string() : part.name.substr(0, slash + 1);
         auto it = listed.find(sub);
         if (it == listed.end()) {
             std::vector<std::string> entries;
@@ -167,7 +208,9 @@ OpenedKind StoredKind::open(const RootPath& folder) const
     for (const StoredPart& part : m_parts) {
         const std::vector<std::string>& found = opened.m_names[part.name];
         if (found.empty()) {
-            if (part.required) opened.m_damage.push_back(where + part.name + " is missing");
+            const std::string sub = subOf(part.name);
+            if (part.required && (sub.empty() || subWhole[sub]))
+                opened.m_damage.push_back(where + part.name + " is missing");
             continue;
         }
         for (const std::string& name : found) {
@@ -203,6 +246,7 @@ OpenedKind StoredKind::open(const RootPath& folder) const
             // A rule may ask the parts before it, so it runs only while they are whole.
             if (why.empty() && part.rule && opened.m_damage.empty()) why = part.rule(opened, name, held.size, held.bytes);
             if (!why.empty()) {
+                opened.m_kept.erase(name);
                 // A file a named part and a pattern both stand for is told once.
                 const std::string line = where + name + " " + why;
                 if (std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())

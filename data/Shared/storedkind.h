@@ -7,11 +7,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace Tarnwick {
 
 class Buffer;
+class DataStore;
 class OpenedKind;
 
 // One part of a stored kind: a file of the kind's folder.
@@ -48,7 +52,9 @@ struct StoredPart {
 // of it is used: a required part that is missing, a part that is a folder
 // or another entry that is not a plain file, one reached through a link
 // that leads out of the data root, one that cannot be read, and one that
-// breaks its rule make the whole kind damaged, each named once. Nothing is
+// breaks its rule make the whole kind damaged, each named once. So does a
+// folder the parts lie in ("Columns/*") that is reached through a link out
+// or is no folder: it is named, not each part it should hold. Nothing is
 // "empty" because a part could not be had.
 class StoredKind {
 public:
@@ -77,6 +83,11 @@ public:
     // program's (`DataStore`): empty when it is; `notWhole` for a record
     // that does not parse, "is empty" for no bytes. The cursor is left at 0.
     static std::string record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole);
+    // `record_refusal` for a part's rule that leaves the whole record with
+    // the opening (`OpenedKind::kept<DataStore>(name)`), for the reader to
+    // take rather than parse the bytes again.
+    static std::string record_kept(const OpenedKind& kind, const std::string& name, uint64_t size,
+                                   const std::shared_ptr<Buffer>& bytes, const char* notWhole);
     // Whether the name matches the pattern ("*" for any text).
     static bool matches(const std::string& pattern, const std::string& name);
     // The lines of the first `size` bytes of a text part (null: none), as
@@ -123,6 +134,26 @@ public:
     // The part's path (one folder down for a name such as "Sparse/Slowness").
     RootPath path(const std::string& name) const;
 
+    // What the rule of the part `name` parsed from it (a description's
+    // values, a lookup's map, an array), left by the rule while it runs: the
+    // opening keeps it only when the part then keeps its rule. `kept` gives
+    // it to the rules after it, which only look at it, and to the reader,
+    // which may take it as its own; null when nothing of that type was kept
+    // for the part (a part refused, or missing, keeps nothing).
+    template <class T>
+    void keep(const std::string& name, std::shared_ptr<T> value) const
+    {
+        static_assert(!std::is_const<T>::value, "a kept value is the reader's to take");
+        m_kept[name] = Kept{std::type_index(typeid(T)), std::move(value)};
+    }
+    template <class T>
+    std::shared_ptr<T> kept(const std::string& name) const
+    {
+        const auto it = m_kept.find(name);
+        if (it == m_kept.end() || it->second.type != std::type_index(typeid(T))) return nullptr;
+        return std::static_pointer_cast<T>(it->second.value);
+    }
+
     // A damage a later read of a payload found (a range that could not be
     // read, a record of another magic): noted as a line of its own, once.
     void damaged(const std::string& name, const std::string& why);
@@ -133,11 +164,17 @@ private:
         uint64_t size = 0;
         std::shared_ptr<Buffer> bytes;
     };
+    struct Kept {
+        std::type_index type = std::type_index(typeid(void));
+        std::shared_ptr<void> value;
+    };
     std::string m_kind;
     RootPath m_folder;
     std::map<std::string, Part> m_parts;
     std::map<std::string, std::vector<std::string>> m_names;
     std::vector<std::string> m_damage;
+    // Left by the rules, which are given the opening as it stands.
+    mutable std::map<std::string, Kept> m_kept;
 };
 
 }  // namespace Tarnwick

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <iostream>
 #include <mutex>
+#include <set>
 
 namespace Tarnwick {
 
@@ -60,25 +61,30 @@ std::string nodeCounts(const Partial3D_Float& array)
 // The declared name of a stored array: its file in the "Sparse" folder.
 constexpr const char* kSparsePart = "Sparse/";
 
-// A stored array reads as one whole array record.
-std::string arrayRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+// A stored array reads as one whole array record, kept parsed with the
+// opening for the model to take.
+std::string arrayRule(const OpenedKind& kind, const std::string& name, uint64_t size,
+                      const std::shared_ptr<Buffer>& bytes)
 {
     if (size == 0 || !bytes) return "is empty";
     bytes->m_position = 0;
-    const Partial3D_Float array(bytes);
+    auto array = std::make_shared<Partial3D_Float>(bytes);
     bytes->m_position = 0;
-    return array.record_ok() ? std::string() : "is not a whole array record";
+    if (!array->record_ok()) return "is not a whole array record";
+    kind.keep<Partial3D_Float>(name, array);
+    return std::string();
 }
 
 // The arrays a VNS model stores, each a file of its "Sparse" folder: the
 // slowness always (a model opened once has it), the others as they were
-// made.
+// made, and the arrays made under names of the tools' and the user's.
 std::vector<StoredPart> sparseParts()
 {
     std::vector<StoredPart> parts;
     for (const std::string& name : TomoVNS::savedArrays())
         parts.push_back({std::string(kSparsePart) + name, StoredPart::Format::Binary,
                          name == Hdr::Slowness, true, arrayRule});
+    parts.push_back({std::string(kSparsePart) + "*", StoredPart::Format::Binary, false, true, arrayRule});
     return parts;
 }
 
@@ -90,16 +96,15 @@ void TomoVNS::sparse_open()
 {
     Lock lock(m_mutex);
     OpenedKind opened = kVnsModel.open(VelmoraAppData::root_path_of(m_folder));
-    for (const std::string& name : savedArrays()) {
-        const std::string part = std::string(kSparsePart) + name;
-        const std::shared_ptr<Buffer> bytes = opened.bytes(part);
-        if (!bytes) continue;
-        bytes->m_position = 0;
-        auto array = std::make_shared<Partial3D_Float>(bytes);
-        if (!array->record_ok()) {
-            opened.damaged(part, "is not a whole array record");
-            continue;
-        }
+    // Every stored array, as its rule parsed it: the model reads no array
+    // file by its name after the opening.
+    std::set<std::string> parts;
+    for (const StoredPart& declared : kVnsModel.parts())
+        for (const std::string& part : opened.names(declared.name)) parts.insert(part);
+    for (const std::string& part : parts) {
+        const std::string name = part.substr(std::string(kSparsePart).size());
+        const std::shared_ptr<Partial3D_Float> array = opened.kept<Partial3D_Float>(part);
+        if (!array) continue;
         if (!withinGrid(m_grid, *array)) {
             opened.damaged(part, "holds " + nodeCounts(*array) + " nodes, more than the model grid");
             continue;
@@ -166,25 +171,9 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
         m_threeD[name] = array;
         return array;
     }
+    // Every stored array came with the opening (`sparse_open`) or the
+    // conversion (`threeD_read`): one not there is made.
     const RootPath path = sparseFile(name);
-    if (path.valid() && fs().file_exists(path)) {
-        std::cout << "TomoVNS::threeD_Get read " << path.text() << std::endl;
-        bool ok = false;
-        const auto buffer = fs().buffer_read_file(path, &ok);
-        auto array = ok ? std::make_shared<Partial3D_Float>(buffer) : nullptr;
-        if (!ok) VELMORA_REPORT("TomoVNS::threeD_Get could not read " + path.text());
-        // A file that does not hold a whole record (reported by its reader)
-        // gives an empty array of the model's shape in memory; the file
-        // stays as it is until the array is saved.
-        if (array && array->record_ok() && !withinGrid(m_grid, *array)) {
-            VELMORA_REPORT("TomoVNS::threeD_Get " + path.text() + " holds " + nodeCounts(*array) +
-                           " nodes, more than the model grid; left as it is");
-            array.reset();
-        }
-        if (!array || !array->record_ok()) array = threeD_create();
-        m_threeD[name] = array;
-        return array;
-    }
     auto array = threeD_create();
     m_threeD[name] = array;
     if (!path.valid()) return array;
@@ -244,26 +233,21 @@ void TomoVNS::threeD_read()
     }
     path_Sparse();
     if (!buffer) buffer = std::make_shared<Buffer>(100000);
-    std::map<std::string, std::shared_ptr<Partial3D_Float>> kept;
+    // Every converted array stays in memory, also one that did not reach its
+    // file ("threed.data" is not read again once "Sparse" exists): no array
+    // file is read by its name.
     for (const auto& [name, array] : m_threeD) {
         if (!array) continue;
         const RootPath path = sparseFile(name);
-        bool written = false;
-        if (path.valid()) {
-            buffer->m_position = 0;
-            array->serialize(buffer);
-            written = fs().buffer_save_file(path, buffer, true);
-            if (written)
-                std::cout << "TomoVNS::threeD_read() " << " " << name << " " << path.text() << " " << buffer->position()
-                          << std::endl;
-            else
-                VELMORA_REPORT("TomoVNS::threeD_read could not write " + path.text());
-        }
-        // An array that did not reach its file stays in memory: "threed.data"
-        // is not read again once "Sparse" exists.
-        if (!written) kept[name] = array;
+        if (!path.valid()) continue;
+        buffer->m_position = 0;
+        array->serialize(buffer);
+        if (fs().buffer_save_file(path, buffer, true))
+            std::cout << "TomoVNS::threeD_read() " << " " << name << " " << path.text() << " " << buffer->position()
+                      << std::endl;
+        else
+            VELMORA_REPORT("TomoVNS::threeD_read could not write " + path.text());
     }
-    m_threeD = std::move(kept);
 }
 
 bool TomoVNS::threeD_save(const std::string& name)

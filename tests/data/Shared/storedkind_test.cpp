@@ -28,24 +28,29 @@ void put(const std::string& path, const std::string& bytes)
 }
 
 // A small kind: an index of "IDX1" and the byte count each bin file must
-// hold, the bin files, and a note that may be missing.
+// hold (left parsed for the bins' rule and the reader), the bin files, a
+// note that may be missing, and extra files in a folder of their own.
 const StoredKind& testKind()
 {
     static const StoredKind kind(
         "test sort", "Merges/*/TestSorts/*",
         {{"Index", StoredPart::Format::Binary, true, true,
-          [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
+          [](const OpenedKind& kind, const std::string& name, uint64_t size,
+             const std::shared_ptr<Buffer>& bytes) -> std::string {
               if (size != 8) return "holds " + std::to_string(size) + " bytes, not 8";
+              // Left before the last check: a part refused after all keeps nothing.
+              kind.keep(name, std::make_shared<uint64_t>(static_cast<uint64_t>(bytes->getInt32At(4))));
               if (bytes->getInt32At(0) != 0x31584449) return "is of another kind (its first bytes are not \"IDX1\")";
               return {};
           }},
          {"Bin_*.data", StoredPart::Format::Binary, true, false,
           [](const OpenedKind& kind, const std::string&, uint64_t size, const std::shared_ptr<Buffer>&) -> std::string {
-              const uint64_t wanted = static_cast<uint64_t>(kind.bytes("Index")->getInt32At(4));
+              const uint64_t wanted = *kind.kept<uint64_t>("Index");
               return size == wanted ? std::string() : "holds " + std::to_string(size) + " bytes, the index says " +
                                                           std::to_string(wanted);
           }},
-         {"Notes.txt", StoredPart::Format::Text, false, true, nullptr}});
+         {"Notes.txt", StoredPart::Format::Text, false, true, nullptr},
+         {"Extra/*.x", StoredPart::Format::Binary, false, true, nullptr}});
     return kind;
 }
 
@@ -94,6 +99,14 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
         {"a second bin file damaged", [&] { put(f + "/Bin_2.data", "abc"); }, "Bin_2.data holds 3 bytes"},
         {"notes a folder", [&] { QDir().mkpath(QString::fromStdString(f + "/Notes.txt")); }, "Notes.txt is a folder"},
         {"folder missing", [&] { QDir(QString::fromStdString(f)).removeRecursively(); }, "the folder is missing"},
+        {"extra files there", [&] { QDir().mkpath(QString::fromStdString(f + "/Extra")); put(f + "/Extra/a.x", "a"); }, ""},
+        {"the extra files' folder a link out",
+         [&] {
+             put(outside.path().toStdString() + "/a.x", "a");
+             ASSERT_EQ(::symlink(outside.path().toStdString().c_str(), (f + "/Extra").c_str()), 0);
+         },
+         "Extra is reached through a link out of the data root"},
+        {"a file in the extra files' folder's place", [&] { put(f + "/Extra", "x"); }, "Extra is not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +123,13 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
             EXPECT_FALSE(opened.bytes("Bin_1.data")) << "a payload is not read at the opening";
             ASSERT_TRUE(opened.bytes("Index"));
             EXPECT_EQ(opened.bytes("Index")->length(), 8u);
+            ASSERT_TRUE(opened.kept<uint64_t>("Index"));
+            EXPECT_EQ(*opened.kept<uint64_t>("Index"), 6u);
+            EXPECT_FALSE(opened.kept<int64_t>("Index")) << "kept values are asked by their type";
             continue;
+        }
+        if (!opened.has("Index")) {
+            EXPECT_FALSE(opened.kept<uint64_t>("Index")) << "a refused part keeps nothing";
         }
         ASSERT_FALSE(opened.whole());
         EXPECT_EQ(opened.damage().size(), 1u) << opened.damage_text();
