@@ -61,18 +61,9 @@ class VelmoraFileSystem;
 // makes a new file), or that no file was there. Taken before the read, so
 // that a save made while the record was read is counted as newer.
 class StoredGeneration {
-public:
-    // Whether it was taken at all; an untaken one refuses every save.
-    bool taken() const { return m_taken; }
-    bool operator==(const StoredGeneration& other) const
-    {
-        return m_taken == other.m_taken && m_identity == other.m_identity;
-    }
-    bool operator!=(const StoredGeneration& other) const { return !(*this == other); }
-
-private:
     friend class VelmoraFileSystem;
     std::string m_identity;
+    // An untaken one refuses every save.
     bool m_taken = false;
 };
 

@@ -405,8 +405,10 @@ private:
     std::string link_out(const std::string& path, bool entryToo = true);
     // True, after the report and the noted reason (see `lookalike`), when
     // the folder open at `parent` holds another spelling of `name`, the
-    // last component of `path`.
-    bool lookalike_refused(int parent, const std::string& path, const std::string& name);
+    // last component of `path`, other than `allowed` (an entry renamed to a
+    // new spelling of its own name).
+    bool lookalike_refused(int parent, const std::string& path, const std::string& name,
+                           const std::string& allowed = std::string());
     // A descriptor of the entry at `path`, opened with open(2)'s `flags`
     // and `mode`. Below a data root (by the path's text) it is opened
     // relative to the root's folder and resolved by the kernel beneath it
@@ -417,9 +419,9 @@ private:
     // below a root, and is opened beneath that root. The root's folder is
     // kept open: a root moved while in use is still reached by the paths
     // of its old name, until another folder takes that name. Elsewhere, and
-    // where the kernel has no openat2, as open(2) does (below a root the
-    // callers have checked `link_out` first). -1 with errno then (EXDEV for
-    // a link that leads out). Every open of the file layer goes through it.
+    // where the kernel has no openat2, as open(2) does, after `link_out`
+    // found no link that leads out on the way. -1 with errno then (EXDEV
+    // for a link that leads out). Every open of the file layer goes through it.
     int descriptor_open(const std::string& path, int flags, unsigned mode = 0);
     // The folder holding the entry at `path`, opened as `descriptor_open`
     // opens (O_PATH), and the entry's name, for the *at() calls that make,
@@ -429,12 +431,11 @@ private:
     // The data root whose folder holds `path` by its text (the longest
     // one, as given or resolved); empty below none.
     std::string data_root_of(const std::string& path);
-    // For a library that opens a file by its name (SQLite), just before it
-    // does: empty when neither the path nor a sibling it makes (the path
-    // with each of `suffixes` appended) is reached through a link that
-    // leads out of the data roots, at the entry or any folder above; else
-    // why, as `failure_reason` says it (and reported once a path).
-    std::string by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes);
+    // For a library whose open failed at a link (SQLite): empty when the
+    // path is not reached through a link that leads out of the data roots,
+    // at the entry or any folder above; else why, as `failure_reason` says
+    // it (and reported once a path).
+    std::string by_name_refusal(const std::string& path);
 
 public:
     // ---- the same by a path below a data root ---------------------------------------
@@ -673,9 +674,9 @@ public:
     // RENAME_EXCHANGE) replaces the old file, which is then gone: `New`.
     Placed file_place(const RootPath& from, const RootPath& to, std::string& why);
     std::string data_root_of(const RootPath& path) { return path.valid() ? data_root_of(path.text()) : std::string(); }
-    std::string by_name_refusal(const RootPath& path, const std::vector<std::string>& suffixes)
+    std::string by_name_refusal(const RootPath& path)
     {
-        return path.valid() ? by_name_refusal(path.text(), suffixes) : std::string("no valid name was given for the file");
+        return path.valid() ? by_name_refusal(path.text()) : std::string("no valid name was given for the file");
     }
 
     // ---- input/output statistics ----------------------------------------------------
@@ -793,6 +794,9 @@ private:
     // a folder that took its name.
     struct RootHandle;
     std::shared_ptr<RootHandle> rootOf(const std::string& text, std::string& relative);
+    // The longest of `m_rootPrefixes` that holds the absolute, clean path
+    // `text`; empty below none. `m_rootsMutex` is held.
+    std::string rootPrefixOf(const std::string& text) const;
     // The kept handles by the root's folder as given (clean, absolute), and
     // that folder of each prefix in `m_rootPrefixes`.
     std::map<std::string, std::shared_ptr<RootHandle>> m_rootHandles;
