@@ -2,6 +2,12 @@
 
 #include <string>
 
+// Outside the program's sources (the tests), which do not take
+// data/Shared/sourcerules.h.
+#ifndef VELMORA_TEXT_FORMS_FRIEND
+#define VELMORA_TEXT_FORMS_FRIEND friend struct FileLayerText
+#endif
+
 namespace Tarnwick {
 
 // A path as the file layer takes it below a data root. Only the data
@@ -44,6 +50,7 @@ public:
 
 private:
     friend class VelmoraAppData;
+    VELMORA_TEXT_FORMS_FRIEND;
     RootPath(std::string text, bool valid, bool userPlace = false)
         : m_text(std::move(text)), m_valid(valid), m_userPlace(userPlace)
     {

@@ -3107,4 +3107,325 @@ std::shared_ptr<Table> VelmoraFileSystem::map_table()
     return table;
 }
 
-}  // namespace Tarnwick
+// ---- by a RootPath ------------------------------------------------------------------
+
+bool VelmoraFileSystem::write_declared(const RootPath& path)
+{
+    return path.valid() && write_declared(path.text());
+}
+
+RootPath FileLayerText::path(const std::string& text)
+{
+    return RootPath(text, !text.empty(), true);
+}
+
+int FileLayerText::descriptor_open(const std::string& path, int flags, unsigned mode)
+{
+    return VelmoraFileSystem::instance().descriptor_open(path, flags, mode);
+}
+
+int FileLayerText::parent_open(const std::string& path, std::string& name)
+{
+    return VelmoraFileSystem::instance().parent_open(path, name);
+}
+
+std::string FileLayerText::data_root_of(const std::string& path)
+{
+    return VelmoraFileSystem::instance().data_root_of(path);
+}
+
+bool VelmoraFileSystem::buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
+                                                const std::shared_ptr<Buffer>& buffer)
+{
+    return path.valid() && buffer_read_fill_buffer(path.text(), position, count, buffer);
+}
+
+bool VelmoraFileSystem::buffer_save(const RootPath& path, uint64_t position, uint64_t count,
+                                    const std::shared_ptr<Buffer>& buffer, bool truncate)
+{
+    return path.valid() && buffer_save(path.text(), position, count, buffer, truncate);
+}
+
+bool VelmoraFileSystem::buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
+{
+    return path.valid() && buffer_save_file(path.text(), buffer, usedOnly);
+}
+
+bool VelmoraFileSystem::buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
+{
+    return path.valid() && buffer_append(path.text(), buffer, count);
+}
+
+bool VelmoraFileSystem::dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store)
+{
+    return path.valid() && dataStore_save(path.text(), store);
+}
+
+bool VelmoraFileSystem::table_save(const RootPath& path, const std::shared_ptr<Table>& table)
+{
+    return path.valid() && table_save(path.text(), table);
+}
+
+bool VelmoraFileSystem::text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty)
+{
+    return path.valid() && text_read(path.text(), lines, keepEmpty);
+}
+
+bool VelmoraFileSystem::text_save(const RootPath& path, const std::vector<std::string>& lines)
+{
+    return path.valid() && text_save(path.text(), lines);
+}
+
+bool VelmoraFileSystem::file_exists(const RootPath& path)
+{
+    return path.valid() && file_exists(path.text());
+}
+
+bool VelmoraFileSystem::link_at(const RootPath& path)
+{
+    return path.valid() && link_at(path.text());
+}
+
+bool VelmoraFileSystem::file_writable(const RootPath& path)
+{
+    return path.valid() && file_writable(path.text());
+}
+
+int64_t VelmoraFileSystem::file_size(const RootPath& path)
+{
+    return path.valid() ? file_size(path.text()) : 0;
+}
+
+void VelmoraFileSystem::file_remove(const RootPath& path)
+{
+    if (path.valid()) file_remove(path.text());
+}
+
+void VelmoraFileSystem::file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names)
+{
+    names.clear();
+    if (folder.valid()) file_list(folder.text(), suffix, names);
+}
+
+bool VelmoraFileSystem::dir_exists(const RootPath& path)
+{
+    return path.valid() && dir_exists(path.text());
+}
+
+bool VelmoraFileSystem::dir_create(const RootPath& path)
+{
+    return path.valid() && dir_create(path.text());
+}
+
+void VelmoraFileSystem::dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden)
+{
+    names.clear();
+    if (folder.valid()) dir_list(folder.text(), names, hidden);
+}
+
+bool VelmoraFileSystem::volume_is_local(const RootPath& path)
+{
+    return path.valid() && volume_is_local(path.text());
+}
+
+bool VelmoraFileSystem::buffer_read_blocks(const RootPath& path, uint64_t position, uint64_t count, uint64_t blockBytes,
+                                           const std::shared_ptr<Buffer>& buffer,
+                                           const std::function<bool(const uint8_t*, uint64_t)>& take)
+{
+    return path.valid() && buffer_read_blocks(path.text(), position, count, blockBytes, buffer, take);
+}
+
+void VelmoraFileSystem::buffer_read(const RootPath& path, const std::vector<uint64_t>& positions,
+                                    const std::vector<uint64_t>& counts, std::vector<std::shared_ptr<Buffer>>& buffers)
+{
+    buffers.clear();
+    if (path.valid()) buffer_read(path.text(), positions, counts, buffers);
+}
+
+bool VelmoraFileSystem::buffer_save_ranges(const RootPath& path, uint64_t position,
+                                           const std::shared_ptr<Buffer>& buffer,
+                                           const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
+{
+    return path.valid() && buffer_save_ranges(path.text(), position, buffer, ranges);
+}
+
+bool VelmoraFileSystem::buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
+                                               bool usedOnly)
+{
+    return path.valid() && buffer_save_file_quiet(path.text(), buffer, usedOnly);
+}
+
+bool VelmoraFileSystem::buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers)
+{
+    return path.valid() && buffers_append(path.text(), buffers);
+}
+
+bool VelmoraFileSystem::dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store)
+{
+    return path.valid() && dataStore_save_quiet(path.text(), store);
+}
+
+bool VelmoraFileSystem::line_save(const RootPath& path, const std::shared_ptr<Line>& line)
+{
+    return path.valid() && line_save(path.text(), line);
+}
+
+int VelmoraFileSystem::text_save_new(const RootPath& path, const std::vector<std::string>& lines)
+{
+    return path.valid() ? text_save_new(path.text(), lines) : -1;
+}
+
+bool VelmoraFileSystem::points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points)
+{
+    return path.valid() && points_save(path.text(), points);
+}
+
+void VelmoraFileSystem::points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points)
+{
+    if (path.valid()) points_write(path.text(), points);
+}
+
+bool VelmoraFileSystem::entry_at(const RootPath& path)
+{
+    return path.valid() && entry_at(path.text());
+}
+
+bool VelmoraFileSystem::plain_file_at(const RootPath& path)
+{
+    return path.valid() && plain_file_at(path.text());
+}
+
+bool VelmoraFileSystem::dir_create_new(const RootPath& path)
+{
+    return path.valid() && dir_create_new(path.text());
+}
+
+std::string VelmoraFileSystem::lookalike(const RootPath& path)
+{
+    return path.valid() ? lookalike(path.text()) : std::string();
+}
+
+bool VelmoraFileSystem::dir_remove(const RootPath& path)
+{
+    return path.valid() && dir_remove(path.text());
+}
+
+bool VelmoraFileSystem::dir_remove_within(const RootPath& parent, const RootPath& path)
+{
+    return parent.valid() && path.valid() && dir_remove_within(parent.text(), path.text());
+}
+
+void VelmoraFileSystem::dir_entries(const RootPath& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    if (folder.valid()) dir_entries(folder.text(), names);
+}
+
+std::string VelmoraFileSystem::dir_identity(const RootPath& path)
+{
+    return path.valid() ? dir_identity(path.text()) : std::string();
+}
+
+std::string VelmoraFileSystem::entry_identity(const RootPath& path)
+{
+    return path.valid() ? entry_identity(path.text()) : std::string();
+}
+
+bool VelmoraFileSystem::dir_exchange(const RootPath& a, const RootPath& b)
+{
+    return a.valid() && b.valid() && dir_exchange(a.text(), b.text());
+}
+
+bool VelmoraFileSystem::dir_rename(const RootPath& from, const RootPath& to)
+{
+    return from.valid() && to.valid() && dir_rename(from.text(), to.text());
+}
+
+bool VelmoraFileSystem::entries_link(const RootPath& source, const RootPath& target)
+{
+    return source.valid() && target.valid() && entries_link(source.text(), target.text());
+}
+
+bool VelmoraFileSystem::dir_settled(const RootPath& path, int64_t seconds)
+{
+    return path.valid() && dir_settled(path.text(), seconds);
+}
+
+bool VelmoraFileSystem::copy_recursive(const RootPath& source, const RootPath& target, bool recursive)
+{
+    return source.valid() && target.valid() && copy_recursive(source.text(), target.text(), recursive);
+}
+
+void VelmoraFileSystem::dead_delete_recursive(const RootPath& folder)
+{
+    if (folder.valid()) dead_delete_recursive(folder.text());
+}
+
+bool VelmoraFileSystem::dead_path_flagged(const RootPath& folder)
+{
+    return folder.valid() && dead_path_flagged(folder.text());
+}
+
+bool VelmoraFileSystem::dead_path_flag_write(const RootPath& folder)
+{
+    return folder.valid() && dead_path_flag_write(folder.text());
+}
+
+bool VelmoraFileSystem::disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes)
+{
+    totalBytes = availableBytes = 0;
+    return path.valid() && disk_space(path.text(), totalBytes, availableBytes);
+}
+
+std::string VelmoraFileSystem::failure_reason(const RootPath& path)
+{
+    return path.valid() ? failure_reason(path.text()) : std::string("no valid name was given for the file");
+}
+
+std::string VelmoraFileSystem::permissions_text(const RootPath& path)
+{
+    return path.valid() ? permissions_text(path.text()) : std::string("error");
+}
+
+std::string VelmoraFileSystem::check_path(const RootPath& folder)
+{
+    return folder.valid() ? check_path(folder.text()) : "Error #1";
+}
+
+std::string VelmoraFileSystem::speed_test(const RootPath& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
+                                          int64_t& writeUs)
+{
+    creationMs = readUs = writeUs = 0;
+    return folder.valid() ? speed_test(folder.text(), sizeGB, creationMs, readUs, writeUs)
+                          : std::string("no valid folder was given");
+}
+
+std::string VelmoraFileSystem::speed_test_sized(const RootPath& folder, int64_t totalBytes, int64_t blockBytes,
+                                                int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
+{
+    creationMs = readUs = writeUs = 0;
+    return folder.valid() ? speed_test_sized(folder.text(), totalBytes, blockBytes, creationMs, readUs, writeUs)
+                          : std::string("no valid folder was given");
+}
+
+bool VelmoraFileSystem::within_data_roots(const RootPath& path)
+{
+    return path.valid() && within_data_roots(path.text());
+}
+
+std::string VelmoraFileSystem::link_out(const RootPath& path, bool entryToo)
+{
+    return path.valid() ? link_out(path.text(), entryToo) : std::string();
+}
+
+std::string VelmoraFileSystem::data_root_of(const RootPath& path)
+{
+    return path.valid() ? data_root_of(path.text()) : std::string();
+}
+
+std::string VelmoraFileSystem::by_name_refusal(const RootPath& path)
+{
+    return path.valid() ? by_name_refusal(path.text()) : std::string("no valid name was given for the file");
+}
+
+} // namespace Tarnwick
