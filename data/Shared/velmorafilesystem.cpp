@@ -1009,7 +1009,7 @@ int entryOpen(const std::string& path, bool follow)
     // A root's own name lies in the folder above it, outside every root:
     // looked at by that name, as what is there (a link too).
     if (!follow && FileLayerText::data_root_of(path) == cleanAbsolute(path)) return openPlain(path, O_PATH | O_NOFOLLOW, 0);
-    return FileLayerText::descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW));
+    return FileLayerText::descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW), 0);
 }
 
 bool entryStat(const std::string& path, bool follow, struct stat& info)
