@@ -13,22 +13,35 @@
 
 #include "data/Shared/filelayertext.h"
 
-#include <memory>
 #include <string>
+#include <utility>
 
 namespace Tarnwick {
 
+// Each call of the file layer by a path, with the path given as a text.
 struct FileSystemTestPeer {
-    static VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
-    static bool file_exists(const std::string& path) { return fs().file_exists(FileLayerText::path(path)); }
-    static bool dir_exists(const std::string& path) { return fs().dir_exists(FileLayerText::path(path)); }
-    static bool dir_create(const std::string& path) { return fs().dir_create(FileLayerText::path(path)); }
-    static bool dir_remove(const std::string& path) { return fs().dir_remove(FileLayerText::path(path)); }
-    static bool within_data_roots(const std::string& path) { return fs().within_data_roots(FileLayerText::path(path)); }
-    static bool buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
-    {
-        return fs().buffer_save_file(FileLayerText::path(path), buffer, usedOnly);
+#define VELMORA_TEST_BY_TEXT(name)                                                                  \
+    template <typename... Args>                                                                     \
+    static decltype(auto) name(const std::string& path, Args&&... args)                             \
+    {                                                                                               \
+        return VelmoraFileSystem::instance().name(FileLayerText::path(path), std::forward<Args>(args)...); \
     }
+    VELMORA_TEST_BY_TEXT(buffer_save_file)
+    VELMORA_TEST_BY_TEXT(dir_create)
+    VELMORA_TEST_BY_TEXT(dir_exists)
+    VELMORA_TEST_BY_TEXT(dir_identity)
+    VELMORA_TEST_BY_TEXT(dir_remove)
+    VELMORA_TEST_BY_TEXT(disk_space)
+    VELMORA_TEST_BY_TEXT(entry_at)
+    VELMORA_TEST_BY_TEXT(entry_identity)
+    VELMORA_TEST_BY_TEXT(file_exists)
+    VELMORA_TEST_BY_TEXT(file_size)
+    VELMORA_TEST_BY_TEXT(file_writable)
+    VELMORA_TEST_BY_TEXT(link_at)
+    VELMORA_TEST_BY_TEXT(permissions_text)
+    VELMORA_TEST_BY_TEXT(plain_file_at)
+    VELMORA_TEST_BY_TEXT(within_data_roots)
+#undef VELMORA_TEST_BY_TEXT
 };
 
 }  // namespace Tarnwick
