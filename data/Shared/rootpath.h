@@ -2,6 +2,12 @@
 
 #include <string>
 
+// Outside the program's sources (the tests), which do not take
+// data/Shared/sourcerules.h.
+#ifndef VELMORA_TEXT_FORMS_FRIEND
+#define VELMORA_TEXT_FORMS_FRIEND friend struct FileLayerText
+#endif
+
 namespace Tarnwick {
 
 // A path as the file layer takes it below a data root. Only the data
@@ -44,6 +50,7 @@ public:
 
 private:
     friend class VelmoraAppData;
+    VELMORA_TEXT_FORMS_FRIEND;
     RootPath(std::string text, bool valid, bool userPlace = false)
         : m_text(std::move(text)), m_valid(valid), m_userPlace(userPlace)
     {
@@ -61,18 +68,9 @@ class VelmoraFileSystem;
 // makes a new file), or that no file was there. Taken before the read, so
 // that a save made while the record was read is counted as newer.
 class StoredGeneration {
-public:
-    // Whether it was taken at all; an untaken one refuses every save.
-    bool taken() const { return m_taken; }
-    bool operator==(const StoredGeneration& other) const
-    {
-        return m_taken == other.m_taken && m_identity == other.m_identity;
-    }
-    bool operator!=(const StoredGeneration& other) const { return !(*this == other); }
-
-private:
     friend class VelmoraFileSystem;
     std::string m_identity;
+    // An untaken one refuses every save.
     bool m_taken = false;
 };
 

@@ -228,7 +228,7 @@ std::string storedRootRefusal(const std::string& path)
     if (!root_path_text_valid(path))
         return "its path is not one of names a data root may have (absolute, no NUL, control character, "
                "\\, :, \".\" or \"..\")";
-    if (!FileLayerText::dir_exists(path)) return "it is not a folder";
+    if (!fs().dir_exists(FileLayerText::path(path))) return "it is not a folder";
     for (const char* mark : kRootMarks) {
         const std::string folder = path + "/" + mark;
         struct stat info {};
@@ -261,7 +261,7 @@ std::string subfolder(const std::string& base, const std::string& name, const ch
     const std::string path = subfolderPath(base, name, what);
     if (path.empty()) return path;
     // A folder that cannot be made shows in the first save into it.
-    static_cast<void>(FileLayerText::dir_create(path));
+    static_cast<void>(fs().dir_create(FileLayerText::path(path)));
     return path;
 }
 
@@ -346,14 +346,14 @@ std::string namedBelow(const std::string& root, std::initializer_list<const std:
 std::vector<std::string> subfolderNames(const std::string& folder)
 {
     std::vector<std::string> names;
-    if (!folder.empty()) FileLayerText::dir_list(folder, names);
+    if (!folder.empty()) fs().dir_list(FileLayerText::path(folder), names);
     return names;
 }
 
 std::shared_ptr<DataStore> descriptionRead(const std::string& folder)
 {
     if (folder.empty()) return std::make_shared<DataStore>();
-    return FileLayerText::dataStore_read(folder + "/" + Hdr::DescriptionFile);
+    return fs().dataStore_read(FileLayerText::path(folder + "/" + Hdr::DescriptionFile));
 }
 
 std::string modelPath(const std::string& root, const std::string& merge, const char* kind, const std::string& model)

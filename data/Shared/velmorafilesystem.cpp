@@ -119,11 +119,15 @@ std::string composedForm(const std::string& name)
 // The entry of the folder open at `folder` (any descriptor of it) whose
 // name equals `name` in Unicode's composed form (NFC) but is spelt with
 // other bytes; empty when none is. Text that is no UTF-8 is compared as
-// bytes only, and two ASCII names are equal only as bytes.
+// bytes only, and two ASCII names are equal only as bytes. Only three signs
+// beyond ASCII compose to ASCII (the Kelvin sign to "K", the Greek question
+// mark to ";", the Greek varia to "`"): an ASCII name without those
+// letters, most names, has no other spelling, and its folder is not read.
 std::string lookalikeIn(int folder, const std::string& name)
 {
     if (folder < 0 || !utf8_valid(name)) return std::string();
     const bool asciiName = asciiOnly(name.c_str());
+    if (asciiName && name.find_first_of("K;`") == std::string::npos) return std::string();
     const std::string wanted = composedForm(name);
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::string();
@@ -693,6 +697,14 @@ void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
     ++m_rootsGeneration;
 }
 
+std::string VelmoraFileSystem::rootPrefixOf(const std::string& text) const
+{
+    std::string root;
+    for (const std::string& prefix : m_rootPrefixes)
+        if (prefix.size() > root.size() && underPrefix(text, prefix)) root = prefix;
+    return root;
+}
+
 bool VelmoraFileSystem::within_data_roots(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -734,8 +746,7 @@ std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
     std::string root;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
-        for (const std::string& prefix : m_rootPrefixes)
-            if (underPrefix(text, prefix) && prefix.size() > root.size()) root = prefix;
+        root = rootPrefixOf(text);
     }
     // The root itself may be a link.
     if (root.empty() || text.size() < root.size()) return std::string();
@@ -909,8 +920,7 @@ std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const s
     std::string folder;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
-        for (const std::string& p : m_rootPrefixes)
-            if (p.size() > prefix.size() && underPrefix(text, p)) prefix = p;
+        prefix = rootPrefixOf(text);
         if (prefix.empty()) return nullptr;
         relative = text.size() >= prefix.size() ? text.substr(prefix.size()) : std::string();
         folder = m_rootFolderOf[prefix];
@@ -929,12 +939,24 @@ std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const s
 
 int VelmoraFileSystem::descriptor_open(const std::string& path, int flags, unsigned mode)
 {
-    const auto plain = [&] { return openPlain(path, flags, static_cast<mode_t>(mode)); };
+    // By name, where the kernel cannot resolve beneath the root (or the
+    // root's folder could not be opened): a link on the way that leads out
+    // is looked for first, and refused as the kernel refuses it (EXDEV,
+    // unreported: the caller tells it).
+    const auto plain = [&] {
+        if (!link_out(path, (flags & O_NOFOLLOW) == 0).empty()) {
+            errno = EXDEV;
+            return -1;
+        }
+        return openPlain(path, flags, static_cast<mode_t>(mode));
+    };
     if (path.empty() || !t_beneathOffered.load(std::memory_order_relaxed)) return plain();
+    bool noRoots = false;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
-        if (m_rootPrefixes.empty()) return plain();
+        noRoots = m_rootPrefixes.empty();
     }
+    if (noRoots) return plain();
     const std::string text = cleanAbsolute(path);
     std::string relative;
     const auto root = rootOf(text, relative);
@@ -984,16 +1006,10 @@ int entryOpen(const std::string& path, bool follow)
         errno = ENOENT;
         return -1;
     }
-    // Where the kernel cannot resolve beneath a root the opener opens by
-    // name: a link out found first shows nothing.
-    if (!t_beneathOffered.load(std::memory_order_relaxed) && !FileLayerText::link_out(path, follow).empty()) {
-        errno = EXDEV;
-        return -1;
-    }
     // A root's own name lies in the folder above it, outside every root:
     // looked at by that name, as what is there (a link too).
     if (!follow && FileLayerText::data_root_of(path) == cleanAbsolute(path)) return openPlain(path, O_PATH | O_NOFOLLOW, 0);
-    return FileLayerText::descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW));
+    return FileLayerText::descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW), 0);
 }
 
 bool entryStat(const std::string& path, bool follow, struct stat& info)
@@ -1014,9 +1030,10 @@ std::string VelmoraFileSystem::data_root_of(const std::string& path)
     if (path.empty()) return std::string();
     const std::string text = cleanAbsolute(path);
     std::string root;
-    std::lock_guard<std::mutex> guard(m_rootsMutex);
-    for (const std::string& prefix : m_rootPrefixes)
-        if (prefix.size() > root.size() && underPrefix(text, prefix)) root = prefix;
+    {
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        root = rootPrefixOf(text);
+    }
     return root.size() > 1 ? root.substr(0, root.size() - 1) : root;
 }
 
@@ -1062,6 +1079,8 @@ RootPath VelmoraFileSystem::file_create_unique(const RootPath& stem, const std::
 
 int VelmoraFileSystem::descriptor_open(const RootPath& path, int flags, unsigned mode)
 {
+    // What a library opens through the opener (SQLite's files) is read.
+    if (path.valid() && (flags & O_PATH) == 0) readNote(path.text());
     if (path.valid()) return descriptor_open(path.text(), flags, mode);
     errno = ENOENT;
     return -1;
@@ -1079,11 +1098,12 @@ namespace {
 
 // What stands at `name` in the folder `parent` when it is neither nothing nor
 // a regular file ("a FIFO"); empty otherwise, and when it cannot be seen.
-std::string specialEntryAt(int parent, const std::string& name)
+// `info` is what stands there (a link not followed); `there` whether
+// anything does.
+std::string specialEntryAt(int parent, const std::string& name, struct stat& info, bool& there)
 {
-    struct stat info {};
-    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode))
-        return std::string();
+    there = ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there || S_ISREG(info.st_mode)) return std::string();
     if (S_ISLNK(info.st_mode)) return "a symbolic link";
     if (S_ISDIR(info.st_mode)) return "a folder";
     if (S_ISFIFO(info.st_mode)) return "a FIFO";
@@ -1106,7 +1126,9 @@ std::string VelmoraFileSystem::output_name_refusal(const RootPath& target)
     const Descriptor parent(parent_open(target, name));
     // A folder that cannot be opened fails the write itself, with its reason.
     if (parent.fd < 0) return std::string();
-    const std::string what = specialEntryAt(parent.fd, name);
+    struct stat info {};
+    bool there = false;
+    const std::string what = specialEntryAt(parent.fd, name, info, there);
     return what.empty() ? what : specialRefusal(target.text(), what);
 }
 
@@ -1127,15 +1149,15 @@ VelmoraFileSystem::Placed VelmoraFileSystem::file_place(const RootPath& from, co
         why = failure_reason(to);
         return Placed::Failed;
     }
-    const std::string what = specialEntryAt(toParent.fd, toName);
+    struct stat old {};
+    bool replacing = false;
+    const std::string what = specialEntryAt(toParent.fd, toName, old, replacing);
     if (!what.empty()) {
         why = specialRefusal(to.text(), what);
         noteFailure(what == "a folder" ? EISDIR : EEXIST);
         refusal_note(to, why);
         return Placed::Failed;
     }
-    struct stat old {};
-    const bool replacing = ::fstatat(toParent.fd, toName.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
 #if defined(__linux__) && defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
     if (::renameat2(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str(),
                     replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0)
@@ -1152,12 +1174,9 @@ VelmoraFileSystem::Placed VelmoraFileSystem::file_place(const RootPath& from, co
     return Placed::Failed;
 }
 
-std::string VelmoraFileSystem::by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes)
+std::string VelmoraFileSystem::by_name_refusal(const std::string& path)
 {
-    if (!beneath(path, "opened")) return failure_reason(path);
-    for (const std::string& suffix : suffixes)
-        if (!beneath(path + suffix, "opened")) return failure_reason(path + suffix);
-    return std::string();
+    return beneath(path, "opened") ? std::string() : failure_reason(path);
 }
 
 std::vector<std::string> VelmoraFileSystem::namesIn(const std::string& folder, Kind kind, bool withLinks, bool hidden)
@@ -1813,8 +1832,11 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
         if (report) VELMORA_REPORT("Failed to open file " + path);
         return false;
     }
-    // The rename would put a file where a FIFO, device or folder was.
-    if (const std::string what = specialEntryAt(folder.fd, name); !what.empty()) {
+    // The rename would put a file where a FIFO, device or folder was; a
+    // regular file there is replaced.
+    struct stat old {};
+    bool replaces = false;
+    if (const std::string what = specialEntryAt(folder.fd, name, old, replaces); !what.empty()) {
         const std::string why = specialRefusal(target, what);
         noteFailure(what == "a folder" ? EISDIR : EEXIST);
         refusal_note(VelmoraAppData::root_path_of(path), why);
@@ -1836,14 +1858,11 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
     const bool written = write(file);
     if (size) *size = static_cast<uint64_t>(file.size());
     // The new file takes the permissions of the one it replaces.
-    struct stat old {};
-    const bool replaces = ::fstatat(folder.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (written && replaces && ::fstatat(folder.fd, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(file.handle(), old.st_mode & 07777);
+    if (written && replaces) ::fchmod(file.handle(), old.st_mode & 07777);
     file.close();
-    // A file first saved at a name of letters beyond ASCII must be no other
-    // entry's name spelt otherwise (ASCII names, most files, need no look).
-    if (!written || (!replaces && !asciiOnly(name.c_str()) && lookalike_refused(folder.fd, target, name))) {
+    // A file first saved at a name must be no other entry's name spelt
+    // otherwise.
+    if (!written || (!replaces && lookalike_refused(folder.fd, target, name))) {
         ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
@@ -1992,7 +2011,7 @@ int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "written")) return -1;
     // The name in another Unicode form is taken as well.
-    if (!asciiOnly(path.c_str()) && !lookalike(path).empty()) {
+    if (!lookalike(path).empty()) {
         stat.succeeded(false, 0);
         return 0;
     }
@@ -2124,7 +2143,7 @@ std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const
     for (int n = 0; n < kTries; ++n) {
         const std::string path = n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
         // The name in another Unicode form is taken as well.
-        if (!asciiOnly(path.c_str()) && !lookalike(path).empty()) continue;
+        if (!lookalike(path).empty()) continue;
         const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -2166,10 +2185,11 @@ std::string VelmoraFileSystem::lookalike(const std::string& path)
     return lookalikeIn(parent.fd, name);
 }
 
-bool VelmoraFileSystem::lookalike_refused(int parent, const std::string& path, const std::string& name)
+bool VelmoraFileSystem::lookalike_refused(int parent, const std::string& path, const std::string& name,
+                                          const std::string& allowed)
 {
     const std::string other = lookalikeIn(parent, name);
-    if (other.empty()) return false;
+    if (other.empty() || other == allowed) return false;
     const std::string clean = cleanAbsolute(path);
     const std::string reason = "\"" + name_printable(name) + "\" is the same name as \"" + name_printable(other) +
                                "\", which is in " + clean.substr(0, clean.rfind('/')) +
@@ -2525,7 +2545,7 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
     if (fromParent.fd < 0 || toParent.fd < 0) return noteFailure();
     // The entry renamed is no other one: a new spelling of its own name is
     // taken ("Cafe\xCC\x81" to "Caf\xC3\xA9").
-    if (lookalikeIn(toParent.fd, toName) != fromName && lookalike_refused(toParent.fd, to, toName)) return false;
+    if (lookalike_refused(toParent.fd, to, toName, fromName)) return false;
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL) return noteFailure();
@@ -3087,4 +3107,325 @@ std::shared_ptr<Table> VelmoraFileSystem::map_table()
     return table;
 }
 
-}  // namespace Tarnwick
+// ---- by a RootPath ------------------------------------------------------------------
+
+bool VelmoraFileSystem::write_declared(const RootPath& path)
+{
+    return path.valid() && write_declared(path.text());
+}
+
+RootPath FileLayerText::path(const std::string& text)
+{
+    return RootPath(text, !text.empty(), true);
+}
+
+int FileLayerText::descriptor_open(const std::string& path, int flags, unsigned mode)
+{
+    return VelmoraFileSystem::instance().descriptor_open(path, flags, mode);
+}
+
+int FileLayerText::parent_open(const std::string& path, std::string& name)
+{
+    return VelmoraFileSystem::instance().parent_open(path, name);
+}
+
+std::string FileLayerText::data_root_of(const std::string& path)
+{
+    return VelmoraFileSystem::instance().data_root_of(path);
+}
+
+bool VelmoraFileSystem::buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
+                                                const std::shared_ptr<Buffer>& buffer)
+{
+    return path.valid() && buffer_read_fill_buffer(path.text(), position, count, buffer);
+}
+
+bool VelmoraFileSystem::buffer_save(const RootPath& path, uint64_t position, uint64_t count,
+                                    const std::shared_ptr<Buffer>& buffer, bool truncate)
+{
+    return path.valid() && buffer_save(path.text(), position, count, buffer, truncate);
+}
+
+bool VelmoraFileSystem::buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
+{
+    return path.valid() && buffer_save_file(path.text(), buffer, usedOnly);
+}
+
+bool VelmoraFileSystem::buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
+{
+    return path.valid() && buffer_append(path.text(), buffer, count);
+}
+
+bool VelmoraFileSystem::dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store)
+{
+    return path.valid() && dataStore_save(path.text(), store);
+}
+
+bool VelmoraFileSystem::table_save(const RootPath& path, const std::shared_ptr<Table>& table)
+{
+    return path.valid() && table_save(path.text(), table);
+}
+
+bool VelmoraFileSystem::text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty)
+{
+    return path.valid() && text_read(path.text(), lines, keepEmpty);
+}
+
+bool VelmoraFileSystem::text_save(const RootPath& path, const std::vector<std::string>& lines)
+{
+    return path.valid() && text_save(path.text(), lines);
+}
+
+bool VelmoraFileSystem::file_exists(const RootPath& path)
+{
+    return path.valid() && file_exists(path.text());
+}
+
+bool VelmoraFileSystem::link_at(const RootPath& path)
+{
+    return path.valid() && link_at(path.text());
+}
+
+bool VelmoraFileSystem::file_writable(const RootPath& path)
+{
+    return path.valid() && file_writable(path.text());
+}
+
+int64_t VelmoraFileSystem::file_size(const RootPath& path)
+{
+    return path.valid() ? file_size(path.text()) : 0;
+}
+
+void VelmoraFileSystem::file_remove(const RootPath& path)
+{
+    if (path.valid()) file_remove(path.text());
+}
+
+void VelmoraFileSystem::file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names)
+{
+    names.clear();
+    if (folder.valid()) file_list(folder.text(), suffix, names);
+}
+
+bool VelmoraFileSystem::dir_exists(const RootPath& path)
+{
+    return path.valid() && dir_exists(path.text());
+}
+
+bool VelmoraFileSystem::dir_create(const RootPath& path)
+{
+    return path.valid() && dir_create(path.text());
+}
+
+void VelmoraFileSystem::dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden)
+{
+    names.clear();
+    if (folder.valid()) dir_list(folder.text(), names, hidden);
+}
+
+bool VelmoraFileSystem::volume_is_local(const RootPath& path)
+{
+    return path.valid() && volume_is_local(path.text());
+}
+
+bool VelmoraFileSystem::buffer_read_blocks(const RootPath& path, uint64_t position, uint64_t count, uint64_t blockBytes,
+                                           const std::shared_ptr<Buffer>& buffer,
+                                           const std::function<bool(const uint8_t*, uint64_t)>& take)
+{
+    return path.valid() && buffer_read_blocks(path.text(), position, count, blockBytes, buffer, take);
+}
+
+void VelmoraFileSystem::buffer_read(const RootPath& path, const std::vector<uint64_t>& positions,
+                                    const std::vector<uint64_t>& counts, std::vector<std::shared_ptr<Buffer>>& buffers)
+{
+    buffers.clear();
+    if (path.valid()) buffer_read(path.text(), positions, counts, buffers);
+}
+
+bool VelmoraFileSystem::buffer_save_ranges(const RootPath& path, uint64_t position,
+                                           const std::shared_ptr<Buffer>& buffer,
+                                           const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
+{
+    return path.valid() && buffer_save_ranges(path.text(), position, buffer, ranges);
+}
+
+bool VelmoraFileSystem::buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
+                                               bool usedOnly)
+{
+    return path.valid() && buffer_save_file_quiet(path.text(), buffer, usedOnly);
+}
+
+bool VelmoraFileSystem::buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers)
+{
+    return path.valid() && buffers_append(path.text(), buffers);
+}
+
+bool VelmoraFileSystem::dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store)
+{
+    return path.valid() && dataStore_save_quiet(path.text(), store);
+}
+
+bool VelmoraFileSystem::line_save(const RootPath& path, const std::shared_ptr<Line>& line)
+{
+    return path.valid() && line_save(path.text(), line);
+}
+
+int VelmoraFileSystem::text_save_new(const RootPath& path, const std::vector<std::string>& lines)
+{
+    return path.valid() ? text_save_new(path.text(), lines) : -1;
+}
+
+bool VelmoraFileSystem::points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points)
+{
+    return path.valid() && points_save(path.text(), points);
+}
+
+void VelmoraFileSystem::points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points)
+{
+    if (path.valid()) points_write(path.text(), points);
+}
+
+bool VelmoraFileSystem::entry_at(const RootPath& path)
+{
+    return path.valid() && entry_at(path.text());
+}
+
+bool VelmoraFileSystem::plain_file_at(const RootPath& path)
+{
+    return path.valid() && plain_file_at(path.text());
+}
+
+bool VelmoraFileSystem::dir_create_new(const RootPath& path)
+{
+    return path.valid() && dir_create_new(path.text());
+}
+
+std::string VelmoraFileSystem::lookalike(const RootPath& path)
+{
+    return path.valid() ? lookalike(path.text()) : std::string();
+}
+
+bool VelmoraFileSystem::dir_remove(const RootPath& path)
+{
+    return path.valid() && dir_remove(path.text());
+}
+
+bool VelmoraFileSystem::dir_remove_within(const RootPath& parent, const RootPath& path)
+{
+    return parent.valid() && path.valid() && dir_remove_within(parent.text(), path.text());
+}
+
+void VelmoraFileSystem::dir_entries(const RootPath& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    if (folder.valid()) dir_entries(folder.text(), names);
+}
+
+std::string VelmoraFileSystem::dir_identity(const RootPath& path)
+{
+    return path.valid() ? dir_identity(path.text()) : std::string();
+}
+
+std::string VelmoraFileSystem::entry_identity(const RootPath& path)
+{
+    return path.valid() ? entry_identity(path.text()) : std::string();
+}
+
+bool VelmoraFileSystem::dir_exchange(const RootPath& a, const RootPath& b)
+{
+    return a.valid() && b.valid() && dir_exchange(a.text(), b.text());
+}
+
+bool VelmoraFileSystem::dir_rename(const RootPath& from, const RootPath& to)
+{
+    return from.valid() && to.valid() && dir_rename(from.text(), to.text());
+}
+
+bool VelmoraFileSystem::entries_link(const RootPath& source, const RootPath& target)
+{
+    return source.valid() && target.valid() && entries_link(source.text(), target.text());
+}
+
+bool VelmoraFileSystem::dir_settled(const RootPath& path, int64_t seconds)
+{
+    return path.valid() && dir_settled(path.text(), seconds);
+}
+
+bool VelmoraFileSystem::copy_recursive(const RootPath& source, const RootPath& target, bool recursive)
+{
+    return source.valid() && target.valid() && copy_recursive(source.text(), target.text(), recursive);
+}
+
+void VelmoraFileSystem::dead_delete_recursive(const RootPath& folder)
+{
+    if (folder.valid()) dead_delete_recursive(folder.text());
+}
+
+bool VelmoraFileSystem::dead_path_flagged(const RootPath& folder)
+{
+    return folder.valid() && dead_path_flagged(folder.text());
+}
+
+bool VelmoraFileSystem::dead_path_flag_write(const RootPath& folder)
+{
+    return folder.valid() && dead_path_flag_write(folder.text());
+}
+
+bool VelmoraFileSystem::disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes)
+{
+    totalBytes = availableBytes = 0;
+    return path.valid() && disk_space(path.text(), totalBytes, availableBytes);
+}
+
+std::string VelmoraFileSystem::failure_reason(const RootPath& path)
+{
+    return path.valid() ? failure_reason(path.text()) : std::string("no valid name was given for the file");
+}
+
+std::string VelmoraFileSystem::permissions_text(const RootPath& path)
+{
+    return path.valid() ? permissions_text(path.text()) : std::string("error");
+}
+
+std::string VelmoraFileSystem::check_path(const RootPath& folder)
+{
+    return folder.valid() ? check_path(folder.text()) : "Error #1";
+}
+
+std::string VelmoraFileSystem::speed_test(const RootPath& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
+                                          int64_t& writeUs)
+{
+    creationMs = readUs = writeUs = 0;
+    return folder.valid() ? speed_test(folder.text(), sizeGB, creationMs, readUs, writeUs)
+                          : std::string("no valid folder was given");
+}
+
+std::string VelmoraFileSystem::speed_test_sized(const RootPath& folder, int64_t totalBytes, int64_t blockBytes,
+                                                int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
+{
+    creationMs = readUs = writeUs = 0;
+    return folder.valid() ? speed_test_sized(folder.text(), totalBytes, blockBytes, creationMs, readUs, writeUs)
+                          : std::string("no valid folder was given");
+}
+
+bool VelmoraFileSystem::within_data_roots(const RootPath& path)
+{
+    return path.valid() && within_data_roots(path.text());
+}
+
+std::string VelmoraFileSystem::link_out(const RootPath& path, bool entryToo)
+{
+    return path.valid() ? link_out(path.text(), entryToo) : std::string();
+}
+
+std::string VelmoraFileSystem::data_root_of(const RootPath& path)
+{
+    return path.valid() ? data_root_of(path.text()) : std::string();
+}
+
+std::string VelmoraFileSystem::by_name_refusal(const RootPath& path)
+{
+    return path.valid() ? by_name_refusal(path.text()) : std::string("no valid name was given for the file");
+}
+
+} // namespace Tarnwick

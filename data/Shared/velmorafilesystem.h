@@ -8,11 +8,6 @@
 #if defined(private) || defined(protected) || defined(public) || defined(class) || defined(friend)
 #error "an access keyword is redefined before the file layer's header"
 #endif
-// Outside the program's sources (the tests), which do not take
-// data/Shared/sourcerules.h.
-#ifndef VELMORA_TEXT_FORMS_FRIEND
-#define VELMORA_TEXT_FORMS_FRIEND friend struct FileLayerText
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -145,14 +140,16 @@ private:
     // the bytes between the ranges stay as they are in the file. False (after
     // a report) when the file is missing, a range lies outside the buffer, or
     // a write fails.
-    [[nodiscard]] bool buffer_save_ranges(const std::string& path, uint64_t position, const std::shared_ptr<Buffer>& buffer,
+    [[nodiscard]] bool buffer_save_ranges(const std::string& path, uint64_t position,
+                                          const std::shared_ptr<Buffer>& buffer,
                             const std::vector<std::pair<uint64_t, uint64_t>>& ranges);
     // Replaces the file by the buffer's bytes: up to its cursor when `usedOnly`
     // is set, else its whole array.
     [[nodiscard]] bool buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
     // The same save without reports, for a caller that has reported a failing
     // file once already and tries again later: false when it failed.
-    [[nodiscard]] bool buffer_save_file_quiet(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
+    [[nodiscard]] bool buffer_save_file_quiet(const std::string& path, const std::shared_ptr<Buffer>& buffer,
+                                              bool usedOnly);
     // Appends `count` bytes from the start of the buffer at the end of the file
     // as it is when the lock is held.
     [[nodiscard]] bool buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
@@ -355,9 +352,9 @@ public:
                         const std::string& who);
     void writes_undeclare();
     // Whether the declaration (if any) lets this process change the path.
-    bool write_declared(const std::string& path);
-    bool write_declared(const RootPath& path) { return path.valid() && write_declared(path.text()); }
+    bool write_declared(const RootPath& path);
 private:
+    bool write_declared(const std::string& path);
     // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
     // "error" when nothing exists at the path.
     std::string permissions_text(const std::string& path);
@@ -405,8 +402,10 @@ private:
     std::string link_out(const std::string& path, bool entryToo = true);
     // True, after the report and the noted reason (see `lookalike`), when
     // the folder open at `parent` holds another spelling of `name`, the
-    // last component of `path`.
-    bool lookalike_refused(int parent, const std::string& path, const std::string& name);
+    // last component of `path`, other than `allowed` (an entry renamed to a
+    // new spelling of its own name).
+    bool lookalike_refused(int parent, const std::string& path, const std::string& name,
+                           const std::string& allowed = std::string());
     // A descriptor of the entry at `path`, opened with open(2)'s `flags`
     // and `mode`. Below a data root (by the path's text) it is opened
     // relative to the root's folder and resolved by the kernel beneath it
@@ -417,9 +416,9 @@ private:
     // below a root, and is opened beneath that root. The root's folder is
     // kept open: a root moved while in use is still reached by the paths
     // of its old name, until another folder takes that name. Elsewhere, and
-    // where the kernel has no openat2, as open(2) does (below a root the
-    // callers have checked `link_out` first). -1 with errno then (EXDEV for
-    // a link that leads out). Every open of the file layer goes through it.
+    // where the kernel has no openat2, as open(2) does, after `link_out`
+    // found no link that leads out on the way. -1 with errno then (EXDEV
+    // for a link that leads out). Every open of the file layer goes through it.
     int descriptor_open(const std::string& path, int flags, unsigned mode = 0);
     // The folder holding the entry at `path`, opened as `descriptor_open`
     // opens (O_PATH), and the entry's name, for the *at() calls that make,
@@ -429,141 +428,71 @@ private:
     // The data root whose folder holds `path` by its text (the longest
     // one, as given or resolved); empty below none.
     std::string data_root_of(const std::string& path);
-    // For a library that opens a file by its name (SQLite), just before it
-    // does: empty when neither the path nor a sibling it makes (the path
-    // with each of `suffixes` appended) is reached through a link that
-    // leads out of the data roots, at the entry or any folder above; else
-    // why, as `failure_reason` says it (and reported once a path).
-    std::string by_name_refusal(const std::string& path, const std::vector<std::string>& suffixes);
+    // For a library whose open failed at a link (SQLite): empty when the
+    // path is not reached through a link that leads out of the data roots,
+    // at the entry or any folder above; else why, as `failure_reason` says
+    // it (and reported once a path).
+    std::string by_name_refusal(const std::string& path);
 
 public:
     // ---- the same by a path below a data root ---------------------------------------
-    // A RootPath that names nothing (a name refused on its way) is refused:
-    // reads fail, saves fail, questions answer false.
+    // The forms the program calls (the forms above that take a text are the
+    // file layer's own and the data roots' path functions'). A RootPath that
+    // names nothing (a name refused on its way) is refused: reads fail,
+    // saves fail, questions answer false.
     bool buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
-                                 const std::shared_ptr<Buffer>& buffer)
-    {
-        return path.valid() && buffer_read_fill_buffer(path.text(), position, count, buffer);
-    }
+                                 const std::shared_ptr<Buffer>& buffer);
     std::shared_ptr<Buffer> buffer_read_file(const RootPath& path, bool* ok = nullptr);
     [[nodiscard]] bool buffer_save(const RootPath& path, uint64_t position, uint64_t count,
-                                   const std::shared_ptr<Buffer>& buffer, bool truncate)
-    {
-        return path.valid() && buffer_save(path.text(), position, count, buffer, truncate);
-    }
-    [[nodiscard]] bool buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
-    {
-        return path.valid() && buffer_save_file(path.text(), buffer, usedOnly);
-    }
-    [[nodiscard]] bool buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
-    {
-        return path.valid() && buffer_append(path.text(), buffer, count);
-    }
+                                   const std::shared_ptr<Buffer>& buffer, bool truncate);
+    [[nodiscard]] bool buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
+    [[nodiscard]] bool buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
     std::shared_ptr<DataStore> dataStore_read(const RootPath& path, bool* ok = nullptr);
-    [[nodiscard]] bool dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store)
-    {
-        return path.valid() && dataStore_save(path.text(), store);
-    }
+    [[nodiscard]] bool dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store);
     std::shared_ptr<Table> table_read(const RootPath& path);
-    [[nodiscard]] bool table_save(const RootPath& path, const std::shared_ptr<Table>& table)
-    {
-        return path.valid() && table_save(path.text(), table);
-    }
-    bool text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty)
-    {
-        return path.valid() && text_read(path.text(), lines, keepEmpty);
-    }
-    [[nodiscard]] bool text_save(const RootPath& path, const std::vector<std::string>& lines)
-    {
-        return path.valid() && text_save(path.text(), lines);
-    }
-    bool file_exists(const RootPath& path) { return path.valid() && file_exists(path.text()); }
-    bool link_at(const RootPath& path) { return path.valid() && link_at(path.text()); }
-    bool file_writable(const RootPath& path) { return path.valid() && file_writable(path.text()); }
-    int64_t file_size(const RootPath& path) { return path.valid() ? file_size(path.text()) : 0; }
-    void file_remove(const RootPath& path)
-    {
-        if (path.valid()) file_remove(path.text());
-    }
-    void file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names)
-    {
-        names.clear();
-        if (folder.valid()) file_list(folder.text(), suffix, names);
-    }
-    bool dir_exists(const RootPath& path) { return path.valid() && dir_exists(path.text()); }
-    [[nodiscard]] bool dir_create(const RootPath& path) { return path.valid() && dir_create(path.text()); }
-    void dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden = false)
-    {
-        names.clear();
-        if (folder.valid()) dir_list(folder.text(), names, hidden);
-    }
-    bool volume_is_local(const RootPath& path) { return path.valid() && volume_is_local(path.text()); }
+    [[nodiscard]] bool table_save(const RootPath& path, const std::shared_ptr<Table>& table);
+    bool text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty);
+    [[nodiscard]] bool text_save(const RootPath& path, const std::vector<std::string>& lines);
+    bool file_exists(const RootPath& path);
+    bool link_at(const RootPath& path);
+    bool file_writable(const RootPath& path);
+    int64_t file_size(const RootPath& path);
+    void file_remove(const RootPath& path);
+    void file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names);
+    bool dir_exists(const RootPath& path);
+    [[nodiscard]] bool dir_create(const RootPath& path);
+    void dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden = false);
+    bool volume_is_local(const RootPath& path);
     bool buffer_read_blocks(const RootPath& path, uint64_t position, uint64_t count, uint64_t blockBytes,
-                            const std::shared_ptr<Buffer>& buffer,
-                            const std::function<bool(const uint8_t*, uint64_t)>& take)
-    {
-        return path.valid() && buffer_read_blocks(path.text(), position, count, blockBytes, buffer, take);
-    }
+                            const std::shared_ptr<Buffer>& buffer, const std::function<bool(const uint8_t*,
+                            uint64_t)>& take);
     std::shared_ptr<Buffer> buffer_read_range(const RootPath& path, uint64_t position, uint64_t count,
                                               bool* ok = nullptr);
     void buffer_read(const RootPath& path, const std::vector<uint64_t>& positions, const std::vector<uint64_t>& counts,
-                     std::vector<std::shared_ptr<Buffer>>& buffers)
-    {
-        buffers.clear();
-        if (path.valid()) buffer_read(path.text(), positions, counts, buffers);
-    }
-    [[nodiscard]] bool buffer_save_ranges(const RootPath& path, uint64_t position, const std::shared_ptr<Buffer>& buffer,
-                                          const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
-    {
-        return path.valid() && buffer_save_ranges(path.text(), position, buffer, ranges);
-    }
-    [[nodiscard]] bool buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
-    {
-        return path.valid() && buffer_save_file_quiet(path.text(), buffer, usedOnly);
-    }
-    [[nodiscard]] bool buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers)
-    {
-        return path.valid() && buffers_append(path.text(), buffers);
-    }
-    [[nodiscard]] bool dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store)
-    {
-        return path.valid() && dataStore_save_quiet(path.text(), store);
-    }
+                     std::vector<std::shared_ptr<Buffer>>& buffers);
+    [[nodiscard]] bool buffer_save_ranges(const RootPath& path, uint64_t position,
+                                          const std::shared_ptr<Buffer>& buffer, const std::vector<std::pair<uint64_t,
+                                          uint64_t>>& ranges);
+    [[nodiscard]] bool buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
+                                              bool usedOnly);
+    [[nodiscard]] bool buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers);
+    [[nodiscard]] bool dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store);
     std::shared_ptr<Line> line_read(const RootPath& path);
-    [[nodiscard]] bool line_save(const RootPath& path, const std::shared_ptr<Line>& line)
-    {
-        return path.valid() && line_save(path.text(), line);
-    }
-    [[nodiscard]] int text_save_new(const RootPath& path, const std::vector<std::string>& lines)
-    {
-        return path.valid() ? text_save_new(path.text(), lines) : -1;
-    }
-    [[nodiscard]] bool points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points)
-    {
-        return path.valid() && points_save(path.text(), points);
-    }
-    void points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points)
-    {
-        if (path.valid()) points_write(path.text(), points);
-    }
-    bool entry_at(const RootPath& path) { return path.valid() && entry_at(path.text()); }
-    bool plain_file_at(const RootPath& path) { return path.valid() && plain_file_at(path.text()); }
+    [[nodiscard]] bool line_save(const RootPath& path, const std::shared_ptr<Line>& line);
+    [[nodiscard]] int text_save_new(const RootPath& path, const std::vector<std::string>& lines);
+    [[nodiscard]] bool points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points);
+    void points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points);
+    bool entry_at(const RootPath& path);
+    bool plain_file_at(const RootPath& path);
     // The file made, as `stem` suffixed; a path that names nothing when none
     // could be.
     RootPath file_create_unique(const RootPath& stem, const std::string& extension);
-    [[nodiscard]] bool dir_create_new(const RootPath& path) { return path.valid() && dir_create_new(path.text()); }
-    std::string lookalike(const RootPath& path) { return path.valid() ? lookalike(path.text()) : std::string(); }
-    bool dir_remove(const RootPath& path) { return path.valid() && dir_remove(path.text()); }
-    bool dir_remove_within(const RootPath& parent, const RootPath& path)
-    {
-        return parent.valid() && path.valid() && dir_remove_within(parent.text(), path.text());
-    }
-    void dir_entries(const RootPath& folder, std::vector<std::string>& names)
-    {
-        names.clear();
-        if (folder.valid()) dir_entries(folder.text(), names);
-    }
-    std::string dir_identity(const RootPath& path) { return path.valid() ? dir_identity(path.text()) : std::string(); }
+    [[nodiscard]] bool dir_create_new(const RootPath& path);
+    std::string lookalike(const RootPath& path);
+    bool dir_remove(const RootPath& path);
+    bool dir_remove_within(const RootPath& parent, const RootPath& path);
+    void dir_entries(const RootPath& folder, std::vector<std::string>& names);
+    std::string dir_identity(const RootPath& path);
     // The generation of the record at the path now (see StoredGeneration);
     // untaken for a path that names nothing.
     StoredGeneration generation_of(const RootPath& path);
@@ -577,76 +506,32 @@ public:
     // The same of a record (`dataStore_save`).
     [[nodiscard]] bool dataStore_save_over(const RootPath& path, const std::shared_ptr<DataStore>& store,
                                            StoredGeneration& generation);
-    std::string entry_identity(const RootPath& path)
-    {
-        return path.valid() ? entry_identity(path.text()) : std::string();
-    }
-    [[nodiscard]] bool dir_exchange(const RootPath& a, const RootPath& b)
-    {
-        return a.valid() && b.valid() && dir_exchange(a.text(), b.text());
-    }
-    [[nodiscard]] bool dir_rename(const RootPath& from, const RootPath& to)
-    {
-        return from.valid() && to.valid() && dir_rename(from.text(), to.text());
-    }
-    [[nodiscard]] bool entries_link(const RootPath& source, const RootPath& target)
-    {
-        return source.valid() && target.valid() && entries_link(source.text(), target.text());
-    }
-    bool dir_settled(const RootPath& path, int64_t seconds) { return path.valid() && dir_settled(path.text(), seconds); }
-    [[nodiscard]] bool copy_recursive(const RootPath& source, const RootPath& target, bool recursive)
-    {
-        return source.valid() && target.valid() && copy_recursive(source.text(), target.text(), recursive);
-    }
-    void dead_delete_recursive(const RootPath& folder)
-    {
-        if (folder.valid()) dead_delete_recursive(folder.text());
-    }
-    bool dead_path_flagged(const RootPath& folder) { return folder.valid() && dead_path_flagged(folder.text()); }
-    [[nodiscard]] bool dead_path_flag_write(const RootPath& folder)
-    {
-        return folder.valid() && dead_path_flag_write(folder.text());
-    }
-    bool disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes)
-    {
-        totalBytes = availableBytes = 0;
-        return path.valid() && disk_space(path.text(), totalBytes, availableBytes);
-    }
+    std::string entry_identity(const RootPath& path);
+    [[nodiscard]] bool dir_exchange(const RootPath& a, const RootPath& b);
+    [[nodiscard]] bool dir_rename(const RootPath& from, const RootPath& to);
+    [[nodiscard]] bool entries_link(const RootPath& source, const RootPath& target);
+    bool dir_settled(const RootPath& path, int64_t seconds);
+    [[nodiscard]] bool copy_recursive(const RootPath& source, const RootPath& target, bool recursive);
+    void dead_delete_recursive(const RootPath& folder);
+    bool dead_path_flagged(const RootPath& folder);
+    [[nodiscard]] bool dead_path_flag_write(const RootPath& folder);
+    bool disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes);
     // For a path that names nothing: that no name was given.
-    std::string failure_reason(const RootPath& path)
-    {
-        return path.valid() ? failure_reason(path.text()) : std::string("no valid name was given for the file");
-    }
+    std::string failure_reason(const RootPath& path);
     // Why a layer above the file layer refused to write `path` (a stored
     // table that is not whole, a column that is not written that way), with
     // no error of the system to tell it: what `failure_reason(path)` answers
     // from now on, until the path is written, made or renamed again, or a
     // write fails with an error of the system.
     void refusal_note(const RootPath& path, const std::string& reason);
-    std::string permissions_text(const RootPath& path)
-    {
-        return path.valid() ? permissions_text(path.text()) : std::string("error");
-    }
-    std::string check_path(const RootPath& folder) { return folder.valid() ? check_path(folder.text()) : "Error #1"; }
+    std::string permissions_text(const RootPath& path);
+    std::string check_path(const RootPath& folder);
     [[nodiscard]] std::string speed_test(const RootPath& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
-                                         int64_t& writeUs)
-    {
-        creationMs = readUs = writeUs = 0;
-        return folder.valid() ? speed_test(folder.text(), sizeGB, creationMs, readUs, writeUs)
-                              : std::string("no valid folder was given");
-    }
+                                         int64_t& writeUs);
     [[nodiscard]] std::string speed_test_sized(const RootPath& folder, int64_t totalBytes, int64_t blockBytes,
-                                               int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
-    {
-        creationMs = readUs = writeUs = 0;
-        return folder.valid() ? speed_test_sized(folder.text(), totalBytes, blockBytes, creationMs, readUs, writeUs)
-                              : std::string("no valid folder was given");
-    }
-    bool within_data_roots(const RootPath& path) { return path.valid() && within_data_roots(path.text()); }
-    std::string link_out(const RootPath& path, bool entryToo = true)
-    {
-        return path.valid() ? link_out(path.text(), entryToo) : std::string();
-    }
+                                               int64_t& creationMs, int64_t& readUs, int64_t& writeUs);
+    bool within_data_roots(const RootPath& path);
+    std::string link_out(const RootPath& path, bool entryToo = true);
     int descriptor_open(const RootPath& path, int flags, unsigned mode = 0);
     // Whether this kernel resolves a path beneath a folder (openat2): without
     // it the opener opens by name, after a look at the path.
@@ -672,11 +557,8 @@ public:
     // writes are stopped. A file system that cannot swap (no
     // RENAME_EXCHANGE) replaces the old file, which is then gone: `New`.
     Placed file_place(const RootPath& from, const RootPath& to, std::string& why);
-    std::string data_root_of(const RootPath& path) { return path.valid() ? data_root_of(path.text()) : std::string(); }
-    std::string by_name_refusal(const RootPath& path, const std::vector<std::string>& suffixes)
-    {
-        return path.valid() ? by_name_refusal(path.text(), suffixes) : std::string("no valid name was given for the file");
-    }
+    std::string data_root_of(const RootPath& path);
+    std::string by_name_refusal(const RootPath& path);
 
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
@@ -748,19 +630,24 @@ private:
     // without reports.
     // With `generation`, a whole-file save replaces only the generation given
     // and then holds the new one (`buffer_save_file_over`).
-    [[nodiscard]] bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode,
+    [[nodiscard]] bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+                            SaveMode mode,
               bool report = true, StoredGeneration* generation = nullptr);
     // False, with the refusal noted for `failure_reason`, when the path no
     // longer holds `generation`.
     bool generationHeld(const std::string& path, const StoredGeneration& generation);
-    [[nodiscard]] bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly, bool report,
+    [[nodiscard]] bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly,
+                                 bool report,
                                  StoredGeneration* generation = nullptr);
-    [[nodiscard]] bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
+    [[nodiscard]] bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+                               bool append,
                  bool created);
-    [[nodiscard]] bool writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+    [[nodiscard]] bool writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count,
+                                   const Buffer& buffer,
                      bool append);
     // `save` of a file outside the data roots, locked on itself.
-    [[nodiscard]] bool saveLockingItself(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+    [[nodiscard]] bool saveLockingItself(const std::string& path, uint64_t position, uint64_t count,
+                                         const Buffer& buffer,
                            SaveMode mode, bool report);
     [[nodiscard]] bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report);
 
@@ -793,6 +680,9 @@ private:
     // a folder that took its name.
     struct RootHandle;
     std::shared_ptr<RootHandle> rootOf(const std::string& text, std::string& relative);
+    // The longest of `m_rootPrefixes` that holds the absolute, clean path
+    // `text`; empty below none. `m_rootsMutex` is held.
+    std::string rootPrefixOf(const std::string& text) const;
     // The kept handles by the root's folder as given (clean, absolute), and
     // that folder of each prefix in `m_rootPrefixes`.
     std::map<std::string, std::shared_ptr<RootHandle>> m_rootHandles;

@@ -57,7 +57,7 @@ void refusalNote(const RootPath& path)
 {
     const int error = errno;
     if (error != EXDEV && error != ELOOP) return;
-    std::string reason = fs().by_name_refusal(path, {});
+    std::string reason = fs().by_name_refusal(path);
     if (reason.empty() && error == ELOOP) return;
     if (reason.empty()) {
         // The link was gone again by the time it was looked for.
@@ -68,22 +68,10 @@ void refusalNote(const RootPath& path)
     errno = error;
 }
 
-// Whether the kernel resolves beneath a folder (openat2). Without it the
-// opener opens by name, and each file SQLite opens is looked at just before.
-bool beneathResolved() { return VelmoraFileSystem::beneath_offered(); }
-
 // SQLite's open(2).
 int openThrough(const char* path, int flags, int mode)
 {
     const RootPath at = pathOf(path);
-    if (!beneathResolved()) {
-        const std::string refused = fs().by_name_refusal(at, {});
-        if (!refused.empty()) {
-            t_refusal = refused;
-            errno = EXDEV;
-            return -1;
-        }
-    }
     const int fd = fs().descriptor_open(at, flags, static_cast<unsigned>(mode));
     if (fd < 0) refusalNote(at);
     return fd;
@@ -133,8 +121,12 @@ int accessThrough(const char* path, int mode)
 int unlinkThrough(const char* path)
 {
     std::string name;
-    const int folder = fs().parent_open(pathOf(path), name);
-    if (folder < 0) return -1;
+    const RootPath at = pathOf(path);
+    const int folder = fs().parent_open(at, name);
+    if (folder < 0) {
+        refusalNote(at);
+        return -1;
+    }
     const int rc = ::unlinkat(folder, name.c_str(), 0);
     closeKeepingErrno(folder);
     return rc;

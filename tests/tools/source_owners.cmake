@@ -31,8 +31,8 @@ set(velmora_owned_things
 
   TEXT_FORMS
   "data/Shared/velmorafilesystem|data/Shared/velmora"
-  "Tarnwick::FileLayerText::.*"
-  "a file is named to the file layer by a RootPath (VelmoraAppData::root_path, root_path_of, child), not by its text"
+  "Tarnwick::FileLayerText::.*|Tarnwick::VelmoraFileSystem::(beneath|buffer_append|buffer_read|buffer_read_blocks|buffer_read_file|buffer_read_fill_buffer|buffer_read_range|buffer_save|buffer_save_file|buffer_save_file_quiet|buffer_save_ranges|buffers_append|by_name_refusal|check_path|copyTree|copy_recursive|dataStore_read|dataStore_save|dataStore_save_quiet|data_root_of|dead_delete_recursive|dead_path_flag_write|dead_path_flagged|descriptor_open|dir_create|dir_create_new|dir_entries|dir_exchange|dir_exists|dir_identity|dir_list|dir_remove|dir_remove_within|dir_rename|dir_settled|disk_space|entries_link|entry_at|entry_identity|failure_reason|file_create_unique|file_exists|file_list|file_remove|file_size|file_writable|generationHeld|line_read|line_save|link_at|link_out|lookalike|namesIn|parent_open|permissions_text|plain_file_at|points_save|points_write|readLocked|removeTree|replaceFile|replaceWhole|rootOf|rootPrefixOf|save|saveLockingItself|saveWhole|sortedNamesIn|speed_test|speed_test_sized|table_read|table_save|text_read|text_save|text_save_new|undeclared|volume_is_local|within_data_roots|writeAt|writeRefused|write_declared)\\(std::(__cxx11::)?basic_string<char.*"
+  "a file is named to the file layer by a RootPath (VelmoraAppData::root_path, root_path_of, child), not by its text: the file layer's forms that take a text are its own and the data roots' path functions'"
 
   # Besides the file layer and the data roots' own path functions, the
   # sources that ask what the file layer has no form for yet: the age of a

@@ -2343,6 +2343,12 @@ TEST_F(VelmoraFileSystemTest, ANameInAnotherUnicodeFormIsTheSameName)
          [](const std::string& at) { return fs().dir_create_new(VelmoraAppData::root_path_of(at)); }, ""},
         {"an ASCII name and a letter that composes to it", "\xE2\x84\xAA" "elvin", "Kelvin",
          [](const std::string& at) { return fs().dir_create_new(VelmoraAppData::root_path_of(at)); }, ""},
+        {"an ASCII file first saved beside a letter that composes to it", "\xE2\x84\xAA" "elvin.txt", "Kelvin.txt",
+         [](const std::string& at) { return fs().text_save(VelmoraAppData::root_path_of(at), {"x"}); }, ""},
+        {"an ASCII file saved only when new beside a letter that composes to it", "\xE2\x84\xAA" "elvin.txt",
+         "Kelvin.txt",
+         [](const std::string& at) { return fs().text_save_new(VelmoraAppData::root_path_of(at), {"x"}) != 0; },
+         ""},
         {"a file first saved", kDecomposed + ".stream", kComposed + ".stream",
          [](const std::string& at) { return fs().text_save(VelmoraAppData::root_path_of(at), {"x"}); }, ""},
         {"a file saved only when new", kDecomposed + ".txt", kComposed + ".txt",
@@ -2376,7 +2382,7 @@ TEST_F(VelmoraFileSystemTest, ANameInAnotherUnicodeFormIsTheSameName)
             << "nothing beside " << c.standing;
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/" + c.made)));
         // A name found taken is an answer, not a failure (text_save_new).
-        if (std::string(c.name) != "a file saved only when new") {
+        if (std::string(c.name).find("saved only when new") == std::string::npos) {
             const std::string reason = fs().failure_reason(VelmoraAppData::root_path_of(at));
             EXPECT_NE(reason.find("\"" + c.made + "\" is the same name as \"" + c.standing + "\", which is in " +
                                   folder + " already"),

@@ -18,6 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -204,4 +212,95 @@ TEST(SqliteVfs, TheJournalsOfADatabaseWithTheLongestNameAreOpened)
     }
     VelmoraFileSystem::instance().data_roots_set({});
     EXPECT_EQ(queryRows(file, "SELECT count(*) FROM t"), Rows({"2"}));
+}
+
+namespace {
+
+// From now on this process's openat2 fails with ENOSYS, as on a kernel that
+// has none: the opener opens by name. False when the filter is not taken.
+bool withoutOpenat2()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
+    program.filter = filter;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+}
+
+// SQLite's own looks through the program's VFS at a folder below the root
+// that is a link out of it: its stat (at an open), its access and its
+// unlink reach nothing outside. And each file it opens is in the reads
+// record, once.
+void sqliteLooksStayBeneathTheRoot()
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const std::string r = home.path().toStdString();
+    const std::string o = outside.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(q(r + "/Datasets")));
+    ASSERT_TRUE(execDirect(r + "/Datasets/d.db", "CREATE TABLE t(v INTEGER); INSERT INTO t VALUES (1);"));
+    ASSERT_TRUE(execDirect(o + "/d.db", "CREATE TABLE t(v INTEGER);"));
+    for (const char* name : {"d.db-journal", "victim"}) {
+        QFile file(q(o + "/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("x", 1), 1);
+    }
+    const QByteArray outsideBefore = bytesOf(o + "/d.db");
+    ASSERT_TRUE(QFile::link(q(o), q(r + "/Linked")));
+    VelmoraFileSystem::instance().data_roots_set({r});
+    const std::string record = r + "/reads.txt";
+    VelmoraFileSystem::instance().reads_record(record);
+    {
+        Reports reports;
+        SqliteWrapper db(r + "/Datasets/d.db");
+        ASSERT_TRUE(db.isOpen()) << db.lastFailure();
+        EXPECT_TRUE(db.runUpdate("INSERT INTO t VALUES (2)")) << db.lastFailure();
+        // The program's VFS, registered by the open.
+        sqlite3_vfs* vfs = sqlite3_vfs_find("velmora");
+        ASSERT_NE(vfs, nullptr);
+        int there = -1;
+        EXPECT_EQ(vfs->xAccess(vfs, (r + "/Linked/d.db-journal").c_str(), SQLITE_ACCESS_EXISTS, &there), SQLITE_OK);
+        EXPECT_EQ(there, 0) << "the journal outside was seen";
+        EXPECT_NE(vfs->xDelete(vfs, (r + "/Linked/victim").c_str(), 0), SQLITE_OK);
+        EXPECT_TRUE(QFile::exists(q(o + "/victim"))) << "a file outside was removed";
+        SqliteWrapper linked(r + "/Linked/d.db");
+        EXPECT_FALSE(linked.isOpen()) << "opened through the link";
+    }
+    VelmoraFileSystem::instance().reads_record("");
+    VelmoraFileSystem::instance().data_roots_set({});
+    QFile file(q(record));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.count(q(r + "/Datasets/d.db")), 1) << lines.join(' ').toStdString();
+    EXPECT_EQ(entriesOf(o), QStringList({"d.db", "d.db-journal", "victim"}));
+    EXPECT_EQ(bytesOf(o + "/d.db"), outsideBefore);
+}
+
+}  // namespace
+
+TEST(SqliteVfsChild, LooksWithoutOpenat2)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "started by the test of SQLite's looks";
+    ASSERT_TRUE(withoutOpenat2());
+    sqliteLooksStayBeneathTheRoot();
+    EXPECT_FALSE(VelmoraFileSystem::beneath_offered()) << "openat2 was not taken away";
+}
+
+// The same where the kernel resolves beneath the root and where it has no
+// openat2 (a child whose openat2 fails), so that the opener opens by name.
+TEST(SqliteVfs, ItsLooksAtAFolderLinkedOutReachNothingOutside)
+{
+    sqliteLooksStayBeneathTheRoot();
+    const auto child = Tarnwick::Test::runSelf("SqliteVfsChild.LooksWithoutOpenat2");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
