@@ -262,7 +262,7 @@ TEST_F(MergeTest, ADamagedModelOrDescriptionIsRefusedNamingItAndKept)
         {"Model zero-filled", "Model", zero, model},
         {"Model of another magic", "Model", magic, model},
         {"Model 4 KiB longer", "Model", longer, model},
-        {"Model a folder", "Model", folderThere, model},
+        {"Model a folder", "Model", folderThere, "Model is a folder, not a file"},
         {"Description.file of another magic", "Description.file", magic, description},
         // (The record is stored padded with zeros: cut inside its values.)
         {"Description.file cut inside its record", "Description.file", [&](const std::string& p) { return cut(p, 100); },
