@@ -802,6 +802,8 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
          "dataset 1 (\"Line\") is damaged: its geometry file shot.bin is not a whole table record"},
         {"station.bin missing", [&] { return QFile::remove(q(dataset + "/station.bin")); }, "",
          "dataset 1 (\"Line\") is damaged: its geometry file station.bin is missing"},
+        {"shot.bin a folder", [&] { return QFile::remove(q(dataset + "/shot.bin")) && QDir().mkdir(q(dataset + "/shot.bin")); },
+         "", "dataset 1 (\"Line\") is damaged: its geometry file shot.bin is a folder, not a file"},
         {"station.csv cut", [&] { return resize(dataset + "/station.csv", -1); }, "",
          "dataset 1 (\"Line\") is damaged: its geometry file station.csv does not end with a whole line"},
         {"station.csv cut after a line",
