@@ -249,6 +249,18 @@ TEST_F(MergeBuilderTest, AListedConnectionRecordMissingIsDamageAndAnUnlistedMerg
         EXPECT_NE(lines[0].find("DatasetConnections/id_1001.connection is missing"), std::string::npos) << lines[0];
         EXPECT_TRUE(listed.parts_damaged(Program_Merge::Parts_Tables).empty());
     }
+    // A list naming what the program never makes is the description's
+    // damage (the name is not looked up).
+    stored->value_set(Hdr::DatasetConnectionList, "id_1000.connection,../Other/id_1000.connection");
+    ASSERT_TRUE(fs().dataStore_save(description, stored));
+    {
+        Program_Merge edited("Mixed", root(), false, -9999);
+        const std::vector<std::string> lines = edited.parts_damaged(Program_Merge::Parts_StoredDatasets);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("Description.file lists a connection record this program does not make"),
+                  std::string::npos)
+            << lines[0];
+    }
     stored->value_remove(Hdr::DatasetConnectionList);
     ASSERT_TRUE(fs().dataStore_save(description, stored));
     {
