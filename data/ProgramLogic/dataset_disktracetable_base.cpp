@@ -26,26 +26,17 @@ constexpr const char* kConnectionSource = "data/ProgramLogic/program_connection"
 // The rows of a geometry text file as the writer leaves it (a header line,
 // then one line per row, each with the header's fields, every line ended):
 // -1 when it is not whole, with the reason in `problem`.
-int64_t csvRows(const std::string& path, std::string& problem)
+int64_t csvRows(const Buffer* buffer, uint64_t size, std::string& problem)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    bool ok = false;
-    const RootPath file = VelmoraAppData::root_path_of(path);
-    const auto buffer = fs.buffer_read_file(file, &ok);
-    const int64_t size = fs.file_size(file);
-    if (!ok || !buffer || static_cast<int64_t>(buffer->length()) != size) {
-        problem = "cannot be read";
-        return -1;
-    }
-    const auto* bytes = reinterpret_cast<const char*>(buffer->data());
-    if (size == 0 || bytes[size - 1] != '\n') {
+    const auto* bytes = buffer ? reinterpret_cast<const char*>(buffer->data()) : nullptr;
+    if (size == 0 || !bytes || buffer->length() != size || bytes[size - 1] != '\n') {
         problem = "does not end with a whole line";
         return -1;
     }
     int64_t fields = -1;
     int64_t rows = -1;
-    for (int64_t start = 0; start < size;) {
-        int64_t end = start;
+    for (uint64_t start = 0; start < size;) {
+        uint64_t end = start;
         int64_t commas = 0;
         while (bytes[end] != '\n') commas += bytes[end++] == ',';
         if (fields < 0) fields = commas;
@@ -60,36 +51,56 @@ int64_t csvRows(const std::string& path, std::string& problem)
     return rows;
 }
 
+// A geometry record read whole: one whole table record (null: none).
+std::shared_ptr<Table> geometryTable(const std::shared_ptr<Buffer>& bytes)
+{
+    if (!bytes || bytes->length() == 0) return nullptr;
+    bytes->m_position = 0;
+    auto table = std::make_shared<Table>(bytes);
+    bytes->m_position = 0;
+    return table->record_ok() ? table : nullptr;
+}
+
+std::string geometryRecordRule(const OpenedKind&, const std::string&, uint64_t, const std::shared_ptr<Buffer>& bytes)
+{
+    return geometryTable(bytes) ? std::string() : "is not a whole table record";
+}
+
+// The text form is optional; where it is kept it holds the same rows as
+// its record ("shot.csv" beside "shot.bin").
+std::string geometryTextRule(const OpenedKind& kind, const std::string& name, uint64_t size,
+                             const std::shared_ptr<Buffer>& bytes)
+{
+    std::string problem;
+    const int64_t rows = csvRows(bytes.get(), size, problem);
+    if (rows < 0) return problem;
+    const std::string record = name.substr(0, name.rfind('.')) + ".bin";
+    const std::shared_ptr<Table> table = geometryTable(kind.bytes(record));
+    if (table && rows != static_cast<int64_t>(table->row_count()))
+        return "holds " + std::to_string(rows) + " rows, " + record + " holds " + std::to_string(table->row_count());
+    return std::string();
+}
+
+const StoredKind kGeometry("binary dataset geometry", "Datasets/*",
+                           {{"shot.bin", StoredPart::Format::Table, true, true, geometryRecordRule},
+                            {"station.bin", StoredPart::Format::Table, true, true, geometryRecordRule},
+                            {"shot.csv", StoredPart::Format::Text, false, true, geometryTextRule},
+                            {"station.csv", StoredPart::Format::Text, false, true, geometryTextRule}});
+
 }  // namespace
 
-std::string Dataset_DiskTraceTable_Base::geometry_files_damage(const std::string& folder)
+const StoredKind& Dataset_DiskTraceTable_Base::geometry_kind() { return kGeometry; }
+
+std::string Dataset_DiskTraceTable_Base::geometry_files_damage(const OpenedKind& opened)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // Each line is "<kind> <folder>: <file> <why>": said as the dataset's.
+    const std::string lead = kGeometry.kind() + " " + opened.folder().text() + ": ";
     std::string damage;
-    const auto add = [&](const std::string& text) {
-        VELMORA_REPORT("dataset " + folder + ": " + text);
+    for (const std::string& line : opened.damage()) {
+        const std::string text =
+            line.compare(0, lead.size(), lead) == 0 ? "its geometry file " + line.substr(lead.size()) : line;
+        VELMORA_REPORT("dataset " + opened.folder().text() + ": " + text);
         damage += (damage.empty() ? "" : "; ") + text;
-    };
-    for (const char* kind : {"shot", "station"}) {
-        const std::string bin = std::string(kind) + ".bin";
-        const std::string csv = std::string(kind) + ".csv";
-        std::shared_ptr<Table> table;
-        const RootPath binary = VelmoraAppData::root_path_of(folder).child(bin);
-        if (fs.file_exists(binary)) table = fs.table_read(binary);
-        if (!table || !table->record_ok()) {
-            add("its geometry file " + bin + (table ? " is not a whole table record" : " is missing"));
-            continue;
-        }
-        // The text form is optional; where it is kept it holds the same rows.
-        const RootPath text = VelmoraAppData::root_path_of(folder).child(csv);
-        if (!fs.file_exists(text)) continue;
-        std::string problem;
-        const int64_t rows = csvRows(text.text(), problem);
-        if (rows < 0)
-            add("its geometry file " + csv + " " + problem);
-        else if (rows != static_cast<int64_t>(table->row_count()))
-            add("its geometry file " + csv + " holds " + std::to_string(rows) + " rows, " + bin + " holds " +
-                std::to_string(table->row_count()));
     }
     return damage;
 }
@@ -172,6 +183,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     auto& c = *connection_data_store();
 
+    // The geometry files are opened whole once: what they hold makes the
+    // connection tables, and what is damaged of them is the dataset's.
+    const OpenedKind geometry = kGeometry.open(VelmoraAppData::root_path_of(m_path));
     if (c.buffer_exists("ShotConn") && c.buffer_exists("StationConn")) {
         auto shot = std::make_shared<Program_Connection_Table>();
         auto station = std::make_shared<Program_Connection_Table>();
@@ -186,10 +200,15 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         ShotConn = shot;
         StationConn = station;
     } else {
-        std::shared_ptr<Table> shots, stations;
         const RootPath folder = VelmoraAppData::root_path_of(m_path);
-        if (fs.file_exists(folder.child("shot.bin"))) shots = fs.table_read(folder.child("shot.bin"));
-        if (fs.file_exists(folder.child("station.bin"))) stations = fs.table_read(folder.child("station.bin"));
+        const std::shared_ptr<Table> shots = geometryTable(geometry.bytes("shot.bin"));
+        const std::shared_ptr<Table> stations = geometryTable(geometry.bytes("station.bin"));
+        // Connection tables are not made from damaged geometry: the dataset
+        // is not opened, naming the file.
+        if (!geometry.whole()) {
+            m_refusal = geometry_files_damage(geometry);
+            return false;
+        }
         if (!shots || !stations || !m_mergeShotTable || !m_mergeStationTable) {
             VELMORA_REPORT("no shot or station tables");
             return false;
@@ -216,7 +235,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     // What the opening finds damaged of the stored files: the trace table's
     // lengths and the dataset's own geometry files. Every job that checks
     // the merge's parts refuses such a dataset.
-    m_load_damage = geometry_files_damage(m_path);
+    m_load_damage = geometry_files_damage(geometry);
     const RootPath datasetFolder = VelmoraAppData::root_path_of(m_path);
     // A trace table reached through a link out shows nothing beneath the
     // root: it is opened as the table it claims to be, which refuses it

@@ -10,6 +10,8 @@
 namespace Tarnwick {
 
 class DiskTable_Base;
+class OpenedKind;
+class StoredKind;
 
 // The common base of the binary dataset kinds: their trace headers live in a
 // disk trace table ("DiskTable", a column-per-file table, or the older
@@ -73,10 +75,13 @@ public:
     bool threaded_load_tables(bool loadRandomLookups, const char* who);
 
     // What is damaged of the dataset's geometry files ("shot.bin",
-    // "station.bin", and "shot.csv", "station.csv" where kept): a record
-    // that is missing or not whole, a text form that is cut or holds other
-    // rows than its record; in words naming each file; empty when whole.
-    static std::string geometry_files_damage(const std::string& folder);
+    // "station.bin", and "shot.csv", "station.csv" where kept), as their
+    // opening (`geometry_kind`) found it: a record that is missing or not
+    // whole, a text form that is cut or holds other rows than its record;
+    // in words naming each file; empty when whole.
+    static std::string geometry_files_damage(const OpenedKind& opened);
+    // The dataset's geometry files, declared as a stored kind.
+    static const StoredKind& geometry_kind();
 
     std::shared_ptr<DiskTable_Base> m_trace_table;
     // What the load found damaged of the stored trace table and geometry

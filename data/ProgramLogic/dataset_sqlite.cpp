@@ -10,6 +10,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -66,16 +67,59 @@ const std::string& Dataset_Sqlite::file() const
     return m_damage.empty() ? m_path : none;
 }
 
-std::string Dataset_Sqlite::damage_find()
+namespace {
+
+// What every reader of the dataset takes from the file: the trace headers by
+// Counter and point IDs, and the shot and station geometry.
+const std::vector<SqliteShared::TableNeed>& datasetNeeds()
 {
-    SqliteShared& sql = SqliteShared::instance();
-    // What every reader of the dataset takes from the file: the trace
-    // headers by Counter and point IDs, and the shot and station geometry.
-    const std::vector<SqliteShared::TableNeed> needs = {
+    static const std::vector<SqliteShared::TableNeed> needs = {
         {Hdr::Trace, {Hdr::Counter, Hdr::ShotID, Hdr::StationID}},
         {Hdr::Shot, {Hdr::ShotID}},
         {Hdr::Station, {Hdr::StationID}},
     };
+    return needs;
+}
+
+// The file keeps what SQLite itself relies on (its header's page count
+// against its size, a schema of the program's own tables, every page whole
+// once for each state of the file) and holds what every reader takes.
+std::string sqliteRule(const OpenedKind& kind, const std::string& name, uint64_t, const std::shared_ptr<Buffer>&)
+{
+    return SqliteShared::instance().fault(kind.path(name).text(), datasetNeeds(), nullptr);
+}
+
+// An SQLite dataset: one database file of the datasets' folder, read by
+// SQLite in pages.
+constexpr const char* kDatabasePart = "*.db";
+const StoredKind kSqliteDataset("SQLite dataset", "Datasets",
+                                {{kDatabasePart, StoredPart::Format::Binary, true, false, sqliteRule}});
+
+}  // namespace
+
+std::string Dataset_Sqlite::damage_find()
+{
+    SqliteShared& sql = SqliteShared::instance();
+    // The file is opened as its kind first: one that is not a plain file of
+    // the root, or that SQLite finds damaged, is refused in its words.
+    const size_t slash = m_path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == m_path.size())
+        return "the database file " + m_path + " is not named with its folder";
+    const std::string entry = m_path.substr(slash + 1);
+    const OpenedKind opened =
+        kSqliteDataset.open_entry(VelmoraAppData::root_path_of(m_path.substr(0, slash)), kDatabasePart, entry);
+    if (!opened.whole()) {
+        const std::string lead = kSqliteDataset.kind() + " " + opened.folder().text() + ": " + entry + " ";
+        std::string text;
+        for (const std::string& line : opened.damage()) {
+            std::string why = line.compare(0, lead.size(), lead) == 0 ? line.substr(lead.size()) : line;
+            // The rule's words name the file; the opening's are said of it.
+            if (why.find(entry) == std::string::npos) why = "the database file " + m_path + " " + why;
+            text += (text.empty() ? "" : "; ") + why;
+        }
+        return text;
+    }
+    const std::vector<SqliteShared::TableNeed>& needs = datasetNeeds();
     std::vector<int64_t> rows;
     std::string fault = sql.fault(m_path, needs, &rows);
     if (!fault.empty()) return fault;

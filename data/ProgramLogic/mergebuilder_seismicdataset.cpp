@@ -564,6 +564,14 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         discard();
         return false;
     };
+    // The description lists the connection records the merge is made of:
+    // one missing later is damage, not a merge of fewer datasets.
+    const auto recordName = [](size_t i) {
+        return "id_" + std::to_string(kFirstConnectionID + static_cast<int64_t>(i)) + ".connection";
+    };
+    std::string listed;
+    for (size_t i = 0; i < m_connections.size(); ++i) listed += (i > 0 ? "," : "") + recordName(i);
+    d.value_set(Hdr::DatasetConnectionList, listed);
     if (!merge->modelGrid_save()) return unstored("description");
 
     const RootPath connections = VelmoraAppData::root_path_of(merge->folder_made("DatasetConnections"));
@@ -574,7 +582,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         c.value_set_int64(Hdr::LineShiftStation, m_lineShifts[i] + callerLineShift(m_stationTables[i]));
         c.value_set_int64(Hdr::ConnectionID, id);
         c.value_set(Hdr::Order, m_order);
-        if (!fs().dataStore_save(connections.child("id_" + std::to_string(id) + ".connection"), m_connections[i]))
+        if (!fs().dataStore_save(connections.child(recordName(i)), m_connections[i]))
             return unstored("connections");
     }
 

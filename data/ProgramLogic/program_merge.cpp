@@ -289,34 +289,83 @@ void Program_Merge::picks_read_lock_take()
     m_picksReadLock = MergePickJournal::read_lock_take(m_mergePath);
 }
 
+namespace {
+
+constexpr const char* kModelUnread = "is damaged: it holds no grid record this program reads";
+constexpr const char* kDescriptionUnread = "is damaged: it holds no description record this program reads";
+
+// The merge's grid: one whole grid record, nothing after it.
+std::string modelRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+{
+    if (size == 0 || !bytes) return "is empty";
+    ModelGrid read;
+    bytes->m_position = 0;
+    const bool whole = read.deserialize(bytes) && bytes->position() == bytes->length();
+    bytes->m_position = 0;
+    return whole ? std::string() : kModelUnread;
+}
+
+std::string descriptionRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+{
+    return StoredKind::record_refusal(size, bytes, kDescriptionUnread);
+}
+
+// A merge's own records: its description and its grid, each read whole.
+const StoredKind kMergeRecords("merge records", "Merges/*",
+                               {{Hdr::DescriptionFile, StoredPart::Format::Record, true, true, descriptionRule},
+                                {kModelFile, StoredPart::Format::Record, true, true, modelRule}});
+
+// Why the opening found the part `name` damaged, in the words of its line
+// ("is missing", its rule's words); empty while the part is whole.
+std::string partDamage(const OpenedKind& opened, const std::string& name)
+{
+    const std::string lead = kMergeRecords.kind() + " " + opened.folder().text() + ": " + name + " ";
+    for (const std::string& line : opened.damage())
+        if (line.compare(0, lead.size(), lead) == 0) return line.substr(lead.size());
+    return std::string();
+}
+
+}  // namespace
+
 void Program_Merge::records_load()
 {
     // Each generation is taken before its read: a save made meanwhile makes
     // this merge's own later save a refused one, never a lost update.
-    const RootPath model = file(kModelFile);
-    const RootPath description = file(Hdr::DescriptionFile);
-    m_modelGeneration = fs().generation_of(model);
+    const RootPath folder = VelmoraAppData::root_path_of(m_mergePath);
+    m_modelGeneration = fs().generation_of(file(kModelFile));
+    m_descriptionGeneration = fs().generation_of(file(Hdr::DescriptionFile));
     // The grid is saved before the description (`records_save`): a merge
     // that has its description and no grid lost it. One being built has
     // neither yet.
-    const std::string modelOut = fs().link_out(model);
-    if (!modelOut.empty())
-        m_modelDamage = std::string(kModelFile) + " is damaged: it is reached through a link out of the data root (" +
-                        modelOut + ")";
-    else if (fs().entry_at(model) && (!fs().plain_file_at(model) || !m_modelGrid->load_file(model.text())))
-        m_modelDamage = std::string(kModelFile) + " is damaged: it holds no grid record this program reads";
-    else if (!fs().entry_at(model) && fs().entry_at(description))
-        m_modelDamage = std::string(kModelFile) + " is missing beside " + Hdr::DescriptionFile;
-    m_descriptionGeneration = fs().generation_of(description);
-    if (fs().entry_at(description)) {
-        bool whole = fs().plain_file_at(description);
-        const std::shared_ptr<DataStore> read = whole ? fs().dataStore_read(description, &whole) : nullptr;
-        if (whole && read)
-            m_description = read;
-        else
-            m_descriptionDamage =
-                std::string(Hdr::DescriptionFile) + " is damaged: it holds no description record this program reads";
-    }
+    m_modelGrid->update_derived();
+    if (!fs().entry_at(folder.child(kModelFile)) && !fs().entry_at(folder.child(Hdr::DescriptionFile))) return;
+    const OpenedKind opened = kMergeRecords.open(folder);
+    // Each record is taken only when whole (a rule does not run after an
+    // earlier part was found damaged: `take` reads it then).
+    const auto damageOf = [&](const char* name, const char* unread, auto&& take) {
+        std::string why = partDamage(opened, name);
+        if (why.empty() && !take(opened.bytes(name))) why = unread;
+        if (why == "is missing" && name == kModelFile)
+            return std::string(kModelFile) + " is missing beside " + Hdr::DescriptionFile;
+        return why.empty() ? std::string() : std::string(name) + " " + why;
+    };
+    m_modelDamage = damageOf(kModelFile, kModelUnread, [&](const std::shared_ptr<Buffer>& bytes) {
+        if (!bytes) return false;
+        ModelGrid read(*m_modelGrid);
+        bytes->m_position = 0;
+        if (!read.deserialize(bytes) || bytes->position() != bytes->length()) return false;
+        *m_modelGrid = std::move(read);
+        m_modelGrid->update_derived();
+        return true;
+    });
+    m_descriptionDamage = damageOf(Hdr::DescriptionFile, kDescriptionUnread, [&](const std::shared_ptr<Buffer>& bytes) {
+            if (!bytes) return false;
+            bool parsed = false;
+            bytes->m_position = 0;
+            auto read = DataStore::read_untrusted(bytes, parsed);
+            if (parsed && read) m_description = read;
+            return parsed && read;
+        });
     for (const std::string& damage : records_damaged()) {
         VELMORA_REPORT("Merge record damaged");
         std::cout << "Program_Merge::records_load " << m_mergePath << ": " << damage << std::endl;
@@ -895,7 +944,27 @@ void Program_Merge::connections_load()
     // merge's datasets (`parts_damaged`), never a dataset left out without a
     // word.
     OpenedKind opened;
-    if (valid()) opened = kDatasetConnections.open(VelmoraAppData::root_path_of(m_mergePath));
+    if (valid()) {
+        const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
+        opened = kDatasetConnections.open(merge);
+        // The records the merge lists in its description (a merge made by
+        // an older version lists none, and opens with those it has): one
+        // listed and not there is damage naming it.
+        if (m_description && m_description->value_exists(Hdr::DatasetConnectionList)) {
+            std::vector<std::string> listed;
+            string_split_nonempty(m_description->value_get(Hdr::DatasetConnectionList, ""), listed, ',');
+            // Part names of the kind, below the merge's folder.
+            const std::string partPrefix = std::string(Hdr::DatasetConnections) + "/";
+            for (const std::string& name : listed) {
+                const std::string part = partPrefix + name;
+                if (name.find('/') != std::string::npos || name[0] == '.' || !StoredKind::matches("*.connection", name))
+                    opened.damaged(Hdr::DescriptionFile, "lists a connection record this program does not make (\"" +
+                                                             name_printable(name) + "\")");
+                else if (!opened.listed(part))
+                    opened.damaged(part, "is missing (the merge's description lists it)");
+            }
+        }
+    }
 
     // The records of one declared part (a folder), in name order, each
     // becoming a dataset (of the kind `forced` when given, else of its

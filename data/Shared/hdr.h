@@ -259,6 +259,8 @@ inline constexpr const char* DatasetMethod_Seismic = "DatasetMethod_Seismic";
 inline constexpr const char* DatasetMethod_Standard = "DatasetMethod_Standard";
 inline constexpr const char* DatasetMethod_VDS = "DatasetMethod_VDS";
 inline constexpr const char* DatasetConnections = "DatasetConnections";
+// The merge description's list of its connection records ("id_1000.connection,…").
+inline constexpr const char* DatasetConnectionList = "DatasetConnectionList";
 inline constexpr const char* SQLITE_DatasetConnections = "SQLITE_DatasetConnections";
 inline constexpr const char* Seismic_DatasetConnections = "Seismic_DatasetConnections";
 inline constexpr const char* HDF5_DatasetConnections = "HDF5_DatasetConnections";

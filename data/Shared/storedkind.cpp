@@ -57,8 +57,14 @@ StoredKind::StoredKind(std::string kind, std::string place, std::vector<StoredPa
     registry().push_back(this);
 }
 
+StoredKind::StoredKind(std::string kind, std::string place, std::vector<StoredPart> parts, Unlisted)
+    : m_kind(std::move(kind)), m_place(std::move(place)), m_parts(std::move(parts)), m_listed(false)
+{
+}
+
 StoredKind::~StoredKind()
 {
+    if (!m_listed) return;
     std::lock_guard<std::mutex> lock(registryMutex());
     auto& kinds = registry();
     kinds.erase(std::remove(kinds.begin(), kinds.end(), this), kinds.end());
@@ -257,6 +263,25 @@ OpenedKind StoredKind::open(const RootPath& folder) const
         }
     }
     return opened;
+}
+
+OpenedKind StoredKind::open_entry(const RootPath& folder, const std::string& part, const std::string& entry) const
+{
+    std::vector<StoredPart> one;
+    for (const StoredPart& declared : m_parts)
+        if (declared.name == part) {
+            one.push_back(declared);
+            one.back().name = entry;
+            one.back().required = true;
+        }
+    if (one.empty() || entry.empty() || entry.find('/') != std::string::npos || entry.find('*') != std::string::npos) {
+        OpenedKind refused;
+        refused.m_kind = m_kind;
+        refused.m_folder = folder;
+        refused.m_damage.push_back(m_kind + " " + folder.text() + ": " + entry + " is no " + part + " of the kind");
+        return refused;
+    }
+    return StoredKind(m_kind, m_place, std::move(one), Unlisted{}).open(folder);
 }
 
 std::string OpenedKind::damage_text() const

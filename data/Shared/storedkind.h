@@ -73,6 +73,11 @@ public:
 
     // The kind in `folder`, every part checked as said above.
     OpenedKind open(const RootPath& folder) const;
+    // One thing of a kind whose folder holds a file for each (the SQLite
+    // datasets of "Datasets"): the file `entry` of the folder, checked as
+    // the declared part `part` (by its declared name) and required; the
+    // folder's other entries are not looked at.
+    OpenedKind open_entry(const RootPath& folder, const std::string& part, const std::string& entry) const;
 
     // Every kind the program declares.
     static std::vector<const StoredKind*> declared();
@@ -95,9 +100,14 @@ public:
     static std::vector<std::string> text_lines(const Buffer* bytes, uint64_t size, bool keepEmpty);
 
 private:
+    struct Unlisted {};
+    // A kind kept out of the list of declared kinds (`open_entry`'s one part).
+    StoredKind(std::string kind, std::string place, std::vector<StoredPart> parts, Unlisted);
+
     std::string m_kind;
     std::string m_place;
     std::vector<StoredPart> m_parts;
+    bool m_listed = true;
 };
 
 // A kind as one opening found it. The bytes of the parts read whole stay

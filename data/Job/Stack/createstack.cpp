@@ -17,6 +17,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -447,10 +448,41 @@ bool write_side(const RootPath& branchFolder, const std::string& tableName, cons
     return ok;
 }
 
+// A branch table's column list: one whole table record.
+std::string columnListRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+{
+    if (size == 0 || !bytes) return "is empty";
+    ErrorReporter::Quiet quiet;
+    bytes->m_position = 0;
+    const bool whole = Table(bytes).record_ok();
+    bytes->m_position = 0;
+    return whole ? std::string() : "is damaged: it holds no column list this program reads";
+}
+
+// A branch table's row count and column files are read through its column
+// list: stored without it, they are a table whose list is lost.
+std::string listedTableRule(const OpenedKind& kind, const std::string& name, uint64_t, const std::shared_ptr<Buffer>&)
+{
+    const std::string list = name.substr(0, name.find('/') + 1) + "columns.bin";
+    return kind.listed(list) ? std::string() : "is stored without its table's column list (" + list + ")";
+}
+
+// One branch of a stack store ("Branch_<n>" of a store of shot and station
+// stacks): the stacks, and the shot and station tables of their picks.
+const StoredKind kStackBranch("stack store", "Merges/*/*/*/*Stacks/*/Branch_*",
+                              {{"ShotTable/columns.bin", StoredPart::Format::Table, false, true, columnListRule},
+                               {"StationTable/columns.bin", StoredPart::Format::Table, false, true, columnListRule},
+                               {"ShotTable/fulltable.bin", StoredPart::Format::Binary, false, false, listedTableRule},
+                               {"StationTable/fulltable.bin", StoredPart::Format::Binary, false, false, listedTableRule},
+                               {"ShotTable/*_column.bin", StoredPart::Format::Binary, false, false, listedTableRule},
+                               {"StationTable/*_column.bin", StoredPart::Format::Binary, false, false, listedTableRule},
+                               {"shot.stacks", StoredPart::Format::Binary, false, false, nullptr},
+                               {"station.stacks", StoredPart::Format::Binary, false, false, nullptr}});
+
 // Why the store an earlier run left in `folder` cannot be written over (a
-// branch table whose column list is damaged, missing beside its columns,
-// a folder or reached through a link out); empty when it can, or when
-// there is none.
+// branch whose table column list is damaged, missing beside its columns, a
+// folder or reached through a link out); empty when it can, or when there
+// is none.
 std::string stack_store_damage(const RootPath& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -461,15 +493,10 @@ std::string stack_store_damage(const RootPath& folder)
     std::string text;
     for (const std::string& entry : entries) {
         if (entry.rfind("Branch_", 0) != 0) continue;
-        for (const auto& [side, tableName] : {std::pair<const char*, const char*>{"StationTable", "Station"},
-                                              std::pair<const char*, const char*>{"ShotTable", "Shot"}}) {
-            const RootPath table = folder.child(entry).child(side);
-            if (!fs.dir_exists(table)) continue;
-            TableFileManager manager(table.text(), tableName);
-            if (!manager.list_damaged()) continue;
-            text += (text.empty() ? "" : "; ") + std::string("the stack store's column list ") +
-                    table.child("columns.bin").text() + " is damaged";
-        }
+        const RootPath branch = folder.child(entry);
+        if (!fs.dir_exists(branch) && fs.link_out(branch).empty()) continue;
+        const OpenedKind opened = kStackBranch.open(branch);
+        if (!opened.whole()) text += (text.empty() ? "" : "; ") + opened.damage_text();
     }
     return text;
 }

@@ -468,11 +468,15 @@ TEST_F(DatasetSqliteTest, AFileThatCannotBeTheDatasetOpensDamagedAndIsLeftAsItIs
              ASSERT_TRUE(sql.runStatement(m_file, "DROP TABLE ShotGather"));
          },
          " holds no table ShotGather"},
+        {"a folder in its place",
+         [&] { ASSERT_TRUE(QFile::remove(QString::fromStdString(m_file)) && QDir().mkdir(QString::fromStdString(m_file))); },
+         " is a folder, not a file"},
     };
     const std::string whole = path("Whole.db");
     ASSERT_TRUE(QFile::copy(QString::fromStdString(m_file), QString::fromStdString(whole)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QDir().rmdir(QString::fromStdString(m_file));
         QFile::remove(QString::fromStdString(m_file));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(whole), QString::fromStdString(m_file)));
         c.damage();

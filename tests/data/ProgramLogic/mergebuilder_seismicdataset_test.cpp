@@ -224,6 +224,53 @@ TEST_F(MergeBuilderTest, BinaryAndSqliteDatasetsMakeAHybridMerge)
     EXPECT_EQ(connectionIDs(shotGather(merge, 1001)), (Ints{1000, 1000, 1000, 1001, 1001, 1001}));
 }
 
+// A merge lists the connection records it is made of: one of them missing
+// is damage naming it, never a merge of fewer datasets. A merge of an older
+// version lists none and opens with the records it has.
+TEST_F(MergeBuilderTest, AListedConnectionRecordMissingIsDamageAndAnUnlistedMergeOpensAsBefore)
+{
+    MergeBuilder_SeismicDataset b;
+    b.m_sqliteDatasets = {sqliteDataset("Lite")};
+    b.m_binaryDatasets = {binaryDataset("A")};
+    ASSERT_TRUE(b.build("Mixed", root(), 25.0, "Meters"));
+    b.m_merge.reset();
+    const RootPath merge = VelmoraAppData::root_path_of(mergeFolder("Mixed"));
+    const RootPath description = merge.child(Hdr::DescriptionFile);
+    auto stored = fs().dataStore_read(description);
+    EXPECT_EQ(stored->value_get(Hdr::DatasetConnectionList, ""), "id_1000.connection,id_1001.connection");
+    fs().file_remove(merge.child(Hdr::DatasetConnections).child("id_1001.connection"));
+    ASSERT_FALSE(fs().file_exists(merge.child(Hdr::DatasetConnections).child("id_1001.connection")));
+    testing::internal::CaptureStdout();
+    {
+        Program_Merge listed("Mixed", root(), false, -9999);
+        EXPECT_EQ(listed.connection_count(), 1);
+        const std::vector<std::string> lines = listed.parts_damaged(Program_Merge::Parts_StoredDatasets);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("DatasetConnections/id_1001.connection is missing"), std::string::npos) << lines[0];
+        EXPECT_TRUE(listed.parts_damaged(Program_Merge::Parts_Tables).empty());
+    }
+    // A list naming what the program never makes is the description's
+    // damage (the name is not looked up).
+    stored->value_set(Hdr::DatasetConnectionList, "id_1000.connection,../Other/id_1000.connection");
+    ASSERT_TRUE(fs().dataStore_save(description, stored));
+    {
+        Program_Merge edited("Mixed", root(), false, -9999);
+        const std::vector<std::string> lines = edited.parts_damaged(Program_Merge::Parts_StoredDatasets);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("Description.file lists a connection record this program does not make"),
+                  std::string::npos)
+            << lines[0];
+    }
+    stored->value_remove(Hdr::DatasetConnectionList);
+    ASSERT_TRUE(fs().dataStore_save(description, stored));
+    {
+        Program_Merge older("Mixed", root(), false, -9999);
+        EXPECT_EQ(older.connection_count(), 1);
+        EXPECT_TRUE(older.parts_damaged(Program_Merge::Parts_TablesAndDatasets).empty());
+    }
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(MergeBuilderTest, GeometryOfCombinedMergesIsTakenOver)
 {
     auto shots = pointTable("Shot", 1000, 2);

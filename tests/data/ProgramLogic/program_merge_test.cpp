@@ -262,7 +262,7 @@ TEST_F(MergeTest, ADamagedModelOrDescriptionIsRefusedNamingItAndKept)
         {"Model zero-filled", "Model", zero, model},
         {"Model of another magic", "Model", magic, model},
         {"Model 4 KiB longer", "Model", longer, model},
-        {"Model a folder", "Model", folderThere, model},
+        {"Model a folder", "Model", folderThere, "Model is a folder, not a file"},
         {"Description.file of another magic", "Description.file", magic, description},
         // (The record is stored padded with zeros: cut inside its values.)
         {"Description.file cut inside its record", "Description.file", [&](const std::string& p) { return cut(p, 100); },
@@ -802,6 +802,8 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
          "dataset 1 (\"Line\") is damaged: its geometry file shot.bin is not a whole table record"},
         {"station.bin missing", [&] { return QFile::remove(q(dataset + "/station.bin")); }, "",
          "dataset 1 (\"Line\") is damaged: its geometry file station.bin is missing"},
+        {"shot.bin a folder", [&] { return QFile::remove(q(dataset + "/shot.bin")) && QDir().mkdir(q(dataset + "/shot.bin")); },
+         "", "dataset 1 (\"Line\") is damaged: its geometry file shot.bin is a folder, not a file"},
         {"station.csv cut", [&] { return resize(dataset + "/station.csv", -1); }, "",
          "dataset 1 (\"Line\") is damaged: its geometry file station.csv does not end with a whole line"},
         {"station.csv cut after a line",

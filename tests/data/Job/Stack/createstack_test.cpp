@@ -15,13 +15,18 @@
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -254,6 +259,50 @@ TEST_F(CreateGeometryStacksJob, WritesTheStore)
     // A second run under the same name replaces the records, never extends.
     ASSERT_EQ(run({}), "Success");
     EXPECT_EQ(fileSize(branch + "/station.stacks"), record * stations->row_count());
+}
+
+// A store an earlier run left is opened through its kind before it is
+// written over: a branch table's column list damaged in any way refuses the
+// run, naming the file, and the store stays as it was.
+TEST_F(CreateGeometryStacksJob, AnEarlierStoreWithADamagedBranchTableIsRefusedNamingIt)
+{
+    const std::string list = storeFolder() + "/Branch_1/StationTable/columns.bin";
+    const QString file = QString::fromStdString(list);
+    QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_outside_XXXXXX");
+    const std::string moved = outside.path().toStdString() + "/columns.bin";
+    struct Case {
+        const char* what;
+        std::function<bool()> damage;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [&] { return QFile(file).resize(10); }, "holds no column list"},
+        {"zero-filled",
+         [&] {
+             QFile f(file);
+             const qint64 size = f.size();
+             return f.open(QIODevice::WriteOnly) && f.write(QByteArray(static_cast<int>(size), '\0')) == size;
+         },
+         "holds no column list"},
+        {"a folder", [&] { return QFile::remove(file) && QDir().mkdir(file); }, "is a folder"},
+        {"missing beside its columns", [&] { return QFile::remove(file); }, "StationTable/fulltable.bin is stored without"},
+        {"a link out of the data root",
+         [&] { return QFile::rename(file, QString::fromStdString(moved)) && QFile::link(QString::fromStdString(moved), file); },
+         "link out of the data root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QString::fromStdString(storeFolder())).removeRecursively();
+        QFile::remove(QString::fromStdString(moved));
+        ASSERT_EQ(run({}), "Success");
+        ASSERT_TRUE(c.damage());
+        const auto before = folderStates(storeFolder());
+        std::string printed;
+        EXPECT_EQ(run({}, &printed), "Failed");
+        EXPECT_NE(printed.find("Branch_1"), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
+        EXPECT_EQ(folderStates(storeFolder()), before);
+    }
 }
 
 TEST_F(CreateGeometryStacksJob, RefusesWhatItCannotStack)
