@@ -60,56 +60,72 @@ std::string nodeCounts(const Partial3D_Float& array)
 // The declared name of a stored array: its file in the "Sparse" folder.
 constexpr const char* kSparsePart = "Sparse/";
 
-// A stored array reads as one whole array record.
-std::string arrayRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+// A stored array is one whole array record whose node counts along x and
+// y are at most the model grid's: read from its header alone, so that no
+// count of a damaged file sizes memory before it is checked (the reader
+// parses the array once, from these bytes).
+std::string arrayRule(const OpenedKind& kind, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
 {
     if (size == 0 || !bytes) return "is empty";
-    bytes->m_position = 0;
-    const Partial3D_Float array(bytes);
-    bytes->m_position = 0;
-    return array.record_ok() ? std::string() : "is not a whole array record";
+    int32_t length1 = 0, length2 = 0, length3 = 0;
+    uint64_t next = 0;
+    if (std::string why = Partial3D_Float::record_refusal(*bytes, 0, size, length1, length2, length3, next);
+        !why.empty())
+        return why;
+    if (next != size) return "holds " + std::to_string(size) + " bytes, its header says " + std::to_string(next);
+    int32_t countX = 0, countY = 0;
+    const std::shared_ptr<Buffer> grid = kind.bytes("ModelGrid");
+    if (grid && ModelGrid::record_node_counts(*grid, countX, countY) && (length1 > countX || length2 > countY))
+        return "holds " + std::to_string(length1) + " x " + std::to_string(length2) + " nodes, more than the model grid";
+    return {};
 }
 
-// The arrays a VNS model stores, each a file of its "Sparse" folder: the
-// slowness always (a model opened once has it), the others as they were
-// made.
-std::vector<StoredPart> sparseParts()
+// A VNS model folder: the parts every model kind keeps, then the arrays it
+// stores, each a file of its "Sparse" folder as it was made (the slowness
+// and the node elevations are required of a model in that form: see
+// sparse_open), and the older array file "threed.data" of a model not yet
+// converted, read by its path when it is.
+std::vector<StoredPart> vnsParts()
 {
     std::vector<StoredPart> parts;
     for (const std::string& name : TomoVNS::savedArrays())
-        parts.push_back({std::string(kSparsePart) + name, StoredPart::Format::Binary,
-                         name == Hdr::Slowness, true, arrayRule});
-    return parts;
+        parts.push_back({std::string(kSparsePart) + name, StoredPart::Format::Binary, false, true, arrayRule});
+    parts.push_back({TomoVNS::kArrayFile, StoredPart::Format::Binary, false, false, nullptr});
+    return Model_Base::model_parts(std::move(parts));
 }
 
-const StoredKind kVnsModel("VNS model", "Merges/*/VNS/*", sparseParts());
+const StoredKind kVnsModel("VNS model", "Merges/*/VNS/*", vnsParts());
 
 }  // namespace
+
+const StoredKind& TomoVNS::storedKind() { return kVnsModel; }
 
 void TomoVNS::sparse_open()
 {
     Lock lock(m_mutex);
-    OpenedKind opened = kVnsModel.open(VelmoraAppData::root_path_of(m_folder));
+    for (const char* name : {Hdr::Slowness, Hdr::NodeZ}) {
+        const std::string part = std::string(kSparsePart) + name;
+        if (!m_opened.listed(part)) part_damaged(part, "is missing");
+    }
+    const int32_t nodes = std::max(1, m_nodeCountZ);
     for (const std::string& name : savedArrays()) {
         const std::string part = std::string(kSparsePart) + name;
-        const std::shared_ptr<Buffer> bytes = opened.bytes(part);
+        const std::shared_ptr<Buffer> bytes = m_opened.bytes(part);
         if (!bytes) continue;
         bytes->m_position = 0;
         auto array = std::make_shared<Partial3D_Float>(bytes);
+        bytes->m_position = 0;
         if (!array->record_ok()) {
-            opened.damaged(part, "is not a whole array record");
+            part_damaged(part, "is not a whole array record");
             continue;
         }
-        if (!withinGrid(m_grid, *array)) {
-            opened.damaged(part, "holds " + nodeCounts(*array) + " nodes, more than the model grid");
+        if (array->length3() != nodes) {
+            part_damaged(part, "holds columns of " + std::to_string(array->length3()) +
+                                   " nodes, the description says " + std::to_string(nodes));
             continue;
         }
         // What was converted or made in this opening stands.
         if (!m_threeD.count(name)) m_threeD[name] = array;
-    }
-    for (const std::string& line : opened.damage()) {
-        VELMORA_REPORT(line);
-        m_partsDamaged.push_back(line);
     }
 }
 

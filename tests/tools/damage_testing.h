@@ -9,11 +9,14 @@
 #include "tests/tools/setup_saves.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick::Test {
 
@@ -36,6 +39,61 @@ inline void columnFileLonger(const std::string& path, int32_t extra)
     count += extra;
     std::memcpy(bytes.data() + 4, &count, 4);
     VELMORA_SETUP(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+}
+
+// The ways a stored file is damaged, one at a time.
+enum class Damage { Shorter, Longer, Zeroed, WrongMagic, Folder, Missing, LinkedOut };
+inline const std::vector<std::pair<Damage, const char*>> kFileDamages = {
+    {Damage::Shorter, "cut in half"},     {Damage::Longer, "4 KiB longer"},
+    {Damage::Zeroed, "zero-filled"},      {Damage::WrongMagic, "first bytes garbled"},
+    {Damage::Folder, "a folder instead"}, {Damage::Missing, "missing"},
+    {Damage::LinkedOut, "linked out of the data root"},
+};
+
+// Whether the damage changes the file at all (nothing is cut from, zeroed
+// in or garbled in an empty file).
+inline bool damageApplies(Damage damage, int64_t size)
+{
+    if (damage == Damage::Shorter) return size >= 2;
+    if (damage == Damage::Zeroed || damage == Damage::WrongMagic) return size >= 1;
+    return true;
+}
+
+// Damages the file at `path`; a file linked out is moved into the folder
+// `outside` (made when missing) first, and a link to it takes its place.
+inline void damageApply(Damage damage, const std::string& path, const std::string& outside)
+{
+    const QString qpath = QString::fromStdString(path);
+    QFile file(qpath);
+    switch (damage) {
+    case Damage::Shorter: VELMORA_SETUP(file.resize(file.size() / 2)); return;
+    case Damage::Longer:
+        VELMORA_SETUP(file.open(QIODevice::Append) && file.write(QByteArray(4096, 'x')) == 4096);
+        return;
+    case Damage::Zeroed: {
+        VELMORA_SETUP(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        VELMORA_SETUP(file.write(QByteArray(static_cast<int>(size), '\0')) == size);
+        return;
+    }
+    case Damage::WrongMagic: {
+        VELMORA_SETUP(file.open(QIODevice::ReadWrite));
+        QByteArray head = file.read(8);
+        for (char& c : head) c = static_cast<char>(c ^ 0x5A);
+        VELMORA_SETUP(file.seek(0) && file.write(head) == head.size());
+        return;
+    }
+    case Damage::Folder: VELMORA_SETUP(file.remove() && QDir().mkdir(qpath)); return;
+    case Damage::Missing: VELMORA_SETUP(file.remove()); return;
+    case Damage::LinkedOut: {
+        const size_t slash = path.rfind('/');
+        const QString target =
+            QString::fromStdString(outside + "/" + (slash == std::string::npos ? path : path.substr(slash + 1)));
+        VELMORA_SETUP(QDir().mkpath(QString::fromStdString(outside)) && QFile::rename(qpath, target) &&
+                      QFile::link(target, qpath));
+        return;
+    }
+    }
 }
 
 }  // namespace Tarnwick::Test
