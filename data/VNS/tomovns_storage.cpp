@@ -107,6 +107,8 @@ void TomoVNS::sparse_open()
         const std::string part = std::string(kSparsePart) + name;
         if (!m_opened.listed(part)) part_damaged(part, "is missing");
     }
+    // A damaged model is not read further.
+    if (!m_partsDamaged.empty()) return;
     const int32_t nodes = std::max(1, m_nodeCountZ);
     for (const std::string& name : savedArrays()) {
         const std::string part = std::string(kSparsePart) + name;
@@ -127,6 +129,8 @@ void TomoVNS::sparse_open()
         // What was converted or made in this opening stands.
         if (!m_threeD.count(name)) m_threeD[name] = array;
     }
+    // Nothing of a damaged model is kept: its arrays are made empty.
+    if (!m_partsDamaged.empty()) m_threeD.clear();
 }
 
 const std::vector<std::string>& TomoVNS::savedArrays()

@@ -6,6 +6,8 @@
 #endif
 
 // Damage done to stored files by the tests that check it is refused.
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QByteArray>
@@ -40,6 +42,16 @@ inline void columnFileLonger(const std::string& path, int32_t extra)
     std::memcpy(bytes.data() + 4, &count, 4);
     VELMORA_SETUP(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
 }
+
+// The test's data root known to the file layer while it lives, so that a
+// part reached through a link out of it is told (the file layer judges no
+// link while it knows no root).
+struct DataRootKnown {
+    DataRootKnown() { VelmoraFileSystem::instance().data_roots_set({VelmoraAppData::instance().velmoraPath()}); }
+    ~DataRootKnown() { VelmoraFileSystem::instance().data_roots_set({}); }
+    DataRootKnown(const DataRootKnown&) = delete;
+    DataRootKnown& operator=(const DataRootKnown&) = delete;
+};
 
 // The ways a stored file is damaged, one at a time.
 enum class Damage { Shorter, Longer, Zeroed, WrongMagic, Folder, Missing, LinkedOut };

@@ -253,11 +253,7 @@ TEST(ModelBase, EachDamagedPartOfTheKindIsRefusedNamingIt)
         {"error_histogram.csv", {Damage::Missing}},
         {"error_offset.bin", {Damage::Missing}},
     };
-    // The data root known, so that a link out of it is told.
-    struct RootsKnown {
-        RootsKnown() { VelmoraFileSystem::instance().data_roots_set({VelmoraAppData::instance().velmoraPath()}); }
-        ~RootsKnown() { VelmoraFileSystem::instance().data_roots_set({}); }
-    } roots;
+    const Tarnwick::Test::DataRootKnown root;
     Merge merge;
     QTemporaryDir dir;
     const std::string made = dir.path().toStdString() + "/Made";

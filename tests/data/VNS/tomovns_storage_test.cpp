@@ -10,6 +10,8 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/damage_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -240,6 +242,32 @@ TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_TRUE(reports.any("arrays larger than the model grid: NodeZ (6 x 16777221)")) << reports.messages()[0];
     EXPECT_EQ(fileHex(nodeZ, 20), "8B 67 04 00 E9 03 00 00 06 00 00 00 05 00 00 00 05 00 00 00");
+}
+
+// The arrays a VNS model cannot do without, its slowness and its node
+// elevations, each damaged in each way, are a damaged part named with the
+// model's folder: nothing of the model is read further or written, and its
+// arrays are empty ones of its own shape.
+TEST(TomoVnsStorage, ADamagedRequiredArrayIsRefusedNamingIt)
+{
+    const Tarnwick::Test::DataRootKnown root;
+    for (const char* part : {"Sparse/Slowness", "Sparse/NodeZ"})
+        for (const auto& [damage, damageName] : Tarnwick::Test::kFileDamages) {
+            SCOPED_TRACE(std::string(part) + " " + damageName);
+            VnsFixture f;
+            f.withFolder = true;
+            f.build();
+            QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::testHome() + "/outside-XXXXXX"));
+            Tarnwick::Test::damageApply(damage, f.folder() + "/" + part, outside.path().toStdString());
+            const auto before = Tarnwick::Test::folderBytes(f.folder());
+            auto model = f.open();
+            ASSERT_EQ(model->parts_damaged().size(), 1u) << model->parts_damaged_text();
+            const std::string line = "VNS model " + f.folder() + ": " + part + " ";
+            EXPECT_EQ(model->parts_damaged().front().substr(0, line.size()), line) << model->parts_damaged().front();
+            EXPECT_TRUE(columnOf(*model, Hdr::Slowness, 2, 2).empty() ||
+                        columnOf(*model, Hdr::Slowness, 2, 2) == std::vector<float>(5, 0.0f));
+            EXPECT_EQ(Tarnwick::Test::folderBytes(f.folder()), before);
+        }
 }
 
 TEST(TomoVnsStorage, VelocityIsAFreshInvertedCopy)
