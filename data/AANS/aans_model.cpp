@@ -27,6 +27,47 @@ const char* kSource = "data/AANS/aans_model";
 // Array_Float_3D header (magic and three lengths).
 constexpr uint64_t kMinDecimatedEntry = 4 + 8 + 16;
 
+// The array file: an int32 count, then per array its name record and its
+// array record, every record whole and within the model grid, and nothing
+// after the last. Read from the headers alone, so that no count of a
+// damaged file sizes memory before it is checked (the reader parses the
+// arrays once, from these bytes).
+std::string arraysRule(const OpenedKind& kind, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+{
+    if (size < 4 || !bytes) return "is cut short inside its array count";
+    Buffer& b = *bytes;
+    const int32_t count = b.getInt32At(0);
+    if (count < 0 || static_cast<uint64_t>(count) > size / 32) return "holds a bad array count " + std::to_string(count);
+    int32_t countX = 0, countY = 0;
+    const std::shared_ptr<Buffer> grid = kind.bytes("ModelGrid");
+    const bool gridKnown = grid && ModelGrid::record_node_counts(*grid, countX, countY);
+    uint64_t at = 4;
+    for (int32_t e = 0; e < count; ++e) {
+        const std::string entry = "array " + std::to_string(e + 1) + " of " + std::to_string(count);
+        const int32_t n = size - at >= 8 && b.getInt32At(at) == Buffer::kStringMagic ? b.getInt32At(at + 4) : -1;
+        if (n < 0 || static_cast<uint64_t>(n) > size - at - 8) return "is cut short or damaged in the name of " + entry;
+        at += 8 + static_cast<uint64_t>(n);
+        int32_t length1 = 0, length2 = 0, length3 = 0;
+        uint64_t next = 0;
+        if (std::string why = Partial3D_Float::record_refusal(b, at, size, length1, length2, length3, next);
+            !why.empty())
+            return why + " (" + entry + ")";
+        if (gridKnown && (length1 > countX || length2 > countY))
+            return entry + " holds " + std::to_string(length1) + " x " + std::to_string(length2) +
+                   " nodes, more than the model grid";
+        at = next;
+    }
+    if (at != size) return "holds " + std::to_string(size) + " bytes, its arrays end at byte " + std::to_string(at);
+    return {};
+}
+
+// An AANS model folder: the parts every model kind keeps and the array file
+// (every save of a model writes it). The "3D" folder's arrays are read by
+// name when a view asks for one.
+const StoredKind kAansModel("AANS model", "Merges/*/AANS/*",
+                            Model_Base::model_parts({{AANS_Model::kArrayFile, StoredPart::Format::Binary, true,
+                                                      true, arraysRule}}));
+
 }  // namespace
 
 // ============================================================================
@@ -55,6 +96,7 @@ AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::s
                        double nodeSpacingZ, bool useElevationFile, const std::string& elevationFile)
     : Model_Base(newModelFolder(merge, name), name, mergeShots, mergeStations, grid)
 {
+    m_storedKind = &kAansModel;
     std::cout << "AANS_Model::AANS_Model() AANS_Model 1" << std::endl;
     if (useElevationFile) {
         // The largest elevation of the file counts only when the file gave
@@ -85,7 +127,7 @@ AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::s
 
 AANS_Model::AANS_Model(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
                        const std::shared_ptr<const Table>& mergeStations)
-    : Model_Base(folder, mergeShots, mergeStations)
+    : Model_Base(folder, mergeShots, mergeStations, kAansModel)
 {
     m_kind = "ANS";
     if (m_description) m_vti = m_description->value_get_bool("VTI", false);
@@ -94,7 +136,10 @@ AANS_Model::AANS_Model(const std::string& folder, const std::shared_ptr<const Ta
     std::cout << "AANS_Model::AANS_Model VTI " << m_vti << std::endl;
     if (m_description) depthAxis_read();
     std::cout << "AANS_Model::AANS_Model B2 " << m_name << std::endl;
-    threeD_read();
+    // A model refused for another part is not read further.
+    if (m_partsDamaged.empty()) threeD_read();
+    // The arrays are parsed: the bytes the opening read go.
+    m_opened = OpenedKind();
     const auto slowness = threeD_Get(Hdr::Slowness);
     slowness->checkForCrap("AANS_Model::AANS_Model", 0.1f);
     slowness->printRanges("AANS_Model::AANS_Model slow range");
@@ -209,20 +254,24 @@ bool AANS_Model::threeD_save()
 
 void AANS_Model::threeD_read()
 {
-    if (!m_folderExists) return;
-    auto& fs = VelmoraFileSystem::instance();
-    // The file layer answers a missing file with four zero bytes, which
-    // would read as a file of no arrays.
-    const RootPath file = VelmoraAppData::root_path_of(arrayFile());
-    if (!fs.file_exists(file)) return;
-    bool ok = false;
-    const auto buffer = fs.buffer_read_file(file, &ok);
-    if (!ok || !buffer) {
-        VELMORA_REPORT("AANS_Model::threeD_read could not read " + arrayFile());
-        m_partsDamaged.push_back(std::string(kArrayFile) + " is damaged");
+    const std::shared_ptr<Buffer> bytes = m_opened.bytes(kArrayFile);
+    if (!bytes) return;
+    bytes->m_position = 0;
+    const bool whole = columns_unserialize(bytes);
+    bytes->m_position = 0;
+    if (!whole) {
+        part_damaged(kArrayFile, "is not a whole record of arrays");
         return;
     }
-    if (!columns_unserialize(buffer)) m_partsDamaged.push_back(std::string(kArrayFile) + " is damaged");
+    const int32_t nodes = std::max(1, m_nodeCountZ);
+    for (const auto& [name, array] : m_arrays)
+        if (array && array->length3() != nodes) {
+            part_damaged(kArrayFile, "holds array " + name_printable(name) + " of columns of " +
+                                         std::to_string(array->length3()) + " nodes, the description says " +
+                                         std::to_string(nodes));
+            m_arrays.clear();
+            return;
+        }
 }
 
 void AANS_Model::columns_serialize(const std::shared_ptr<Buffer>& buffer)

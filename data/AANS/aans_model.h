@@ -123,10 +123,11 @@ public:
     // without folder); a failed write is reported, false then (saveFailure
     // names the file).
     [[nodiscard]] bool threeD_save();
-    // Fills m_arrays from "threed.data"; a missing file changes nothing. A
-    // record that cannot be read (a count or a name beyond the bytes left, an
-    // array the Partial3D_Float reader refuses) is reported once and ends the
-    // reading with the arrays before it.
+    // Fills m_arrays from the bytes of "threed.data" the opening read (its
+    // declaration checked every header: whole records within the model
+    // grid). A section that does not read whole, or an array whose columns
+    // are not the description's node count, is a damaged part
+    // (`parts_damaged`), with no arrays kept.
     void threeD_read();
     void columns_serialize(const std::shared_ptr<Buffer>& buffer);
     // Empties m_arrays, then reads an array section as described above; true

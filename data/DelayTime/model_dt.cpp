@@ -30,18 +30,17 @@ std::shared_ptr<Table> tableCopy(const std::shared_ptr<Table>& table)
     return std::make_shared<Table>(buffer);
 }
 
-// The text parts of a delay-time model folder: the history and histogram
-// every model kind keeps, and the branch set ("Branch.csv", not required: a
-// model made without one has none), each refused at the opening when it is
-// not what its writer writes.
+// A delay-time model folder: the parts every model kind keeps, and the
+// branch set ("Branch.csv", not required: a model made without one has
+// none), refused at the opening when it is not what its writer writes.
 const StoredKind kDelayTimeModel(
     "delay-time model", "Merges/*/DelayTime/*",
-    {Model_Base::history_part(), Model_Base::histogram_part(),
-     {"Branch.csv", StoredPart::Format::Text, false, true,
-      [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
-          if (std::string why = Model_Base::text_refusal(size, bytes.get()); !why.empty()) return why;
-          return Branch::csv_refusal(StoredKind::text_lines(bytes.get(), size, false));
-      }}});
+    Model_Base::model_parts(
+        {{"Branch.csv", StoredPart::Format::Text, false, true,
+          [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
+              if (std::string why = Model_Base::text_refusal(size, bytes.get()); !why.empty()) return why;
+              return Branch::csv_refusal(StoredKind::text_lines(bytes.get(), size, false));
+          }}}));
 
 }  // namespace
 
@@ -60,6 +59,7 @@ Model_DT::Model_DT(const std::string& folder, const std::string& name, const std
     : Model_Base(folder, name, mergeShots, mergeStations, grid)
 {
     initialMembers();
+    m_storedKind = &kDelayTimeModel;
     m_branch = std::make_shared<Branch>();
     m_description->branch_set("Branch", m_branch);
     // A file that could not be written is named by saveFailure for the
@@ -69,7 +69,7 @@ Model_DT::Model_DT(const std::string& folder, const std::string& name, const std
 
 Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
                    const std::shared_ptr<const Table>& mergeStations)
-    : Model_Base(folder, mergeShots, mergeStations, &kDelayTimeModel)
+    : Model_Base(folder, mergeShots, mergeStations, kDelayTimeModel)
 {
     initialMembers();
     m_branch = std::make_shared<Branch>();
@@ -77,16 +77,15 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>
     // The branch file as the opening read it; one in damage (a folder in its
     // place, lines that are not a branch set) is a damaged part, never a
     // model without branches.
-    if (m_texts.has("Branch.csv")) m_branch->csv_lines(m_texts.lines("Branch.csv", false), path_branchCsv());
+    if (m_opened.has("Branch.csv")) m_branch->csv_lines(m_opened.lines("Branch.csv", false), path_branchCsv());
     // A model made without branches has no branch file; one whose
     // description holds a branch set has lost it.
-    if (!m_texts.listed("Branch.csv") && m_partsDamaged.empty() && m_description->buffer_exists("Branch")) {
+    if (!m_opened.listed("Branch.csv") && m_partsDamaged.empty() && m_description->buffer_exists("Branch")) {
         const Branch described(m_description->buffer_get("Branch"));
         if (!described.m_list.empty())
-            m_partsDamaged.push_back("delay-time model " + m_texts.folder().text() +
-                                     ": Branch.csv is missing, and the description holds a branch set of " +
-                                     std::to_string(described.m_list.size()) +
-                                     (described.m_list.size() == 1 ? " location" : " locations"));
+            part_damaged("Branch.csv", "is missing, and the description holds a branch set of " +
+                                           std::to_string(described.m_list.size()) +
+                                           (described.m_list.size() == 1 ? " location" : " locations"));
     }
     // Refractors beyond the branch set are trimmed again at every opening,
     // so a grid file that cannot be rewritten now loses nothing; a damaged

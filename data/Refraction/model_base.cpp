@@ -142,10 +142,10 @@ Model_Base::Model_Base(const std::string& folder, const std::string& name, const
 }
 
 Model_Base::Model_Base(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
-                       const std::shared_ptr<const Table>& mergeStations, const StoredKind* texts)
+                       const std::shared_ptr<const Table>& mergeStations, const StoredKind& kind)
 {
     initialValues();
-    m_textKind = texts;
+    m_storedKind = &kind;
     m_folder = folder;
     m_folderExists = VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
     m_mergeShotTable = mergeShots;
@@ -182,43 +182,54 @@ std::shared_ptr<Interpolator_EmptyGrid> Model_Base::newInterpolator(bool coverag
 
 void Model_Base::reload()
 {
-    auto& fs = VelmoraFileSystem::instance();
-    m_partsDamaged.clear();
-    const auto damaged = [this](const std::string& part) { m_partsDamaged.push_back(part + " is damaged"); };
-    m_texts = OpenedKind();
-    if (m_textKind) {
-        m_texts = m_textKind->open(VelmoraAppData::root_path_of(m_folder));
-        for (const std::string& line : m_texts.damage()) m_partsDamaged.push_back(line);
+    if (!m_storedKind || !m_folderExists) return;
+    m_opened = m_storedKind->open(VelmoraAppData::root_path_of(m_folder));
+    m_partsDamaged = m_opened.damage();
+    // The records as the opening read them; one it refused leaves its
+    // values empty (the model is damaged and handed out to nobody).
+    m_description = std::make_shared<DataStore>();
+    if (const std::shared_ptr<Buffer> bytes = m_opened.bytes(Hdr::DescriptionFile)) {
+        bool parsed = false;
+        std::shared_ptr<DataStore> read = DataStore::read_untrusted(bytes, parsed);
+        bytes->m_position = 0;
+        if (parsed && read) m_description = read;
+        else part_damaged(Hdr::DescriptionFile, "is not a whole record");
     }
-    bool described = true;
-    m_description = fs.dataStore_read(path_of(Hdr::DescriptionFile), &described);
-    if (!described && fs.file_exists(path_of(Hdr::DescriptionFile))) damaged(Hdr::DescriptionFile);
     m_name = m_description->value_get("Name", "ERROR");
     tables_load();
     tables_check();
     geom_replaceModelColumns("Model_Base::reload()");
     for (const auto& t : tables()) t->prepMapIDForLookup();
-    if (!grids_load()) damaged("grids.data");
-    if (m_textKind) m_history = m_texts.lines("History.txt", true);
-    else history_load();
-    if (!m_grid) m_grid = std::make_shared<ModelGrid>();
-    // Every model is saved with its grid: one without it lost it.
-    const RootPath gridFile = path_of("ModelGrid");
-    const std::string gridOut = fs.link_out(gridFile);
-    if (!gridOut.empty())
-        m_partsDamaged.push_back("ModelGrid is damaged: it is reached through a link out of the data root (" + gridOut +
-                                 ")");
-    else if (!fs.entry_at(gridFile))
-        m_partsDamaged.push_back("ModelGrid is missing");
-    else if (!m_grid->load_file(gridFile.text()))
-        damaged("ModelGrid");
-    if (m_textKind) {
-        m_histogram->fill(0);
-        histogram_parse(m_texts.lines("error_histogram.csv", false));
-    } else {
-        histogram_load();
+    m_grids.clear();
+    if (const std::shared_ptr<Buffer> bytes = m_opened.bytes("grids.data")) {
+        bytes->m_position = 0;
+        const bool whole = grids_unserialize(bytes) && bytes->position() == bytes->length();
+        bytes->m_position = 0;
+        if (!whole) part_damaged("grids.data", "is not a whole record of grids");
     }
-    if (!errorOffset_load()) damaged("error_offset.bin");
+    m_history = m_opened.lines("History.txt", true);
+    if (!m_grid) m_grid = std::make_shared<ModelGrid>();
+    if (const std::shared_ptr<Buffer> bytes = m_opened.bytes("ModelGrid")) {
+        const bool whole = m_grid->load_bytes(bytes);
+        bytes->m_position = 0;
+        if (!whole) part_damaged("ModelGrid", "is not a whole grid record");
+    }
+    m_histogram->fill(0);
+    histogram_parse(m_opened.lines("error_histogram.csv", false));
+    if (const std::shared_ptr<Buffer> bytes = m_opened.bytes("error_offset.bin")) {
+        bytes->m_position = 0;
+        const bool whole = errorOffset_unserialize(bytes) && bytes->position() == bytes->length();
+        bytes->m_position = 0;
+        if (!whole) part_damaged("error_offset.bin", "is not a whole record of error bins");
+    }
+}
+
+void Model_Base::part_damaged(const std::string& name, const std::string& why)
+{
+    m_opened.damaged(name, why);
+    const std::string& line = m_opened.damage().back();
+    if (std::find(m_partsDamaged.begin(), m_partsDamaged.end(), line) == m_partsDamaged.end())
+        m_partsDamaged.push_back(line);
 }
 
 void Model_Base::tables_check()
@@ -544,29 +555,63 @@ std::string Model_Base::text_refusal(uint64_t size, const Buffer* bytes)
     return {};
 }
 
-StoredPart Model_Base::history_part()
+std::vector<StoredPart> Model_Base::model_parts(std::vector<StoredPart> own)
 {
-    return {"History.txt", StoredPart::Format::Text, false, true,
-            [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) { return text_refusal(size, bytes.get()); }};
-}
-
-StoredPart Model_Base::histogram_part()
-{
-    return {"error_histogram.csv", StoredPart::Format::Text, false, true,
-            [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes) -> std::string {
-                if (std::string why = text_refusal(size, bytes.get()); !why.empty()) return why;
-                const std::vector<std::string> lines = StoredKind::text_lines(bytes.get(), size, false);
-                if (lines.size() != static_cast<size_t>(kHistogramBins))
-                    return "holds " + std::to_string(lines.size()) + " lines, not one for each of the " +
-                           std::to_string(kHistogramBins) + " bins";
-                for (size_t k = 0; k < lines.size(); ++k) {
-                    std::vector<std::string> fields;
-                    string_split(lines[k], fields);
-                    if (fields.size() != 2 || countOf(fields[0]) != static_cast<int64_t>(k) || countOf(fields[1]) < 0)
-                        return "line " + std::to_string(k + 1) + " is not \"" + std::to_string(k) + ",<count>\"";
-                }
-                return {};
-            }};
+    using Format = StoredPart::Format;
+    // A grid record opens with its magic and header; the reader checks the
+    // rest when it takes the grid, and the kind's arrays are sized by its
+    // node counts.
+    const auto gridRule = [](const OpenedKind&, const std::string&, uint64_t size,
+                             const std::shared_ptr<Buffer>& bytes) -> std::string {
+        int32_t countX = 0, countY = 0;
+        if (size == 0 || !bytes) return "is empty";
+        if (!ModelGrid::record_node_counts(*bytes, countX, countY)) return "is not a grid record";
+        return {};
+    };
+    const auto gridsRule = [](const OpenedKind&, const std::string&, uint64_t size,
+                              const std::shared_ptr<Buffer>& bytes) -> std::string {
+        if (size < 8 || !bytes) return "is cut short inside its header";
+        if (bytes->getInt32At(0) != kGridsMagic) return "is not a record of grids (bad magic)";
+        return {};
+    };
+    const auto textRule = [](const OpenedKind&, const std::string&, uint64_t size,
+                             const std::shared_ptr<Buffer>& bytes) { return text_refusal(size, bytes.get()); };
+    const auto histogramRule = [](const OpenedKind&, const std::string&, uint64_t size,
+                                  const std::shared_ptr<Buffer>& bytes) -> std::string {
+        if (std::string why = text_refusal(size, bytes.get()); !why.empty()) return why;
+        const std::vector<std::string> lines = StoredKind::text_lines(bytes.get(), size, false);
+        if (lines.size() != static_cast<size_t>(kHistogramBins))
+            return "holds " + std::to_string(lines.size()) + " lines, not one for each of the " +
+                   std::to_string(kHistogramBins) + " bins";
+        for (size_t k = 0; k < lines.size(); ++k) {
+            std::vector<std::string> fields;
+            string_split(lines[k], fields);
+            if (fields.size() != 2 || countOf(fields[0]) != static_cast<int64_t>(k) || countOf(fields[1]) < 0)
+                return "line " + std::to_string(k + 1) + " is not \"" + std::to_string(k) + ",<count>\"";
+        }
+        return {};
+    };
+    const auto offsetRule = [](const OpenedKind&, const std::string&, uint64_t size,
+                               const std::shared_ptr<Buffer>& bytes) -> std::string {
+        if (size < 8 || !bytes) return "is cut short inside its header";
+        if (bytes->getInt32At(0) != kErrorOffsetMagic) return "is not a record of error bins (bad magic)";
+        return {};
+    };
+    std::vector<StoredPart> parts = {
+        // The reader parses the description (once) and names it when it is
+        // not a whole record.
+        {Hdr::DescriptionFile, Format::Record, true, true,
+         [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>&) {
+             return size == 0 ? std::string("is empty") : std::string();
+         }},
+        {"ModelGrid", Format::Binary, true, true, gridRule},
+        {"grids.data", Format::Binary, true, true, gridsRule},
+        {"History.txt", Format::Text, false, true, textRule},
+        {"error_histogram.csv", Format::Text, false, true, histogramRule},
+        {"error_offset.bin", Format::Binary, false, true, offsetRule},
+    };
+    for (StoredPart& part : own) parts.push_back(std::move(part));
+    return parts;
 }
 
 void Model_Base::histogram_parse(const std::vector<std::string>& lines)
@@ -717,17 +762,6 @@ bool Model_Base::errorOffset_unserialize(const std::shared_ptr<Buffer>& buffer)
     m_errorSum.swap(bins.sums);
     m_errorAbsSum.swap(bins.absSums);
     return true;
-}
-
-bool Model_Base::errorOffset_load()
-{
-    if (!m_folderExists) return true;
-    auto& fs = VelmoraFileSystem::instance();
-    const RootPath path = path_of("error_offset.bin");
-    if (!fs.file_exists(path)) return true;
-    bool ok = false;
-    auto buffer = fs.buffer_read_file(path, &ok);
-    return ok && buffer && errorOffset_unserialize(buffer);
 }
 
 bool Model_Base::errorOffset_save()

@@ -105,14 +105,17 @@ public:
     // A shot or station table that could not be stored in the folder leaves
     // `saveFailure` naming it: the creator checks it before it takes the
     // model for made.
-    // Opening: reads an existing model folder; a path that is not a folder
-    // leaves the model without tables, model grid or description. A model
-    // kind that declares its text parts (`texts`, holding `history_part`
-    // and `histogram_part` and its own) has them opened through that
-    // declaration: each part that breaks its rule is a damaged part, and
-    // the history and histogram are taken from the bytes it read.
+    // Opening: reads an existing model folder through the declaration of its
+    // kind (`model_parts` and the kind's own parts): every part is checked
+    // by the declaration before any of it is used, and the description, the
+    // model grid, the grids, the history, the histogram and the error
+    // offsets are taken from the bytes the opening read. A part that is
+    // missing, a folder, reached through a link out, unreadable or that
+    // breaks its rule is a damaged part (`parts_damaged`). A path that is
+    // not a folder leaves the model without tables, model grid or
+    // description.
     Model_Base(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
-               const std::shared_ptr<const Table>& mergeStations, const StoredKind* texts = nullptr);
+               const std::shared_ptr<const Table>& mergeStations, const StoredKind& kind);
     // Empty: initial values only (for models read from their memory form).
     Model_Base();
     Model_Base(const Model_Base&) = delete;
@@ -139,6 +142,8 @@ public:
     // memory-only model, which writes nothing); after a failure
     // `saveFailure` names the file that could not be written, and a save of
     // several files stops there.
+    // Opens the folder again through the model's kind, as the opening does;
+    // a model of memory only (no kind) is left as it is.
     void reload();
     // The description, history, grids, model grid, histogram and error
     // offsets; a model kind adds what its own save needs.
@@ -165,9 +170,9 @@ public:
     // one left half written by this save.
     bool saveSuperseded() const { return m_saveSuperseded; }
     // The stored parts that the latest opening (`reload`) found damaged, one
-    // line each ("ModelGrid is damaged", "ShotTable column Velocity_1 is
-    // damaged", "StationTable holds 131 rows, its stored row count is
-    // 101"); empty when every stored part was read whole (a part that is not
+    // line each ("delay-time model <folder>: ModelGrid is missing",
+    // "ShotTable column Velocity_1 is damaged", "StationTable holds 131
+    // rows, its stored row count is 101"); empty when every stored part was read whole (a part that is not
     // stored is not damaged). The merge's look-ups (`Program_Merge::
     // delayTime_open` and its kin) hand out no model with a damaged part, so
     // a job or window that reads the model refuses it before it writes
@@ -218,16 +223,19 @@ public:
     // (saveFailure names the file); true otherwise.
     bool history_add(const std::string& line, bool dated, bool blankFirst, bool save);
     std::vector<std::string> history_load();
-    // The text parts every model kind shares, for its declaration:
-    // "History.txt" (text: no NUL byte, its last line whole) and
-    // "error_histogram.csv" (one line "<bin>,<count>" for each of the
-    // kHistogramBins bins in order, counts whole numbers from 0). Neither is
-    // required.
-    static StoredPart history_part();
+    // The parts every model kind keeps in its folder, declared first, then
+    // `own` (the kind's own parts): "Description.file" (a whole record),
+    // "ModelGrid" (a grid record of its header's node counts) and
+    // "grids.data" (the grids' record), each required: every save writes
+    // them, so a model without one lost it; "History.txt" (text: no NUL
+    // byte, its last line whole), "error_histogram.csv" (one line
+    // "<bin>,<count>" for each of the kHistogramBins bins in order, counts
+    // whole numbers from 0) and "error_offset.bin", which a model need not
+    // have. The shot and station tables are stores of their own.
+    static std::vector<StoredPart> model_parts(std::vector<StoredPart> own);
     // Why a text part's bytes are no text (a NUL byte) or end inside a line
     // (every text save ends its last line); empty when neither.
     static std::string text_refusal(uint64_t size, const Buffer* bytes);
-    static StoredPart histogram_part();
     // Replaces the history lines; `save` writes them with the rest.
     void history_set(const std::vector<std::string>& lines) { m_history = lines; }
     [[nodiscard]] bool history_save();
@@ -253,8 +261,6 @@ public:
     // A record cut short (or a bin count larger than the bytes left) is
     // reported once and leaves the bins as they were; false then.
     bool errorOffset_unserialize(const std::shared_ptr<Buffer>& buffer);
-    // False when the stored file could not be read whole.
-    bool errorOffset_load();
     [[nodiscard]] bool errorOffset_save();
 
     // ---- geometry tables and row selection -----------------------------------
@@ -509,10 +515,14 @@ protected:
     std::string m_saveFailure;
     bool m_saveSuperseded = false;
     std::vector<std::string> m_partsDamaged;
-    // The declaration of the kind's text parts (null: read by name), and
-    // what the latest opening found of them.
-    const StoredKind* m_textKind = nullptr;
-    OpenedKind m_texts;
+    // A damage the kind's reader found in a part the opening handed it (a
+    // record that does not parse, an array of another shape): a line of the
+    // opened kind, and of `parts_damaged`.
+    void part_damaged(const std::string& name, const std::string& why);
+    // The declaration of the model's kind (null for a model of memory only)
+    // and what the latest opening found of it.
+    const StoredKind* m_storedKind = nullptr;
+    OpenedKind m_opened;
 };
 
 }  // namespace Tarnwick

@@ -171,6 +171,33 @@ void Partial3D_Float::read(const std::shared_ptr<Buffer>& buffer)
     if (outside > 0) VELMORA_REPORT(std::string(kIndexMessage) + " (" + std::to_string(outside) + " entries skipped)");
 }
 
+std::string Partial3D_Float::record_refusal(Buffer& bytes, uint64_t offset, uint64_t end, int32_t& length1,
+                                            int32_t& length2, int32_t& length3, uint64_t& next)
+{
+    end = std::min<uint64_t>(end, bytes.length());
+    if (offset > end || end - offset < kHeaderBytes) return "is cut short inside an array header";
+    const LittleEndianScope littleEndian(bytes);
+    if (bytes.getInt32At(offset) != kMagic) return "is not an array record (bad magic)";
+    const int32_t version = bytes.getInt32At(offset + 4);
+    if (version != kVersionFloats && version != kVersion && version != kVersionQuantised)
+        return "holds an array of an unknown version " + std::to_string(version);
+    length1 = bytes.getInt32At(offset + 8);
+    length2 = bytes.getInt32At(offset + 12);
+    length3 = bytes.getInt32At(offset + 16);
+    const int32_t count = bytes.getInt32At(offset + 20);
+    if (!shape_ok(length1, length2, length3))
+        return "holds bad array lengths " + std::to_string(length1) + " x " + std::to_string(length2) + " x " +
+               std::to_string(length3);
+    const uint64_t samples = static_cast<uint64_t>(length3);
+    const uint64_t entryBytes = version == kVersionQuantised ? 16 + 2 * samples : 8 + 4 * samples;
+    if (count < 0 || static_cast<uint64_t>(count) > static_cast<uint64_t>(length1) * static_cast<uint64_t>(length2))
+        return "holds a bad trace count " + std::to_string(count);
+    if (static_cast<uint64_t>(count) > (end - offset - kHeaderBytes) / entryBytes)
+        return "is cut short: its header says " + std::to_string(count) + " traces";
+    next = offset + kHeaderBytes + static_cast<uint64_t>(count) * entryBytes;
+    return {};
+}
+
 void Partial3D_Float::serialize(const std::shared_ptr<Buffer>& buffer)
 {
     Lock lock(m_mutex);

@@ -36,6 +36,13 @@ public:
     // left) leaves a 1 x 1 x 1 volume without traces and `record_ok` false;
     // all but the null buffer are reported once.
     explicit Partial3D_Float(const std::shared_ptr<Buffer>& buffer);
+    // Why the bytes from `offset` to `end` do not begin with one whole
+    // record, from its header alone (nothing is allocated): a header cut
+    // short, a bad magic or version, lengths out of bounds, or a trace count
+    // whose entries do not fit before `end`. Empty when they do, with the
+    // lengths set and `next` the byte after the record.
+    static std::string record_refusal(Buffer& bytes, uint64_t offset, uint64_t end, int32_t& length1,
+                                      int32_t& length2, int32_t& length3, uint64_t& next);
     ~Partial3D_Float() override;
 
     // An independent copy of lengths and traces; its caches start empty.

@@ -596,19 +596,38 @@ bool ModelGrid::save(const std::string& path) const
 bool ModelGrid::load_file(const std::string& path)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    bool whole = true;
     const RootPath file = VelmoraAppData::root_path_of(path);
-    if (files.file_exists(file)) {
-        bool ok = false;
-        const auto buffer = files.buffer_read_file(file, &ok);
-        // A record followed by bytes it does not account for is not the
-        // record that was saved: read into a copy, kept only when whole.
-        ModelGrid read(*this);
-        whole = ok && read.deserialize(buffer) && buffer->position() == buffer->length();
-        if (whole) *this = std::move(read);
+    if (!files.file_exists(file)) {
+        update_derived();
+        return true;
     }
+    bool ok = false;
+    const auto buffer = files.buffer_read_file(file, &ok);
+    if (ok) return load_bytes(buffer);
+    update_derived();
+    return false;
+}
+
+bool ModelGrid::load_bytes(const std::shared_ptr<Buffer>& bytes)
+{
+    // A record followed by bytes it does not account for is not the record
+    // that was saved: read into a copy, kept only when whole.
+    ModelGrid read(*this);
+    if (bytes) bytes->m_position = 0;
+    const bool whole = bytes && read.deserialize(bytes) && bytes->position() == bytes->length();
+    if (whole) *this = std::move(read);
     update_derived();
     return whole;
+}
+
+bool ModelGrid::record_node_counts(Buffer& bytes, int32_t& countX, int32_t& countY)
+{
+    if (bytes.length() < kHeaderBytes || bytes.getInt32At(0) != kMagic) return false;
+    const int32_t version = bytes.getInt32At(4);
+    if (version != kVersion && version != kVersionNoNumbers && version != kVersionHeader) return false;
+    countX = bytes.getInt32At(40);
+    countY = bytes.getInt32At(44);
+    return true;
 }
 
 bool ModelGrid::save_csv(const std::string& path) const

@@ -220,6 +220,12 @@ public:
     // cannot be read or whose record is refused (`deserialize`) leaves it as
     // it was too, and answers false: the stored grid is damaged.
     bool load_file(const std::string& path);
+    // The same for the bytes of a whole file already read: false when they
+    // are not one whole record (`deserialize`, and no byte after it).
+    bool load_bytes(const std::shared_ptr<Buffer>& bytes);
+    // The node counts of a record's header at the start of `bytes`; false
+    // when the bytes do not open with a grid record's magic and header.
+    static bool record_node_counts(Buffer& bytes, int32_t& countX, int32_t& countY);
     // Four lines "inline,crossline,X,Y" for the corner nodes.
     [[nodiscard]] bool save_csv(const std::string& path) const;
     // Sets the geometry from the first three lines "inline,crossline,X,Y" of

@@ -23,18 +23,26 @@ const char* kSource = "data/Stack/stack_old";
 // A name record and the smallest volume record.
 constexpr uint64_t kSmallestEntry = 8 + 24;
 
+// A legacy stack folder: the parts every model kind keeps and its volume
+// file "threed.data" (not required: a stack made without volumes has none),
+// read whole by the constructor.
+const StoredKind kLegacyStack("legacy stack", "Merges/*/Stacks/*",
+                              Model_Base::model_parts({{"threed.data", StoredPart::Format::Binary, false, true,
+                                                        nullptr}}));
+
 }  // namespace
 
 Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
                      const std::shared_ptr<const Table>& mergeStations)
-    : Model_Base(folder, mergeShots, mergeStations)
+    : Model_Base(folder, mergeShots, mergeStations, kLegacyStack)
 {
     if (m_description) {
         m_digi = static_cast<float>(m_description->value_get_double("m_digi", 4.0));
         m_time0 = static_cast<float>(m_description->value_get_double("m_time0", 4.0));
         m_sampleCount = m_description->value_get_int("m_sampleCount", 200);
     }
-    auto buffer = VelmoraFileSystem::instance().buffer_read_file(path_of("threed.data"));
+    const std::shared_ptr<Buffer> buffer = m_opened.bytes("threed.data");
+    m_opened = OpenedKind();
     if (buffer) {
         m_volumes.clear();
         Buffer& b = *buffer;

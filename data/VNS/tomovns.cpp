@@ -95,7 +95,7 @@ void TomoVNS::vti_read()
 
 TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
                  const std::shared_ptr<const Table>& mergeStations)
-    : Model_Base(folder, mergeShots, mergeStations)
+    : Model_Base(folder, mergeShots, mergeStations, storedKind())
 {
     startValues();
     std::cout << "TomoVNS::TomoVNS version 1" << std::endl;
@@ -109,11 +109,18 @@ TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& 
         }
     }
     // Reading converts an old array file into the "Sparse" folder: never
-    // inside a damaged model.
+    // inside a damaged model, and only for a model that has no "Sparse"
+    // folder but that file. A model refused for another part is not read
+    // further.
     const bool sparseStored = m_folderExists && VelmoraFileSystem::instance().entry_at(path_of(kSparseFolder));
-    if (m_folderExists && m_partsDamaged.empty()) threeD_read();
-    // A model refused for another part is not read further.
-    if (sparseStored && m_partsDamaged.empty()) sparse_open();
+    const bool older = !sparseStored && m_opened.listed(kArrayFile);
+    if (m_folderExists && m_partsDamaged.empty()) {
+        m_memoryOnly = false;
+        if (older) threeD_read();
+        else sparse_open();
+    }
+    // The arrays are parsed: the bytes the opening read go.
+    m_opened = OpenedKind();
     threeD_Get(Hdr::Velocity);
     threeD_Get(Hdr::NodeZ);
     vti_read();
@@ -164,6 +171,7 @@ TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)
 {
     startValues();
+    m_storedKind = &storedKind();
     newModel(Layout::BottomElevation, marine, nodeCountZ, bottomTopRatio, bottomZ, 0.0, 0.0, nullptr, surfaceColumn,
              importElevations, elevationFile);
 }
@@ -175,6 +183,7 @@ TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)
 {
     startValues();
+    m_storedKind = &storedKind();
     newModel(Layout::SmoothedSurface, marine, nodeCountZ, bottomTopRatio, 0.0, smoothingRadius, pushDown, nullptr,
              std::string(), importElevations, elevationFile);
 }
@@ -186,6 +195,7 @@ TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)
 {
     startValues();
+    m_storedKind = &storedKind();
     newModel(Layout::GivenDepths, marine, depths ? static_cast<int32_t>(depths->length) : 1, 1.0, 0.0, 0.0, 0.0,
              depths, surfaceColumn, importElevations, elevationFile);
 }

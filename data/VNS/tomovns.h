@@ -123,11 +123,16 @@ public:
     // Converts the older "threed.data" into "Sparse" files, once; arrays of it
     // larger than the model grid are left out (one report).
     void threeD_read();
-    // Opens the stored arrays of the "Sparse" folder through the model's
-    // declaration: the slowness is required, every array read whole and
-    // within the model grid; one that is not is a damaged part
-    // (`parts_damaged`), never an empty array in its place.
+    // Takes the stored arrays of the "Sparse" folder from the bytes the
+    // opening read (its declaration checked each header: a whole record
+    // within the model grid): the slowness and the node elevations are
+    // required of a model whose arrays are in "Sparse" (one with only the
+    // older "threed.data" is converted instead), and every array holds
+    // columns of the description's node count; one that does not is a
+    // damaged part (`parts_damaged`), never an empty array in its place.
     void sparse_open();
+    // The declaration of a VNS model folder.
+    static const StoredKind& storedKind();
     // False when a file could not be written (saveFailure names it).
     [[nodiscard]] bool threeD_save(const std::string& name);
     // Writes the held arrays of the twelve names of kSavedArrays; false when

@@ -61,61 +61,85 @@ std::string nodeCounts(const Partial3D_Float& array)
 // The declared name of a stored array: its file in the "Sparse" folder.
 constexpr const char* kSparsePart = "Sparse/";
 
-// A stored array reads as one whole array record, kept parsed with the
-// opening for the model to take.
-std::string arrayRule(const OpenedKind& kind, const std::string& name, uint64_t size,
-                      const std::shared_ptr<Buffer>& bytes)
+// A stored array is one whole array record whose node counts along x and
+// y are at most the model grid's: read from its header alone, so that no
+// count of a damaged file sizes memory before it is checked (the reader
+// parses the array once, from these bytes).
+std::string arrayRule(const OpenedKind& kind, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
 {
     if (size == 0 || !bytes) return "is empty";
-    bytes->m_position = 0;
-    auto array = std::make_shared<Partial3D_Float>(bytes);
-    bytes->m_position = 0;
-    if (!array->record_ok()) return "is not a whole array record";
-    kind.keep<Partial3D_Float>(name, array);
-    return std::string();
+    int32_t length1 = 0, length2 = 0, length3 = 0;
+    uint64_t next = 0;
+    if (std::string why = Partial3D_Float::record_refusal(*bytes, 0, size, length1, length2, length3, next);
+        !why.empty())
+        return why;
+    if (next != size) return "holds " + std::to_string(size) + " bytes, its header says " + std::to_string(next);
+    int32_t countX = 0, countY = 0;
+    const std::shared_ptr<Buffer> grid = kind.bytes("ModelGrid");
+    if (grid && ModelGrid::record_node_counts(*grid, countX, countY) && (length1 > countX || length2 > countY))
+        return "holds " + std::to_string(length1) + " x " + std::to_string(length2) + " nodes, more than the model grid";
+    return {};
 }
 
-// The arrays a VNS model stores, each a file of its "Sparse" folder: the
-// slowness always (a model opened once has it), the others as they were
-// made, and the arrays made under names of the tools' and the user's.
-std::vector<StoredPart> sparseParts()
+// A VNS model folder: the parts every model kind keeps, then the arrays it
+// stores, each a file of its "Sparse" folder as it was made (the slowness
+// and the node elevations are required of a model in that form: see
+// sparse_open), the arrays made under names of the tools' and the user's,
+// and the older array file "threed.data" of a model not yet converted,
+// read by its path when it is.
+std::vector<StoredPart> vnsParts()
 {
     std::vector<StoredPart> parts;
     for (const std::string& name : TomoVNS::savedArrays())
-        parts.push_back({std::string(kSparsePart) + name, StoredPart::Format::Binary,
-                         name == Hdr::Slowness, true, arrayRule});
+        parts.push_back({std::string(kSparsePart) + name, StoredPart::Format::Binary, false, true, arrayRule});
     parts.push_back({std::string(kSparsePart) + "*", StoredPart::Format::Binary, false, true, arrayRule});
-    return parts;
+    parts.push_back({TomoVNS::kArrayFile, StoredPart::Format::Binary, false, false, nullptr});
+    return Model_Base::model_parts(std::move(parts));
 }
 
-const StoredKind kVnsModel("VNS model", "Merges/*/VNS/*", sparseParts());
+const StoredKind kVnsModel("VNS model", "Merges/*/VNS/*", vnsParts());
 
 }  // namespace
+
+const StoredKind& TomoVNS::storedKind() { return kVnsModel; }
 
 void TomoVNS::sparse_open()
 {
     Lock lock(m_mutex);
-    OpenedKind opened = kVnsModel.open(VelmoraAppData::root_path_of(m_folder));
-    // Every stored array, as its rule parsed it: the model reads no array
-    // file by its name after the opening.
+    for (const char* name : {Hdr::Slowness, Hdr::NodeZ}) {
+        const std::string part = std::string(kSparsePart) + name;
+        if (!m_opened.listed(part)) part_damaged(part, "is missing");
+    }
+    // A damaged model is not read further.
+    if (!m_partsDamaged.empty()) return;
+    const int32_t nodes = std::max(1, m_nodeCountZ);
+    // Every stored array, parsed once from the opening's bytes: the model
+    // reads no array file by its name after the opening.
     std::set<std::string> parts;
-    for (const StoredPart& declared : kVnsModel.parts())
-        for (const std::string& part : opened.names(declared.name)) parts.insert(part);
+    for (const StoredPart& declared : storedKind().parts())
+        if (declared.name.rfind(kSparsePart, 0) == 0)
+            for (const std::string& part : m_opened.names(declared.name)) parts.insert(part);
     for (const std::string& part : parts) {
         const std::string name = part.substr(std::string(kSparsePart).size());
-        const std::shared_ptr<Partial3D_Float> array = opened.kept<Partial3D_Float>(part);
-        if (!array) continue;
-        if (!withinGrid(m_grid, *array)) {
-            opened.damaged(part, "holds " + nodeCounts(*array) + " nodes, more than the model grid");
+        const std::shared_ptr<Buffer> bytes = m_opened.bytes(part);
+        if (!bytes) continue;
+        bytes->m_position = 0;
+        auto array = std::make_shared<Partial3D_Float>(bytes);
+        bytes->m_position = 0;
+        if (!array->record_ok()) {
+            part_damaged(part, "is not a whole array record");
+            continue;
+        }
+        if (array->length3() != nodes) {
+            part_damaged(part, "holds columns of " + std::to_string(array->length3()) +
+                                   " nodes, the description says " + std::to_string(nodes));
             continue;
         }
         // What was converted or made in this opening stands.
         if (!m_threeD.count(name)) m_threeD[name] = array;
     }
-    for (const std::string& line : opened.damage()) {
-        VELMORA_REPORT(line);
-        m_partsDamaged.push_back(line);
-    }
+    // Nothing of a damaged model is kept: its arrays are made empty.
+    if (!m_partsDamaged.empty()) m_threeD.clear();
 }
 
 const std::vector<std::string>& TomoVNS::savedArrays()

@@ -23,6 +23,7 @@
 #include "data/Job/job_launch.h"
 #include "data/Job/jobclasstable.h"
 #include "data/Job/joboptions.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/app/jobrun_testing.h"
 #include "tests/app/jobsweep_testing.h"
 #include "tests/app/programhome.h"
@@ -72,15 +73,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-// The ways a file is damaged, one at a time.
-enum class Damage { Shorter, Longer, Zeroed, WrongMagic, Folder, Missing, LinkedOut };
-const std::vector<std::pair<Damage, const char*>> kDamages = {
-    {Damage::Shorter, "cut in half"},     {Damage::Longer, "4 KiB longer"},
-    {Damage::Zeroed, "zero-filled"},      {Damage::WrongMagic, "first bytes garbled"},
-    {Damage::Folder, "a folder instead"}, {Damage::Missing, "missing"},
-    {Damage::LinkedOut, "linked out of the data root"},
-};
 
 // The cases of each class the suite runs; the seed picks them.
 constexpr int kSamplePerClass = 3;
@@ -254,37 +246,6 @@ void templateBuild(const std::string& root, Made& made)
 
 // ---- damage -----------------------------------------------------------------------
 
-// Whether the damage changes the file at all (nothing is cut from, zeroed
-// in or garbled in an empty file).
-bool damageApplies(Damage damage, int64_t size)
-{
-    if (damage == Damage::Shorter) return size >= 2;
-    if (damage == Damage::Zeroed || damage == Damage::WrongMagic) return size >= 1;
-    return true;
-}
-
-// Damages the file `name` of the data root `root`; a file linked out is
-// moved to `outside` first.
-void damageApply(Damage damage, const std::string& root, const std::string& name, const std::string& outside)
-{
-    const std::string path = root + "/" + name;
-    const QString qpath = QString::fromStdString(path);
-    QFile file(qpath);
-    switch (damage) {
-    case Damage::Shorter: return fileCut(path);
-    case Damage::Longer:
-        VELMORA_SETUP(file.open(QIODevice::Append) && file.write(QByteArray(4096, 'x')) == 4096);
-        return;
-    case Damage::Zeroed: return fileZeroed(path);
-    case Damage::WrongMagic: return fileHeadGarbled(path, 8);
-    case Damage::Folder: VELMORA_SETUP(file.remove() && QDir().mkdir(qpath)); return;
-    case Damage::Missing: return fileRemove(path);
-    case Damage::LinkedOut:
-        VELMORA_SETUP(QDir().mkpath(QString::fromStdString(outside)));
-        return linkedOut(path, outside + "/" + baseName(name));
-    }
-}
-
 // The work record of a class cut to the keys it declares (and those of every
 // job: its class, merge and data root), so that the launcher refuses none it
 // does not know; a class that declares none keeps them all.
@@ -364,7 +325,7 @@ void prepare(SweptRun& r, const std::string& templateRoot, const Made& made)
     VELMORA_SETUP(fs.dir_remove(VelmoraAppData::root_path_of(root)) &&
                   fs.copy_recursive(VelmoraAppData::root_path_of(templateRoot), VelmoraAppData::root_path_of(root),
                                     true));
-    if (!r.whole) damageApply(r.damage, root, r.file, r.home->home() + "/outside");
+    if (!r.whole) damageApply(r.damage, root + "/" + r.file, r.home->home() + "/outside");
     const std::string out = outFolder(r);
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(out)));
     VELMORA_SETUP(surveyDictionary()->writeFile(out + "/survey.dict"));
@@ -667,7 +628,7 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
         }
         std::vector<std::unique_ptr<SweptRun>> cases;
         for (const auto& [name, size] : b.read)
-            for (const auto& [damage, damageName] : kDamages) {
+            for (const auto& [damage, damageName] : kFileDamages) {
                 if (!damageApplies(damage, size) || !fileSwept(name)) continue;
                 cases.push_back(std::make_unique<SweptRun>());
                 SweptRun& r = *cases.back();

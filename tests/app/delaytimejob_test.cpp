@@ -248,7 +248,7 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         const char* className = "DelayTimeJob_BigData";
         const char* removed = nullptr;  // a file of the merge folder removed
     };
-    const char* cutGrid = "delay-time model \"dt\": ModelGrid is damaged";
+    const char* cutGrid = "/DelayTime/dt: ModelGrid is not a whole grid record";
     const char* cutColumn = "delay-time model \"dt\": StationTable column DelayTime_1 is damaged";
     const Case cases[] = {
         {"missing pick column", DelayTimeSurvey(), {{"Pick_Name", "Pick_Other"}},
@@ -265,7 +265,7 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         // A record gone from a folder that is there: the merge or model is
         // not whole, and the file is named (never "no merge", never a grid
         // of its own making).
-        {"no model grid", DelayTimeSurvey(), {}, "delay-time model \"dt\": ModelGrid is missing", false, nullptr,
+        {"no model grid", DelayTimeSurvey(), {}, "/DelayTime/dt: ModelGrid is missing", false, nullptr,
          false, "DelayTimeJob_BigData", "DelayTime/dt/ModelGrid"},
         {"no model record", DelayTimeSurvey(), {}, "/DelayTime/dt/Description.file is missing", false, nullptr,
          false, "DelayTimeJob_BigData", "DelayTime/dt/Description.file"},

@@ -252,10 +252,10 @@ TEST_F(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
         EXPECT_NE(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.result, "Failed") << run.output;
         const std::string said = joined(run.comments);
-        EXPECT_NE(said.find("Stream_MoveoutDelayTime cannot read its model: delay-time model \"dt\": ModelGrid is "
-                            "damaged"),
+        EXPECT_NE(said.find("Stream_MoveoutDelayTime cannot read its model: delay-time model \"dt\": delay-time model"),
                   std::string::npos)
             << said;
+        EXPECT_NE(said.find("/DelayTime/dt: ModelGrid is not a whole grid record"), std::string::npos) << said;
         EXPECT_EQ(changedFiles(before, folderChecksums(home.root() + "/Datasets")), std::vector<std::string>{});
         EXPECT_EQ(changedFiles(modelBefore, folderChecksums(mergeFolder + "/DelayTime")), std::vector<std::string>{});
     }

@@ -6,6 +6,8 @@
 #endif
 
 // Damage done to stored files by the tests that check it is refused.
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QByteArray>
@@ -16,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick::Test {
 
@@ -78,6 +82,59 @@ inline void linkedOut(const std::string& path, const std::string& outside)
 {
     VELMORA_SETUP(QDir().rename(QString::fromStdString(path), QString::fromStdString(outside)) &&
                   QFile::link(QString::fromStdString(outside), QString::fromStdString(path)));
+}
+
+// The test's data root known to the file layer while it lives, so that a
+// part reached through a link out of it is told (the file layer judges no
+// link while it knows no root).
+struct DataRootKnown {
+    DataRootKnown() { VelmoraFileSystem::instance().data_roots_set({VelmoraAppData::instance().velmoraPath()}); }
+    ~DataRootKnown() { VelmoraFileSystem::instance().data_roots_set({}); }
+    DataRootKnown(const DataRootKnown&) = delete;
+    DataRootKnown& operator=(const DataRootKnown&) = delete;
+};
+
+// The ways a stored file is damaged, one at a time.
+enum class Damage { Shorter, Longer, Zeroed, WrongMagic, Folder, Missing, LinkedOut };
+inline const std::vector<std::pair<Damage, const char*>> kFileDamages = {
+    {Damage::Shorter, "cut in half"},     {Damage::Longer, "4 KiB longer"},
+    {Damage::Zeroed, "zero-filled"},      {Damage::WrongMagic, "first bytes garbled"},
+    {Damage::Folder, "a folder instead"}, {Damage::Missing, "missing"},
+    {Damage::LinkedOut, "linked out of the data root"},
+};
+
+// Whether the damage changes the file at all (nothing is cut from, zeroed
+// in or garbled in an empty file).
+inline bool damageApplies(Damage damage, int64_t size)
+{
+    if (damage == Damage::Shorter) return size >= 2;
+    if (damage == Damage::Zeroed || damage == Damage::WrongMagic) return size >= 1;
+    return true;
+}
+
+// Damages the file at `path`; a file linked out is moved into the folder
+// `outside` (made when missing) first, and a link to it takes its place.
+inline void damageApply(Damage damage, const std::string& path, const std::string& outside)
+{
+    const QString qpath = QString::fromStdString(path);
+    switch (damage) {
+    case Damage::Shorter: fileCut(path); return;
+    case Damage::Longer: {
+        QFile file(qpath);
+        VELMORA_SETUP(file.open(QIODevice::Append) && file.write(QByteArray(4096, 'x')) == 4096);
+        return;
+    }
+    case Damage::Zeroed: fileZeroed(path); return;
+    case Damage::WrongMagic: fileHeadGarbled(path, 8); return;
+    case Damage::Folder: fileRemove(path); VELMORA_SETUP(QDir().mkdir(qpath)); return;
+    case Damage::Missing: fileRemove(path); return;
+    case Damage::LinkedOut: {
+        const size_t slash = path.rfind('/');
+        VELMORA_SETUP(QDir().mkpath(QString::fromStdString(outside)));
+        linkedOut(path, outside + "/" + (slash == std::string::npos ? path : path.substr(slash + 1)));
+        return;
+    }
+    }
 }
 
 }  // namespace Tarnwick::Test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -127,40 +129,60 @@ TEST(AansStorage, ReopenedArraysAndCleanedSlowness)
     EXPECT_EQ(again->m_arrays.count("SmoothRadius"), 0u);
 }
 
+// The array file is held to its declaration: each record whole, within the
+// model grid, of the description's node count, and nothing after the last;
+// one that is not, or a file missing, is a damaged part of the model named
+// with its reason (nothing is read from it), checked from the headers before
+// any array is made. A repeated name keeps the second array.
 TEST(AansStorage, ReadingAHandWrittenFile)
 {
     struct Case {
         const char* what;
-        std::string file;
-        std::vector<std::string> kept;  // arrays read before the fault, besides "Slowness"
-        std::vector<float> slowness;    // the trace (1, 0) of "Slowness" afterwards
-        size_t reports;
+        const char* file;  // hex; null: no file
+        const char* said;  // empty: whole
     };
+    const std::string repeated = "02 00 00 00 " + kSlowness + kHalfOne + kSlowness + kTwoZero;
+    const std::string countBeyond = "FF FF FF 7F " + kSlowness + kHalfOne;
+    const std::string nameBeyond = "01 00 00 00 49 C7 0C 00 FF 00 00 00 53 6C" + std::string(24 * 3, '0');
+    const std::string arrayCut = "02 00 00 00 " + kChange + kHalfOne + kSlowness + kVolumeHead;
+    const std::string longer = "01 00 00 00 " + kSlowness + kHalfOne + "00 00 00 00";
+    // 2 x 3 nodes on the 2 x 2 grid, and columns of 3 nodes for 2.
+    const std::string wide = "01 00 00 00 " + kSlowness +
+                             "8B 67 04 00 E9 03 00 00 02 00 00 00 03 00 00 00 02 00 00 00 00 00 00 00 ";
+    const std::string deep = "01 00 00 00 " + kSlowness +
+                             "8B 67 04 00 E9 03 00 00 02 00 00 00 02 00 00 00 03 00 00 00 00 00 00 00 ";
     const std::vector<Case> cases = {
-        {"a repeated name keeps the second", "02 00 00 00 " + kSlowness + kHalfOne + kSlowness + kTwoZero, {},
-         {2.0f, 0.0f}, 0},
-        {"a count beyond the bytes", "FF FF FF 7F " + kSlowness + kHalfOne, {}, {0.0f, 0.0f}, 1},
-        {"a name longer than the file", "01 00 00 00 49 C7 0C 00 FF 00 00 00 53 6C", {}, {0.0f, 0.0f}, 1},
-        {"an array cut short keeps those before it", "02 00 00 00 " + kChange + kHalfOne + kSlowness + kVolumeHead,
-         {"Change"}, {0.0f, 0.0f}, 1},
+        {"a repeated name keeps the second", repeated.c_str(), ""},
+        {"a count beyond the bytes", countBeyond.c_str(), "threed.data holds a bad array count 2147483647"},
+        {"a name longer than the file", nameBeyond.c_str(),
+         "threed.data is cut short or damaged in the name of array 1 of 1"},
+        {"an array cut short", arrayCut.c_str(),
+         "threed.data is cut short: its header says 1 traces (array 2 of 2)"},
+        {"bytes after the last array", longer.c_str(), "threed.data holds 64 bytes, its arrays end at byte 60"},
+        {"an array wider than the grid", wide.c_str(), "threed.data array 1 of 1 holds 2 x 3 nodes, more than the model grid"},
+        {"columns of another node count", deep.c_str(),
+         "threed.data holds array Slowness of columns of 3 nodes, the description says 2"},
+        {"no file", nullptr, "threed.data is missing"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         AansFolder f(tinyAxis(), 5.0f, tinyGrid());
-        writeHex(f.file("threed.data"), c.file);
+        if (c.file) writeHex(f.file("threed.data"), c.file);
+        else ASSERT_TRUE(QFile::remove(QString::fromStdString(f.file("threed.data"))));
         Reports reports;
         auto model = f.open();
-        EXPECT_EQ(reports.messages().size(), c.reports) << c.what;
-        EXPECT_EQ(trace10(*model, Hdr::Slowness), c.slowness) << c.what;
-        for (const auto& name : c.kept) EXPECT_EQ(trace10(*model, name), (std::vector<float>{0.5f, 1.0f})) << c.what;
-        // Only what was read, and the "Slowness" of every open.
-        EXPECT_EQ(model->m_arrays.size(), c.kept.size() + 1) << c.what;
+        if (!*c.said) {
+            EXPECT_TRUE(model->parts_damaged().empty()) << model->parts_damaged_text();
+            EXPECT_EQ(trace10(*model, Hdr::Slowness), (std::vector<float>{2.0f, 0.0f}));
+            EXPECT_EQ(model->m_arrays.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(model->parts_damaged_text(), "AANS model " + f.folder + ": " + c.said);
+        EXPECT_TRUE(reports.messages().empty()) << reports.messages()[0];
+        // Nothing was read: the "Slowness" every opening makes is empty.
+        EXPECT_EQ(trace10(*model, Hdr::Slowness), (std::vector<float>{0.0f, 0.0f}));
+        EXPECT_EQ(model->m_arrays.size(), 1u);
     }
-    // No file: nothing read, nothing reported.
-    AansFolder f(tinyAxis(), 5.0f, tinyGrid());
-    Reports reports;
-    auto model = f.open();
-    EXPECT_TRUE(reports.messages().empty());
-    EXPECT_EQ(model->m_arrays.size(), 1u);
 }
 
 TEST(AansStorage, AFailedWriteIsReported)
@@ -168,6 +190,7 @@ TEST(AansStorage, AFailedWriteIsReported)
     AansFolder f(tinyAxis(), 5.0f, tinyGrid());
     auto model = f.open();
     // A folder where the file should be: the save cannot replace it.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(f.file("threed.data"))));
     ASSERT_TRUE(
         VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(f.file("threed.data") + "/blocked")));
     Reports reports;

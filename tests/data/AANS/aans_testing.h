@@ -8,10 +8,13 @@
 #include "data/AANS/aans_model.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Refraction/testmodel.h"
 #include "tests/tools/setup_saves.h"
@@ -93,6 +96,11 @@ struct AansFolder {
             VELMORA_SETUP(model.save());
         }
         testing::internal::GetCapturedStdout();
+        // The array file of a model of no arrays: every AANS model has one.
+        auto none = std::make_shared<Buffer>(4);
+        none->putInt32(0);
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
+            VelmoraAppData::root_path_of(folder + "/threed.data"), none, true));
     }
 
     std::shared_ptr<AANS_Model> open()

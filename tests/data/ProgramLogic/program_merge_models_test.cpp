@@ -62,6 +62,29 @@ void makeModel(const std::string& folder, const std::string& name)
     d->value_set("Name", name);
     VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile), d));
     VELMORA_SETUP(ModelGrid().save(folder + "/ModelGrid"));
+    // No grids; an AANS model's array file of no arrays; a VNS model's
+    // required arrays without columns, of the 10 nodes a description without
+    // a count gives.
+    const auto save = [&](const std::string& file, const std::shared_ptr<Buffer>& b) {
+        VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/" + file), b, true));
+    };
+    auto grids = std::make_shared<Buffer>(8);
+    grids->putInt32(Model_Base::kGridsMagic);
+    grids->putInt32(0);
+    save("grids.data", grids);
+    if (folder.find("/AANS/") != std::string::npos) {
+        auto arrays = std::make_shared<Buffer>(4);
+        arrays->putInt32(0);
+        save("threed.data", arrays);
+    }
+    if (folder.find("/VNS/") != std::string::npos) {
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder + "/Sparse")));
+        for (const char* name : {Hdr::Slowness, Hdr::NodeZ}) {
+            auto array = std::make_shared<Buffer>(0);
+            Partial3D_Float::create(1, 1, 10)->serialize(array);
+            save(std::string("Sparse/") + name, array);
+        }
+    }
     auto shots = Tarnwick::Test::pointTable("Shot", 1000, 3);
     shots->column_set_double("Statics_A", 5.0);
     VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
@@ -288,20 +311,20 @@ TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
         std::string refusal;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(k.open(refusal));
-        EXPECT_EQ(refusal, std::string(k.kind) + " model \"m\": ModelGrid is damaged");
+        EXPECT_EQ(refusal, std::string(k.kind) + " model \"m\": " + k.kind + " model " + folder +
+                               ": ModelGrid is not a grid record");
         EXPECT_FALSE(k.get());
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("Program_Merge model not opened: " + refusal), std::string::npos) << out;
         EXPECT_FALSE(k.cached());
         EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
-        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/Sparse")));
 
         // A grid gone is a part missing, never a fresh grid.
         fs().file_remove(VelmoraAppData::root_path_of(folder + "/ModelGrid"));
         testing::internal::CaptureStdout();
         EXPECT_FALSE(k.open(refusal));
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(refusal, std::string(k.kind) + " model \"m\": ModelGrid is missing");
+        EXPECT_EQ(refusal, std::string(k.kind) + " model \"m\": " + k.kind + " model " + folder + ": ModelGrid is missing");
         VELMORA_SETUP(ModelGrid().save(folder + "/ModelGrid"));
         testing::internal::CaptureStdout();
         EXPECT_TRUE(k.open(refusal));

@@ -187,12 +187,6 @@ TEST(ModelBase, OpeningNamesEachDamagedPartWithItsCounts)
     };
     const std::vector<Case> cases = {
         {"whole", [](const std::string&) {}, {}},
-        {"model grid cut", [&](const std::string& f) { cut(f + "/ModelGrid"); }, {"ModelGrid is damaged"}},
-        {"grids cut", [&](const std::string& f) { cut(f + "/grids.data"); }, {"grids.data is damaged"}},
-        // The record is padded: cut inside its first value.
-        {"description cut",
-         [&](const std::string& f) { VELMORA_SETUP(QFile::resize(QString::fromStdString(f + "/Description.file"), 30)); },
-         {"Description.file is damaged"}},
         {"column list cut", [&](const std::string& f) { cut(f + "/ShotTable/columns.bin"); },
          {"ShotTable column list (columns.bin) is damaged"}},
         {"geometry column cut", [&](const std::string& f) { cut(f + "/StationTable/Easting_column.bin"); },
@@ -205,7 +199,8 @@ TEST(ModelBase, OpeningNamesEachDamagedPartWithItsCounts)
              cut(f + "/ModelGrid");
              longer(f + "/ShotTable/Velocity_column.bin");
          },
-         {"ShotTable column Velocity is damaged: it holds 37 rows where the table has 7", "ModelGrid is damaged"}},
+         {"ShotTable column Velocity is damaged: it holds 37 rows where the table has 7",
+          "test model <folder>: ModelGrid is not a whole grid record"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,12 +218,78 @@ TEST(ModelBase, OpeningNamesEachDamagedPartWithItsCounts)
         Reports reports;
         TestModel back(folder, merge.shots, merge.stations);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(back.parts_damaged(), c.said);
+        std::vector<std::string> said;
         std::string text;
-        for (const std::string& line : c.said) text += (text.empty() ? "" : "; ") + line;
+        for (std::string line : c.said) {
+            if (line.find("<folder>") != std::string::npos) line.replace(line.find("<folder>"), 8, folder);
+            said.push_back(line);
+            text += (text.empty() ? "" : "; ") + line;
+        }
+        EXPECT_EQ(back.parts_damaged(), said);
         EXPECT_EQ(back.parts_damaged_text(), text);
         EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
     }
+}
+
+// The parts every model kind keeps are opened through the kind's
+// declaration: each damaged in each way is refused naming it, before the
+// model is used, and the opening writes nothing. What is left as it was: a
+// description 4 KiB longer, or cut in half (it is written padded to 1,000
+// bytes, and this one's record fills less than half), still reads whole,
+// and a model need not have a history, a histogram or error bins.
+TEST(ModelBase, EachDamagedPartOfTheKindIsRefusedNamingIt)
+{
+    using Tarnwick::Test::Damage;
+    struct Case {
+        const char* part;
+        std::set<Damage> kept;  // the damages that leave the part readable
+    };
+    const std::vector<Case> cases = {
+        {"Description.file", {Damage::Longer, Damage::Shorter}},
+        {"ModelGrid", {}},
+        {"grids.data", {}},
+        // A history is free text: garbled, it is still text.
+        {"History.txt", {Damage::Missing, Damage::WrongMagic}},
+        {"error_histogram.csv", {Damage::Missing}},
+        {"error_offset.bin", {Damage::Missing}},
+    };
+    const Tarnwick::Test::DataRootKnown root;
+    Merge merge;
+    QTemporaryDir dir;
+    const std::string made = dir.path().toStdString() + "/Made";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(made)));
+    testing::internal::CaptureStdout();
+    {
+        TestModel model(made, "M1", merge.shots, merge.stations, merge.grid);
+        model.histogram_add(2.5);
+        VELMORA_SETUP(model.errorOffset_setup(500, 100));
+        VELMORA_SETUP(model.save());
+    }
+    testing::internal::GetCapturedStdout();
+    int n = 0;
+    for (const Case& c : cases)
+        for (const auto& [damage, damageName] : Tarnwick::Test::kFileDamages) {
+            SCOPED_TRACE(std::string(c.part) + " " + damageName);
+            const std::string folder = dir.path().toStdString() + "/M" + std::to_string(n++);
+            ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(VelmoraAppData::root_path_of(made),
+                                                                     VelmoraAppData::root_path_of(folder), true));
+            QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::testHome() + "/outside-XXXXXX"));
+            Tarnwick::Test::damageApply(damage, folder + "/" + c.part, outside.path().toStdString());
+            const auto before = Tarnwick::Test::folderBytes(folder);
+            Reports reports;
+            testing::internal::CaptureStdout();
+            TestModel back(folder, merge.shots, merge.stations);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
+            if (c.kept.count(damage)) {
+                EXPECT_TRUE(back.parts_damaged().empty()) << back.parts_damaged_text();
+                continue;
+            }
+            EXPECT_EQ(back.parts_damaged().size(), 1u) << back.parts_damaged_text();
+            if (back.parts_damaged().empty()) continue;
+            const std::string line = "test model " + folder + ": " + c.part + " ";
+            EXPECT_EQ(back.parts_damaged().front().substr(0, line.size()), line) << back.parts_damaged().front();
+        }
 }
 
 TEST(ModelBase, MemoryOnlyModelWritesNothing)

@@ -10,9 +10,22 @@
 
 namespace Tarnwick::Test {
 
+// The kind of a test model's folder: the parts every model kind keeps.
+inline const StoredKind& testModelKind()
+{
+    static const StoredKind kind("test model", "Merges/*/TestModels/*", Model_Base::model_parts({}));
+    return kind;
+}
+
 class TestModel final : public Model_Base {
 public:
     using Model_Base::Model_Base;
+    // Opening a test model's folder, through its kind.
+    TestModel(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+              const std::shared_ptr<const Table>& mergeStations)
+        : Model_Base(folder, mergeShots, mergeStations, testModelKind())
+    {
+    }
     bool vertical_profile(const std::string&, double, double, double, double&,
                           const std::shared_ptr<Array_Double_1D>&) override
     {

@@ -10,6 +10,8 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/damage_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -181,13 +183,17 @@ TEST(TomoVnsStorage, AnOlderThreedFileIsConvertedOnOpening)
     EXPECT_EQ(fileHex(path, 100), bytesToHex(hexToBytes(kSection).data() + 20, 40));
     // Read back from the new file on request.
     EXPECT_FLOAT_EQ(model->threeD_Get(Hdr::Slowness)->value(0, 0, 1), 0.25f);
-    // "Sparse" now exists: "threed.data" is ignored from then on.
+    // "Sparse" now exists: "threed.data" is ignored from then on, and the
+    // arrays of "Sparse" are held to the model: the slowness converted has
+    // columns of 2 nodes for a description of 5.
     section->putInt32At(0, 7);
     VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"), section, false));
     Reports reports;
     auto reopened = f.open();
     EXPECT_TRUE(reports.lines().empty());
-    EXPECT_FLOAT_EQ(reopened->threeD_Get(Hdr::Slowness)->value(0, 0, 0), 0.5f);
+    const std::string where = "VNS model " + folder + ": ";
+    EXPECT_EQ(reopened->parts_damaged(),
+              std::vector<std::string>{where + "Sparse/Slowness holds columns of 2 nodes, the description says 5"});
 }
 
 // A NodeZ array of 6 x 16,777,221 x 1 nodes (a damaged count) with one
@@ -198,10 +204,11 @@ const char* kLargeNodeZ =
     "01 00 00 00 00 00 00 00 00 00 00 00"  // one entry at (0, 0)
     "00 00 C8 42";                         // 100
 
-// An array with more nodes than the 6 x 5 model grid is refused with one
-// report, from its "Sparse" file (the model holds an empty array of its own
-// shape; the file stays until the array is saved) and from "threed.data"
-// (left out of the conversion, so "Sparse" gets an array of the grid).
+// An array with more nodes than the 6 x 5 model grid is refused: from its
+// "Sparse" file as a damaged part, from its header before any memory is
+// taken for it (the model holds an empty array of its own shape and writes
+// nothing), and from "threed.data" with one report (left out of the
+// conversion, so "Sparse" gets an array of the grid).
 TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
 {
     VnsFixture f;
@@ -216,8 +223,9 @@ TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
         EXPECT_EQ(z->length1(), 6);
         EXPECT_EQ(z->length2(), 5);
         EXPECT_EQ(model->layer_names().size(), 5u);
-        ASSERT_EQ(reports.messages().size(), 1u);
-        EXPECT_TRUE(reports.any("6 x 16777221 nodes, more than the model grid")) << reports.messages()[0];
+        EXPECT_EQ(model->parts_damaged_text(),
+                  "VNS model " + f.folder() + ": Sparse/NodeZ holds 6 x 16777221 nodes, more than the model grid");
+        EXPECT_TRUE(reports.messages().empty());
         const auto large = hexToBytes(kLargeNodeZ);
         EXPECT_EQ(fileHex(nodeZ, 100), bytesToHex(large.data(), large.size()));
     }
@@ -234,6 +242,32 @@ TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_TRUE(reports.any("arrays larger than the model grid: NodeZ (6 x 16777221)")) << reports.messages()[0];
     EXPECT_EQ(fileHex(nodeZ, 20), "8B 67 04 00 E9 03 00 00 06 00 00 00 05 00 00 00 05 00 00 00");
+}
+
+// The arrays a VNS model cannot do without, its slowness and its node
+// elevations, each damaged in each way, are a damaged part named with the
+// model's folder: nothing of the model is read further or written, and its
+// arrays are empty ones of its own shape.
+TEST(TomoVnsStorage, ADamagedRequiredArrayIsRefusedNamingIt)
+{
+    const Tarnwick::Test::DataRootKnown root;
+    for (const char* part : {"Sparse/Slowness", "Sparse/NodeZ"})
+        for (const auto& [damage, damageName] : Tarnwick::Test::kFileDamages) {
+            SCOPED_TRACE(std::string(part) + " " + damageName);
+            VnsFixture f;
+            f.withFolder = true;
+            f.build();
+            QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::testHome() + "/outside-XXXXXX"));
+            Tarnwick::Test::damageApply(damage, f.folder() + "/" + part, outside.path().toStdString());
+            const auto before = Tarnwick::Test::folderBytes(f.folder());
+            auto model = f.open();
+            ASSERT_EQ(model->parts_damaged().size(), 1u) << model->parts_damaged_text();
+            const std::string line = "VNS model " + f.folder() + ": " + part + " ";
+            EXPECT_EQ(model->parts_damaged().front().substr(0, line.size()), line) << model->parts_damaged().front();
+            EXPECT_TRUE(columnOf(*model, Hdr::Slowness, 2, 2).empty() ||
+                        columnOf(*model, Hdr::Slowness, 2, 2) == std::vector<float>(5, 0.0f));
+            EXPECT_EQ(Tarnwick::Test::folderBytes(f.folder()), before);
+        }
 }
 
 TEST(TomoVnsStorage, VelocityIsAFreshInvertedCopy)

@@ -289,15 +289,17 @@ TEST(MergeDisplays, AModelThatCannotBeOpenedIsToldWithItsReasonAndLeavesNoDispla
     struct Case {
         const char* what;
         std::function<bool()> open;
-        const char* told;
+        std::string told;
     };
     const Case cases[] = {
         {"damaged AANS", [&] { return window->add_aans(record("ModelName_AANS", "am1")); },
-         "AANS model \"am1\": threed.data is damaged"},
+         "AANS model \"am1\": AANS model " + merge.path_aans("am1") +
+             ": threed.data holds a bad array count 544501614"},
         {"damaged delay-time", [&] { return window->add_delaytime(std::string("dt")); },
-         "delay-time model \"dt\": ModelGrid is damaged"},
+         "delay-time model \"dt\": delay-time model " + merge.path_delayTime("dt") +
+             ": ModelGrid is not a grid record"},
         {"damaged VNS", [&] { return window->add_vns(record("ModelName_VNS", "vns")); },
-         "VNS model \"vns\": ModelGrid is damaged"},
+         "VNS model \"vns\": VNS model " + merge.path_vns("vns") + ": ModelGrid is not a grid record"},
         {"missing AANS", [&] { return window->add_aans(record("ModelName_AANS", "none")); },
          "no AANS model \"none\" in the merge"},
     };
