@@ -334,7 +334,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
     auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
     if (!claim->claim(refusal)) return false;
     m_claim = std::move(claim);
-    m_building = VelmoraAppData::root_path_of(m_claim->path()).child(m_name).text();
+    m_building = m_claim->folder().child(m_name).text();
     return true;
 }
 
@@ -523,8 +523,8 @@ int32_t SeismicDatasetBuilder::default_worker_count(unsigned hardwareThreads)
 DatasetGatherFile::DatasetGatherFile(const std::string& folder, const std::string& plane)
     : m_plane(plane),
       m_dataPath(SeismicDatasetBuilder::gathers_data_file(VelmoraAppData::root_path_of(folder), plane)),
-      m_offsetPath(SeismicDatasetBuilder::gathers_offset_file(VelmoraAppData::root_path_of(folder), plane)),
-      m_countPath(SeismicDatasetBuilder::gathers_count_file(VelmoraAppData::root_path_of(folder), plane)),
+      m_offsetPath(SeismicDatasetBuilder::gathers_offset_file(m_dataPath.parent(), plane)),
+      m_countPath(SeismicDatasetBuilder::gathers_count_file(m_dataPath.parent(), plane)),
       m_blob(std::make_shared<Buffer>(kBufferBytes)), m_pending(std::make_shared<Buffer>(kBufferBytes))
 {
 }
@@ -955,7 +955,7 @@ bool SeismicDatasetBuilder::finish()
 
     const auto coverage = coverage_record();
     if (m_isBinary && !fs().buffer_save_file(VelmoraAppData::root_path_of(build_path()).child(kCoverage), coverage, true)) {
-        fail("cannot write " + VelmoraAppData::root_path_of(m_path).child(kCoverage).text());
+        fail("cannot write " + m_path + "/" + kCoverage);
         return false;
     }
     if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_path(), kBufferTable, "Coverage", coverage)) {
