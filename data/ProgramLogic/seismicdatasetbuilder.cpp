@@ -955,7 +955,7 @@ bool SeismicDatasetBuilder::finish()
 
     const auto coverage = coverage_record();
     if (m_isBinary && !fs().buffer_save_file(VelmoraAppData::root_path_of(build_path()).child(kCoverage), coverage, true)) {
-        fail("cannot write " + m_path + "/" + kCoverage);
+        fail("cannot write " + VelmoraAppData::root_path_of(m_path).child(kCoverage).text());
         return false;
     }
     if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_path(), kBufferTable, "Coverage", coverage)) {

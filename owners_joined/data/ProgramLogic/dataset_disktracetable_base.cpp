@@ -1,0 +1,455 @@
+#include "data/ProgramLogic/dataset_disktracetable_base.h"
+
+#include "data/Gather/streambatchpickdata_file.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/diskarray.h"
+#include "data/Shared/disktable.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "data/ProgramLogic/dataset_disktracetable_base";
+constexpr const char* kConnectionSource = "data/ProgramLogic/program_connection";
+
+// The rows of a geometry text file as the writer leaves it (a header line,
+// then one line per row, each with the header's fields, every line ended):
+// -1 when it is not whole, with the reason in `problem`.
+int64_t csvRows(const std::string& path, std::string& problem)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    bool ok = false;
+    const RootPath file = VelmoraAppData::root_path_of(path);
+    const auto buffer = fs.buffer_read_file(file, &ok);
+    const int64_t size = fs.file_size(file);
+    if (!ok || !buffer || static_cast<int64_t>(buffer->length()) != size) {
+        problem = "cannot be read";
+        return -1;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(buffer->data());
+    if (size == 0 || bytes[size - 1] != '\n') {
+        problem = "does not end with a whole line";
+        return -1;
+    }
+    int64_t fields = -1;
+    int64_t rows = -1;
+    for (int64_t start = 0; start < size;) {
+        int64_t end = start;
+        int64_t commas = 0;
+        while (bytes[end] != '\n') commas += bytes[end++] == ',';
+        if (fields < 0) fields = commas;
+        else if (commas != fields) {
+            problem = "has a line of " + std::to_string(commas + 1) + " fields after a header of " +
+                      std::to_string(fields + 1) + " (line " + std::to_string(rows + 2) + ")";
+            return -1;
+        }
+        ++rows;
+        start = end + 1;
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::string Dataset_DiskTraceTable_Base::geometry_files_damage(const std::string& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::string damage;
+    const auto add = [&](const std::string& text) {
+        VELMORA_REPORT("dataset " + folder + ": " + text);
+        damage += (damage.empty() ?  : "; ") + text;
+    };
+    for (const char* kind : {"shot", "station"}) {
+        const std::string bin = std::string(kind) + ".bin";
+        const std::string csv = std::string(kind) + ".csv";
+        std::shared_ptr<Table> table;
+        const RootPath binary = VelmoraAppData::root_path_of(folder).child(bin);
+        if (fs.file_exists(binary)) table = fs.table_read(binary);
+        if (!table || !table->record_ok()) {
+            add("its geometry file " + bin + (table ? " is not a whole table record" : " is missing"));
+            continue;
+        }
+        // The text form is optional; where it is kept it holds the same rows.
+        const RootPath text = VelmoraAppData::root_path_of(folder).child(csv);
+        if (!fs.file_exists(text)) continue;
+        std::string problem;
+        const int64_t rows = csvRows(text.text(), problem);
+        if (rows < 0)
+            add("its geometry file " + csv +  + problem);
+        else if (rows != static_cast<int64_t>(table->row_count()))
+            add("its geometry file " + csv + " holds " + std::to_string(rows) + " rows, " + bin + " holds " +
+                std::to_string(table->row_count()));
+    }
+    return damage;
+}
+
+Dataset_DiskTraceTable_Base::Dataset_DiskTraceTable_Base(const std::shared_ptr<Table>& mergeShotTable,
+                                                         const std::shared_ptr<Table>& mergeStationTable,
+                                                         const std::shared_ptr<DataStore>& connection)
+    : Dataset_Base(mergeShotTable, mergeStationTable, connection)
+{
+}
+
+Dataset_DiskTraceTable_Base::~Dataset_DiskTraceTable_Base() = default;
+
+// ---- finding the folder ------------------------------------------------------------
+
+bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    auto& c = *connection_data_store();
+    m_connection_id = c.value_get_int(Hdr::ConnectionID, kDefaultConnectionID);
+    m_path = c.value_get("Path", );
+    m_merge_velmoradata_path = c.value_get("MergeVelmoraPath", );
+
+    m_path_components = path_components(m_path);
+    m_path_component_count = static_cast<int32_t>(m_path_components.size());
+    const bool searchable = m_path_component_count >= 2;
+    if (searchable) {
+        m_name = m_path_components[m_path_components.size() - 1];
+        m_storage = m_path_components[m_path_components.size() - 2];
+    } else {
+        // Too short to split into storage and name: the path is the name and
+        // nothing is searched.
+        m_name = m_path;
+        m_storage.clear();
+    }
+
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    // A folder that is gone, or that lies outside every data root, is looked
+    // for where it would be now.
+    const std::string recorded = m_path;
+    m_path = place_now(recorded, m_path_components, m_merge_velmoradata_path,
+                       [&fs](const std::string& at) { return fs.dir_exists(VelmoraAppData::root_path_of(at)); });
+    if (m_path != recorded)
+        std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << recorded << " found at " << m_path
+                  << std::endl;
+
+    // A folder reached through a link out shows nothing beneath the root; it
+    // is refused as one outside the roots below, naming the link.
+    const bool exists = !m_path.empty() && (fs.dir_exists(VelmoraAppData::root_path_of(m_path)) ||
+                                            !appData.link_leaving_roots(m_path).empty());
+    m_information.reset();
+    if (!exists) {
+        std::cout << "DatasetBase_Connection::threaded_load ERROR!!!!!!!!!!!!!!! " << " m_connection_id "
+                  << m_connection_id << " m_path " << m_path << " m_merge_velmoradata_path "
+                  << m_merge_velmoradata_path << std::endl;
+        if (missingReport) VELMORA_REPORT(missingReport);
+        return false;
+    }
+    // The record is a file anybody can edit: a folder elsewhere, or reached
+    // through a link that leaves the data root, is not ours to write into.
+    if (!appData.pathList_holds(m_path)) {
+        const std::string link = appData.link_leaving_roots(m_path);
+        if (!link.empty())
+            m_refusal = "its folder " + name_printable(m_path) + " is reached through the link " +
+                        name_printable(link) + ", which leads out of the data root";
+        VELMORA_REPORT("Dataset folder " + name_printable(m_path) + " of connection " +
+                       std::to_string(m_connection_id) + " lies outside every known data root" +
+                       (link.empty() ? std::string() : " (it is reached through the link " + name_printable(link) + ")") +
+                       ": not opened");
+        m_path.clear();
+        return false;
+    }
+    const RootPath information = VelmoraAppData::root_path_of(m_path).child(SeismicDatasetBuilder::kInformation);
+    if (fs.file_exists(information)) m_information = fs.dataStore_read(information);
+    return true;
+}
+
+bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, const char* who)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    auto& c = *connection_data_store();
+
+    if (c.buffer_exists("ShotConn") && c.buffer_exists("StationConn")) {
+        auto shot = std::make_shared<Program_Connection_Table>();
+        auto station = std::make_shared<Program_Connection_Table>();
+        auto sb = c.buffer_get("ShotConn");
+        auto tb = c.buffer_get("StationConn");
+        if (sb) sb->m_position = 0;
+        if (tb) tb->m_position = 0;
+        if (!sb || !tb || !shot->deserialize(sb) || !station->deserialize(tb)) {
+            VELMORA_REPORT("bad connection tables");
+            return false;
+        }
+        ShotConn = shot;
+        StationConn = station;
+    } else {
+        std::shared_ptr<Table> shots, stations;
+        const RootPath folder = VelmoraAppData::root_path_of(m_path);
+        if (fs.file_exists(folder.child("shot.bin"))) shots = fs.table_read(folder.child("shot.bin"));
+        if (fs.file_exists(folder.child("station.bin"))) stations = fs.table_read(folder.child("station.bin"));
+        if (!shots || !stations || !m_mergeShotTable || !m_mergeStationTable) {
+            VELMORA_REPORT("no shot or station tables");
+            return false;
+        }
+        shots->prepMapIDKeepFirst(folder.child("shot.bin").text());
+        stations->prepMapIDKeepFirst(folder.child("station.bin").text());
+        StationConn = std::make_shared<Program_Connection_Table>(m_mergeStationTable, stations,
+                                                                 static_cast<int32_t>(m_lineShiftStation));
+        ShotConn = std::make_shared<Program_Connection_Table>(m_mergeShotTable, shots,
+                                                              static_cast<int32_t>(m_lineShiftShot));
+        auto sb = std::make_shared<Buffer>(1000);
+        ShotConn->serialize(sb);
+        auto tb = std::make_shared<Buffer>(1000);
+        StationConn->serialize(tb);
+        c.buffer_set("ShotConn", sb);
+        c.buffer_set("StationConn", tb);
+        const std::string file = c.value_get("DataStoreFileName", );
+        // The connection tables are kept with the record as a cache: while
+        // they cannot be stored they are built again at each load.
+        if (!file.empty())
+            static_cast<void>(fs.dataStore_save(VelmoraAppData::root_path_of(file), connection_data_store()));
+    }
+
+    // What the opening finds damaged of the stored files: the trace table's
+    // lengths and the dataset's own geometry files. Every job that checks
+    // the merge's parts refuses such a dataset.
+    m_load_damage = geometry_files_damage(m_path);
+    const RootPath datasetFolder = VelmoraAppData::root_path_of(m_path);
+    // A trace table reached through a link out shows nothing beneath the
+    // root: it is opened as the table it claims to be, which refuses it
+    // naming the link, and never passed over for the older form.
+    if (fs.dir_exists(datasetFolder.child("DiskTable")) || fs.link_at(datasetFolder.child("DiskTable"))) {
+        // Its store and every column it must hold are checked first: a
+        // damaged one is no column the table lacks, and the dataset is not
+        // opened (every job that checks the merge's parts names the file).
+        // (A link out is left to the table, which names it.)
+        const OpenedKind opened = fs.dir_exists(datasetFolder.child("DiskTable"))
+                                      ? DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable"))
+                                      : OpenedKind();
+        if (!opened.whole()) {
+            m_refusal = opened.damage_text();
+            VELMORA_REPORT("the dataset of connection " + std::to_string(m_connection_id) + " is not opened: " +
+                           m_refusal);
+            return false;
+        }
+        m_trace_table = std::make_shared<DiskArray_Table>(datasetFolder.child("DiskTable").text());
+        // A trace table whose header cannot be read (reported by the table)
+        // is not loaded: the dataset holds no traces it could count.
+        if (!m_trace_table->m_valid) {
+            m_trace_table.reset();
+            return false;
+        }
+        if (!m_trace_table->m_damage.empty())
+            m_load_damage = m_trace_table->m_damage + (m_load_damage.empty() ?  : "; " + m_load_damage);
+    } else
+        m_trace_table = std::make_shared<DiskTable>(datasetFolder.child("TraceTable").text(), false);
+    // Opening writes nothing: a trace table without "Killed" has no killed
+    // trace, and the first kill makes the column.
+    m_traceCount = m_trace_table->m_totalRows;
+    if (loadRandomLookups) {
+        std::cout << who << "::threaded load() load random" << std::endl;
+        m_trace_table->load_random_shot_lookup();
+        m_trace_table->load_random_station_lookup();
+    }
+
+    m_coverage.reset();
+    const RootPath coverage = VelmoraAppData::root_path_of(m_path).child("coverage.buffer");
+    if (fs.file_exists(coverage)) {
+        auto b = fs.buffer_read_file(coverage);
+        if (b) {
+            b->m_position = 0;
+            m_coverage = std::make_shared<CrudeRayCoverage>(b);
+        }
+    }
+    if (!m_coverage) m_coverage = std::make_shared<CrudeRayCoverage>(kDefaultCoverageCell);
+
+    m_mergeShotTable.reset();
+    m_mergeStationTable.reset();
+    if (!m_load_damage.empty()) m_damage = m_load_damage + (m_damage.empty() ?  : "; " + m_damage);
+    m_loaded = true;
+    return true;
+}
+
+// ---- record and counts ------------------------------------------------------------
+
+bool Dataset_DiskTraceTable_Base::data_store_save()
+{
+    if (!m_information || m_path.empty()) return true;
+    return SeismicDatasetBuilder::information_save(m_path, m_information);
+}
+
+int64_t Dataset_DiskTraceTable_Base::trace_count() { return m_trace_table ? m_trace_table->m_totalRows : 0; }
+
+bool Dataset_DiskTraceTable_Base::trace_column_exists(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_trace_table && m_trace_table->column_exists(name);
+}
+
+std::vector<std::string> Dataset_DiskTraceTable_Base::pick_column_names()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !m_trace_table) return {};
+    return m_trace_table->column_names(true);
+}
+
+std::vector<std::string> Dataset_DiskTraceTable_Base::trace_column_names()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !m_trace_table) return {};
+    return m_trace_table->column_names(false);
+}
+
+// ---- forwarders ------------------------------------------------------------------------
+
+bool Dataset_DiskTraceTable_Base::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!picks || picks->Map.empty()) return true;
+    return m_trace_table && m_trace_table->merge_picks(picks, false, std::to_string(m_connection_id));
+}
+
+bool Dataset_DiskTraceTable_Base::trace_column_writable(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return !m_trace_table || m_trace_table->column_writable(name);
+}
+
+bool Dataset_DiskTraceTable_Base::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return !m_trace_table || !table || m_trace_table->picks_update_from_table(table, column, m_connection_id);
+}
+
+void Dataset_DiskTraceTable_Base::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_trace_table) return;
+    const std::vector<std::pair<int64_t, int64_t>> copy = traces;
+    m_trace_table->trace_kill(copy, kill, m_connection_id);
+}
+
+bool Dataset_DiskTraceTable_Base::trace_column_fill(const std::string& name, int32_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return !m_trace_table || m_trace_table->column_fill_int(name, value);
+}
+
+bool Dataset_DiskTraceTable_Base::trace_column_copy(const std::string& source, const std::string& target)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return !m_trace_table || m_trace_table->column_copy(source, target);
+}
+
+void Dataset_DiskTraceTable_Base::traces_by_counter_range()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_trace_table) ErrorReporter::instance().report("m_trace_table ins null", __LINE__, kConnectionSource);
+    m_traceTable = std::make_shared<Table>(Hdr::Trace, 0);
+    if (!m_loaded || !m_trace_table) return;
+    m_trace_table->m_table_columns.clear();
+    if (m_traceAllColumns || m_traceColumns.size() < 2) {
+        m_trace_table->m_table_all_columns = true;
+    } else {
+        m_trace_table->m_table_all_columns = false;
+        m_trace_table->m_table_columns = m_traceColumns;
+    }
+    const int64_t count = TraceTable_EndIndex - TraceTable_StartIndex + 1;
+    m_trace_table->table_sequential(m_traceTable, TraceTable_StartIndex, count, m_traceDecimation, true, true);
+    m_traceTable->column_set_int32(Hdr::ConnectionID, m_connection_id);
+}
+
+void Dataset_DiskTraceTable_Base::trace_table_set_flag()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_trace_table) m_trace_table->invalidate_buffers();
+}
+
+bool Dataset_DiskTraceTable_Base::trace_table_is_array()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_trace_table && m_trace_table->is_array();
+}
+
+bool Dataset_DiskTraceTable_Base::trace_column_add()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return !m_trace_table || m_trace_table->column_fill_float(m_traceColumnName, -9999.0f);
+}
+
+bool Dataset_DiskTraceTable_Base::picks_copy_plan(const CopyAdd& add)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return !m_trace_table || m_trace_table->column_copy_float_plan(m_copySource, m_copyTarget,
+                                                                   m_copyOnlySourcePositive, m_copyOnlyTargetNegative, add);
+}
+
+void Dataset_DiskTraceTable_Base::lookup_shot_load()
+{
+    if (m_trace_table) m_trace_table->shot_lookup();
+}
+
+void Dataset_DiskTraceTable_Base::lookup_station_load()
+{
+    if (m_trace_table) m_trace_table->station_lookup();
+}
+
+void Dataset_DiskTraceTable_Base::lookup_random_shot_load()
+{
+    if (m_trace_table) m_trace_table->load_random_shot_lookup();
+}
+
+void Dataset_DiskTraceTable_Base::lookup_random_station_load()
+{
+    if (m_trace_table) m_trace_table->load_random_station_lookup();
+}
+
+void Dataset_DiskTraceTable_Base::gather_by_counters(const std::shared_ptr<Gather>& gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (gather && m_trace_table) m_trace_table->gather_update(gather, m_connection_id);
+}
+
+// ---- XY pick import -------------------------------------------------------------------
+
+void Dataset_DiskTraceTable_Base::pickImport_XY_picks(const std::function<void(int64_t counter, float pick, bool given)>& add)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_trace_table) return;
+    DiskTable_Base& t = *m_trace_table;
+    const int32_t colsid = t.column_index(Hdr::ShotID);
+    const int32_t colrid = t.column_index(Hdr::StationID);
+    const int64_t rows = t.m_totalRows;
+    std::cout << "Dataset_DiskTraceTable_Base::pickImport_XY_picks " << " colsid " << colsid << " colrid " << colrid
+              << " PickImport_XY_PickName " << PickImport_XY_PickName << " row_count " << rows << std::endl;
+    if (colsid < 0 || colrid < 0) return;
+    // The whole pick column is given: rows the import did not reach get the
+    // no-pick value, as the picks the file clears.
+    const xyconn* last = nullptr;
+    int32_t lastShot = 0;
+    for (int64_t row = 0; row < rows; ++row) {
+        if (row % kXYProgressRows == 0) std::cout << "pickImport_XY_picks " << row << std::endl;
+        const int32_t shot = t.getInt32(row, colsid);
+        const int32_t station = t.getInt32(row, colrid);
+        if (!last || shot != lastShot) {
+            const auto it = m_pickImportShots.find(shot);
+            last = it != m_pickImportShots.end() && it->second ? it->second.get() : nullptr;
+            lastShot = shot;
+        }
+        float value = kNoPick;
+        bool given = false;
+        if (last) {
+            const auto p = last->m_picks.find(station);
+            if (p != last->m_picks.end()) {
+                value = p->second;
+                given = true;
+            }
+        }
+        add(row, value, given);
+    }
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,275 @@
+#include "data/Shared/storedkind.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace Tarnwick {
+
+namespace {
+
+std::mutex& registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<const StoredKind*>& registry()
+{
+    static std::vector<const StoredKind*> kinds;
+    return kinds;
+}
+
+std::vector<std::string> components(const std::string& path)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > start) out.push_back(path.substr(start, end - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+// The path of `name` ("Sparse/Slowness" goes one folder down) below `folder`.
+RootPath below(const RootPath& folder, const std::string& name)
+{
+    RootPath path = folder;
+    for (const std::string& part : components(name)) path = path.child(part);
+    return path;
+}
+
+}  // namespace
+
+StoredKind::StoredKind(std::string kind, std::string place, std::vector<StoredPart> parts)
+    : m_kind(std::move(kind)), m_place(std::move(place)), m_parts(std::move(parts))
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    registry().push_back(this);
+}
+
+StoredKind::~StoredKind()
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    auto& kinds = registry();
+    kinds.erase(std::remove(kinds.begin(), kinds.end(), this), kinds.end());
+}
+
+std::vector<const StoredKind*> StoredKind::declared()
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    return registry();
+}
+
+std::string StoredKind::record_refusal(uint64_t size, const std::shared_ptr<Buffer>& bytes, const char* notWhole)
+{
+    if (size == 0 || !bytes) return "is empty";
+    bytes->m_position = 0;
+    bool parsed = false;
+    DataStore::read_untrusted(bytes, parsed);
+    bytes->m_position = 0;
+    return parsed ? std::string() : notWhole;
+}
+
+bool StoredKind::matches(const std::string& pattern, const std::string& name)
+{
+    // "*" matches any text within one component, never a "/".
+    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos && name[mark] != '/') {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+const StoredKind* StoredKind::declaring(const std::string& relative, const StoredPart** part)
+{
+    const std::vector<std::string> path = components(relative);
+    for (const StoredKind* kind : declared()) {
+        const std::vector<std::string> place = components(kind->m_place);
+        if (path.size() <= place.size()) continue;
+        bool inPlace = true;
+        for (size_t i = 0; i < place.size() && inPlace; ++i) inPlace = matches(place[i], path[i]);
+        if (!inPlace) continue;
+        std::string rest;
+        for (size_t i = place.size(); i < path.size(); ++i) rest += (rest.empty() ?  : "/") + path[i];
+        for (const StoredPart& p : kind->m_parts) {
+            if (!matches(p.name, rest)) continue;
+            if (part) *part = &p;
+            return kind;
+        }
+    }
+    return nullptr;
+}
+
+OpenedKind StoredKind::open(const RootPath& folder) const
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    OpenedKind opened;
+    opened.m_kind = m_kind;
+    opened.m_folder = folder;
+    const std::string where = m_kind +  + folder.text() + ": ";
+    if (!folder.valid() || !fs.dir_exists(folder)) {
+        const std::string out = folder.valid() ? fs.link_out(folder) : std::string();
+        opened.m_damage.push_back(where + (out.empty() ? "the folder is missing"
+                                                       : "the folder is reached through a link out of the data root (" +
+                                                             out + ")"));
+        return opened;
+    }
+
+    // The names each declared part stands for: itself, or a pattern's
+    // matches among the entries of its folder (hidden entries and the file
+    // layer's lock files are no parts).
+    std::map<std::string, std::vector<std::string>> listed;
+    for (const StoredPart& part : m_parts) {
+        std::vector<std::string>& found = opened.m_names[part.name];
+        if (part.name.find('*') == std::string::npos) {
+            if (fs.entry_at(below(folder, part.name))) found.push_back(part.name);
+            continue;
+        }
+        const size_t slash = part.name.rfind('/');
+        const std::string sub = slash == std::string::npos ? std::string() : part.name.substr(0, slash + 1);
+        auto it = listed.find(sub);
+        if (it == listed.end()) {
+            std::vector<std::string> entries;
+            fs.dir_entries(sub.empty() ? folder : below(folder, sub), entries);
+            it = listed.emplace(sub, std::move(entries)).first;
+        }
+        for (const std::string& entry : it->second) {
+            if (entry.empty() || entry[0] == '.' || string_ends_with(entry, "_lock")) continue;
+            if (matches(part.name, sub + entry)) found.push_back(sub + entry);
+        }
+    }
+
+    for (const StoredPart& part : m_parts) {
+        const std::vector<std::string>& found = opened.m_names[part.name];
+        if (found.empty()) {
+            if (part.required) opened.m_damage.push_back(where + part.name + " is missing");
+            continue;
+        }
+        for (const std::string& name : found) {
+            const RootPath path = below(folder, name);
+            std::string why;
+            const std::string out = fs.link_out(path);
+            if (!out.empty()) why = "is reached through a link out of the data root (" + out + ")";
+            else if (fs.dir_exists(path)) why = "is a folder, not a file";
+            else if (!fs.plain_file_at(path)) why = "is not a plain file";
+            OpenedKind::Part held;
+            if (why.empty()) {
+                held.size = static_cast<uint64_t>(std::max<int64_t>(fs.file_size(path), 0));
+                if (part.whole) {
+                    bool ok = false;
+                    std::shared_ptr<Buffer> bytes = fs.buffer_read_file(path, &ok);
+                    if (!ok || !bytes) {
+                        why = "could not be read: " + fs.failure_reason(path);
+                    } else {
+                        // An empty file reads as 4 zero bytes (a buffer's least
+                        // length); the part's size stays 0.
+                        if (held.size != 0) held.size = bytes->length();
+                        held.bytes = bytes;
+                    }
+                }
+            }
+            // A rule may ask the parts before it, so it runs only while they are whole.
+            if (why.empty() && part.rule && opened.m_damage.empty()) why = part.rule(opened, name, held.size, held.bytes);
+            if (!why.empty()) {
+                // A file a named part and a pattern both stand for is told once.
+                const std::string line = where + name +  + why;
+                if (std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())
+                    opened.m_damage.push_back(line);
+                continue;
+            }
+            opened.m_parts[name] = std::move(held);
+        }
+    }
+    return opened;
+}
+
+std::string OpenedKind::damage_text() const
+{
+    std::string text;
+    for (const std::string& line : m_damage) text += (text.empty() ?  : "; ") + line;
+    return text;
+}
+
+std::vector<std::string> OpenedKind::names(const std::string& declared) const
+{
+    const auto it = m_names.find(declared);
+    if (it == m_names.end()) return {};
+    std::vector<std::string> out;
+    for (const std::string& name : it->second)
+        if (has(name)) out.push_back(name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool OpenedKind::listed(const std::string& name) const
+{
+    for (const auto& [declared, found] : m_names)
+        if (std::find(found.begin(), found.end(), name) != found.end()) return true;
+    return false;
+}
+
+uint64_t OpenedKind::size(const std::string& name) const
+{
+    const auto it = m_parts.find(name);
+    return it == m_parts.end() ? 0 : it->second.size;
+}
+
+RootPath OpenedKind::path(const std::string& name) const { return below(m_folder, name); }
+
+std::shared_ptr<Buffer> OpenedKind::bytes(const std::string& name) const
+{
+    const auto it = m_parts.find(name);
+    return it == m_parts.end() ? nullptr : it->second.bytes;
+}
+
+std::vector<std::string> StoredKind::text_lines(const Buffer* bytes, uint64_t size, bool keepEmpty)
+{
+    std::vector<std::string> out;
+    if (!bytes) return out;
+    const char* text = reinterpret_cast<const char*>(bytes->data());
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, bytes->length()));
+    size_t start = 0;
+    while (start < n) {
+        const char* feed = static_cast<const char*>(std::memchr(text + start, '\n', n - start));
+        const size_t end = feed ? static_cast<size_t>(feed - text) : n;
+        std::string line(text + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (keepEmpty || !line.empty()) out.push_back(std::move(line));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> OpenedKind::lines(const std::string& name, bool keepEmpty) const
+{
+    return StoredKind::text_lines(bytes(name).get(), size(name), keepEmpty);
+}
+
+void OpenedKind::damaged(const std::string& name, const std::string& why)
+{
+    const std::string line = m_kind +  + m_folder.text() + ": " + name +  + why;
+    if (std::find(m_damage.begin(), m_damage.end(), line) == m_damage.end()) m_damage.push_back(line);
+}
+
+}  // namespace Tarnwick

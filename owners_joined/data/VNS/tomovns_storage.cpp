@@ -1,0 +1,516 @@
+// TomoVNS: the named arrays in memory and in the model folder ("Sparse"
+// files, the older "threed.data"), and the memory form.
+#include "data/VNS/tomovns.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/VNS/tomovns";
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The smallest array entry: an empty name's string record and a
+// Partial3D_Float header (magic, version, three lengths, count).
+constexpr uint64_t kMinArrayEntry = 8 + 24;
+// The smallest decimated entry: the decimation before such an entry.
+constexpr uint64_t kMinDecimatedEntry = 4 + kMinArrayEntry;
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whether an array read from a file fits the model grid: its node counts
+// along x and y are at most the grid's. A larger array would hold columns at
+// nodes the model does not have, and counts far beyond the grid's make every
+// walk over the array that long.
+bool withinGrid(const std::shared_ptr<ModelGrid>& grid, const Partial3D_Float& array)
+{
+    return !grid || (array.length1() <= grid->nodeCountX() && array.length2() <= grid->nodeCountY());
+}
+
+std::string nodeCounts(const Partial3D_Float& array)
+{
+    return std::to_string(array.length1()) + " x " + std::to_string(array.length2());
+}
+
+// The declared name of a stored array: its file in the "Sparse" folder.
+constexpr const char* kSparsePart = "Sparse/";
+
+// A stored array reads as one whole array record.
+std::string arrayRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>& bytes)
+{
+    if (size == 0 || !bytes) return "is empty";
+    bytes->m_position = 0;
+    const Partial3D_Float array(bytes);
+    bytes->m_position = 0;
+    return array.record_ok() ? std::string() : "is not a whole array record";
+}
+
+// The arrays a VNS model stores, each a file of its "Sparse" folder: the
+// slowness always (a model opened once has it), the others as they were
+// made.
+std::vector<StoredPart> sparseParts()
+{
+    std::vector<StoredPart> parts;
+    for (const std::string& name : TomoVNS::savedArrays())
+        parts.push_back({std::string(kSparsePart) + name, StoredPart::Format::Binary,
+                         name == Hdr::Slowness, true, arrayRule});
+    return parts;
+}
+
+const StoredKind kVnsModel("VNS model", "Merges/*/VNS/*", sparseParts());
+
+}  // namespace
+
+void TomoVNS::sparse_open()
+{
+    Lock lock(m_mutex);
+    OpenedKind opened = kVnsModel.open(VelmoraAppData::root_path_of(m_folder));
+    for (const std::string& name : savedArrays()) {
+        const std::string part = std::string(kSparsePart) + name;
+        const std::shared_ptr<Buffer> bytes = opened.bytes(part);
+        if (!bytes) continue;
+        bytes->m_position = 0;
+        auto array = std::make_shared<Partial3D_Float>(bytes);
+        if (!array->record_ok()) {
+            opened.damaged(part, "is not a whole array record");
+            continue;
+        }
+        if (!withinGrid(m_grid, *array)) {
+            opened.damaged(part, "holds " + nodeCounts(*array) + " nodes, more than the model grid");
+            continue;
+        }
+        // What was converted or made in this opening stands.
+        if (!m_threeD.count(name)) m_threeD[name] = array;
+    }
+    for (const std::string& line : opened.damage()) {
+        VELMORA_REPORT(line);
+        m_partsDamaged.push_back(line);
+    }
+}
+
+const std::vector<std::string>& TomoVNS::savedArrays()
+{
+    static const std::vector<std::string> names = {
+        Hdr::Weight,       Hdr::Change,         Hdr::NodeZ,      Hdr::Count,       Hdr::Slowness,
+        Hdr::Error,        Hdr::InterpolationMethod, Hdr::Shear_Velocity, Hdr::Shear_Ratio, Hdr::Shear_Alpha,
+        Hdr::Shear_Beta,   Hdr::BlendFunction};
+    return names;
+}
+
+// ============================================================================
+// Arrays by name
+// ============================================================================
+
+std::shared_ptr<Partial3D_Float> TomoVNS::threeD_create()
+{
+    const int32_t nx = m_grid ? m_grid->nodeCountX() : 1;
+    const int32_t ny = m_grid ? m_grid->nodeCountY() : 1;
+    auto array = Partial3D_Float::create(nx, ny, std::max(1, m_nodeCountZ));
+    if (!m_grid) return array;
+    const auto cover = m_grid->array_bool(Hdr::RayPath_Coverage, false);
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j)
+            if (cover->get(i, j)) array->trace_pointer(i, j);
+    return array;
+}
+
+std::string TomoVNS::path_Sparse() { return path_sub(kSparseFolder); }
+
+RootPath TomoVNS::sparseFile(const std::string& name)
+{
+    if (!path_name_valid(name)) {
+        reportOnce(m_reportedBadName,
+                   "TomoVNS: array name \ + name_printable(name) + "\" is no file name; kept in memory only",
+                   __LINE__);
+        return RootPath();
+    }
+    const std::string folder = path_Sparse();
+    if (folder.empty()) return RootPath();
+    return VelmoraAppData::root_path_of(folder).child(name);
+}
+
+std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
+{
+    Lock lock(m_mutex);
+    if (name == Hdr::Velocity) return threeD_Get(Hdr::Slowness)->clone_reciprocal_1000();
+    const auto found = m_threeD.find(name);
+    if (found != m_threeD.end() && found->second) return found->second;
+    // A damaged model is neither read further nor written.
+    if (m_memoryOnly || !m_folderExists || !m_partsDamaged.empty()) {
+        auto array = threeD_create();
+        m_threeD[name] = array;
+        return array;
+    }
+    const RootPath path = sparseFile(name);
+    if (path.valid() && fs().file_exists(path)) {
+        std::cout << "TomoVNS::threeD_Get read " << path.text() << std::endl;
+        bool ok = false;
+        const auto buffer = fs().buffer_read_file(path, &ok);
+        auto array = ok ? std::make_shared<Partial3D_Float>(buffer) : nullptr;
+        if (!ok) VELMORA_REPORT("TomoVNS::threeD_Get could not read " + path.text());
+        // A file that does not hold a whole record (reported by its reader)
+        // gives an empty array of the model's shape in memory; the file
+        // stays as it is until the array is saved.
+        if (array && array->record_ok() && !withinGrid(m_grid, *array)) {
+            VELMORA_REPORT("TomoVNS::threeD_Get " + path.text() + " holds " + nodeCounts(*array) +
+                           " nodes, more than the model grid; left as it is");
+            array.reset();
+        }
+        if (!array || !array->record_ok()) array = threeD_create();
+        m_threeD[name] = array;
+        return array;
+    }
+    auto array = threeD_create();
+    m_threeD[name] = array;
+    if (!path.valid()) return array;
+    auto buffer = std::make_shared<Buffer>(100000);
+    array->serialize(buffer);
+    if (!fs().buffer_save_file(path, buffer, true))
+        VELMORA_REPORT("TomoVNS::threeD_Get could not write " + path.text());
+    return array;
+}
+
+std::vector<std::string> TomoVNS::threeD_names()
+{
+    std::vector<std::string> names = {Hdr::Velocity};
+    if (m_memoryOnly || !m_folderExists) {
+        for (const auto& kv : m_threeD) names.push_back(kv.first);
+        return names;
+    }
+    std::vector<std::string> files;
+    fs().file_list(VelmoraAppData::root_path_of(path_Sparse()), , files);
+    // The file layer's lock files are no arrays.
+    for (const auto& file : files)
+        if (file.size() < 5 || file.compare(file.size() - 5, 5, "_lock") != 0) names.push_back(file);
+    return names;
+}
+
+void TomoVNS::threeD_read()
+{
+    m_memoryOnly = false;
+    if (!m_folderExists || path_subExists(kSparseFolder)) return;
+    const RootPath file = path_of(kArrayFile);
+    std::shared_ptr<Buffer> buffer;
+    if (fs().file_exists(file)) {
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = false;
+        buffer = fs().buffer_read_file(file, &ok);
+        std::cout << "TomoVNS::threeD_read  buffer read " << millisecondsSince(start) << std::endl;
+        if (!ok) {
+            // Without "Sparse" the next opening tries again.
+            VELMORA_REPORT("TomoVNS::threeD_read could not read " + file.text());
+            return;
+        }
+        const auto unpack = std::chrono::steady_clock::now();
+        threeD_unserialize(buffer);
+        std::cout << "TomoVNS::threeD_read  threeD_unserialize " << millisecondsSince(unpack) << std::endl;
+        // Arrays larger than the model grid are not converted (the file stays).
+        std::string dropped;
+        for (auto it = m_threeD.begin(); it != m_threeD.end();) {
+            if (it->second && !withinGrid(m_grid, *it->second)) {
+                dropped += (dropped.empty() ?  : ", ") + it->first + " (" + nodeCounts(*it->second) + ")";
+                it = m_threeD.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!dropped.empty())
+            VELMORA_REPORT("TomoVNS::threeD_read " + file.text() + ": arrays larger than the model grid: " + dropped);
+    }
+    path_Sparse();
+    if (!buffer) buffer = std::make_shared<Buffer>(100000);
+    std::map<std::string, std::shared_ptr<Partial3D_Float>> kept;
+    for (const auto& [name, array] : m_threeD) {
+        if (!array) continue;
+        const RootPath path = sparseFile(name);
+        bool written = false;
+        if (path.valid()) {
+            buffer->m_position = 0;
+            array->serialize(buffer);
+            written = fs().buffer_save_file(path, buffer, true);
+            if (written)
+                std::cout << "TomoVNS::threeD_read() " <<  << name <<  << path.text() <<  << buffer->position()
+                          << std::endl;
+            else
+                VELMORA_REPORT("TomoVNS::threeD_read could not write " + path.text());
+        }
+        // An array that did not reach its file stays in memory: "threed.data"
+        // is not read again once "Sparse" exists.
+        if (!written) kept[name] = array;
+    }
+    m_threeD = std::move(kept);
+}
+
+bool TomoVNS::threeD_save(const std::string& name)
+{
+    if (!m_folderExists || m_memoryOnly) return true;
+    if (!path_subExists(kSparseFolder)) return threeD_saveAll();
+    const auto found = m_threeD.find(name);
+    if (found == m_threeD.end() || !found->second) return true;
+    const RootPath path = sparseFile(name);
+    if (!path.valid()) return true;
+    // The array sizes the buffer to its record.
+    auto buffer = std::make_shared<Buffer>(0);
+    found->second->serialize(buffer);
+    if (saved(fs().buffer_save_file(path, buffer, true), path.text())) return true;
+    VELMORA_REPORT("TomoVNS::threeD_save could not write " + path.text());
+    return false;
+}
+
+bool TomoVNS::threeD_saveAll()
+{
+    if (!m_folderExists) return true;
+    m_memoryOnly = false;
+    path_Sparse();
+    // A stored model always holds its slowness (its opening requires it):
+    // one not made yet is saved as a new array would be made.
+    {
+        Lock lock(m_mutex);
+        auto& slowness = m_threeD[Hdr::Slowness];
+        if (!slowness) slowness = threeD_create();
+    }
+    const auto& listed = savedArrays();
+    std::vector<std::string> names;
+    for (const auto& kv : m_threeD)
+        if (kv.second && std::find(listed.begin(), listed.end(), kv.first) != listed.end()) names.push_back(kv.first);
+    // The first array that cannot be written ends the saves: the others
+    // would fail alike.
+    for (const auto& name : names)
+        if (!threeD_save(name)) return false;
+    return true;
+}
+
+void TomoVNS::threeD_copy(const std::string& source, const std::string& target)
+{
+    const auto from = threeD_Get(source);
+    threeD_Get(target)->copy_from(from);
+}
+
+void TomoVNS::threeD_difference(const std::string& a, const std::string& b, const std::string& c)
+{
+    const auto first = threeD_Get(a);
+    const auto second = threeD_Get(b);
+    const auto result = threeD_Get(c);
+    result->copy_from(first);
+    result->add_scaled(second, -1.0f);
+}
+
+void TomoVNS::threeD_drop(const std::string& name) { m_threeD.erase(name); }
+
+bool TomoVNS::threeD_exists(const std::string& name)
+{
+    const auto found = m_threeD.find(name);
+    if (found != m_threeD.end() && found->second) return true;
+    if (m_memoryOnly || !m_folderExists || !path_name_valid(name)) return false;
+    const std::string folder = path_Sparse();
+    return !folder.empty() && fs().file_exists(VelmoraAppData::root_path_of(folder).child(name));
+}
+
+int64_t TomoVNS::memory_total() const
+{
+    const int64_t nx = m_grid ? m_grid->nodeCountX() : 0;
+    const int64_t ny = m_grid ? m_grid->nodeCountY() : 0;
+    int64_t bytes = nx * ny * static_cast<int64_t>(m_grids.size()) * 4;
+    for (const auto& kv : m_threeD)
+        if (kv.second) bytes += kv.second->memory_bytes();
+    return bytes;
+}
+
+int64_t TomoVNS::memory_size() const
+{
+    int64_t bytes = 0;
+    for (const auto& kv : m_threeD)
+        if (kv.second) bytes += kv.second->memory_bytes();
+    for (const auto& kv : m_decimatedArrays)
+        if (kv.second) bytes += kv.second->memory_bytes();
+    for (const auto& kv : m_decimatedCoverage)
+        if (kv.second) bytes += static_cast<int64_t>(kv.second->length1) * kv.second->length2;
+    return bytes;
+}
+
+int64_t TomoVNS::node_column_count()
+{
+    if (!m_grid) return 0;
+    const auto nodeZ = threeD_Get(Hdr::NodeZ);
+    int64_t n = 0;
+    for (int32_t i = 0; i < m_grid->nodeCountX(); ++i)
+        for (int32_t j = 0; j < m_grid->nodeCountY(); ++j) n += nodeZ->trace_if_present(i, j) ? 1 : 0;
+    return n;
+}
+
+bool TomoVNS::sameLayout(const TomoVNS& other) const
+{
+    if (!m_grid || !other.m_grid) return false;
+    const ModelGrid& a = *m_grid;
+    const ModelGrid& b = *other.m_grid;
+    // A difference equal to a limit passes, also when the subtraction
+    // rounds it up in its last bits.
+    const auto within = [](double x, double y, double limit) { return std::fabs(x - y) <= limit * (1.0 + 1e-9); };
+    return m_nodeCountZ == other.m_nodeCountZ && a.nodeCountX() == b.nodeCountX() &&
+           a.nodeCountY() == b.nodeCountY() && within(a.nodeSpacingH(), b.nodeSpacingH(), 0.1) &&
+           within(a.angle(), b.angle(), 0.01) && within(a.originX(), b.originX(), 0.5) &&
+           within(a.originY(), b.originY(), 0.5);
+}
+
+// ============================================================================
+// Memory form
+// ============================================================================
+
+void TomoVNS::serialize(const std::shared_ptr<Buffer>& buffer, bool withGeometryTables)
+{
+    if (!buffer) return;
+    misfitHead_serialize(buffer, kMagic, kVersion,
+                         {m_sumWeight, m_sumAbsResidual, m_sumWeightedResidual, m_residualCount});
+    Model_Base::serialize(buffer, withGeometryTables);
+    threeD_serialize(buffer);
+    decimated_serialize(buffer);
+}
+
+void TomoVNS::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    partial3d_map_serialize(buffer, m_threeDSelection, m_threeD,
+                            [this](const std::string& name) { return threeD_Get(name); });
+}
+
+bool TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    return partial3d_map_unserialize(buffer, m_threeD, "TomoVNS::threeD_unserialize");
+}
+
+void TomoVNS::decimated_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    Model_Base::decimated_serialize(buffer, m_decimatedArrays);
+}
+
+bool TomoVNS::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    m_decimatedArrays.clear();
+    std::string problem;
+    const auto record = [&](int32_t decimation, const std::string& name) {
+        auto array = std::make_shared<Partial3D_Float>(buffer);
+        if (!array->record_ok()) return false;
+        m_decimatedArrays[{decimation, name}] = array;
+        return true;
+    };
+    if (Model_Base::decimated_unserialize(buffer, kMinDecimatedEntry, record, problem)) return true;
+    if (!problem.empty()) VELMORA_REPORT("TomoVNS::decimated_unserialize " + problem);
+    return false;
+}
+
+void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    m_threeD.clear();
+    int32_t version = 0;
+    if (!misfitHead_version(buffer, kMagic, version)) {
+        if (buffer) VELMORA_REPORT("magic");
+        return;
+    }
+    Buffer& b = *buffer;
+    if (version >= 1 && version <= 3) {
+        bool baseRead = false;
+        // Each part is read only when the one before it was whole.
+        [&] {
+            if (version == 1) {
+                m_sumWeight = m_sumAbsResidual = m_sumWeightedResidual = m_residualCount = 1e-20;
+            } else {
+                if (b.remaining() < 32) {
+                    VELMORA_REPORT("TomoVNS::unserialize totals cut short");
+                    return;
+                }
+                m_sumWeight = b.getDouble();
+                m_sumAbsResidual = b.getDouble();
+                m_sumWeightedResidual = b.getDouble();
+                m_residualCount = b.getDouble();
+            }
+            if (!Model_Base::unserialize(buffer)) return;
+            baseRead = true;
+            if (m_description) m_marineNodeLayout = m_description->value_get_bool(Hdr::MarineNodeLayout, false);
+            if (!threeD_unserialize(buffer)) return;
+            if (version == 3) decimated_unserialize(buffer);
+        }();
+        if (baseRead && m_description) {
+            m_nodeCountZ = m_description->value_get_int("m_nodeCountZ", 10);
+            if (m_nodeCountZ < 1 || m_nodeCountZ > kMaxNodeCountZ) {
+                VELMORA_REPORT("bad m_nodeCountZ");
+                m_nodeCountZ = 10;
+            }
+        }
+    }
+    water_set_marine();
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+bool TomoVNS::save()
+{
+    if (!Model_Base::save()) return false;
+    return !m_threeD.count(Hdr::Slowness) || threeD_save(Hdr::Slowness);
+}
+
+bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTables)
+{
+    const std::string oldFolder = m_folder;
+    const bool oldExists = m_folderExists;
+    const bool oldMemoryOnly = m_memoryOnly;
+    m_folder = newPath;
+    const RootPath model = VelmoraAppData::root_path_of(newPath);
+    m_folderExists = fs().dir_exists(model);
+    bool ok = Model_Base::save() && threeD_saveAll();
+    const std::string shotPath = model.child("ShotTable").text();
+    const std::string stationPath = model.child("StationTable").text();
+    auto shotStore = std::make_shared<TableFileManager>(shotPath, "Shot");
+    auto stationStore = std::make_shared<TableFileManager>(stationPath, "Station");
+    // After a failed write the rest would fail alike: nothing more is tried.
+    if (ok && m_shotTable && shotStore->row_count() < 2)
+        ok = saved(shotStore->table_save(m_shotTable, fullTables), shotPath);
+    if (ok && m_stationTable && stationStore->row_count() < 2)
+        ok = saved(stationStore->table_save(m_stationTable, fullTables), stationPath);
+    for (const char* column : {Hdr::VNS_ResidualGS, Hdr::VNS_Residual, Hdr::VNS_Error, Hdr::VNS_Error_SC}) {
+        // A column the table lacks is added empty, as a first request does.
+        for (const auto& [table, store] : {std::pair{m_shotTable, shotStore}, std::pair{m_stationTable, stationStore}}) {
+            if (!table) continue;
+            if (!table->column_exists(column)) table->column_add(column, ColumnType::Double);
+            if (!ok) continue;
+            const bool stored = store->column_save(table, column, true);
+            ok = saved(stored, store->save_failure());
+        }
+    }
+    if (keepNewPath) {
+        m_shotStore = shotStore;
+        m_stationStore = stationStore;
+        return ok;
+    }
+    m_folder = oldFolder;
+    m_folderExists = oldExists;
+    m_memoryOnly = oldMemoryOnly;
+    return ok;
+}
+
+}  // namespace Tarnwick
