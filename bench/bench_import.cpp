@@ -185,7 +185,7 @@ const std::string& pickFile()
 
 void BM_PickRecords(benchmark::State& state)
 {
-    const std::string& path = pickFile();
+    const RootPath path = VelmoraAppData::root_path_of(pickFile());
     std::vector<BinaryImportJob::PickRecord> records;
     for (auto _ : state) {
         int64_t sum = 0;

@@ -155,14 +155,15 @@ bool GravityProject_BinnedData::counts_ok(int64_t countX, int64_t countY)
 GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, const std::string& name,
                                                      double originX, double originY, double binSize,
                                                      int32_t binCountX, int32_t binCountY)
-    : m_path(path), m_name(name), m_description(std::make_shared<DataStore>())
+    : m_path(path), m_folder(VelmoraAppData::root_path_of(path)), m_name(name),
+      m_description(std::make_shared<DataStore>())
 {
     if (!counts_ok(binCountX, binCountY)) {
         VELMORA_REPORT("Cannot create binning \"" + name_printable(name) + "\": " + std::to_string(binCountX) +
                        " by " + std::to_string(binCountY) + " nodes");
         return;
     }
-    const RootPath folder = VelmoraAppData::root_path_of(path);
+    const RootPath& folder = m_folder;
     m_valid = fs().dir_create(folder);
     if (!m_valid) return;
     const RootPath description = folder.child(kDescription);
@@ -184,9 +185,9 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, co
 }
 
 GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
-    : m_path(path), m_description(std::make_shared<DataStore>())
+    : m_path(path), m_folder(VelmoraAppData::root_path_of(path)), m_description(std::make_shared<DataStore>())
 {
-    const RootPath folder = VelmoraAppData::root_path_of(path);
+    const RootPath& folder = m_folder;
     m_valid = fs().dir_create(folder);
     if (!m_valid) return;
     const RootPath description = folder.child(kDescription);
@@ -203,13 +204,13 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
 std::string GravityProject_BinnedData::subfolder_path(const std::string& name)
 {
     // A look-up makes no folder: the saves into it make it.
-    return VelmoraAppData::root_path_of(m_path).child(name).text();
+    return subfolder(name).text();
 }
 
 std::vector<std::string> GravityProject_BinnedData::grid_list()
 {
     std::vector<std::string> names;
-    fs().file_list(VelmoraAppData::root_path_of(subfolder_path(kGrids)), "", names);
+    fs().file_list(subfolder(kGrids), "", names);
     return names;
 }
 
@@ -219,7 +220,7 @@ std::shared_ptr<GravityGrid> GravityProject_BinnedData::grid_open(const std::str
         VELMORA_REPORT("Refused grid name \"" + name_printable(gridName) + "\"");
         return std::make_shared<GravityGrid>(std::string());
     }
-    const RootPath file = VelmoraAppData::root_path_of(subfolder_path(kGrids)).child(gridName);
+    const RootPath file = subfolder(kGrids).child(gridName);
     if (!fs().file_exists(file)) std::cout << "GravityProject_BinnedData::grid_open ERROR " << file.text() << std::endl;
     return std::make_shared<GravityGrid>(file.text());
 }
@@ -236,7 +237,7 @@ bool GravityProject_BinnedData::grid_add(const std::string& importedName, const 
                        " by " + std::to_string(m_binCountY) + " nodes of " + std::to_string(m_binSize));
         return true;
     }
-    const RootPath grids = VelmoraAppData::root_path_of(subfolder_path(kGrids));
+    const RootPath grids = subfolder(kGrids);
     const std::string file = grids.child(importedName).text();
     return fs().dir_create(grids) &&
            GravityGrid(m_originX, m_originY, m_binSize, m_binCountX, m_binCountY, points, file, importedName).save();
@@ -270,6 +271,7 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
         return;
     }
     m_path = path;
+    m_folder = folder;
     const RootPath description = folder.child(kDescription);
     m_descriptionPath = description.text();
     const bool made = !fs().file_exists(description);
@@ -285,7 +287,7 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
     if (!m_rangeY) m_rangeY = std::make_shared<Bounds>();
 
     std::vector<std::string> bins;
-    const RootPath binnings = VelmoraAppData::root_path_of(subfolder_path(kBinnedData));
+    const RootPath binnings = subfolder(kBinnedData);
     fs().dir_list(binnings, bins);
     for (const std::string& bin : bins) {
         auto binning = std::make_shared<GravityProject_BinnedData>(binnings.child(bin).text());
@@ -342,7 +344,7 @@ bool GravityProject::description_save()
     if (!valid()) return true;
     m_description->bounds_set(kRangeX, m_rangeX);
     m_description->bounds_set(kRangeY, m_rangeY);
-    return fs().dataStore_save(VelmoraAppData::root_path_of(m_descriptionPath), m_description);
+    return fs().dataStore_save(m_folder.child(kDescription), m_description);
 }
 
 std::string GravityProject::units()
@@ -352,9 +354,14 @@ std::string GravityProject::units()
 
 std::string GravityProject::subfolder_path(const std::string& name)
 {
-    if (!valid() || !nameAccepted("folder", name)) return std::string();
+    return subfolder(name).text();
+}
+
+RootPath GravityProject::subfolder(const std::string& name)
+{
+    if (!valid() || !nameAccepted("folder", name)) return RootPath();
     // A look-up makes no folder: the saves into it make it.
-    return VelmoraAppData::root_path_of(m_path).child(name).text();
+    return m_folder.child(name);
 }
 
 bool GravityProject::merge_select(const std::string& root, const std::string& mergeName)
@@ -373,14 +380,14 @@ bool GravityProject::merge_select(const std::string& root, const std::string& me
 std::vector<std::string> GravityProject::imported_list()
 {
     std::vector<std::string> names;
-    if (valid()) fs().file_list(VelmoraAppData::root_path_of(subfolder_path(kImported)), "", names);
+    if (valid()) fs().file_list(subfolder(kImported), "", names);
     return names;
 }
 
 std::shared_ptr<Table> GravityProject::imported_get(const std::string& importedName)
 {
     if (valid() && nameAccepted("imported table", importedName)) {
-        const RootPath file = VelmoraAppData::root_path_of(subfolder_path(kImported)).child(importedName);
+        const RootPath file = subfolder(kImported).child(importedName);
         if (fs().file_exists(file)) {
             if (auto t = fs().table_read(file); t && t->record_ok()) return t;
         }
@@ -416,7 +423,7 @@ std::shared_ptr<GravityProject_BinnedData> GravityProject::binnedData_Add(const 
                        " over the imported ranges; a binning holds at most " + std::to_string(kMaxNodes));
         return nullptr;
     }
-    const std::string folder = VelmoraAppData::root_path_of(subfolder_path(kBinnedData)).child(binName).text();
+    const std::string folder = subfolder(kBinnedData).child(binName).text();
     auto binning = std::make_shared<GravityProject_BinnedData>(
         folder, binName, binSize * static_cast<double>(cellX), binSize * static_cast<double>(cellY), binSize,
         static_cast<int32_t>(countX + 1), static_cast<int32_t>(countY + 1));
@@ -454,14 +461,14 @@ std::shared_ptr<GravityProject_BinnedData> GravityProject::binnedData_get(const 
 std::vector<std::string> GravityProject::model_list()
 {
     std::vector<std::string> names;
-    if (valid()) fs().dir_list(VelmoraAppData::root_path_of(subfolder_path(kModels)), names);
+    if (valid()) fs().dir_list(subfolder(kModels), names);
     return names;
 }
 
 std::string GravityProject::model_path(const std::string& modelName)
 {
     if (!valid() || !nameAccepted("model", modelName)) return std::string();
-    const RootPath folder = VelmoraAppData::root_path_of(subfolder_path(kModels)).child(modelName);
+    const RootPath folder = subfolder(kModels).child(modelName);
     // A folder that cannot be made leaves a model that is not valid: it has
     // no option record.
     static_cast<void>(fs().dir_create(folder));
@@ -478,7 +485,7 @@ std::shared_ptr<GravityModel> GravityProject::model_open(const std::string& mode
 
 std::string GravityProject::polygon_path() const
 {
-    return VelmoraAppData::root_path_of(m_path).child(kPolygonFile).text();
+    return m_folder.child(kPolygonFile).text();
 }
 
 std::shared_ptr<Polygon> GravityProject::polygon_get()
@@ -577,7 +584,7 @@ bool GravityProject::loadSingleXYZ(const std::string& path, const std::string& p
 
 bool GravityProject::imported_store(const std::string& tableName, const std::shared_ptr<Table>& table)
 {
-    const RootPath folder = VelmoraAppData::root_path_of(subfolder_path(kImported));
+    const RootPath folder = subfolder(kImported);
     const RootPath file = folder.child(tableName);
     if (!fs().dir_create(folder) || !fs().table_save(file, table) || !description_save()) return false;
     for (const auto& binning : m_binnedData)

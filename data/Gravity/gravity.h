@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -64,6 +66,7 @@ public:
     explicit GravityProject_BinnedData(const std::string& path);
 
     std::string subfolder_path(const std::string& name);
+    RootPath subfolder(const std::string& name) const { return m_folder.child(name); }
     std::vector<std::string> grid_list();
     std::shared_ptr<GravityGrid> grid_open(const std::string& gridName);
     // Grids the table on this binning and writes it under that name. A name
@@ -78,6 +81,8 @@ public:
 
     bool m_valid = false;
     std::string m_path;
+    // The binning's folder, made once of `m_path`.
+    RootPath m_folder;
     std::string m_name;
     double m_binSize = 0.0;
     double m_originX = 0.0;
@@ -117,6 +122,8 @@ public:
     std::string units();
     // Empty (after a report) for a refused name.
     std::string subfolder_path(const std::string& name);
+    // The same as the file layer takes it; names nothing for a refused name.
+    RootPath subfolder(const std::string& name);
     // A merge that cannot be opened changes nothing (true).
     [[nodiscard]] bool merge_select(const std::string& root, const std::string& mergeName);
 
@@ -160,6 +167,8 @@ public:
                                 const std::string& templateName);
 
     std::string m_path;
+    // The project's folder, set with `m_path`.
+    RootPath m_folder;
     std::string m_name;
     std::string m_velmoraPath;
     std::shared_ptr<DataStore> m_description;

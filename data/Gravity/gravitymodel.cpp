@@ -410,7 +410,7 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::slope_windowed(const std::
 // ============================================================================
 
 GravityModel::GravityModel(const std::string& name, const std::string& path)
-    : path(path), name(name), options(std::make_shared<DataStore>())
+    : path(path), folder(VelmoraAppData::root_path_of(path)), name(name), options(std::make_shared<DataStore>())
 {
     if (!path_name_valid(name) || path.empty()) {
         VELMORA_REPORT("Refused gravity model name \"" + name_printable(name) + "\"");
@@ -418,7 +418,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
         return;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath optionsFile = VelmoraAppData::root_path_of(path).child(kOptionsFile);
+    const RootPath optionsFile = folder.child(kOptionsFile);
     if (!fs.file_exists(optionsFile)) {
         std::cout << "GravityModel::GravityModel no options.data " << optionsFile.text() << std::endl;
         m_valid = false;
@@ -447,7 +447,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
     std::cout << "GravityModel::GravityModel m_numY " << m_numY << std::endl;
     std::cout << "GravityModel::GravityModel m_numBuffer " << m_numBuffer << std::endl;
 
-    const RootPath gridsFile = VelmoraAppData::root_path_of(path).child(kGridsFile);
+    const RootPath gridsFile = folder.child(kGridsFile);
     if (fs.file_exists(gridsFile)) {
         bool ok = false;
         auto buffer = fs.buffer_read_file(gridsFile, &ok);
@@ -468,7 +468,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
                            double size, int32_t numX, int32_t numY, int32_t numBuffer, double modelBottomZ,
                            double bottomTopRatio, int32_t numZ, const std::shared_ptr<Table>& surface,
                            double surfaceScale)
-    : path(path), name(name), options(std::make_shared<DataStore>())
+    : path(path), folder(VelmoraAppData::root_path_of(path)), name(name), options(std::make_shared<DataStore>())
 {
     if (!path_name_valid(name) || path.empty()) {
         VELMORA_REPORT("Refused gravity model name \"" + name_printable(name) + "\"");
@@ -482,7 +482,6 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
         return;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(path);
     if (!fs.dir_create(folder)) {
         VELMORA_REPORT("Cannot create gravity model folder " + path + ": " + fs.failure_reason(folder));
         m_valid = false;
@@ -548,7 +547,7 @@ bool GravityModel::options_save()
 {
     if (!m_valid) return true;
     return VelmoraFileSystem::instance().dataStore_save(
-        VelmoraAppData::root_path_of(path).child(kOptionsFile), options);
+        folder.child(kOptionsFile), options);
 }
 
 bool GravityModel::is_metric() const
@@ -602,7 +601,7 @@ bool GravityModel::grids_save()
         entry.second->serialize(b);
     }
     return VelmoraFileSystem::instance().buffer_save_file(
-        VelmoraAppData::root_path_of(path).child(kGridsFile), b, true);
+        folder.child(kGridsFile), b, true);
 }
 
 void GravityModel::grids_load(const std::shared_ptr<Buffer>& buffer)
@@ -672,10 +671,10 @@ bool GravityModel::lengthsMatch(const std::shared_ptr<Array_Float_3D>& volume) c
     return volume && volume->length1 == m_numX && volume->length2 == m_numY && volume->length3 == m_numZ;
 }
 
-std::shared_ptr<Array_Float_3D> GravityModel::volume_read(const std::string& file)
+std::shared_ptr<Array_Float_3D> GravityModel::volume_read(const RootPath& file)
 {
     bool ok = false;
-    auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(file), &ok);
+    auto b = VelmoraFileSystem::instance().buffer_read_file(file, &ok);
     // The head is checked here, so that a damaged file gives this one report.
     const uint64_t cells = static_cast<uint64_t>(m_numX) * static_cast<uint64_t>(m_numY) *
                            static_cast<uint64_t>(m_numZ);
@@ -683,7 +682,7 @@ std::shared_ptr<Array_Float_3D> GravityModel::volume_read(const std::string& fil
                        b->getInt32At(4) == m_numX && b->getInt32At(8) == m_numY && b->getInt32At(12) == m_numZ &&
                        (b->length() - 16) / 4 >= cells;
     if (!sound) {
-        VELMORA_REPORT("bad lengths: " + file);
+        VELMORA_REPORT("bad lengths: " + file.text());
         return nullptr;
     }
     auto v = std::make_shared<Array_Float_3D>(b);
@@ -697,9 +696,9 @@ std::shared_ptr<Array_Float_3D> GravityModel::volume_get(const std::string& volu
     auto it = volumes.find(volumeName);
     if (it != volumes.end() && it->second) return it->second;
     if (!m_valid) return zeroVolume();
-    const std::string file = volume_path(volumeName);
+    const RootPath file = volume_file(volumeName);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fs.file_exists(VelmoraAppData::root_path_of(file))) {
+    if (fs.file_exists(file)) {
         auto v = volume_read(file);
         if (!v) {
             v = zeroVolume();
@@ -739,7 +738,7 @@ bool GravityModel::volume_save(const std::string& volumeName)
     }
     auto b = std::make_shared<Buffer>(100000);
     v->serialize(b);
-    const RootPath file = VelmoraAppData::root_path_of(volume_path(volumeName));
+    const RootPath file = volume_file(volumeName);
     return VelmoraFileSystem::instance().buffer_save_file(file, b, true);
 }
 
@@ -749,7 +748,6 @@ void GravityModel::volumes_load()
     m_unreadable.clear();
     if (!m_valid) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(path);
     if (fs.dir_exists(folder.child(kVolumesFolder))) return;
     const RootPath file = folder.child(kVolumesFile);
     if (!fs.file_exists(file)) {
@@ -815,29 +813,33 @@ bool GravityModel::volume_exists(const std::string& volumeName)
     if (volumeName.empty() || !path_name_valid(volumeName)) return false;
     if (volumes.count(volumeName)) return true;
     return VelmoraFileSystem::instance().file_exists(
-        VelmoraAppData::root_path_of(path).child(kVolumesFolder, volumeName));
+        folder.child(kVolumesFolder, volumeName));
 }
 
 std::vector<std::string> GravityModel::volume_list()
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(volumes_folder()), "", names);
+    VelmoraFileSystem::instance().file_list(volumes_place(), "", names);
     return names;
 }
 
-std::string GravityModel::volumes_folder()
+std::string GravityModel::volumes_folder() { return volumes_place().text(); }
+
+RootPath GravityModel::volumes_place()
 {
-    const RootPath folder = VelmoraAppData::root_path_of(path).child(kVolumesFolder);
+    const RootPath volumes = folder.child(kVolumesFolder);
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
-    if (m_valid) static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
-    return folder.text();
+    if (m_valid) static_cast<void>(VelmoraFileSystem::instance().dir_create(volumes));
+    return volumes;
 }
 
-std::string GravityModel::volume_path(const std::string& volumeName)
+std::string GravityModel::volume_path(const std::string& volumeName) { return volume_file(volumeName).text(); }
+
+RootPath GravityModel::volume_file(const std::string& volumeName)
 {
-    if (!nameAccepted(volumeName)) return "";
-    return VelmoraAppData::root_path_of(volumes_folder()).child(volumeName).text();
+    if (!nameAccepted(volumeName)) return RootPath();
+    return volumes_place().child(volumeName);
 }
 
 // ---- history, layers, profile ------------------------------------------------------------
@@ -853,14 +855,14 @@ std::vector<std::string> GravityModel::history_read()
 {
     history.clear();
     if (!path.empty())
-        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path).child(kHistoryFile), history, false);
+        VelmoraFileSystem::instance().text_read(folder.child(kHistoryFile), history, false);
     return history;
 }
 
 bool GravityModel::history_save()
 {
     if (!m_valid) return true;
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path).child(kHistoryFile), history);
+    return VelmoraFileSystem::instance().text_save(folder.child(kHistoryFile), history);
 }
 
 void GravityModel::layer_summaries_update()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -258,6 +260,8 @@ public:
     static constexpr int32_t kVolumesVersion = 1000;
 
     std::string path;
+    // The model's folder, made once of `path`.
+    RootPath folder;
     std::string name;
     double m_originX = 0.0;
     double m_originY = 0.0;
@@ -280,9 +284,12 @@ public:
 private:
     bool nameAccepted(const std::string& volume);
     std::shared_ptr<Array_Float_3D> zeroVolume() const;
+    // `volumes_folder` and `volume_path` as the file layer takes them.
+    RootPath volumes_place();
+    RootPath volume_file(const std::string& name);
     // The volume file of that name, or null (after one report) when it
     // cannot be read or holds other lengths than the lattice.
-    std::shared_ptr<Array_Float_3D> volume_read(const std::string& file);
+    std::shared_ptr<Array_Float_3D> volume_read(const RootPath& file);
     bool lengthsMatch(const std::shared_ptr<Array_Float_3D>& volume) const;
 
     bool m_valid = true;

@@ -167,7 +167,7 @@ void BinaryPickFormatExport_Job::run()
         return;
     }
     const RootPath claimFolder =
-        fs.dir_exists(folder) ? folder : VelmoraAppData::root_path_of(folder.text().substr(0, slash));
+        fs.dir_exists(folder) ? folder : folder.parent();
     info_set(JobInfo::PendingFolder, claimFolder.text());
     PendingFiles::sweep(claimFolder);
     PendingFiles files(claimFolder);

@@ -297,7 +297,7 @@ void GravityInversion_GaussSeidel::run()
             distanceGrid->values->m_data[i][j] = distance->get(i, j);
         }
     distanceGrid->values->minmax_stale = true;
-    if (!save_check(model->grids_save(), VelmoraAppData::root_path_of(model->path).child("grids.data").text()))
+    if (!save_check(model->grids_save(), model->folder.child("grids.data").text()))
         return;
 
     workers_create();

@@ -147,9 +147,10 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
         std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << recorded << " found at " << m_path
                   << std::endl;
 
+    m_folder = VelmoraAppData::root_path_of(m_path);
     // A folder reached through a link out shows nothing beneath the root; it
     // is refused as one outside the roots below, naming the link.
-    const bool exists = !m_path.empty() && (fs.dir_exists(VelmoraAppData::root_path_of(m_path)) ||
+    const bool exists = !m_path.empty() && (fs.dir_exists(m_folder) ||
                                             !appData.link_leaving_roots(m_path).empty());
     m_information.reset();
     if (!exists) {
@@ -171,9 +172,10 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
                        (link.empty() ? std::string() : " (it is reached through the link " + name_printable(link) + ")") +
                        ": not opened");
         m_path.clear();
+        m_folder = RootPath();
         return false;
     }
-    const RootPath information = VelmoraAppData::root_path_of(m_path).child(SeismicDatasetBuilder::kInformation);
+    const RootPath information = m_folder.child(SeismicDatasetBuilder::kInformation);
     if (fs.file_exists(information)) m_information = fs.dataStore_read(information);
     return true;
 }
@@ -185,7 +187,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
 
     // The geometry files are opened whole once: what they hold makes the
     // connection tables, and what is damaged of them is the dataset's.
-    const OpenedKind geometry = kGeometry.open(VelmoraAppData::root_path_of(m_path));
+    const OpenedKind geometry = kGeometry.open(m_folder);
     if (c.buffer_exists("ShotConn") && c.buffer_exists("StationConn")) {
         auto shot = std::make_shared<Program_Connection_Table>();
         auto station = std::make_shared<Program_Connection_Table>();
@@ -200,7 +202,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         ShotConn = shot;
         StationConn = station;
     } else {
-        const RootPath folder = VelmoraAppData::root_path_of(m_path);
+        const RootPath& folder = m_folder;
         const std::shared_ptr<Table> shots = geometryTable(geometry.bytes("shot.bin"));
         const std::shared_ptr<Table> stations = geometryTable(geometry.bytes("station.bin"));
         // Connection tables are not made from damaged geometry: the dataset
@@ -236,7 +238,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     // lengths and the dataset's own geometry files. Every job that checks
     // the merge's parts refuses such a dataset.
     m_load_damage = geometry_files_damage(geometry);
-    const RootPath datasetFolder = VelmoraAppData::root_path_of(m_path);
+    const RootPath& datasetFolder = m_folder;
     // A trace table reached through a link out shows nothing beneath the
     // root: it is opened as the table it claims to be, which refuses it
     // naming the link, and never passed over for the older form.
@@ -278,7 +280,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     }
 
     m_coverage.reset();
-    const RootPath coverage = VelmoraAppData::root_path_of(m_path).child("coverage.buffer");
+    const RootPath coverage = m_folder.child("coverage.buffer");
     if (fs.file_exists(coverage)) {
         auto b = fs.buffer_read_file(coverage);
         if (b) {

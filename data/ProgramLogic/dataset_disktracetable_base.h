@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ProgramLogic/program_connection.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <memory>
@@ -93,6 +94,8 @@ public:
     std::string m_name;
     std::string m_storage;
     std::string m_path;
+    // The dataset's folder, made once of `m_path` where the load placed it.
+    RootPath m_folder;
 
     static constexpr int32_t kDefaultConnectionID = 1000;
     static constexpr double kDefaultCoverageCell = 25.0;

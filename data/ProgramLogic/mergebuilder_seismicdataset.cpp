@@ -529,7 +529,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // empty to be committed.
     auto merge = std::make_shared<Program_Merge>(claim.name(), dataRoot, m_datasetMethod, true);
     if (!merge->valid() || fs().entry_identity(VelmoraAppData::root_path_of(merge->m_mergePath)) !=
-                               fs().entry_identity(VelmoraAppData::root_path_of(claim.path()))) {
+                               fs().entry_identity(claim.folder())) {
         if (merge->valid())
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
                    name_printable(merge->m_mergePath) + " is not the build folder " + name_printable(claim.path()));

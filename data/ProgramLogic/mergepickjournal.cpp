@@ -124,7 +124,7 @@ bool MergePickJournal::begin(const std::vector<std::string>& datasets, const Wri
     if (linked(refusal)) return false;
     if (m_lock < 0) {
         bool busy = false;
-        m_lock = build_lock_take(m_lockPath.text(), true, busy, true);
+        m_lock = build_lock_take(m_lockPath, true, busy, true);
         if (m_lock < 0) {
             refusal = "cannot take the pick lock " + m_lockPath.text() + ": " + fs().failure_reason(m_lockPath);
             return false;
@@ -196,8 +196,8 @@ bool MergePickJournal::store_pending(std::string& refusal)
         // journal at its place alone: it is another write's, or one that
         // `begin` finishes.
         if (m_lock >= 0 && fs().dir_exists(m_folder)) remove_folder();
-        BuildClaim::sweep(m_merge.text());
-        m_claim = std::make_unique<BuildClaim>(m_merge.text(), BuildClaim::unique_key());
+        BuildClaim::sweep(m_merge);
+        m_claim = std::make_unique<BuildClaim>(m_merge, BuildClaim::unique_key());
         if (!m_claim->claim(refusal)) {
             m_claim.reset();
             refusal = "cannot make the pick journal in " + m_merge.text() + ": " + refusal;
@@ -205,7 +205,7 @@ bool MergePickJournal::store_pending(std::string& refusal)
         }
     }
     m_any = true;
-    const RootPath file = VelmoraAppData::root_path_of(m_claim->path()).child(name);
+    const RootPath file = m_claim->folder().child(name);
     const bool saved = fs().buffer_save_file(file, m_pending, true);
     m_pending.reset();
     m_pendingIndex = -1;
@@ -229,14 +229,14 @@ bool MergePickJournal::commit(std::string& refusal)
         b->putInt32(static_cast<int32_t>(m_notes.size()));
         for (const auto& entry : m_notes)
             for (const std::string& text : entry) b->putStdString(text);
-        const RootPath file = VelmoraAppData::root_path_of(m_claim->path()).child(kHistory);
+        const RootPath file = m_claim->folder().child(kHistory);
         ok = fs().buffer_save_file(file, b, true);
         if (!ok) refusal = "cannot write the pick journal " + file.text() + ": " + fs().failure_reason(file);
     }
     if (ok) {
         // The mark stays inside: a journal at its place without it is one of
         // an earlier version's writes that ended before its commit.
-        const RootPath mark = VelmoraAppData::root_path_of(m_claim->path()).child(kCommitted);
+        const RootPath mark = m_claim->folder().child(kCommitted);
         auto empty = std::make_shared<Buffer>(4);
         ok = fs().buffer_save_file(mark, empty, true);
         if (!ok) refusal = "cannot commit the pick journal " + mark.text() + ": " + fs().failure_reason(mark);
@@ -404,10 +404,10 @@ bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<
     if (setAside) setAside->clear();
     if (journal.linked(refusal)) return false;
     // What killed writes left before their commit changed no dataset.
-    BuildClaim::sweep(mergeFolder);
+    BuildClaim::sweep(journal.m_merge);
     if (!fs().dir_exists(journal.m_folder)) return true;
     bool busy = false;
-    journal.m_lock = build_lock_take(journal.m_lockPath.text(), true, busy, false);
+    journal.m_lock = build_lock_take(journal.m_lockPath, true, busy, false);
     // A running write holds it: it finishes the journal itself.
     if (journal.m_lock < 0) return true;
     const bool settled = journal.begin(datasets, write, refusal);

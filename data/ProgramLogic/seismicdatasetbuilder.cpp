@@ -341,7 +341,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
     auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
     if (!claim->claim(refusal)) return false;
     m_claim = std::move(claim);
-    m_building = VelmoraAppData::root_path_of(m_claim->path()).child(m_name).text();
+    m_building = m_claim->folder().child(m_name).text();
     return true;
 }
 
@@ -530,8 +530,8 @@ int32_t SeismicDatasetBuilder::default_worker_count(unsigned hardwareThreads)
 DatasetGatherFile::DatasetGatherFile(const std::string& folder, const std::string& plane)
     : m_plane(plane),
       m_dataPath(SeismicDatasetBuilder::gathers_data_file(VelmoraAppData::root_path_of(folder), plane)),
-      m_offsetPath(SeismicDatasetBuilder::gathers_offset_file(VelmoraAppData::root_path_of(folder), plane)),
-      m_countPath(SeismicDatasetBuilder::gathers_count_file(VelmoraAppData::root_path_of(folder), plane)),
+      m_offsetPath(SeismicDatasetBuilder::gathers_offset_file(m_dataPath.parent(), plane)),
+      m_countPath(SeismicDatasetBuilder::gathers_count_file(m_dataPath.parent(), plane)),
       m_blob(std::make_shared<Buffer>(kBufferBytes)), m_pending(std::make_shared<Buffer>(kBufferBytes))
 {
 }

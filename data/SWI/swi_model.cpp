@@ -89,17 +89,18 @@ const StoredKind kSwiModel("surface-wave model", "Merges/*/SWI/*",
 SWI_Model::SWI_Model(const std::string& name, const std::string& path)
     : m_name(name),
       m_path(path),
-      m_path_gathers(VelmoraAppData::root_path_of(path).child("gathers").text()),
+      m_folder(VelmoraAppData::root_path_of(path)),
+      m_path_gathers(m_folder.child("gathers").text()),
       m_description(std::make_shared<DataStore>()),
-      m_path_description(VelmoraAppData::root_path_of(path).child("Description.file").text()),
+      m_path_description(m_folder.child("Description.file").text()),
       m_initial_model(std::make_shared<SWI_InitialLayeredModel>()),
       m_line(std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)),
       m_polygon(std::make_shared<Polygon>()),
       m_message(std::make_shared<DataStore>())
 {
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(m_path);
-    if (fs.entry_at(VelmoraAppData::root_path_of(m_path_description)) || fs.entry_at(folder)) {
+    const RootPath folder = m_folder;
+    if (fs.entry_at(m_folder.child("Description.file")) || fs.entry_at(folder)) {
         // A model stands (its folder or its description is there): opened
         // through its declaration, whole or damaged. A folder without its
         // description is a damaged model, not an absent one.
@@ -142,7 +143,7 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
     set_frequency_grid(probe);
     read_tapers();
     picks_load("pick_shot");
-    m_weq = std::make_shared<SWI_WEQ_Data_Collection>(VelmoraAppData::root_path_of(m_path).child("weq.data").text());
+    m_weq = std::make_shared<SWI_WEQ_Data_Collection>(m_folder.child("weq.data").text());
     line_interpolations_reset();
 }
 
@@ -231,7 +232,7 @@ bool SWI_Model::set_frequency_grid_from(const std::shared_ptr<Trace>& trace)
 void SWI_Model::read_tapers()
 {
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath path = VelmoraAppData::root_path_of(m_path).child("taper_zone");
+    const RootPath path = m_folder.child("taper_zone");
     if (!fs.file_exists(path)) return;
     bool readOk = false;
     const auto b = fs.buffer_read_file(path, &readOk);
@@ -272,7 +273,7 @@ void SWI_Model::read_tapers()
 std::string SWI_Model::path_inversions()
 {
     // A look-up makes no folder: the saves of an inversion make it.
-    return VelmoraAppData::root_path_of(m_path).child("inversions").text();
+    return m_folder.child("inversions").text();
 }
 
 bool SWI_Model::prep_offset_requirements(double a, double b, bool store)
@@ -292,7 +293,7 @@ bool SWI_Model::prep_offset_requirements(double a, double b, bool store)
     m_description->value_set_double("LargestAllowedMinimumOffset", a);
     m_description->value_set_double("SmallestAllowedMaximumOffset", b);
     if (!m_description_writable || !store) return true;
-    const RootPath description = VelmoraAppData::root_path_of(m_path_description);
+    const RootPath description = m_folder.child("Description.file");
     return VelmoraFileSystem::instance().dataStore_save(description, m_description);
 }
 
@@ -383,14 +384,14 @@ std::string unreadCopyKeep(const RootPath& folder, const std::string& name)
     for (; first < kUnreadNames && fs.file_exists(folder.child(keptName(first))); ++first)
         if (sameBytes(folder.child(keptName(first)))) return keptName(first);
     // What a killed set-aside left goes first.
-    BuildClaim::sweep(folder.text());
-    BuildClaim copy(folder.text(), BuildClaim::unique_key());
+    BuildClaim::sweep(folder);
+    BuildClaim copy(folder, BuildClaim::unique_key());
     std::string refusal;
     if (!copy.claim(refusal)) return std::string();
     // An empty file's copy: the bytes before the cursor of a new buffer,
     // none.
     const bool empty = size == 0;
-    if (!fs.buffer_save_file(VelmoraAppData::root_path_of(copy.path()).child(name),
+    if (!fs.buffer_save_file(copy.folder().child(name),
                              empty ? std::make_shared<Buffer>(4) : bytes, empty))
         return std::string();
     for (int i = first; i < kUnreadNames; ++i) {
@@ -410,7 +411,7 @@ bool SWI_Model::set_aside_unread_files(std::vector<std::string>* setAside)
 {
     const std::pair<bool*, const char*> files[] = {{&m_picks_unread, "pick_shot"}, {&m_tapers_unread, "taper_zone"}};
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(m_path);
+    const RootPath folder = m_folder;
     std::string moved;
     bool failed = false;
     for (const auto& [flag, name] : files) {
@@ -768,7 +769,7 @@ bool SWI_Model::taper_save()
         b->putDouble(z.velocity2);
         b->putDouble(z.time2);
     }
-    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m_path).child("taper_zone"), b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(m_folder.child("taper_zone"), b, true);
 }
 
 bool SWI_Model::nuke_all_taper()
@@ -838,7 +839,7 @@ bool SWI_Model::picks_load(const std::string& fileName)
     // cannot empty the lists that the next save of "pick_shot" stores.
     const bool own = fileName == "pick_shot";
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath path = VelmoraAppData::root_path_of(m_path).child(fileName);
+    const RootPath path = m_folder.child(fileName);
     if (!fs.file_exists(path)) return false;
     bool readOk = false;
     const auto b = fs.buffer_read_file(path, &readOk);
@@ -897,7 +898,7 @@ bool SWI_Model::picks_save(const std::string& fileName)
     b->putInt32(kFileVersion);
     b->putInt32(static_cast<int32_t>(kept.size()));
     for (const auto& list : kept) list->serialize(b);
-    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m_path).child(fileName), b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(m_folder.child(fileName), b, true);
 }
 
 // ============================================================================
@@ -913,7 +914,7 @@ std::shared_ptr<SWI_Inversion_Results_Collection> SWI_Model::inversion_collectio
         std::cout << "SWI_Model::inversion_collection refused name \"" << name_printable(name) << "\"" << std::endl;
         return nullptr;
     }
-    const RootPath path = VelmoraAppData::root_path_of(path_inversions()).child(name);
+    const RootPath path = m_folder.child("inversions").child(name);
     if (!VelmoraFileSystem::instance().file_exists(path)) {
         VELMORA_REPORT("BAd file");
         return nullptr;

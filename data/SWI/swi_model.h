@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "data/Shared/storedkind.h"
 
 #include <QObject>
@@ -166,6 +167,8 @@ public:
     std::recursive_mutex m_mutex;
     std::string m_name;
     std::string m_path;
+    // The model's folder, made once of the path it was opened at.
+    RootPath m_folder;
     std::string m_path_gathers;
     std::string m_units = "Feet";
     std::shared_ptr<DataStore> m_description;

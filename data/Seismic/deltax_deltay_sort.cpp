@@ -309,11 +309,6 @@ bool DeltaX_DeltaY_Sort_Map::fromBuffer(const std::shared_ptr<Buffer>& buffer)
     return true;
 }
 
-std::shared_ptr<DeltaX_DeltaY_Sort_Map> DeltaX_DeltaY_Sort_Map::read(const std::string& path)
-{
-    return read(VelmoraAppData::root_path_of(path));
-}
-
 std::shared_ptr<DeltaX_DeltaY_Sort_Map> DeltaX_DeltaY_Sort_Map::read(const RootPath& file)
 {
     auto map = std::make_shared<DeltaX_DeltaY_Sort_Map>();

@@ -139,7 +139,6 @@ public:
     bool fromBuffer(const std::shared_ptr<Buffer>& buffer);
     // The map of a record file; empty, of bin size 1, after "null" when the
     // file is missing or empty.
-    static std::shared_ptr<DeltaX_DeltaY_Sort_Map> read(const std::string& path);
     static std::shared_ptr<DeltaX_DeltaY_Sort_Map> read(const RootPath& file);
 
     int32_t m_binSize = 1;

@@ -98,9 +98,8 @@ void DXDY_Sort_Base::cell_problems_report(int64_t badX, int64_t badY, const std:
 // ---- the sort folder ---------------------------------------------------------------------------
 
 DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
-    : m_folder(folder), m_lookupPath(VelmoraAppData::root_path_of(folder).child("lookup")),
-      m_foldMapPath(VelmoraAppData::root_path_of(folder).child("fold_map")),
-      m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description"))
+    : m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)), m_lookupPath(m_place.child("lookup")),
+      m_foldMapPath(m_place.child("fold_map")), m_descriptionPath(m_place.child("description"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (create) {
@@ -109,7 +108,7 @@ DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
             VELMORA_REPORT("refused DX/DY sort folder \"" + name_printable(folder) + "\"");
             return;
         }
-        const RootPath place = VelmoraAppData::root_path_of(folder);
+        const RootPath& place = m_place;
         if (fs.dir_exists(place)) fs.dir_remove(place);
         m_ok = fs.dir_create(place);
         if (!m_ok)
@@ -218,7 +217,7 @@ std::shared_ptr<Gather> DXDY_Sort::gather(double dx, double dy)
         return std::make_shared<Gather>();
     }
     auto& path = m_dataPaths[m_lastIndexX];
-    if (!path.valid()) path = VelmoraAppData::root_path_of(m_folder).child(data_file_name(m_lastIndexX));
+    if (!path.valid()) path = m_place.child(data_file_name(m_lastIndexX));
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const int64_t size = fs.file_size(path);
     if (offset->second > size || length->second > size - offset->second) {
@@ -307,7 +306,7 @@ bool DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
         const auto slice = sort->gatherIndexX(x);
         if (!slice) continue;
         const std::string name = data_file_name(x);
-        const RootPath path = VelmoraAppData::root_path_of(m_folder).child(name);
+        const RootPath path = m_place.child(name);
         std::cout << who << " " << "  " << x << "  " << name << std::endl;
         int64_t offset = 0;
         const size_t cells = std::min({slice->m_cellIndexY.size(), slice->m_cellFirst.size(),

@@ -124,6 +124,8 @@ public:
                                                   const std::vector<std::string>& listed);
 
     std::string m_folder;
+    // The sort's folder, made once of `m_folder`.
+    RootPath m_place;
     RootPath m_lookupPath;
     RootPath m_foldMapPath;
     RootPath m_descriptionPath;

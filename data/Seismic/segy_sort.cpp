@@ -319,10 +319,11 @@ void Segy::loadSortInformation()
     if (!m_valid || m_path.empty()) return;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    // Siblings of the file, by the file's own text: a user's file outside
+    // Siblings of the file, named from its own name: a user's file outside
     // the data roots keeps its name as it stands.
-    const RootPath dataPath = VelmoraAppData::root_path_of(m_path + "_sort_data");
-    const RootPath dictionaryPath = VelmoraAppData::root_path_of(m_path + "_sort_dictionary");
+    const RootPath file = VelmoraAppData::root_path_of(m_path);
+    const RootPath dataPath = file.suffixed("_sort_data");
+    const RootPath dictionaryPath = file.suffixed("_sort_dictionary");
     if (!fs.file_exists(dataPath)) return;
     if (fs.file_exists(dictionaryPath)) {
         m_sortDictionary = std::make_shared<SegyDictionary>();

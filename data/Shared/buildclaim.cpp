@@ -575,11 +575,6 @@ int BuildClaim::sweep_keys(const RootPath& parent, const std::string& keyPrefix)
     return sweepClaims(parent, false, nullptr, keyPrefix);
 }
 
-int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan)
-{
-    return claims_sweep(VelmoraAppData::root_path_of(folder), suffix, orphan);
-}
-
 int claims_sweep(const RootPath& folder, const std::string& suffix, const ClaimOrphan& orphan)
 {
     std::vector<std::string> entries;

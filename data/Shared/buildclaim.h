@@ -31,11 +31,10 @@ void build_lock_drop(int& fd, const std::string& file);
 // otherwise it stays for a later sweep. Answers the sum of what `orphan`
 // counted in `removed`.
 using ClaimOrphan = std::function<bool(const std::string& key, int fd, int& removed)>;
-int claims_sweep(const std::string& folder, const std::string& suffix, const ClaimOrphan& orphan);
-// The same for a path as the file layer takes it: the lock file, the folder.
+int claims_sweep(const RootPath& folder, const std::string& suffix, const ClaimOrphan& orphan);
+// The same for a path as the file layer takes it: the lock file.
 int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait = false, bool shared = false);
 void build_lock_drop(int& fd, const RootPath& file);
-int claims_sweep(const RootPath& folder, const std::string& suffix, const ClaimOrphan& orphan);
 
 // A build made whole in a hidden folder beside where it goes, and put there
 // in one rename. The claim is the lock file "<parent>/.<key>.build_lock",

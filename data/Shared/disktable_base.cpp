@@ -82,8 +82,6 @@ int64_t DiskTable_Lookup::count(int64_t id) const
     return it == m_count.end() ? 0 : it->second;
 }
 
-bool DiskTable_Lookup::save(const std::string& path) const { return save(VelmoraAppData::root_path_of(path)); }
-
 bool DiskTable_Lookup::save(const RootPath& path) const
 {
     auto buffer = std::make_shared<Buffer>(100);
@@ -104,8 +102,6 @@ bool DiskTable_Lookup::save(const RootPath& path) const
     }
     return fs().buffer_save_file(path, buffer, false);
 }
-
-void DiskTable_Lookup::load(const std::string& path) { load(VelmoraAppData::root_path_of(path)); }
 
 void DiskTable_Lookup::load(const RootPath& path)
 {
@@ -157,11 +153,6 @@ void DiskTable_RandomLookup::add(int32_t id, int64_t row)
         entry->m_id = id;
     }
     entry->m_rows.push_back(row);
-}
-
-bool DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& f2Path)
-{
-    return save(VelmoraAppData::root_path_of(f1Path), VelmoraAppData::root_path_of(f2Path));
 }
 
 bool DiskTable_RandomLookup::save(const RootPath& f1Path, const RootPath& f2Path)

@@ -60,13 +60,10 @@ public:
     int64_t first_row(int64_t id) const;
     int64_t count(int64_t id) const;
     // Replaces the file; N = 0 when the two maps differ in size.
-    [[nodiscard]] bool save(const std::string& path) const;
+    [[nodiscard]] bool save(const RootPath& path) const;
     // Empties both maps, then reads the file when it exists. A wrong magic,
     // version, length or count is reported and leaves the lookup empty. The
     // valid flag is not changed.
-    void load(const std::string& path);
-    // The same for a path as the file layer takes it.
-    [[nodiscard]] bool save(const RootPath& path) const;
     void load(const RootPath& path);
 
     static constexpr int32_t kMagic = 1893773;
@@ -101,7 +98,6 @@ public:
     // Writes both files (f1 in batches of more than 1000 blocks) and fills
     // `MapOffset`; every entry's rows are released once its block is built.
     // False at the first write that fails; both files are then removed.
-    [[nodiscard]] bool save(const std::string& f1Path, const std::string& f2Path);
     [[nodiscard]] bool save(const RootPath& f1Path, const RootPath& f2Path);
 
     static constexpr int32_t kBlockMagic = 5454621;

@@ -700,7 +700,7 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path, const std::shared_
         // Notes beside the rejected file, for reading by eye; the notice has
         // told why. A user's file keeps the name the user gave it, so its
         // notes are named from that text as it stands.
-        static_cast<void>(fs.text_save(VelmoraAppData::root_path_of(path + "_comments"), notes));
+        static_cast<void>(fs.text_save(file.suffixed("_comments"), notes));
         return false;
     };
     const auto failure = [&](const std::string& text) { return fail(text, text); };

@@ -27,26 +27,16 @@ namespace {
 
 const char* kSource = "data/Shared/pendingfile";
 
-// The folder that holds `path`.
-RootPath folderOf(const RootPath& path)
-{
-    if (!path.valid()) return RootPath();
-    const size_t slash = path.text().rfind('/');
-    if (slash == std::string::npos) return RootPath();
-    return VelmoraAppData::root_path_of(slash == 0 ? std::string("/") : path.text().substr(0, slash));
-}
-
 // The lock file that claims the target `name` in `folder`: ".<name>.writing"
 // beside it.
 RootPath writingLock(const RootPath& folder, const std::string& name)
 {
     // Named from the target's name as its place takes names: a user's file
-    // keeps the name the user gave it (VelmoraAppData::root_path_of).
-    if (!folder.valid()) return RootPath();
-    return VelmoraAppData::root_path_of(folder.text() + "/." + name + PendingFile::kWritingSuffix);
+    // keeps the name the user gave it (RootPath::user_place).
+    return folder.child("." + name + PendingFile::kWritingSuffix);
 }
 
-RootPath writingLock(const RootPath& target) { return writingLock(folderOf(target), target.name()); }
+RootPath writingLock(const RootPath& target) { return writingLock(target.parent(), target.name()); }
 
 // The claim's list of a run of `name` in `claimFolder`.
 RootPath claimList(const RootPath& claimFolder, const std::string& name)
@@ -99,7 +89,7 @@ bool beneath(const RootPath& folder, const std::string& relative, RootPath& path
 void savesOfRemove(const RootPath& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath below = folderOf(path);
+    const RootPath below = path.parent();
     const std::string prefix = "." + path.name() + ".tmp";
     std::vector<std::string> entries;
     fs.dir_entries(below, entries);
@@ -476,7 +466,7 @@ void rollBack(const RootPath& folder, const std::vector<std::string>& listed)
                 fileState(aside) != line.substr(tab + 2))
                 continue;
             const std::string name = aside.name();
-            const RootPath target = folderOf(aside).child(name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
+            const RootPath target = aside.parent().child(name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
             if (target.valid() && renameFree(aside, target))
                 std::cout << "PendingFiles: a stopped run was putting its files in place: " << target.text()
                           << " holds its earlier file again" << std::endl;
@@ -487,7 +477,7 @@ void rollBack(const RootPath& folder, const std::vector<std::string>& listed)
         RootPath temporary;
         if (!string_ends_with(relative, PendingFile::kSuffix) || !beneath(folder, relative, temporary)) continue;
         const std::string name = temporary.name();
-        const RootPath below = folderOf(temporary);
+        const RootPath below = temporary.parent();
         const RootPath target = below.child(name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
         if (!target.valid() || fileIdentity(target) != line.substr(tab + 2)) continue;
         const RootPath lockPath = writingLock(target);
@@ -541,7 +531,7 @@ int removeListed(const RootPath& folder, int lock)
         // The lock of a target killed before its first write goes as well.
         const std::string name = path.name();
         const RootPath lockPath =
-            writingLock(folderOf(path), name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
+            writingLock(path.parent(), name.substr(0, name.size() - strlen(PendingFile::kSuffix)));
         const bool temporary = fs.plain_file_at(path);
         if (!temporary && (fs.link_at(lockPath) || !fs.plain_file_at(lockPath))) continue;
         bool busy = false;
@@ -607,7 +597,7 @@ bool PendingFiles::being_written(const RootPath& claimFolder, const std::string&
 bool PendingFiles::list(const RootPath& path, const std::string& identity)
 {
     if (m_claimFolder.empty()) {
-        m_claimRoot = folderOf(path);
+        m_claimRoot = path.parent();
         m_claimFolder = m_claimRoot.text();
     }
     std::string ignored;
@@ -649,7 +639,7 @@ bool PendingFiles::folder(const RootPath& at, std::string& refusal)
         refusal = "cannot make the folder " + path;
         return false;
     }
-    if (!folder(folderOf(at), refusal)) return false;
+    if (!folder(at.parent(), refusal)) return false;
     // The word comes first, so that a kill at any moment leaves the folder
     // known as this run's.
     if (!list(at, std::string(1, kIntentMark) + std::to_string(intentNow()))) {

@@ -2,6 +2,7 @@
 
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 
 namespace Tarnwick {
 
@@ -20,14 +21,28 @@ std::string RootPath::name() const
 RootPath RootPath::child(const std::string& name) const
 {
     if (!m_valid) return RootPath();
-    const bool userName = m_userPlace && !name.empty() && name != "." && name != ".." &&
+    // Below a folder of the user's own at the top of a root the names are
+    // the user's, as root_path_of takes them.
+    const bool userNames = m_userPlace || m_level == Level::UserFolder;
+    const bool userName = userNames && !name.empty() && name != "." && name != ".." &&
                           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
     if (!userName && !path_name_stored(name)) {
         VELMORA_REPORT("the name \"" + name_printable(name) + "\" cannot be a part of a path below " +
                        name_printable(m_text) + ": not used");
         return RootPath();
     }
-    return RootPath(m_text == "/" ? "/" + name : m_text + "/" + name, true, m_userPlace);
+    std::string text = m_text == "/" ? "/" + name : m_text + "/" + name;
+    if (m_level == Level::Root && !m_userPlace && !VelmoraAppData::program_folder(name))
+        return RootPath(std::move(text), true, false, Level::UserFolder);
+    return RootPath(std::move(text), true, userNames);
+}
+
+RootPath RootPath::parent() const
+{
+    if (!m_valid || m_text == "/") return RootPath();
+    const size_t slash = m_text.rfind('/');
+    if (slash == std::string::npos) return RootPath();
+    return VelmoraAppData::root_path_of(slash == 0 ? std::string("/") : m_text.substr(0, slash));
 }
 
 RootPath RootPath::suffixed(const std::string& suffix) const
@@ -44,7 +59,8 @@ RootPath RootPath::suffixed(const std::string& suffix) const
                        name_printable(folder) + ": not used");
         return RootPath();
     }
-    return RootPath(folder + "/" + last, true, m_userPlace);
+    const bool userFolder = m_level == Level::UserFolder && !VelmoraAppData::program_folder(last);
+    return RootPath(folder + "/" + last, true, m_userPlace, userFolder ? Level::UserFolder : Level::Below);
 }
 
 }  // namespace Tarnwick

@@ -39,10 +39,20 @@ public:
     // The path with `suffix` appended to its last component (a lock, a
     // temporary, a sibling by extension), checked as a whole name.
     RootPath suffixed(const std::string& suffix) const;
+    // The folder that holds the path, as VelmoraAppData::root_path_of takes
+    // it (a data root's own folder is a user's place); names nothing for a
+    // path that names nothing, and for "/".
+    RootPath parent() const;
+    // `name` beside the path: parent().child(name).
+    RootPath sibling(const std::string& name) const { return parent().child(name); }
 
     // True for a path outside every data root, or in a folder of the
     // user's own at the top of one (VelmoraAppData::root_path_of), and for
-    // what grows from it: the names there are the user's, as given.
+    // what grows from it: the names there are the user's, as given. A
+    // top-level folder of a data root that is none of the program's
+    // (VelmoraAppData::program_folder) is named by the rule, and what grows
+    // from it is the user's place, so that a path made by `child` from the
+    // root is the path root_path_of makes of its text.
     bool user_place() const { return m_userPlace; }
 
     bool operator==(const RootPath& other) const { return m_valid == other.m_valid && m_text == other.m_text; }
@@ -51,14 +61,17 @@ public:
 private:
     friend class VelmoraAppData;
     VELMORA_TEXT_FORMS_FRIEND;
-    RootPath(std::string text, bool valid, bool userPlace = false)
-        : m_text(std::move(text)), m_valid(valid), m_userPlace(userPlace)
+    enum class Level { Below, Root, UserFolder };
+    RootPath(std::string text, bool valid, bool userPlace = false, Level level = Level::Below)
+        : m_text(std::move(text)), m_valid(valid), m_userPlace(userPlace), m_level(level)
     {
     }
 
     std::string m_text;
     bool m_valid = false;
     bool m_userPlace = false;
+    // A data root itself, or a folder of the user's own at its top.
+    Level m_level = Level::Below;
 };
 
 class VelmoraFileSystem;

@@ -1009,7 +1009,7 @@ RootPath VelmoraAppData::root_path(const std::string& root)
         VELMORA_REPORT("not a data root: " + name_printable(root));
         return RootPath();
     }
-    return RootPath(text, true);
+    return RootPath(text, true, false, RootPath::Level::Root);
 }
 
 RootPath VelmoraAppData::root_path_of(const std::string& path)
@@ -1023,7 +1023,7 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     const std::string root = fs().data_root_of(text);
     if (root.empty()) return RootPath(text, true, true);
-    RootPath made(root, true);
+    RootPath made(root, true, false, RootPath::Level::Root);
     std::vector<std::string> parts;
     string_split_nonempty(text.substr(root.size()), parts, '/');
     if (parts.size() > 1 && !program_folder(parts.front())) return RootPath(text, true, true);

@@ -14,20 +14,18 @@
 namespace Tarnwick {
 
 BigStack::BigStack(const std::string& folder)
-    : m_folder(folder),
-      m_volumesPath(VelmoraAppData::root_path_of(folder).child("Volumes").text()),
-      m_horizonsPath(VelmoraAppData::root_path_of(folder).child("Horizons").text()),
-      m_gridCsvPath(VelmoraAppData::root_path_of(folder).child("stack_grid.csv").text()),
-      m_gridBinaryPath(VelmoraAppData::root_path_of(folder).child("stack_grid.binary").text()),
-      m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description").text()),
-      m_grid(std::make_shared<Grid3D>()),
-      m_description(std::make_shared<DataStore>())
+    : m_folder(folder), m_grid(std::make_shared<Grid3D>()), m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath place = VelmoraAppData::root_path_of(folder);
     const RootPath volumes = place.child("Volumes");
     const RootPath gridBinary = place.child("stack_grid.binary");
     const RootPath description = place.child("description");
+    m_volumesPath = volumes.text();
+    m_horizonsPath = place.child("Horizons").text();
+    m_gridCsvPath = place.child("stack_grid.csv").text();
+    m_gridBinaryPath = gridBinary.text();
+    m_descriptionPath = description.text();
     // Folders that cannot be made show as the failures of the first saves
     // into them, which report on their own.
     for (const RootPath& f : {place, volumes, place.child("Horizons")}) static_cast<void>(fs.dir_create(f));

@@ -81,6 +81,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     if (parent.size() > 2) {
         const RootPath folder = VelmoraAppData::root_path_of(parent).child(name);
         m_folder = folder.text();
+        m_place = folder;
         static_cast<void>(fs.dir_create(folder));
     }
     m_description = std::make_shared<DataStore>();
@@ -95,8 +96,8 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     m_branchCount = std::clamp(branchCount, 0, kMaxBranches);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
-        const RootPath branch = VelmoraAppData::root_path_of(m_folder).child(m_branchNames[b]);
-        m_branchFolders[b] = branch.text();
+        const RootPath branch = m_place.child(m_branchNames[b]);
+        m_branchFolders[b] = branch;
         if (!m_folder.empty()) static_cast<void>(fs.dir_create(branch));
         m_shotTables[b] = side_table("Shot", m_geomShots);
         m_stationTables[b] = side_table("Station", m_geomStations);
@@ -113,14 +114,14 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
 
 ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
                                                      const std::shared_ptr<Program_Merge>& merge)
-    : m_folder(folder), m_merge(merge)
+    : m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)), m_merge(merge)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (m_merge) {
         m_geomShots = m_merge->shot_table();
         m_geomStations = m_merge->station_table();
     }
-    m_description = fs.dataStore_read(VelmoraAppData::root_path_of(folder).child("description"));
+    m_description = fs.dataStore_read(m_place.child("description"));
     if (!m_description) m_description = std::make_shared<DataStore>();
     if (m_description->value_get_int("Version", 0) < kVersion) return;
     const int32_t branches = m_description->value_get_int("BranchCount", 1);
@@ -139,9 +140,9 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
     std::vector<std::pair<RootPath, RootPath>> made;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
-        const RootPath branch = VelmoraAppData::root_path_of(m_folder).child(m_branchNames[b]);
+        const RootPath branch = m_place.child(m_branchNames[b]);
         const std::string bf = branch.text();
-        m_branchFolders[b] = bf;
+        m_branchFolders[b] = branch;
         const auto loadSide = [&](bool shots) -> std::shared_ptr<Table> {
             const RootPath tableFolder = branch.child(shots ? "ShotTable" : "StationTable");
             const char* name = shots ? "Shot" : "Station";
@@ -364,7 +365,7 @@ std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, 
     if (found || m_folder.size() <= 1) return found;
     const auto bf = m_branchFolders.find(b);
     if (bf == m_branchFolders.end()) return nullptr;
-    const RootPath folder = VelmoraAppData::root_path_of(bf->second).child(shots ? "ShotTable" : "StationTable");
+    const RootPath folder = bf->second.child(shots ? "ShotTable" : "StationTable");
     found = std::make_shared<TableFileManager>(folder.text(), shots ? "Shot" : "Station");
     m[b] = found;
     return found;
@@ -373,12 +374,12 @@ std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, 
 bool ShotStationStackManagerV2::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m_folder)))
+    if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(m_place))
         return true;
     // The first table that cannot be stored ends the saves; a branch folder
     // that cannot be made shows as the failure of its first table.
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const RootPath branch = VelmoraAppData::root_path_of(m_branchFolders[b]);
+        const RootPath branch = m_branchFolders[b];
         static_cast<void>(VelmoraFileSystem::instance().dir_create(branch));
         if (auto t = at(m_shotTables, b))
             if (auto m = manager(b, true); m && !m->table_save(t, true)) return false;
@@ -402,11 +403,11 @@ bool ShotStationStackManagerV2::save()
         if (!shots || !stations) continue;
         shots->serialize(buffer);
         stations->serialize(buffer);
-        const RootPath file = VelmoraAppData::root_path_of(m_branchFolders[b]).child("stacks.data");
+        const RootPath file = m_branchFolders[b].child("stacks.data");
         if (!fs.buffer_save_file(file, buffer, true)) return false;
     }
     m_description->value_set("Version", std::to_string(kVersion));
-    return fs.dataStore_save(VelmoraAppData::root_path_of(m_folder).child("description"), m_description);
+    return fs.dataStore_save(m_place.child("description"), m_description);
 }
 
 bool ShotStationStackManagerV2::column_save(int32_t branch, const std::string& name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -224,11 +226,14 @@ private:
     bool m_valid = false;
     std::recursive_mutex m_mutex;
     std::string m_folder;
+    // The store's folder, made once of `m_folder`, and its branches' folders.
+    RootPath m_place;
     std::map<int32_t, std::shared_ptr<Table>> m_shotTables, m_stationTables;
     std::map<int32_t, std::shared_ptr<TableFileManager>> m_shotManagers, m_stationManagers;
     std::map<int32_t, std::shared_ptr<Array_Float_2D>> m_shotStacks, m_stationStacks;
     std::map<int32_t, std::shared_ptr<Array_Float_1D>> m_shotPilots, m_stationPilots;
-    std::map<int32_t, std::string> m_branchNames, m_branchFolders;
+    std::map<int32_t, std::string> m_branchNames;
+    std::map<int32_t, RootPath> m_branchFolders;
     std::shared_ptr<const Table> m_geomShots, m_geomStations;
     std::shared_ptr<DataStore> m_description;
     int32_t m_branchCount = 0;

@@ -14,8 +14,8 @@ VelocityManager::VelocityManager(const std::string& name, const std::string& fol
     : m_name(name),
       m_folder(folder),
       m_optionsPath(VelmoraAppData::root_path_of(folder).child("options.ds")),
-      m_streamPath(VelmoraAppData::root_path_of(folder).child("stream").text()),
-      m_picksPath(VelmoraAppData::root_path_of(folder).child("picks").text())
+      m_streamPath(m_optionsPath.sibling("stream").text()),
+      m_picksPath(m_optionsPath.sibling("picks").text())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_options = fs.file_exists(m_optionsPath) ? fs.dataStore_read(m_optionsPath) : nullptr;

@@ -206,7 +206,7 @@ void GravityGridProfileWidgets::reload_plots()
                 const std::string gridName = m_gridCombos[slot]->currentText().toStdString();
                 if (outside &&
                     DamagedFiles::instance().note(
-                        VelmoraAppData::root_path_of(m_model->path).child("grids.data").text() + " " + gridName))
+                        m_model->folder.child("grids.data").text() + " " + gridName))
                     VELMORA_REPORT("Bad index");
                 if (m_tieBoxes[static_cast<size_t>(p)]->isChecked()) curve->removeMeanY();
                 m_plots[static_cast<size_t>(p)]->addRenderable(curve, 1000);

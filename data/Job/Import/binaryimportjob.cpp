@@ -123,12 +123,6 @@ int32_t BinaryImportJob::coverage_worker_count(unsigned hardwareThreads)
     return static_cast<int32_t>(std::clamp<int64_t>(n, 4, 20));
 }
 
-bool BinaryImportJob::pick_block_read(const std::string& path, int64_t first, int64_t count,
-                                      std::vector<PickRecord>& records)
-{
-    return pick_block_read(VelmoraAppData::root_path_of(path), first, count, records);
-}
-
 bool BinaryImportJob::pick_block_read(const RootPath& path, int64_t first, int64_t count,
                                       std::vector<PickRecord>& records)
 {

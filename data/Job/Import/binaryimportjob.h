@@ -53,8 +53,6 @@ public:
     // records are then all zeros.
     static bool pick_block_read(const RootPath& path, int64_t first, int64_t count,
                                 std::vector<PickRecord>& records);
-    static bool pick_block_read(const std::string& path, int64_t first, int64_t count,
-                                std::vector<PickRecord>& records);
 
     // Coverage workers for a hardware thread count: count - 2 within 4 .. 20.
     static int32_t coverage_worker_count(unsigned hardwareThreads);

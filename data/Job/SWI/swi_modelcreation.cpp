@@ -143,7 +143,7 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
             result_failed(who + " " + refused + "; no model made");
             return false;
         }
-        building = VelmoraAppData::root_path_of(claim->path());
+        building = claim->folder();
         m_gathers = building.child("gathers").text();
         if (!fs.dir_create(building.child("gathers"))) {
             result_failed(who + " cannot make the model folder " + m_gathers + "; no model made");

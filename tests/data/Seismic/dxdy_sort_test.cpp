@@ -376,7 +376,7 @@ TEST(DxdyFoldMap, MergesOnlyMapsOfItsBinSizeAndBoundsTheCells)
               std::vector<double>({1, 3, -75, 125, 50, 125}));
 
     Reports reports;
-    auto missing = DeltaX_DeltaY_Sort_Map::read("/nonexistent/fold_map");
+    auto missing = DeltaX_DeltaY_Sort_Map::read(VelmoraAppData::root_path_of("/nonexistent/fold_map"));
     EXPECT_EQ(missing->m_binSize, 1);
     EXPECT_TRUE(missing->m_fold.empty());
     EXPECT_TRUE(reports.any("null"));

@@ -5,6 +5,7 @@
 #include "data/Shared/diskarray.h"
 #include "data/Shared/disktable.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Shared/disktable_testing.h"
 #include "tests/tools/save_failure_testing.h"
@@ -401,7 +402,7 @@ TEST(DiskTableLookup, SavesItsRunsAndReadsThemBackDespiteTrailingZeros)
     lookup.add(5, 0);
     lookup.add(5, 1);
     lookup.add(7, 2);
-    ASSERT_TRUE(lookup.save(path));
+    ASSERT_TRUE(lookup.save(VelmoraAppData::root_path_of(path)));
     // The 100-byte working buffer is saved whole.
     const auto expected = Tarnwick::Test::hexToBytes(kLookupBytes);
     const auto saved = Tarnwick::Test::fileBytes(path);
@@ -410,7 +411,7 @@ TEST(DiskTableLookup, SavesItsRunsAndReadsThemBackDespiteTrailingZeros)
     EXPECT_EQ(saved.mid(80), QByteArray(20, '\0'));
 
     DiskTable_Lookup read;
-    read.load(path);
+    read.load(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(read.m_first_row, (std::map<int64_t, int64_t>{{5, 0}, {7, 2}}));
     EXPECT_EQ(read.m_count, (std::map<int64_t, int64_t>{{5, 2}, {7, 1}}));
 }
@@ -437,7 +438,7 @@ TEST(DiskTableLookup, BadFilesAreReportedAndLeaveTheLookupEmpty)
         Reports reports;
         DiskTable_Lookup lookup;
         lookup.add(1, 0);
-        lookup.load(path);
+        lookup.load(VelmoraAppData::root_path_of(path));
         EXPECT_TRUE(lookup.m_first_row.empty() && lookup.m_count.empty()) << c.report;
         EXPECT_TRUE(reports.any(c.report)) << c.report;
     }

@@ -81,3 +81,58 @@ TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
     EXPECT_EQ(fs.file_size(file), 4);
     fs.data_roots_set({});
 }
+
+// A path grown by `child` from its root is the path that root_path_of makes
+// of the same text, so code below the program's edges can build every path
+// it needs from one it was given; `parent` walks back the same way.
+TEST(RootPath, GrownFromTheRootIsThePathOfItsText)
+{
+    QTemporaryDir home;
+    const std::string r = home.path().toStdString();
+    auto& fs = VelmoraFileSystem::instance();
+    fs.data_roots_set({r});
+    const RootPath root = VelmoraAppData::root_path(r);
+    ASSERT_TRUE(root.valid());
+    Reports reports;
+    struct Case {
+        std::vector<std::string> names;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {{"Merges", "M", "ShotTable"}, true},
+        {{"Merges", "a:b"}, false},
+        {{"MyExports", "a:b.sgy"}, true},
+        {{"MyExports", "sub", "a:b", ".x.writing"}, true},
+        {{"MyExports", ".."}, false},
+        {{"MyExports", "a/b"}, false},
+        {{"Datasets", "a:b"}, false},
+        {{".build", "a:b"}, false},
+        {{"a:b.data"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string text = r;
+        RootPath grown = root;
+        for (const std::string& name : c.names) {
+            text += "/" + name;
+            grown = grown.child(name);
+        }
+        SCOPED_TRACE(name_printable(text));
+        EXPECT_EQ(grown.valid(), c.valid);
+        // One name each: a name that is no component ("a/b", "..") is a
+        // path of other components as text.
+        if (c.names.back().find('/') == std::string::npos && c.names.back() != "..") {
+            const RootPath made = VelmoraAppData::root_path_of(text);
+            EXPECT_EQ(made.valid(), c.valid);
+            if (c.valid) EXPECT_EQ(grown, made);
+        }
+        if (!c.valid) continue;
+        EXPECT_EQ(grown.parent(), VelmoraAppData::root_path_of(text.substr(0, text.rfind('/'))));
+        EXPECT_EQ(grown.sibling("other").text(), text.substr(0, text.rfind('/')) + "/other");
+    }
+    // The root's own folder is outside it, taken as it stands; "/" has none.
+    EXPECT_EQ(root.parent().text(), r.substr(0, r.rfind('/')));
+    EXPECT_TRUE(root.parent().user_place());
+    EXPECT_FALSE(VelmoraAppData::root_path_of("/").parent().valid());
+    EXPECT_FALSE(RootPath().parent().valid());
+    fs.data_roots_set({});
+}
