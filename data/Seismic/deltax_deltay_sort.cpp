@@ -32,14 +32,16 @@ DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(int64_t counter, int32_t shot
     m_samples = CMPSort_Trace::encode(samples, m_scale);
 }
 
-DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>& buffer)
+DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>& buffer, std::string* fault)
 {
     if (!buffer) {
-        VELMORA_REPORT("NULL");
+        if (fault) *fault = "NULL";
+        else VELMORA_REPORT("NULL");
         return;
     }
-    if (const char* fault = CMPSort_Trace::recordHead_check(*buffer, kHeaderBytes, kMagic, kVersion)) {
-        VELMORA_REPORT(fault);
+    if (const char* head = CMPSort_Trace::recordHead_check(*buffer, kHeaderBytes, kMagic, kVersion)) {
+        if (fault) *fault = head;
+        else VELMORA_REPORT(head);
         return;
     }
     m_counter = buffer->getInt64();
@@ -50,7 +52,8 @@ DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>
     const int32_t n = buffer->getInt32();
     m_scale = buffer->getFloat();
     if (!CMPSort_Trace::getCodes(*buffer, n, m_samples)) {
-        VELMORA_REPORT("bad record");
+        if (fault) *fault = "bad record";
+        else VELMORA_REPORT("bad record");
         return;
     }
     m_ok = true;

@@ -32,8 +32,10 @@ public:
     DeltaX_DeltaY_Sort_Trace(int64_t counter, int32_t shotID, int32_t stationID, int32_t indexX, int32_t indexY,
                              const std::shared_ptr<Array_Float_1D>& samples);
     // Reads a record at the cursor. "NULL", "Bad magic", "Version?)" or a
-    // record cut short ("bad record") leave `m_ok` false and no samples.
-    explicit DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>& buffer);
+    // record cut short ("bad record") leave `m_ok` false and no samples; the
+    // fault is reported, or left in `fault` when one is given (a reader that
+    // tells the damage of its file itself).
+    explicit DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>& buffer, std::string* fault = nullptr);
 
     void toBuffer(const std::shared_ptr<Buffer>& buffer) const;
     // Codes stored (0 for a trace that failed to decode).

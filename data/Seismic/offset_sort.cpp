@@ -346,7 +346,9 @@ std::shared_ptr<Gather> Offset_Sort::gather(double offset)
     std::vector<float> values(static_cast<size_t>(m_samplesPerTrace));
     for (int32_t i = 0; i < fold; ++i) {
         b->m_position = static_cast<uint64_t>(i) * static_cast<uint64_t>(m_bytesPerTrace);
-        const Offset_Sort_Trace record(b);
+        // The damage below names the file: the record's own fault is not told.
+        std::string fault;
+        const Offset_Sort_Trace record(b, &fault);
         if (!record.m_ok || record.sampleCount() > room || record.bin() != bin) {
             // The records are whole-file reads of one writer: a bad one means
             // the sort cannot be trusted.

@@ -29,7 +29,10 @@ public:
         : DeltaX_DeltaY_Sort_Trace(counter, shotID, stationID, number, connectionID, samples)
     {
     }
-    explicit Offset_Sort_Trace(const std::shared_ptr<Buffer>& buffer) : DeltaX_DeltaY_Sort_Trace(buffer) {}
+    explicit Offset_Sort_Trace(const std::shared_ptr<Buffer>& buffer, std::string* fault = nullptr)
+        : DeltaX_DeltaY_Sort_Trace(buffer, fault)
+    {
+    }
 
     int32_t bin() const { return m_indexX; }
     int32_t connectionID() const { return m_indexY; }

@@ -37,19 +37,17 @@ VelmoraFileSystem& fs()
     return VelmoraFileSystem::instance();
 }
 
-// The rows the store of a trace table counts (none when it says nothing);
-// -1 when its bytes are no store or the count is negative.
-int64_t storeRows(const std::shared_ptr<Buffer>& bytes)
+// The store of a trace table `bytes` hold; null when they hold no store or
+// one that counts a negative number of rows.
+std::shared_ptr<DataStore> storeOf(const std::shared_ptr<Buffer>& bytes)
 {
-    if (!bytes) return -1;
+    if (!bytes) return nullptr;
     bytes->m_position = 0;
     bool ok = false;
-    const std::shared_ptr<DataStore> store =
-        DataStore::read_untrusted(bytes, ok);
+    std::shared_ptr<DataStore> store = DataStore::read_untrusted(bytes, ok);
     bytes->m_position = 0;
-    if (!ok || !store) return -1;
-    const int64_t rows = store->value_get_int64("m_totalRows", 0);
-    return rows < 0 ? -1 : rows;
+    if (!ok || !store || store->value_get_int64("m_totalRows", 0) < 0) return nullptr;
+    return store;
 }
 
 // Why a column file of `bytes` bytes cannot hold the `rows` rows its store
@@ -70,7 +68,10 @@ std::string columnLengthRefusal(uint64_t bytes, int64_t rows, const std::string&
 // at the opening) and a whole row of cells for each counted row.
 std::string columnRule(const OpenedKind& kind, uint64_t size, const std::shared_ptr<Buffer>& head)
 {
-    const std::string length = columnLengthRefusal(size, storeRows(kind.bytes("store")), "the store");
+    // The store's rule kept the store it parsed: the columns run after it.
+    const std::shared_ptr<DataStore> store = kind.kept<DataStore>("store");
+    const int64_t rows = store ? store->value_get_int64("m_totalRows", 0) : -1;
+    const std::string length = columnLengthRefusal(size, rows, "the store");
     if (!length.empty() && size < static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes)) return length;
     if (!head || head->length() < static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes)) return "could not be read";
     Buffer header(head->data(), static_cast<uint64_t>(DiskArray_Buffer::kHeaderBytes));
@@ -97,8 +98,12 @@ StoredPart columnPart(const std::string& name, bool required)
 const StoredKind kTraceTable(
     "binary dataset trace table", "Datasets/*/DiskTable",
     {{"store", StoredPart::Format::Record, true, true,
-      [](const OpenedKind&, const std::string&, uint64_t, const std::shared_ptr<Buffer>& bytes) -> std::string {
-          return storeRows(bytes) < 0 ? "is not a trace table store counting its rows" : std::string();
+      [](const OpenedKind& kind, const std::string& name, uint64_t, const std::shared_ptr<Buffer>& bytes) -> std::string {
+          std::shared_ptr<DataStore> store = storeOf(bytes);
+          if (!store) return "is not a trace table store counting its rows";
+          // Parsed once: the column rules and the table take it from the opening.
+          kind.keep<DataStore>(name, std::move(store));
+          return std::string();
       }},
      columnPart(std::string("Columns/") + Hdr::ShotID, true),
      columnPart(std::string("Columns/") + Hdr::StationID, true),
@@ -491,18 +496,12 @@ void DiskArray_Table::table_open(const std::string& folder, bool readOnly, const
     }
     m_info = std::make_shared<DataStore>();
     m_info_path = table.child("store");
-    const std::shared_ptr<Buffer> store = opened ? opened->bytes("store") : nullptr;
-    if (store || fs().file_exists(m_info_path)) {
+    // A table opened through its kind takes the store the opening parsed.
+    std::shared_ptr<DataStore> kept = opened ? opened->kept<DataStore>("store") : nullptr;
+    if (kept || fs().file_exists(m_info_path)) {
         m_constructing = false;
-        bool ok = false;
-        std::shared_ptr<DataStore> info;
-        if (store) {
-            store->m_position = 0;
-            info = DataStore::read_untrusted(store, ok);
-            store->m_position = 0;
-        } else {
-            info = fs().dataStore_read(m_info_path, &ok);
-        }
+        bool ok = kept != nullptr;
+        const std::shared_ptr<DataStore> info = kept ? std::move(kept) : fs().dataStore_read(m_info_path, &ok);
         if (!ok || !info) {
             // Nothing is written into a table whose header cannot be read.
             VELMORA_REPORT("unreadable header " + m_info_path.text());

@@ -305,8 +305,8 @@ TEST_F(FlowsProgram, AStepRefusedOnEveryGatherFailsTheFlow)
 
 // An offset bin whose file has the length its fold implies but a first
 // record of another magic is found damaged when the offset flow reads it:
-// the run ends "Failed" naming the file, with a failed exit code, and the
-// datasets are left as they were.
+// the run ends "Failed" naming the file once, with a failed exit code, and
+// the datasets are left as they were.
 TEST_F(FlowsProgram, AnOffsetBinFoundDamagedByItsReadEndsTheFlowNamingIt)
 {
     const std::string sort = offsetSortMade();
@@ -331,6 +331,14 @@ TEST_F(FlowsProgram, AnOffsetBinFoundDamagedByItsReadEndsTheFlowNamingIt)
     EXPECT_EQ(run.result, "Failed") << run.output;
     const std::string said = joined(run.comments);
     EXPECT_NE(said.find(bin + " has a record 0 that is not one of bin " + number + "'s"), std::string::npos) << said;
+    // Told once: the one error report is the damage naming the bin, not the
+    // record's own fault beside it.
+    std::vector<std::string> reports;
+    for (size_t at = run.output.find("ERROR FILE:"); at != std::string::npos;
+         at = run.output.find("ERROR FILE:", at + 1))
+        reports.push_back(run.output.substr(at, run.output.find('\n', at) - at));
+    ASSERT_EQ(reports.size(), 1u) << run.output;
+    EXPECT_NE(reports[0].find(bin + " has a record 0"), std::string::npos) << reports[0];
     EXPECT_EQ(changedFiles(before, folderChecksums(home.root() + "/Datasets")), std::vector<std::string>{});
 }
 

@@ -688,9 +688,10 @@ TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
 }
 
 // A table opened through its kind is the table the opening checked: its
-// store, its column list and each column's header come from the opening, so
-// a store spoilt after it changes nothing; a column written in the other
-// byte order opens through the kind as it does through the table.
+// store (as the store's rule parsed it), its column list and each column's
+// header come from the opening, so a store spoilt after it changes nothing;
+// a column written in the other byte order opens through the kind as it
+// does through the table.
 TEST(DiskArray, ATableOpenedThroughItsKindIsTheOneTheOpeningChecked)
 {
     RootedTraces traces;
@@ -708,6 +709,9 @@ TEST(DiskArray, ATableOpenedThroughItsKindIsTheOneTheOpeningChecked)
     const OpenedKind opened = DiskArray_Table::trace_table_kind().open(VelmoraAppData::root_path_of(table));
     ASSERT_TRUE(opened.whole()) << opened.damage_text();
     ASSERT_TRUE(opened.has("Columns/Swapped"));
+    // The store is parsed once, by its rule: the table holds what it kept.
+    const std::shared_ptr<DataStore> kept = opened.kept<DataStore>("store");
+    ASSERT_NE(kept, nullptr);
 
     QFile store(QString::fromStdString(table + "/store"));
     ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -715,6 +719,7 @@ TEST(DiskArray, ATableOpenedThroughItsKindIsTheOneTheOpeningChecked)
     store.close();
     DiskArray_Table t(opened, true);
     ASSERT_TRUE(t.m_valid);
+    EXPECT_EQ(t.m_info, kept);
     EXPECT_EQ(t.m_totalRows, rows);
     EXPECT_TRUE(t.m_damage.empty()) << t.m_damage;
     ASSERT_TRUE(t.column_exists("Swapped"));
