@@ -18,6 +18,29 @@ constexpr const char* kErrSumSC = "ErrSumSC";
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// Calls add(row, entry) for each entry of the batch whose row lies in
+// [0, rows); answers how many do not.
+template <class Add>
+int64_t entriesAdd(const Residual_Batch& batch, int64_t rows, Add&& add)
+{
+    int64_t skipped = 0;
+    for (size_t e = 0; e < batch.size(); ++e) {
+        const int32_t r = batch.m_rows[e];
+        if (r < 0 || r >= rows)
+            ++skipped;
+        else
+            add(r, e);
+    }
+    return skipped;
+}
+
+void skippedTell(const char* who, int64_t skipped, const Residual_Batch& batch)
+{
+    if (skipped > 0)
+        VELMORA_REPORT(std::string(who) + " " + std::to_string(skipped) + " of " + std::to_string(batch.size()) +
+                       " entries name a row outside the table");
+}
+
 }  // namespace
 
 TomoInversion_Table::TomoInversion_Table(const std::shared_ptr<Table>& table, bool aans)
@@ -78,63 +101,59 @@ void TomoInversion_Table::reset()
 void TomoInversion_Table::add_residuals(Residual_Batch& batch)
 {
     Lock lock(m_mutex);
-    int64_t skipped = 0;
+    int64_t skipped = static_cast<int64_t>(batch.size());
     if (m_table) {
         Table& t = *m_table;
-        const int64_t rows = std::min(std::min(m_rowCount, t.row_count()), static_cast<int64_t>(m_sumRow->length));
-        const size_t n = batch.size();
+        const int64_t count = rows();
         // Double columns that hold every row are added into directly; other
         // columns (read from a file with another type) go through the cells.
         const auto cellsOf = [&](int32_t col) -> double* {
             const auto c = std::dynamic_pointer_cast<Column_Double>(t.column_at(col));
-            return c && c->row_count() >= static_cast<uint64_t>(rows) && c->capacity() >= static_cast<uint64_t>(rows)
+            return c && c->row_count() >= static_cast<uint64_t>(count) && c->capacity() >= static_cast<uint64_t>(count)
                        ? c->cells()
                        : nullptr;
         };
         double* const weight = cellsOf(m_colWeight);
-        double* const count = cellsOf(m_colCount);
+        double* const counts = cellsOf(m_colCount);
         double* const error = cellsOf(m_colError);
         double* const sumSC = cellsOf(m_colErrSumSC);
         double* const residual = cellsOf(m_colResidual);
-        const bool direct = weight && count && error && sumSC && residual;
         int64_t added = 0;
         double sumAdded = 0.0;
         double sumTerms = 0.0;
-        for (size_t e = 0; e < n; ++e) {
-            const int32_t r = batch.m_rows[e];
-            if (r < 0 || r >= rows) {
-                ++skipped;
-                continue;
-            }
+        const auto sums = [&](size_t e) {
             const double a = batch.m_residuals[e];
             const double b = batch.m_terms[e];
-            if (direct) {
+            added += 1;
+            sumAdded += std::fabs(a);
+            sumTerms += a - b;
+            return std::make_pair(a, b);
+        };
+        if (weight && counts && error && sumSC && residual) {
+            skipped = entriesAdd(batch, count, [&](int32_t r, size_t e) {
+                const auto [a, b] = sums(e);
                 weight[r] += batch.m_weights[e];
-                count[r] += 1.0;
+                counts[r] += 1.0;
                 error[r] += std::fabs(a);
                 sumSC[r] += a - b;
                 residual[r] += a;
-            } else {
+            });
+        } else {
+            skipped = entriesAdd(batch, count, [&](int32_t r, size_t e) {
+                const auto [a, b] = sums(e);
                 const auto row = static_cast<uint64_t>(r);
                 t.addDouble(row, m_colWeight, batch.m_weights[e]);
                 t.addDouble(row, m_colCount, 1.0);
                 t.addDouble(row, m_colError, std::fabs(a));
                 t.addDouble(row, m_colErrSumSC, a - b);
                 t.addDouble(row, m_colResidual, a);
-            }
-            added += 1;
-            sumAdded += std::fabs(a);
-            sumTerms += a - b;
+            });
         }
         m_numAdded += added;
         m_sumAdded += sumAdded;
         m_sumSC += sumTerms;
-    } else {
-        skipped = static_cast<int64_t>(batch.size());
     }
-    if (skipped > 0)
-        VELMORA_REPORT("TomoInversion_Table::add_residuals " + std::to_string(skipped) + " of " +
-                       std::to_string(batch.size()) + " entries name a row outside the table");
+    skippedTell("TomoInversion_Table::add_residuals", skipped, batch);
     batch.clear();
 }
 
@@ -143,20 +162,11 @@ void TomoInversion_Table::add_direct_velocities(Residual_Batch& batch)
     Lock lock(m_mutex);
     if (!m_table || m_colDirectVelocitySum == kNoColumn) return;
     Table& t = *m_table;
-    const int64_t rows = std::min(m_rowCount, t.row_count());
-    int64_t skipped = 0;
-    for (size_t e = 0; e < batch.size(); ++e) {
-        const int32_t r = batch.m_rows[e];
-        if (r < 0 || r >= rows) {
-            ++skipped;
-            continue;
-        }
+    const int64_t skipped = entriesAdd(batch, std::min(m_rowCount, t.row_count()), [&](int32_t r, size_t e) {
         t.addDouble(static_cast<uint64_t>(r), m_colDirectVelocitySum, batch.m_residuals[e]);
         t.addDouble(static_cast<uint64_t>(r), m_colDirectVelocityCount, batch.m_weights[e]);
-    }
-    if (skipped > 0)
-        VELMORA_REPORT("TomoInversion_Table::add_direct_velocities " + std::to_string(skipped) + " of " +
-                       std::to_string(batch.size()) + " entries name a row outside the table");
+    });
+    skippedTell("TomoInversion_Table::add_direct_velocities", skipped, batch);
     batch.clear();
 }
 
@@ -179,13 +189,7 @@ TomoInversion_Sums::TomoInversion_Sums(const TomoInversion_Table& into)
 
 void TomoInversion_Sums::add_residuals(Residual_Batch& batch)
 {
-    int64_t skipped = 0;
-    for (size_t e = 0; e < batch.size(); ++e) {
-        const int32_t r = batch.m_rows[e];
-        if (r < 0 || r >= m_rows) {
-            ++skipped;
-            continue;
-        }
+    const int64_t skipped = entriesAdd(batch, m_rows, [&](int32_t r, size_t e) {
         const double a = batch.m_residuals[e];
         const double b = batch.m_terms[e];
         m_weight[r] += batch.m_weights[e];
@@ -196,29 +200,19 @@ void TomoInversion_Sums::add_residuals(Residual_Batch& batch)
         m_added += 1;
         m_sumAdded += std::fabs(a);
         m_sumTerms += a - b;
-    }
-    if (skipped > 0)
-        VELMORA_REPORT("TomoInversion_Sums::add_residuals " + std::to_string(skipped) + " of " +
-                       std::to_string(batch.size()) + " entries name a row outside the table");
+    });
+    skippedTell("TomoInversion_Sums::add_residuals", skipped, batch);
     batch.clear();
 }
 
 void TomoInversion_Sums::add_direct_velocities(Residual_Batch& batch)
 {
     if (!m_velocities) return;
-    int64_t skipped = 0;
-    for (size_t e = 0; e < batch.size(); ++e) {
-        const int32_t r = batch.m_rows[e];
-        if (r < 0 || r >= m_rows) {
-            ++skipped;
-            continue;
-        }
+    const int64_t skipped = entriesAdd(batch, m_rows, [&](int32_t r, size_t e) {
         m_velocitySum[r] += batch.m_residuals[e];
         m_velocityCount[r] += batch.m_weights[e];
-    }
-    if (skipped > 0)
-        VELMORA_REPORT("TomoInversion_Sums::add_direct_velocities " + std::to_string(skipped) + " of " +
-                       std::to_string(batch.size()) + " entries name a row outside the table");
+    });
+    skippedTell("TomoInversion_Sums::add_direct_velocities", skipped, batch);
     batch.clear();
 }
 
