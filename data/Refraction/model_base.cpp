@@ -568,12 +568,16 @@ std::vector<StoredPart> Model_Base::model_parts(std::vector<StoredPart> own)
         if (!ModelGrid::record_node_counts(*bytes, countX, countY)) return "is not a grid record";
         return {};
     };
-    const auto gridsRule = [](const OpenedKind&, const std::string&, uint64_t size,
-                              const std::shared_ptr<Buffer>& bytes) -> std::string {
-        if (size < 8 || !bytes) return "is cut short inside its header";
-        if (bytes->getInt32At(0) != kGridsMagic) return "is not a record of grids (bad magic)";
-        return {};
+    // A record known by the magic it opens with ("grids", "error bins").
+    const auto magicRule = [](int32_t magic, std::string what) {
+        return [magic, what](const OpenedKind&, const std::string&, uint64_t size,
+                             const std::shared_ptr<Buffer>& bytes) -> std::string {
+            if (size < 8 || !bytes) return "is cut short inside its header";
+            if (bytes->getInt32At(0) != magic) return "is not a record of " + what + " (bad magic)";
+            return {};
+        };
     };
+    const auto gridsRule = magicRule(kGridsMagic, "grids");
     const auto textRule = [](const OpenedKind&, const std::string&, uint64_t size,
                              const std::shared_ptr<Buffer>& bytes) { return text_refusal(size, bytes.get()); };
     const auto histogramRule = [](const OpenedKind&, const std::string&, uint64_t size,
@@ -591,12 +595,7 @@ std::vector<StoredPart> Model_Base::model_parts(std::vector<StoredPart> own)
         }
         return {};
     };
-    const auto offsetRule = [](const OpenedKind&, const std::string&, uint64_t size,
-                               const std::shared_ptr<Buffer>& bytes) -> std::string {
-        if (size < 8 || !bytes) return "is cut short inside its header";
-        if (bytes->getInt32At(0) != kErrorOffsetMagic) return "is not a record of error bins (bad magic)";
-        return {};
-    };
+    const auto offsetRule = magicRule(kErrorOffsetMagic, "error bins");
     std::vector<StoredPart> parts = {
         // The reader parses the description (once) and names it when it is
         // not a whole record.
