@@ -19,6 +19,7 @@
 #include "data/Seismic/dxdy_sort.h"
 #include "data/Seismic/offset_sort.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 
@@ -57,7 +58,7 @@ void readDxdy(const std::string& folder)
         }
     }
     beginOperation();
-    DeltaX_DeltaY_Sort_Map::read(folder + "/fold_map");
+    DeltaX_DeltaY_Sort_Map::read(VelmoraAppData::root_path_of(folder + "/fold_map"));
 }
 
 void readOffsets(const std::string& folder)
