@@ -691,7 +691,9 @@ struct StagedPick {
 // the worker's copy. Any thread takes the next pick from the worker's trace
 // table (under readMutex), at most kWindow ahead of the last one added; a
 // traced pick waits in its slot until every earlier one is added (under
-// addMutex).
+// addMutex). Workers that share a copy add into it one after the other, in
+// worker order: a block adds its first pick once the block before it on the
+// copy has added its last, so the copy's sums are the same on every run.
 struct TomoVNSJob_Block {
     static constexpr int64_t kWindow = 32;
     struct Slot {
@@ -722,7 +724,11 @@ struct TomoVNSJob_Block {
     std::atomic<int64_t> added{0};
     std::mutex addMutex;
     std::condition_variable allAdded;
-    bool finished = false;
+    std::atomic<bool> finished{false};
+    // The blocks before and after this one on the worker's copy; null for
+    // none.
+    TomoVNSJob_Block* before = nullptr;
+    TomoVNSJob_Block* after = nullptr;
     Slot slots[kWindow];
 
     // The Gauss-Seidel totals, taken when the block is read.
@@ -909,12 +915,14 @@ void pick_add(TomoVNSJob_Block& b, int64_t i, TomoVNSJob_Block::Slot& s)
     }
 }
 
-// Adds the block's traced picks that follow the last one added; after its
-// last pick, the predicted picks left and the last batches.
-void block_drain(TomoVNSJob_Block& b)
+// Adds the block's traced picks that follow the last one added, once the
+// block before it on the copy is finished; after its last pick, the predicted
+// picks left and the last batches. True when this call finished the block.
+bool block_add(TomoVNSJob_Block& b)
 {
     std::lock_guard<std::mutex> lock(b.addMutex);
-    if (b.finished) return;
+    if (b.finished.load(std::memory_order_relaxed)) return false;
+    if (b.before && !b.before->finished.load(std::memory_order_acquire)) return false;
     int64_t a = b.added.load(std::memory_order_relaxed);
     for (;;) {
         TomoVNSJob_Block::Slot& s = b.slots[a % TomoVNSJob_Block::kWindow];
@@ -925,13 +933,21 @@ void block_drain(TomoVNSJob_Block& b)
         s.ready.store(false, std::memory_order_relaxed);
         b.added.store(++a, std::memory_order_release);
     }
-    if (a < b.count.load(std::memory_order_acquire)) return;
+    if (a < b.count.load(std::memory_order_acquire)) return false;
     TomoVNSJob_CPU_Model& w = *b.worker;
     if (w.m_savePicks && w.m_merge && b.picksOut->count() > 0) w.picks_hand(b.picksOut);
     b.shotBatches.push_back(std::move(b.shotBatch));
     b.stationBatches.push_back(std::move(b.stationBatch));
-    b.finished = true;
+    b.finished.store(true, std::memory_order_release);
     b.allAdded.notify_all();
+    return true;
+}
+
+// Adds what the block can; a block it finished lets the next one on the copy
+// go on.
+void block_drain(TomoVNSJob_Block& b)
+{
+    if (block_add(b) && b.after) block_drain(*b.after);
 }
 
 }  // namespace
@@ -941,6 +957,12 @@ void TomoVNSJob_CPU_Model::pass_join(TomoVNSJob_Pass& pass)
     m_block = std::make_shared<TomoVNSJob_Block>(this, &pass);
     m_pass = &pass;
     m_traced = 0;
+    for (auto b = pass.blocks.rbegin(); b != pass.blocks.rend(); ++b)
+        if (m_model && (*b)->worker->m_model == m_model) {
+            m_block->before = *b;
+            (*b)->after = m_block.get();
+            break;
+        }
     pass.blocks.push_back(m_block.get());
     if (!m_model) return;
     if (m_model->histogram()) m_model->histogram()->fill(0);
@@ -993,7 +1015,9 @@ void TomoVNSJob_CPU_Model::run_VNS()
                     from = b;
                 }
             }
-            if (!from && !waiting)
+            // Also while waiting: the blocks waited on may wait for a block
+            // before them on their copy that nobody has opened.
+            if (!from)
                 for (TomoVNSJob_Block* b : pass.blocks)
                     if (!b->open.load(std::memory_order_acquire) && b->worker->m_model && b->worker->m_tables) {
                         block_open(*b);
@@ -1021,7 +1045,7 @@ void TomoVNSJob_CPU_Model::run_VNS()
     mine.profile_give(std::move(profile));
     {
         std::unique_lock<std::mutex> lock(mine.addMutex);
-        mine.allAdded.wait(lock, [&mine] { return mine.finished; });
+        mine.allAdded.wait(lock, [&mine] { return mine.finished.load(); });
     }
     if (own) stats_add();
     m_done = true;

@@ -719,3 +719,35 @@ TEST(TomoVNSJob_CPU, TheIterationPlanFollowsTheSchedule)
     EXPECT_EQ(job.plan(5, false, false).smoothVStrength, 0.7f);
 }
 
+
+// Picks traced on any thread are added in each worker's order, the workers
+// that share a copy (here all six share one: the machine's memory holds one)
+// add into it in worker order, and the workers' sums go into the tables in
+// worker order: two runs of one survey store the same bytes.
+TEST(TomoVNSJob_CPU, TwoRunsOfOneSurveyStoreTheSameTables)
+{
+    std::vector<std::map<std::string, std::string>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SurveyHome home(VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
+        auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "3"}}), 6, 1);
+        const std::string out = runQuietly(*job);
+        ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+        std::map<std::string, std::string> files;
+        for (const char* table : {"ShotTable", "StationTable"}) {
+            const std::string folder = home.folder("result") + "/" + table;
+            std::vector<std::string> names;
+            fs().file_list(VelmoraAppData::root_path_of(folder), "", names);
+            for (const std::string& name : names) {
+                const auto bytes = fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/" + name));
+                files[std::string(table) + "/" + name] =
+                    bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->length()) : "";
+            }
+        }
+        runs.push_back(files);
+    }
+    ASSERT_FALSE(runs[0].empty());
+    for (const auto& [name, bytes] : runs[0]) {
+        ASSERT_TRUE(runs[1].count(name)) << name;
+        EXPECT_TRUE(runs[1].at(name) == bytes) << name;
+    }
+}
