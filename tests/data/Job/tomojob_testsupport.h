@@ -4,6 +4,7 @@
 // program knows holding one survey, a job over its options with its pause
 // between thread starts taken away, and a run with standard output kept.
 
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -48,6 +49,24 @@ public:
         VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(folder(model) + "/History.txt"), lines,
                                                 true);
         return lines;
+    }
+    // The bytes of every file of the model's shot and station tables, by
+    // "ShotTable/<file>".
+    std::map<std::string, std::string> tableFiles(const std::string& model) const
+    {
+        auto& fs = VelmoraFileSystem::instance();
+        std::map<std::string, std::string> files;
+        for (const char* table : {"ShotTable", "StationTable"}) {
+            const RootPath tableFolder = VelmoraAppData::root_path_of(folder(model) + "/" + table);
+            std::vector<std::string> names;
+            fs.file_list(tableFolder, "", names);
+            for (const std::string& name : names) {
+                const auto bytes = fs.buffer_read_file(tableFolder.child(name));
+                files[std::string(table) + "/" + name] =
+                    bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->length()) : "";
+            }
+        }
+        return files;
     }
 
 private:

@@ -732,18 +732,7 @@ TEST(TomoVNSJob_CPU, TwoRunsOfOneSurveyStoreTheSameTables)
         auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "3"}}), 6, 1);
         const std::string out = runQuietly(*job);
         ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
-        std::map<std::string, std::string> files;
-        for (const char* table : {"ShotTable", "StationTable"}) {
-            const std::string folder = home.folder("result") + "/" + table;
-            std::vector<std::string> names;
-            fs().file_list(VelmoraAppData::root_path_of(folder), "", names);
-            for (const std::string& name : names) {
-                const auto bytes = fs().buffer_read_file(VelmoraAppData::root_path_of(folder + "/" + name));
-                files[std::string(table) + "/" + name] =
-                    bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->length()) : "";
-            }
-        }
-        runs.push_back(files);
+        runs.push_back(home.tableFiles("result"));
     }
     ASSERT_FALSE(runs[0].empty());
     for (const auto& [name, bytes] : runs[0]) {
