@@ -30,7 +30,6 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/TomoVNS/vns_survey.h"
 #include "tests/data/Job/job_testsupport.h"
-#include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
@@ -521,15 +520,11 @@ Baseline baselineOf(const SweptRun& first, const SweptRun& second)
 
 }  // namespace
 
-constexpr int kShards = 4;
-
 class DamageSweepProgram : public testing::TestWithParam<int> {};
 
 TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeavesItsResultAsItWas)
 {
-    jobClasses_register();
-    TorchModule::standIns_register(VELMORA_TORCH_MODULE_PATH);
-    const std::vector<std::string> classes = JobClassTable::instance().classNames();
+    const std::vector<std::string> classes = sweptClasses();
     ASSERT_GT(classes.size(), 40u);
     const bool all = qEnvironmentVariable("VELMORA_DAMAGE_SWEEP") == "all";
     const QStringList only = qEnvironmentVariable("VELMORA_DAMAGE_SWEEP_CLASSES").split(',', Qt::SkipEmptyParts);
@@ -562,7 +557,7 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
     // Two whole runs of each class of the shard.
     std::vector<std::string> swept;
     for (size_t c = 0; c < classes.size(); ++c)
-        if (static_cast<int>(c % kShards) == GetParam() &&
+        if (static_cast<int>(c % kSweepShards) == GetParam() &&
             (only.isEmpty() || only.contains(QString::fromStdString(classes[c]))))
             swept.push_back(classes[c]);
     // The second runs of the classes follow the first ones, so that what a
@@ -701,4 +696,4 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
     for (const std::string& row : failures) ADD_FAILURE() << row;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, DamageSweepProgram, testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, DamageSweepProgram, testing::Range(0, kSweepShards));

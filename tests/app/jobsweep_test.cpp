@@ -723,19 +723,11 @@ void templateMake(const std::string& templateRoot, bool sqlite, Made& made)
 
 }  // namespace
 
-// The classes are swept in shards (every kShards-th class of the table), one
-// test each, so that the shards run side by side and none takes long.
-constexpr int kShards = 4;
-
 class JobSweepProgram : public testing::TestWithParam<int> {};
 
 TEST_P(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedPartItReads)
 {
-    // The program's table: its own classes and the network module's
-    // stand-ins (registering opens nothing).
-    jobClasses_register();
-    TorchModule::standIns_register(VELMORA_TORCH_MODULE_PATH);
-    const std::vector<std::string> classes = JobClassTable::instance().classNames();
+    const std::vector<std::string> classes = sweptClasses();
     ASSERT_GT(classes.size(), 40u);
 
     // The merge is built once and kept apart; the data root where it was
@@ -775,7 +767,7 @@ TEST_P(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamage
     std::vector<SweepRun> runs;
     for (size_t c = 0; c < classes.size(); ++c) {
         const std::string& className = classes[c];
-        if (static_cast<int>(c % kShards) != GetParam()) continue;
+        if (static_cast<int>(c % kSweepShards) != GetParam()) continue;
         if (only.isEmpty() || only.contains(QString::fromStdString(className)))
         for (const CaseRow& row : kCases) {
             if (row.kase == Case::HostileNames && declaredNames(className).empty()) continue;
@@ -823,4 +815,4 @@ TEST_P(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamage
                 std::cout << "==== " << r.className << " | " << r.row->name << "\n" << r.run.output << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, JobSweepProgram, testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, JobSweepProgram, testing::Range(0, kSweepShards));

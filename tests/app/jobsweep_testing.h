@@ -4,6 +4,9 @@
 // the program's own jobs made of it, the record that leads a class into its
 // work on it, and the entries that any run writes.
 
+#include "app/jobclasses.h"
+#include "app/torchmodule.h"
+#include "data/Job/jobclasstable.h"
 #include "tests/app/programhome.h"
 #include "tests/tools/testsupport.h"
 
@@ -108,6 +111,19 @@ inline bool writtenByEveryRun(const std::string& name, const std::map<std::strin
             return true;
     }
     return false;
+}
+
+// A sweep runs its classes in shards (every kSweepShards-th class of the
+// table), one test each, so that the shards run side by side.
+constexpr int kSweepShards = 4;
+
+// The program's job classes: its own and the network module's stand-ins
+// (registering opens nothing).
+inline std::vector<std::string> sweptClasses()
+{
+    jobClasses_register();
+    TorchModule::standIns_register(VELMORA_TORCH_MODULE_PATH);
+    return JobClassTable::instance().classNames();
 }
 
 // What a sweep keeps of a child run while it runs: its home (a data root of

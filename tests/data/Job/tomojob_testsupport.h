@@ -74,6 +74,24 @@ private:
     Survey m_survey;
 };
 
+// Runs `run(home)` (a job over a fresh home of `survey`, answering the
+// home's result tables) twice and expects the same bytes in every file.
+template <class Survey, class Run>
+void expectTwoRunsStoreTheSameTables(const Survey& survey, Run&& run)
+{
+    std::vector<std::map<std::string, std::string>> runs;
+    for (int k = 0; k < 2; ++k) {
+        TomoSurveyHome<Survey> home(survey);
+        runs.push_back(run(home));
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    ASSERT_FALSE(runs[0].empty());
+    for (const auto& [name, bytes] : runs[0]) {
+        ASSERT_TRUE(runs[1].count(name)) << name;
+        EXPECT_TRUE(runs[1].at(name) == bytes) << name;
+    }
+}
+
 // A job of type Job over `options`, its threads started without a pause.
 template <class Job>
 std::unique_ptr<Job> tomoJob(const std::shared_ptr<DataStore>& options)

@@ -239,17 +239,10 @@ TEST(AANS_Job_CPU, AWorkerThreadThatCannotStartIsReportedOnceAndItsTracesStillRu
 // same bytes.
 TEST(AANS_Job_CPU, TwoRunsOfOneSurveyStoreTheSameTables)
 {
-    std::vector<std::map<std::string, std::string>> runs;
-    for (int run = 0; run < 2; ++run) {
-        SurveyHome home(AansSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
+    expectTwoRunsStoreTheSameTables(AansSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0), [](auto& home) {
         auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "3"}}), 6);
         const std::string out = runQuietly(*job);
-        ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
-        runs.push_back(home.tableFiles("result"));
-    }
-    ASSERT_FALSE(runs[0].empty());
-    for (const auto& [name, bytes] : runs[0]) {
-        ASSERT_TRUE(runs[1].count(name)) << name;
-        EXPECT_TRUE(runs[1].at(name) == bytes) << name;
-    }
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+        return home.tableFiles("result");
+    });
 }
