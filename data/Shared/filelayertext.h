@@ -1,14 +1,14 @@
 #pragma once
 
-// A path from a text as it stands, and the file layer's text forms for its
-// own free functions. The program names every file by a RootPath; only the
-// file layer itself, the data roots' path functions (which make every
-// RootPath from the texts they check) and the file layer's own tests reach
-// these. The name of this struct is poisoned in every other source of the
-// program (data/Shared/sourcerules.h).
+// A path from a text as it stands, and the file layer's opener for its own
+// free functions. The program names every file by a RootPath; only the file
+// layer itself, the data roots' path functions (which make every RootPath
+// from the texts they check) and the file layer's own tests reach these. The
+// name of this struct is poisoned in every other source of the program
+// (data/Shared/sourcerules.h).
 
 #if defined(VELMORA_PROGRAM_SOURCE) && !defined(VELMORA_OWNS_TEXT_FORMS)
-#error "the file layer's text forms are the file layer's and the data roots' own (tests/tools/source_owners.cmake)"
+#error "a path of a text as it stands and the file layer's own opener are the file layer's and the data roots' own (tests/tools/source_owners.cmake)"
 #endif
 
 #include "data/Shared/velmorafilesystem.h"
@@ -25,10 +25,9 @@ struct FileLayerText {
     // file layer takes as a user's place): for a text that is the input at
     // the program's edge, before any RootPath of it exists.
     static RootPath path(const std::string& text);
-    // The file layer's own free functions' ways to its opener.
-    static int descriptor_open(const std::string& path, int flags, unsigned mode);
-    static int parent_open(const std::string& path, std::string& name);
-    static std::string data_root_of(const std::string& path);
+    // The file layer's own free functions' way to its opener: as
+    // VelmoraFileSystem::descriptor_open, without noting a read.
+    static int open(const RootPath& path, int flags, unsigned mode);
 };
 
 }  // namespace Tarnwick

@@ -189,6 +189,15 @@ constexpr int64_t kDefaultsMinBytes = 10;
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
+// A text at the program's edge, taken as it stands: a data root's folder as
+// the settings, the defaults file or the user name it (checked where it is
+// taken), and the user's own files in the home folder.
+RootPath edgePath(const std::string& text) { return FileLayerText::path(text); }
+
+// A path that the functions below built of a data root and the names they
+// checked.
+RootPath builtPath(const std::string& text) { return VelmoraAppData::root_path_of(text); }
+
 QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 // True when the name may be joined into a path; otherwise reports it.
@@ -228,7 +237,7 @@ std::string storedRootRefusal(const std::string& path)
     if (!root_path_text_valid(path))
         return "its path is not one of names a data root may have (absolute, no NUL, control character, "
                "\\, :, \".\" or \"..\")";
-    if (!fs().dir_exists(FileLayerText::path(path))) return "it is not a folder";
+    if (!fs().dir_exists(edgePath(path))) return "it is not a folder";
     for (const char* mark : kRootMarks) {
         const std::string folder = path + "/" + mark;
         struct stat info {};
@@ -261,7 +270,7 @@ std::string subfolder(const std::string& base, const std::string& name, const ch
     const std::string path = subfolderPath(base, name, what);
     if (path.empty()) return path;
     // A folder that cannot be made shows in the first save into it.
-    static_cast<void>(fs().dir_create(FileLayerText::path(path)));
+    static_cast<void>(fs().dir_create(builtPath(path)));
     return path;
 }
 
@@ -346,14 +355,14 @@ std::string namedBelow(const std::string& root, std::initializer_list<const std:
 std::vector<std::string> subfolderNames(const std::string& folder)
 {
     std::vector<std::string> names;
-    if (!folder.empty()) fs().dir_list(FileLayerText::path(folder), names);
+    if (!folder.empty()) fs().dir_list(builtPath(folder), names);
     return names;
 }
 
 std::shared_ptr<DataStore> descriptionRead(const std::string& folder)
 {
     if (folder.empty()) return std::make_shared<DataStore>();
-    return fs().dataStore_read(FileLayerText::path(folder + "/" + Hdr::DescriptionFile));
+    return fs().dataStore_read(builtPath(folder).child(Hdr::DescriptionFile));
 }
 
 std::string modelPath(const std::string& root, const std::string& merge, const char* kind, const std::string& model)
@@ -389,8 +398,9 @@ VelmoraAppData& VelmoraAppData::instance(const std::string& path, bool mpiFlag)
 
 std::shared_ptr<DataStore> VelmoraAppData::defaultsRead(const std::string& file)
 {
-    if (!fs().file_exists(file) || fs().file_size(file) <= kDefaultsMinBytes) return nullptr;
-    return fs().dataStore_read(file);
+    const RootPath path = edgePath(file);
+    if (!fs().file_exists(path) || fs().file_size(path) <= kDefaultsMinBytes) return nullptr;
+    return fs().dataStore_read(path);
 }
 
 namespace {
@@ -404,9 +414,10 @@ bool VelmoraAppData::batchRole() { return s_batchRole; }
 std::shared_ptr<DataStore> VelmoraAppData::userDefaultsRead()
 {
     const std::string file = defaults_file_path();
-    if (m_defaultsDamaged || !fs().file_exists(file) || fs().file_size(file) <= kDefaultsMinBytes) return nullptr;
+    const RootPath path = edgePath(file);
+    if (m_defaultsDamaged || !fs().file_exists(path) || fs().file_size(path) <= kDefaultsMinBytes) return nullptr;
     bool ok = false;
-    std::shared_ptr<DataStore> store = fs().dataStore_read(file, &ok);
+    std::shared_ptr<DataStore> store = fs().dataStore_read(path, &ok);
     if (ok && store) return store;
     // The file holds the user's list of data roots: the fresh defaults never
     // replace it. A batch job leaves it where it is; a window's process moves
@@ -454,8 +465,11 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         roots.push_back(m_homePath + "/" + kDataFolder);
         fs().data_roots_set(roots);
     }
+    // The root's text as it stands now, from the caller, the settings, the
+    // defaults file or the home folder.
+    const auto rootIsFolder = [this] { return fs().dir_exists(edgePath(m_velmoraPath)); };
     // A given root: the cluster worker's own defaults file in it.
-    if (fs().dir_exists(m_velmoraPath)) {
+    if (rootIsFolder()) {
         m_defaultDataStore = defaultsRead(m_velmoraPath + "/" + kMpiDefaultsFile);
         if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
         m_defaultDataStore->value_set(Hdr::Path, m_velmoraPath);
@@ -467,7 +481,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     }
 
     // The root the user chose.
-    if (!fs().dir_exists(m_velmoraPath)) {
+    if (!rootIsFolder()) {
         const QString setting = QSettings().value(kSettingPath).toString();
         if (setting.size() > 2) {
             m_velmoraPath = setting.toStdString();
@@ -493,7 +507,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
             m_defaultDataStore = stored;
             m_velmoraPath = m_defaultDataStore->value_get(Hdr::Path, "");
             // A Path that names no folder is the home root's case below.
-            if (!m_velmoraPath.empty() && (fs().dir_exists(m_velmoraPath) || !root_path_text_valid(m_velmoraPath))) {
+            if (!m_velmoraPath.empty() && (rootIsFolder() || !root_path_text_valid(m_velmoraPath))) {
                 const std::string refusal = storedRootRefusal(m_velmoraPath);
                 if (!refusal.empty()) {
                     storedRootRefused(kDefaultsFile, m_velmoraPath, refusal);
@@ -506,21 +520,22 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         } else {
             m_defaultDataStore = std::make_shared<DataStore>();
         }
-        if (!fs().dir_exists(m_velmoraPath)) {
+        if (!rootIsFolder()) {
             const std::string home = m_homePath + "/" + kDataFolder;
             std::cout << "VelmoraAppData::VelmoraAppData() path = " << home << std::endl;
             // A folder that cannot be made ends the process just below; a root
             // whose defaults cannot be stored serves this run.
-            if (!fs().dir_create(home)) homeRefusal = fs().failure_reason(home);
+            const RootPath homeRoot = edgePath(home);
+            if (!fs().dir_create(homeRoot)) homeRefusal = fs().failure_reason(homeRoot);
             static_cast<void>(path_set(home));
         }
     }
 
-    if (!fs().dir_exists(m_velmoraPath)) {
+    if (!rootIsFolder()) {
         // The program's main says so and ends with a failure; nothing here
         // ends the process.
         const std::string home = m_homePath + "/" + kDataFolder;
-        if (homeRefusal.empty()) homeRefusal = fs().failure_reason(home);
+        if (homeRefusal.empty()) homeRefusal = fs().failure_reason(edgePath(home));
         m_startupFailure = "no data root: " +
                            (m_velmoraPath.empty() ? std::string("none is set") : m_velmoraPath + " is not a folder") +
                            ", and " + home + " could not be made: " + homeRefusal;
@@ -529,7 +544,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     }
     // The error reports' folder: without it the reports still reach standard
     // output.
-    static_cast<void>(fs().dir_create(m_velmoraPath + "/" + kErrorFolder));
+    static_cast<void>(fs().dir_create(edgePath(m_velmoraPath).child(kErrorFolder)));
     ErrorReporter::instance().setErrorFilePath(m_velmoraPath + "/" + kErrorFile);
     dataRootsShare();
 }
@@ -558,22 +573,22 @@ bool VelmoraAppData::defaults_save()
     // changes for itself (a cluster worker has a file of its own), and a
     // damaged file that could not be moved aside is not written over.
     if ((s_batchRole && !m_mpiFlag) || m_damagedDefaultsKept) return true;
-    return fs().dataStore_save(defaults_file_path(), defaults_get());
+    return fs().dataStore_save(edgePath(defaults_file_path()), defaults_get());
 }
 
 std::string VelmoraAppData::defaults_file_path()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const bool rootExists = fs().dir_exists(m_velmoraPath);
+    const bool rootExists = fs().dir_exists(edgePath(m_velmoraPath));
     if (m_mpiFlag && rootExists) return m_velmoraPath + "/" + kMpiDefaultsFile;
-    if (!fs().dir_exists(m_homePath) && rootExists) return m_velmoraPath + "/" + kDefaultsFile;
+    if (!fs().dir_exists(edgePath(m_homePath)) && rootExists) return m_velmoraPath + "/" + kDefaultsFile;
     return m_homePath + "/" + kDefaultsFile;
 }
 
 bool VelmoraAppData::path_set(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!fs().dir_exists(path)) return false;
+    if (!fs().dir_exists(edgePath(path))) return false;
     m_velmoraPath = path;
     defaults_get()->value_set(Hdr::Path, path);
     const bool saved = defaults_save();
@@ -844,10 +859,10 @@ std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
         // A first start has none yet: that is no damaged record.
         const std::string path = rootFile(velmoraPath(), kExecutionFile);
         m_executionPath = path;
-        m_executionFound = !path.empty() && fs().file_exists(path);
+        m_executionFound = !path.empty() && fs().file_exists(builtPath(path));
         m_executionReadable = false;
         if (!m_executionFound) return std::make_shared<DataStore>();
-        return fs().dataStore_read(path, &m_executionReadable);
+        return fs().dataStore_read(builtPath(path), &m_executionReadable);
     }
 
     // The name is read once: children of this process get names of their own.
@@ -862,13 +877,13 @@ std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
     }
     const std::string path = rootFile(velmoraPath(), name);
     m_executionPath = path;
-    bool ok = !path.empty() && fs().file_exists(path);
+    bool ok = !path.empty() && fs().file_exists(builtPath(path));
     m_executionFound = ok;
-    if (ok) m_launchRecord = fs().dataStore_read(path, &ok);
+    if (ok) m_launchRecord = fs().dataStore_read(builtPath(path), &ok);
     m_executionReadable = ok;
     if (!ok) VELMORA_REPORT("Cannot read the execution record " + path);
     if (!ok || !m_launchRecord) m_launchRecord = std::make_shared<DataStore>();
-    fs().file_remove(path);
+    fs().file_remove(builtPath(path));
     return m_launchRecord;
 }
 
@@ -913,7 +928,7 @@ std::string VelmoraAppData::executionData_SaveForLaunch(const std::shared_ptr<Da
                            .count();
     const std::string name = "execution_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
                              std::to_string(++count) + "_" + std::to_string(ms) + ".data";
-    if (!fs().dataStore_save(rootFile(velmoraPath(), name), store)) return std::string();
+    if (!fs().dataStore_save(builtPath(rootFile(velmoraPath(), name)), store)) return std::string();
     return name;
 }
 
@@ -925,7 +940,7 @@ bool VelmoraAppData::executionData_Save(const std::shared_ptr<DataStore>& store)
     }
     const std::string root = velmoraPath();
     std::cout << "VelmoraAppData::executionData_Save m_velmoraPath 1 " << root << std::endl;
-    return fs().dataStore_save(root + "/" + kExecutionFile, store);
+    return fs().dataStore_save(builtPath(root + "/" + kExecutionFile), store);
 }
 
 bool VelmoraAppData::suggestions_get()
@@ -958,7 +973,7 @@ std::string VelmoraAppData::merges_path(const std::string& root)
 std::string VelmoraAppData::merges_path_existing(const std::string& root)
 {
     const std::string merges = merges_path(root);
-    return !merges.empty() && fs().dir_exists(merges) ? merges : std::string();
+    return !merges.empty() && fs().dir_exists(builtPath(merges)) ? merges : std::string();
 }
 
 bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string& merge)
@@ -968,7 +983,7 @@ bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string
     const RootPath path = root_path_of(root).child(kMerges, merge);
     // The same name spelt with other bytes ("Café" in another Unicode
     // form) is the name of that merge.
-    return path.valid() && (fs().entry_at(path.text()) || !fs().lookalike(path).empty());
+    return path.valid() && (fs().entry_at(path) || !fs().lookalike(path).empty());
 }
 
 std::string VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
@@ -982,7 +997,7 @@ bool VelmoraAppData::merge_name_accepted(const std::string& root, const std::str
     // A merge stored before hidden names were refused, or a build's own
     // hidden folder, is still opened where its folder is.
     return path_name_valid(merge) ||
-           (path_name_stored(merge) && !root.empty() && fs().dir_exists(root + "/" + kMerges + "/" + merge));
+           (path_name_stored(merge) && !root.empty() && fs().dir_exists(root_path_of(root).child(kMerges, merge)));
 }
 
 std::string VelmoraAppData::merge_path_get(const std::string& root, const std::string& merge)
@@ -1003,8 +1018,8 @@ RootPath VelmoraAppData::root_path(const std::string& root)
     if (root.empty()) return RootPath();
     std::string text = root;
     while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const std::string known = fs().data_root_of(text);
-    const bool noneKnown = known.empty() && fs().within_data_roots("/");  // no roots known yet
+    const std::string known = fs().data_root_of(edgePath(text));
+    const bool noneKnown = known.empty() && fs().within_data_roots(edgePath("/"));  // no roots known yet
     if (known != text && !noneKnown) {
         VELMORA_REPORT("not a data root: " + name_printable(root));
         return RootPath();
@@ -1021,7 +1036,7 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
     if (text[0] != '/' || text.find("/.") != std::string::npos || text.find("//") != std::string::npos)
         text = QDir::cleanPath(QFileInfo(qtext(path)).absoluteFilePath()).toStdString();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const std::string root = fs().data_root_of(text);
+    const std::string root = fs().data_root_of(edgePath(text));
     if (root.empty()) return RootPath(text, true, true);
     RootPath made(root, true, false, RootPath::Level::Root);
     std::vector<std::string> parts;
@@ -1051,12 +1066,12 @@ std::string VelmoraAppData::merge_absence(const std::string& root, const std::st
     const std::string link = merge_place_refusal(root, merge);
     if (!link.empty()) return "the merge \"" + merge + "\" is not opened: " + link;
     const std::string path = merge_path_get(root, merge);
-    if (path.empty() || !fs().dir_exists(path)) return "no merge \"" + merge + "\" in " + root;
+    if (path.empty() || !fs().dir_exists(builtPath(path))) return "no merge \"" + merge + "\" in " + root;
     const std::string record = path + "/" + Hdr::DescriptionFile;
-    const std::string out = fs().link_out(record);
+    const std::string out = fs().link_out(builtPath(record));
     const std::string why = !out.empty()             ? "is reached through a link out of the data root (" + out + ")"
-                            : fs().dir_exists(record) ? "is a folder"
-                            : fs().entry_at(record)   ? "is not a plain file"
+                            : fs().dir_exists(builtPath(record)) ? "is a folder"
+                            : fs().entry_at(builtPath(record))   ? "is not a plain file"
                                                       : "is missing";
     return "the merge \"" + merge + "\" is not whole: its record " + record + " " + why;
 }
@@ -1077,8 +1092,8 @@ std::string VelmoraAppData::link_leaving_roots(const std::string& path)
 bool VelmoraAppData::folder_make(const std::string& root, const std::string& folder)
 {
     if (folder.empty() || insideRoot(root, folder, "Folder").empty()) return false;
-    if (fs().dir_create(folder)) return true;
-    VELMORA_REPORT("cannot make the folder " + name_printable(folder) + ": " + fs().failure_reason(folder));
+    if (fs().dir_create(builtPath(folder))) return true;
+    VELMORA_REPORT("cannot make the folder " + name_printable(folder) + ": " + fs().failure_reason(builtPath(folder)));
     return false;
 }
 
@@ -1096,7 +1111,7 @@ bool VelmoraAppData::merge_exists(const std::string& root, const std::string& me
 std::string VelmoraAppData::merge_path_existing(const std::string& root, const std::string& merge)
 {
     const std::string path = merge_path_get(root, merge);
-    return !path.empty() && fs().dir_exists(path) && fs().file_exists(path + "/" + Hdr::DescriptionFile)
+    return !path.empty() && fs().dir_exists(builtPath(path)) && fs().file_exists(builtPath(path + "/" + Hdr::DescriptionFile))
                ? path
                : std::string();
 }
@@ -1118,7 +1133,7 @@ std::vector<std::pair<std::string, std::string>> VelmoraAppData::merge_datasets_
     const std::string file = merge_datasets_path_get(root, merge);
     if (file.empty()) return datasets;
     std::vector<std::string> lines;
-    fs().text_read(file, lines, false);
+    fs().text_read(builtPath(file), lines, false);
     for (const auto& line : lines) {
         std::vector<std::string> tokens;
         string_split(line, tokens);
@@ -1137,7 +1152,7 @@ bool VelmoraAppData::merge_datasets_save(const std::string& root, const std::str
     std::vector<std::string> lines;
     lines.reserve(datasets.size());
     for (const auto& d : datasets) lines.push_back(d.first + "," + d.second);
-    return fs().text_save(file, lines);
+    return fs().text_save(builtPath(file), lines);
 }
 
 std::string VelmoraAppData::merge_aans_path_get(const std::string& root, const std::string& merge,
@@ -1203,7 +1218,7 @@ bool VelmoraAppData::dataset_exists(const std::string& root, const std::string& 
     if (!nameAccepted(dataset, "dataset")) return false;
     const std::string path = join(datasetsNamed(root), dataset);
     if (path.empty()) return false;
-    return fs().dir_exists(path) && fs().file_exists(path + "/" + Hdr::DescriptionFile);
+    return fs().dir_exists(builtPath(path)) && fs().file_exists(builtPath(path + "/" + Hdr::DescriptionFile));
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::dataset_description_read(const std::string& root,
@@ -1289,7 +1304,7 @@ bool VelmoraAppData::uphole_exists(const std::string& root, const std::string& s
     const std::string path = uphole_path(root, survey);
     if (path.empty()) return false;
     std::cout << "DPM:: uphole_exists() " << path << std::endl;
-    return fs().dir_exists(path);
+    return fs().dir_exists(builtPath(path));
 }
 
 std::string VelmoraAppData::path_subdir_create(const std::string& base, const std::string& name)
@@ -1321,7 +1336,7 @@ std::string VelmoraAppData::monthFolder(const char* parent)
     const std::string path =
         insideRoot(root, root + "/" + parent + "/" + month_folder_name(std::time(nullptr)), "Job folder");
     // A folder that cannot be made shows in the first save into it.
-    if (!path.empty() && !fs().dir_exists(path)) static_cast<void>(fs().dir_create(path));
+    if (!path.empty() && !fs().dir_exists(builtPath(path))) static_cast<void>(fs().dir_create(builtPath(path)));
     return path;
 }
 
@@ -1341,11 +1356,11 @@ std::string VelmoraAppData::scratch_path_create()
     const std::string scratch = subdir_path_get(kScratchDisk);
     for (int64_t n = kFirstScratch;; ++n) {
         const std::string candidate = scratch + "/" + kScratchPrefix + std::to_string(n);
-        if (fs().dir_exists(candidate)) continue;
+        if (fs().dir_exists(builtPath(candidate))) continue;
         // Made here, so this caller owns it; another process may have taken
         // the number since the test above.
-        if (fs().dir_create_new(candidate)) return candidate;
-        if (fs().entry_at(candidate)) continue;
+        if (fs().dir_create_new(builtPath(candidate))) return candidate;
+        if (fs().entry_at(builtPath(candidate))) continue;
         // Nothing can be made here: the caller's file operations will fail.
         return candidate;
     }
@@ -1377,8 +1392,8 @@ std::shared_ptr<Line> VelmoraAppData::lineTemp_load()
     const std::string path = rootFile(velmoraPath(), kLineTempFile);
     // Until a window shares a segment the default one is read; reading
     // stores nothing.
-    if (!fs().file_exists(path)) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
-    return fs().line_read(path);
+    if (!fs().file_exists(builtPath(path))) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
+    return fs().line_read(builtPath(path));
 }
 
 void VelmoraAppData::lineTemp_save(const std::shared_ptr<Line>& line)
@@ -1386,16 +1401,16 @@ void VelmoraAppData::lineTemp_save(const std::shared_ptr<Line>& line)
     // The segment the windows share for the moment: one that cannot be
     // written leaves the others with the earlier one (the file layer
     // reports the failure).
-    static_cast<void>(fs().line_save(rootFile(velmoraPath(), kLineTempFile), line));
+    static_cast<void>(fs().line_save(builtPath(rootFile(velmoraPath(), kLineTempFile)), line));
 }
 
 std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const std::string& root, const std::string& survey)
 {
     const std::string folder = uphole_path_get(root, survey);
     const std::string data = folder + "/data";
-    if (!folder.empty() && fs().file_exists(data)) {
+    if (!folder.empty() && fs().file_exists(builtPath(data))) {
         bool ok = false;
-        auto buffer = fs().buffer_read_file(data, &ok);
+        auto buffer = fs().buffer_read_file(builtPath(data), &ok);
         if (ok) return std::make_shared<UpholeSurvey>(buffer);
     }
     return std::make_shared<UpholeSurvey>(root, survey);
@@ -1404,7 +1419,7 @@ std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const std::string& roo
 std::vector<std::string> VelmoraAppData::sqlCommands_load()
 {
     std::vector<std::string> lines;
-    fs().text_read(sqlCommands_path(), lines, false);
+    fs().text_read(builtPath(sqlCommands_path()), lines, false);
     return lines;
 }
 
@@ -1417,7 +1432,7 @@ void VelmoraAppData::sqlCommand_add(const std::string& command)
         if (string_to_upper(line) == upper) return;
     list.insert(list.begin(), command);
     // A list of recent commands to choose from: the command itself has run.
-    static_cast<void>(fs().text_save(sqlCommands_path(), list));
+    static_cast<void>(fs().text_save(builtPath(sqlCommands_path()), list));
 }
 
 void VelmoraAppData::sqlCommands_clear()
@@ -1425,7 +1440,7 @@ void VelmoraAppData::sqlCommands_clear()
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // The list of recent commands is a convenience; the file layer reports a
     // failure.
-    static_cast<void>(fs().text_save(sqlCommands_path(), {}));
+    static_cast<void>(fs().text_save(builtPath(sqlCommands_path()), {}));
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::pickerControls_read(const std::string& file)
@@ -1435,7 +1450,7 @@ std::shared_ptr<DataStore> VelmoraAppData::pickerControls_read(const std::string
     // and a damaged file counts as empty (one report), so that the panels
     // write fresh bindings over it.
     bool read = false;
-    const auto buffer = fs().buffer_read_file(file, &read);
+    const auto buffer = fs().buffer_read_file(edgePath(file), &read);
     bool parsed = false;
     auto record = read && buffer ? DataStore::read_untrusted(buffer, parsed) : nullptr;
     if (!record || !parsed) {
@@ -1449,11 +1464,11 @@ std::shared_ptr<DataStore> VelmoraAppData::pickerControls_get(const std::string&
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const std::string file = m_homePath + "/" + kPickerControlsFile;
-    if (!fs().file_exists(file)) {
+    if (!fs().file_exists(edgePath(file))) {
         auto record = std::make_shared<DataStore>();
         auto child = record->tree_get(version);
         // An empty file of defaults, written again while missing.
-        static_cast<void>(fs().dataStore_save(file, record));
+        static_cast<void>(fs().dataStore_save(edgePath(file), record));
         return child;
     }
     return pickerControls_read(file)->tree_get(version);
@@ -1468,7 +1483,7 @@ bool VelmoraAppData::pickerControls_set(const std::string& version, const std::s
     const std::string file = m_homePath + "/" + kPickerControlsFile;
     auto record = pickerControls_read(file);
     record->tree_set(version, store);
-    return fs().dataStore_save(file, record);
+    return fs().dataStore_save(edgePath(file), record);
 }
 
 std::vector<std::string> VelmoraAppData::pickerControls_versions()
@@ -1476,20 +1491,20 @@ std::vector<std::string> VelmoraAppData::pickerControls_versions()
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const std::string file = m_homePath + "/" + kPickerControlsFile;
     std::shared_ptr<DataStore> record;
-    if (fs().file_exists(file)) {
+    if (fs().file_exists(edgePath(file))) {
         record = pickerControls_read(file);
     } else {
         record = std::make_shared<DataStore>();
         record->tree_get(kDefaultVersion);
         // The file of defaults is written again while missing.
-        static_cast<void>(fs().dataStore_save(file, record));
+        static_cast<void>(fs().dataStore_save(edgePath(file), record));
     }
     std::vector<std::string> names = record->tree_keys();
     if (names.empty()) {
         record->tree_set(kDefaultVersion, std::make_shared<DataStore>());
         // The default version is added again at the next reading while it
         // cannot be stored.
-        static_cast<void>(fs().dataStore_save(file, record));
+        static_cast<void>(fs().dataStore_save(edgePath(file), record));
         names = record->tree_keys();
     }
     return names;

@@ -100,7 +100,14 @@ bool noteFailure(int error = errno)
     return false;
 }
 
-int openRetrying(const std::string& path, int flags, mode_t mode = 0);
+int openRetrying(const RootPath& path, int flags, mode_t mode = 0);
+
+// A path of the file layer's own making from one it was given (the folder
+// above it, an entry read from its folder, where a link leads): the text as
+// it stands, whose names were checked where the path was given or were
+// found on the disk.
+RootPath pathOf(const std::string& text) { return FileLayerText::path(text); }
+RootPath entryIn(const RootPath& folder, const std::string& name) { return pathOf(folder.text() + "/" + name); }
 
 bool asciiOnly(const char* text)
 {
@@ -155,9 +162,9 @@ std::string lookalikeIn(int folder, const std::string& name)
 // out (at a folder above, or at the entry itself when `follow`) shows
 // nothing there. Without `follow` a link at the entry is looked at itself.
 // -1 with errno when nothing can be seen.
-int entryOpen(const std::string& path, bool follow);
+int entryOpen(const RootPath& path, bool follow);
 // What `entryOpen` sees; false when nothing.
-bool entryStat(const std::string& path, bool follow, struct stat& info);
+bool entryStat(const RootPath& path, bool follow, struct stat& info);
 
 bool syncToDisk(QFile& file)
 {
@@ -210,8 +217,7 @@ int64_t temporaryProcess(const std::string& name)
 // follows every whole-file save.
 void removeStaleTemporaries(const QFileInfo& target)
 {
-    const std::string folder = target.absolutePath().toStdString();
-    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY);
+    const int fd = openRetrying(pathOf(target.absolutePath().toStdString()), O_RDONLY | O_DIRECTORY);
     DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
         if (fd >= 0) ::close(fd);
@@ -331,7 +337,7 @@ public:
     // With `data`, the data file's own descriptor (a reader's): once that
     // file was removed, its lock file is gone with it and no other is made,
     // since nobody can save into the file any more.
-    FileLock(const std::string& dataPath, Mode mode, int* kept = nullptr, int data = -1)
+    FileLock(const RootPath& dataPath, Mode mode, int* kept = nullptr, int data = -1)
         : m_dataPath(&dataPath), m_mode(mode), m_kept(kept), m_data(data)
     {
     }
@@ -357,14 +363,14 @@ private:
 
     // The lock file's path, made when it is first opened (a reader's lock
     // file stays open); the data path outlives the lock.
-    const std::string& lockPath()
+    const RootPath& lockPath()
     {
-        if (m_path.empty() && m_dataPath) m_path = *m_dataPath + kLockSuffix;
+        if (!m_path.valid() && m_dataPath) m_path = pathOf(m_dataPath->text() + kLockSuffix);
         return m_path;
     }
 
-    const std::string* m_dataPath = nullptr;
-    std::string m_path;
+    const RootPath* m_dataPath = nullptr;
+    RootPath m_path;
     Mode m_mode;
     int* m_kept;
     int m_data = -1;
@@ -373,16 +379,16 @@ private:
 };
 
 // Every open of a path: beneath its data root (VelmoraFileSystem::descriptor_open).
-int openRetrying(const std::string& path, int flags, mode_t mode)
+int openRetrying(const RootPath& path, int flags, mode_t mode)
 {
-    return FileLayerText::descriptor_open(path, flags, mode);
+    return FileLayerText::open(path, flags, mode);
 }
 
 // Removes the entry (not a folder) at `path` through its folder's descriptor.
-bool unlinkBeneath(const std::string& path)
+bool unlinkBeneath(const RootPath& path)
 {
     std::string name;
-    const int folder = FileLayerText::parent_open(path, name);
+    const int folder = VelmoraFileSystem::instance().parent_open(path, name);
     if (folder < 0) return false;
     const bool removed = ::unlinkat(folder, name.c_str(), 0) == 0;
     const int error = errno;
@@ -406,7 +412,7 @@ struct Descriptor {
 // A lock file is never reached through a link: one at its name (leading out
 // of the data root, or nowhere) is no lock file, and nothing is made where it
 // leads.
-int openLockFile(const std::string& path)
+int openLockFile(const RootPath& path)
 {
     const int fd = openRetrying(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
     // A lock file of another user, or a folder we may not write: a lock taken
@@ -489,7 +495,7 @@ bool lockFileHeld(int folder, const char* name)
 // A descriptor of the existing file at `path` to lock it on itself: for
 // reading and writing where allowed (network volumes lock a file for writing
 // only through such a one), else for reading; -1 when nothing is there.
-int openForLock(const std::string& path)
+int openForLock(const RootPath& path)
 {
     const int fd = openRetrying(path, O_RDWR);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) return openRetrying(path, O_RDONLY);
@@ -497,7 +503,7 @@ int openForLock(const std::string& path)
 }
 
 // The path names the file open at `fd` (it was not replaced nor removed).
-bool namesDescriptor(const std::string& path, int fd)
+bool namesDescriptor(const RootPath& path, int fd)
 {
     struct stat named {};
     struct stat open {};
@@ -506,7 +512,7 @@ bool namesDescriptor(const std::string& path, int fd)
 }
 
 // Removes the lock file at `path` when nobody holds it.
-void lockFileRemove(const std::string& path)
+void lockFileRemove(const RootPath& path)
 {
     const Descriptor lock(openRetrying(path, O_RDONLY | O_NOFOLLOW));
     if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(lock.fd)) unlinkBeneath(path);
@@ -574,15 +580,15 @@ int64_t writeBytesAt(int fd, const uint8_t* data, uint64_t count, uint64_t posit
 // The retry protocol: a first try and up to 10 more, each waiting at most
 // 2000 ms, with a line before each further try and one when a further try
 // succeeds; `who` is "buffer_save" or "buffer_read_fill_buffer".
-FileLock::State obtainLock(FileLock& lock, const std::string& path, const char* who)
+FileLock::State obtainLock(FileLock& lock, const RootPath& path, const char* who)
 {
     FileLock::State state = lock.acquire(kLockWaitMs);
     for (int i = 0; i < kLockRetries && state == FileLock::State::Busy; ++i) {
-        std::cout << "VelmoraFileSystem::" << who << " failed to lock " << " " << path << ", will try again"
+        std::cout << "VelmoraFileSystem::" << who << " failed to lock " << " " << path.text() << ", will try again"
                   << std::endl;
         state = lock.acquire(kLockWaitMs);
         if (state == FileLock::State::Held)
-            std::cout << "VelmoraFileSystem::" << who << " finally obtained lock on " << " " << path << std::endl;
+            std::cout << "VelmoraFileSystem::" << who << " finally obtained lock on " << " " << path.text() << std::endl;
     }
     return state;
 }
@@ -590,11 +596,11 @@ FileLock::State obtainLock(FileLock& lock, const std::string& path, const char* 
 // The exclusive lock of a save; false (after the report, when `report` is
 // set) when it was not obtained. A volume without locks is saved to
 // unguarded.
-bool lockForSave(FileLock& lock, const std::string& path, bool report = true)
+bool lockForSave(FileLock& lock, const RootPath& path, bool report = true)
 {
     const FileLock::State state = obtainLock(lock, path, "buffer_save");
     if (state == FileLock::State::Held || state == FileLock::State::Unguarded) return true;
-    if (report) VELMORA_REPORT("Failed to obtain lock on file " + path);
+    if (report) VELMORA_REPORT("Failed to obtain lock on file " + path.text());
     return false;
 }
 
@@ -705,10 +711,12 @@ std::string VelmoraFileSystem::rootPrefixOf(const std::string& text) const
     return root;
 }
 
-bool VelmoraFileSystem::within_data_roots(const std::string& path)
+bool VelmoraFileSystem::within_data_roots(const RootPath& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    if (!path.valid()) return false;
+    const std::string& text = path.text();
+    const size_t slash = text.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : text.substr(0, slash == 0 ? 1 : slash);
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
@@ -734,15 +742,15 @@ bool VelmoraFileSystem::within_data_roots(const std::string& path)
     return true;
 }
 
-std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
+std::string VelmoraFileSystem::link_out(const RootPath& path, bool entryToo)
 {
-    if (path.empty()) return std::string();
+    if (!path.valid()) return std::string();
     {
         // No roots known: nothing to judge, and no path work on every call.
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         if (m_rootPrefixes.empty()) return std::string();
     }
-    const std::string text = QDir::cleanPath(QFileInfo(qpath(path)).absoluteFilePath()).toStdString();
+    const std::string text = QDir::cleanPath(QFileInfo(qpath(path.text())).absoluteFilePath()).toStdString();
     std::string root;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
@@ -767,7 +775,8 @@ std::string VelmoraFileSystem::link_out(const std::string& path, bool entryToo)
     };
     // Mostly the folder is known to lie inside (`within_data_roots` keeps
     // its answer), and only the entry itself is looked at.
-    if (within_data_roots(text)) return entryToo && isLink(text) && leadsOut(text) ? text : std::string();
+    const bool inside = text == path.text() ? within_data_roots(path) : within_data_roots(pathOf(text));
+    if (inside) return entryToo && isLink(text) && leadsOut(text) ? text : std::string();
     std::vector<std::string> parts;
     string_split_nonempty(text.substr(root.size()), parts, '/');
     std::string entry = root.substr(0, root.size() - 1);
@@ -812,25 +821,26 @@ void VelmoraFileSystem::reads_record(const std::string& file)
     g_readsRecording.store(g_readsRecord.fd >= 0);
 }
 
-bool VelmoraFileSystem::beneath(const std::string& path, const char* what, bool entryToo)
+bool VelmoraFileSystem::beneath(const RootPath& path, const char* what, bool entryToo)
 {
+    const std::string& text = path.text();
     // Every read and every open by name passes here first.
-    if (std::strcmp(what, "read") == 0 || std::strcmp(what, "opened") == 0) readNote(path);
+    if (std::strcmp(what, "read") == 0 || std::strcmp(what, "opened") == 0) readNote(text);
     // A refusal noted for the path is stale once the path is written,
     // made or renamed again.
     if (std::strcmp(what, "written") == 0 || std::strcmp(what, "made") == 0 || std::strcmp(what, "renamed") == 0) {
         std::lock_guard<std::mutex> guard(g_refusalsMutex);
-        if (!g_refusals.empty()) g_refusals.erase(cleanAbsolute(path));
+        if (!g_refusals.empty()) g_refusals.erase(cleanAbsolute(text));
     }
     const std::string link = link_out(path, entryToo);
     if (link.empty()) return true;
     bool first = false;
     {
         std::lock_guard<std::mutex> guard(m_linkReportsMutex);
-        first = m_linkReports.size() < kRootFoldersKept && m_linkReports.insert(path + "\n" + what).second;
+        first = m_linkReports.size() < kRootFoldersKept && m_linkReports.insert(text + "\n" + what).second;
     }
     if (first)
-        VELMORA_REPORT(name_printable(path) + " is reached through the link " + name_printable(link) +
+        VELMORA_REPORT(name_printable(text) + " is reached through the link " + name_printable(link) +
                        ", which leads out of the data root: not " + what);
     return false;
 }
@@ -937,8 +947,19 @@ std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const s
     return m_rootHandles.emplace(folder, std::move(handle)).first->second;
 }
 
-int VelmoraFileSystem::descriptor_open(const std::string& path, int flags, unsigned mode)
+int VelmoraFileSystem::descriptor_open(const RootPath& path, int flags, unsigned mode)
 {
+    // What a library opens through the opener (SQLite's files) is read.
+    if (path.valid() && (flags & O_PATH) == 0) readNote(path.text());
+    return opener(path, flags, mode);
+}
+
+int VelmoraFileSystem::opener(const RootPath& path, int flags, unsigned mode)
+{
+    if (!path.valid()) {
+        errno = ENOENT;
+        return -1;
+    }
     // By name, where the kernel cannot resolve beneath the root (or the
     // root's folder could not be opened): a link on the way that leads out
     // is looked for first, and refused as the kernel refuses it (EXDEV,
@@ -948,16 +969,16 @@ int VelmoraFileSystem::descriptor_open(const std::string& path, int flags, unsig
             errno = EXDEV;
             return -1;
         }
-        return openPlain(path, flags, static_cast<mode_t>(mode));
+        return openPlain(path.text(), flags, static_cast<mode_t>(mode));
     };
-    if (path.empty() || !t_beneathOffered.load(std::memory_order_relaxed)) return plain();
+    if (!t_beneathOffered.load(std::memory_order_relaxed)) return plain();
     bool noRoots = false;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         noRoots = m_rootPrefixes.empty();
     }
     if (noRoots) return plain();
-    const std::string text = cleanAbsolute(path);
+    const std::string text = cleanAbsolute(path.text());
     std::string relative;
     const auto root = rootOf(text, relative);
     if (!root) return plain();
@@ -988,31 +1009,37 @@ int VelmoraFileSystem::descriptor_open(const std::string& path, int flags, unsig
     return fd;
 }
 
-int VelmoraFileSystem::parent_open(const std::string& path, std::string& name)
+int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name)
 {
-    const std::string text = cleanAbsolute(path);
+    name.clear();
+    if (!path.valid()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const std::string text = cleanAbsolute(path.text());
     const size_t slash = text.rfind('/');
     if (slash == std::string::npos || slash + 1 >= text.size()) return -1;
     name = text.substr(slash + 1);
     if (name == "." || name == "..") return -1;
-    return descriptor_open(slash == 0 ? std::string("/") : text.substr(0, slash), O_PATH | O_DIRECTORY);
+    return opener(pathOf(slash == 0 ? std::string("/") : text.substr(0, slash)), O_PATH | O_DIRECTORY);
 }
 
 namespace {
 
-int entryOpen(const std::string& path, bool follow)
+int entryOpen(const RootPath& path, bool follow)
 {
-    if (path.empty()) {
+    if (!path.valid()) {
         errno = ENOENT;
         return -1;
     }
     // A root's own name lies in the folder above it, outside every root:
     // looked at by that name, as what is there (a link too).
-    if (!follow && FileLayerText::data_root_of(path) == cleanAbsolute(path)) return openPlain(path, O_PATH | O_NOFOLLOW, 0);
-    return FileLayerText::descriptor_open(path, O_PATH | (follow ? 0 : O_NOFOLLOW), 0);
+    if (!follow && VelmoraFileSystem::instance().data_root_of(path) == cleanAbsolute(path.text()))
+        return openPlain(path.text(), O_PATH | O_NOFOLLOW, 0);
+    return FileLayerText::open(path, O_PATH | (follow ? 0 : O_NOFOLLOW), 0);
 }
 
-bool entryStat(const std::string& path, bool follow, struct stat& info)
+bool entryStat(const RootPath& path, bool follow, struct stat& info)
 {
     const int fd = entryOpen(path, follow);
     if (fd < 0) return false;
@@ -1025,73 +1052,16 @@ bool entryStat(const std::string& path, bool follow, struct stat& info)
 
 }  // namespace
 
-std::string VelmoraFileSystem::data_root_of(const std::string& path)
+std::string VelmoraFileSystem::data_root_of(const RootPath& path)
 {
-    if (path.empty()) return std::string();
-    const std::string text = cleanAbsolute(path);
+    if (!path.valid()) return std::string();
+    const std::string text = cleanAbsolute(path.text());
     std::string root;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         root = rootPrefixOf(text);
     }
     return root.size() > 1 ? root.substr(0, root.size() - 1) : root;
-}
-
-std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_file(const RootPath& path, bool* ok)
-{
-    if (path.valid()) return buffer_read_file(path.text(), ok);
-    if (ok) *ok = false;
-    return std::make_shared<Buffer>(0);
-}
-
-std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const RootPath& path, bool* ok)
-{
-    if (path.valid()) return dataStore_read(path.text(), ok);
-    if (ok) *ok = false;
-    return std::make_shared<DataStore>();
-}
-
-std::shared_ptr<Table> VelmoraFileSystem::table_read(const RootPath& path)
-{
-    return table_read(path.valid() ? path.text() : std::string());
-}
-
-std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_range(const RootPath& path, uint64_t position, uint64_t count,
-                                                             bool* ok)
-{
-    if (path.valid()) return buffer_read_range(path.text(), position, count, ok);
-    if (ok) *ok = false;
-    return std::make_shared<Buffer>(count);
-}
-
-std::shared_ptr<Line> VelmoraFileSystem::line_read(const RootPath& path)
-{
-    return line_read(path.valid() ? path.text() : std::string());
-}
-
-RootPath VelmoraFileSystem::file_create_unique(const RootPath& stem, const std::string& extension)
-{
-    if (!stem.valid()) return RootPath();
-    const std::string made = file_create_unique(stem.text(), extension);
-    if (made.size() <= stem.text().size() || made.compare(0, stem.text().size(), stem.text()) != 0) return RootPath();
-    return stem.suffixed(made.substr(stem.text().size()));
-}
-
-int VelmoraFileSystem::descriptor_open(const RootPath& path, int flags, unsigned mode)
-{
-    // What a library opens through the opener (SQLite's files) is read.
-    if (path.valid() && (flags & O_PATH) == 0) readNote(path.text());
-    if (path.valid()) return descriptor_open(path.text(), flags, mode);
-    errno = ENOENT;
-    return -1;
-}
-
-int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name)
-{
-    name.clear();
-    if (path.valid()) return parent_open(path.text(), name);
-    errno = ENOENT;
-    return -1;
 }
 
 namespace {
@@ -1174,15 +1144,16 @@ VelmoraFileSystem::Placed VelmoraFileSystem::file_place(const RootPath& from, co
     return Placed::Failed;
 }
 
-std::string VelmoraFileSystem::by_name_refusal(const std::string& path)
+std::string VelmoraFileSystem::by_name_refusal(const RootPath& path)
 {
+    if (!path.valid()) return "no valid name was given for the file";
     return beneath(path, "opened") ? std::string() : failure_reason(path);
 }
 
-std::vector<std::string> VelmoraFileSystem::namesIn(const std::string& folder, Kind kind, bool withLinks, bool hidden)
+std::vector<std::string> VelmoraFileSystem::namesIn(const RootPath& folder, Kind kind, bool withLinks, bool hidden)
 {
     std::vector<std::string> names;
-    const int fd = descriptor_open(folder, O_RDONLY | O_DIRECTORY);
+    const int fd = opener(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return names;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -1201,7 +1172,7 @@ std::vector<std::string> VelmoraFileSystem::namesIn(const std::string& folder, K
             if (S_ISLNK(info.st_mode)) {
                 if (!withLinks) continue;
                 // What a link leads to, and only beneath the root.
-                const int target = descriptor_open(folder + "/" + name, O_PATH);
+                const int target = opener(entryIn(folder, name), O_PATH);
                 if (target < 0 || ::fstat(target, &info) != 0) {
                     if (target >= 0) ::close(target);
                     if (kind == Kind::All) names.emplace_back(name);
@@ -1220,7 +1191,7 @@ std::vector<std::string> VelmoraFileSystem::namesIn(const std::string& folder, K
 
 // ---- reads ------------------------------------------------------------------------
 
-VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
+VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const RootPath& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
                                                             std::shared_ptr<Buffer>& buffer, FileReader* reader,
                                                             uint64_t blockBytes, const BlockTaker* take, bool placed,
@@ -1272,7 +1243,7 @@ int VelmoraFileSystem::keptDescriptorsMax()
     return most;
 }
 
-VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::string& path, uint64_t position,
+VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const RootPath& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
                                                             std::shared_ptr<Buffer>& buffer, FileReader* reader,
                                                             uint64_t blockBytes, const BlockTaker* take, bool placed,
@@ -1284,7 +1255,7 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
         buffer = std::make_shared<Buffer>(S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size));
         if (S_ISDIR(info.st_mode)) return ReadStatus::Failed;
     }
-    if (isLockName(path)) return ReadStatus::Failed;  // lock files are never read as data
+    if (isLockName(path.text())) return ReadStatus::Failed;  // lock files are never read as data
 
     // Inside the data roots the lock file beside the file; a file from
     // elsewhere (a user's SEG-Y file) is locked on itself. A reader found
@@ -1297,7 +1268,7 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
     // save into: its files are read without the lock.
     const FileLock::State state = obtainLock(lock, path, "buffer_read_fill_buffer");
     if (state == FileLock::State::Busy) {
-        VELMORA_REPORT("Failed to obtain lock on file " + path);
+        VELMORA_REPORT("Failed to obtain lock on file " + path.text());
         return ReadStatus::Failed;
     }
     // The shared lock keeps out the saves of this process as those of any
@@ -1316,7 +1287,7 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
     }
     if (position > kLargestOffset || count > kLargestOffset - position) {
         const int64_t size = ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
-        std::cout << "VelmoraFileSystem::buffer_read " << " " << path << " len " << size << " position" << position
+        std::cout << "VelmoraFileSystem::buffer_read " << " " << path.text() << " len " << size << " position" << position
                   << " count " << count << std::endl;
         VELMORA_REPORT("Failed to seek position");
         return ReadStatus::Failed;
@@ -1342,10 +1313,11 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
     return got == static_cast<int64_t>(count) ? ReadStatus::Done : ReadStatus::Failed;
 }
 
-bool VelmoraFileSystem::buffer_read_blocks(const std::string& path, uint64_t position, uint64_t count,
+bool VelmoraFileSystem::buffer_read_blocks(const RootPath& path, uint64_t position, uint64_t count,
                                            uint64_t blockBytes, const std::shared_ptr<Buffer>& buffer,
                                            const std::function<bool(const uint8_t*, uint64_t)>& take)
 {
+    if (!path.valid()) return false;
     StatScope stat(*this, "buffer_read_blocks");
     if (!buffer || blockBytes == 0 || buffer->length() < blockBytes || !take) return false;
     std::shared_ptr<Buffer> target = buffer;
@@ -1353,9 +1325,10 @@ bool VelmoraFileSystem::buffer_read_blocks(const std::string& path, uint64_t pos
     return stat.succeeded(status == ReadStatus::Done, count);
 }
 
-bool VelmoraFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
+bool VelmoraFileSystem::buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
                                                 const std::shared_ptr<Buffer>& buffer)
 {
+    if (!path.valid()) return false;
     StatScope stat(*this, "buffer_read_fill_buffer");
     if (!buffer || buffer->length() < count) return false;
     std::shared_ptr<Buffer> target = buffer;
@@ -1368,7 +1341,7 @@ bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t pos
     StatScope stat(*this, "buffer_read_fill_buffer");
     if (!buffer || buffer->length() < count) return false;
     std::shared_ptr<Buffer> target = buffer;
-    return stat.succeeded(readLocked(reader.path(), position, count, false, target, &reader) == ReadStatus::Done,
+    return stat.succeeded(readLocked(reader.m_path, position, count, false, target, &reader) == ReadStatus::Done,
                           count);
 }
 
@@ -1380,7 +1353,7 @@ bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t pos
     if (!buffer || buffer->length() < count || blockBytes == 0 || !take) return false;
     std::shared_ptr<Buffer> target = buffer;
     return stat.succeeded(
-        readLocked(reader.path(), position, count, false, target, &reader, blockBytes, &take, true) ==
+        readLocked(reader.m_path, position, count, false, target, &reader, blockBytes, &take, true) ==
             ReadStatus::Done,
         count);
 }
@@ -1392,14 +1365,14 @@ bool VelmoraFileSystem::buffer_read_ranges(FileReader& reader, uint64_t position
     if (!work) return false;
     std::shared_ptr<Buffer> none;
     return stat.succeeded(
-        readLocked(reader.path(), position, count, false, none, &reader, 0, nullptr, false, &work) ==
+        readLocked(reader.m_path, position, count, false, none, &reader, 0, nullptr, false, &work) ==
             ReadStatus::Done,
         count);
 }
 
 // ---- kept readers -------------------------------------------------------------------
 
-void FileReader::set_path_text(const std::string& path)
+void FileReader::set_path(const RootPath& path)
 {
     if (path == m_path) return;
     close();
@@ -1446,7 +1419,7 @@ int FileReader::current(bool& missing)
     return m_fd;
 }
 
-std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_range(const std::string& path, uint64_t position,
+std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_range(const RootPath& path, uint64_t position,
                                                              uint64_t count, bool* ok)
 {
     auto buffer = std::make_shared<Buffer>(count);
@@ -1455,8 +1428,12 @@ std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_range(const std::string& 
     return buffer;
 }
 
-std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_file(const std::string& path, bool* ok)
+std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_file(const RootPath& path, bool* ok)
 {
+    if (!path.valid()) {
+        if (ok) *ok = false;
+        return std::make_shared<Buffer>(0);
+    }
     StatScope stat(*this, "buffer_read_file");
     std::shared_ptr<Buffer> buffer;
     const ReadStatus status = readLocked(path, 0, 0, true, buffer);
@@ -1466,12 +1443,13 @@ std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_file(const std::string& p
     return buffer;
 }
 
-void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<uint64_t>& positions,
+void VelmoraFileSystem::buffer_read(const RootPath& path, const std::vector<uint64_t>& positions,
                                     const std::vector<uint64_t>& counts, std::vector<std::shared_ptr<Buffer>>& buffers)
 {
+    buffers.clear();
+    if (!path.valid()) return;
     StatScope stat(*this, "buffer_read");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    buffers.clear();
     if (positions.size() != counts.size()) {
         VELMORA_REPORT("position.size() != count.size()");
         return;
@@ -1517,7 +1495,7 @@ void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<u
             stat.moved(moved);
             continue;
         }
-        std::cout << "VelmoraFileSystem::buffer_read ERROR: " << " line " << __LINE__ << " file " << path
+        std::cout << "VelmoraFileSystem::buffer_read ERROR: " << " line " << __LINE__ << " file " << path.text()
                   << std::endl;
         std::cout << "VelmoraFileSystem::buffer_read ERROR: " << " line " << __LINE__ << " fileLength " << fileLength
                   << " position[n] " << position << " count[n] " << count << " num " << num << " count_read "
@@ -1528,9 +1506,10 @@ void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<u
 
 // ---- saves ------------------------------------------------------------------------
 
-bool VelmoraFileSystem::buffer_save(const std::string& path, uint64_t position, uint64_t count,
+bool VelmoraFileSystem::buffer_save(const RootPath& path, uint64_t position, uint64_t count,
                                     const std::shared_ptr<Buffer>& buffer, bool truncate)
 {
+    if (!path.valid()) return false;
     StatScope stat(*this, "buffer_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
@@ -1538,18 +1517,18 @@ bool VelmoraFileSystem::buffer_save(const std::string& path, uint64_t position, 
     return stat.succeeded(save(path, position, count, *buffer, mode), std::min(count, buffer->length()));
 }
 
-bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t position,
+bool VelmoraFileSystem::buffer_save_ranges(const RootPath& path, uint64_t position,
                                            const std::shared_ptr<Buffer>& buffer,
                                            const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
 {
-    if (writeRefused(path)) return false;
+    if (!path.valid() || writeRefused(path)) return false;
     StatScope stat(*this, "buffer_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
     uint64_t total = 0;
     for (const auto& [offset, count] : ranges) {
         if (offset > buffer->length() || count > buffer->length() - offset) {
-            VELMORA_REPORT("Range outside the buffer for " + path);
+            VELMORA_REPORT("Range outside the buffer for " + path.text());
             return false;
         }
         total += count;
@@ -1557,7 +1536,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
     if (ranges.empty()) return stat.succeeded(true, 0);
     if (!beneath(path, "written")) return false;
     if (!file_exists(path)) {
-        VELMORA_REPORT("Failed to open file " + path);
+        VELMORA_REPORT("Failed to open file " + path.text());
         return false;
     }
     const bool beside = within_data_roots(path);
@@ -1568,7 +1547,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
     bool ok = fd >= 0 && file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
     if (!ok) {
         if (fd >= 0) ::close(fd);
-        VELMORA_REPORT("Failed to open file " + path);
+        VELMORA_REPORT("Failed to open file " + path.text());
     }
     // Outside the data roots the file is locked on itself once open.
     FileLock own(FileLock::Mode::Exclusive, ok && !beside ? file.handle() : -1);
@@ -1593,21 +1572,22 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
     return stat.succeeded(ok, total);
 }
 
-bool VelmoraFileSystem::buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer,
+bool VelmoraFileSystem::buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
                                          bool usedOnly)
 {
     return saveWhole(path, buffer, usedOnly, true);
 }
 
-bool VelmoraFileSystem::buffer_save_file_quiet(const std::string& path, const std::shared_ptr<Buffer>& buffer,
+bool VelmoraFileSystem::buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
                                                bool usedOnly)
 {
     return saveWhole(path, buffer, usedOnly, false);
 }
 
-bool VelmoraFileSystem::saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly,
+bool VelmoraFileSystem::saveWhole(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly,
                                   bool report, StoredGeneration* generation)
 {
+    if (!path.valid()) return false;
     StatScope stat(*this, "buffer_save_file");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
@@ -1615,16 +1595,18 @@ bool VelmoraFileSystem::saveWhole(const std::string& path, const std::shared_ptr
     return stat.succeeded(save(path, 0, count, *buffer, SaveMode::Replace, report, generation), count);
 }
 
-bool VelmoraFileSystem::buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
+bool VelmoraFileSystem::buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
 {
+    if (!path.valid()) return false;
     StatScope stat(*this, "buffer_append");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
     return stat.succeeded(save(path, 0, count, *buffer, SaveMode::Append), std::min(count, buffer->length()));
 }
 
-bool VelmoraFileSystem::buffers_append(const std::string& path, const std::vector<std::shared_ptr<Buffer>>& buffers)
+bool VelmoraFileSystem::buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers)
 {
+    if (!path.valid()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     uint64_t used = 0;
     for (const auto& b : buffers)
@@ -1647,25 +1629,25 @@ StoredGeneration VelmoraFileSystem::generation_of(const RootPath& path)
 {
     StoredGeneration generation;
     if (!path.valid()) return generation;
-    generation.m_identity = entry_identity(path.text());
+    generation.m_identity = entry_identity(path);
     generation.m_taken = true;
     return generation;
 }
 
-bool VelmoraFileSystem::generationHeld(const std::string& path, const StoredGeneration& generation)
+bool VelmoraFileSystem::generationHeld(const RootPath& path, const StoredGeneration& generation)
 {
     if (generation.m_taken && entry_identity(path) == generation.m_identity) return true;
     const std::string reason =
-        generation.m_taken ? path + " was saved by another process after this one read it; that save is kept"
-                           : path + " was not read before this save; it is kept as it is";
-    refusalKeep(cleanAbsolute(path), reason);
+        generation.m_taken ? path.text() + " was saved by another process after this one read it; that save is kept"
+                           : path.text() + " was not read before this save; it is kept as it is";
+    refusalKeep(cleanAbsolute(path.text()), reason);
     return false;
 }
 
 bool VelmoraFileSystem::buffer_save_file_over(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
                                               bool usedOnly, StoredGeneration& generation)
 {
-    return path.valid() && saveWhole(path.text(), buffer, usedOnly, true, &generation);
+    return saveWhole(path, buffer, usedOnly, true, &generation);
 }
 
 bool VelmoraFileSystem::dataStore_save_over(const RootPath& path, const std::shared_ptr<DataStore>& store,
@@ -1677,7 +1659,7 @@ bool VelmoraFileSystem::dataStore_save_over(const RootPath& path, const std::sha
     return buffer_save_file_over(path, buffer, false, generation);
 }
 
-bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+bool VelmoraFileSystem::save(const RootPath& path, uint64_t position, uint64_t count, const Buffer& buffer,
                              SaveMode mode, bool report, StoredGeneration* generation)
 {
     if (writeRefused(path)) return false;
@@ -1700,7 +1682,7 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
         // A new file written in place: readers wait for the whole write.
         // Where no lock file can be made, the creation below reports.
         if (obtainLock(lock, path, "buffer_save") == FileLock::State::Busy) {
-            VELMORA_REPORT("Failed to obtain lock on file " + path);
+            VELMORA_REPORT("Failed to obtain lock on file " + path.text());
             return false;
         }
     }
@@ -1714,7 +1696,7 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
             return writeAt(path, position, count, buffer, false, true);
         }
         if (!file_exists(path)) {
-            VELMORA_REPORT("Failed to open file " + path);
+            VELMORA_REPORT("Failed to open file " + path.text());
             return false;
         }
         // Another process made the file meanwhile: write into it, under the
@@ -1737,7 +1719,7 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
     return writeAt(path, position, count, buffer, false, false);
 }
 
-bool VelmoraFileSystem::saveLockingItself(const std::string& path, uint64_t position, uint64_t count,
+bool VelmoraFileSystem::saveLockingItself(const RootPath& path, uint64_t position, uint64_t count,
                                           const Buffer& buffer, SaveMode mode, bool report)
 {
     if (mode == SaveMode::Replace) {
@@ -1758,7 +1740,7 @@ bool VelmoraFileSystem::saveLockingItself(const std::string& path, uint64_t posi
         const Descriptor file(openRetrying(path, O_RDWR | O_CREAT, 0666));
         if (file.fd < 0) {
             noteFailure();
-            VELMORA_REPORT("Failed to open file " + path);
+            VELMORA_REPORT("Failed to open file " + path.text());
             return false;
         }
         FileLock lock(FileLock::Mode::Exclusive, file.fd);
@@ -1768,27 +1750,27 @@ bool VelmoraFileSystem::saveLockingItself(const std::string& path, uint64_t posi
     }
 }
 
-bool VelmoraFileSystem::writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+bool VelmoraFileSystem::writeAt(const RootPath& path, uint64_t position, uint64_t count, const Buffer& buffer,
                                 bool append, bool created)
 {
     const Descriptor file(openRetrying(path, O_RDWR | O_CREAT, 0666));
     if (file.fd < 0) {
         noteFailure();
-        VELMORA_REPORT("Failed to open file " + path);
+        VELMORA_REPORT("Failed to open file " + path.text());
         if (created) unlinkBeneath(path);
         return false;
     }
     return writeOpened(file.fd, path, position, count, buffer, append);
 }
 
-bool VelmoraFileSystem::writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count,
+bool VelmoraFileSystem::writeOpened(int fd, const RootPath& path, uint64_t position, uint64_t count,
                                     const Buffer& buffer, bool append)
 {
     struct stat info {};
     const auto size = [&] { return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0; };
     if (append) position = static_cast<uint64_t>(size());  // the end as it is under the lock
     if (position > kLargestOffset || count > kLargestOffset - position) {
-        std::cout << "VelmoraFileSystem::buffer_save " << " " << path << " len " << size() << " position" << position
+        std::cout << "VelmoraFileSystem::buffer_save " << " " << path.text() << " len " << size() << " position" << position
                   << " count " << count << std::endl;
         VELMORA_REPORT("Failed to seek position");
         return false;
@@ -1800,7 +1782,7 @@ bool VelmoraFileSystem::writeOpened(int fd, const std::string& path, uint64_t po
     return true;
 }
 
-bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report)
+bool VelmoraFileSystem::replaceWhole(const RootPath& path, uint64_t count, const Buffer& buffer, bool report)
 {
     return replaceFile(
         path,
@@ -1814,22 +1796,22 @@ bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, co
         report);
 }
 
-bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function<bool(QFile&)>& write, bool report,
+bool VelmoraFileSystem::replaceFile(const RootPath& path, const std::function<bool(QFile&)>& write, bool report,
                                     uint64_t* size)
 {
     // Replace the file a symbolic link points to, not the link; below a
     // root, only a file below a root.
-    const QFileInfo given(qpath(path));
+    const QFileInfo given(qpath(path.text()));
     const std::string target =
         (given.isSymLink() ? QFileInfo(given.symLinkTarget()).absoluteFilePath() : given.absoluteFilePath())
             .toStdString();
     std::string within;
-    const bool refused = rootOf(cleanAbsolute(path), within) && !rootOf(cleanAbsolute(target), within);
+    const bool refused = rootOf(cleanAbsolute(path.text()), within) && !rootOf(cleanAbsolute(target), within);
     std::string name;
-    const Descriptor folder(refused ? -1 : parent_open(target, name));
+    const Descriptor folder(refused ? -1 : parent_open(pathOf(target), name));
     if (folder.fd < 0) {
         noteFailure(refused ? EXDEV : errno);
-        if (report) VELMORA_REPORT("Failed to open file " + path);
+        if (report) VELMORA_REPORT("Failed to open file " + path.text());
         return false;
     }
     // The rename would put a file where a FIFO, device or folder was; a
@@ -1839,8 +1821,8 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
     if (const std::string what = specialEntryAt(folder.fd, name, old, replaces); !what.empty()) {
         const std::string why = specialRefusal(target, what);
         noteFailure(what == "a folder" ? EISDIR : EEXIST);
-        refusal_note(VelmoraAppData::root_path_of(path), why);
-        if (report) VELMORA_REPORT("Refused to save " + path + ": " + why);
+        refusal_note(path, why);
+        if (report) VELMORA_REPORT("Refused to save " + path.text() + ": " + why);
         return false;
     }
     // A hidden sibling, so that folder listings and watchers pass it by.
@@ -1852,7 +1834,7 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
         noteFailure();
         if (fd >= 0) ::close(fd);
         if (fd >= 0) ::unlinkat(folder.fd, temporary.c_str(), 0);
-        if (report) VELMORA_REPORT("Failed to open file " + path);
+        if (report) VELMORA_REPORT("Failed to open file " + path.text());
         return false;
     }
     const bool written = write(file);
@@ -1862,13 +1844,13 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
     file.close();
     // A file first saved at a name must be no other entry's name spelt
     // otherwise.
-    if (!written || (!replaces && lookalike_refused(folder.fd, target, name))) {
+    if (!written || (!replaces && lookalike_refused(folder.fd, pathOf(target), name))) {
         ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
     if (::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) {
         noteFailure();
-        if (report) VELMORA_REPORT("Failed to replace file " + path + ": " + std::strerror(errno));
+        if (report) VELMORA_REPORT("Failed to replace file " + path.text() + ": " + std::strerror(errno));
         ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
@@ -1878,8 +1860,12 @@ bool VelmoraFileSystem::replaceFile(const std::string& path, const std::function
 
 // ---- records ----------------------------------------------------------------------
 
-std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const std::string& path, bool* ok)
+std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const RootPath& path, bool* ok)
 {
+    if (!path.valid()) {
+        if (ok) *ok = false;
+        return std::make_shared<DataStore>();
+    }
     StatScope stat(*this, "buffer_read_file");
     // Under the file's lock only, as the whole-file read: no mutex of the
     // saves is held by a read.
@@ -1893,8 +1879,9 @@ std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const std::string& 
     return store;
 }
 
-bool VelmoraFileSystem::dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store)
+bool VelmoraFileSystem::dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store)
 {
+    if (!path.valid()) return false;
     if (!store) {
         std::cout << "VelmoraFileSystem::dataStore_save DataStore is null" << std::endl;
         return false;
@@ -1904,7 +1891,7 @@ bool VelmoraFileSystem::dataStore_save(const std::string& path, const std::share
     return buffer_save_file(path, buffer, false);
 }
 
-bool VelmoraFileSystem::dataStore_save_quiet(const std::string& path, const std::shared_ptr<DataStore>& store)
+bool VelmoraFileSystem::dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store)
 {
     if (!store) return false;
     auto buffer = std::make_shared<Buffer>(1000);
@@ -1912,14 +1899,14 @@ bool VelmoraFileSystem::dataStore_save_quiet(const std::string& path, const std:
     return buffer_save_file_quiet(path, buffer, false);
 }
 
-std::shared_ptr<Table> VelmoraFileSystem::table_read(const std::string& path)
+std::shared_ptr<Table> VelmoraFileSystem::table_read(const RootPath& path)
 {
     // The mutex is held by the read only; the table is built after it.
     const auto buffer = buffer_read_file(path);
     return std::make_shared<Table>(buffer);
 }
 
-bool VelmoraFileSystem::table_save(const std::string& path, const std::shared_ptr<Table>& table)
+bool VelmoraFileSystem::table_save(const RootPath& path, const std::shared_ptr<Table>& table)
 {
     if (!table) return false;
     auto buffer = std::make_shared<Buffer>(1000);
@@ -1927,13 +1914,13 @@ bool VelmoraFileSystem::table_save(const std::string& path, const std::shared_pt
     return buffer_save_file(path, buffer, false);
 }
 
-std::shared_ptr<Line> VelmoraFileSystem::line_read(const std::string& path)
+std::shared_ptr<Line> VelmoraFileSystem::line_read(const RootPath& path)
 {
     const auto buffer = buffer_read_file(path);
     return std::make_shared<Line>(buffer);
 }
 
-bool VelmoraFileSystem::line_save(const std::string& path, const std::shared_ptr<Line>& line)
+bool VelmoraFileSystem::line_save(const RootPath& path, const std::shared_ptr<Line>& line)
 {
     const auto written = line ? line : std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
     auto buffer = std::make_shared<Buffer>(1000);
@@ -1943,8 +1930,9 @@ bool VelmoraFileSystem::line_save(const std::string& path, const std::shared_ptr
 
 // ---- text and point files ---------------------------------------------------------
 
-bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty)
+bool VelmoraFileSystem::text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty)
 {
+    if (!path.valid()) return false;
     StatScope stat(*this, "text_read");
     // No mutex: a text save renames its new file over the old one, so a
     // read sees either whole without keeping the saves out, and a read that
@@ -1959,7 +1947,7 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        VELMORA_REPORT("the text file " + path + " is damaged: " +
+        VELMORA_REPORT("the text file " + path.text() + " is damaged: " +
                        (S_ISDIR(info.st_mode) ? std::string("a folder stands in its place") : "it is no plain file"));
         return false;
     }
@@ -1976,7 +1964,7 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
         // is a failed read, which ends the read (and adds no line).
         if (line.isEmpty()) {
             lines.resize(before);
-            VELMORA_REPORT("the text file " + path + " could not be read: " + file.errorString().toStdString());
+            VELMORA_REPORT("the text file " + path.text() + " could not be read: " + file.errorString().toStdString());
             return false;
         }
         moved += static_cast<uint64_t>(line.size());
@@ -1989,9 +1977,9 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
     return true;
 }
 
-bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std::string>& lines)
+bool VelmoraFileSystem::text_save(const RootPath& path, const std::vector<std::string>& lines)
 {
-    if (writeRefused(path)) return false;
+    if (!path.valid() || writeRefused(path)) return false;
     StatScope stat(*this, "text_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // Other processes read these files while they are replaced: the lines go
@@ -2004,9 +1992,9 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
     return stat.succeeded(ok, size);
 }
 
-int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<std::string>& lines)
+int VelmoraFileSystem::text_save_new(const RootPath& path, const std::vector<std::string>& lines)
 {
-    if (writeRefused(path)) return -1;
+    if (!path.valid() || writeRefused(path)) return -1;
     StatScope stat(*this, "text_save_new");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "written")) return -1;
@@ -2035,24 +2023,25 @@ int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<
     return ok ? 1 : -1;
 }
 
-bool VelmoraFileSystem::points_save(const std::string& path, const std::vector<std::pair<double, double>>& points)
+bool VelmoraFileSystem::points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points)
 {
     const std::vector<std::string> lines = pointLines(points);
     return text_save(path, lines);
 }
 
-void VelmoraFileSystem::points_write(const std::string& path, const std::vector<std::pair<double, double>>& points)
+void VelmoraFileSystem::points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points)
 {
+    if (!path.valid()) return;
     const std::vector<std::string> lines = pointLines(points);
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    std::ofstream out(std::filesystem::u8path(path), std::ios::out | std::ios::trunc | std::ios::binary);
+    std::ofstream out(std::filesystem::u8path(path.text()), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out) return;
     for (const auto& line : lines) out << line << '\n';
 }
 
 // ---- files and folders ----------------------------------------------------------
 
-bool VelmoraFileSystem::volume_is_local(const std::string& path)
+bool VelmoraFileSystem::volume_is_local(const RootPath& path)
 {
     const Descriptor entry(entryOpen(path, true));
     return volumeIsLocal(entry.fd);
@@ -2063,29 +2052,29 @@ bool VelmoraFileSystem::volume_is_local(const std::string& path)
 // link that leads out, placed before the call or while it runs, is never
 // followed (what it leads to is not there); elsewhere as by its name.
 
-bool VelmoraFileSystem::link_at(const std::string& path)
+bool VelmoraFileSystem::link_at(const RootPath& path)
 {
     struct stat info {};
     return entryStat(path, false, info) && S_ISLNK(info.st_mode);
 }
 
-bool VelmoraFileSystem::entry_at(const std::string& path)
+bool VelmoraFileSystem::entry_at(const RootPath& path)
 {
     struct stat info {};
     return entryStat(path, false, info);
 }
 
-bool VelmoraFileSystem::plain_file_at(const std::string& path)
+bool VelmoraFileSystem::plain_file_at(const RootPath& path)
 {
     struct stat info {};
     return entryStat(path, true, info) && S_ISREG(info.st_mode);
 }
 
-bool VelmoraFileSystem::file_writable(const std::string& path)
+bool VelmoraFileSystem::file_writable(const RootPath& path)
 {
-    if (path.empty()) return false;
+    if (!path.valid()) return false;
 #ifdef _WIN32
-    return QFileInfo(qpath(path)).isWritable();
+    return QFileInfo(qpath(path.text())).isWritable();
 #else
     const Descriptor entry(entryOpen(path, true));
     if (entry.fd < 0) return false;
@@ -2095,16 +2084,16 @@ bool VelmoraFileSystem::file_writable(const std::string& path)
     if (::faccessat(entry.fd, "", W_OK, AT_EMPTY_PATH) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
-    return ::access(path.c_str(), W_OK) == 0;
+    return ::access(path.text().c_str(), W_OK) == 0;
 #endif
 }
 
-bool VelmoraFileSystem::file_exists(const std::string& path)
+bool VelmoraFileSystem::file_exists(const RootPath& path)
 {
+    if (!path.valid()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.empty()) return false;
 #ifdef _WIN32
-    return QFileInfo::exists(qpath(path));
+    return QFileInfo::exists(qpath(path.text()));
 #else
     // Asked on every gather served: system calls, without Qt's strings.
     struct stat info {};
@@ -2112,12 +2101,12 @@ bool VelmoraFileSystem::file_exists(const std::string& path)
 #endif
 }
 
-int64_t VelmoraFileSystem::file_size(const std::string& path)
+int64_t VelmoraFileSystem::file_size(const RootPath& path)
 {
+    if (!path.valid()) return 0;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.empty()) return 0;
 #ifdef _WIN32
-    const QFileInfo info(qpath(path));
+    const QFileInfo info(qpath(path.text()));
     return info.isFile() ? static_cast<int64_t>(info.size()) : 0;
 #else
     struct stat info {};
@@ -2125,42 +2114,45 @@ int64_t VelmoraFileSystem::file_size(const std::string& path)
 #endif
 }
 
-void VelmoraFileSystem::file_remove(const std::string& path)
+void VelmoraFileSystem::file_remove(const RootPath& path)
 {
+    if (!path.valid()) return;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.empty() || undeclared(path) || !beneath(path, "removed", false)) return;
+    if (undeclared(path) || !beneath(path, "removed", false)) return;
     // unlinkat leaves a folder alone.
     unlinkBeneath(path);
     // Its lock file goes with it, unless someone holds that lock right now.
-    if (!isLockName(path)) lockFileRemove(path + kLockSuffix);
+    if (!isLockName(path.text())) lockFileRemove(pathOf(path.text() + kLockSuffix));
 }
 
-std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const std::string& extension)
+RootPath VelmoraFileSystem::file_create_unique(const RootPath& stem, const std::string& extension)
 {
-    if (writeRefused(stem)) return std::string();
+    if (!stem.valid() || writeRefused(stem)) return RootPath();
     constexpr int kTries = 10000;
-    if (stem.empty() || !beneath(stem + extension, "made")) return std::string();
+    if (!beneath(pathOf(stem.text() + extension), "made")) return RootPath();
     for (int n = 0; n < kTries; ++n) {
-        const std::string path = n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
+        const std::string suffix = n == 0 ? extension : "_" + std::to_string(n) + extension;
+        const RootPath path = pathOf(stem.text() + suffix);
         // The name in another Unicode form is taken as well.
         if (!lookalike(path).empty()) continue;
         const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);
-            return path;
+            return stem.suffixed(suffix);
         }
         // Taken (by a file, a folder or a link); anything else will not get better.
         if (errno != EEXIST) break;
     }
-    VELMORA_REPORT("Cannot create a new file " + stem + extension);
-    return std::string();
+    VELMORA_REPORT("Cannot create a new file " + stem.text() + extension);
+    return RootPath();
 }
 
-void VelmoraFileSystem::file_list(const std::string& folder, const std::string& suffix,
+void VelmoraFileSystem::file_list(const RootPath& folder, const std::string& suffix,
                                   std::vector<std::string>& names)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
+    if (!folder.valid()) return;
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     // Read from the folder directly: folders are listed often (a disk table
     // looks for new columns on every gather it serves).
@@ -2169,28 +2161,29 @@ void VelmoraFileSystem::file_list(const std::string& folder, const std::string& 
     std::sort(names.begin(), names.end());
 }
 
-bool VelmoraFileSystem::dir_exists(const std::string& path)
+bool VelmoraFileSystem::dir_exists(const RootPath& path)
 {
+    if (!path.valid() || path.text().size() < 2) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.size() < 2) return false;
     struct stat info {};
     return entryStat(path, true, info) && S_ISDIR(info.st_mode);
 }
 
-std::string VelmoraFileSystem::lookalike(const std::string& path)
+std::string VelmoraFileSystem::lookalike(const RootPath& path)
 {
+    if (!path.valid()) return std::string();
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     std::string name;
     const Descriptor parent(parent_open(path, name));
     return lookalikeIn(parent.fd, name);
 }
 
-bool VelmoraFileSystem::lookalike_refused(int parent, const std::string& path, const std::string& name,
+bool VelmoraFileSystem::lookalike_refused(int parent, const RootPath& path, const std::string& name,
                                           const std::string& allowed)
 {
     const std::string other = lookalikeIn(parent, name);
     if (other.empty() || other == allowed) return false;
-    const std::string clean = cleanAbsolute(path);
+    const std::string clean = cleanAbsolute(path.text());
     const std::string reason = "\"" + name_printable(name) + "\" is the same name as \"" + name_printable(other) +
                                "\", which is in " + clean.substr(0, clean.rfind('/')) +
                                " already (the two differ only in how their letters are encoded)";
@@ -2200,25 +2193,26 @@ bool VelmoraFileSystem::lookalike_refused(int parent, const std::string& path, c
     return true;
 }
 
-bool VelmoraFileSystem::dir_create(const std::string& path)
+bool VelmoraFileSystem::dir_create(const RootPath& path)
 {
+    if (!path.valid()) return false;
     // A folder that is there already is no change.
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(path, "made")) return false;
     if (dir_exists(path)) return true;
     if (undeclared(path)) return false;
-    if (path.size() < 2) return false;
+    if (path.text().size() < 2) return false;
     // One level at a time, each in its parent opened beneath the root.
-    const std::string text = cleanAbsolute(path);
+    const std::string text = cleanAbsolute(path.text());
     for (size_t end = text.find('/', 1);; end = text.find('/', end + 1)) {
         const std::string level = end == std::string::npos ? text : text.substr(0, end);
         std::string name;
-        const Descriptor parent(parent_open(level, name));
+        const Descriptor parent(parent_open(pathOf(level), name));
         if (parent.fd < 0) return noteFailure();
         struct stat here {};
         if (::fstatat(parent.fd, name.c_str(), &here, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-            lookalike_refused(parent.fd, level, name)) {
+            lookalike_refused(parent.fd, pathOf(level), name)) {
             // The folder asked for tells the same reason.
             std::lock_guard<std::mutex> lock(g_refusalsMutex);
             if (level != text && g_refusals.count(level)) g_refusals[text] = g_refusals[level];
@@ -2236,11 +2230,11 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
     return dir_exists(path);
 }
 
-bool VelmoraFileSystem::dir_create_new(const std::string& path)
+bool VelmoraFileSystem::dir_create_new(const RootPath& path)
 {
-    if (writeRefused(path)) return false;
+    if (!path.valid() || writeRefused(path)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.size() < 2 || !beneath(path, "made")) return false;
+    if (path.text().size() < 2 || !beneath(path, "made")) return false;
     // One level, failing on an existing name.
     std::string name;
     const Descriptor parent(parent_open(path, name));
@@ -2248,10 +2242,11 @@ bool VelmoraFileSystem::dir_create_new(const std::string& path)
     return parent.fd >= 0 && (::mkdirat(parent.fd, name.c_str(), 0777) == 0 || noteFailure());
 }
 
-void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::string>& names, bool hidden)
+void VelmoraFileSystem::dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
+    if (!folder.valid()) return;
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     names = namesIn(folder, Kind::Folders, true, hidden);
     std::sort(names.begin(), names.end());
@@ -2289,39 +2284,42 @@ bool removeEntry(int parent, const char* name, int depth)
 
 }  // namespace
 
-bool VelmoraFileSystem::removeTree(const std::string& path)
+bool VelmoraFileSystem::removeTree(const RootPath& path)
 {
     std::string name;
     const Descriptor parent(parent_open(path, name));
     return parent.fd >= 0 && removeEntry(parent.fd, name.c_str(), 0);
 }
 
-bool VelmoraFileSystem::dir_remove(const std::string& path)
+bool VelmoraFileSystem::dir_remove(const RootPath& path)
 {
+    if (!path.valid() || path.text().size() < 2) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (path.size() < 2 || undeclared(path) || !beneath(path, "removed", false)) return false;
+    if (undeclared(path) || !beneath(path, "removed", false)) return false;
     if (link_at(path)) return unlinkBeneath(path);
     if (!dir_exists(path)) return false;
     removeTree(path);
     return !entry_at(path);
 }
 
-bool VelmoraFileSystem::dir_remove_within(const std::string& parent, const std::string& path)
+bool VelmoraFileSystem::dir_remove_within(const RootPath& parent, const RootPath& path)
 {
+    if (!parent.valid() || !path.valid()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const QFileInfo info(qpath(path));
+    const QFileInfo info(qpath(path.text()));
     if (undeclared(path) || link_at(path) || !dir_exists(path)) return false;
-    const QString canonicalParent = QFileInfo(qpath(parent)).canonicalFilePath();
+    const QString canonicalParent = QFileInfo(qpath(parent.text())).canonicalFilePath();
     const QString canonical = info.canonicalFilePath();
     if (canonicalParent.isEmpty() || canonical.isEmpty()) return false;
     if (QFileInfo(canonical).absolutePath() != canonicalParent) return false;
     return dir_remove(path);
 }
 
-void VelmoraFileSystem::dir_entries(const std::string& folder, std::vector<std::string>& names)
+void VelmoraFileSystem::dir_entries(const RootPath& folder, std::vector<std::string>& names)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
+    if (!folder.valid()) return;
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(folder, "listed") || !dir_exists(folder)) return;
     names = namesIn(folder, Kind::All, true, true);
     std::sort(names.begin(), names.end());
@@ -2332,7 +2330,7 @@ namespace {
 
 // The identity `dir_identity` and `entry_identity` give: a folder (a link
 // followed when `follow`) or, unless `folderOnly`, a plain file.
-std::string identityOf(const std::string& path, bool follow, bool folderOnly)
+std::string identityOf(const RootPath& path, bool follow, bool folderOnly)
 {
     const auto accepted = [folderOnly](mode_t mode) { return S_ISDIR(mode) || (!folderOnly && S_ISREG(mode)); };
     // Looked at as the opener opens (see `entryOpen`).
@@ -2360,21 +2358,23 @@ std::string identityOf(const std::string& path, bool follow, bool folderOnly)
 }  // namespace
 #endif
 
-std::string VelmoraFileSystem::dir_identity(const std::string& path)
+std::string VelmoraFileSystem::dir_identity(const RootPath& path)
 {
+    if (!path.valid()) return std::string();
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
 #ifdef _WIN32
-    return dir_exists(path) ? path : std::string();
+    return dir_exists(path) ? path.text() : std::string();
 #else
     return identityOf(path, true, true);
 #endif
 }
 
-std::string VelmoraFileSystem::entry_identity(const std::string& path)
+std::string VelmoraFileSystem::entry_identity(const RootPath& path)
 {
+    if (!path.valid()) return std::string();
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
 #ifdef _WIN32
-    return entry_at(path) ? path : std::string();
+    return entry_at(path) ? path.text() : std::string();
 #else
     return identityOf(path, false, false);
 #endif
@@ -2382,7 +2382,7 @@ std::string VelmoraFileSystem::entry_identity(const std::string& path)
 
 namespace {
 
-bool realFolder(const std::string& path)
+bool realFolder(const RootPath& path)
 {
     struct stat info {};
     return entryStat(path, false, info) && S_ISDIR(info.st_mode);
@@ -2511,9 +2511,9 @@ std::atomic<bool> exchangeRefused{false};
 
 void VelmoraFileSystem::dir_exchange_refused(bool refused) { exchangeRefused = refused; }
 
-bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
+bool VelmoraFileSystem::dir_exchange(const RootPath& a, const RootPath& b)
 {
-    if (writeRefused(a) || writeRefused(b) || exchangeRefused) return false;
+    if (!a.valid() || !b.valid() || writeRefused(a) || writeRefused(b) || exchangeRefused) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(a) || !realFolder(b) || !beneath(a, "renamed", false) || !beneath(b, "renamed", false))
         return false;
@@ -2529,13 +2529,12 @@ bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
 #endif
 }
 
-bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& to)
+bool VelmoraFileSystem::dir_rename(const RootPath& from, const RootPath& to)
 {
-    if (writeRefused(from) || writeRefused(to)) return false;
+    if (!from.valid() || !to.valid() || writeRefused(from) || writeRefused(to)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     struct stat source {};
-    if (!entryStat(from, false, source) || !(S_ISDIR(source.st_mode) || S_ISREG(source.st_mode)) || to.empty())
-        return false;
+    if (!entryStat(from, false, source) || !(S_ISDIR(source.st_mode) || S_ISREG(source.st_mode))) return false;
     if (!beneath(from, "renamed", false) || !beneath(to, "renamed", false)) return false;
     if (entry_at(to)) return false;
     std::string fromName;
@@ -2554,14 +2553,14 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
     return ::renameat(fromParent.fd, fromName.c_str(), toParent.fd, toName.c_str()) == 0 || noteFailure();
 }
 
-bool VelmoraFileSystem::entries_link(const std::string& source, const std::string& target)
+bool VelmoraFileSystem::entries_link(const RootPath& source, const RootPath& target)
 {
-    if (writeRefused(target)) return false;
+    if (!source.valid() || !target.valid() || writeRefused(target)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(source) || !realFolder(target) || !beneath(source, "read") || !beneath(target, "written"))
         return false;
-    const Descriptor from(descriptor_open(source, O_RDONLY | O_DIRECTORY));
-    const Descriptor to(descriptor_open(target, O_RDONLY | O_DIRECTORY));
+    const Descriptor from(opener(source, O_RDONLY | O_DIRECTORY));
+    const Descriptor to(opener(target, O_RDONLY | O_DIRECTORY));
     if (from.fd < 0 || to.fd < 0) return noteFailure();
     struct stat info {};
     if (::fstat(from.fd, &info) == 0) ::fchmod(to.fd, info.st_mode & 07777);
@@ -2602,10 +2601,11 @@ bool treeSettled(int folder, int64_t limit, int depth)
 
 }  // namespace
 
-bool VelmoraFileSystem::dir_settled(const std::string& path, int64_t seconds)
+bool VelmoraFileSystem::dir_settled(const RootPath& path, int64_t seconds)
 {
+    if (!path.valid()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const Descriptor folder(descriptor_open(path, O_RDONLY | O_DIRECTORY));
+    const Descriptor folder(opener(path, O_RDONLY | O_DIRECTORY));
     struct stat info {};
     if (folder.fd < 0 || ::fstat(folder.fd, &info) != 0) return false;
     const int64_t limit =
@@ -2621,15 +2621,17 @@ namespace {
 // Copies one plain file to a new path (nothing may be there), with the
 // source's permissions. 0 when it landed, else the error of the step that
 // failed (ENOSPC for a full disk), what was written removed again.
-int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
+int copyFile(const RootPath& from, const RootPath& to)
 {
 #ifdef _WIN32
     std::error_code error;
-    if (std::filesystem::copy_file(from, to, error) && !error) return 0;
-    std::filesystem::remove(to, error);
+    if (std::filesystem::copy_file(std::filesystem::u8path(from.text()), std::filesystem::u8path(to.text()), error) &&
+        !error)
+        return 0;
+    std::filesystem::remove(std::filesystem::u8path(to.text()), error);
     return EIO;
 #else
-    const int in = openRetrying(from.u8string(), O_RDONLY | O_NOFOLLOW);
+    const int in = openRetrying(from, O_RDONLY | O_NOFOLLOW);
     if (in < 0) return errno != 0 ? errno : EIO;
     struct stat info {};
     if (::fstat(in, &info) != 0) {
@@ -2637,7 +2639,7 @@ int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
         ::close(in);
         return error;
     }
-    const int out = openRetrying(to.u8string(), O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777);
+    const int out = openRetrying(to, O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -2651,76 +2653,76 @@ int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
     // What the failed copy left of the file is ours: nothing was there.
-    if (error != 0) unlinkBeneath(to.u8string());
+    if (error != 0) unlinkBeneath(to);
     return error;
 #endif
 }
 
 }  // namespace
 
-bool VelmoraFileSystem::copyTree(const std::string& source, const std::string& target, bool recursive)
+bool VelmoraFileSystem::copyTree(const RootPath& source, const RootPath& target, bool recursive)
 {
     if (!dir_exists(source)) return false;
     if (!dir_create(target)) {
-        VELMORA_REPORT("Failed to create folder " + target);
+        VELMORA_REPORT("Failed to create folder " + target.text());
         return false;
     }
     if (recursive) {
         for (const auto& name : sortedNamesIn(source, Kind::Folders))
-            if (!copyTree(source + "/" + name, target + "/" + name, true)) return false;
+            if (!copyTree(entryIn(source, name), entryIn(target, name), true)) return false;
     }
     // An existing target file keeps its contents. Lock files belong to the
     // source's files and stay behind.
     for (const auto& name : sortedNamesIn(source, Kind::Files)) {
         if (isLockName(name)) continue;
-        const std::filesystem::path from = std::filesystem::u8path(source + "/" + name);
-        const std::filesystem::path to = std::filesystem::u8path(target + "/" + name);
-        if (entry_at(target + "/" + name)) continue;
+        const RootPath from = entryIn(source, name);
+        const RootPath to = entryIn(target, name);
+        if (entry_at(to)) continue;
         const int failed = copyFile(from, to);
         if (failed == 0) continue;
         // A file that went while the copy ran was not asked for.
-        if (!entry_at(source + "/" + name)) continue;
+        if (!entry_at(from)) continue;
         noteFailure(failed);
-        VELMORA_REPORT("Failed to copy " + source + "/" + name + " to " + target + ": " + std::strerror(failed));
+        VELMORA_REPORT("Failed to copy " + source.text() + "/" + name + " to " + target.text() + ": " + std::strerror(failed));
         return false;
     }
     return true;
 }
 
-bool VelmoraFileSystem::copy_recursive(const std::string& source, const std::string& target, bool recursive)
+bool VelmoraFileSystem::copy_recursive(const RootPath& source, const RootPath& target, bool recursive)
 {
-    if (writeRefused(target)) return false;
+    if (!source.valid() || !target.valid() || writeRefused(target)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!beneath(source, "copied") || !beneath(target, "written") || !dir_exists(source)) return false;
     // A target inside the source would be copied into itself without end.
-    const QString from = resolvedPath(qpath(source));
-    const QString to = resolvedPath(qpath(target));
+    const QString from = resolvedPath(qpath(source.text()));
+    const QString to = resolvedPath(qpath(target.text()));
     if (to == from || to.startsWith(from + "/")) {
-        std::cout << "VelmoraFileSystem::copy_recursive target inside the source " << target << std::endl;
+        std::cout << "VelmoraFileSystem::copy_recursive target inside the source " << target.text() << std::endl;
         return false;
     }
     return copyTree(source, target, recursive);
 }
 
-bool VelmoraFileSystem::dead_path_flagged(const std::string& folder)
+bool VelmoraFileSystem::dead_path_flagged(const RootPath& folder)
 {
+    if (!folder.valid()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (folder.empty()) return false;
-    return plain_file_at(folder + "/" + kDeadFlagFile);
+    return plain_file_at(entryIn(folder, kDeadFlagFile));
 }
 
-bool VelmoraFileSystem::dead_path_flag_write(const std::string& folder)
+bool VelmoraFileSystem::dead_path_flag_write(const RootPath& folder)
 {
-    if (folder.empty() || !dir_exists(folder) || link_at(folder)) return false;
-    return text_save(folder + "/" + kDeadFlagFile, {"Dead path"});
+    if (!dir_exists(folder) || link_at(folder)) return false;
+    return text_save(entryIn(folder, kDeadFlagFile), {"Dead path"});
 }
 
-void VelmoraFileSystem::dead_delete_recursive(const std::string& folder)
+void VelmoraFileSystem::dead_delete_recursive(const RootPath& folder)
 {
     if (!dir_exists(folder)) return;
     if (dead_path_flagged(folder)) {
         dir_remove(folder);
-        std::cout << "VelmoraFileSystem::dead_delete_recursive " << folder << std::endl;
+        std::cout << "VelmoraFileSystem::dead_delete_recursive " << folder.text() << std::endl;
         return;
     }
     std::vector<std::string> subfolders;
@@ -2728,7 +2730,7 @@ void VelmoraFileSystem::dead_delete_recursive(const std::string& folder)
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         subfolders = sortedNamesIn(folder, Kind::Folders);
     }
-    for (const auto& name : subfolders) dead_delete_recursive(folder + "/" + name);
+    for (const auto& name : subfolders) dead_delete_recursive(entryIn(folder, name));
 }
 
 // ---- volumes and permissions --------------------------------------------------------
@@ -2778,15 +2780,16 @@ void VelmoraFileSystem::writes_undeclare()
     m_declaredPlaces.clear();
 }
 
-bool VelmoraFileSystem::write_declared(const std::string& path)
+bool VelmoraFileSystem::write_declared(const RootPath& path)
 {
+    if (!path.valid()) return false;
     if (!m_declared.load()) return true;
     // A file's lock file is the file's business, and outside the data
     // roots every place is the user's.
-    if (path.empty() || isLockName(path)) return true;
+    if (isLockName(path.text())) return true;
     const std::string root = data_root_of(path);
     if (root.empty()) return true;
-    const std::string clean = cleanAbsolute(path);
+    const std::string clean = cleanAbsolute(path.text());
     if (clean.size() <= root.size() + 1) return true;
     const std::string below = clean.substr(root.size() + 1);
     const size_t slash = below.find('/');
@@ -2801,7 +2804,7 @@ bool VelmoraFileSystem::write_declared(const std::string& path)
     return false;
 }
 
-bool VelmoraFileSystem::undeclared(const std::string& path)
+bool VelmoraFileSystem::undeclared(const RootPath& path)
 {
     if (write_declared(path)) return false;
     std::string who;
@@ -2812,8 +2815,9 @@ bool VelmoraFileSystem::undeclared(const std::string& path)
         first = !m_undeclaredReported;
         m_undeclaredReported = true;
     }
-    const std::string reason = (who.empty() ? std::string("this process") : who) + " declares no output at " + path;
-    refusalKeep(cleanAbsolute(path), reason);
+    const std::string reason =
+        (who.empty() ? std::string("this process") : who) + " declares no output at " + path.text();
+    refusalKeep(cleanAbsolute(path.text()), reason);
     std::cout << "VelmoraFileSystem: refused: " << reason << std::endl;
     if (first) VELMORA_REPORT("Write refused: " + reason);
     t_lastWriteError = EPERM;
@@ -2827,22 +2831,24 @@ bool VelmoraFileSystem::writeStopped()
     return true;
 }
 
-std::string VelmoraFileSystem::failure_reason(const std::string& path)
+std::string VelmoraFileSystem::failure_reason(const RootPath& path)
 {
+    if (!path.valid()) return "no valid name was given for the file";
+    const std::string& named = path.text();
     // A path refused for a link that leads out of the root, as the folder is
     // now: one that became a link while the program ran is not taken for
     // the folder it was.
     {
-        const std::string text = QDir::cleanPath(QFileInfo(qpath(path)).absoluteFilePath()).toStdString();
+        const std::string text = QDir::cleanPath(QFileInfo(qpath(named)).absoluteFilePath()).toStdString();
         const size_t slash = text.rfind('/');
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         m_rootFolders.erase(slash == std::string::npos ? std::string(".") : text.substr(0, slash == 0 ? 1 : slash));
     }
     const std::string link = link_out(path);
-    if (!link.empty()) return path + " is reached through the link " + link + ", which leads out of the data root";
+    if (!link.empty()) return named + " is reached through the link " + link + ", which leads out of the data root";
     {
         std::lock_guard<std::mutex> guard(g_refusalsMutex);
-        const auto noted = g_refusals.find(cleanAbsolute(path));
+        const auto noted = g_refusals.find(cleanAbsolute(named));
         if (noted != g_refusals.end()) return noted->second;
     }
     if (writes_stopped()) {
@@ -2851,7 +2857,7 @@ std::string VelmoraFileSystem::failure_reason(const std::string& path)
     }
     // The nearest part of the path that exists: the folder the save wrote
     // into, or the first ancestor of folders that could not be made.
-    const QFileInfo given(qpath(path));
+    const QFileInfo given(qpath(named));
     QString folder = given.isDir() ? given.absoluteFilePath() : given.absolutePath();
     QFileInfo existing(folder);
     while (!existing.exists() && !existing.isSymLink()) {
@@ -2864,7 +2870,7 @@ std::string VelmoraFileSystem::failure_reason(const std::string& path)
     const int error = t_lastWriteError;
     int64_t total = 0;
     int64_t available = 0;
-    const bool measured = disk_space(where, total, available);
+    const bool measured = disk_space(pathOf(where), total, available);
     // A few kilobytes free is a full disk whatever the last error said.
     constexpr int64_t kNearlyFull = 64 * 1024;
     if (error == ENOSPC || (measured && total > 0 && available < kNearlyFull))
@@ -2876,9 +2882,9 @@ std::string VelmoraFileSystem::failure_reason(const std::string& path)
     if (existing.exists() && ::access(where.c_str(), W_OK | X_OK) != 0)
         return (errno == EROFS ? "read-only volume: " : "no permission to write in ") + where;
     if (error == EACCES || error == EPERM) return "no permission to write in " + where;
-    if (error == ENOTDIR) return "a part of " + path + " is not a folder";
-    if (error != 0) return std::string(std::strerror(error)) + " (" + path + ")";
-    return "cannot write " + path;
+    if (error == ENOTDIR) return "a part of " + named + " is not a folder";
+    if (error != 0) return std::string(std::strerror(error)) + " (" + named + ")";
+    return "cannot write " + named;
 }
 
 void VelmoraFileSystem::refusal_note(const RootPath& path, const std::string& reason)
@@ -2887,14 +2893,15 @@ void VelmoraFileSystem::refusal_note(const RootPath& path, const std::string& re
     refusalKeep(cleanAbsolute(path.text()), reason);
 }
 
-bool VelmoraFileSystem::disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes)
+bool VelmoraFileSystem::disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     totalBytes = 0;
     availableBytes = 0;
+    if (!path.valid()) return false;
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!dir_exists(path)) return false;
 #ifdef _WIN32
-    const QStorageInfo storage(qpath(path));
+    const QStorageInfo storage(qpath(path.text()));
     if (storage.isValid()) {
         totalBytes = storage.bytesTotal();
         availableBytes = storage.bytesAvailable();
@@ -2910,8 +2917,9 @@ bool VelmoraFileSystem::disk_space(const std::string& path, int64_t& totalBytes,
     return true;
 }
 
-std::string VelmoraFileSystem::permissions_text(const std::string& path)
+std::string VelmoraFileSystem::permissions_text(const RootPath& path)
 {
+    if (!path.valid()) return "error";
     struct stat info {};
     if (!entryStat(path, true, info)) return "error";
     const auto group = [&info](mode_t r, mode_t w, mode_t x) {
@@ -2924,41 +2932,41 @@ std::string VelmoraFileSystem::permissions_text(const std::string& path)
     return group(S_IRUSR, S_IWUSR, S_IXUSR) + group(S_IRGRP, S_IWGRP, S_IXGRP) + group(S_IROTH, S_IWOTH, S_IXOTH);
 }
 
-std::string VelmoraFileSystem::check_path(const std::string& folder)
+std::string VelmoraFileSystem::check_path(const RootPath& folder)
 {
     if (!dir_exists(folder)) return "Error #1";
 
     // The test folder is made with a single-level mkdir, which fails when the
     // name is taken: a folder of that name that was there before is the
     // user's and is left alone, and the next name is tried.
-    std::string top = folder + "/" + kCheckFolder;
+    RootPath top = entryIn(folder, kCheckFolder);
     bool made = false;
     for (int n = 0; n < kCheckFolderTries && !made; ++n) {
-        top = folder + "/" + kCheckFolder + (n ? "_" + std::to_string(n) : std::string());
+        top = entryIn(folder, kCheckFolder + (n ? "_" + std::to_string(n) : std::string()));
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         made = dir_create_new(top);
         // Nothing there and still not made: the folder takes no new folders.
         if (!made && !entry_at(top)) break;
     }
     if (!made) {
-        std::cout << "VelmoraFileSystem::check_path() !sub_ok " << top << std::endl;
+        std::cout << "VelmoraFileSystem::check_path() !sub_ok " << top.text() << std::endl;
         return "Error #2";
     }
 
     auto buffer = std::make_shared<Buffer>(kCheckFileBytes);
-    std::string level = top;
+    RootPath level = top;
     for (int i = 0; i < 3; ++i) {
-        level += std::string("/") + kCheckSubfolder;
+        level = entryIn(level, kCheckSubfolder);
         if (!dir_create(level)) {
-            std::cout << "VelmoraFileSystem::check_path() !sub_ok " << level << std::endl;
+            std::cout << "VelmoraFileSystem::check_path() !sub_ok " << level.text() << std::endl;
             std::lock_guard<std::recursive_mutex> guard(m_mutex);
             removeTree(top);
             return "Error #3";
         }
         // A volume that takes folders but not data (full, or over a quota)
         // is no place for a data root.
-        if (!buffer_save(level + "/" + kCheckFile, 0, buffer->length(), buffer, true)) {
-            std::cout << "VelmoraFileSystem::check_path() !save_ok " << level << std::endl;
+        if (!buffer_save(entryIn(level, kCheckFile), 0, buffer->length(), buffer, true)) {
+            std::cout << "VelmoraFileSystem::check_path() !save_ok " << level.text() << std::endl;
             std::lock_guard<std::recursive_mutex> guard(m_mutex);
             removeTree(top);
             return "Error #4";
@@ -2969,13 +2977,14 @@ std::string VelmoraFileSystem::check_path(const std::string& folder)
     return "OK";
 }
 
-std::string VelmoraFileSystem::speed_test(const std::string& folder, int64_t sizeGB, int64_t& creationMs,
+std::string VelmoraFileSystem::speed_test(const RootPath& folder, int64_t sizeGB, int64_t& creationMs,
                                           int64_t& readUs, int64_t& writeUs)
 {
     creationMs = 0;
     readUs = 0;
     writeUs = 0;
-    if (!dir_exists(folder)) return "no folder " + folder;
+    if (!folder.valid()) return "no valid folder was given";
+    if (!dir_exists(folder)) return "no folder " + folder.text();
     if (sizeGB < 1 || sizeGB > LLONG_MAX / kBytesPerGB) {
         std::cout << "VelmoraFileSystem::speed_test needs a size of at least 1 GB, not " << sizeGB << std::endl;
         return "the test file must be of at least 1 GB, not " + std::to_string(sizeGB);
@@ -2985,7 +2994,7 @@ std::string VelmoraFileSystem::speed_test(const std::string& folder, int64_t siz
     int64_t available = 0;
     disk_space(folder, volume, available);
     if (available < total) {
-        std::cout << "VelmoraFileSystem::speed_test " << folder << " has " << available << " bytes free, needs "
+        std::cout << "VelmoraFileSystem::speed_test " << folder.text() << " has " << available << " bytes free, needs "
                   << total << std::endl;
         return "too little free space for a test file of " + std::to_string(sizeGB) + " GB: " +
                std::to_string(available) + " bytes free";
@@ -2993,17 +3002,18 @@ std::string VelmoraFileSystem::speed_test(const std::string& folder, int64_t siz
     return speed_test_sized(folder, total, kSpeedBlockBytes, creationMs, readUs, writeUs);
 }
 
-std::string VelmoraFileSystem::speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes,
+std::string VelmoraFileSystem::speed_test_sized(const RootPath& folder, int64_t totalBytes, int64_t blockBytes,
                                                 int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
 {
     creationMs = 0;
     readUs = 0;
     writeUs = 0;
-    if (!dir_exists(folder)) return "no folder " + folder;
+    if (!folder.valid()) return "no valid folder was given";
+    if (!dir_exists(folder)) return "no folder " + folder.text();
     if (blockBytes < 1 || totalBytes / blockBytes * blockBytes < blockBytes + 100)
         return "the test file would hold less than one block";
 
-    const std::string file = folder + "/" + kSpeedTestFile;
+    const RootPath file = entryIn(folder, kSpeedTestFile);
     const int64_t blocks = totalBytes / blockBytes;
     // Positions are drawn over the bytes actually written, whole blocks.
     totalBytes = blocks * blockBytes;
@@ -3107,325 +3117,16 @@ std::shared_ptr<Table> VelmoraFileSystem::map_table()
     return table;
 }
 
-// ---- by a RootPath ------------------------------------------------------------------
-
-bool VelmoraFileSystem::write_declared(const RootPath& path)
-{
-    return path.valid() && write_declared(path.text());
-}
+// ---- the file layer's own ways in ---------------------------------------------------
 
 RootPath FileLayerText::path(const std::string& text)
 {
     return RootPath(text, !text.empty(), true);
 }
 
-int FileLayerText::descriptor_open(const std::string& path, int flags, unsigned mode)
+int FileLayerText::open(const RootPath& path, int flags, unsigned mode)
 {
-    return VelmoraFileSystem::instance().descriptor_open(path, flags, mode);
-}
-
-int FileLayerText::parent_open(const std::string& path, std::string& name)
-{
-    return VelmoraFileSystem::instance().parent_open(path, name);
-}
-
-std::string FileLayerText::data_root_of(const std::string& path)
-{
-    return VelmoraFileSystem::instance().data_root_of(path);
-}
-
-bool VelmoraFileSystem::buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
-                                                const std::shared_ptr<Buffer>& buffer)
-{
-    return path.valid() && buffer_read_fill_buffer(path.text(), position, count, buffer);
-}
-
-bool VelmoraFileSystem::buffer_save(const RootPath& path, uint64_t position, uint64_t count,
-                                    const std::shared_ptr<Buffer>& buffer, bool truncate)
-{
-    return path.valid() && buffer_save(path.text(), position, count, buffer, truncate);
-}
-
-bool VelmoraFileSystem::buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly)
-{
-    return path.valid() && buffer_save_file(path.text(), buffer, usedOnly);
-}
-
-bool VelmoraFileSystem::buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
-{
-    return path.valid() && buffer_append(path.text(), buffer, count);
-}
-
-bool VelmoraFileSystem::dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store)
-{
-    return path.valid() && dataStore_save(path.text(), store);
-}
-
-bool VelmoraFileSystem::table_save(const RootPath& path, const std::shared_ptr<Table>& table)
-{
-    return path.valid() && table_save(path.text(), table);
-}
-
-bool VelmoraFileSystem::text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty)
-{
-    return path.valid() && text_read(path.text(), lines, keepEmpty);
-}
-
-bool VelmoraFileSystem::text_save(const RootPath& path, const std::vector<std::string>& lines)
-{
-    return path.valid() && text_save(path.text(), lines);
-}
-
-bool VelmoraFileSystem::file_exists(const RootPath& path)
-{
-    return path.valid() && file_exists(path.text());
-}
-
-bool VelmoraFileSystem::link_at(const RootPath& path)
-{
-    return path.valid() && link_at(path.text());
-}
-
-bool VelmoraFileSystem::file_writable(const RootPath& path)
-{
-    return path.valid() && file_writable(path.text());
-}
-
-int64_t VelmoraFileSystem::file_size(const RootPath& path)
-{
-    return path.valid() ? file_size(path.text()) : 0;
-}
-
-void VelmoraFileSystem::file_remove(const RootPath& path)
-{
-    if (path.valid()) file_remove(path.text());
-}
-
-void VelmoraFileSystem::file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names)
-{
-    names.clear();
-    if (folder.valid()) file_list(folder.text(), suffix, names);
-}
-
-bool VelmoraFileSystem::dir_exists(const RootPath& path)
-{
-    return path.valid() && dir_exists(path.text());
-}
-
-bool VelmoraFileSystem::dir_create(const RootPath& path)
-{
-    return path.valid() && dir_create(path.text());
-}
-
-void VelmoraFileSystem::dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden)
-{
-    names.clear();
-    if (folder.valid()) dir_list(folder.text(), names, hidden);
-}
-
-bool VelmoraFileSystem::volume_is_local(const RootPath& path)
-{
-    return path.valid() && volume_is_local(path.text());
-}
-
-bool VelmoraFileSystem::buffer_read_blocks(const RootPath& path, uint64_t position, uint64_t count, uint64_t blockBytes,
-                                           const std::shared_ptr<Buffer>& buffer,
-                                           const std::function<bool(const uint8_t*, uint64_t)>& take)
-{
-    return path.valid() && buffer_read_blocks(path.text(), position, count, blockBytes, buffer, take);
-}
-
-void VelmoraFileSystem::buffer_read(const RootPath& path, const std::vector<uint64_t>& positions,
-                                    const std::vector<uint64_t>& counts, std::vector<std::shared_ptr<Buffer>>& buffers)
-{
-    buffers.clear();
-    if (path.valid()) buffer_read(path.text(), positions, counts, buffers);
-}
-
-bool VelmoraFileSystem::buffer_save_ranges(const RootPath& path, uint64_t position,
-                                           const std::shared_ptr<Buffer>& buffer,
-                                           const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
-{
-    return path.valid() && buffer_save_ranges(path.text(), position, buffer, ranges);
-}
-
-bool VelmoraFileSystem::buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
-                                               bool usedOnly)
-{
-    return path.valid() && buffer_save_file_quiet(path.text(), buffer, usedOnly);
-}
-
-bool VelmoraFileSystem::buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers)
-{
-    return path.valid() && buffers_append(path.text(), buffers);
-}
-
-bool VelmoraFileSystem::dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store)
-{
-    return path.valid() && dataStore_save_quiet(path.text(), store);
-}
-
-bool VelmoraFileSystem::line_save(const RootPath& path, const std::shared_ptr<Line>& line)
-{
-    return path.valid() && line_save(path.text(), line);
-}
-
-int VelmoraFileSystem::text_save_new(const RootPath& path, const std::vector<std::string>& lines)
-{
-    return path.valid() ? text_save_new(path.text(), lines) : -1;
-}
-
-bool VelmoraFileSystem::points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points)
-{
-    return path.valid() && points_save(path.text(), points);
-}
-
-void VelmoraFileSystem::points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points)
-{
-    if (path.valid()) points_write(path.text(), points);
-}
-
-bool VelmoraFileSystem::entry_at(const RootPath& path)
-{
-    return path.valid() && entry_at(path.text());
-}
-
-bool VelmoraFileSystem::plain_file_at(const RootPath& path)
-{
-    return path.valid() && plain_file_at(path.text());
-}
-
-bool VelmoraFileSystem::dir_create_new(const RootPath& path)
-{
-    return path.valid() && dir_create_new(path.text());
-}
-
-std::string VelmoraFileSystem::lookalike(const RootPath& path)
-{
-    return path.valid() ? lookalike(path.text()) : std::string();
-}
-
-bool VelmoraFileSystem::dir_remove(const RootPath& path)
-{
-    return path.valid() && dir_remove(path.text());
-}
-
-bool VelmoraFileSystem::dir_remove_within(const RootPath& parent, const RootPath& path)
-{
-    return parent.valid() && path.valid() && dir_remove_within(parent.text(), path.text());
-}
-
-void VelmoraFileSystem::dir_entries(const RootPath& folder, std::vector<std::string>& names)
-{
-    names.clear();
-    if (folder.valid()) dir_entries(folder.text(), names);
-}
-
-std::string VelmoraFileSystem::dir_identity(const RootPath& path)
-{
-    return path.valid() ? dir_identity(path.text()) : std::string();
-}
-
-std::string VelmoraFileSystem::entry_identity(const RootPath& path)
-{
-    return path.valid() ? entry_identity(path.text()) : std::string();
-}
-
-bool VelmoraFileSystem::dir_exchange(const RootPath& a, const RootPath& b)
-{
-    return a.valid() && b.valid() && dir_exchange(a.text(), b.text());
-}
-
-bool VelmoraFileSystem::dir_rename(const RootPath& from, const RootPath& to)
-{
-    return from.valid() && to.valid() && dir_rename(from.text(), to.text());
-}
-
-bool VelmoraFileSystem::entries_link(const RootPath& source, const RootPath& target)
-{
-    return source.valid() && target.valid() && entries_link(source.text(), target.text());
-}
-
-bool VelmoraFileSystem::dir_settled(const RootPath& path, int64_t seconds)
-{
-    return path.valid() && dir_settled(path.text(), seconds);
-}
-
-bool VelmoraFileSystem::copy_recursive(const RootPath& source, const RootPath& target, bool recursive)
-{
-    return source.valid() && target.valid() && copy_recursive(source.text(), target.text(), recursive);
-}
-
-void VelmoraFileSystem::dead_delete_recursive(const RootPath& folder)
-{
-    if (folder.valid()) dead_delete_recursive(folder.text());
-}
-
-bool VelmoraFileSystem::dead_path_flagged(const RootPath& folder)
-{
-    return folder.valid() && dead_path_flagged(folder.text());
-}
-
-bool VelmoraFileSystem::dead_path_flag_write(const RootPath& folder)
-{
-    return folder.valid() && dead_path_flag_write(folder.text());
-}
-
-bool VelmoraFileSystem::disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes)
-{
-    totalBytes = availableBytes = 0;
-    return path.valid() && disk_space(path.text(), totalBytes, availableBytes);
-}
-
-std::string VelmoraFileSystem::failure_reason(const RootPath& path)
-{
-    return path.valid() ? failure_reason(path.text()) : std::string("no valid name was given for the file");
-}
-
-std::string VelmoraFileSystem::permissions_text(const RootPath& path)
-{
-    return path.valid() ? permissions_text(path.text()) : std::string("error");
-}
-
-std::string VelmoraFileSystem::check_path(const RootPath& folder)
-{
-    return folder.valid() ? check_path(folder.text()) : "Error #1";
-}
-
-std::string VelmoraFileSystem::speed_test(const RootPath& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
-                                          int64_t& writeUs)
-{
-    creationMs = readUs = writeUs = 0;
-    return folder.valid() ? speed_test(folder.text(), sizeGB, creationMs, readUs, writeUs)
-                          : std::string("no valid folder was given");
-}
-
-std::string VelmoraFileSystem::speed_test_sized(const RootPath& folder, int64_t totalBytes, int64_t blockBytes,
-                                                int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
-{
-    creationMs = readUs = writeUs = 0;
-    return folder.valid() ? speed_test_sized(folder.text(), totalBytes, blockBytes, creationMs, readUs, writeUs)
-                          : std::string("no valid folder was given");
-}
-
-bool VelmoraFileSystem::within_data_roots(const RootPath& path)
-{
-    return path.valid() && within_data_roots(path.text());
-}
-
-std::string VelmoraFileSystem::link_out(const RootPath& path, bool entryToo)
-{
-    return path.valid() ? link_out(path.text(), entryToo) : std::string();
-}
-
-std::string VelmoraFileSystem::data_root_of(const RootPath& path)
-{
-    return path.valid() ? data_root_of(path.text()) : std::string();
-}
-
-std::string VelmoraFileSystem::by_name_refusal(const RootPath& path)
-{
-    return path.valid() ? by_name_refusal(path.text()) : std::string("no valid name was given for the file");
+    return VelmoraFileSystem::instance().opener(path, flags, mode);
 }
 
 } // namespace Tarnwick

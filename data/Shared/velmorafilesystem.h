@@ -73,27 +73,24 @@ class VelmoraFileSystem {
 public:
     static VelmoraFileSystem& instance();
 
-    // The program names every file by a RootPath (the forms further below).
-    // The forms that take a path's text are the file layer's own, and the
-    // data roots' path functions' (through FileLayerText).
-private:
+    // Every file is named by a RootPath (made by the data roots' path
+    // functions, VelmoraAppData::root_path and root_path_of, and by `child`).
+    // A RootPath that names nothing (a name refused on its way) is refused:
+    // reads fail, saves fail, questions answer false.
 
     // ---- reads ---------------------------------------------------------------
     // True when exactly `count` bytes at `position` were read into the start of
     // the buffer.
-    bool buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
+    bool buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
                                  const std::shared_ptr<Buffer>& buffer);
     // The `count` bytes at `position` read in blocks of `blockBytes` (the
     // last one shorter) into the start of the buffer, each handed to `take`
     // (the bytes, their number) before the next is read, all under one lock:
     // one read for a caller that uses each part once. True when every block
     // was read and taken; `take` returning false ends the read.
-    bool buffer_read_blocks(const std::string& path, uint64_t position, uint64_t count, uint64_t blockBytes,
+    bool buffer_read_blocks(const RootPath& path, uint64_t position, uint64_t count, uint64_t blockBytes,
                             const std::shared_ptr<Buffer>& buffer,
                             const std::function<bool(const uint8_t*, uint64_t)>& take);
-    // A new buffer of `count` bytes (at least 4) filled from the file; `ok`
-    // (optional) tells whether the read succeeded.
-public:
     // The same through a reader that keeps the file and its lock file open
     // between calls (see FileReader).
     bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
@@ -114,25 +111,26 @@ public:
     using RangeRead = std::function<bool(uint64_t, uint64_t, uint8_t*)>;
     bool buffer_read_ranges(FileReader& reader, uint64_t position, uint64_t count,
                             const std::function<bool(const RangeRead&)>& work);
-private:
-    std::shared_ptr<Buffer> buffer_read_range(const std::string& path, uint64_t position, uint64_t count,
+    // A new buffer of `count` bytes (at least 4) filled from the file; `ok`
+    // (optional) tells whether the read succeeded.
+    std::shared_ptr<Buffer> buffer_read_range(const RootPath& path, uint64_t position, uint64_t count,
                                               bool* ok = nullptr);
     // A new buffer holding the whole file; 4 zero bytes when the file is
     // missing or empty. `ok` (optional) is false when the file exists but could
     // not be read (for instance its lock was not obtained), so that the caller
     // does not take the empty result for the file's contents.
-    std::shared_ptr<Buffer> buffer_read_file(const std::string& path, bool* ok = nullptr);
+    std::shared_ptr<Buffer> buffer_read_file(const RootPath& path, bool* ok = nullptr);
     // Many ranges of one file in one open (mutex only, no lock file). Counts of
     // 0 add no buffer; the read stops at the first range that does not lie
     // wholly within the file.
-    void buffer_read(const std::string& path, const std::vector<uint64_t>& positions,
+    void buffer_read(const RootPath& path, const std::vector<uint64_t>& positions,
                      const std::vector<uint64_t>& counts, std::vector<std::shared_ptr<Buffer>>& buffers);
 
     // ---- saves (true when every byte was written) --------------------------------
     // Writes `count` bytes from the start of the buffer at `position`. With the
     // truncate flag at position 0 the file is replaced whole; otherwise the
     // bytes before and after the written range stay.
-    [[nodiscard]] bool buffer_save(const std::string& path, uint64_t position, uint64_t count,
+    [[nodiscard]] bool buffer_save(const RootPath& path, uint64_t position, uint64_t count,
                      const std::shared_ptr<Buffer>& buffer, bool truncate);
     // Writes ranges of the buffer into an existing file, in place, in one open
     // under the file's lock: the `count` bytes at buffer offset `offset` go to
@@ -140,57 +138,57 @@ private:
     // the bytes between the ranges stay as they are in the file. False (after
     // a report) when the file is missing, a range lies outside the buffer, or
     // a write fails.
-    [[nodiscard]] bool buffer_save_ranges(const std::string& path, uint64_t position,
+    [[nodiscard]] bool buffer_save_ranges(const RootPath& path, uint64_t position,
                                           const std::shared_ptr<Buffer>& buffer,
                             const std::vector<std::pair<uint64_t, uint64_t>>& ranges);
     // Replaces the file by the buffer's bytes: up to its cursor when `usedOnly`
     // is set, else its whole array.
-    [[nodiscard]] bool buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
+    [[nodiscard]] bool buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
     // The same save without reports, for a caller that has reported a failing
     // file once already and tries again later: false when it failed.
-    [[nodiscard]] bool buffer_save_file_quiet(const std::string& path, const std::shared_ptr<Buffer>& buffer,
+    [[nodiscard]] bool buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
                                               bool usedOnly);
     // Appends `count` bytes from the start of the buffer at the end of the file
     // as it is when the lock is held.
-    [[nodiscard]] bool buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
+    [[nodiscard]] bool buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
     // Appends the used bytes (up to each cursor) of every buffer, in order.
-    [[nodiscard]] bool buffers_append(const std::string& path, const std::vector<std::shared_ptr<Buffer>>& buffers);
+    [[nodiscard]] bool buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers);
 
     // ---- records -------------------------------------------------------------------
     // Never absent; empty when the file is missing. `ok` (optional) is false
     // when the file exists but could not be read or holds no valid record.
-    std::shared_ptr<DataStore> dataStore_read(const std::string& path, bool* ok = nullptr);
+    std::shared_ptr<DataStore> dataStore_read(const RootPath& path, bool* ok = nullptr);
     // The record's serialised bytes followed by zeros up to the length of the
     // buffer it was written into (at least 1000 bytes).
-    [[nodiscard]] bool dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
+    [[nodiscard]] bool dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store);
     // The same save without reports (see `buffer_save_file_quiet`).
-    [[nodiscard]] bool dataStore_save_quiet(const std::string& path, const std::shared_ptr<DataStore>& store);
+    [[nodiscard]] bool dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store);
     // Record files of a table and of a line segment, written and read as the
     // keyed records above. A missing file gives what the readers make of 4
     // zero bytes (a table whose reader printed its bad magic, the zero line).
     // A null table writes nothing; a null line writes the segment from
     // (0, 0) to (1, 1).
-    std::shared_ptr<Table> table_read(const std::string& path);
-    [[nodiscard]] bool table_save(const std::string& path, const std::shared_ptr<Table>& table);
-    std::shared_ptr<Line> line_read(const std::string& path);
-    [[nodiscard]] bool line_save(const std::string& path, const std::shared_ptr<Line>& line);
+    std::shared_ptr<Table> table_read(const RootPath& path);
+    [[nodiscard]] bool table_save(const RootPath& path, const std::shared_ptr<Table>& table);
+    std::shared_ptr<Line> line_read(const RootPath& path);
+    [[nodiscard]] bool line_save(const RootPath& path, const std::shared_ptr<Line>& line);
 
     // ---- text and point files (UTF-8, one line feed after each line) -------------
     // Appends the file's lines. False when nothing is there, and, after a
     // report naming the file, when a folder or anything but a plain file
     // stands there or a read fails (the lines read before are not kept).
     // Takes no mutex: the saves replace a text file whole.
-    bool text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty);
-    [[nodiscard]] bool text_save(const std::string& path, const std::vector<std::string>& lines);
+    bool text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty);
+    [[nodiscard]] bool text_save(const RootPath& path, const std::vector<std::string>& lines);
     // Creates the text file only when nothing exists at the path yet; the
     // test and the creation are one step of the operating system, so of two
     // processes only one creates it. 1 when created and written, 0 when the
     // path was taken, -1 when it could not be created or written (nothing is
     // left behind then).
-    [[nodiscard]] int text_save_new(const std::string& path, const std::vector<std::string>& lines);
+    [[nodiscard]] int text_save_new(const RootPath& path, const std::vector<std::string>& lines);
     // "x,y" per line, each with "%f".
-    [[nodiscard]] bool points_save(const std::string& path, const std::vector<std::pair<double, double>>& points);
-    void points_write(const std::string& path, const std::vector<std::pair<double, double>>& points);
+    [[nodiscard]] bool points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points);
+    void points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points);
 
     // ---- files and folders ------------------------------------------------------
     // Below a data root the questions (existence, kind, size, writability,
@@ -199,41 +197,42 @@ private:
     // there for them, placed before the call or while it runs. A data root's
     // own name, and a path below no root, are looked at by name.
     // A file or a folder exists at the path.
-    bool file_exists(const std::string& path);
+    bool file_exists(const RootPath& path);
     // What stands at the path itself, a symbolic link there not followed:
     // `link_at` a symbolic link (dangling or not), `entry_at` anything, a
     // dangling link included. `plain_file_at` follows links, as
     // `file_exists` and `dir_exists` do: a plain file.
-    bool link_at(const std::string& path);
-    bool entry_at(const std::string& path);
-    bool plain_file_at(const std::string& path);
+    bool link_at(const RootPath& path);
+    bool entry_at(const RootPath& path);
+    bool plain_file_at(const RootPath& path);
     // Whether the existing file takes writes in place: false for a missing,
     // read-only or immutable file and on a read-only volume.
-    bool file_writable(const std::string& path);
+    bool file_writable(const RootPath& path);
     // The size of a plain file in bytes; 0 when missing or not a file.
-    int64_t file_size(const std::string& path);
+    int64_t file_size(const RootPath& path);
     // Removes one file (not a folder) and its lock file (unless that is held
     // at the moment); a failure is silent.
-    void file_remove(const std::string& path);
+    void file_remove(const RootPath& path);
     // Creates a new empty file "<stem><extension>", or, when that name is
     // taken, the first free "<stem>_1<extension>", "<stem>_2<extension>", ...
     // Each creation is exclusive, so two processes never take one name.
-    // Answers the path created; empty (with a report) when none could be.
-    std::string file_create_unique(const std::string& stem, const std::string& extension);
+    // Answers the path created, as `stem` suffixed; a path that names
+    // nothing (with a report) when none could be.
+    RootPath file_create_unique(const RootPath& stem, const std::string& extension);
     // Names (no folder part) of the plain, not hidden files whose names end
     // with `suffix` (case-sensitive; empty lists all), sorted by bytes; lock
     // files (names ending with "_lock") are not listed. `names` is cleared
     // first and stays empty when the folder is missing.
-    void file_list(const std::string& folder, const std::string& suffix, std::vector<std::string>& names);
+    void file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names);
     // False for a path of fewer than 2 characters.
-    bool dir_exists(const std::string& path);
+    bool dir_exists(const RootPath& path);
     // Creates the folder with all missing parents; true when it exists
     // afterwards.
-    [[nodiscard]] bool dir_create(const std::string& path);
+    [[nodiscard]] bool dir_create(const RootPath& path);
     // Creates one folder in an existing parent; false when anything exists at
     // the path already. The test and the creation are one step of the
     // operating system, so two processes never both get true for one path.
-    [[nodiscard]] bool dir_create_new(const std::string& path);
+    [[nodiscard]] bool dir_create_new(const RootPath& path);
     // Names are compared in one Unicode form (NFC): "Café" typed with "é"
     // and typed with "e" and a combining accent are one name, which lists
     // would show as two identical rows. No folder is made, and no folder or
@@ -242,36 +241,36 @@ private:
     // fails, after a report, and `failure_reason` names the entry there.
     // Entries that stand already keep their names and open as before.
     // `lookalike`: that entry's name beside `path`; empty when none is.
-    std::string lookalike(const std::string& path);
+    std::string lookalike(const RootPath& path);
     // Names of the not hidden subfolders (with `hidden`, of all of them),
     // sorted by bytes; cleared first.
-    void dir_list(const std::string& folder, std::vector<std::string>& names, bool hidden = false);
+    void dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden = false);
     // Removes the folder and everything in it; true when all of it went.
     // Symbolic links met inside are removed as links, their targets are left;
     // a path that is itself a link loses only the link.
-    bool dir_remove(const std::string& path);
+    bool dir_remove(const RootPath& path);
     // dir_remove of `path` only when it is a folder (not a link) whose
     // canonical parent is the canonical `parent`: what lies elsewhere,
     // reached through a link or "..", stays. True when it went.
-    bool dir_remove_within(const std::string& parent, const std::string& path);
+    bool dir_remove_within(const RootPath& parent, const RootPath& path);
     // Names (no folder part) of every entry of the folder, hidden ones,
     // links and other kinds included, sorted by bytes; cleared first.
-    void dir_entries(const std::string& folder, std::vector<std::string>& names);
+    void dir_entries(const RootPath& folder, std::vector<std::string>& names);
     // The device, inode and (where kept) creation time of the folder (a link
     // followed) as text; empty when no folder is there. A folder renamed or
     // exchanged into the path gives another identity.
-    std::string dir_identity(const std::string& path);
+    std::string dir_identity(const RootPath& path);
     // The same of a folder or a plain file at the path itself: empty for a
     // symbolic link, or when nothing or something else is there.
-    std::string entry_identity(const std::string& path);
+    std::string entry_identity(const RootPath& path);
     // Exchanges two existing folders (neither a link) in one step of the
     // operating system, so that each path names a whole folder at every
     // moment; false, and nothing changed, where the file system offers no
     // such exchange.
-    [[nodiscard]] bool dir_exchange(const std::string& a, const std::string& b);
+    [[nodiscard]] bool dir_exchange(const RootPath& a, const RootPath& b);
     // Renames a folder or a plain file (not a link) to a path where nothing
     // exists; false when anything is in the way or the rename fails.
-    [[nodiscard]] bool dir_rename(const std::string& from, const std::string& to);
+    [[nodiscard]] bool dir_rename(const RootPath& from, const RootPath& to);
     // Gives every entry of `source` that `target` lacks a name in `target`
     // as well, without copying data where the file system allows it: plain
     // files and symbolic links get a hard link (files a copy where links
@@ -281,12 +280,12 @@ private:
     // meanwhile is passed by. `target`, its new folders and its plain files
     // that `source` has too take the permissions of their `source`
     // counterparts. True when every other entry arrived.
-    [[nodiscard]] bool entries_link(const std::string& source, const std::string& target);
+    [[nodiscard]] bool entries_link(const RootPath& source, const RootPath& target);
     // True when the folder exists, no file or folder inside it (itself
     // included, links not followed) was modified in the last `seconds`, and
     // no lock file in it (a name ending with "_lock") is held: nobody is
     // reading or writing it.
-    bool dir_settled(const std::string& path, int64_t seconds);
+    bool dir_settled(const RootPath& path, int64_t seconds);
     // Copies the files of `source` (and with `recursive` its subfolders) into
     // `target`, created when missing; existing target files keep their
     // contents. Lock files are not copied. Symbolic links are neither
@@ -296,34 +295,34 @@ private:
     // report, when the source is missing, the target is refused or a folder
     // or file could not be made: the copy stops at the first failure, which
     // `failure_reason` tells, and removes the part of that file it wrote.
-    [[nodiscard]] bool copy_recursive(const std::string& source, const std::string& target, bool recursive);
+    [[nodiscard]] bool copy_recursive(const RootPath& source, const RootPath& target, bool recursive);
     // Removes every folder below `folder` (itself included) that holds a file
     // "dead_path_flags.txt", each with all its contents; other folders and
     // files stay. Does not descend through symbolic links.
-    void dead_delete_recursive(const std::string& folder);
-    bool dead_path_flagged(const std::string& folder);
+    void dead_delete_recursive(const RootPath& folder);
+    bool dead_path_flagged(const RootPath& folder);
     // Writes "dead_path_flags.txt" with the single line "Dead path" into an
     // existing folder (not through a symbolic link), so that a later
     // dead_delete_recursive removes it; false when it cannot.
-    [[nodiscard]] bool dead_path_flag_write(const std::string& folder);
+    [[nodiscard]] bool dead_path_flag_write(const RootPath& folder);
 
     // ---- volumes and permissions ---------------------------------------------------
     // True when the file or folder lies on a volume of this machine alone, not
     // on a network or cluster file system, so that every process that sees
     // it sees the same cached contents and times; false when unknown.
-    bool volume_is_local(const std::string& path);
+    bool volume_is_local(const RootPath& path);
     // Total and available bytes of the volume holding the folder; false (and
     // zeros) when the folder is missing.
-    bool disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes);
+    bool disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes);
     // Why a save, a folder creation or a rename at `path` failed, in words
     // for a user: "disk full: N bytes free on <folder>", "no permission to
     // write in <folder>", "<path> is not a folder", "read-only volume: <folder>"
     // or the system's own words for this thread's last failed write. Looks at
     // the folder as it is now and at the error of the last failed write of
     // the calling thread; never empty.
-    std::string failure_reason(const std::string& path);
+    // For a path that names nothing: that no name was given.
+    std::string failure_reason(const RootPath& path);
 
-public:
     // ---- a process that is being ended ----------------------------------------
     // From now on every write of this process (saves, new files and folders,
     // renames, links, copies) fails, but on the calling thread; removals go
@@ -353,29 +352,27 @@ public:
     void writes_undeclare();
     // Whether the declaration (if any) lets this process change the path.
     bool write_declared(const RootPath& path);
-private:
-    bool write_declared(const std::string& path);
     // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
     // "error" when nothing exists at the path.
-    std::string permissions_text(const std::string& path);
+    std::string permissions_text(const RootPath& path);
     // Whether the folder accepts new folders and large files: "OK", or
     // "Error #1" (missing), "Error #2" (no test folder could be made),
     // "Error #3" (a nested folder could not be made), "Error #4" (a test file
     // could not be written in it). Removes only what it
     // made; a test folder left by the user is not touched.
-    std::string check_path(const std::string& folder);
+    std::string check_path(const RootPath& folder);
     // Creation time (ms) of a file of `sizeGB` gigabytes and the average time
     // (µs) of 100 random reads and 100 random writes of 10 MB in it. Empty
     // when measured; otherwise why not, in words for a user (the folder is
     // missing, the size is below 1 GB, the volume has less free space than
     // the file needs, the file could not be written), and all outputs 0.
-    [[nodiscard]] std::string speed_test(const std::string& folder, int64_t sizeGB, int64_t& creationMs,
+    [[nodiscard]] std::string speed_test(const RootPath& folder, int64_t sizeGB, int64_t& creationMs,
                                          int64_t& readUs, int64_t& writeUs);
     // The same measurement with a file of the whole blocks of `blockBytes`
     // that fit in `totalBytes` (`speed_test` uses 1000000000 × sizeGB and
     // 10000000); refused, with zeros, when that file would hold less than one
     // block and 100 bytes.
-    [[nodiscard]] std::string speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes,
+    [[nodiscard]] std::string speed_test_sized(const RootPath& folder, int64_t totalBytes, int64_t blockBytes,
                                                int64_t& creationMs, int64_t& readUs, int64_t& writeUs);
 
     // ---- data roots ------------------------------------------------------------------
@@ -385,13 +382,12 @@ private:
     // the user's) is locked on itself instead: its reads take a shared
     // advisory lock on the file, its saves an exclusive one, and nothing is
     // made beside it. Until a list is given (or with an empty one) every
-    // file counts as inside.
-public:
+    // file counts as inside. A root's text that breaks the names' rule (a
+    // NUL in it) names no root.
     void data_roots_set(const std::vector<std::string>& roots);
-private:
     // True when the file's folder, links resolved, lies below one of the
     // data roots, or when none are known.
-    bool within_data_roots(const std::string& path);
+    bool within_data_roots(const RootPath& path);
     // For a path that lies below a data root by its text: the first entry
     // of it (a folder above, or with `entryToo` the entry itself) that is a
     // symbolic link leading out of the data roots, or nowhere; empty when
@@ -399,13 +395,7 @@ private:
     // listing, creation, removal, rename and copy of the file layer refuses
     // a path with such a link (reported once a path), so nothing outside a
     // root is reached through one; `failure_reason` then names the link.
-    std::string link_out(const std::string& path, bool entryToo = true);
-    // True, after the report and the noted reason (see `lookalike`), when
-    // the folder open at `parent` holds another spelling of `name`, the
-    // last component of `path`, other than `allowed` (an entry renamed to a
-    // new spelling of its own name).
-    bool lookalike_refused(int parent, const std::string& path, const std::string& name,
-                           const std::string& allowed = std::string());
+    std::string link_out(const RootPath& path, bool entryToo = true);
     // A descriptor of the entry at `path`, opened with open(2)'s `flags`
     // and `mode`. Below a data root (by the path's text) it is opened
     // relative to the root's folder and resolved by the kernel beneath it
@@ -419,80 +409,24 @@ private:
     // where the kernel has no openat2, as open(2) does, after `link_out`
     // found no link that leads out on the way. -1 with errno then (EXDEV
     // for a link that leads out). Every open of the file layer goes through it.
-    int descriptor_open(const std::string& path, int flags, unsigned mode = 0);
+    // An open for reading or writing (not O_PATH) is a read of the path for
+    // `reads_record`: a library's own opens through it (SQLite's files).
+    int descriptor_open(const RootPath& path, int flags, unsigned mode = 0);
     // The folder holding the entry at `path`, opened as `descriptor_open`
     // opens (O_PATH), and the entry's name, for the *at() calls that make,
     // rename and remove it; -1 when it cannot be opened or the path ends in
     // no name.
-    int parent_open(const std::string& path, std::string& name);
+    int parent_open(const RootPath& path, std::string& name);
     // The data root whose folder holds `path` by its text (the longest
     // one, as given or resolved); empty below none.
-    std::string data_root_of(const std::string& path);
+    std::string data_root_of(const RootPath& path);
     // For a library whose open failed at a link (SQLite): empty when the
     // path is not reached through a link that leads out of the data roots,
     // at the entry or any folder above; else why, as `failure_reason` says
     // it (and reported once a path).
-    std::string by_name_refusal(const std::string& path);
+    std::string by_name_refusal(const RootPath& path);
 
-public:
-    // ---- the same by a path below a data root ---------------------------------------
-    // The forms the program calls (the forms above that take a text are the
-    // file layer's own and the data roots' path functions'). A RootPath that
-    // names nothing (a name refused on its way) is refused: reads fail,
-    // saves fail, questions answer false.
-    bool buffer_read_fill_buffer(const RootPath& path, uint64_t position, uint64_t count,
-                                 const std::shared_ptr<Buffer>& buffer);
-    std::shared_ptr<Buffer> buffer_read_file(const RootPath& path, bool* ok = nullptr);
-    [[nodiscard]] bool buffer_save(const RootPath& path, uint64_t position, uint64_t count,
-                                   const std::shared_ptr<Buffer>& buffer, bool truncate);
-    [[nodiscard]] bool buffer_save_file(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
-    [[nodiscard]] bool buffer_append(const RootPath& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
-    std::shared_ptr<DataStore> dataStore_read(const RootPath& path, bool* ok = nullptr);
-    [[nodiscard]] bool dataStore_save(const RootPath& path, const std::shared_ptr<DataStore>& store);
-    std::shared_ptr<Table> table_read(const RootPath& path);
-    [[nodiscard]] bool table_save(const RootPath& path, const std::shared_ptr<Table>& table);
-    bool text_read(const RootPath& path, std::vector<std::string>& lines, bool keepEmpty);
-    [[nodiscard]] bool text_save(const RootPath& path, const std::vector<std::string>& lines);
-    bool file_exists(const RootPath& path);
-    bool link_at(const RootPath& path);
-    bool file_writable(const RootPath& path);
-    int64_t file_size(const RootPath& path);
-    void file_remove(const RootPath& path);
-    void file_list(const RootPath& folder, const std::string& suffix, std::vector<std::string>& names);
-    bool dir_exists(const RootPath& path);
-    [[nodiscard]] bool dir_create(const RootPath& path);
-    void dir_list(const RootPath& folder, std::vector<std::string>& names, bool hidden = false);
-    bool volume_is_local(const RootPath& path);
-    bool buffer_read_blocks(const RootPath& path, uint64_t position, uint64_t count, uint64_t blockBytes,
-                            const std::shared_ptr<Buffer>& buffer, const std::function<bool(const uint8_t*,
-                            uint64_t)>& take);
-    std::shared_ptr<Buffer> buffer_read_range(const RootPath& path, uint64_t position, uint64_t count,
-                                              bool* ok = nullptr);
-    void buffer_read(const RootPath& path, const std::vector<uint64_t>& positions, const std::vector<uint64_t>& counts,
-                     std::vector<std::shared_ptr<Buffer>>& buffers);
-    [[nodiscard]] bool buffer_save_ranges(const RootPath& path, uint64_t position,
-                                          const std::shared_ptr<Buffer>& buffer, const std::vector<std::pair<uint64_t,
-                                          uint64_t>>& ranges);
-    [[nodiscard]] bool buffer_save_file_quiet(const RootPath& path, const std::shared_ptr<Buffer>& buffer,
-                                              bool usedOnly);
-    [[nodiscard]] bool buffers_append(const RootPath& path, const std::vector<std::shared_ptr<Buffer>>& buffers);
-    [[nodiscard]] bool dataStore_save_quiet(const RootPath& path, const std::shared_ptr<DataStore>& store);
-    std::shared_ptr<Line> line_read(const RootPath& path);
-    [[nodiscard]] bool line_save(const RootPath& path, const std::shared_ptr<Line>& line);
-    [[nodiscard]] int text_save_new(const RootPath& path, const std::vector<std::string>& lines);
-    [[nodiscard]] bool points_save(const RootPath& path, const std::vector<std::pair<double, double>>& points);
-    void points_write(const RootPath& path, const std::vector<std::pair<double, double>>& points);
-    bool entry_at(const RootPath& path);
-    bool plain_file_at(const RootPath& path);
-    // The file made, as `stem` suffixed; a path that names nothing when none
-    // could be.
-    RootPath file_create_unique(const RootPath& stem, const std::string& extension);
-    [[nodiscard]] bool dir_create_new(const RootPath& path);
-    std::string lookalike(const RootPath& path);
-    bool dir_remove(const RootPath& path);
-    bool dir_remove_within(const RootPath& parent, const RootPath& path);
-    void dir_entries(const RootPath& folder, std::vector<std::string>& names);
-    std::string dir_identity(const RootPath& path);
+    // ---- records saved over what was read --------------------------------------------
     // The generation of the record at the path now (see StoredGeneration);
     // untaken for a path that names nothing.
     StoredGeneration generation_of(const RootPath& path);
@@ -506,37 +440,15 @@ public:
     // The same of a record (`dataStore_save`).
     [[nodiscard]] bool dataStore_save_over(const RootPath& path, const std::shared_ptr<DataStore>& store,
                                            StoredGeneration& generation);
-    std::string entry_identity(const RootPath& path);
-    [[nodiscard]] bool dir_exchange(const RootPath& a, const RootPath& b);
-    [[nodiscard]] bool dir_rename(const RootPath& from, const RootPath& to);
-    [[nodiscard]] bool entries_link(const RootPath& source, const RootPath& target);
-    bool dir_settled(const RootPath& path, int64_t seconds);
-    [[nodiscard]] bool copy_recursive(const RootPath& source, const RootPath& target, bool recursive);
-    void dead_delete_recursive(const RootPath& folder);
-    bool dead_path_flagged(const RootPath& folder);
-    [[nodiscard]] bool dead_path_flag_write(const RootPath& folder);
-    bool disk_space(const RootPath& path, int64_t& totalBytes, int64_t& availableBytes);
-    // For a path that names nothing: that no name was given.
-    std::string failure_reason(const RootPath& path);
     // Why a layer above the file layer refused to write `path` (a stored
     // table that is not whole, a column that is not written that way), with
     // no error of the system to tell it: what `failure_reason(path)` answers
     // from now on, until the path is written, made or renamed again, or a
     // write fails with an error of the system.
     void refusal_note(const RootPath& path, const std::string& reason);
-    std::string permissions_text(const RootPath& path);
-    std::string check_path(const RootPath& folder);
-    [[nodiscard]] std::string speed_test(const RootPath& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
-                                         int64_t& writeUs);
-    [[nodiscard]] std::string speed_test_sized(const RootPath& folder, int64_t totalBytes, int64_t blockBytes,
-                                               int64_t& creationMs, int64_t& readUs, int64_t& writeUs);
-    bool within_data_roots(const RootPath& path);
-    std::string link_out(const RootPath& path, bool entryToo = true);
-    int descriptor_open(const RootPath& path, int flags, unsigned mode = 0);
     // Whether this kernel resolves a path beneath a folder (openat2): without
     // it the opener opens by name, after a look at the path.
     static bool beneath_offered();
-    int parent_open(const RootPath& path, std::string& name);
 
     // ---- putting an output at its name ----------------------------------------------
     // Why an output may not take the name `target`: empty when nothing or a
@@ -557,8 +469,6 @@ public:
     // writes are stopped. A file system that cannot swap (no
     // RENAME_EXCHANGE) replaces the old file, which is then gone: `New`.
     Placed file_place(const RootPath& from, const RootPath& to, std::string& why);
-    std::string data_root_of(const RootPath& path);
-    std::string by_name_refusal(const RootPath& path);
 
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
@@ -596,13 +506,9 @@ public:
     static void reads_record(const std::string& file);
 
 private:
-    // The data roots' own path functions, which make every RootPath, work
-    // on the texts they check (data/Shared/filelayertext.h). The friend's
-    // name is one that only they and the file layer may spell
-    // (data/Shared/sourcerules.h). VelmoraAppData is the one of velmora.h,
-    // included above, so that no file can make a class of its own under
-    // that name.
-    friend class VelmoraAppData;
+    // The file layer's free functions reach its opener through this friend
+    // (data/Shared/filelayertext.h), whose name only the file layer and the
+    // data roots' path functions may spell (data/Shared/sourcerules.h).
     VELMORA_TEXT_FORMS_FRIEND;
     VelmoraFileSystem() = default;
     VelmoraFileSystem(const VelmoraFileSystem&) = delete;
@@ -620,52 +526,60 @@ private:
     // With `ranges`, no buffer is read: the work is handed the range's reader.
     using BlockTaker = std::function<bool(const uint8_t*, uint64_t)>;
     using RangeWork = std::function<bool(const RangeRead&)>;
-    ReadStatus readLocked(const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
+    ReadStatus readLocked(const RootPath& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, FileReader* reader = nullptr, uint64_t blockBytes = 0,
                           const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
-    ReadStatus readOpened(int fd, const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
+    ReadStatus readOpened(int fd, const RootPath& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, FileReader* reader, uint64_t blockBytes = 0,
                           const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
     // With `report` cleared a whole-file save (`SaveMode::Replace`) fails
     // without reports.
     // With `generation`, a whole-file save replaces only the generation given
     // and then holds the new one (`buffer_save_file_over`).
-    [[nodiscard]] bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+    [[nodiscard]] bool save(const RootPath& path, uint64_t position, uint64_t count, const Buffer& buffer,
                             SaveMode mode,
               bool report = true, StoredGeneration* generation = nullptr);
     // False, with the refusal noted for `failure_reason`, when the path no
     // longer holds `generation`.
-    bool generationHeld(const std::string& path, const StoredGeneration& generation);
-    [[nodiscard]] bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly,
+    bool generationHeld(const RootPath& path, const StoredGeneration& generation);
+    [[nodiscard]] bool saveWhole(const RootPath& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly,
                                  bool report,
                                  StoredGeneration* generation = nullptr);
-    [[nodiscard]] bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+    [[nodiscard]] bool writeAt(const RootPath& path, uint64_t position, uint64_t count, const Buffer& buffer,
                                bool append,
                  bool created);
-    [[nodiscard]] bool writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count,
+    [[nodiscard]] bool writeOpened(int fd, const RootPath& path, uint64_t position, uint64_t count,
                                    const Buffer& buffer,
                      bool append);
     // `save` of a file outside the data roots, locked on itself.
-    [[nodiscard]] bool saveLockingItself(const std::string& path, uint64_t position, uint64_t count,
+    [[nodiscard]] bool saveLockingItself(const RootPath& path, uint64_t position, uint64_t count,
                                          const Buffer& buffer,
                            SaveMode mode, bool report);
-    [[nodiscard]] bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report);
+    [[nodiscard]] bool replaceWhole(const RootPath& path, uint64_t count, const Buffer& buffer, bool report);
 
+    // `descriptor_open` without the note of a read: the file layer's own opens.
+    int opener(const RootPath& path, int flags, unsigned mode = 0);
+    // True, after the report and the noted reason (see `lookalike`), when
+    // the folder open at `parent` holds another spelling of `name`, the
+    // last component of `path`, other than `allowed` (an entry renamed to a
+    // new spelling of its own name).
+    bool lookalike_refused(int parent, const RootPath& path, const std::string& name,
+                           const std::string& allowed = std::string());
     // False, after one report a path, when `link_out` finds a link: `what`
     // names the operation refused.
-    bool beneath(const std::string& path, const char* what, bool entryToo = true);
+    bool beneath(const RootPath& path, const char* what, bool entryToo = true);
     std::mutex m_linkReportsMutex;
     std::set<std::string> m_linkReports;
 
-    bool removeTree(const std::string& path);
+    bool removeTree(const RootPath& path);
     // The names in a folder (opened as `descriptor_open` opens), unsorted:
     // folders, plain files, or every kind; links only with `withLinks`
     // (judged by what they lead to), hidden names only with `hidden`.
     enum class Kind { Folders, Files, All };
-    std::vector<std::string> namesIn(const std::string& folder, Kind kind, bool withLinks, bool hidden);
+    std::vector<std::string> namesIn(const RootPath& folder, Kind kind, bool withLinks, bool hidden);
     // Not hidden folders or plain files, no links, sorted: what copies and
     // sweeps walk.
-    std::vector<std::string> sortedNamesIn(const std::string& folder, Kind kind)
+    std::vector<std::string> sortedNamesIn(const RootPath& folder, Kind kind)
     {
         auto names = namesIn(folder, kind, false, false);
         std::sort(names.begin(), names.end());
@@ -691,9 +605,9 @@ private:
     // temporary in the same folder, both reached through one descriptor of
     // the folder) and renames it over the target; a link at the target's
     // name is replaced where it leads.
-    [[nodiscard]] bool replaceFile(const std::string& path, const std::function<bool(QFile&)>& write, bool report,
+    [[nodiscard]] bool replaceFile(const RootPath& path, const std::function<bool(QFile&)>& write, bool report,
                                    uint64_t* size = nullptr);
-    [[nodiscard]] bool copyTree(const std::string& source, const std::string& target, bool recursive);
+    [[nodiscard]] bool copyTree(const RootPath& source, const RootPath& target, bool recursive);
 
     // True (and this thread's last write error ECANCELED) while writes are
     // stopped for the calling thread.
@@ -701,8 +615,8 @@ private:
     // True when the path lies outside the declared places (its refusal noted
     // and this thread's last write error EPERM); `writeStopped` too, but for
     // removals.
-    bool undeclared(const std::string& path);
-    bool writeRefused(const std::string& path) { return writeStopped() || undeclared(path); }
+    bool undeclared(const RootPath& path);
+    bool writeRefused(const RootPath& path) { return writeStopped() || undeclared(path); }
 
     std::mutex m_declaredMutex;
     std::atomic<bool> m_declared{false};
@@ -749,17 +663,17 @@ class FileReader {
 public:
     FileReader() = default;
     // A path that names nothing gives a reader whose reads fail.
-    explicit FileReader(const RootPath& path) : m_path(path.valid() ? path.text() : std::string()) {}
+    explicit FileReader(const RootPath& path) : m_path(path) {}
     ~FileReader() { close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_path.text(); }
     // The size of the reader's file (opened here when it is not open yet;
     // 0 when missing or not a plain file).
     int64_t size();
     // Another file: the descriptors of the old one are closed.
-    void set_path(const RootPath& path) { set_path_text(path.valid() ? path.text() : std::string()); }
+    void set_path(const RootPath& path);
     // The descriptors are closed; the next read opens the path anew.
     void close();
     // The reader holds its file open (it was found there when opened).
@@ -767,14 +681,13 @@ public:
 
 private:
     friend class VelmoraFileSystem;
-    void set_path_text(const std::string& path);
     // The descriptor of the reader's file, opened here when the reader has
     // none; -1 when it cannot be opened (`missing` true when nothing is
     // there).
     int current(bool& missing);
     int kept() const { return (m_fd >= 0 ? 1 : 0) + (m_lockFd >= 0 ? 1 : 0); }
 
-    std::string m_path;
+    RootPath m_path;
     int m_fd = -1;
     int m_lockFd = -1;
     bool m_local = false;
