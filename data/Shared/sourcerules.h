@@ -25,9 +25,10 @@
 // A source of the program (not a test): the test helpers refuse it.
 #define VELMORA_PROGRAM_SOURCE 1
 
-// The file layer's text forms are reached by their one friend, whose name
-// only the file layer and the data roots' path functions may spell. The
-// friend is declared through this macro, made before the name is poisoned.
+// A path of a text as it stands, and the file layer's own opener, are
+// reached by their one friend, whose name only the file layer and the data
+// roots' path functions may spell. The friend is declared through this
+// macro, made before the name is poisoned.
 #define VELMORA_TEXT_FORMS_FRIEND friend struct FileLayerText
 
 #ifndef VELMORA_OWNS_PROCESS_END

@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # the things that only the text shows: a path's folder names, which calls a
 # window makes of the library's own functions, how a job reads its options.
 # What a call reaches in the end (ending the process, opening a file or a
-# database, the file layer's text forms) is held by the compiler and the
+# database, the file layer's private forms) is held by the compiler and the
 # object check instead (tests/tools/source_owners.cmake). Each rule: what is
 # looked for (a regular expression over a line), the files that may hold it
 # (a regular expression over the path), and why.
