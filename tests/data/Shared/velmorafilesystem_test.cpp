@@ -51,6 +51,7 @@ using Tarnwick::DataStore;
 using Tarnwick::FileStat;
 using Tarnwick::FileSystemTestPeer;
 using Tarnwick::RootPath;
+using Tarnwick::StoredGeneration;
 using Tarnwick::VelmoraAppData;
 using Tarnwick::VelmoraFileSystem;
 using Tarnwick::Test::Reports;
@@ -210,6 +211,11 @@ TEST_F(VelmoraFileSystemTest, TheReadsRecordNotesEveryPathReadOnceWhileItIsOn)
     }
     fs().buffer_read_file(rootPath("missing"));
     EXPECT_TRUE(fs().text_save(rootPath("saved.txt"), {"c"}));
+    // A listing, and the file layer's own opens of folders and lock files,
+    // are no reads either.
+    std::vector<std::string> listed;
+    fs().file_list(VelmoraAppData::root_path_of(m_dir.path().toStdString()), "", listed);
+    EXPECT_FALSE(listed.empty());
     fs().reads_record("");
     fs().dataStore_read(rootPath("after"));
     std::vector<std::string> noted;
@@ -443,6 +449,113 @@ TEST_F(VelmoraFileSystemTest, NewFileAtAPositionIsReportedAndKeepsTheGapZero)
     EXPECT_NE(Tarnwick::ErrorReporter::instance().recordedLines().back().find("Non-zero position on empty file"),
               std::string::npos);
     EXPECT_EQ(fileBytes(p), "00 00 00 AA BB");
+}
+
+// A path that names nothing (a name refused on its way) is refused by every
+// operation, as the operation says it fails, before anything is looked at,
+// written, counted or reported: with writes declared, a refusal of the
+// declaration would report.
+TEST_F(VelmoraFileSystemTest, EveryOperationRefusesAPathThatNamesNothing)
+{
+    const RootPath none;
+    const RootPath folder = VelmoraAppData::root_path_of(m_dir.path().toStdString());
+    ASSERT_TRUE(fs().text_save(folder.child("kept.txt"), {"kept"}));
+    const auto before = entries(m_dir);
+    fs().stats_clear();
+    fs().writes_declare({}, VelmoraAppData::program_folders(), "Probe");
+    Reports reports;
+    const auto buffer = std::make_shared<Buffer>(16);
+    const auto record = std::make_shared<DataStore>();
+    std::vector<std::string> names = {"stale"};
+    const auto listed = [&](const std::function<void(std::vector<std::string>&)>& list) {
+        names = {"stale"};
+        list(names);
+        return names.empty();
+    };
+    bool ok = true;
+    StoredGeneration generation = fs().generation_of(folder.child("kept.txt"));
+    int64_t a = 1;
+    int64_t b = 1;
+    int64_t c = 1;
+    std::string name = "stale";
+    const std::vector<std::pair<const char*, std::function<bool()>>> refused = {
+        {"buffer_read_fill_buffer", [&] { return !fs().buffer_read_fill_buffer(none, 0, 4, buffer); }},
+        {"buffer_read_blocks",
+         [&] { return !fs().buffer_read_blocks(none, 0, 4, 4, buffer, [](const uint8_t*, uint64_t) { return true; }); }},
+        {"buffer_read_range", [&] { return fs().buffer_read_range(none, 0, 8, &ok)->length() == 8 && !ok; }},
+        {"buffer_read_file", [&] { return fs().buffer_read_file(none, &ok) && !ok; }},
+        {"buffer_read", [&] {
+             std::vector<std::shared_ptr<Buffer>> buffers = {buffer};
+             fs().buffer_read(none, {0}, {4}, buffers);
+             return buffers.empty();
+         }},
+        {"dataStore_read", [&] { return fs().dataStore_read(none, &ok) && !ok; }},
+        {"text_read", [&] { return !fs().text_read(none, names, false); }},
+        {"buffer_save", [&] { return !fs().buffer_save(none, 0, 4, buffer, true); }},
+        {"buffer_save_ranges", [&] { return !fs().buffer_save_ranges(none, 0, buffer, {{0, 4}}); }},
+        {"buffer_save_file", [&] { return !fs().buffer_save_file(none, buffer, false); }},
+        {"buffer_save_file_quiet", [&] { return !fs().buffer_save_file_quiet(none, buffer, false); }},
+        {"buffer_save_file_over", [&] { return !fs().buffer_save_file_over(none, buffer, false, generation); }},
+        {"buffer_append", [&] { return !fs().buffer_append(none, buffer, 4); }},
+        {"buffers_append", [&] { return !fs().buffers_append(none, {buffer}); }},
+        {"dataStore_save", [&] { return !fs().dataStore_save(none, nullptr) && !fs().dataStore_save(none, record); }},
+        {"table_save", [&] { return !fs().table_save(none, std::make_shared<Tarnwick::Table>("T", 1)); }},
+        {"line_save", [&] { return !fs().line_save(none, nullptr); }},
+        {"text_save", [&] { return !fs().text_save(none, {"x"}); }},
+        {"text_save_new", [&] { return fs().text_save_new(none, {"x"}) == -1; }},
+        {"points_save", [&] { return !fs().points_save(none, {{1.0, 2.0}}); }},
+        {"file_create_unique", [&] { return !fs().file_create_unique(none, ".txt").valid(); }},
+        {"dir_create", [&] { return !fs().dir_create(none); }},
+        {"dir_create_new", [&] { return !fs().dir_create_new(none); }},
+        {"dir_rename", [&] { return !fs().dir_rename(none, folder.child("to")) && !fs().dir_rename(folder.child("kept.txt"), none); }},
+        {"dir_exchange", [&] { return !fs().dir_exchange(none, folder); }},
+        {"entries_link", [&] { return !fs().entries_link(folder, none); }},
+        {"copy_recursive", [&] { return !fs().copy_recursive(folder, none, true) && !fs().copy_recursive(none, folder, true); }},
+        {"dead_path_flag_write", [&] { return !fs().dead_path_flag_write(none); }},
+        {"dir_remove", [&] { return !fs().dir_remove(none); }},
+        {"dir_remove_within", [&] { return !fs().dir_remove_within(none, folder); }},
+        {"questions", [&] {
+             return !fs().file_exists(none) && !fs().dir_exists(none) && !fs().entry_at(none) && !fs().link_at(none) &&
+                    !fs().plain_file_at(none) && !fs().file_writable(none) && fs().file_size(none) == 0 &&
+                    !fs().volume_is_local(none) && !fs().within_data_roots(none) && !fs().write_declared(none) &&
+                    !fs().dir_settled(none, 0) && !fs().dead_path_flagged(none) && fs().lookalike(none).empty() &&
+                    fs().dir_identity(none).empty() && fs().entry_identity(none).empty() &&
+                    fs().link_out(none).empty() && fs().data_root_of(none).empty() &&
+                    fs().permissions_text(none) == "error";
+         }},
+        {"listings", [&] {
+             return listed([&](std::vector<std::string>& n) { fs().file_list(none, "", n); }) &&
+                    listed([&](std::vector<std::string>& n) { fs().dir_list(none, n); }) &&
+                    listed([&](std::vector<std::string>& n) { fs().dir_entries(none, n); });
+         }},
+        {"disk_space", [&] { return !fs().disk_space(none, a, b) && a == 0 && b == 0; }},
+        {"reasons", [&] {
+             return fs().failure_reason(none) == "no valid name was given for the file" &&
+                    fs().by_name_refusal(none) == "no valid name was given for the file" &&
+                    fs().check_path(none) == "Error #1";
+         }},
+        {"speed_test", [&] {
+             a = b = c = 1;
+             const bool test = fs().speed_test(none, 1, a, b, c) == "no valid folder was given" && a + b + c == 0;
+             a = b = c = 1;
+             return test && fs().speed_test_sized(none, 1000, 10, a, b, c) == "no valid folder was given" &&
+                    a + b + c == 0;
+         }},
+        {"opens", [&] {
+             errno = 0;
+             const bool open = fs().descriptor_open(none, O_RDONLY) == -1 && errno == ENOENT;
+             name = "stale";
+             return open && fs().parent_open(none, name) == -1 && name.empty();
+         }},
+    };
+    for (const auto& [operation, call] : refused) EXPECT_TRUE(call()) << operation;
+    fs().file_remove(none);
+    fs().dead_delete_recursive(none);
+    fs().points_write(none, {{1.0, 2.0}});
+    fs().writes_undeclare();
+    EXPECT_EQ(reports.messages(), std::vector<std::string>());
+    EXPECT_EQ(entries(m_dir), before);
+    EXPECT_TRUE(fs().stats_snapshot().empty()) << "a refused path is no call of the operation";
 }
 
 TEST_F(VelmoraFileSystemTest, ReadsOfMissingEmptyAndBadFiles)
