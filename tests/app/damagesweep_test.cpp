@@ -62,7 +62,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -77,42 +76,13 @@ namespace {
 constexpr int kSamplePerClass = 3;
 constexpr uint32_t kSampleSeed = 20270104u;
 
-// The stored kind a file of the template belongs to, by its path relative to
-// the data root.
-std::string storedKindOf(const std::string& name)
+// The stored kind the program declares a file of the template a part of (by
+// its path relative to the data root); empty for none.
+std::string declaredKindOf(const std::string& name)
 {
-    const auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
-    const auto below = [&](const char* top) { return name.rfind(top, 0) == 0; };
-    const size_t slash = name.rfind('/');
-    const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (below("Datasets/")) {
-        if (string_ends_with(name, ".db")) return "SQLite dataset";
-        if (has("/DiskTable/")) return "binary dataset trace table";
-        if (has("Gathers")) return "binary dataset gathers";
-        if (has("/DX_DY_Sorts/")) return "DX/DY sort";
-        return "binary dataset geometry";
-    }
-    if (below("Merges/")) {
-        if (file == "Branch.csv") return "branch file";
-        if (has("/GeometryStacks/")) return "stack store";
-        if (has("/DatasetConnections/")) return "dataset connection";
-        if (has("/SortCMP/")) return "CMP sort";
-        if (has("/OffsetSorts/")) return "offset sort";
-        if (has("/DelayTime/")) return "delay-time model";
-        if (has("/VNS/")) return "VNS model";
-        if (has("/AANS/")) return "AANS model";
-        if (has("/SWI/")) return "surface-wave model";
-        if (has("/ShotTable/") || has("/StationTable/")) return "merge table";
-        if (file == "Description.file" || file == "Model") return "merge record";
-        return "merge part";
-    }
-    return "other";
+    const StoredKind* declared = StoredKind::declaring(name);
+    return declared ? declared->kind() : std::string();
 }
-
-// Stored kinds whose readers are still to be mended: a failure over a file of
-// one of them is printed as pending, not failed, until the fix is merged and
-// the kind is taken out of this set.
-const std::set<std::string> kPendingKinds = {};
 
 // Outputs that differ between two runs of a class on the whole template by
 // the class's own making, left out of the byte comparison (and printed): the
@@ -652,37 +622,36 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
         for (const std::string& className : swept)
             if (byClass.count(className) && k < byClass[className].size())
                 damagedOrder.push_back(byClass[className][k]);
-    // Which of the files the classes read a stored kind of the program
-    // declares (its parts, checked at its opening), and which not yet.
-    std::set<std::string> readFiles;
-    for (const auto& [className, b] : baselines)
-        for (const auto& entry : b.read) readFiles.insert(entry.first);
-    std::map<std::string, int> undeclared;
-    for (const std::string& name : readFiles)
-        if (!StoredKind::declaring(name)) ++undeclared[storedKindOf(name)];
-    std::cout << "Damage sweep: " << readFiles.size() << " stored files read, "
-              << readFiles.size() - std::accumulate(undeclared.begin(), undeclared.end(), size_t{0},
-                                                    [](size_t sum, const auto& kv) { return sum + kv.second; })
-              << " of them parts of a declared kind; not declared yet:";
-    for (const auto& [kind, count] : undeclared) std::cout << " " << kind << " (" << count << ")";
-    std::cout << std::endl;
+    // Every stored file a class read is a part of a kind the program
+    // declares: its readers open it through the declaration, which checks it
+    // whole. A file no kind declares is read past every such check, and is a
+    // failure of the class that read it.
+    size_t readCount = 0;
+    for (const std::string& className : swept) {
+        const auto found = baselines.find(className);
+        if (found == baselines.end()) continue;
+        for (const auto& entry : found->second.read) {
+            ++readCount;
+            if (!declaredKindOf(entry.first).empty()) continue;
+            const std::string row = className + " | " + entry.first + " | whole | FAIL: it read a stored file that no " +
+                                    "stored kind declares";
+            std::cout << "sweep | " << row << std::endl;
+            failures.push_back(row);
+        }
+    }
+    std::cout << "Damage sweep: " << readCount << " stored files read by the classes" << std::endl;
 
-    int pending = 0;
     runAll(damagedOrder, templateRoot, made, pool, [&](SweptRun& r) {
         const std::string wrong = verdict(r, baselines.at(r.className));
-        const StoredKind* declared = StoredKind::declaring(r.file);
-        const std::string kind = storedKindOf(r.file) + (declared ? ", declared as " + declared->kind() : "");
-        const bool isPending = !wrong.empty() && kPendingKinds.count(storedKindOf(r.file));
+        const std::string kind = declaredKindOf(r.file);
         const std::string outcome =
             (wrong.empty() ? (r.result == "Success" ? "ok: Success, outputs as whole" : "ok: Failed naming it")
-                           : std::string(isPending ? "PENDING: " : "FAIL: ") + wrong +
-                                 (r.lastComment.empty() ? "" : "  [said " + shown(r.lastComment) + "]")) +
-            " (" + kind + ")";
+                           : "FAIL: " + wrong + (r.lastComment.empty() ? "" : "  [said " + shown(r.lastComment) + "]")) +
+            " (" + (kind.empty() ? "declared by no kind" : kind) + ")";
         const std::string row = r.className + " | " + r.file + " | " + r.damageName + " | " + outcome;
         // Each row as its run ends ("sweep | " before it, for the script).
         std::cout << "sweep | " << row << std::endl;
-        if (!wrong.empty() && !isPending) failures.push_back(row);
-        if (isPending) ++pending;
+        if (!wrong.empty()) failures.push_back(row);
         if (!wrong.empty() && !only.isEmpty()) std::cout << "==== " << row << "\n" << r.output << std::endl;
         // The whole sweep keeps many runs: what was checked goes.
         r.before.clear();
@@ -691,8 +660,7 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
         r.output.clear();
         r.summary.clear();
     });
-    std::cout << "Damage sweep: " << damaged.size() << " damaged runs, " << failures.size() << " failed, " << pending
-              << " pending" << std::endl;
+    std::cout << "Damage sweep: " << damaged.size() << " damaged runs, " << failures.size() << " failed" << std::endl;
     for (const std::string& row : failures) ADD_FAILURE() << row;
 }
 
