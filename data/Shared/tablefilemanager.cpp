@@ -882,8 +882,8 @@ void TableFileManager::damage_report(const std::vector<std::string>& names)
     if (!m_countDamage.empty()) text = m_countDamage + (text.empty() ? "" : "; " + text);
     if (text.empty() || !DamagedFiles::instance().note(m_folder + ": " + text)) return;
     VELMORA_REPORT("the table " + m_tableName + " (" + m_folder + ") is damaged: " + text +
-                   ". Columns that do not hold its rows are not loaded, and nothing of the table is written "
-                   "until it is repaired");
+                   ". Columns that are damaged or do not hold its rows are not loaded, and nothing of the table is "
+                   "written until it is repaired");
 }
 
 std::string TableFileManager::stored_damage(const OpenedKind& opened, const StoredCount& count)
@@ -956,8 +956,9 @@ int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64
 
 void TableFileManager::count_note(const StoredCount& count)
 {
-    m_countDamage =
-        count.damage.empty() ? std::string() : "its row count (" + m_pathFullTable + ") cannot be read: it " + count.damage;
+    m_countDamage = count.damage.empty()
+                        ? std::string()
+                        : "its row count (" + m_pathFullTable + ") cannot be read: it " + count.damage;
 }
 
 void TableFileManager::damage_noted(const std::string& name, const std::string& why)
@@ -1271,8 +1272,8 @@ std::shared_ptr<Table> TableFileManager::load_all()
         const std::string name = m_columns->getString(row, m_colName);
         if (m_excludeGeometry && isGeometryColumn(name)) continue;
         if (!named.insert(name).second || !columnNameAccepted(name)) continue;
-        jobs.push_back(
-            std::make_shared<TFM_ColumnAccess>(*m_opened, table, name, m_columns->getInt32(row, m_colType), count.rows));
+        const int32_t type = m_columns->getInt32(row, m_colType);
+        jobs.push_back(std::make_shared<TFM_ColumnAccess>(*m_opened, table, name, type, count.rows));
     }
 
     // The columns are parsed on a few threads; the calling thread takes part,

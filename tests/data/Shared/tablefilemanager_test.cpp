@@ -602,6 +602,12 @@ TEST_F(Folder, EachDamagedPartOfTheTableIsItsDamage)
                 } else {
                     EXPECT_EQ(why, "");
                 }
+                // A reading of the sound columns alone meets no damage.
+                Reports alone;
+                TableFileManager sound(folder, "Shot");
+                EXPECT_EQ(sound.column_list({Hdr::ShotID, Hdr::Counter})->row_count(), 3);
+                EXPECT_FALSE(sound.rows_damaged());
+                EXPECT_TRUE(alone.messages().empty());
                 continue;
             }
             EXPECT_TRUE(unread.empty()) << ::testing::PrintToString(unread);
