@@ -352,4 +352,14 @@ void OpenedKind::damaged(const std::string& name, const std::string& why)
     if (std::find(m_damage.begin(), m_damage.end(), line) == m_damage.end()) m_damage.push_back(line);
 }
 
+// ---- a part's own damage ----
+
+std::string OpenedKind::damage_of(const std::string& name) const
+{
+    const std::string start = m_kind + " " + m_folder.text() + ": " + name + " ";
+    for (const std::string& line : m_damage)
+        if (line.compare(0, start.size(), start) == 0) return line.substr(start.size());
+    return std::string();
+}
+
 }  // namespace Tarnwick

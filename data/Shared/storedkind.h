@@ -168,6 +168,13 @@ public:
     // read, a record of another magic): noted as a line of its own, once.
     void damaged(const std::string& name, const std::string& why);
 
+    // ---- a part's own damage ----
+    // Why the part `name` (a name the opening found, or a declared one) is
+    // damaged, as its line says it after the name ("is a folder, not a
+    // file"); empty while it has no line. For a reader that keeps the rest
+    // of a kind when one part of it is damaged (a table's other columns).
+    std::string damage_of(const std::string& name) const;
+
 private:
     friend class StoredKind;
     struct Part {

@@ -6,6 +6,7 @@
 #include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -41,6 +42,16 @@ constexpr const char* kType = "Type";
 constexpr const char* kOldRows = "Rows";
 // The file of a column is its name with this suffix.
 constexpr const char* kColumnSuffix = "_column.bin";
+// The list of stored columns and the whole table, whose record's head holds
+// the table's row count.
+constexpr const char* kListFile = "columns.bin";
+constexpr const char* kCountFile = "fulltable.bin";
+// The first bytes of "fulltable.bin" and of each column file read at the
+// opening: a record's magic, version and name (one path component at most)
+// and the count after it.
+constexpr uint64_t kHeadBytes = 512;
+// Why a listed column's file gave no column of its type.
+constexpr const char* kNotAColumn = "is no whole column record of its listed type";
 
 // Load threads of `table_load`: at most this many, fewer on a smaller machine.
 constexpr unsigned kLoadThreadCap = 16;
@@ -126,11 +137,13 @@ bool lengthAgrees(int32_t type, int64_t length, int64_t rows)
            length == static_cast<int64_t>(kind.minLength);
 }
 
-// A column file read whole: the length its record holds (-1 when it was
-// refused as damaged, its report made), and whether the column was added.
+// A column file read whole: the length its record holds (-1 when it gave
+// none), whether the column was added, and why the file is no column of the
+// table (empty for a whole record, and for a file that is not there).
 struct ColumnRead {
     int64_t length = -1;
     bool added = false;
+    std::string why;
 };
 
 // Whether the bytes begin with an array record of the kind whose cells lie
@@ -184,9 +197,9 @@ ColumnRead columnFromBuffer(Table& table, const std::string& name, const std::sh
     auto array = std::make_shared<A>(buffer);
     if (!array->record_ok()) return {};
     const auto length = static_cast<int64_t>(array->length);
-    if (!lengthAgrees(type, length, rows)) return {length, false};
+    if (!lengthAgrees(type, length, rows)) return {length, false, std::string()};
     if (!adoptCells(table, name, *array)) (table.*take)(name, array);
-    return {length, true};
+    return {length, true, std::string()};
 }
 
 // Makes the text column record in the buffer the table's column `name` (in
@@ -198,7 +211,7 @@ ColumnRead textFromBuffer(Table& table, const std::string& name, const std::shar
     if (!column->record_ok()) return {};
     column->m_name = name;
     const auto length = static_cast<int64_t>(column->row_count());
-    if (!lengthAgrees(ColumnType::Text, length, rows)) return {length, false};
+    if (!lengthAgrees(ColumnType::Text, length, rows)) return {length, false, std::string()};
     std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
     const int32_t col = table.column_index(name, -1);
     if (col >= 0)
@@ -207,7 +220,7 @@ ColumnRead textFromBuffer(Table& table, const std::string& name, const std::shar
         table.column_append(column);
     table.column_keep_joined(*column);
     if (length > table.m_rowCount) table.m_rowCount = length;
-    return {length, true};
+    return {length, true, std::string()};
 }
 
 // Reads one column file into the table when it holds `rows` rows (any
@@ -217,67 +230,168 @@ ColumnRead textFromBuffer(Table& table, const std::string& name, const std::shar
 ColumnRead loadColumnFile(const std::shared_ptr<Table>& table, const std::string& name, int32_t type,
                           const RootPath& path, int64_t rows)
 {
-    if (!table || !hasFileForm(type) || fs().file_size(path) <= 0) return {};
+    if (!table || !hasFileForm(type)) return {};
     bool ok = false;
     const auto buffer = fs().buffer_read_file(path, &ok);
-    if (!ok) {
-        VELMORA_REPORT("cannot read the column file " + path.text());
-        return {};
-    }
+    if (!ok || !buffer) return {-1, false, "could not be read: " + fs().failure_reason(path)};
     buffer->m_position = 0;
-    if (!columnRecordFits(*buffer, type)) {
-        VELMORA_REPORT("damaged column file, not loaded: " + path.text());
-        return {};
+    // The record readers' own reports are left out: the load names the
+    // column once.
+    ErrorReporter::Quiet quiet;
+    ColumnRead read;
+    if (columnRecordFits(*buffer, type)) {
+        switch (type) {
+        case ColumnType::Text:
+            read = textFromBuffer(*table, name, buffer, rows);
+            break;
+        case ColumnType::Int64:
+            read = columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_int64);
+            break;
+        case ColumnType::Int32:
+            read = columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_int32);
+            break;
+        case ColumnType::Float:
+            read = columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_float);
+            break;
+        default:
+            read = columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_double);
+            break;
+        }
     }
-    switch (type) {
-    case ColumnType::Text:
-        return textFromBuffer(*table, name, buffer, rows);
-    case ColumnType::Int64:
-        return columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_int64);
-    case ColumnType::Int32:
-        return columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_int32);
-    case ColumnType::Float:
-        return columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_float);
-    default:
-        return columnFromBuffer(*table, name, buffer, type, rows, &Table::column_from_array_double);
-    }
+    if (read.length < 0) read.why = kNotAColumn;
+    return read;
 }
 
-// The rows a column file says it holds, judged from its head and size
-// alone; -1 when it is missing or its head is no record of the type whose
+// The rows a column file of `size` bytes says it holds, judged from its
+// first bytes (`head`) alone; -1 when they are no record of the type whose
 // cells fit in the file.
-int64_t storedLength(int32_t type, const RootPath& path)
+int64_t headLength(int32_t type, uint64_t size, Buffer* head)
 {
-    // Read without taking the file's lock (a check never makes a lock file):
-    // column files are saved whole by a rename, so a head is of one version.
-    const auto readAt = [&path](uint64_t position, uint64_t count) -> std::shared_ptr<Buffer> {
-        std::vector<std::shared_ptr<Buffer>> read;
-        fs().buffer_read(path, {position}, {count}, read);
-        return read.size() == 1 && read[0] && read[0]->length() >= count ? read[0] : nullptr;
-    };
-    const int64_t size = fs().file_size(path);
-    constexpr uint64_t kHead = 16;
-    if (size < static_cast<int64_t>(kHead)) return -1;
-    const auto head = readAt(0, kHead);
-    if (!head) return -1;
+    constexpr uint64_t kLeast = 16;
+    const uint64_t held = head ? std::min<uint64_t>(size, head->length()) : 0;
+    if (size < kLeast || held < kLeast) return -1;
     if (type == ColumnType::Text) {
         // magic, version, the name's string record, the count; at least the
         // magic and length of each string.
         const int32_t nameLength = head->getInt32At(12);
         if (head->getInt32At(0) != Column_Text::kMagic || head->getInt32At(8) != Buffer::kStringMagic ||
-            nameLength < 0 || 16 + static_cast<int64_t>(nameLength) + 8 > size)
+            nameLength < 0 || 16 + static_cast<uint64_t>(nameLength) + 8 > held)
             return -1;
-        const auto count = readAt(16 + static_cast<uint64_t>(nameLength), 8);
-        const int64_t strings = count ? count->getInt64At(0) : -1;
-        const int64_t room = size - 24 - nameLength;
+        const int64_t strings = head->getInt64At(16 + static_cast<uint64_t>(nameLength));
+        const int64_t room = static_cast<int64_t>(size) - 24 - nameLength;
         return strings >= 0 && strings <= room / 8 ? strings : -1;
     }
     ArrayKind kind;
     if (!arrayKind(type, kind) || head->getInt32At(0) != kind.magic) return -1;
     const int64_t stored = kind.lengthBytes == 8 ? head->getInt64At(4) : head->getInt32At(4);
-    const int64_t room = size - 4 - static_cast<int64_t>(kind.lengthBytes);
+    const int64_t room = static_cast<int64_t>(size) - 4 - static_cast<int64_t>(kind.lengthBytes);
     return stored >= 0 && stored <= room / static_cast<int64_t>(kind.cellBytes) ? stored : -1;
 }
+
+// The row count of a table record of `size` bytes that opens with `head`;
+// -1 when the head is no table record whose count lies within it.
+int64_t headCount(uint64_t size, Buffer* head)
+{
+    const uint64_t held = head ? std::min<uint64_t>(size, head->length()) : 0;
+    // magic, version, the name's string record (magic, length, bytes), the
+    // row count.
+    if (held < 16 || head->getInt32At(0) != Table::kMagic || head->getInt32At(4) != Table::kVersion ||
+        head->getInt32At(8) != Buffer::kStringMagic)
+        return -1;
+    const int32_t nameLength = head->getInt32At(12);
+    if (nameLength < 0 || 16 + static_cast<uint64_t>(nameLength) + 8 > held) return -1;
+    const int64_t rows = head->getInt64At(16 + static_cast<uint64_t>(nameLength));
+    return rows >= 0 ? rows : -1;
+}
+
+// Why a column file of the type, `size` bytes and opening with `head`, is
+// no column of a table of `rows` rows (any rows for -1); empty when it is.
+std::string columnRefusal(int32_t type, uint64_t size, Buffer* head, int64_t rows)
+{
+    const int64_t held = headLength(type, size, head);
+    if (held < 0) return kNotAColumn;
+    if (!lengthAgrees(type, held, rows))
+        return "holds " + std::to_string(held) + " rows where the table has " + std::to_string(rows);
+    return std::string();
+}
+
+// ---- the table folder as a stored kind ---------------------------------------
+
+// The row count "fulltable.bin" holds, as its rule read it.
+struct StoredRows {
+    int64_t rows = -1;
+};
+
+// The type of the column that the list names `name`; false when it names
+// none.
+bool listedType(Table& list, const std::string& name, int32_t& type)
+{
+    const int32_t names = list.column_index(kName, -1);
+    const int32_t types = list.column_index(kType, -1);
+    if (names < 0 || types < 0) return false;
+    for (int64_t r = 0; r < list.row_count(); ++r)
+        if (list.getString(static_cast<uint64_t>(r), names) == name) {
+            type = list.getInt32(static_cast<uint64_t>(r), types);
+            return true;
+        }
+    return false;
+}
+
+// A table folder: the list of its columns (read whole, and kept for the
+// reader), its row count (the head of "fulltable.bin") and a file per listed
+// column that holds that many rows of the listed type (its head read at the
+// opening, the rest by the load). None is required: a folder of column saves
+// only has no "fulltable.bin", and one without a list is told by the reader
+// as a table whose list is lost. A column file that the list does not name
+// is no part of the table and is left alone.
+std::vector<StoredPart> tableParts()
+{
+    using Format = StoredPart::Format;
+    StoredPart list{kListFile, Format::Table, false, true,
+                    [](const OpenedKind& kind, const std::string& name, uint64_t size,
+                       const std::shared_ptr<Buffer>& bytes) -> std::string {
+                        if (size == 0 || !bytes) return "is empty";
+                        // The reader names the table's list itself.
+                        ErrorReporter::Quiet quiet;
+                        bytes->m_position = 0;
+                        auto read = std::make_shared<Table>(bytes);
+                        bytes->m_position = 0;
+                        if (!read->record_ok()) return "is no whole column list";
+                        kind.keep<Table>(name, std::move(read));
+                        return std::string();
+                    }};
+    StoredPart count{kCountFile, Format::Binary, false, false,
+                     [](const OpenedKind& kind, const std::string& name, uint64_t size,
+                        const std::shared_ptr<Buffer>& head) -> std::string {
+                         const int64_t rows = headCount(size, head.get());
+                         if (rows < 0) return "is no table record whose row count can be read";
+                         auto kept = std::make_shared<StoredRows>();
+                         kept->rows = rows;
+                         kind.keep<StoredRows>(name, std::move(kept));
+                         return std::string();
+                     }};
+    count.head = kHeadBytes;
+    StoredPart columns{std::string("*") + kColumnSuffix, Format::Binary, false, false,
+                       [](const OpenedKind& kind, const std::string& name, uint64_t size,
+                          const std::shared_ptr<Buffer>& head) -> std::string {
+                           const std::shared_ptr<Table> list = kind.kept<Table>(kListFile);
+                           int32_t type = 0;
+                           if (!list || !listedType(*list, name.substr(0, name.size() - strlen(kColumnSuffix)), type) ||
+                               !hasFileForm(type))
+                               return std::string();
+                           const std::shared_ptr<StoredRows> rows = kind.kept<StoredRows>(kCountFile);
+                           return columnRefusal(type, size, head.get(), rows ? rows->rows : -1);
+                       }};
+    columns.head = kHeadBytes;
+    return {list, count, columns};
+}
+
+// The table folders of a data root: a merge's shot and station tables, a
+// model's, and those of a branch of a stack store. One kind, declared for
+// each place.
+const StoredKind kMergeTable("table", "Merges/*/*Table", tableParts());
+const StoredKind kModelTable("table", "Merges/*/*/*/*Table", tableParts());
+const StoredKind kStackBranchTable("table", "Merges/*/*/*/*Stacks/*/Branch_*/*Table", tableParts());
 
 // The rows a loaded column vouches for beyond the stored row count: its
 // length where that passes the kind's minimum (no padding then; a text
@@ -553,7 +667,8 @@ bool saveStep(const char* step)
 
 bool (*TableFileManager::s_saveStep)(const char* step) = nullptr;
 
-// The job of one column of `table_load`.
+// The job of one listed column of a load: its file as the opening found it
+// (missing, damaged, or there to be read whole).
 struct TFM_ColumnAccess {
     std::shared_ptr<Table> m_table;
     std::string m_name;
@@ -561,9 +676,21 @@ struct TFM_ColumnAccess {
     RootPath m_path;
     // The rows the column must hold (-1: any).
     int64_t m_rows = -1;
+    bool m_present = false;
     ColumnRead m_read;
 
-    void run() { m_read = loadColumnFile(m_table, m_name, m_type, m_path, m_rows); }
+    TFM_ColumnAccess(const OpenedKind& opened, const std::shared_ptr<Table>& table, const std::string& name,
+                     int32_t type, int64_t rows)
+        : m_table(table), m_name(name), m_type(type), m_path(opened.path(name + kColumnSuffix)), m_rows(rows)
+    {
+        const std::string file = name + kColumnSuffix;
+        m_present = opened.has(file);
+        if (!m_present && opened.listed(file)) m_read.why = opened.damage_of(file);
+    }
+    void run()
+    {
+        if (m_present) m_read = loadColumnFile(m_table, m_name, m_type, m_path, m_rows);
+    }
 };
 
 bool TableFileManager::isGeometryColumn(const std::string& name)
@@ -590,34 +717,38 @@ TableFileManager::TableFileManager(const std::string& folder, const std::string&
     list_reload();
 }
 
+std::shared_ptr<OpenedKind> TableFileManager::table_open()
+{
+    // A folder that is not there holds no table yet.
+    if (!fs().dir_exists(m_base)) return std::make_shared<OpenedKind>();
+    return std::make_shared<OpenedKind>(kMergeTable.open(m_base));
+}
+
 void TableFileManager::list_reload()
 {
     settleSwap(placeOf(m_base));
     m_columns.reset();
     m_listDamaged = false;
     m_listRepair = false;
-    if (fs().file_exists(m_columnsBin)) {
-        const std::shared_ptr<Buffer> bytes = fs().buffer_read_file(m_columnsBin);
-        if (bytes && DamagedFiles::instance().known(m_pathColumnsBin, *bytes)) {
-            m_listDamaged = true;
-        } else {
-            // The list's own report below names the table: the reader's
-            // is left out.
-            ErrorReporter::Quiet quiet;
-            m_columns = std::make_shared<Table>(bytes);
-        }
-        if (m_columns && !m_columns->record_ok()) {
-            // Rewriting it from what could be read would replace the list
-            // with a wrong one (or one of a great many empty rows).
-            m_listDamaged = true;
-            m_columns.reset();
-            if (bytes && DamagedFiles::instance().note(m_pathColumnsBin, *bytes))
-                VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin +
-                               ") is damaged: its columns are not loaded, and the list and column files are "
-                               "left as they are");
-        }
-    }
-    else if (storedWithoutList()) {
+    m_opened = table_open();
+    if (m_opened->has(kListFile)) {
+        m_columns = m_opened->kept<Table>(kListFile);
+    } else if (m_opened->listed(kListFile)) {
+        // Rewriting it from what could be read would replace the list with
+        // a wrong one (or one of a great many empty rows).
+        m_listDamaged = true;
+        const std::string why = m_opened->damage_of(kListFile);
+        // Told once by the manager, and by a window process once whichever
+        // manager reads it; a list damaged otherwise since (of another
+        // length) is told again.
+        const std::string damage =
+            m_pathColumnsBin + " (" + std::to_string(fs().file_size(m_columnsBin)) + " bytes): " + why;
+        const bool told = damage == m_listReported;
+        m_listReported = damage;
+        if (!told && DamagedFiles::instance().note(damage))
+            VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin + ") is damaged (it " +
+                           why + "): its columns are not loaded, and the list and column files are left as they are");
+    } else if (storedWithoutList()) {
         // Column files without the list that names them are a table whose
         // list is lost, not a folder without a table: nothing of it is
         // written over (an empty table saved here would replace it).
@@ -719,34 +850,19 @@ int64_t TableFileManager::row_count()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid) return 0;
     settleSwap(placeOf(m_base));
-    const StoredCount count = stored_count();
+    const StoredCount count = count_of(*table_open());
     return count.readable ? count.rows : 0;
 }
 
-TableFileManager::StoredCount TableFileManager::stored_count()
+TableFileManager::StoredCount TableFileManager::count_of(const OpenedKind& opened)
 {
     StoredCount count;
-    count.present = fs().file_exists(m_fullTable);
-    if (!count.present) return count;
-    const int64_t size = fs().file_size(m_fullTable);
-    // magic, version, the name's string record (magic, length, bytes), the
-    // row count.
-    bool ok = false;
-    int64_t rows = -1;
-    if (size >= 16) {
-        const auto head = fs().buffer_read_range(m_fullTable, 0, 16, &ok);
-        const int32_t nameLength = ok ? head->getInt32At(12) : -1;
-        ok = ok && head->getInt32At(0) == Table::kMagic && head->getInt32At(4) == Table::kVersion &&
-             head->getInt32At(8) == Buffer::kStringMagic && nameLength >= 0 &&
-             16 + static_cast<int64_t>(nameLength) + 8 <= size;
-        if (ok) {
-            const uint64_t at = 16 + static_cast<uint64_t>(nameLength);
-            const auto read = fs().buffer_read_range(m_fullTable, at, 8, &ok);
-            if (ok) rows = read->getInt64At(0);
-        }
-    }
-    count.readable = ok && rows >= 0;
-    count.rows = count.readable ? rows : -1;
+    count.present = opened.listed(kCountFile);
+    count.damage = opened.damage_of(kCountFile);
+    // Kept by the part's rule, which does not run beside a damaged list.
+    const std::shared_ptr<StoredRows> rows = opened.kept<StoredRows>(kCountFile);
+    count.readable = opened.has(kCountFile) && rows;
+    count.rows = count.readable ? rows->rows : -1;
     return count;
 }
 
@@ -766,19 +882,20 @@ void TableFileManager::damage_report(const std::vector<std::string>& names)
     if (!m_countDamage.empty()) text = m_countDamage + (text.empty() ? "" : "; " + text);
     if (text.empty() || !DamagedFiles::instance().note(m_folder + ": " + text)) return;
     VELMORA_REPORT("the table " + m_tableName + " (" + m_folder + ") is damaged: " + text +
-                   ". Columns that do not hold its rows are not loaded, and nothing of the table is written "
-                   "until it is repaired");
+                   ". Columns that are damaged or do not hold its rows are not loaded, and nothing of the table is "
+                   "written until it is repaired");
 }
 
-std::string TableFileManager::stored_damage(const StoredCount& count)
+std::string TableFileManager::stored_damage(const OpenedKind& opened, const StoredCount& count)
 {
-    if (count.present && !count.readable) return "its row count (" + m_pathFullTable + ") cannot be read";
+    if (!count.damage.empty()) return "its row count (" + m_pathFullTable + ") cannot be read: it " + count.damage;
     if (!count.readable) return std::string();
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
         const std::string name = m_columns->getString(static_cast<uint64_t>(r), m_colName);
         const int32_t type = m_columns->getInt32(static_cast<uint64_t>(r), m_colType);
         if ((m_excludeGeometry && isGeometryColumn(name)) || !hasFileForm(type) || !path_name_stored(name)) continue;
-        const int64_t held = storedLength(type, column_path(name));
+        const std::string file = name + kColumnSuffix;
+        const int64_t held = opened.has(file) ? headLength(type, opened.size(file), opened.bytes(file).get()) : -1;
         if (held < 0) return "the file of column " + name_printable(name) + " is missing or damaged";
         if (!lengthAgrees(type, held, count.rows))
             return "its column " + name_printable(name) + " holds " + std::to_string(held) + " rows where the table has " +
@@ -812,9 +929,16 @@ int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64
     if (!table || !columnNameAccepted(name)) return -1;
     const int64_t before = table->row_count();
     const int32_t type = m_columns->getInt32(static_cast<uint64_t>(row), m_colType);
-    const StoredCount count = stored_count();
+    const StoredCount count = count_of(*m_opened);
     count_note(count);
-    const ColumnRead read = loadColumnFile(table, name, type, column_path(name), count.rows);
+    TFM_ColumnAccess job(*m_opened, table, name, type, count.rows);
+    job.run();
+    const ColumnRead& read = job.m_read;
+    if (!read.why.empty()) {
+        damage_noted(name, read.why);
+        damage_report({name});
+        return -1;
+    }
     damage_note(name, read.added ? -1 : read.length, count.rows);
     if (!read.added) {
         if (read.length >= 0) damage_report({name});
@@ -832,9 +956,15 @@ int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64
 
 void TableFileManager::count_note(const StoredCount& count)
 {
-    m_countDamage = count.present && !count.readable
-                        ? "its row count (" + m_pathFullTable + ") cannot be read"
-                        : std::string();
+    m_countDamage = count.damage.empty()
+                        ? std::string()
+                        : "its row count (" + m_pathFullTable + ") cannot be read: it " + count.damage;
+}
+
+void TableFileManager::damage_noted(const std::string& name, const std::string& why)
+{
+    m_opened->damaged(name + kColumnSuffix, why);
+    m_lengthDamage[name] = "it " + why;
 }
 
 std::vector<std::string> TableFileManager::columns_unread(const Table& table)
@@ -903,8 +1033,9 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     // Nor is a column put into a stored table that is not whole, whichever
     // manager writes it (one that has not read it knows nothing of it).
     if (!m_inSet) {
-        const StoredCount count = stored_count();
-        const std::string damage = stored_damage(count);
+        const std::shared_ptr<OpenedKind> opened = table_open();
+        const StoredCount count = count_of(*opened);
+        const std::string damage = stored_damage(*opened, count);
         if (!damage.empty()) {
             const std::string reason = "the stored table (" + m_folder + ") is damaged, " + damage;
             VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " is not saved: " +
@@ -1131,7 +1262,7 @@ std::shared_ptr<Table> TableFileManager::load_all()
     list_reload();
     // The table's rows are stored once, in "fulltable.bin": a column that
     // holds another number of them is not of this table.
-    const StoredCount count = stored_count();
+    const StoredCount count = count_of(*m_opened);
     count_note(count);
     m_lengthDamage.clear();
     std::vector<std::shared_ptr<TFM_ColumnAccess>> jobs;
@@ -1141,13 +1272,8 @@ std::shared_ptr<Table> TableFileManager::load_all()
         const std::string name = m_columns->getString(row, m_colName);
         if (m_excludeGeometry && isGeometryColumn(name)) continue;
         if (!named.insert(name).second || !columnNameAccepted(name)) continue;
-        auto job = std::make_shared<TFM_ColumnAccess>();
-        job->m_table = table;
-        job->m_name = name;
-        job->m_type = m_columns->getInt32(row, m_colType);
-        job->m_path = column_path(name);
-        job->m_rows = count.rows;
-        jobs.push_back(job);
+        const int32_t type = m_columns->getInt32(row, m_colType);
+        jobs.push_back(std::make_shared<TFM_ColumnAccess>(*m_opened, table, name, type, count.rows));
     }
 
     // The columns are parsed on a few threads; the calling thread takes part,
@@ -1186,6 +1312,11 @@ std::shared_ptr<Table> TableFileManager::load_all()
     }
     std::vector<std::string> disagreeing;
     for (const auto& job : jobs) {
+        if (!job->m_read.why.empty()) {
+            damage_noted(job->m_name, job->m_read.why);
+            disagreeing.push_back(job->m_name);
+            continue;
+        }
         if (job->m_read.length < 0) continue;
         if (job->m_read.added && lengthAgrees(job->m_type, job->m_read.length, rows)) continue;
         if (job->m_read.added) table->column_drop(job->m_name);

@@ -11,6 +11,7 @@
 
 namespace Tarnwick {
 
+class OpenedKind;
 class Table;
 
 // One in-memory table kept on disk as a folder: a file per column
@@ -26,14 +27,27 @@ class Table;
 // The row count is stored once, and every listed column holds exactly that
 // many rows (an array kind keeps a minimum length of 2 or 10 elements, so a
 // table of 3 shots has integer columns of 10 cells and comes back with 3
-// rows). A column file of another length is no column of this table: a load
-// leaves it out and names it with both counts (`column_damage`), as it does
-// a row count that cannot be read (`count_damage`); one report a load. A
-// column saved while the table has other rows than the stored count saves
-// the whole table instead. Without "fulltable.bin" (folders of column saves
-// only) the rows are those of the unpadded columns, else of the longest. A
-// column file that is not a whole array record of its listed type is
-// skipped with one report.
+// rows). A column saved while the table has other rows than the stored
+// count saves the whole table instead. Without "fulltable.bin" (folders of
+// column saves only) the rows are those of the unpadded columns, else of the
+// longest.
+//
+// The folder is a stored kind ("table", storedkind.h), and every reading
+// opens it through that declaration: the list read whole, the head of
+// "fulltable.bin" and of each listed column file, each checked before any
+// of it is used. What the opening refuses is the table's damage, named once:
+// a list that is no whole table record, a folder or another entry in its
+// place, or one reached through a link out of the data root is a damaged
+// list (`list_damaged`); such a "fulltable.bin" is a row count that cannot
+// be read (`count_damage`); such a listed column file, one whose head is no
+// record of its listed type or whose length is not the table's rows, and
+// one whose whole record the load then cannot read or parse, is left out of
+// the table and named with why (`column_damage`, "it holds 151 rows where
+// the table has 101"), one report a load. Either of the last two is damage
+// of the rows (`rows_damaged`). A listed column whose file is not there is
+// left out without a report (`columns_unread`); a column file the list does
+// not name is no part of the table. A table folder that is not there holds
+// an empty table.
 //
 // Column names become file names: a name that is not a single path component
 // (utilities.h, `path_name_stored`: a stored list's names starting with a dot
@@ -91,13 +105,14 @@ public:
     // column saves, whole-table saves and removals are refused (false, or
     // nothing done), so that every stored file stays as it is.
     bool list_damaged();
-    // Whether a load found a column that does not hold the table's rows, or
-    // a row count that cannot be read: nothing of the table is written then
-    // either, until the user repairs it (`list_repair`) or removes the
-    // column (`column_remove`).
+    // Whether a load found a column file that is damaged or does not hold
+    // the table's rows, or a row count that cannot be read: nothing of the
+    // table is written then either, until the user repairs it
+    // (`list_repair`) or removes the column (`column_remove`).
     bool rows_damaged();
-    // Why a load left the listed column out for its length ("it holds 151
-    // rows where the table has 101"); empty when it did not.
+    // Why a load left the listed column out for its damage ("it holds 151
+    // rows where the table has 101", "it is a folder, not a file"); empty
+    // when it did not, and for a column whose file is not there.
     std::string column_damage(const std::string& name);
     // Why the stored row count was not taken; empty when it was, or when
     // none is stored.
@@ -202,6 +217,8 @@ private:
     // one whose list is damaged.
     bool storedWithoutList();
     bool m_listLossReported = false;
+    // The damage of the list this manager last told.
+    std::string m_listReported;
     [[nodiscard]] bool list_save(bool writeCsv);
     // The list in memory emptied, its columns kept.
     void list_empty();
@@ -225,18 +242,27 @@ private:
     std::string column_file(const std::string& name) const;
     // The row count of the table record in "fulltable.bin": whether the file
     // is there and its count could be read (`rows` -1 when not).
+    // `damage`: why the opening refused the file (empty when it did not).
     struct StoredCount {
         bool present = false;
         bool readable = false;
         int64_t rows = -1;
+        std::string damage;
     };
-    StoredCount stored_count();
+    static StoredCount count_of(const OpenedKind& opened);
+    // The folder opened as the stored kind it is (a folder that is not there
+    // opens as one that holds nothing).
+    std::shared_ptr<OpenedKind> table_open();
     // Why the stored table is not whole, judged from its stored `count` and
-    // the head and size of every listed column file; empty when it is (or
-    // has no stored count, as folders of column saves only).
-    std::string stored_damage(const StoredCount& count);
+    // the head and size of every listed column file as `opened` found them;
+    // empty when it is (or has no stored count, as folders of column saves
+    // only).
+    std::string stored_damage(const OpenedKind& opened, const StoredCount& count);
     // Notes what `count` says of the table's damage.
     void count_note(const StoredCount& count);
+    // Notes the listed column's file as damaged for `why` ("is a folder, not
+    // a file"), as a damage of the opening and of the column.
+    void damage_noted(const std::string& name, const std::string& why);
     // Notes the column as holding `held` rows where the table has `rows`;
     // `held` < 0: as whole.
     void damage_note(const std::string& name, int64_t held, int64_t rows);
@@ -250,6 +276,9 @@ private:
     // row count; the length read, or -1 (also for a column of another
     // length than the stored count, noted as damaged).
     int64_t load_listed(const std::shared_ptr<Table>& table, int64_t row);
+    // The folder as the last reload of the list opened it: the loads take
+    // the list, the row count and the verdict on each column file from it.
+    std::shared_ptr<OpenedKind> m_opened;
     // The last loads' columns that did not hold the table's rows, with why,
     // and why the stored count could not be taken.
     std::map<std::string, std::string> m_lengthDamage;

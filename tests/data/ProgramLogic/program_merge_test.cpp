@@ -701,7 +701,8 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
     // A folder that the data root only links to.
     QTemporaryDir elsewhere(q(Tarnwick::Test::systemTempPath()) + "/velmora_outside_XXXXXX");
     const std::string moved = elsewhere.path().toStdString() + "/Line";
-    const std::string easting_ = "StationTable column Easting is damaged";
+    const std::string easting_ =
+        "StationTable column Easting is damaged: it is no whole column record of its listed type";
     const std::string missing = "dataset 1 (\"Line\") is missing or could not be opened";
     // One cell of a stored table column set to `value`, as a column save
     // stores it.

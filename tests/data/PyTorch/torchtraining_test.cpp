@@ -364,7 +364,9 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
              QFile column(QString::fromStdString(merge.root() + "/Merges/Synth/StationTable/Easting_column.bin"));
              VELMORA_SETUP(column.resize(column.size() / 2));
          },
-         false, false, "training source merge \"Synth\": StationTable column Easting is damaged; nothing trained"},
+         false, false,
+         "training source merge \"Synth\": StationTable column Easting is damaged: it is no whole column record of "
+         "its listed type; nothing trained"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

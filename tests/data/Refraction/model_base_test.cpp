@@ -190,7 +190,7 @@ TEST(ModelBase, OpeningNamesEachDamagedPartWithItsCounts)
         {"column list cut", [&](const std::string& f) { cut(f + "/ShotTable/columns.bin"); },
          {"ShotTable column list (columns.bin) is damaged"}},
         {"geometry column cut", [&](const std::string& f) { cut(f + "/StationTable/Easting_column.bin"); },
-         {"StationTable column Easting is damaged"}},
+         {"StationTable column Easting is damaged: it is no whole column record of its listed type"}},
         {"column longer",
          [&](const std::string& f) { longer(f + "/StationTable/Velocity_column.bin"); },
          {"StationTable column Velocity is damaged: it holds 42 rows where the table has 12"}},

@@ -4,9 +4,11 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
@@ -532,6 +534,103 @@ TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
         EXPECT_EQ(loaded->row_count(), 3) << c.what;
         EXPECT_EQ(reports.messages().size(), c.reports) << c.what;
     }
+}
+
+// Each part of a table folder damaged in each way: the list makes a damaged
+// list, the row count a count that cannot be read (the columns still load),
+// a listed column file a column left out and named with why; the whole
+// folder reads as before. A reading writes nothing, and says it once.
+TEST_F(Folder, EachDamagedPartOfTheTableIsItsDamage)
+{
+    using Tarnwick::Test::Damage;
+    enum class Is { Kept, List, Count, Column, Unread };
+    struct Case {
+        const char* file;
+        const char* column;          // the column the file holds
+        std::map<Damage, Is> otherwise;  // where it is not damage of the part's own kind
+        Is damaged;
+    };
+    // A list with bytes after its record, and a whole table cut short (only
+    // its count is read), still hold what they hold; a folder of column
+    // saves has no whole table; a listed column whose file is not there is
+    // left out without a report.
+    const std::vector<Case> cases = {
+        {"columns.bin", nullptr, {{Damage::Longer, Is::Kept}}, Is::List},
+        {"fulltable.bin", nullptr,
+         {{Damage::Longer, Is::Kept}, {Damage::Shorter, Is::Kept}, {Damage::Missing, Is::Kept}}, Is::Count},
+        {"Easting_column.bin", Hdr::Easting, {{Damage::Longer, Is::Kept}, {Damage::Missing, Is::Unread}}, Is::Column},
+        {"Label_column.bin", "Label", {{Damage::Longer, Is::Kept}, {Damage::Missing, Is::Unread}}, Is::Column},
+    };
+    const Tarnwick::Test::DataRootKnown root;
+    const std::string made = path("Made");
+    VELMORA_SETUP(TableFileManager(made, "Shot").table_save(shots(), true));
+    int n = 0;
+    for (const Case& c : cases)
+        for (const auto& [damage, damageName] : Tarnwick::Test::kFileDamages) {
+            SCOPED_TRACE(std::string(c.file) + " " + damageName);
+            const std::string folder = path(("T" + std::to_string(n++)).c_str());
+            VELMORA_SETUP(VelmoraFileSystem::instance().copy_recursive(VelmoraAppData::root_path_of(made),
+                                                                       VelmoraAppData::root_path_of(folder), true));
+            QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::testHome() + "/outside-XXXXXX"));
+            Tarnwick::Test::damageApply(damage, folder + "/" + c.file, outside.path().toStdString());
+            const auto before = Tarnwick::Test::folderBytes(folder);
+            const auto found = c.otherwise.find(damage);
+            const Is is = found == c.otherwise.end() ? c.damaged : found->second;
+
+            Reports reports;
+            TableFileManager manager(folder, "Shot");
+            const auto loaded = manager.table_load();
+            EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
+            EXPECT_EQ(manager.list_damaged(), is == Is::List);
+            EXPECT_EQ(manager.rows_damaged(), is == Is::Count || is == Is::Column);
+            EXPECT_EQ(reports.messages().size(), is == Is::Kept || is == Is::Unread ? 0u : 1u)
+                << ::testing::PrintToString(reports.messages());
+            if (is == Is::List) {
+                EXPECT_EQ(loaded->column_count(), 0);
+                EXPECT_TRUE(reports.any("column list of table Shot"));
+                continue;
+            }
+            EXPECT_EQ(loaded->row_count(), 3);
+            const std::vector<std::string> unread = manager.columns_unread(*loaded);
+            if (is == Is::Column || is == Is::Unread) {
+                EXPECT_EQ(unread, std::vector<std::string>{c.column});
+                EXPECT_EQ(loaded->column_count(), 4);
+                const std::string why = manager.column_damage(c.column);
+                if (is == Is::Column) {
+                    EXPECT_EQ(why.rfind("it ", 0), 0u) << why;
+                    EXPECT_TRUE(reports.any(std::string(c.column) + ": " + why));
+                } else {
+                    EXPECT_EQ(why, "");
+                }
+                // A reading of the sound columns alone meets no damage.
+                Reports alone;
+                TableFileManager sound(folder, "Shot");
+                EXPECT_EQ(sound.column_list({Hdr::ShotID, Hdr::Counter})->row_count(), 3);
+                EXPECT_FALSE(sound.rows_damaged());
+                EXPECT_TRUE(alone.messages().empty());
+                continue;
+            }
+            EXPECT_TRUE(unread.empty()) << ::testing::PrintToString(unread);
+            EXPECT_EQ(loaded->column_count(), 5);
+            EXPECT_EQ(manager.count_damage().empty(), is != Is::Count) << manager.count_damage();
+            if (is == Is::Count) EXPECT_TRUE(reports.any(folder + "/fulltable.bin"));
+            EXPECT_DOUBLE_EQ(loaded->getDouble(2, loaded->column_index(Hdr::Easting, -1)), 400002.25);
+        }
+}
+
+// The table folders of a data root are one declared kind, wherever they lie:
+// a merge's, a model's and a stack store branch's.
+TEST(TableFileManagerKind, TheTableFoldersOfADataRootAreDeclared)
+{
+    for (const char* folder : {"Merges/M/ShotTable/", "Merges/M/StationTable/", "Merges/M/DelayTime/D1/ShotTable/",
+                               "Merges/M/VNS/V1/StationTable/",
+                               "Merges/M/DelayTime/D1/GeometryStacks/S/Branch_1/ShotTable/"})
+        for (const char* file : {"columns.bin", "fulltable.bin", "Easting_column.bin"}) {
+            const StoredKind* kind = StoredKind::declaring(std::string(folder) + file);
+            ASSERT_NE(kind, nullptr) << folder << file;
+            if (std::string(folder).find("Branch_") == std::string::npos) EXPECT_EQ(kind->kind(), "table");
+        }
+    EXPECT_EQ(StoredKind::declaring("Merges/M/ShotTable/columns.csv"), nullptr);
 }
 
 // ---- another process ---------------------------------------------------------

@@ -211,8 +211,9 @@ TEST(TabbedWindow, OpeningChangesNoByteOfTheMergeAndNamesADamagedColumn)
         const char* why;  // what the banner says of the column
     };
     for (const Case& c :
-         {Case{"OpenWhole", nullptr, false, ""}, Case{"OpenCutEasting", Hdr::Easting, false, ""},
-          Case{"OpenCutValue", "Value", false, ""},
+         {Case{"OpenWhole", nullptr, false, ""},
+          Case{"OpenCutEasting", Hdr::Easting, false, ": it is no whole column record of its listed type"},
+          Case{"OpenCutValue", "Value", false, ": it is no whole column record of its listed type"},
           Case{"OpenLongerEasting", Hdr::Easting, true, ": it holds 5 rows where the table has 3"}}) {
         SCOPED_TRACE(c.merge);
         const std::string folder = dataRoot() + "/Merges/" + c.merge;
