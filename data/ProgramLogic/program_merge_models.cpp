@@ -68,9 +68,10 @@ std::shared_ptr<Model> cachedModel(Program_Merge& merge, std::map<std::string, s
     return opened;
 }
 
-// Why the folder of a model cannot be opened (empty when it can): it must
-// exist as a folder and hold its description; opening anything else would
-// read a model without a record. `folder` is empty for a refused path.
+// Why there is no model to open (empty when there is): the name must give a
+// folder. What the folder holds, its description too, is checked by the
+// model's own opening, which names a damaged part. `folder` is empty for a
+// refused path.
 std::string modelFolderRefusal(const std::string& folder, const std::string& kind, const std::string& name)
 {
     const std::string model = kind + " model \"" + name_printable(name) + "\"";
@@ -78,10 +79,6 @@ std::string modelFolderRefusal(const std::string& folder, const std::string& kin
     const RootPath at = VelmoraAppData::root_path_of(folder);
     if (!fs().dir_exists(at))
         return fs().file_exists(at) ? model + ": " + folder + " is not a folder" : "no " + model + " in the merge";
-    const RootPath record = at.child(Hdr::DescriptionFile);
-    if (const std::string out = fs().link_out(record); !out.empty())
-        return model + ": its " + record.text() + " is reached through a link out of the data root (" + out + ")";
-    if (!fs().file_exists(record)) return model + ": its " + record.text() + " is missing";
     return std::string();
 }
 
