@@ -258,6 +258,18 @@ TEST_F(MergeBuilderTest, AListedConnectionRecordMissingIsDamageAndAnUnlistedMerg
          2, "Description.file lists a connection record this program does not make"},
         {"a record there and not listed", [&](const RootPath& r, DataStore&) { copy1001To1002(r); }, 2,
          "DatasetConnections/id_1002.connection is not one of the merge's (its description does not list it)"},
+        // Only the current folder is the builder's: a record in an older
+        // folder of a listing merge is none of its own.
+        {"a record in an older folder",
+         [](const RootPath& r, DataStore&) {
+             const RootPath older = r.parent().child(Hdr::Seismic_DatasetConnections);
+             ASSERT_TRUE(fs().dir_create(older));
+             ASSERT_TRUE(fs().dataStore_save(older.child("id_1001.connection"),
+                                             fs().dataStore_read(r.child("id_1001.connection"))));
+         },
+         2,
+         "Seismic_DatasetConnections/id_1001.connection is not one of the merge's (its description does not list "
+         "it)"},
         {"an older merge, a record removed",
          [&](const RootPath& r, DataStore& d) {
              remove1001(r);
