@@ -944,12 +944,18 @@ void Program_Merge::connections_load()
     // merge's datasets (`parts_damaged`), never a dataset left out without a
     // word.
     OpenedKind opened;
+    // With a list: the records it names that are there, and those there
+    // that it does not name (never taken as datasets of the merge).
+    std::set<std::string> ownRecords;
+    std::set<std::string> unlisted;
     if (valid()) {
         const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
         opened = kDatasetConnections.open(merge);
         // The records the merge lists in its description (a merge made by
         // an older version lists none, and opens with those it has): one
-        // listed and not there is damage naming it.
+        // listed and not there is damage naming it, and so is one there and
+        // not listed, in any of the connection folders (only the merge
+        // builder writes records, and it lists each).
         if (m_description && m_description->value_exists(Hdr::DatasetConnectionList)) {
             std::vector<std::string> listed;
             string_split_nonempty(m_description->value_get(Hdr::DatasetConnectionList, ""), listed, ',');
@@ -962,7 +968,16 @@ void Program_Merge::connections_load()
                                                              name_printable(name) + "\")");
                 else if (!opened.listed(part))
                     opened.damaged(part, "is missing (the merge's description lists it)");
+                else
+                    ownRecords.insert(part);
             }
+            for (const char* folder :
+                 {Hdr::DatasetConnections, Hdr::Seismic_DatasetConnections, Hdr::KRV_DatasetConnections})
+                for (const std::string& part : opened.names(std::string(folder) + "/*connection"))
+                    if (ownRecords.count(part) == 0) {
+                        opened.damaged(part, "is not one of the merge's (its description does not list it)");
+                        unlisted.insert(part);
+                    }
         }
     }
 
@@ -972,6 +987,7 @@ void Program_Merge::connections_load()
     const auto loadFolder = [&](const char* folder, const char* forced, int pauseMs) {
         std::vector<std::thread> threads;
         for (const std::string& name : opened.names(std::string(folder) + "/*connection")) {
+            if (unlisted.count(name) != 0) continue;
             const RootPath file = opened.path(name);
             // The record as its rule parsed it.
             const std::shared_ptr<DataStore> record = opened.kept<DataStore>(name);

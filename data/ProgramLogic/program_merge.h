@@ -432,15 +432,17 @@ public:
     // (`path_name_valid`) is reported and refused, and nothing is made or
     // opened for it. Lists are sorted by bytes.
     //
-    // The valid model folders of the kind: folders holding "Description.file"
-    // whose names end neither with "ShotTable" nor with "StationTable".
-    // Another folder is left out of the list; it is deleted (with a printed
-    // line) only when nothing in it changed for a day and it holds no lock
-    // file, so that a model still being written by another process stays.
-    // Locked.
+    // The model folders of the kind: every plain folder of it (no link)
+    // whose name is a model name, whatever it holds, so that a damaged model
+    // (its description missing) is offered and its opening says what is
+    // damaged. Nothing is deleted. Locked.
     std::vector<std::string> delayTime_list();
     std::vector<std::string> aans_list();
     std::vector<std::string> vns_list();
+    // What is damaged in the listed delay-time, AANS and VNS models, as each
+    // model's opening says it ("; " between them); empty while every one is
+    // whole. For the work that takes every model (the statics). Locked.
+    std::string models_damage();
     int delayTime_count();
     // The folder <kind folder>/<name> exists (no validity test). Locked.
     bool delayTime_exists(const std::string& name);
@@ -485,7 +487,7 @@ public:
     std::shared_ptr<Table> aans_station_table(const std::string& name) override;
     std::shared_ptr<Table> vns_shot_table(const std::string& name) override;
     std::shared_ptr<Table> vns_station_table(const std::string& name) override;
-    // Inversion folders holding "Description.file"; nothing is deleted.
+    // The inversion folders, listed as the model folders above.
     std::vector<std::string> swi_list();
     std::string path_swi(const std::string& name);
     // A new velocity set with its time axis, saved; false when it could not
@@ -601,16 +603,18 @@ public:
     // "<stamp>_station.csv" (the merge's columns and one "V_<n>" column per
     // model statics column, unquoted); the folder. The folder is new ("_2",
     // "_3", ... added to a stamp taken within the same second). Empty when
-    // anything could not be written: then no part of the export is left, and
-    // `failure` (when given) says what failed and why.
+    // anything could not be written, or a model is damaged (nothing is then
+    // written): then no part of the export is left, and `failure` (when
+    // given) says what failed and why.
     std::string statics_export(std::string* failure = nullptr);
     // Rebuilds the legend, the two statics tables (copies of the merge's
     // tables with the export columns), the export names and the next
     // number (from 100). Locked.
     void statics_collect();
     void statics_collect_model(const std::string& kind, const std::string& name, const std::string& modelPath);
-    // Rebuilds `m_staticsEntries` from every model. Locked.
-    void statics_entries_build();
+    // Rebuilds `m_staticsEntries` from every model; none, and what is
+    // damaged (`models_damage`), while a model is damaged. Locked.
+    [[nodiscard]] std::string statics_entries_build();
     void statics_entries_add(const std::string& kind, const std::string& name, const std::string& modelPath);
     // "StaticsExport/<stamp>/<kind folder>/<model>/<suffix>___shot.csv" (and
     // ".txt", and the station pair) for every statics column of every model,
@@ -1097,9 +1101,8 @@ Q_SIGNALS:
     void ipc_selectTrace(std::string merge, int64_t shot_id, int64_t station_id);
 
 private:
-    // The sub-folder names of the kind folder `word`: the valid model folders
-    // with the clean-up of the others (`label` begins the printed lines).
-    std::vector<std::string> models_valid(const char* word, const char* label);
+    // The model folders of the kind folder `word` (see `delayTime_list`).
+    std::vector<std::string> model_folders(const char* word);
     // <kind folder>/<name>, not created; empty after a report for a refused
     // name.
     std::string item_path(const char* word, const std::string& name);

@@ -35,17 +35,7 @@ constexpr const char* kVelocity = "Velocity";
 constexpr const char* kStacks = "Stacks";
 constexpr const char* kSortCMP = "SortCMP";
 
-// A folder left over from a model that failed is deleted only once nobody
-// has written it for this long.
-constexpr int64_t kSettledSeconds = 24 * 3600;
-
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
-
-bool endsWith(const std::string& text, const char* tail)
-{
-    const size_t n = std::char_traits<char>::length(tail);
-    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
 
 // Opens a model through its cache: the cached object unless `reload`, else
 // a new one that replaces the entry. A model with a damaged part is not
@@ -68,9 +58,10 @@ std::shared_ptr<Model> cachedModel(Program_Merge& merge, std::map<std::string, s
     return opened;
 }
 
-// Why the folder of a model cannot be opened (empty when it can): it must
-// exist as a folder and hold its description; opening anything else would
-// read a model without a record. `folder` is empty for a refused path.
+// Why there is no model to open (empty when there is): the name must give a
+// folder. What the folder holds, its description too, is checked by the
+// model's own opening, which names a damaged part. `folder` is empty for a
+// refused path.
 std::string modelFolderRefusal(const std::string& folder, const std::string& kind, const std::string& name)
 {
     const std::string model = kind + " model \"" + name_printable(name) + "\"";
@@ -78,11 +69,21 @@ std::string modelFolderRefusal(const std::string& folder, const std::string& kin
     const RootPath at = VelmoraAppData::root_path_of(folder);
     if (!fs().dir_exists(at))
         return fs().file_exists(at) ? model + ": " + folder + " is not a folder" : "no " + model + " in the merge";
-    const RootPath record = at.child(Hdr::DescriptionFile);
-    if (const std::string out = fs().link_out(record); !out.empty())
-        return model + ": its " + record.text() + " is reached through a link out of the data root (" + out + ")";
-    if (!fs().file_exists(record)) return model + ": its " + record.text() + " is missing";
     return std::string();
+}
+
+// Why the model cannot be taken (empty when it is whole), as its opening
+// says, without keeping it in the cache (a cached model opened whole).
+template <typename Model>
+std::string modelDamage(Program_Merge& merge, const std::map<std::string, std::shared_ptr<Model>>& cache,
+                        const std::string& folder, const std::string& name, const std::string& kind)
+{
+    if (std::string refusal = modelFolderRefusal(folder, kind, name); !refusal.empty()) return refusal;
+    const auto cached = cache.find(name);
+    if (cached != cache.end() && cached->second) return std::string();
+    const Model opened(folder, merge.shot_table(), merge.station_table());
+    if (opened.parts_damaged().empty()) return std::string();
+    return kind + " model \"" + name_printable(name) + "\": " + opened.parts_damaged_text();
 }
 
 // A model refused for a damaged part, said for the look-ups that give no
@@ -129,42 +130,38 @@ std::vector<std::string> Program_Merge::kind_list(const char* word)
     return names;
 }
 
-std::vector<std::string> Program_Merge::models_valid(const char* word, const char* label)
+std::vector<std::string> Program_Merge::model_folders(const char* word)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> result;
-    const RootPath kindFolder = kind_path(word);
-    if (!kindFolder.valid()) return result;
-    std::vector<std::string> names;
-    fs().dir_list(kindFolder, names);
-    for (const std::string& name : names) {
-        // A name that cannot be a model name (made by something else) is
-        // neither listed nor touched.
-        if (!path_name_valid(name)) continue;
-        const RootPath model = kindFolder.child(name);
-        if (!endsWith(name, "ShotTable") && !endsWith(name, "StationTable") &&
-            fs().file_exists(model.child(Hdr::DescriptionFile))) {
-            result.push_back(name);
-            continue;
-        }
-        // Only a folder that nobody writes, and that is not a link to
-        // somewhere else, goes.
-        if (fs().dir_settled(model, kSettledSeconds) && fs().dir_remove_within(kindFolder, model))
-            std::cout << label << " remove bad path " << name << std::endl;
-        else
-            std::cout << label << " keep bad path " << name << std::endl;
-    }
+    const RootPath kind = kind_path(word);
+    // Plain folders only: a link in a model's place is none of the merge's
+    // models, and a name that cannot be a model name (made by something
+    // else) is neither listed nor touched.
+    for (const std::string& name : kind_list(word))
+        if (path_name_valid(name) && !fs().link_at(kind.child(name))) result.push_back(name);
     return result;
 }
 
-std::vector<std::string> Program_Merge::delayTime_list()
+std::vector<std::string> Program_Merge::delayTime_list() { return model_folders(kDelayTime); }
+
+std::vector<std::string> Program_Merge::aans_list() { return model_folders(kAANS); }
+
+std::vector<std::string> Program_Merge::vns_list() { return model_folders(kVNS); }
+
+std::string Program_Merge::models_damage()
 {
-    return models_valid(kDelayTime, "Program_Merge::delayTime_list() ");
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::string text;
+    const auto add = [&text](const std::string& line) {
+        if (!line.empty()) text += (text.empty() ? "" : "; ") + line;
+    };
+    for (const std::string& name : delayTime_list())
+        add(modelDamage(*this, m_modelsDelayTime, path_delayTime(name), name, "delay-time"));
+    for (const std::string& name : aans_list()) add(modelDamage(*this, m_modelsAANS, path_aans(name), name, "AANS"));
+    for (const std::string& name : vns_list()) add(modelDamage(*this, m_modelsVNS, path_vns(name), name, "VNS"));
+    return text;
 }
-
-std::vector<std::string> Program_Merge::aans_list() { return models_valid(kAANS, "Program_Merge::aans_list() "); }
-
-std::vector<std::string> Program_Merge::vns_list() { return models_valid(kVNS, "Program_Merge::vns_list() "); }
 
 int Program_Merge::delayTime_count() { return static_cast<int>(delayTime_list().size()); }
 
@@ -368,15 +365,7 @@ std::shared_ptr<Table> Program_Merge::vns_station_table(const std::string& name)
 // Inversions, velocity sets, stacks and CMP sorts
 // ============================================================================
 
-std::vector<std::string> Program_Merge::swi_list()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<std::string> result;
-    const RootPath kind = kind_path(kSWI);
-    for (const std::string& name : kind_list(kSWI))
-        if (fs().file_exists(kind.child(name, Hdr::DescriptionFile))) result.push_back(name);
-    return result;
-}
+std::vector<std::string> Program_Merge::swi_list() { return model_folders(kSWI); }
 
 std::string Program_Merge::path_swi(const std::string& name) { return item_path(kSWI, name); }
 

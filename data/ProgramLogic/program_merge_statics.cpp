@@ -219,6 +219,11 @@ std::string Program_Merge::statics_export(std::string* failure)
         if (failure) *failure = "no merge is open";
         return std::string();
     }
+    // A damaged model's statics are not taken: nothing is exported.
+    if (const std::string damaged = models_damage(); !damaged.empty()) {
+        if (failure) *failure = damaged;
+        return std::string();
+    }
     statics_collect();
     ExportFolder out(path_StaticsExport());
     const RootPath stem = VelmoraAppData::root_path_of(out.path()).child(out.stamp());
@@ -263,13 +268,15 @@ void Program_Merge::statics_entries_add(const std::string& kind, const std::stri
     }
 }
 
-void Program_Merge::statics_entries_build()
+std::string Program_Merge::statics_entries_build()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_staticsEntries.clear();
+    if (std::string damaged = models_damage(); !damaged.empty()) return damaged;
     for (const std::string& name : delayTime_list()) statics_entries_add("DT", name, path_delayTime(name));
     for (const std::string& name : aans_list()) statics_entries_add("AANS", name, path_aans(name));
     for (const std::string& name : vns_list()) statics_entries_add("VNS", name, path_vns(name));
+    return std::string();
 }
 
 // ============================================================================
@@ -287,6 +294,10 @@ std::string Program_Merge::statics_export_models(const std::vector<std::string>&
     // Without a statics field there is nothing to export: no folder is made.
     if (statics_column_list().empty()) {
         if (failure) *failure = "the merge has no statics field: there is nothing to export";
+        return std::string();
+    }
+    if (const std::string damaged = models_damage(); !damaged.empty()) {
+        if (failure) *failure = damaged;
         return std::string();
     }
     ExportFolder out(path_StaticsExport());

@@ -123,8 +123,9 @@ struct PanelBlendDialog : PanelEditDialog {
     bool run();
     // The given fractions (each clamped to 0..1) padded to kBlendFractionCount.
     std::vector<double> fractions() const;
-    // The chosen delay-time model.
-    std::shared_ptr<Model_DT> model() const;
+    // The chosen delay-time model; null, after telling the user over `panel`
+    // why (a damaged model, say), when it cannot be opened.
+    std::shared_ptr<Model_DT> model(QWidget* panel) const;
     Program_Merge& m_merge;
     ComboStringList* m_models = nullptr;
     std::vector<QLineEdit*> m_edits;

@@ -97,9 +97,13 @@ std::vector<double> PanelBlendDialog::fractions() const
     return blendFractions_padded(given, kBlendFractionCount);
 }
 
-std::shared_ptr<Model_DT> PanelBlendDialog::model() const
+std::shared_ptr<Model_DT> PanelBlendDialog::model(QWidget* panel) const
 {
-    return m_merge.delayTime_get(m_models->currentText().toStdString(), false);
+    std::string refusal;
+    auto model = m_merge.delayTime_open(m_models->currentText().toStdString(), false, refusal);
+    if (!model)
+        AskUser::instance().critical(panel, QStringLiteral("Cannot generate blend"), QString::fromStdString(refusal));
+    return model;
 }
 
 PanelAttributeRows::PanelAttributeRows(GridLayoutWidget* grid, const QStringList& attributes,
@@ -241,7 +245,9 @@ void AANS_AnalysisWidget::menu_Blend_DelayTime()
     if (!m_merge || !m_model || !PanelBlendDialog::modelsExist(this, *m_merge)) return;
     PanelBlendDialog d(this, *m_merge, QStringLiteral("Weathering layer blend"), QStringLiteral("1.0"));
     if (!d.run()) return;
-    const bool saved = Tools_AANS::blend_DT(m_model, d.model(), d.fractions());
+    const std::shared_ptr<Model_DT> dt = d.model(this);
+    if (!dt) return;
+    const bool saved = Tools_AANS::blend_DT(m_model, dt, d.fractions());
     userSaveLanded(this, m_model->saveFailure(), saved);
     Q_EMIT dataModified();
 }

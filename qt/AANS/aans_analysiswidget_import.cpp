@@ -304,7 +304,12 @@ void AANS_AnalysisWidget::menu_Import_Vel_DT()
 
     const int nh = static_cast<int>(acceptedCount(leH));
     const int nv = static_cast<int>(acceptedCount(leV));
-    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
+    std::string refusal;
+    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_open(models->currentText().toStdString(), false, refusal);
+    if (!dt) {
+        ask.critical(this, QStringLiteral("Cannot import velocity"), QString::fromStdString(refusal));
+        return;
+    }
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     target->history_add("Importing information from delay time", true, true, false);

@@ -104,6 +104,13 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
                     name_printable(m_merge_name) + "\"";
         return;
     }
+    // A damaged model is refused as a whole, each damaged part named, rather
+    // than shown with what could be read.
+    if (const std::vector<std::string> damage = m_model->damage(); !damage.empty()) {
+        m_refusal = "the surface-wave model \"" + name_printable(m_model_name) + "\" is damaged: ";
+        for (size_t i = 0; i < damage.size(); ++i) m_refusal += (i > 0 ? "; " : "") + damage[i];
+        return;
+    }
     tell_unread_files();
     m_computer = std::make_shared<SWI_DispersionCurveComputer>();
 

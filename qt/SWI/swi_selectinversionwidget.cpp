@@ -3,12 +3,14 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 
 #include <QGridLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QToolButton>
 
 
@@ -37,10 +39,17 @@ SWI_SelectInversionWidget::SWI_SelectInversionWidget(const std::shared_ptr<Progr
     m_inversion_list = addComboStringList(1, 1, this, SLOT(handle_irc()));
     // Re-lists the current model's inversions, as choosing the model does.
     addToolButton(QIcon(":Images/42a.png"), "Reload", 1, 2, this, SLOT(handle_model()));
+    // What is damaged in the chosen model, shown in place of its inversions.
+    m_damage = new QLabel;
+    m_damage->setObjectName("SWI_SelectInversionWidget_damage");
+    m_damage->setWordWrap(true);
+    m_damage->setStyleSheet("color: red");
+    m_damage->hide();
+    m_layout->addWidget(m_damage, 2, 0, 1, 3);
     m_layout->setColumnStretch(0, 0);
     m_layout->setColumnStretch(1, 10);
     m_layout->setColumnStretch(2, 0);
-    m_next_row = 2;
+    m_next_row = 3;
     if (m_merge) m_model_list->setStrings(toList(m_merge->swi_list()));
     m_guard = false;
     handle_model();
@@ -71,6 +80,21 @@ void SWI_SelectInversionWidget::handle_model()
     }
     const std::string name = m_model_list->currentText().toStdString();
     m_model = std::make_shared<SWI_Model>(name, m_merge->path_swi(name));
+    // A damaged model is told here, once for each choice, and handed to no
+    // import.
+    const std::vector<std::string> damage = m_model->damage();
+    m_damage->setVisible(!damage.empty());
+    if (!damage.empty()) {
+        std::string text = "The surface-wave model \"" + name_printable(name) + "\" is damaged: ";
+        for (size_t i = 0; i < damage.size(); ++i) text += (i > 0 ? "; " : "") + damage[i];
+        m_damage->setText(QString::fromStdString(text));
+        m_model.reset();
+        m_guard = true;
+        m_inversion_list->setStrings(QStringList());
+        m_guard = false;
+        Q_EMIT changed();
+        return;
+    }
     std::vector<std::string> files;
     VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", files);
     m_guard = true;

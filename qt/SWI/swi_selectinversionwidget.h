@@ -26,7 +26,8 @@ public:
     std::shared_ptr<Program_Merge> m_merge;
     ComboStringList* m_model_list = nullptr;
     ComboStringList* m_inversion_list = nullptr;
-    // The selection; null when there is none.
+    // The selection; null when there is none, or when the chosen model is
+    // damaged (said in the widget).
     std::shared_ptr<SWI_Model> m_model;
     std::shared_ptr<SWI_Inversion_Results_Collection> m_collection;
     // The first grid row free for the caller's own controls.
@@ -42,6 +43,7 @@ public Q_SLOTS:
 
 private:
     bool m_guard = true;
+    QLabel* m_damage = nullptr;
 };
 
 }  // namespace Tarnwick

@@ -120,8 +120,10 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     const bool polygonValid = m_merge->polygon_valid();
     for (QRadioButton* r : {ignore, inside, outside}) r->setEnabled(polygonValid);
     if (!d.run()) return;
+    const std::shared_ptr<Model_DT> dt = d.model(this);
+    if (!dt) return;
 
-    const bool saved = Tools_VNS::blend_UseDT(m_model, d.model(), d.fractions(),
+    const bool saved = Tools_VNS::blend_UseDT(m_model, dt, d.fractions(),
                                               polygonValid && inside->isChecked(),
                                               polygonValid && outside->isChecked(), m_merge->polygon());
     userSaveLanded(this, m_model->saveFailure(), saved);
@@ -149,9 +151,10 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
     dialog.exec();
     if (!dialog.m_accepted) return;
 
-    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
+    std::string refusal;
+    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_open(models->currentText().toStdString(), false, refusal);
     if (!dt) {
-        ask.critical(this, title, QStringLiteral("Delay time model not valid"));
+        ask.critical(this, title, QString::fromStdString(refusal));
         return;
     }
     const int n = refractor->currentIndex() + 1;

@@ -275,7 +275,12 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
 
     const int nh = static_cast<int>(acceptedCount(leH));
     const int nv = static_cast<int>(acceptedCount(leV));
-    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
+    std::string refusal;
+    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_open(models->currentText().toStdString(), false, refusal);
+    if (!dt) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import velocity"), QString::fromStdString(refusal));
+        return;
+    }
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     userSaveLanded(this, target->saveFailure(),

@@ -267,7 +267,7 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         // of its own making).
         {"no model grid", DelayTimeSurvey(), {}, "/DelayTime/dt: ModelGrid is missing", false, nullptr,
          false, "DelayTimeJob_BigData", "DelayTime/dt/ModelGrid"},
-        {"no model record", DelayTimeSurvey(), {}, "/DelayTime/dt/Description.file is missing", false, nullptr,
+        {"no model record", DelayTimeSurvey(), {}, "/DelayTime/dt: Description.file is missing", false, nullptr,
          false, "DelayTimeJob_BigData", "DelayTime/dt/Description.file"},
         {"no merge grid", DelayTimeSurvey(), {}, "Model is missing beside Description.file", false, nullptr, false,
          "DelayTimeJob_BigData", "Model"},

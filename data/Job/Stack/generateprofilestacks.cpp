@@ -110,7 +110,8 @@ void GenerateProfileStacks::run()
     std::string pickFile;
     if (auto velocity = merge->velocity_get(velocityName)) pickFile = velocity->m_picksPath;
     std::cout << kWho << " velocity picks " << pickFile << std::endl;
-    merge->statics_entries_build();
+    if (const std::string damaged = merge->statics_entries_build(); !damaged.empty())
+        return result_failed(std::string(kWho) + " " + damaged);
 
     std::vector<std::shared_ptr<Profile_New>> profiles;
     std::vector<std::string> names;

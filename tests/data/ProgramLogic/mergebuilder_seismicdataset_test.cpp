@@ -224,51 +224,100 @@ TEST_F(MergeBuilderTest, BinaryAndSqliteDatasetsMakeAHybridMerge)
     EXPECT_EQ(connectionIDs(shotGather(merge, 1001)), (Ints{1000, 1000, 1000, 1001, 1001, 1001}));
 }
 
-// A merge lists the connection records it is made of: one of them missing
-// is damage naming it, never a merge of fewer datasets. A merge of an older
-// version lists none and opens with the records it has.
+// A merge lists the connection records it is made of: one of them missing,
+// or one there that it does not list, is damage naming it, never a merge of
+// other datasets. A merge of an older version lists none and opens with the
+// records it has.
 TEST_F(MergeBuilderTest, AListedConnectionRecordMissingIsDamageAndAnUnlistedMergeOpensAsBefore)
 {
-    MergeBuilder_SeismicDataset b;
-    b.m_sqliteDatasets = {sqliteDataset("Lite")};
-    b.m_binaryDatasets = {binaryDataset("A")};
-    ASSERT_TRUE(b.build("Mixed", root(), 25.0, "Meters"));
-    b.m_merge.reset();
-    const RootPath merge = VelmoraAppData::root_path_of(mergeFolder("Mixed"));
-    const RootPath description = merge.child(Hdr::DescriptionFile);
-    auto stored = fs().dataStore_read(description);
-    EXPECT_EQ(stored->value_get(Hdr::DatasetConnectionList, ""), "id_1000.connection,id_1001.connection");
-    fs().file_remove(merge.child(Hdr::DatasetConnections).child("id_1001.connection"));
-    ASSERT_FALSE(fs().file_exists(merge.child(Hdr::DatasetConnections).child("id_1001.connection")));
-    testing::internal::CaptureStdout();
-    {
-        Program_Merge listed("Mixed", root(), false, -9999);
-        EXPECT_EQ(listed.connection_count(), 1);
-        const std::vector<std::string> lines = listed.parts_damaged(Program_Merge::Parts_StoredDatasets);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find("DatasetConnections/id_1001.connection is missing"), std::string::npos) << lines[0];
-        EXPECT_TRUE(listed.parts_damaged(Program_Merge::Parts_Tables).empty());
+    using Edit = std::function<void(const RootPath& records, DataStore& description)>;
+    const auto remove1001 = [](const RootPath& records) {
+        fs().file_remove(records.child("id_1001.connection"));
+        ASSERT_FALSE(fs().file_exists(records.child("id_1001.connection")));
+    };
+    const auto copy1001To1002 = [](const RootPath& records) {
+        ASSERT_TRUE(fs().dataStore_save(records.child("id_1002.connection"),
+                                        fs().dataStore_read(records.child("id_1001.connection"))));
+    };
+    struct Case {
+        const char* what;
+        Edit edit;
+        int datasets;
+        const char* damage;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a listed record missing", [&](const RootPath& r, DataStore&) { remove1001(r); }, 1,
+         "DatasetConnections/id_1001.connection is missing"},
+        // A list naming what the program never makes is the description's
+        // damage (the name is not looked up).
+        {"a list naming another folder's record",
+         [](const RootPath&, DataStore& d) {
+             d.value_set(Hdr::DatasetConnectionList,
+                         "id_1000.connection,id_1001.connection,../Other/id_1000.connection");
+         },
+         2, "Description.file lists a connection record this program does not make"},
+        {"a record there and not listed", [&](const RootPath& r, DataStore&) { copy1001To1002(r); }, 2,
+         "DatasetConnections/id_1002.connection is not one of the merge's (its description does not list it)"},
+        // Only the current folder is the builder's: a record in an older
+        // folder of a listing merge is none of its own.
+        {"a record in an older folder",
+         [](const RootPath& r, DataStore&) {
+             const RootPath older = r.parent().child(Hdr::Seismic_DatasetConnections);
+             ASSERT_TRUE(fs().dir_create(older));
+             ASSERT_TRUE(fs().dataStore_save(older.child("id_1001.connection"),
+                                             fs().dataStore_read(r.child("id_1001.connection"))));
+         },
+         2,
+         "Seismic_DatasetConnections/id_1001.connection is not one of the merge's (its description does not list "
+         "it)"},
+        {"an older merge, a record removed",
+         [&](const RootPath& r, DataStore& d) {
+             remove1001(r);
+             d.value_remove(Hdr::DatasetConnectionList);
+         },
+         1, ""},
+        {"an older merge, a record added",
+         [&](const RootPath& r, DataStore& d) {
+             copy1001To1002(r);
+             d.value_remove(Hdr::DatasetConnectionList);
+         },
+         3, ""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& k = cases[i];
+        const std::string name = "Mixed" + std::to_string(i);
+        MergeBuilder_SeismicDataset b;
+        b.m_sqliteDatasets = {sqliteDataset("Lite" + std::to_string(i))};
+        b.m_binaryDatasets = {binaryDataset("A" + std::to_string(i))};
+        ASSERT_TRUE(b.build(name, root(), 25.0, "Meters")) << k.what;
+        b.m_merge.reset();
+        const RootPath merge = VelmoraAppData::root_path_of(mergeFolder(name));
+        const RootPath description = merge.child(Hdr::DescriptionFile);
+        auto stored = fs().dataStore_read(description);
+        ASSERT_TRUE(stored) << k.what;
+        EXPECT_EQ(stored->value_get(Hdr::DatasetConnectionList, ""), "id_1000.connection,id_1001.connection");
+        k.edit(merge.child(Hdr::DatasetConnections), *stored);
+        ASSERT_TRUE(fs().dataStore_save(description, stored)) << k.what;
+
+        testing::internal::CaptureStdout();
+        std::vector<std::string> lines, tableLines;
+        int datasets = -1;
+        {
+            Program_Merge opened(name, root(), false, -9999);
+            datasets = opened.connection_count();
+            lines = opened.parts_damaged(Program_Merge::Parts_StoredDatasets);
+            tableLines = opened.parts_damaged(Program_Merge::Parts_Tables);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(datasets, k.datasets) << k.what;
+        EXPECT_TRUE(tableLines.empty()) << k.what;
+        if (*k.damage == '\0') {
+            EXPECT_TRUE(lines.empty()) << k.what << ": " << (lines.empty() ? "" : lines[0]);
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << k.what << ": " << (lines.empty() ? "" : lines[0]);
+            EXPECT_NE(lines[0].find(k.damage), std::string::npos) << k.what << ": " << lines[0];
+        }
     }
-    // A list naming what the program never makes is the description's
-    // damage (the name is not looked up).
-    stored->value_set(Hdr::DatasetConnectionList, "id_1000.connection,../Other/id_1000.connection");
-    ASSERT_TRUE(fs().dataStore_save(description, stored));
-    {
-        Program_Merge edited("Mixed", root(), false, -9999);
-        const std::vector<std::string> lines = edited.parts_damaged(Program_Merge::Parts_StoredDatasets);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find("Description.file lists a connection record this program does not make"),
-                  std::string::npos)
-            << lines[0];
-    }
-    stored->value_remove(Hdr::DatasetConnectionList);
-    ASSERT_TRUE(fs().dataStore_save(description, stored));
-    {
-        Program_Merge older("Mixed", root(), false, -9999);
-        EXPECT_EQ(older.connection_count(), 1);
-        EXPECT_TRUE(older.parts_damaged(Program_Merge::Parts_TablesAndDatasets).empty());
-    }
-    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(MergeBuilderTest, GeometryOfCombinedMergesIsTakenOver)

@@ -184,12 +184,16 @@ TEST(MergeModels, OpenModelsAreThoseSomeoneStillHolds)
     EXPECT_TRUE(merge->delayTime_cached("b"));
 }
 
-TEST(MergeModels, ListingCleansUpOnlySettledFolders)
+// Every model folder of the merge is listed whatever it holds, so that a
+// damaged one is offered and its opening says so; a listing deletes
+// nothing, and leaves out what is no model folder of the merge's.
+TEST(MergeModels, ListingShowsEveryModelFolderAndDeletesNone)
 {
     SmallMerge m;
     QTemporaryDir outside;
     const std::string kind = m.m_folder + "/DelayTime";
     makeModel(kind + "/A", "A");
+    // Without its description, and one holding only a stray file.
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/B")));
     writeFile(kind + "/B/leftover", "x");
     makeModel(kind + "/C_ShotTable", "C_ShotTable");
@@ -199,43 +203,41 @@ TEST(MergeModels, ListingCleansUpOnlySettledFolders)
     writeFile(kind + "/E/Description.file_lock", "");
     const int writer = ::open((kind + "/E/Description.file_lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
-    // One whose writer ended: its lock file is left, held by nobody.
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/F")));
-    writeFile(kind + "/F/Description.file_lock", "");
-    // A link to a folder elsewhere.
+    // A link to a folder elsewhere, a plain file, a name no model has.
     const std::string target = outside.path().toStdString() + "/elsewhere";
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(target)));
     writeFile(target + "/keep", "x");
     std::filesystem::create_directory_symlink(target, kind + "/L");
+    writeFile(kind + "/P", "x");
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/a:b")));
     age(kind);
     age(target);
-    // A folder made just now, its description not yet written.
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/D")));
+    const auto before = Tarnwick::Test::folderBytes(kind);
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(m->delayTime_list(), (Names{"A"}));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const Names listed = m->delayTime_list();
+    const int count = m->delayTime_count();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(listed, (Names{"A", "B", "C_ShotTable", "E"}));
+    EXPECT_EQ(count, 4);
     ::close(writer);
-    for (const char* name : {"B", "C_ShotTable", "F"}) {
-        EXPECT_NE(out.find(std::string("Program_Merge::delayTime_list()  remove bad path ") + name + "\n"),
-                  std::string::npos)
-            << out;
-        EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(kind + "/" + name))) << name;
-    }
-    for (const char* name : {"D", "E", "L"})
-        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(kind + "/" + name))) << name;
+    EXPECT_EQ(Tarnwick::Test::folderBytes(kind), before);
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(target + "/keep")));
-    EXPECT_EQ(m->delayTime_count(), 1);
 
-    // The same folders as inversions: kept for their description, none
-    // deleted.
+    // The damaged one listed is refused when opened, naming its description.
+    std::string refusal;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m->delayTime_open("B", false, refusal), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(refusal.find("/DelayTime/B: Description.file is missing"), std::string::npos) << refusal;
+
+    // The same folders as inversions.
     const std::string swi = m.m_folder + "/SWI";
     makeModel(swi + "/A", "A");
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(swi + "/B")));
     makeModel(swi + "/C_ShotTable", "C");
     age(swi);
-    EXPECT_EQ(m->swi_list(), (Names{"A", "C_ShotTable"}));
-    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(swi + "/B")));
+    EXPECT_EQ(m->swi_list(), (Names{"A", "B", "C_ShotTable"}));
 
     // Sorted by bytes.
     for (const char* name : {"b", "A", "a"})
@@ -333,19 +335,23 @@ TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
         EXPECT_TRUE(k.cached());
     }
 
-    // What is no model is refused with its reason, and nothing is made.
+    // What is no model is refused with its reason, and nothing is made; a
+    // folder without its description is a model whose opening names it.
     writeFile(m.m_folder + "/DelayTime/file", "a file");
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime/bare")));
     const std::vector<std::pair<std::string, std::string>> none = {
         {"file", "delay-time model \"file\": " + m.m_folder + "/DelayTime/file is not a folder"},
-        {"bare", "delay-time model \"bare\": its " + m.m_folder + "/DelayTime/bare/Description.file is missing"},
+        {"bare", "delay-time model \"bare\": delay-time model " + m.m_folder +
+                     "/DelayTime/bare: Description.file is missing; "},
         {"gone", "no delay-time model \"gone\" in the merge"},
         {"..", "refused delay-time model name \"..\""},
     };
     for (const auto& [name, said] : none) {
         std::string refusal;
+        testing::internal::CaptureStdout();
         EXPECT_EQ(merge.delayTime_open(name, false, refusal), nullptr) << name;
-        EXPECT_EQ(refusal, said);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refusal.substr(0, said.size()), said);
     }
     EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime/gone")));
 }

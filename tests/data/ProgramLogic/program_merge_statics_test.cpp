@@ -9,6 +9,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/model_folder_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -71,11 +72,14 @@ std::shared_ptr<Table> modelTable(const char* name, const std::vector<int64_t>& 
     return t;
 }
 
+// A delay-time model folder as the model leaves one: its description, grid,
+// grids (none) and the two tables.
 void makeModel(const std::string& folder, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
 {
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile),
                                       std::make_shared<DataStore>()));
+    Tarnwick::Test::writeModelGridParts(folder);
     VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
     VELMORA_SETUP(TableFileManager(folder + "/StationTable", "Station").table_save(stations, true));
 }
@@ -174,7 +178,7 @@ TEST_F(StaticsMerge, AllModelsExportNumbersTheColumns)
     EXPECT_EQ(m->m_staticsExportNames.begin()->first, "V_100");
 
     // The entries of every statics column common to both tables.
-    m->statics_entries_build();
+    EXPECT_EQ(m->statics_entries_build(), "");
     ASSERT_EQ(m->m_staticsEntries.size(), 2u);
     const auto& entry = *m->m_staticsEntries.at("DT____M____Alt");
     EXPECT_EQ(entry.m_columnName, "STATICS_Alt");
@@ -309,6 +313,41 @@ TEST_F(StaticsMerge, ExportsRefusedByTheDiskLeaveNothing)
         EXPECT_EQ(whole.rfind(parent + "/", 0), 0u) << whole;
         EXPECT_FALSE(entries(whole, QDir::AllEntries).empty());
         ASSERT_TRUE(fs().dir_remove(VelmoraAppData::root_path_of(parent)));
+    }
+}
+
+// A listed model that is damaged (here its description gone) gives none of
+// its statics: every export and the statics entries stop, naming it, and no
+// export folder is made.
+TEST_F(StaticsMerge, ADamagedModelStopsEveryStaticsExport)
+{
+    const std::string broken = m.m_folder + "/DelayTime/Broken";
+    makeModel(broken, modelTable("Shot", {1000}, {{"Statics_Final", 1.0}}),
+              modelTable("Station", {2000}, {{"Statics_Final", 1.0}}));
+    fs().file_remove(VelmoraAppData::root_path_of(broken + "/" + Hdr::DescriptionFile));
+    const std::string said = "delay-time model \"Broken\": delay-time model " + broken + ": Description.file is missing";
+    using Run = std::function<std::string(Program_Merge&, std::string&)>;
+    const std::vector<std::pair<const char*, Run>> runs = {
+        {"all statics", [](Program_Merge& merge, std::string& failure) { return merge.statics_export(&failure); }},
+        {"per model",
+         [](Program_Merge& merge, std::string& failure) {
+             return merge.statics_export_models({"STATIC_FIELD"}, {"STATIC_FIELD"}, &failure);
+         }},
+        {"statics entries",
+         [](Program_Merge& merge, std::string& failure) {
+             failure = merge.statics_entries_build();
+             return merge.m_staticsEntries.empty() ? std::string() : std::string("entries");
+         }},
+    };
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        std::string failure;
+        testing::internal::CaptureStdout();
+        const std::string folder = run(*m, failure);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(folder, "");
+        EXPECT_EQ(failure, said);
+        EXPECT_FALSE(QDir(QString::fromStdString(m.m_folder + "/StaticsExport")).exists());
     }
 }
 

@@ -834,8 +834,16 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
              auto project = std::make_shared<DataStore>();
              project->value_set("Path", root() + "/Home/RefractionProjects/Survey");
              project->value_set("DatasetMethod", "DatasetMethod_Cardovane");
-             return VelmoraFileSystem::instance().dataStore_save(
-                 VelmoraAppData::root_path_of(merge + "/DatasetConnections/id_5000.connection"), project);
+             // Listed by the merge, as a record its build wrote.
+             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+             const RootPath description = VelmoraAppData::root_path_of(merge + "/" + Hdr::DescriptionFile);
+             const auto stored = fs.dataStore_read(description);
+             if (!stored) return false;
+             stored->value_set(Hdr::DatasetConnectionList,
+                               stored->value_get(Hdr::DatasetConnectionList, "") + ",id_5000.connection");
+             return fs.dataStore_save(description, stored) &&
+                    fs.dataStore_save(VelmoraAppData::root_path_of(merge + "/DatasetConnections/id_5000.connection"),
+                                      project);
          },
          "", "dataset 2 (\"Survey\") is missing or could not be opened", true},
     };

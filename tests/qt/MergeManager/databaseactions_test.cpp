@@ -19,6 +19,7 @@
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/tools/damage_testing.h"
 #include "tests/tools/foldersnapshot.h"
+#include "tests/tools/model_folder_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
@@ -575,6 +576,7 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(model)));
     VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
         VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile), std::make_shared<DataStore>()));
+    Tarnwick::Test::writeModelGridParts(model);
     for (const auto& [name, first] : {std::make_pair("Shot", 1), std::make_pair("Station", 10)}) {
         auto table = Tarnwick::Test::pointTable(name, first, 3);
         table->column_set_double("Statics_Final", 2.5);

@@ -324,14 +324,16 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Menus");
     for (const char* name : {"b", "a", "C"}) delayTimeModel(*merge, name);
+    // A damaged model (its folder without its description) is listed, to be
+    // told damaged when opened and to be deleted.
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/unfinished")));
     auto window = windowOn("Menus");
     ScriptedAskScope ask;
     DialogScript script;
 
     QMenu* dt = window->m_menuDelayTime;
-    EXPECT_EQ(entries(subMenuOf(dt, "Open model")), (std::vector<std::string>{"C", "a", "b"}));
-    EXPECT_EQ(entries(subMenuOf(dt, "Delete model")), (std::vector<std::string>{"C", "a", "b"}));
+    EXPECT_EQ(entries(subMenuOf(dt, "Open model")), (std::vector<std::string>{"C", "a", "b", "unfinished"}));
+    EXPECT_EQ(entries(subMenuOf(dt, "Delete model")), (std::vector<std::string>{"C", "a", "b", "unfinished"}));
     EXPECT_EQ(entries(window->m_menuVNS),
               (std::vector<std::string>{"Create new VNS tomography model",
                                         "Create new VNS tomography model - Cardovane import",
@@ -361,7 +363,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
               (std::vector<std::string>{"Action cannot be undone / OK to delete model a",
                                         "Action cannot be undone / OK to delete model a"}));
     EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/a")));
-    EXPECT_EQ(entries(subMenuOf(dt, "Open model")), (std::vector<std::string>{"C", "b"}));
+    EXPECT_EQ(entries(subMenuOf(dt, "Open model")), (std::vector<std::string>{"C", "b", "unfinished"}));
     for (const std::string& text : tabTexts(window->m_tabMain)) EXPECT_NE(text, "DelayTime - a");
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Gravity/gravity.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -84,7 +85,7 @@ void merge_create(const std::string& name)
 }
 
 // A surface-wave model as its creation job leaves it, as far as opening
-// reads: its folder with a description.
+// reads: its folder with a description and a lookup of no supergathers.
 void swi_model_create(const std::string& merge, const std::string& name)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -94,6 +95,9 @@ void swi_model_create(const std::string& merge, const std::string& name)
     description->value_set("Name", name);
     description->value_set("Units", "Meters");
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), description));
+    auto lookup = std::make_shared<Buffer>(4);
+    lookup->putInt32(0);
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/shot_seismic_lookup"), lookup, true));
 }
 
 // A gravity project as the new-project dialog makes it.

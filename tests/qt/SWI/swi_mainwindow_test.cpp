@@ -658,6 +658,20 @@ TEST(SwiMainWindow, ProgramStartsTheWindow)
     EXPECT_NE(out.find("Box: Cannot open surface-wave model | the surface-wave model \"a/b\""), std::string::npos)
         << out;
     EXPECT_EQ(out.find("Tool window:"), std::string::npos);
+    // A damaged model (its folder without its description) is refused with
+    // what is damaged, not shown as a model without gathers.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string damaged = SwiFixture::merge()->path_swi("Damaged");
+    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(damaged)));
+    EXPECT_EQ(run("Damaged", true, out), 1) << out;
+    EXPECT_NE(out.find("Box: Cannot open surface-wave model | the surface-wave model \"Damaged\" is damaged: "
+                       "surface-wave model " +
+                       damaged + ": Description.file is missing"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Tool window:"), std::string::npos);
+    fs.dir_remove_within(VelmoraAppData::root_path_of(damaged.substr(0, damaged.rfind('/'))),
+                         VelmoraAppData::root_path_of(damaged));
 }
 
 // ============================================================================

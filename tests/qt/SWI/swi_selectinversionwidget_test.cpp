@@ -3,12 +3,15 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -61,7 +64,7 @@ TEST(SwiSelectInversionWidget, ModelAndCollection)
     ASSERT_TRUE(s->m_collection);
     EXPECT_EQ(s->m_inversion_list->currentText().toStdString(), "c1");
     EXPECT_EQ(s->m_collection->profile_count(), 1);
-    EXPECT_EQ(s->m_next_row, 2);
+    EXPECT_EQ(s->m_next_row, 3);
 
     quietly([&] { s->m_model_list->setCurrentIndex(s->m_model_list->findText("B")); });
     EXPECT_EQ(changes, 1);
@@ -75,4 +78,38 @@ TEST(SwiSelectInversionWidget, ModelAndCollection)
     EXPECT_EQ(s->m_model->m_name, "B");
     ASSERT_TRUE(s->m_collection);
     EXPECT_EQ(s->m_inversion_list->currentText().toStdString(), "run1");
+}
+
+// A model folder without its description is listed, and choosing it says
+// what is damaged, in the widget, instead of handing the model to an import.
+TEST(SwiSelectInversionWidget, ADamagedModelIsListedAndSaysSoWhenChosen)
+{
+    auto merge = SwiFixture::merge();
+    SwiFixture::write_model("A");
+    const std::string damaged = merge->path_swi("Damaged");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(damaged)));
+
+    std::unique_ptr<SWI_SelectInversionWidget> s;
+    quietly([&] { s = std::make_unique<SWI_SelectInversionWidget>(merge); });
+    s->show();
+    auto* said = s->findChild<QLabel*>("SWI_SelectInversionWidget_damage");
+    ASSERT_TRUE(said);
+    EXPECT_FALSE(said->isVisible());
+    ASSERT_NE(s->m_model_list->findText("Damaged"), -1);
+
+    quietly([&] { s->m_model_list->setCurrentIndex(s->m_model_list->findText("Damaged")); });
+    EXPECT_FALSE(s->m_model);
+    EXPECT_FALSE(s->m_collection);
+    EXPECT_EQ(s->m_inversion_list->count(), 0);
+    EXPECT_TRUE(said->isVisible());
+    const std::string text = said->text().toStdString();
+    EXPECT_EQ(text.rfind("The surface-wave model \"Damaged\" is damaged: ", 0), 0u) << text;
+    EXPECT_NE(text.find(damaged + ": Description.file is missing"), std::string::npos) << text;
+
+    // A whole model chosen again takes the place of the damage.
+    quietly([&] { s->m_model_list->setCurrentIndex(s->m_model_list->findText("A")); });
+    ASSERT_TRUE(s->m_model);
+    EXPECT_FALSE(said->isVisible());
+    VelmoraFileSystem::instance().dir_remove_within(VelmoraAppData::root_path_of(damaged.substr(0, damaged.rfind('/'))),
+                                                    VelmoraAppData::root_path_of(damaged));
 }

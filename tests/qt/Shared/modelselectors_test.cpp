@@ -39,7 +39,7 @@ TEST(ModelSelectionWidget, KindsListsAndTheUseBox)
     addModel(merge, "DelayTime", "D1");
     addModel(merge, "VNS", "V1");
     addModel(merge, "VNS", "V2");
-    addModel(merge, "VNS", "X_ShotTable");  // not a model
+    addModel(merge, "VNS", "X_ShotTable");  // a model like any other
     ModelSelectionWidget w(merge.m_merge, new QHBoxLayout, QStringLiteral("Use model"), true);
     ASSERT_NE(w.m_use, nullptr);
     EXPECT_FALSE(w.m_use->isChecked());
@@ -49,7 +49,7 @@ TEST(ModelSelectionWidget, KindsListsAndTheUseBox)
 
     QSignalSpy changed(&w, SIGNAL(selectionChanged()));
     w.m_kinds->setCurrentIndex(1);  // "VNS": reloaded at once, first model current
-    EXPECT_EQ(w.m_models->count(), 2);
+    EXPECT_EQ(w.m_models->count(), 3);
     EXPECT_EQ(w.m_models->currentText(), "V1");
     EXPECT_GE(changed.count(), 1);
 }

@@ -227,6 +227,10 @@ TEST(VNSImports, SwiSaysSoAroundTheWork)
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", "S1");
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d));
+    // A lookup of no supergathers: a whole model.
+    auto lookup = std::make_shared<Buffer>(4);
+    lookup->putInt32(0);
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/shot_seismic_lookup"), lookup, true));
     QSignalSpy list(p.w.get(), &VNSAnalysisWidget::reloadModelList);
     runDialog([&] { p.w->menu_Import_SWI(); }, inPlace);
     EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Import SWI / This may be slow...",

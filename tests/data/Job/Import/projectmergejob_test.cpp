@@ -111,6 +111,12 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
     cardovane->value_set("DatasetMethod", "DatasetMethod_Cardovane");
     VELMORA_SETUP(
         fs().dataStore_save(VelmoraAppData::root_path_of(north + "/DatasetConnections/id_5000.connection"), cardovane));
+    // Listed by the merge, as a record its build wrote.
+    const RootPath description = VelmoraAppData::root_path_of(north + "/Description.file");
+    const auto stored = fs().dataStore_read(description);
+    ASSERT_TRUE(stored);
+    stored->value_set("DatasetConnectionList", stored->value_get("DatasetConnectionList", "") + ",id_5000.connection");
+    VELMORA_SETUP(fs().dataStore_save(description, stored));
 
     MessageLog log;
     ProjectMergeJob_Merges job;

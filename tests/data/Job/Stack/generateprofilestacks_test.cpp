@@ -12,6 +12,7 @@
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/model_folder_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -56,6 +57,7 @@ protected:
             VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(model)));
             VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile),
                                               std::make_shared<DataStore>()));
+            writeModelGridParts(model);
             // The model's tables: the merge's geometry with its statics.
             auto shots = merge.shot_table()->buffer();
             shots->column_set_double("Statics_A", kShotStatic);
@@ -146,6 +148,21 @@ TEST_F(ProfileStacksTest, RefusedNamesAndAMissingCollectionFail)
         EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(collection() + "/P1/Stacks/P___DT____M____A")))
             << c.collection;
     }
+}
+
+// A model of the merge that is damaged (its folder without its description)
+// gives no statics to stack: the job ends "Failed" naming it and makes no
+// stack.
+TEST_F(ProfileStacksTest, ADamagedModelEndsTheJobFailedNamingIt)
+{
+    const std::string broken = root() + "/Merges/L/DelayTime/Broken";
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(broken)));
+    EXPECT_EQ(run(), "Failed");
+    EXPECT_NE(m_printed.find("delay-time model \"Broken\": delay-time model " + broken +
+                             ": Description.file is missing"),
+              std::string::npos)
+        << m_printed;
+    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(collection() + "/P1/Stacks/P___DT____M____A")));
 }
 
 TEST_F(ProfileStacksTest, AProfileOutOfReachGetsFinishedEmptyStacks)
