@@ -367,7 +367,8 @@ int32_t TomoInversion_Job::copy_of(int32_t worker, size_t copies) const
 }
 
 void TomoInversion_Job::workers_pass(size_t workers, const std::function<std::thread(std::function<void()>)>& start,
-                                     const std::function<void(size_t)>& body, bool staggerFirst)
+                                     const std::function<void(size_t)>& body, bool staggerFirst,
+                                     const std::function<void(size_t)>& leftOut)
 {
     const char* kSource = m_words.source;
     std::vector<std::thread> threads;
@@ -383,6 +384,7 @@ void TomoInversion_Job::workers_pass(size_t workers, const std::function<std::th
                                ": a worker thread cannot start; its traces run on the job thread");
             m_threadReported = true;
             leftOver.push_back(k);
+            if (leftOut) leftOut(k);
         }
     }
     for (auto& t : threads)

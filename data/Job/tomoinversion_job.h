@@ -200,9 +200,11 @@ protected:
     // Runs body(k) for every worker k on a thread from `start`, m_staggerMs
     // apart (before the first start too with `staggerFirst`); a body whose
     // thread cannot start (reported once per job) runs on this thread, after
-    // the threads are joined, in worker order.
+    // the threads are joined, in worker order; `leftOut(k)`, when given, is
+    // called as soon as worker k's thread could not start.
     void workers_pass(size_t workers, const std::function<std::thread(std::function<void()>)>& start,
-                      const std::function<void(size_t)>& body, bool staggerFirst);
+                      const std::function<void(size_t)>& body, bool staggerFirst,
+                      const std::function<void(size_t)>& leftOut = {});
     // The pass record: its history line, "UpdateError" and "UpdateTime".
     void pass_record(Model_Base& tomo, int32_t pass, double err, double resid, Stopwatch& clock);
     // The shot and station terms of the pass, damped.

@@ -668,7 +668,9 @@ bool saveStep(const char* step)
 bool (*TableFileManager::s_saveStep)(const char* step) = nullptr;
 
 // The job of one listed column of a load: its file as the opening found it
-// (missing, damaged, or there to be read whole).
+// (missing, damaged, or there to be read whole), read into a table of its
+// own, so that the column holds the cells its file holds whatever the other
+// columns read at the same time hold.
 struct TFM_ColumnAccess {
     std::shared_ptr<Table> m_table;
     std::string m_name;
@@ -1273,7 +1275,8 @@ std::shared_ptr<Table> TableFileManager::load_all()
         if (m_excludeGeometry && isGeometryColumn(name)) continue;
         if (!named.insert(name).second || !columnNameAccepted(name)) continue;
         const int32_t type = m_columns->getInt32(row, m_colType);
-        jobs.push_back(std::make_shared<TFM_ColumnAccess>(*m_opened, table, name, type, count.rows));
+        jobs.push_back(std::make_shared<TFM_ColumnAccess>(*m_opened, std::make_shared<Table>(m_tableName, 0), name,
+                                                          type, count.rows));
     }
 
     // The columns are parsed on a few threads; the calling thread takes part,
@@ -1319,25 +1322,20 @@ std::shared_ptr<Table> TableFileManager::load_all()
         }
         if (job->m_read.length < 0) continue;
         if (job->m_read.added && lengthAgrees(job->m_type, job->m_read.length, rows)) continue;
-        if (job->m_read.added) table->column_drop(job->m_name);
         job->m_read.added = false;
         damage_note(job->m_name, job->m_read.length, rows);
         disagreeing.push_back(job->m_name);
     }
     damage_report(disagreeing);
 
-    // Columns in list order, whichever thread finished first.
-    std::vector<std::shared_ptr<IColumn>> ordered;
+    // The columns join the table in list order, whichever thread finished
+    // first: two loads of one folder give the same table.
     bool any = false;
     for (const auto& job : jobs) {
-        if (!job->m_read.added) continue;
+        if (!job->m_read.added || job->m_table->column_count() != 1) continue;
         any = true;
-        const int32_t c = table->column_index(job->m_name, -1);
-        if (c < 0) continue;
-        const auto column = table->column_at(c);
-        if (std::find(ordered.begin(), ordered.end(), column) == ordered.end()) ordered.push_back(column);
+        table->column_append(job->m_table->column_at(0));
     }
-    table->columns_reorder(ordered);
     // A table none of whose columns could be taken has no rows.
     if (!any) {
         if (table->row_count() != 0) table->set_row_count(0);

@@ -84,24 +84,6 @@ std::string declaredKindOf(const std::string& name)
     return declared ? declared->kind() : std::string();
 }
 
-// Outputs that differ between two runs of a class on the whole template by
-// the class's own making, left out of the byte comparison (and printed): the
-// tomography workers add their shot and station statistics into the result's
-// tables in the order they finish, so those tables' records differ in their
-// last bits from run to run.
-const std::map<std::string, std::vector<std::string>> kUnsteadyOutputs = {
-    {"TomoVNSJob_CPU", {"/ShotTable/fulltable.bin", "/StationTable/fulltable.bin"}},
-    {"AANS_Job_CPU", {"/ShotTable/fulltable.bin", "/StationTable/fulltable.bin"}},
-};
-
-bool unsteadyOutput(const std::string& className, const std::string& name)
-{
-    const auto found = kUnsteadyOutputs.find(className);
-    if (found == kUnsteadyOutputs.end()) return false;
-    return std::any_of(found->second.begin(), found->second.end(),
-                       [&](const std::string& end) { return string_ends_with(name, end); });
-}
-
 // FNV-1a: the same number for a text on every machine.
 uint32_t textHash(const std::string& text)
 {
@@ -149,12 +131,9 @@ bool runOwn(const std::string& name)
 // AANS model, then what the program's own jobs make of it.
 void templateBuild(const std::string& root, Made& made)
 {
-    AansSurvey survey = AansSurvey::halfSpace(2000.0);
-    survey.line.shots = 8;
-    survey.line.stations = 16;
+    AansSurvey survey = AansSurvey::shortLine(2000.0);
     survey.line.merge = kMerge;
     survey.line.dataset = std::string(kMerge) + "Data";
-    survey.line.minOffset = 0.0;
     VnsSurvey vns;
     bool saved = false;
     survey.buildWith(root, [&](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
@@ -437,9 +416,6 @@ std::string verdict(const SweptRun& r, const Baseline& whole)
                 it = it->first == r.file || it->first.rfind(r.file + "/", 0) == 0 ? entries->erase(it) : std::next(it);
         }
         std::vector<std::string> differ;
-        for (auto* entries : {&changed, &expected})
-            for (auto it = entries->begin(); it != entries->end();)
-                it = unsteadyOutput(r.className, it->first) ? entries->erase(it) : std::next(it);
         for (const auto& [name, sum] : expected) {
             const auto found = changed.find(name);
             if (found == changed.end() || found->second != sum) differ.push_back(name);
@@ -568,6 +544,11 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
         SweptRun& first = *wholeRuns[2 * i];
         SweptRun& second = *wholeRuns[2 * i + 1];
         Baseline b = baselineOf(first, second);
+        // What differs between its two whole runs (a time of day written
+        // into it, say) is compared in no damaged run: printed, to be seen.
+        if (!b.unsteady.empty())
+            std::cout << "sweep | " << swept[i] << " | - | - | note: not compared, unlike in its two whole runs: "
+                      << listed({b.unsteady.begin(), b.unsteady.end()}) << std::endl;
         // The files of the template the run read (plain files only).
         std::set<std::string> read;
         for (const std::string& name : readBy[&first])
@@ -583,9 +564,6 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
             std::cout << "sweep | " << row << std::endl;
             failures.push_back(row);
         }
-        if (kUnsteadyOutputs.count(swept[i]))
-            std::cout << "sweep | " << swept[i] << " | - | - | note: its tables' records (fulltable.bin) differ from "
-                      << "run to run and are not compared" << std::endl;
         if (!b.skipped.empty()) {
             std::cout << "sweep | " << swept[i] << " | - | - | skipped: " << b.skipped << std::endl;
             baselines[swept[i]] = b;

@@ -25,11 +25,73 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <system_error>
 
 namespace Tarnwick {
+
+// The adds of the workers that share a model copy, in one order whatever
+// order they trace in: the workers add one at a time, taking turns in worker
+// order (the first add of each worker, then the second of each, ...), and a
+// worker whose pass has ended leaves the turns. A worker that left (its
+// thread could not start, so it runs alone later) adds without waiting.
+class AANS_AddTurns {
+public:
+    explicit AANS_AddTurns(size_t workers) : m_left(workers, false) {}
+
+    // Every worker back in the turns, the first one's turn (before a pass).
+    void reset()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::fill(m_left.begin(), m_left.end(), false);
+        m_current = 0;
+    }
+    // Waits until it is worker k's turn to add.
+    void wait(size_t k)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_current == k || m_left[k]; });
+    }
+    // Worker k has added: the next worker still in the turns goes on.
+    void pass(size_t k)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_current == k) advance(k);
+        }
+        m_changed.notify_all();
+    }
+    // Worker k adds no more in this pass.
+    void leave(size_t k)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_left[k] = true;
+            if (m_current == k) advance(k);
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void advance(size_t k)
+    {
+        const size_t n = m_left.size();
+        for (size_t step = 1; step <= n; ++step)
+            if (!m_left[(k + step) % n]) {
+                m_current = (k + step) % n;
+                return;
+            }
+        m_current = n;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<bool> m_left;
+    size_t m_current = 0;
+};
 
 namespace {
 
@@ -242,6 +304,18 @@ bool AANS_Job_CPU::prepModels()
         m_jobModels.push_back(w);
     }
 
+    // The turns of the workers on each shared copy.
+    std::map<AANS_Model*, std::vector<AANS_Job_Model*>> onCopy;
+    for (auto& w : m_jobModels) onCopy[w->m_model.get()].push_back(w.get());
+    for (auto& [copy, sharing] : onCopy) {
+        if (sharing.size() < 2) continue;
+        auto turns = std::make_shared<AANS_AddTurns>(sharing.size());
+        for (size_t k = 0; k < sharing.size(); ++k) {
+            sharing[k]->m_turns = turns;
+            sharing[k]->m_turn = k;
+        }
+    }
+
     const std::vector<std::shared_ptr<DiskTable_Base>>& tables = m_pickTables;
     const auto workers = static_cast<int32_t>(m_jobModels.size());
     for (int32_t k = 0; k < workers; ++k) {
@@ -261,6 +335,14 @@ bool AANS_Job_CPU::prepModels()
 
 void AANS_Job_Model::run_AANS()
 {
+    // However the pass ends, this worker leaves the turns of its copy.
+    struct Leave {
+        AANS_Job_Model& w;
+        ~Leave()
+        {
+            if (w.m_turns) w.m_turns->leave(w.m_turn);
+        }
+    } leave{*this};
     m_done = false;
     m_shotSums.reset();
     m_stationSums.reset();
@@ -330,6 +412,7 @@ void AANS_Job_Model::run_AANS()
         const double pick = rows.Pick;
         const double residual = predicted - pick;
         if (!(std::fabs(residual) < limit)) continue;
+        if (m_turns) m_turns->wait(m_turn);
         const float weight = model.profile_addSums(profile, pick, m_residualScale, m_weightDepth, m_weightDepthSq,
                                                    m_weightVelSq);
         if (m_use_gradient_code) {
@@ -338,6 +421,7 @@ void AANS_Job_Model::run_AANS()
         }
         if (weight > 0.001f) model.histogram_add(residual);
         model.misfit_add(residual, weight);
+        if (m_turns) m_turns->pass(m_turn);
         shotBatch.add(shot, weight, residual, term(stationTerms, station));
         stationBatch.add(station, weight, residual, term(shotTerms, shot));
         if (distance < m_shallowMaxOffset && pick > 0.0) {
@@ -391,7 +475,13 @@ bool AANS_Job_CPU::workers_run(int32_t iteration)
         // for done with the previous pass's flag.
         w->m_done = false;
     }
-    workers_pass(m_jobModels.size(), m_threadStarter, [this](size_t k) { m_jobModels[k]->run_AANS(); }, true);
+    for (auto& w : m_jobModels)
+        if (w->m_turns) w->m_turns->reset();
+    workers_pass(
+        m_jobModels.size(), m_threadStarter, [this](size_t k) { m_jobModels[k]->run_AANS(); }, true,
+        [this](size_t k) {
+            if (m_jobModels[k]->m_turns) m_jobModels[k]->m_turns->leave(m_jobModels[k]->m_turn);
+        });
     // Predicted picks that did not land fail the job (said once).
     for (auto& w : m_jobModels)
         if (!w->m_picksFailure.empty()) save_failed(w->m_picksFailure);

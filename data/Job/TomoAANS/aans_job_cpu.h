@@ -16,6 +16,7 @@ namespace Tarnwick {
 class JobOptions;
 class JobRecord;
 
+class AANS_AddTurns;
 class AANS_Model;
 class DataStore;
 class Table;
@@ -54,6 +55,9 @@ private:
 
 // One worker of a pass: traces its staged picks through its model copy and
 // adds the misfits into the copy's node sums and the shared statistics.
+// Workers that share a copy trace at once but add into it by turns, in a
+// fixed order (AANS_AddTurns), so that the copy's sums are the same on every
+// run.
 class AANS_Job_Model : public TomoInversion_Worker {
 public:
     // One pass over the worker's trace table; sets m_done at the end.
@@ -80,6 +84,10 @@ public:
     // statistics by the job in the workers' order.
     std::unique_ptr<TomoInversion_Sums> m_shotSums;
     std::unique_ptr<TomoInversion_Sums> m_stationSums;
+    // The turns of the workers that share this worker's model copy (null
+    // when it has the copy alone), and this worker's place among them.
+    std::shared_ptr<AANS_AddTurns> m_turns;
+    size_t m_turn = 0;
 };
 
 // The AANS tomography job ("AANS_Job_CPU"): inverts an AANS model of a merge

@@ -306,6 +306,42 @@ TEST_F(Folder, ShortTablesKeepTheirRowCount)
     }
 }
 
+// A table shorter than an integer column's minimum length, its columns read
+// on several threads: each column holds the cells its file holds, whichever
+// column was read first, so every load (and the whole-table file a save of it
+// writes) has the same bytes as a load column by column.
+TEST_F(Folder, ShortTableLoadsTheSameOnThreadsAsColumnByColumn)
+{
+    const std::string folder = path("ShotTable");
+    auto t = std::make_shared<Table>("Shot", 8);
+    const int32_t types[] = {ColumnType::Int32, ColumnType::Float, ColumnType::Double, ColumnType::Int64};
+    std::vector<std::string> names;
+    for (int32_t c = 0; c < 24; ++c) {
+        names.push_back("C" + std::to_string(c));
+        const int32_t col = t->column_add(names.back(), types[c % 4]);
+        for (uint64_t r = 0; r < 8; ++r) t->putDouble(r, col, 10.0 * c + static_cast<double>(r));
+    }
+    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(t, true));
+    const auto bytesOf = [](const std::shared_ptr<Table>& table) {
+        auto b = std::make_shared<Buffer>(1000);
+        table->serialize(b);
+        return std::string(reinterpret_cast<const char*>(b->data()), b->position());
+    };
+    const std::string byColumn = bytesOf(TableFileManager(folder, "Shot").column_list(names));
+    for (int load = 0; load < 8; ++load) {
+        const auto loaded = TableFileManager(folder, "Shot").table_load();
+        ASSERT_EQ(loaded->row_count(), 8);
+        ASSERT_EQ(columnNames(*loaded), names);
+        EXPECT_TRUE(bytesOf(loaded) == byColumn) << "load " << load;
+    }
+    std::vector<std::string> saved;
+    for (int save = 0; save < 3; ++save) {
+        VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(TableFileManager(folder, "Shot").table_load(), true));
+        saved.push_back(read(folder + "/fulltable.bin"));
+    }
+    EXPECT_TRUE(saved[1] == saved[0] && saved[2] == saved[0]);
+}
+
 // Folders written earlier carry a row count column in their list: they open
 // with their rows, and the next save writes the list of name and type.
 // Without "fulltable.bin" the longest column file gives the rows.

@@ -209,40 +209,60 @@ TEST(AANS_Job_CPU, ATwoLayerSurveyLowersTheErrorAndSavesEveryPass)
     }
 }
 
+// Also where the worker left out shares its model copy with one that runs:
+// that one adds without waiting for it.
 TEST(AANS_Job_CPU, AWorkerThreadThatCannotStartIsReportedOnceAndItsTracesStillRun)
 {
-    SurveyHome home(AansSurvey::halfSpace(2000.0));
-    auto job = jobFor(home.options({{"JustComputeError", "1"}}), 4);
-    job->m_threadStarter = [](std::function<void()> body) -> std::thread {
-        static int n = 0;
-        if (++n % 2 == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        return std::thread(std::move(body));
-    };
-    Reports reports;
-    const std::string out = runQuietly(*job);
-    EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
-    const auto messages = reports.messages();
-    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                            [](const std::string& m) { return m.find("cannot start") != std::string::npos; }),
-              1);
-    int64_t checked = 0;
-    for (const auto& p : predictedPicks(home.root(), home.survey().line.merge))
-        if (p.pick > 10.0) {
-            ++checked;
-            EXPECT_GT(p.predicted, 0.0) << "the left-over shares ran";
-        }
-    EXPECT_EQ(checked, 840);
+    for (const int64_t memoryMb : {int64_t{64 * 1024}, int64_t{1}}) {
+        SCOPED_TRACE(memoryMb);
+        SurveyHome home(AansSurvey::halfSpace(2000.0));
+        auto job = jobFor(home.options({{"JustComputeError", "1"}}), 4, memoryMb);
+        auto starts = std::make_shared<int>(0);
+        job->m_threadStarter = [starts](std::function<void()> body) -> std::thread {
+            if (++*starts % 2 == 0)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread(std::move(body));
+        };
+        Reports reports;
+        const std::string out = runQuietly(*job);
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+        const auto messages = reports.messages();
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& m) { return m.find("cannot start") != std::string::npos; }),
+                  1);
+        int64_t checked = 0;
+        for (const auto& p : predictedPicks(home.root(), home.survey().line.merge))
+            if (p.pick > 10.0) {
+                ++checked;
+                EXPECT_GT(p.predicted, 0.0) << "the left-over shares ran";
+            }
+        EXPECT_EQ(checked, 840);
+    }
 }
 
 // The workers' sums go into the tables in the workers' order, not in the
-// order they finish: two runs of one survey on several threads store the
-// same bytes.
+// order they finish, and workers that share a model copy add into it by
+// turns: two runs of one survey on several threads store the same bytes,
+// also on a line of fewer shots than an integer column's minimum length.
 TEST(AANS_Job_CPU, TwoRunsOfOneSurveyStoreTheSameTables)
 {
-    expectTwoRunsStoreTheSameTables(AansSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0), [](auto& home) {
-        auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "3"}}), 6);
-        const std::string out = runQuietly(*job);
-        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
-        return home.tableFiles("result");
-    });
+    struct Case {
+        const char* what;
+        AansSurvey survey;
+        int64_t memoryMb;
+    };
+    const Case cases[] = {
+        {"a copy for each worker", AansSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0), 64 * 1024},
+        {"two workers on one copy", AansSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0), 1},
+        {"a short line", AansSurvey::shortLine(2000.0), 64 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectTwoRunsStoreTheSameTables(c.survey, [&c](auto& home) {
+            auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "3"}}), 6, c.memoryMb);
+            const std::string out = runQuietly(*job);
+            EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+            return home.tableFiles("result");
+        });
+    }
 }

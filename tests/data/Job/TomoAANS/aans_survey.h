@@ -53,6 +53,17 @@ struct AansSurvey {
         s.startVelocity = v;
         return s;
     }
+    // A uniform half-space of `v` on a short line: 8 shots, fewer than an
+    // integer column's minimum length (10 cells), and 16 stations, every
+    // offset in the branch's window.
+    static AansSurvey shortLine(double v)
+    {
+        AansSurvey s = halfSpace(v);
+        s.line.shots = 8;
+        s.line.stations = 16;
+        s.line.minOffset = 0.0;
+        return s;
+    }
     // v1 over v2 with the interface `depth` below the surface.
     static AansSurvey twoLayer(double v1, double v2, double depth, double start)
     {

@@ -723,13 +723,19 @@ TEST(TomoVNSJob_CPU, TheIterationPlanFollowsTheSchedule)
 // Picks traced on any thread are added in each worker's order, the workers
 // that share a copy (here all six share one: the machine's memory holds one)
 // add into it in worker order, and the workers' sums go into the tables in
-// worker order: two runs of one survey store the same bytes.
+// worker order: two runs of one survey store the same bytes, also on a
+// line of fewer shots than an integer column's minimum length.
 TEST(TomoVNSJob_CPU, TwoRunsOfOneSurveyStoreTheSameTables)
 {
-    expectTwoRunsStoreTheSameTables(VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0), [](auto& home) {
-        auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "3"}}), 6, 1);
-        const std::string out = runQuietly(*job);
-        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
-        return home.tableFiles("result");
-    });
+    VnsSurvey shortLine;
+    shortLine.base = AansSurvey::shortLine(2000.0);
+    for (const VnsSurvey& survey : {VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0), shortLine}) {
+        SCOPED_TRACE(survey.base.line.shots);
+        expectTwoRunsStoreTheSameTables(survey, [](auto& home) {
+            auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "3"}}), 6, 1);
+            const std::string out = runQuietly(*job);
+            EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+            return home.tableFiles("result");
+        });
+    }
 }
