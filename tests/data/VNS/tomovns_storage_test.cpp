@@ -308,6 +308,28 @@ TEST(TomoVnsStorage, ReadingAModelLeavesItsFolderAsItWas)
     }
 }
 
+// An older array file that holds no whole array section is a damaged part
+// of the model named once, nothing of it converted, and nothing written.
+TEST(TomoVnsStorage, ACutOlderArrayFileIsADamagedPart)
+{
+    VnsFixture f;
+    f.withFolder = true;
+    f.build();
+    const std::string folder = f.folder();
+    ASSERT_TRUE(QDir(QString::fromStdString(folder + "/Sparse")).removeRecursively());
+    const auto section = hexToBytes(kSection);
+    ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"),
+                                      std::make_shared<Buffer>(section.data(), section.size() - 6), false));
+    const auto before = Tarnwick::Test::folderBytes(folder);
+    Reports reports;
+    auto model = f.open();
+    EXPECT_EQ(model->parts_damaged(),
+              std::vector<std::string>{"VNS model " + folder + ": threed.data is not a whole record of arrays"});
+    EXPECT_EQ(model->threeD_names(), (std::vector<std::string>{Hdr::Velocity, Hdr::NodeZ, Hdr::Slowness}));
+    EXPECT_EQ(columnOf(*model, Hdr::Slowness, 0, 0), std::vector<float>(5, 0.0f));
+    EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
+}
+
 // What the folder holds after the opening is not taken up by reading: the
 // arrays, the grids and the history stay the opening's until the model is
 // opened again (`reopen`), which checks every part: a damaged one is named.
