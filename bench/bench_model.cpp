@@ -10,6 +10,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
@@ -194,7 +195,11 @@ void BM_GridsSaveLoad(benchmark::State& state)
     auto& f = gridsFolder();
     for (auto _ : state) {
         VELMORA_SETUP(f.model.grids_save());
-        f.model.grids_load();
+        // Read back as an opening reads the part: its bytes whole, then parsed.
+        const std::shared_ptr<Buffer> read =
+            VelmoraFileSystem::instance().buffer_read_file(f.model.path_of("grids.data"));
+        f.model.m_grids.clear();
+        f.model.grids_unserialize(read);
         benchmark::DoNotOptimize(f.model.m_grids.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes * 2));

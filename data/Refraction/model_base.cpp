@@ -474,13 +474,6 @@ bool Model_Base::history_add(const std::string& line, bool dated, bool blankFirs
     return !save || history_save();
 }
 
-std::vector<std::string> Model_Base::history_load()
-{
-    m_history.clear();
-    if (m_folderExists) VelmoraFileSystem::instance().text_read(path_of("History.txt"), m_history, true);
-    return m_history;
-}
-
 bool Model_Base::history_save()
 {
     if (!m_folderExists) return true;
@@ -521,15 +514,6 @@ int64_t Model_Base::histogram_total(bool print, const std::string& prefix)
     if (print)
         std::cout << "Model_Base::histogram_append " << " prefix " << prefix << " total " << total << std::endl;
     return total;
-}
-
-void Model_Base::histogram_load()
-{
-    m_histogram->fill(0);
-    if (!m_folderExists) return;
-    std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path_of("error_histogram.csv"), lines, false);
-    histogram_parse(lines);
 }
 
 namespace {

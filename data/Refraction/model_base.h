@@ -73,7 +73,7 @@ std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> grid
 // is ever written.
 //
 // Locking: the recursive `m_mutex` is taken only by grid_get, grid_exists,
-// histogram_add, histogram_total, errorOffset_add and the two table reloads
+// grid_names, histogram_add, histogram_total, errorOffset_add and the two table reloads
 // of geom_reload; everything else belongs to the thread that owns the model.
 //
 // The declarations of the four slots in a model kind that overrides them
@@ -143,7 +143,10 @@ public:
     // `saveFailure` names the file that could not be written, and a save of
     // several files stops there.
     // Opens the folder again through the model's kind, as the opening does;
-    // a model of memory only (no kind) is left as it is.
+    // a model of memory only (no kind) is left as it is. The history, the
+    // error histogram and the grids are read only here, from the opening's
+    // bytes: a window that wants them as a job left them calls this and
+    // tells its user of `parts_damaged`, never reads one of them by its name.
     void reload();
     // The description, history, grids, model grid, histogram and error
     // offsets; a model kind adds what its own save needs.
@@ -222,7 +225,6 @@ public:
     // With `save` the history is written too: false when that failed
     // (saveFailure names the file); true otherwise.
     bool history_add(const std::string& line, bool dated, bool blankFirst, bool save);
-    std::vector<std::string> history_load();
     // The parts every model kind keeps in its folder, declared first, then
     // `own` (the kind's own parts): "Description.file" (a whole record),
     // "ModelGrid" (a grid record of its header's node counts) and
@@ -244,7 +246,6 @@ public:
     void histogram_add(double error);
     void histogram_append(const std::shared_ptr<Array_I64_1D>& other);
     int64_t histogram_total(bool print, const std::string& prefix);
-    void histogram_load();
     // The bins of the histogram's lines; lines that are not "<bin>,<count>"
     // are passed over.
     void histogram_parse(const std::vector<std::string>& lines);
@@ -328,10 +329,11 @@ public:
     void grid_set(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid);
     bool grid_exists(const std::string& name);
     void grid_remove(const std::string& name);
+    // The names of the grids the model holds: those its opening took from
+    // "grids.data" and those made or removed since. Nothing is read here; a
+    // window that wants the grids a job stored meanwhile opens the model
+    // again (`reload`), which checks every part.
     std::vector<std::string> grid_names();
-    // False when the stored "grids.data" could not be read whole (the grids
-    // before the first refused record are kept).
-    bool grids_load();
     [[nodiscard]] bool grids_save();
     // The whole "grids.data" content; the reader stops at the first record
     // that the bytes cannot hold (one report) keeping the grids before it.

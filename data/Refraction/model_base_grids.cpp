@@ -83,7 +83,7 @@ void Model_Base::grid_remove(const std::string& name)
 
 std::vector<std::string> Model_Base::grid_names()
 {
-    grids_load();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> names;
     for (const auto& kv : m_grids) names.push_back(kv.first);
     return names;
@@ -140,18 +140,6 @@ bool Model_Base::grids_unserialize(const std::shared_ptr<Buffer>& buffer)
     if (buffer->getInt32() != kGridsMagic) return false;
     // Grids read before a damaged record are kept: each is whole.
     return grids_read_entries(buffer, m_grids);
-}
-
-bool Model_Base::grids_load()
-{
-    m_grids.clear();
-    if (!m_folderExists) return true;
-    auto& fs = VelmoraFileSystem::instance();
-    const RootPath path = path_of("grids.data");
-    if (!fs.file_exists(path)) return true;
-    bool ok = false;
-    const std::shared_ptr<Buffer> bytes = fs.buffer_read_file(path, &ok);
-    return grids_unserialize(bytes) && ok;
 }
 
 bool Model_Base::grids_save()

@@ -99,6 +99,12 @@ TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& 
 {
     startValues();
     std::cout << "TomoVNS::TomoVNS version 1" << std::endl;
+    arrays_open();
+    geom_replaceModelColumns("TomoVNS::TomoVNS A");
+}
+
+void TomoVNS::arrays_open()
+{
     if (m_description) {
         m_marineNodeLayout = m_description->value_get_bool(Hdr::MarineNodeLayout, false);
         m_nodeCountZ = m_description->value_get_int("m_nodeCountZ", 10);
@@ -108,10 +114,9 @@ TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& 
             m_nodeCountZ = 10;
         }
     }
-    // Reading converts an old array file into the "Sparse" folder: never
-    // inside a damaged model, and only for a model that has no "Sparse"
-    // folder but that file. A model refused for another part is not read
-    // further.
+    // An old array file is converted (in memory) only for a model that has
+    // no "Sparse" folder but that file, never inside a damaged model. A
+    // model refused for another part is not read further.
     const bool sparseStored = m_folderExists && VelmoraFileSystem::instance().entry_at(path_of(kSparseFolder));
     const bool older = !sparseStored && m_opened.listed(kArrayFile);
     if (m_folderExists && m_partsDamaged.empty()) {
@@ -124,7 +129,20 @@ TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& 
     threeD_Get(Hdr::Velocity);
     threeD_Get(Hdr::NodeZ);
     vti_read();
-    geom_replaceModelColumns("TomoVNS::TomoVNS A");
+}
+
+void TomoVNS::reopen()
+{
+    Lock lock(m_mutex);
+    reload();
+    if (!m_storedKind || !m_folderExists) return;
+    // What the arrays of the earlier opening made goes with them.
+    m_threeD.clear();
+    m_unstored.clear();
+    m_decimatedArrays.clear();
+    m_decimatedCoverage.clear();
+    m_layerNames.clear();
+    arrays_open();
 }
 
 TomoVNS::TomoVNS(const std::shared_ptr<Buffer>& buffer)

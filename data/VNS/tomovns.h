@@ -40,7 +40,9 @@ class VNS_Profile_Base;
 // Folder (besides the base's files): "Sparse/<name>", one Partial3D_Float
 // record per array file; the older "threed.data" (an array section: int32
 // count, then name string record and Partial3D_Float record per array) is
-// read once and converted into "Sparse" files, and never written.
+// converted in memory at each opening of a model without "Sparse", written
+// into "Sparse" by the model's first save, and never written itself. Reading
+// a model writes nothing: only its saves write "Sparse" files.
 //
 // Memory form (`serialize`): int32 magic 9022862, int32 version 3, the four
 // pass totals (doubles; absent in version 1), the Model_Base record, the
@@ -67,6 +69,11 @@ public:
             const std::shared_ptr<const Table>& mergeStations);
     // A memory-only model from its memory form at the buffer's cursor.
     explicit TomoVNS(const std::shared_ptr<Buffer>& buffer);
+    // Opens the model's folder again as the constructor above does (`reload`
+    // and the arrays): the model then holds what its folder holds now, every
+    // part checked (`parts_damaged`), and nothing it made or changed in
+    // memory before. A model of memory only is left as it is.
+    void reopen();
     // A transient model for the sibling-product export: the grid, one depth
     // below the surface per depth node, the surface grid; NodeZ gets a column
     // at every grid node. No folder.
@@ -111,17 +118,19 @@ public:
     // ---- array storage (tomovns_storage.cpp) --------------------------------------
     // The named array, never null, under the model's mutex: "Velocity" a new
     // copy of "Slowness" with samples above 1e-5 inverted (1000 / s); a held
-    // array; otherwise created over the coverage (memory-only), or read from
-    // / written at once to "Sparse/<name>". A name that is not a single path
-    // component is never used for a file (reported once; kept in memory). A
-    // file that holds no whole record, or an array with more nodes along x or
-    // y than the model grid (reported), gives an empty array of the model's
-    // shape; the file stays as it is until the array is saved.
+    // array (every stored one is held from the opening on); otherwise a new
+    // array of zero columns over the coverage, held from then on for the
+    // model's life. Nothing is written: the array reaches its file
+    // "Sparse/<name>" when it is saved (`threeD_save`, `threeD_saveAll`).
     std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
-    // "Velocity", then the held names (memory-only) or the "Sparse" files.
+    // "Velocity", then the names of the held arrays: the stored ones and
+    // those made or converted since the opening.
     std::vector<std::string> threeD_names();
-    // Converts the older "threed.data" into "Sparse" files, once; arrays of it
-    // larger than the model grid are left out (one report).
+    // Converts the older "threed.data" of a model without "Sparse" in
+    // memory; arrays of it larger than the model grid are left out (one
+    // report). A file that cannot be read or holds no whole array section is
+    // a damaged part (`parts_damaged`). The converted arrays are written by
+    // the next `threeD_saveAll`.
     void threeD_read();
     // Takes the stored arrays of the "Sparse" folder from the bytes the
     // opening read (its declaration checked each header: a whole record
@@ -135,14 +144,15 @@ public:
     static const StoredKind& storedKind();
     // False when a file could not be written (saveFailure names it).
     [[nodiscard]] bool threeD_save(const std::string& name);
-    // Writes the held arrays of the twelve names of kSavedArrays; false when
-    // one could not be written (saveFailure names it).
+    // Writes the held arrays of the twelve names of kSavedArrays, and those
+    // converted from "threed.data" that no save wrote yet; false when one
+    // could not be written (saveFailure names it).
     [[nodiscard]] bool threeD_saveAll();
     std::string path_Sparse();
     void threeD_copy(const std::string& source, const std::string& target);
     void threeD_difference(const std::string& a, const std::string& b, const std::string& c);
     void threeD_drop(const std::string& name);
-    // Held, or (with a folder, Sparse mode) a "Sparse" file of that name.
+    // Held (every stored array is, from the opening on).
     bool threeD_exists(const std::string& name);
     int64_t memory_total() const;
     int64_t node_column_count();
@@ -450,6 +460,8 @@ public:
     double m_vtiConstantEpsilon = 0.1;
     bool m_memoryOnly = true;
     std::map<std::string, std::shared_ptr<Partial3D_Float>> m_threeD;
+    // Held arrays converted from "threed.data" that no save has written.
+    std::set<std::string> m_unstored;
     std::vector<std::string> m_threeDSelection;
     std::map<std::pair<int32_t, std::string>, std::shared_ptr<Partial3D_Float>> m_decimatedArrays;
     std::map<int32_t, std::shared_ptr<Array_Bool_2D>> m_decimatedCoverage;
@@ -486,6 +498,10 @@ private:
     // Starting values common to every constructor.
     void startValues();
     void vti_read();
+    // After the base's opening: the description's node layout, the arrays
+    // from the opening's bytes (or the older file converted), the constant
+    // VTI keys; the opening's bytes then go.
+    void arrays_open();
     // A zero column at every node set in "RayPath_Coverage".
     std::shared_ptr<Partial3D_Float> threeD_create();
     // The "Sparse" file of an array; naming nothing (reported once) for a

@@ -189,37 +189,20 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
     if (name == Hdr::Velocity) return threeD_Get(Hdr::Slowness)->clone_reciprocal_1000();
     const auto found = m_threeD.find(name);
     if (found != m_threeD.end() && found->second) return found->second;
-    // A damaged model is neither read further nor written.
-    if (m_memoryOnly || !m_folderExists || !m_partsDamaged.empty()) {
-        auto array = threeD_create();
-        m_threeD[name] = array;
-        return array;
-    }
     // Every stored array came with the opening (`sparse_open`) or the
-    // conversion (`threeD_read`): one not there is made.
-    const RootPath path = sparseFile(name);
+    // conversion (`threeD_read`): one not there is made here, in memory,
+    // and kept for the model's life. Asking writes nothing; a save does.
     auto array = threeD_create();
     m_threeD[name] = array;
-    if (!path.valid()) return array;
-    auto buffer = std::make_shared<Buffer>(100000);
-    array->serialize(buffer);
-    if (!fs().buffer_save_file(path, buffer, true))
-        VELMORA_REPORT("TomoVNS::threeD_Get could not write " + path.text());
     return array;
 }
 
 std::vector<std::string> TomoVNS::threeD_names()
 {
+    Lock lock(m_mutex);
     std::vector<std::string> names = {Hdr::Velocity};
-    if (m_memoryOnly || !m_folderExists) {
-        for (const auto& kv : m_threeD) names.push_back(kv.first);
-        return names;
-    }
-    std::vector<std::string> files;
-    fs().file_list(VelmoraAppData::root_path_of(path_Sparse()), "", files);
-    // The file layer's lock files are no arrays.
-    for (const auto& file : files)
-        if (file.size() < 5 || file.compare(file.size() - 5, 5, "_lock") != 0) names.push_back(file);
+    for (const auto& kv : m_threeD)
+        if (kv.second) names.push_back(kv.first);
     return names;
 }
 
@@ -228,50 +211,41 @@ void TomoVNS::threeD_read()
     m_memoryOnly = false;
     if (!m_folderExists || path_subExists(kSparseFolder)) return;
     const RootPath file = path_of(kArrayFile);
-    std::shared_ptr<Buffer> buffer;
-    if (fs().file_exists(file)) {
-        const auto start = std::chrono::steady_clock::now();
-        bool ok = false;
-        buffer = fs().buffer_read_file(file, &ok);
-        std::cout << "TomoVNS::threeD_read  buffer read " << millisecondsSince(start) << std::endl;
-        if (!ok) {
-            // Without "Sparse" the next opening tries again.
-            VELMORA_REPORT("TomoVNS::threeD_read could not read " + file.text());
-            return;
-        }
-        const auto unpack = std::chrono::steady_clock::now();
-        threeD_unserialize(buffer);
-        std::cout << "TomoVNS::threeD_read  threeD_unserialize " << millisecondsSince(unpack) << std::endl;
-        // Arrays larger than the model grid are not converted (the file stays).
-        std::string dropped;
-        for (auto it = m_threeD.begin(); it != m_threeD.end();) {
-            if (it->second && !withinGrid(m_grid, *it->second)) {
-                dropped += (dropped.empty() ? "" : ", ") + it->first + " (" + nodeCounts(*it->second) + ")";
-                it = m_threeD.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (!dropped.empty())
-            VELMORA_REPORT("TomoVNS::threeD_read " + file.text() + ": arrays larger than the model grid: " + dropped);
+    if (!fs().file_exists(file)) return;
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = false;
+    const std::shared_ptr<Buffer> buffer = fs().buffer_read_file(file, &ok);
+    std::cout << "TomoVNS::threeD_read  buffer read " << millisecondsSince(start) << std::endl;
+    if (!ok) {
+        part_damaged(kArrayFile, "could not be read");
+        return;
     }
-    path_Sparse();
-    if (!buffer) buffer = std::make_shared<Buffer>(100000);
-    // Every converted array stays in memory, also one that did not reach its
-    // file ("threed.data" is not read again once "Sparse" exists): no array
-    // file is read by its name.
-    for (const auto& [name, array] : m_threeD) {
-        if (!array) continue;
-        const RootPath path = sparseFile(name);
-        if (!path.valid()) continue;
-        buffer->m_position = 0;
-        array->serialize(buffer);
-        if (fs().buffer_save_file(path, buffer, true))
-            std::cout << "TomoVNS::threeD_read() " << " " << name << " " << path.text() << " " << buffer->position()
-                      << std::endl;
-        else
-            VELMORA_REPORT("TomoVNS::threeD_read could not write " + path.text());
+    const auto unpack = std::chrono::steady_clock::now();
+    const bool whole = threeD_unserialize(buffer);
+    std::cout << "TomoVNS::threeD_read  threeD_unserialize " << millisecondsSince(unpack) << std::endl;
+    if (!whole) {
+        // Nothing of a damaged model is kept, and none of it converted.
+        m_threeD.clear();
+        part_damaged(kArrayFile, "is not a whole record of arrays");
+        return;
     }
+    // Arrays larger than the model grid are not converted (the file stays).
+    std::string dropped;
+    for (auto it = m_threeD.begin(); it != m_threeD.end();) {
+        if (it->second && !withinGrid(m_grid, *it->second)) {
+            dropped += (dropped.empty() ? "" : ", ") + it->first + " (" + nodeCounts(*it->second) + ")";
+            it = m_threeD.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!dropped.empty())
+        VELMORA_REPORT("TomoVNS::threeD_read " + file.text() + ": arrays larger than the model grid: " + dropped);
+    // The conversion is made in memory: every converted array is written
+    // into "Sparse" by the model's first save (`threeD_saveAll`), which
+    // makes the folder; until then each opening converts again.
+    for (const auto& [name, array] : m_threeD)
+        if (array) m_unstored.insert(name);
 }
 
 bool TomoVNS::threeD_save(const std::string& name)
@@ -285,7 +259,10 @@ bool TomoVNS::threeD_save(const std::string& name)
     // The array sizes the buffer to its record.
     auto buffer = std::make_shared<Buffer>(0);
     found->second->serialize(buffer);
-    if (saved(fs().buffer_save_file(path, buffer, true), path.text())) return true;
+    if (saved(fs().buffer_save_file(path, buffer, true), path.text())) {
+        m_unstored.erase(name);
+        return true;
+    }
     VELMORA_REPORT("TomoVNS::threeD_save could not write " + path.text());
     return false;
 }
@@ -302,10 +279,14 @@ bool TomoVNS::threeD_saveAll()
         auto& slowness = m_threeD[Hdr::Slowness];
         if (!slowness) slowness = threeD_create();
     }
+    // The listed names, and every array converted from "threed.data" that
+    // no save has written yet.
     const auto& listed = savedArrays();
     std::vector<std::string> names;
     for (const auto& kv : m_threeD)
-        if (kv.second && std::find(listed.begin(), listed.end(), kv.first) != listed.end()) names.push_back(kv.first);
+        if (kv.second && (std::find(listed.begin(), listed.end(), kv.first) != listed.end() ||
+                          m_unstored.count(kv.first)))
+            names.push_back(kv.first);
     // The first array that cannot be written ends the saves: the others
     // would fail alike.
     for (const auto& name : names)
@@ -328,15 +309,17 @@ void TomoVNS::threeD_difference(const std::string& a, const std::string& b, cons
     result->add_scaled(second, -1.0f);
 }
 
-void TomoVNS::threeD_drop(const std::string& name) { m_threeD.erase(name); }
+void TomoVNS::threeD_drop(const std::string& name)
+{
+    m_threeD.erase(name);
+    m_unstored.erase(name);
+}
 
 bool TomoVNS::threeD_exists(const std::string& name)
 {
+    // Every stored array is held from the opening on.
     const auto found = m_threeD.find(name);
-    if (found != m_threeD.end() && found->second) return true;
-    if (m_memoryOnly || !m_folderExists || !path_name_valid(name)) return false;
-    const std::string folder = path_Sparse();
-    return !folder.empty() && fs().file_exists(VelmoraAppData::root_path_of(folder).child(name));
+    return found != m_threeD.end() && found->second;
 }
 
 int64_t TomoVNS::memory_total() const
@@ -487,6 +470,7 @@ bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTab
     const std::string oldFolder = m_folder;
     const bool oldExists = m_folderExists;
     const bool oldMemoryOnly = m_memoryOnly;
+    const std::set<std::string> oldUnstored = m_unstored;
     m_folder = newPath;
     const RootPath model = VelmoraAppData::root_path_of(newPath);
     m_folderExists = fs().dir_exists(model);
@@ -518,6 +502,8 @@ bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTab
     m_folder = oldFolder;
     m_folderExists = oldExists;
     m_memoryOnly = oldMemoryOnly;
+    // What the own folder has not stored yet is still to be written there.
+    m_unstored = oldUnstored;
     return ok;
 }
 

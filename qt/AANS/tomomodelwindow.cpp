@@ -298,6 +298,7 @@ bool TomoModelWindow::reloadAllModelData()
     Model_Base* model = windowModel();
     if (!model) return false;
     model->reload();
+    modelReloadLanded(this, *model);
     model->geom_refresh();
     reloadSelectionTables();
     reloadCombos();
@@ -385,10 +386,10 @@ void TomoModelWindow::handle_update_text_box(double x, double y)
 
 void TomoModelWindow::handle_error_histogram_request()
 {
-    Model_Base* model = windowModel();
-    if (!model) return;
-    model->histogram_load();
-    std::shared_ptr<Array_I64_1D> histogram = model->histogram();
+    // The histogram as the model's folder holds it now (a job may have
+    // stored a new one): the model is opened again, every part checked.
+    if (!reloadAllModelData()) return;
+    std::shared_ptr<Array_I64_1D> histogram = windowModel()->histogram();
     m_histogram->setHistogram(histogram ? histogram->clone() : nullptr);
 }
 

@@ -223,9 +223,9 @@ void DelayTimeMapWidget::convertToGrid()
     reloadPlot();
 }
 
-void DelayTimeMapWidget::createModelGrids(bool tellFailure, const QString& savedBefore)
+bool DelayTimeMapWidget::createModelGrids(bool tellFailure, const QString& savedBefore)
 {
-    if (!m_model) return;
+    if (!m_model) return false;
     const int32_t n = m_model->branch() ? m_model->branch()->refractor_count() : 0;
     const DT_Strings& names = DT_Strings::instance();
     for (int32_t r = 1; r <= n; ++r)
@@ -245,6 +245,7 @@ void DelayTimeMapWidget::createModelGrids(bool tellFailure, const QString& saved
         modelSaveLanded(this, *m_model, saved);
     }
     reloadGrids();
+    return saved;
 }
 
 void DelayTimeMapWidget::reloadUIH()

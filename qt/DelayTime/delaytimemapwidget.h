@@ -94,7 +94,8 @@ public Q_SLOTS:
     // false (a reload right after a failure that was told already). After
     // an action that stored parts of the model already (`savedBefore`, in
     // words), the failure says that they are stored and the grids are not.
-    void createModelGrids(bool tellFailure = true, const QString& savedBefore = QString());
+    // True when the grids were stored.
+    bool createModelGrids(bool tellFailure = true, const QString& savedBefore = QString());
     void reloadUIH();
     void handleComboUIH(int index);
     void clearPolygon();

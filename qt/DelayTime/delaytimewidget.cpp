@@ -117,9 +117,12 @@ std::shared_ptr<ScreenCapper> DelayTimeWidget::capper()
 
 void DelayTimeWidget::handle_error_histogram_request()
 {
+    // The histogram as the model's folder holds it now (a job may have
+    // stored a new one): the model is opened again, every part checked,
+    // and the reload shows it.
     if (!m_model) return;
-    m_model->histogram_load();
-    showErrorHistogram();
+    m_histogramShown = true;
+    reloadAllModelData();
 }
 
 void DelayTimeWidget::showErrorHistogram()
@@ -130,7 +133,7 @@ void DelayTimeWidget::showErrorHistogram()
 
 void DelayTimeWidget::handle_error_histogram_request_kill_picks()
 {
-    handle_error_histogram_request();
+    showErrorHistogram();
     StaticProjectFunctions::picks_kill_dt_error(m_merge, m_model, this);
 }
 
@@ -213,11 +216,11 @@ void DelayTimeWidget::handleStackUpdates()
 
 void DelayTimeWidget::handleTab(int index)
 {
-    // The error histogram is read when its tab is first shown; reloads of
-    // the model keep it current from then on.
+    // The error histogram (as the model's opening took it) is drawn when its
+    // tab is first shown; reloads of the model keep it current from then on.
     if (m_tabs->widget(index) == m_histogram && !m_histogramShown) {
         m_histogramShown = true;
-        handle_error_histogram_request();
+        showErrorHistogram();
     }
     const QString text = m_tabs->tabText(index);
     capper()->ImageName = QString::fromStdString(string_clean_name(text.toStdString()));
@@ -247,13 +250,14 @@ void DelayTimeWidget::reloadAllModelData()
     if (m_model) {
         m_model->reload();
         m_model->anisotropyGrids_reload();
-        if (std::shared_ptr<DataStore> description =
-                VelmoraFileSystem::instance().dataStore_read(m_model->path_of(Hdr::DescriptionFile)))
-            m_model->m_description = description;
     }
     // A failure of the action that asked for the reload was told: the same
     // model failing again in the reload's own save is not told twice.
-    m_map->createModelGrids(!m_analysis->reloadFollowsToldFailure(), m_analysis->reloadFollowsSaved());
+    const bool gridsSaved =
+        m_map->createModelGrids(!m_analysis->reloadFollowsToldFailure(), m_analysis->reloadFollowsSaved());
+    // The parts the opening found damaged, told once; the grids file whose
+    // save just failed was named by that failure.
+    if (m_model) modelReloadLanded(this, *m_model, gridsSaved ? std::string() : std::string("grids.data"));
     m_map->reloadSelectionTables();
     m_map->reloadGeomCombo();
     m_map->reloadGrids();

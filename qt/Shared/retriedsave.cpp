@@ -2,6 +2,7 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -36,6 +37,21 @@ bool modelSaveLanded(QWidget* window, const Model_Base& model, bool saved)
     const std::string& failed = model.saveFailure();
     return saveLanded(window, QStringLiteral("Model not saved"), QStringLiteral("model"),
                       failed.empty() ? model.folder() : failed, false);
+}
+
+bool modelReloadLanded(QWidget* window, const Model_Base& model, const std::string& toldPart)
+{
+    if (model.parts_damaged().empty()) return true;
+    // A damage line names the model's folder, then the part: "<kind>
+    // <folder>: grids.data is a folder".
+    const std::string told = toldPart.empty() ? std::string() : ": " + toldPart + " ";
+    std::string why;
+    for (const std::string& line : model.parts_damaged())
+        if (told.empty() || line.find(told) == std::string::npos) why += (why.empty() ? "" : "; ") + line;
+    if (why.empty()) return false;
+    if (DamagedFiles::instance().note(why))
+        AskUser::instance().critical(window, QStringLiteral("Model damaged"), QString::fromStdString(why));
+    return false;
 }
 
 bool newModelLanded(QWidget* window, std::shared_ptr<Model_Base> model, bool saved)

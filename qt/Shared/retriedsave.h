@@ -31,6 +31,13 @@ bool saveLanded(QWidget* window, const QString& title, const QString& what, cons
 // naming the file the model could not write (`Model_Base::saveFailure`, its
 // folder when none is named).
 bool modelSaveLanded(QWidget* window, const Model_Base& model, bool saved);
+// The outcome of a window's new opening of its model (`Model_Base::reload`):
+// when the opening found a part damaged (`parts_damaged`), one critical
+// message under "Model damaged" naming the parts, told once for the same
+// damage however often the window reloads (`DamagedFiles`). The part
+// `toldPart` ("grids.data": a save of it failed and was told just now) is
+// not named again. Answers whether every part was whole.
+bool modelReloadLanded(QWidget* window, const Model_Base& model, const std::string& toldPart = std::string());
 
 // A save that a window makes again and again: on its timer, or after each
 // edit. The first failure of a run of failures is reported (by the file layer

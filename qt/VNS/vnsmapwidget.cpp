@@ -253,7 +253,8 @@ void VNSMapWidget::reload()
     m_plot->m_plot->clearRenderables();
     m_plot->clearRenderables();
     m_plot->placeWidgets();
-    m_plot->screenCapper()->OutputDirectory = fromStd(m_model->path_sub("ScreenCaps"));
+    // The capper makes the folder with its first picture: a view makes none.
+    m_plot->screenCapper()->OutputDirectory = fromStd(m_model->path_of("ScreenCaps").text());
     m_leVectorLength->setEnabled(m_chkHTI->isChecked());
     const bool decimate = m_chkDecimate->isChecked();
     profileBounds();
@@ -309,13 +310,15 @@ void VNSMapWidget::reload_all_data()
 {
     if (!m_model) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_model->m_threeD.clear();
-    m_model->reload();
+    // The model as its folder holds it now, arrays too: an array asked for
+    // afterwards is the stored one, never a new empty one in its place.
+    m_model->reopen();
     m_model->geom_refresh();
     // The merge's tables as they are now, also after the merge read them again.
     m_model->geom_mergeTablesTake(m_merge->shot_table(), m_merge->station_table(), "reload_all_data");
     reloadSelectionTables();
     QApplication::restoreOverrideCursor();
+    modelReloadLanded(this, *m_model);
     reloadCombos();
     reloadHistory();
     reload();

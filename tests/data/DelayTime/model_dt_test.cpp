@@ -132,8 +132,8 @@ TEST(Model_DT, OpeningTrimsRefractorsBeyondTheBranchSet)
             EXPECT_EQ(m->table_station()->column_exists("Elevation_" + s), kept);
             EXPECT_EQ(QFile::exists(QString::fromStdString(merge.folder + "/ShotTable/DelayTime_" + s + "_column.bin")),
                       kept);
-            // The grids stay gone after the grid file is read again.
-            m->grids_load();
+            // The grids stay gone after the model is opened again.
+            m->reload();
             EXPECT_EQ(m->grid_exists("Velocity_" + s), kept);
             EXPECT_EQ(m->grid_exists("GridAnalysis_Error_" + s), kept);
         }

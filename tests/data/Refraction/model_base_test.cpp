@@ -387,16 +387,12 @@ TEST(ModelBaseErrors, HistogramBinsAndFileLines)
     EXPECT_EQ(m.histogram()->get(49), 2);
     EXPECT_EQ(m.histogram_total(false, ""), 5);
 
-    QTemporaryDir dir;
-    m.m_folder = dir.path().toStdString();
-    m.m_folderExists = true;
-    VELMORA_SETUP(
-        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(m.m_folder + "/error_histogram.csv"),
-                                                {"7,15,3", "60,4", "7,-2", "x,4", "7,15", "2,9"}));
-    m.histogram_load();
+    // The lines of a histogram file: only "<bin>,<count>" of a bin there counts.
+    m.histogram()->fill(0);
+    m.histogram_parse({"7,15,3", "60,4", "7,-2", "x,4", "7,15", "2,9"});
     EXPECT_EQ(m.histogram()->get(7), 15);
     EXPECT_EQ(m.histogram()->get(2), 9);
-    EXPECT_EQ(m.histogram_total(false, ""), 24);  // earlier bins cleared
+    EXPECT_EQ(m.histogram_total(false, ""), 24);
 }
 
 TEST(ModelBaseErrors, OffsetBinsSetupAddAndCsv)
@@ -775,7 +771,10 @@ TEST(ModelBaseGrids, GridsFileBytesOrderAndDamage)
     ASSERT_GE(bytes.size(), head.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + head.size()), head);
     VELMORA_SETUP(m.grids_save());
+    const auto stored = VelmoraFileSystem::instance().buffer_read_file(m.path_of("grids.data"));
+    EXPECT_EQ(stored->length(), bytes.size());
     m.m_grids.clear();
+    ASSERT_TRUE(m.grids_unserialize(stored));
     EXPECT_EQ(m.grid_names(), (std::vector<std::string>{"A", "B"}));
 
     // Cut after the first grid, and a count beyond the bytes: one report each,
@@ -797,10 +796,9 @@ TEST(ModelBaseGrids, GridsFileBytesOrderAndDamage)
         {"huge count", huge, 0},
     };
     for (const Case& c : cases) {
-        std::ofstream(m.m_folder + "/grids.data", std::ios::binary)
-            .write(reinterpret_cast<const char*>(c.data.data()), static_cast<std::streamsize>(c.data.size()));
+        m.m_grids.clear();
         Reports reports;
-        m.grids_load();
+        EXPECT_FALSE(m.grids_unserialize(std::make_shared<Buffer>(c.data.data(), c.data.size()))) << c.name;
         EXPECT_EQ(reports.messages().size(), 1u) << c.name;
         EXPECT_EQ(m.m_grids.size(), c.kept) << c.name;
     }

@@ -95,32 +95,31 @@ TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
     auto model = f.open();
     EXPECT_EQ(heldNames(*model), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
     EXPECT_EQ(columnOf(*model, Hdr::Slowness, 2, 2), std::vector<float>(5, 0.5f));
-    // A new name gets its file of zeros at once, at the covered nodes only.
-    const std::string out = vnsPrinted([&] { model->threeD_Get("Density"); });
-    EXPECT_EQ(out.find("threeD_Get read"), std::string::npos) << out;
-    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(sparse + "/Density")));
-    auto read =
-        std::make_shared<Partial3D_Float>(fs().buffer_read_file(VelmoraAppData::root_path_of(sparse + "/Density")));
-    ASSERT_TRUE(read->record_ok());
+    // A new name is made in memory, zeros at the covered nodes only, and
+    // held: asking for it writes nothing.
+    const auto stored = Tarnwick::Test::folderBytes(f.folder());
+    const auto density = model->threeD_Get("Density");
     for (int32_t i = 0; i < 6; ++i)
-        for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(read->has_trace(i, j), vnsCovered(i, j));
+        for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(density->has_trace(i, j), vnsCovered(i, j));
+    EXPECT_EQ(model->threeD_Get("Density"), density);
     EXPECT_EQ(model->threeD_names(),
               (std::vector<std::string>{Hdr::Velocity, "Density", Hdr::NodeZ, Hdr::Slowness}));
+    EXPECT_EQ(Tarnwick::Test::folderBytes(f.folder()), stored);
 
-    // Later changes reach it only through threeD_save; threeD_saveAll writes
+    // It reaches its file only through threeD_save; threeD_saveAll writes
     // the twelve known names.
-    const int64_t before = fs().file_size(VelmoraAppData::root_path_of(sparse + "/Density"));
     model->threeD_Get("Density")->fill(3.0f);
     model->threeD_Get(Hdr::Weight)->fill(2.0f);
     vnsQuietly([&] {
         EXPECT_TRUE(model->threeD_saveAll());
         return 0;
     });
+    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(sparse + "/Density")));
     auto again = f.open();
-    EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, "Density", 1, 1); }), std::vector<float>(5, 0.0f));
+    EXPECT_FALSE(again->threeD_exists("Density"));
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, Hdr::Weight, 1, 1); }), std::vector<float>(5, 2.0f));
     VELMORA_SETUP(model->threeD_save("Density"));
-    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(sparse + "/Density")), before);
+    EXPECT_EQ(fs().file_size(VelmoraAppData::root_path_of(sparse + "/Density")), 24 + 24 * (8 + 5 * 4));
     auto third = f.open();
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*third, "Density", 1, 1); }), std::vector<float>(5, 3.0f));
 }
@@ -175,14 +174,18 @@ TEST(TomoVnsStorage, AnOlderThreedFileIsConvertedOnOpening)
     auto section = bytes(kSection);
     ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"), section, false));
 
-    std::shared_ptr<TomoVNS> model;
-    const std::string out = vnsPrinted([&] { model = std::make_shared<TomoVNS>(folder, f.shots, f.stations); });
+    // Converted in memory: the folder stays as it was until a save.
+    const auto stored = Tarnwick::Test::folderBytes(folder);
+    auto model = f.open();
+    EXPECT_FLOAT_EQ(model->threeD_Get(Hdr::Slowness)->value(0, 0, 1), 0.25f);
+    EXPECT_EQ(Tarnwick::Test::folderBytes(folder), stored);
     const std::string path = folder + "/Sparse/Slowness";
-    EXPECT_NE(out.find("TomoVNS::threeD_read()  Slowness " + path + " 40\n"), std::string::npos) << out;
+    vnsQuietly([&] {
+        EXPECT_TRUE(model->threeD_saveAll());
+        return 0;
+    });
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/threed.data")));
     EXPECT_EQ(fileHex(path, 100), bytesToHex(hexToBytes(kSection).data() + 20, 40));
-    // Read back from the new file on request.
-    EXPECT_FLOAT_EQ(model->threeD_Get(Hdr::Slowness)->value(0, 0, 1), 0.25f);
     // "Sparse" now exists: "threed.data" is ignored from then on, and the
     // arrays of "Sparse" are held to the model: the slowness converted has
     // columns of 2 nodes for a description of 5.
@@ -208,7 +211,7 @@ const char* kLargeNodeZ =
 // "Sparse" file as a damaged part, from its header before any memory is
 // taken for it (the model holds an empty array of its own shape and writes
 // nothing), and from "threed.data" with one report (left out of the
-// conversion, so "Sparse" gets an array of the grid).
+// conversion, so the first save writes an array of the grid).
 TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
 {
     VnsFixture f;
@@ -241,7 +244,141 @@ TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
     auto converted = f.open();
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_TRUE(reports.any("arrays larger than the model grid: NodeZ (6 x 16777221)")) << reports.messages()[0];
+    EXPECT_EQ(converted->threeD_Get(Hdr::NodeZ)->length2(), 5);
+    vnsQuietly([&] {
+        EXPECT_TRUE(converted->threeD_saveAll());
+        return 0;
+    });
     EXPECT_EQ(fileHex(nodeZ, 20), "8B 67 04 00 E9 03 00 00 06 00 00 00 05 00 00 00 05 00 00 00");
+}
+
+// Reading a model writes nothing, in either form of its arrays: the
+// "Sparse" files, or only the older "threed.data" (converted in memory).
+// Every array the windows ask for, stored or not, is had without a file
+// appearing or changing; a save then writes what the model holds.
+TEST(TomoVnsStorage, ReadingAModelLeavesItsFolderAsItWas)
+{
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "threed.data only" : "Sparse files");
+        VnsFixture f;
+        f.withFolder = true;
+        auto built = f.build();
+        const std::string folder = f.folder();
+        if (older) {
+            auto section = std::make_shared<Buffer>(1000);
+            built->threeD_serialize(section);
+            ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"), section, true));
+            ASSERT_TRUE(QDir(QString::fromStdString(folder + "/Sparse")).removeRecursively());
+        }
+        const auto before = Tarnwick::Test::folderBytes(folder);
+        auto model = f.open();
+        ASSERT_TRUE(model->parts_damaged().empty()) << model->parts_damaged_text();
+        vnsQuietly([&] {
+            std::vector<std::string> names = model->threeD_names();
+            for (const char* asked : {Hdr::Count, Hdr::Weight, Hdr::Change, Hdr::Error, Hdr::BlendFunction,
+                                      "Density", "Shear_Error", "Poissons_Ratio"})
+                names.push_back(asked);
+            for (const std::string& name : names) {
+                model->threeD_exists(name);
+                model->threeD_Get(name)->bounds();
+                model->threeD_layerMap(name, 1);
+                model->decimated_array(2, name);
+            }
+            model->layer_names();
+            model->grid_names();
+            return 0;
+        });
+        EXPECT_EQ(columnOf(*model, Hdr::Slowness, 2, 2), std::vector<float>(5, 0.5f));
+        EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
+        EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(folder + "/Sparse")) && older);
+
+        // The save writes the held arrays of the listed names (and, for the
+        // older form, every converted one); the model reopens as it was.
+        vnsQuietly([&] {
+            EXPECT_TRUE(model->threeD_saveAll());
+            return 0;
+        });
+        EXPECT_EQ(filesIn(folder + "/Sparse"), (std::vector<std::string>{Hdr::BlendFunction, Hdr::Change, Hdr::Count,
+                                                                         Hdr::Error, Hdr::NodeZ, Hdr::Slowness,
+                                                                         Hdr::Weight}));
+        auto again = f.open();
+        EXPECT_TRUE(again->parts_damaged().empty()) << again->parts_damaged_text();
+        EXPECT_EQ(columnOf(*again, Hdr::Slowness, 2, 2), std::vector<float>(5, 0.5f));
+        EXPECT_EQ(columnOf(*again, Hdr::NodeZ, 2, 2), columnOf(*built, Hdr::NodeZ, 2, 2));
+    }
+}
+
+// An older array file that holds no whole array section is a damaged part
+// of the model named once, nothing of it converted, and nothing written.
+TEST(TomoVnsStorage, ACutOlderArrayFileIsADamagedPart)
+{
+    VnsFixture f;
+    f.withFolder = true;
+    f.build();
+    const std::string folder = f.folder();
+    ASSERT_TRUE(QDir(QString::fromStdString(folder + "/Sparse")).removeRecursively());
+    const auto section = hexToBytes(kSection);
+    ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"),
+                                      std::make_shared<Buffer>(section.data(), section.size() - 6), false));
+    const auto before = Tarnwick::Test::folderBytes(folder);
+    Reports reports;
+    auto model = f.open();
+    EXPECT_EQ(model->parts_damaged(),
+              std::vector<std::string>{"VNS model " + folder + ": threed.data is not a whole record of arrays"});
+    EXPECT_EQ(model->threeD_names(), (std::vector<std::string>{Hdr::Velocity, Hdr::NodeZ, Hdr::Slowness}));
+    EXPECT_EQ(columnOf(*model, Hdr::Slowness, 0, 0), std::vector<float>(5, 0.0f));
+    EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
+}
+
+// What the folder holds after the opening is not taken up by reading: the
+// arrays, the grids and the history stay the opening's until the model is
+// opened again (`reopen`), which checks every part: a damaged one is named.
+TEST(TomoVnsStorage, APartChangedAfterTheOpeningIsTakenOnlyByANewOpening)
+{
+    VnsFixture f;
+    f.withFolder = true;
+    f.build();
+    auto model = f.open();
+    const std::vector<std::string> grids = model->grid_names();
+    const std::vector<std::string> history = model->history();
+    {
+        // Another process saves the model meanwhile.
+        auto other = f.open();
+        other->threeD_Get(Hdr::Slowness)->fill(0.25f);
+        other->grid_set("Extra", std::make_shared<Array_Float_2D>(6, 5));
+        other->history_add("saved elsewhere", false, false, false);
+        vnsQuietly([&] {
+            EXPECT_TRUE(other->save());
+            return 0;
+        });
+    }
+    EXPECT_EQ(model->grid_names(), grids);
+    EXPECT_EQ(model->history(), history);
+    EXPECT_EQ(columnOf(*model, Hdr::Slowness, 2, 2), std::vector<float>(5, 0.5f));
+
+    vnsQuietly([&] {
+        model->reopen();
+        return 0;
+    });
+    EXPECT_TRUE(model->parts_damaged().empty()) << model->parts_damaged_text();
+    EXPECT_TRUE(model->grid_exists("Extra"));
+    EXPECT_EQ(model->history().back(), "saved elsewhere");
+    EXPECT_EQ(columnOf(*model, Hdr::Slowness, 2, 2), std::vector<float>(5, 0.25f));
+
+    // A grid file cut after the opening: the new opening names it.
+    const std::string grids_data = f.folder() + "/grids.data";
+    const auto whole = fs().buffer_read_file(VelmoraAppData::root_path_of(grids_data));
+    ASSERT_TRUE(fs().buffer_save_file(VelmoraAppData::root_path_of(grids_data),
+                                      std::make_shared<Buffer>(whole->data(), whole->length() / 2), false));
+    EXPECT_TRUE(model->grid_exists("Extra"));
+    Reports reports;
+    vnsQuietly([&] {
+        model->reopen();
+        return 0;
+    });
+    ASSERT_EQ(model->parts_damaged().size(), 1u) << model->parts_damaged_text();
+    EXPECT_EQ(model->parts_damaged().front().rfind("VNS model " + f.folder() + ": grids.data ", 0), 0u)
+        << model->parts_damaged().front();
 }
 
 // The arrays a VNS model cannot do without, its slowness and its node
@@ -304,8 +441,9 @@ TEST(TomoVnsStorage, ANameThatIsNoFileNameStaysInMemory)
     EXPECT_TRUE(model->threeD_exists("a/b"));
     EXPECT_FALSE(model->threeD_exists("c/d"));
     EXPECT_TRUE(model->threeD_exists(Hdr::Slowness));
+    // A dropped array is forgotten; its file is not read again.
     model->threeD_drop(Hdr::NodeZ);
-    EXPECT_TRUE(model->threeD_exists(Hdr::NodeZ));
+    EXPECT_FALSE(model->threeD_exists(Hdr::NodeZ));
     EXPECT_FALSE(model->threeD_exists("Density"));
 }
 

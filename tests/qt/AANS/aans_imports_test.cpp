@@ -146,7 +146,7 @@ TEST(AANSImports, AsciiVelocityIntoNewModel)
     ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)));
     auto copy = std::make_shared<AANS_Model>(folder, p.f.m_merge->shot_table(), p.f.m_merge->station_table());
     EXPECT_NEAR(at(copy, Hdr::Slowness, 1, 1, 3), 1000.0 / 1500.0, 1e-6);
-    std::vector<std::string> history = copy->history_load();
+    std::vector<std::string> history = copy->history();
     EXPECT_NE(std::find(history.begin(), history.end(), "Importing information from ASCII"), history.end());
 
     EXPECT_NEAR(at(p.w->m_model, Hdr::Slowness, 1, 1, 3), 0.5, 1e-3);

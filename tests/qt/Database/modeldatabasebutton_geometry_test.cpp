@@ -212,7 +212,7 @@ TEST(ModelDatabaseGeometry, ImportGeometryFromTheMerge)
     auto again = quiet([&] { return f.merge->delayTime_get("short", true); });
     // Shots 1000 and 1002 (rows 0 and 2 of the merge).
     EXPECT_EQ(ModelKindsMerge::values(*again->table_shot(), "Elevation"), (std::vector<double>{500.0, 502.0}));
-    const auto history = again->history_load();
+    const auto history = again->history();
     ASSERT_GE(history.size(), 3u);
     EXPECT_EQ(history.back(), "===== Geometry modified - imported from project =====");
 }

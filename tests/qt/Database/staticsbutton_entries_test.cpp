@@ -80,9 +80,17 @@ void typeAndAccept(ModalAnswers& answers, std::vector<std::pair<QString, QString
     });
 }
 
+// The history as the model's folder holds it.
+std::vector<std::string> storedHistory(const Model_Base& model)
+{
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(model.path_of("History.txt"), lines, true);
+    return lines;
+}
+
 std::string lastHistory(Model_Base& model, size_t n)
 {
-    const auto lines = model.history_load();
+    const auto lines = storedHistory(model);
     std::string out;
     for (size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) out += lines[i] + "\n";
     return out;
@@ -142,7 +150,7 @@ TEST(StaticsButtonEntries, V0PlusKZ)
     f.setMerge("Elevation", [](const Table& t, uint64_t r) { return t.m_name == "Shot" ? 300.0 : (r == 0 ? 400.0 : -499.6); });
     StaticsButton b(f.merge.m_merge);
     b.setModelDT(f.dt);
-    const auto historyBefore = f.dt->history_load().size();
+    const auto historyBefore = storedHistory(*f.dt).size();
     {
         ScriptedAskScope scope;
         ModalAnswers answers;
@@ -183,7 +191,7 @@ TEST(StaticsButtonEntries, V0PlusKZ)
     EXPECT_NEAR(stations[1], 281.7495, 1e-3);
     EXPECT_EQ(f.dt->table_shot()->column_type(f.dt->table_shot()->column_index("Statics_V0KZ", -1)),
               ColumnType::Float);
-    EXPECT_EQ(f.dt->history_load().size(), historyBefore);
+    EXPECT_EQ(storedHistory(*f.dt).size(), historyBefore);
     const auto options = f.merge->staticsOptions_load();
     EXPECT_EQ(options->value_get("leK", ""), "4.000000");
     EXPECT_EQ(options->value_get("leName", ""), "V0KZ");
@@ -210,7 +218,7 @@ TEST(StaticsButtonEntries, RefusedStaticsValuesComputeNothing)
         ModelKindsMerge f;
         StaticsButton b(f.merge.m_merge);
         b.setModelDT(f.dt);
-        const auto history = f.dt->history_load();
+        const auto history = storedHistory(*f.dt);
         ScriptedAskScope scope;
         ModalAnswers answers;
         answers.then([&](QWidget* dialog) {
@@ -226,7 +234,7 @@ TEST(StaticsButtonEntries, RefusedStaticsValuesComputeNothing)
         ASSERT_EQ(scope.ask->said.size(), 1u);
         EXPECT_EQ(scope.ask->said[0].title, c.label);
         EXPECT_FALSE(f.dt->table_shot()->column_exists(c.column));
-        EXPECT_EQ(f.dt->history_load(), history);
+        EXPECT_EQ(storedHistory(*f.dt), history);
         EXPECT_FALSE(f.merge->staticsOptions_load()->value_exists("Statics_RepVel"));
         EXPECT_FALSE(f.merge->staticsOptions_load()->value_exists("leV0"));
     }

@@ -1,5 +1,6 @@
 #include "qt/DelayTime/delaytimewidget.h"
 
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/table.h"
@@ -394,4 +395,38 @@ TEST(DelayTimeWidget, StaticsStoredBeforeAGridFailureAreNamed)
     EXPECT_NE(boxes[0].find("\nNot saved: the model's grids"), std::string::npos) << boxes[0];
     EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
         w->model()->path_of("ShotTable").child("Statics_KA_column.bin")));
+}
+
+// The histogram's "Reload" opens the model again (a job may have stored a
+// new histogram): the stored one is shown, and a part found damaged by that
+// opening is told once, however often the user presses it again.
+TEST(DelayTimeWidget, TheHistogramReloadOpensTheModelAgainAndTellsADamagedPartOnce)
+{
+    auto merge = squareMerge("DTWindowHistogramReload");
+    squareModel(*merge, "M1", 1);
+    auto w = windowOf(merge, "M1");
+    ASSERT_TRUE(w->model());
+    // A job stores a histogram meanwhile: 2 errors in bin 3.
+    std::vector<std::string> bins;
+    for (int k = 0; k < Model_Base::kHistogramBins; ++k) bins.push_back(std::to_string(k) + (k == 3 ? ",2" : ",0"));
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_save(w->model()->path_of("error_histogram.csv"), bins));
+    EXPECT_EQ(w->model()->histogram()->get(3), 0);
+    ScriptedAskScope scope;
+    testing::internal::CaptureStdout();
+    w->handle_error_histogram_request();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w->model()->histogram()->get(3), 2);
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>());
+
+    const std::string history = w->model()->path_of("History.txt").text();
+    const uint8_t garbled[] = {'a', 0, 'b', '\n'};
+    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(history),
+                                                               std::make_shared<Buffer>(garbled, 4), false));
+    testing::internal::CaptureStdout();
+    for (int press = 0; press < 3; ++press) w->handle_error_histogram_request();
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::string> boxes = scope.ask->boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Model damaged / ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("History.txt holds a NUL byte"), std::string::npos) << boxes[0];
 }

@@ -201,7 +201,7 @@ TEST(VNSImports, SegyLayersAndHistory)
     EXPECT_EQ(scope.ask->boxes(),
               std::vector<std::string>{"SEGY import finished / Be sure to reload the list of VNS models"});
     auto copy = p.fromDisk("V1_SegyImport");
-    std::vector<std::string> history = copy->history_load();
+    std::vector<std::string> history = copy->history();
     const auto first = std::find(history.begin(), history.end(), "Importing information from SEGY file");
     ASSERT_NE(first, history.end());
     const std::vector<std::string> details(first + 1, std::min(history.end(), first + 12));

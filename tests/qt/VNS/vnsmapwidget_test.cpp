@@ -22,6 +22,7 @@
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
@@ -288,4 +289,61 @@ TEST(VNSMapWidget, EveryTabReadableOnLargeAndSmallScreens)
     EXPECT_EQ(unreadableOnBothScreens(*w), std::vector<std::string>());
     w->m_tabs->setCurrentIndex(0);
     Tarnwick::Test::screenshot(*w, "vns_model_small", kSmallScreen.width(), kSmallScreen.height());
+}
+
+// Looking at a model changes none of its stored parts: every tab shown,
+// every volume and grid of the map drawn, the profile, the histogram and
+// "Reload all model data" pressed. The reload takes the arrays as stored
+// (the slowness drawn is the model's, not a new empty one), and the
+// vertical profiles the window exports when it opens are its only files
+// (a picture folder is made by the first picture saved, not by a view).
+TEST(VNSMapWidget, EveryViewLeavesTheModelsStoredPartsAsTheyWere)
+{
+    MergeFixture f;
+    const std::string folder = f.folder() + "/VNS/V1";
+    const auto storedParts = [&folder] {
+        std::map<std::string, std::string> parts = folderChecksums(folder);
+        for (auto it = parts.begin(); it != parts.end();)
+            it = it->first.rfind("VerticalProfiles/", 0) == 0 ? parts.erase(it) : std::next(it);
+        return parts;
+    };
+    const auto before = storedParts();
+    ASSERT_TRUE(before.count("Sparse/Slowness"));
+    auto w = open(f, "V1");
+    ASSERT_TRUE(w->model());
+    const float slowness = w->model()->threeD_Get(Hdr::Slowness)->max_value();
+    testing::internal::CaptureStdout();
+    const auto showEverything = [&] {
+        for (int i = 0; i < w->m_tabs->count(); ++i) {
+            w->m_tabs->setCurrentIndex(i);
+            static_cast<void>(w->grab());
+        }
+        w->m_tabs->setCurrentIndex(0);
+        w->m_radLayer->setChecked(true);
+        for (int v = 0; v < w->m_comboVolume->count(); ++v) {
+            w->m_comboVolume->setCurrentIndex(v);
+            w->reload();
+            static_cast<void>(w->grab());
+        }
+        w->m_rad2D->setChecked(true);
+        for (int g = 0; g < w->m_combo2D->count(); ++g) {
+            w->m_combo2D->setCurrentIndex(g);
+            w->reload();
+            static_cast<void>(w->grab());
+        }
+        w->handle_error_histogram_request();
+    };
+    showEverything();
+    w->reload_all_data();
+    showEverything();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(w->model()->threeD_Get(Hdr::Slowness)->max_value(), slowness);
+    // The files made, changed or gone, by name.
+    const auto after = storedParts();
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : after)
+        if (!before.count(name) || before.at(name) != bytes) changed.push_back(name);
+    for (const auto& kv : before)
+        if (!after.count(kv.first)) changed.push_back(kv.first);
+    EXPECT_EQ(changed, std::vector<std::string>());
 }
