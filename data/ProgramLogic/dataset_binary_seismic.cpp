@@ -17,6 +17,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 namespace Tarnwick {
@@ -301,9 +302,18 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t ch
     // through it since): a gather lists nothing.
     m_trace_table->m_table_all_columns = m_traceAllColumns;
     if (!m_traceAllColumns) m_trace_table->m_table_columns = m_traceColumns;
+    // The IDs the blob gave each trace keep their values (a header the
+    // gather holds is not taken from the rows), so their columns are not
+    // read, except the one the rows are matched by when the blob numbers no
+    // trace.
+    const char* matchedBy = station ? Hdr::ShotID : Hdr::StationID;
+    const bool byCounter = g->headerExists(Hdr::Trace, Hdr::Counter);
+    std::vector<std::string>& held = m_trace_table->m_table_columns_held;
+    held.clear();
+    for (const char* id : {Hdr::ShotID, Hdr::StationID})
+        if ((byCounter || std::strcmp(id, matchedBy) != 0) && g->headerExists(Hdr::Trace, id)) held.emplace_back(id);
     auto rows = m_trace_table->table_int64(station ? Hdr::StationID : Hdr::ShotID, childID, childID, true, m_verbose);
-    if (rows)
-        Tools_Gather::add_trace_table_headers_choose_id(g, rows, Hdr::Counter, station ? Hdr::ShotID : Hdr::StationID, m_verbose);
+    if (rows) Tools_Gather::add_trace_table_headers_choose_id(g, rows, Hdr::Counter, matchedBy, m_verbose);
 
     g->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
     if (toParent) {

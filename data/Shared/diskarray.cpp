@@ -1053,15 +1053,21 @@ void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_
     out->set_row_count(0);
 
     std::vector<DiskArray_Buffer*> selected;
+    const auto held = [this](const std::string& name) {
+        return std::find(m_table_columns_held.begin(), m_table_columns_held.end(), name) != m_table_columns_held.end();
+    };
     if (m_table_all_columns) {
-        for (const auto& c : m_columns) selected.push_back(c.get());
+        for (const auto& c : m_columns)
+            if (!held(c->m_name)) selected.push_back(c.get());
     } else {
         std::vector<std::string> wanted = m_table_columns;
         for (const char* marine : {Hdr::MarineDX, Hdr::MarineDY})
             if (std::find(wanted.begin(), wanted.end(), marine) == wanted.end()) wanted.push_back(marine);
         for (const auto& c : m_columns)
-            if (std::find(wanted.begin(), wanted.end(), c->m_name) != wanted.end()) selected.push_back(c.get());
+            if (std::find(wanted.begin(), wanted.end(), c->m_name) != wanted.end() && !held(c->m_name))
+                selected.push_back(c.get());
     }
+    m_table_columns_held.clear();
     for (DiskArray_Buffer* c : selected) c->m_target = out->column_add(c->m_name, c->m_element);
     const int32_t counter = out->column_add(Hdr::Counter, ColumnType::Int64);
     const int32_t killedIndex = includeKilled ? kMissing : index_of(Hdr::Killed);
