@@ -1110,7 +1110,7 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
     table_reserve_numeric_rows(out, static_cast<uint64_t>(out.row_count() + count));
     std::vector<std::shared_ptr<Buffer>> pieces(selected.size());
     for (auto& p : pieces) p = std::make_shared<Buffer>(pieceBytes);
-    auto killedPiece = std::make_shared<Buffer>(pieceBytes);
+    auto killedPiece = killed ? std::make_shared<Buffer>(pieceBytes) : nullptr;
     std::vector<char> whole(selected.size());
     // Cells of the same type as the file's go straight into the reserved
     // cells of the column; the last row is put again at the end, so that
@@ -1132,7 +1132,7 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
         const int64_t n = std::min(kPieceRows, first + count - start);
         for (size_t c = 0; c < selected.size(); ++c) whole[c] = selected[c]->read_run(start, n, pieces[c]);
         const bool killedWhole = killed && killed->read_run(start, n, killedPiece);
-        const auto* killedCells = reinterpret_cast<const uint8_t*>(killedPiece->data());
+        const auto* killedCells = killedWhole ? reinterpret_cast<const uint8_t*>(killedPiece->data()) : nullptr;
         for (int64_t i = 0; i < n; ++i) {
             const int64_t row = start + i;
             if (killed) {
