@@ -48,7 +48,8 @@ struct FileStat {
 // processes, and between the threads of one, by an advisory
 // lock on a lock file beside the data file, named after it with "_lock"
 // appended (inside the data roots; a file elsewhere is locked on itself, see
-// `data_roots_set`): shared while reading, exclusive while saving (11 tries of up to
+// `data_roots_set`): shared while reading (except by a FileReader of a file
+// only ever placed whole), exclusive while saving (11 tries of up to
 // 2000 ms). The lock file is made at first use and kept; the lock ends with
 // its holder, so one left by a process that ended blocks nobody. The ranged
 // and whole-file reads under that lock (`buffer_read_fill_buffer`,
