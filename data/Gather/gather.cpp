@@ -1714,8 +1714,11 @@ void Gather::headerSet(const std::string& table, const std::string& column, doub
 void Gather::headerSetSequence(const std::string& table, const std::string& column, int64_t a, int64_t b)
 {
     const int32_t h = headerIndexAdd(table, column, 3);
-    const int32_t n = traceCount();
-    for (int32_t i = 0; i < n; ++i) getTrace(i, false)->setHeaderInt64(h, a + b * i);
+    // The list read under the lock once, as getTrace reads it trace by trace.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = countLocked();
+    for (int32_t i = 0; i < n; ++i)
+        if (const auto& t = m_traceList[static_cast<size_t>(i)]) t->setHeaderInt64(h, a + b * i);
 }
 
 void Gather::headerCopy(const std::string& fromTable, const std::string& fromColumn, const std::string& toTable,

@@ -252,11 +252,23 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         return g;
     }
 
+    // The IDs go into their own tables' headers too, as copyIdHeader puts
+    // them there, while each trace is made.
+    int32_t shotIdSlot, stationIdSlot;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g->m_mutex);
+        shotIdSlot = g->headerIndexAdd("Shot", "ShotID", kTypeInt64);
+        stationIdSlot = g->headerIndexAdd("Station", "StationID", kTypeInt64);
+    }
+
     const bool newScale = version >= 2000;
     // A kept sample array is not cleared when every one of its cells is
     // decoded below, and then the working samples are decoded with it.
     const bool overwritten = static_cast<uint64_t>(S) >= Array_Float_1D::kMinLength;
     const auto length = std::max<uint64_t>(static_cast<uint64_t>(S), Array_Float_1D::kMinLength);
+    // The new gather is this thread's alone: its lock is taken once for all
+    // its traces rather than by each call that makes one.
+    std::unique_lock<std::recursive_mutex> making(g->m_mutex);
     for (int32_t i = 0; i < n; ++i) {
         g->prefetchSpares();
         const std::shared_ptr<Trace> t = g->newBlankTrace(overwritten);
@@ -271,6 +283,8 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         t->m_sampleInterval = dt;
         t->setHeaderInt64(shotSlot, shot);
         t->setHeaderInt64(stationSlot, station);
+        t->setHeaderInt64(shotIdSlot, shot);
+        t->setHeaderInt64(stationIdSlot, station);
         // The codes lie within the buffer: the records were counted
         // against its length above.
         const uint8_t* codes = buffer->data() + buffer->position();
@@ -299,9 +313,8 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         if (working) t->m_workingSamples->minmax_stale = true;
         else t->prepareSamples();
     }
+    making.unlock();
     g->dropSpares();
-    copyIdHeader(*g, "Shot", "ShotID");
-    copyIdHeader(*g, "Station", "StationID");
     return g;
 }
 

@@ -168,7 +168,7 @@ void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_p
     traceIds.reserve(count);
     traceRows.reserve(count);
     int64_t badIds = 0;
-    eachTrace(*gather, [&](int32_t, Trace& t) {
+    eachListedTrace(*gather, [&](int32_t, Trace& t) {
         const int64_t traceId = t.getHeaderInt64(idSlot);
         const int64_t row = rowFor(traceId);
         traces.push_back(&t);

@@ -10,12 +10,14 @@
 #include "data/Shared/disktable_base.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 namespace Tarnwick {
@@ -300,9 +302,18 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t ch
     // through it since): a gather lists nothing.
     m_trace_table->m_table_all_columns = m_traceAllColumns;
     if (!m_traceAllColumns) m_trace_table->m_table_columns = m_traceColumns;
+    // The IDs the blob gave each trace keep their values (a header the
+    // gather holds is not taken from the rows), so their columns are not
+    // read, except the one the rows are matched by when the blob numbers no
+    // trace.
+    const char* matchedBy = station ? Hdr::ShotID : Hdr::StationID;
+    const bool byCounter = g->headerExists(Hdr::Trace, Hdr::Counter);
+    std::vector<std::string>& held = m_trace_table->m_table_columns_held;
+    held.clear();
+    for (const char* id : {Hdr::ShotID, Hdr::StationID})
+        if ((byCounter || std::strcmp(id, matchedBy) != 0) && g->headerExists(Hdr::Trace, id)) held.emplace_back(id);
     auto rows = m_trace_table->table_int64(station ? Hdr::StationID : Hdr::ShotID, childID, childID, true, m_verbose);
-    if (rows)
-        Tools_Gather::add_trace_table_headers_choose_id(g, rows, Hdr::Counter, station ? Hdr::ShotID : Hdr::StationID, m_verbose);
+    if (rows) Tools_Gather::add_trace_table_headers_choose_id(g, rows, Hdr::Counter, matchedBy, m_verbose);
 
     g->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
     if (toParent) {
@@ -320,6 +331,8 @@ void Dataset_Binary_Seismic::gather_append_prep(const std::string& kind)
     m_shot_append = false;
     m_station_append = false;
     m_shot_append_offset = 0;
+    m_station_append_offset = 0;
+    m_append_file.reset();
     // A dataset whose folder was not opened has no plane files to write.
     if (!m_shot_data_path.valid()) return;
     if (kind == Hdr::Station) {
@@ -330,6 +343,7 @@ void Dataset_Binary_Seismic::gather_append_prep(const std::string& kind)
         std::cout << "Dataset_Binary_Seismic::gather_append_prep clear" << std::endl;
         m_append_buffer = std::make_shared<Buffer>(0);
         plane_files_remove(m_station_data_path, m_station_offset_path, m_station_count_path);
+        m_append_file = std::make_unique<PendingFile>(m_station_data_path);
     } else if (kind == Hdr::Shot) {
         if (has_shot_gathers()) return;
         m_shot_append = true;
@@ -337,11 +351,16 @@ void Dataset_Binary_Seismic::gather_append_prep(const std::string& kind)
         m_shot_lookup_count.clear();
         m_append_buffer = std::make_shared<Buffer>(0);
         plane_files_remove(m_shot_data_path, m_shot_offset_path, m_shot_count_path);
+        m_append_file = std::make_unique<PendingFile>(m_shot_data_path);
     }
+    // A data file that cannot be written aside fails the first append.
+    if (m_append_file && !m_append_file->refusal().empty()) VELMORA_REPORT(m_append_file->refusal());
 }
 
 void Dataset_Binary_Seismic::append_abort(const std::string& kind)
 {
+    // The temporary goes; the plane's name was cleared when the series began.
+    m_append_file.reset();
     if (kind == Hdr::Shot) {
         m_shot_append = false;
         m_shot_lookup_offset.clear();
@@ -361,13 +380,18 @@ bool Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, 
     if (!blob) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const uint64_t length = blob->position();
+    // Appended to the temporary: the plane's name is taken only by the whole
+    // file.
+    const auto write = [&](const std::shared_ptr<Buffer>& bytes, uint64_t count) {
+        return m_append_file && m_append_file->ok() && fs.buffer_append(m_append_file->temporary(), bytes, count);
+    };
     if (kind == Hdr::Shot && m_shot_append && m_append_buffer) {
         m_append_buffer->putBytes(blob->data(), length);
         m_shot_lookup_offset[id] = m_shot_append_offset;
         m_shot_lookup_count[id] = static_cast<int64_t>(length);
         m_shot_append_offset += static_cast<int64_t>(length);
         if (m_append_buffer->position() > kAppendFlushBytes) {
-            if (!fs.buffer_append(m_shot_data_path, m_append_buffer, m_append_buffer->position())) {
+            if (!write(m_append_buffer, m_append_buffer->position())) {
                 append_abort(kind);
                 return false;
             }
@@ -389,13 +413,13 @@ bool Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, 
             return true;
         }
         blob->m_position = length;
-        const int64_t size = fs.file_exists(m_station_data_path) ? fs.file_size(m_station_data_path) : 0;
-        m_station_lookup_offset[id] = size;
+        m_station_lookup_offset[id] = m_station_append_offset;
         m_station_lookup_count[id] = static_cast<int64_t>(length);
-        if (!fs.buffer_append(m_station_data_path, blob, length)) {
+        if (!write(blob, length)) {
             append_abort(kind);
             return false;
         }
+        m_station_append_offset += static_cast<int64_t>(length);
     }
     return true;
 }
@@ -403,27 +427,36 @@ bool Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, 
 bool Dataset_Binary_Seismic::gather_append_finish(const std::string& kind)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const auto finish = [&](const RootPath& data, const RootPath& offsetPath, const RootPath& countPath,
+    const auto finish = [&](const RootPath& offsetPath, const RootPath& countPath,
                             const std::map<int64_t, int64_t>& offsets, const std::map<int64_t, int64_t>& counts) {
+        if (!m_append_file || !m_append_file->ok()) return false;
         if (m_append_buffer && m_append_buffer->position() > 0 &&
-            !fs.buffer_append(data, m_append_buffer, m_append_buffer->position()))
+            !fs.buffer_append(m_append_file->temporary(), m_append_buffer, m_append_buffer->position()))
             return false;
+        // The whole data file takes its name before the lookups that place
+        // its gathers are saved; a series of no gathers leaves no data file.
+        if (fs.file_exists(m_append_file->temporary())) {
+            if (!m_append_file->commit()) return false;
+        } else {
+            m_append_file->discard();
+        }
         return SeismicDatasetBuilder::lookup_save(offsetPath, offsets) &&
                SeismicDatasetBuilder::lookup_save(countPath, counts);
     };
     bool finished = true;
     if (kind == Hdr::Shot && m_shot_append)
-        finished = finish(m_shot_data_path, m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset,
-                          m_shot_lookup_count);
+        finished = finish(m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset, m_shot_lookup_count);
     else if (kind == Hdr::Station && m_station_append)
-        finished = finish(m_station_data_path, m_station_offset_path, m_station_count_path, m_station_lookup_offset,
+        finished = finish(m_station_offset_path, m_station_count_path, m_station_lookup_offset,
                           m_station_lookup_count);
     // A plane whose files are not all written is not left half made.
     if (!finished) append_abort(kind);
+    m_append_file.reset();
     m_append_buffer.reset();
     m_shot_append = false;
     m_station_append = false;
     m_shot_append_offset = 0;
+    m_station_append_offset = 0;
     return finished;
 }
 

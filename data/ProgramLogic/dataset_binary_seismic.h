@@ -15,6 +15,7 @@ namespace Tarnwick {
 
 class Buffer;
 class DXDY_Sort;
+class PendingFile;
 
 // The connection of a merge over a binary dataset folder with seismic: the
 // gathers of one plane are prestack gather blobs back to back in
@@ -27,6 +28,11 @@ class DXDY_Sort;
 // reported and leaves that plane without gathers; the dataset stays usable.
 // Entries whose bytes lie outside the data file are left out (one report per
 // lookup), so that no gather asks for more than the file holds.
+//
+// A plane's data file is only ever placed whole: built in the dataset's
+// build folder, or appended here under a temporary name and put at its name
+// once whole, before its lookups are saved. So the gathers are read through
+// descriptors kept open, without the lock a file saved in place needs.
 class Dataset_Binary_Seismic : public Dataset_DiskTraceTable_Base {
 public:
     Dataset_Binary_Seismic(const std::shared_ptr<Table>& mergeShotTable, const std::shared_ptr<Table>& mergeStationTable,
@@ -78,7 +84,9 @@ public:
     std::map<int64_t, int64_t> m_station_lookup_count;
     int64_t m_gathers_served = 0;
     std::shared_ptr<Buffer> m_append_buffer;
+    // Where the next blob of the plane being appended goes.
     int64_t m_shot_append_offset = 0;
+    int64_t m_station_append_offset = 0;
     bool m_shot_append = false;
     bool m_station_append = false;
     // DX/DY sorts opened so far, by name; kept for the life of the dataset.
@@ -103,8 +111,11 @@ private:
     OpenedKind m_shot_plane;
     OpenedKind m_station_plane;
     // Reads of the two data files, through descriptors kept open.
-    FileReader m_shot_reader;
-    FileReader m_station_reader;
+    FileReader m_shot_reader{FileReader::Saves::Whole};
+    FileReader m_station_reader{FileReader::Saves::Whole};
+    // The data file of the plane being appended, under its temporary name
+    // until the series is finished.
+    std::unique_ptr<PendingFile> m_append_file;
     // The gather served last, whose trace objects the next read takes over
     // when nothing else holds it any more.
     GatherRecycler m_gatherRecycler;

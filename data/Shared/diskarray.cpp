@@ -1053,15 +1053,21 @@ void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_
     out->set_row_count(0);
 
     std::vector<DiskArray_Buffer*> selected;
+    const auto held = [this](const std::string& name) {
+        return std::find(m_table_columns_held.begin(), m_table_columns_held.end(), name) != m_table_columns_held.end();
+    };
     if (m_table_all_columns) {
-        for (const auto& c : m_columns) selected.push_back(c.get());
+        for (const auto& c : m_columns)
+            if (!held(c->m_name)) selected.push_back(c.get());
     } else {
         std::vector<std::string> wanted = m_table_columns;
         for (const char* marine : {Hdr::MarineDX, Hdr::MarineDY})
             if (std::find(wanted.begin(), wanted.end(), marine) == wanted.end()) wanted.push_back(marine);
         for (const auto& c : m_columns)
-            if (std::find(wanted.begin(), wanted.end(), c->m_name) != wanted.end()) selected.push_back(c.get());
+            if (std::find(wanted.begin(), wanted.end(), c->m_name) != wanted.end() && !held(c->m_name))
+                selected.push_back(c.get());
     }
+    m_table_columns_held.clear();
     for (DiskArray_Buffer* c : selected) c->m_target = out->column_add(c->m_name, c->m_element);
     const int32_t counter = out->column_add(Hdr::Counter, ColumnType::Int64);
     const int32_t killedIndex = includeKilled ? kMissing : index_of(Hdr::Killed);
@@ -1104,7 +1110,7 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
     table_reserve_numeric_rows(out, static_cast<uint64_t>(out.row_count() + count));
     std::vector<std::shared_ptr<Buffer>> pieces(selected.size());
     for (auto& p : pieces) p = std::make_shared<Buffer>(pieceBytes);
-    auto killedPiece = std::make_shared<Buffer>(pieceBytes);
+    auto killedPiece = killed ? std::make_shared<Buffer>(pieceBytes) : nullptr;
     std::vector<char> whole(selected.size());
     // Cells of the same type as the file's go straight into the reserved
     // cells of the column; the last row is put again at the end, so that
@@ -1126,7 +1132,7 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
         const int64_t n = std::min(kPieceRows, first + count - start);
         for (size_t c = 0; c < selected.size(); ++c) whole[c] = selected[c]->read_run(start, n, pieces[c]);
         const bool killedWhole = killed && killed->read_run(start, n, killedPiece);
-        const auto* killedCells = reinterpret_cast<const uint8_t*>(killedPiece->data());
+        const auto* killedCells = killedWhole ? reinterpret_cast<const uint8_t*>(killedPiece->data()) : nullptr;
         for (int64_t i = 0; i < n; ++i) {
             const int64_t row = start + i;
             if (killed) {

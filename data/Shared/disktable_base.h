@@ -294,6 +294,9 @@ public:
     // column-file kind).
     bool m_table_all_columns = true;
     std::vector<std::string> m_table_columns;
+    // Of those, the columns the caller holds already, left out of the next
+    // table form (honoured by the column-file kind; others read them).
+    std::vector<std::string> m_table_columns_held;
 
 protected:
     // The folder and the lookup paths below it.

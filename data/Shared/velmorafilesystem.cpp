@@ -1265,8 +1265,12 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const RootPa
                                     : FileLock(path, FileLock::Mode::Shared)
                            : FileLock(FileLock::Mode::Shared, fd);
     // A folder where no lock file can be made is one no process of ours can
-    // save into: its files are read without the lock.
-    const FileLock::State state = obtainLock(lock, path, "buffer_read_fill_buffer");
+    // save into: its files are read without the lock. A file only ever
+    // placed whole needs none: no save changes the file the reader holds
+    // open, so it counts as held.
+    const bool unchanging = reader && reader->m_saves == FileReader::Saves::Whole;
+    const FileLock::State state =
+        unchanging ? FileLock::State::Held : obtainLock(lock, path, "buffer_read_fill_buffer");
     if (state == FileLock::State::Busy) {
         VELMORA_REPORT("Failed to obtain lock on file " + path.text());
         return ReadStatus::Failed;

@@ -48,7 +48,8 @@ struct FileStat {
 // processes, and between the threads of one, by an advisory
 // lock on a lock file beside the data file, named after it with "_lock"
 // appended (inside the data roots; a file elsewhere is locked on itself, see
-// `data_roots_set`): shared while reading, exclusive while saving (11 tries of up to
+// `data_roots_set`): shared while reading (except by a FileReader of a file
+// only ever placed whole), exclusive while saving (11 tries of up to
 // 2000 ms). The lock file is made at first use and kept; the lock ends with
 // its holder, so one left by a process that ended blocks nobody. The ranged
 // and whole-file reads under that lock (`buffer_read_fill_buffer`,
@@ -650,8 +651,9 @@ private:
 // each. The path is judged (its links, its data root) and opened at the
 // first read, and the reader reads that file until it is closed: a file
 // saved whole over it, or removed, meanwhile is still the one read, as it is
-// for the rest of a read by path that began before. Every read still takes
-// the shared lock, so saves in place are never seen half made. `close` is
+// for the rest of a read by path that began before. Every read of a file
+// saved in place still takes the shared lock, so such saves are never seen
+// half made (see `Saves` below). `close` is
 // the point where an object that wants the path's file of now (one it saved
 // whole or made anew itself) opens it again at the next read. When the
 // process keeps many descriptors open already, a reader opens and closes
@@ -659,11 +661,25 @@ private:
 // or cluster file system, where only opening a file anew makes the writes of
 // other machines visible. The descriptors close with the reader. One thread
 // at a time.
+//
+// A file that the program only ever places whole (`Saves::Whole`: written
+// aside and renamed over its name, or written in a build folder that is put
+// in place whole) never changes under a descriptor open on it, so a reader
+// of such a file reads without the lock, and makes no lock file. How the
+// file is written is fixed with the reader; every other file is taken to be
+// saved in place.
 class FileReader {
 public:
+    // How the program writes the reader's file.
+    enum class Saves {
+        InPlace,  // ranged saves or appends into the file readers read
+        Whole,    // only ever placed whole: its contents, once open, stay
+    };
+
     FileReader() = default;
+    explicit FileReader(Saves saves) : m_saves(saves) {}
     // A path that names nothing gives a reader whose reads fail.
-    explicit FileReader(const RootPath& path) : m_path(path) {}
+    explicit FileReader(const RootPath& path, Saves saves = Saves::InPlace) : m_path(path), m_saves(saves) {}
     ~FileReader() { close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
@@ -678,6 +694,7 @@ public:
     void close();
     // The reader holds its file open (it was found there when opened).
     bool is_open() const { return m_fd >= 0; }
+    Saves saves() const { return m_saves; }
 
 private:
     friend class VelmoraFileSystem;
@@ -688,6 +705,7 @@ private:
     int kept() const { return (m_fd >= 0 ? 1 : 0) + (m_lockFd >= 0 ? 1 : 0); }
 
     RootPath m_path;
+    Saves m_saves = Saves::InPlace;
     int m_fd = -1;
     int m_lockFd = -1;
     bool m_local = false;

@@ -274,6 +274,10 @@ TEST_F(BinarySeismic, StationPlaneAppendedAndRemoved)
         EXPECT_TRUE(d->gather_append(20 + st, "Station", b));
         EXPECT_TRUE(d->gather_append(20 + st, "Shot", b));  // the plane not being appended: nothing
     }
+    // Its gathers are read without a lock: the data file takes its name only
+    // once whole.
+    EXPECT_FALSE(
+        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder() + "/StationGathers.data")));
     EXPECT_TRUE(d->gather_append_finish("Station"));
     EXPECT_EQ(d->m_station_lookup_offset, (std::map<int64_t, int64_t>{{20, 0}, {21, sizes[0]}, {22, 2 * sizes[0]}}));
     EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(folder() + "/StationGathers.data")),
