@@ -12,6 +12,7 @@
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/griddedbinning_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -236,6 +237,33 @@ TEST(VNSImports, SwiSaysSoAroundTheWork)
     EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Import SWI / This may be slow...",
                                                             "Import SWI / Finished..."}));
     EXPECT_EQ(list.count(), 1);
+}
+
+// A damaged delay-time model (its folder without its description) is
+// listed; chosen for the import it is refused with what is damaged, and the
+// VNS model is left as it was.
+TEST(VNSImports, ADamagedDelayTimeModelIsToldAndNothingIsImported)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    const std::string broken = p.f.m_merge->path_DelayTime() + "/Broken";
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(broken)));
+    const auto before = Tarnwick::Test::folderBytes(p.f.folder() + "/VNS/V1");
+    runDialog([&] { p.w->menu_Import_DelayTime(); }, [](QWidget* d) {
+        inPlace(d);
+        auto* models = labeledControl<QComboBox>(d, "Delay time model");
+        ASSERT_NE(models, nullptr);
+        ASSERT_NE(models->findText("Broken"), -1);
+        models->setCurrentIndex(models->findText("Broken"));
+    });
+    const std::vector<std::string> boxes = scope.ask->boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Cannot import velocity / delay-time model \"Broken\": delay-time model " + broken +
+                                 ": Description.file is missing",
+                             0),
+              0u)
+        << boxes[0];
+    EXPECT_EQ(Tarnwick::Test::folderBytes(p.f.folder() + "/VNS/V1"), before);
 }
 
 // Without a gridded binning the trend import says where to make one.
