@@ -70,13 +70,12 @@ bool fitsInt32(int64_t v)
 // A merge folder without its description whose entries are all of the kinds
 // a merge build writes: what a build that wrote in place left when it was
 // killed. It is no merge and holds nothing of the user's.
-bool interruptedInPlace(const std::string& folder)
+bool interruptedInPlace(const RootPath& at)
 {
     static const std::set<std::string> kEntries = {
         Hdr::DescriptionFile, "Model",          "grid.csv",         "DatasetConnections",
         "ShotTable",          "StationTable",   "ShotTable_BACKUP", "StationTable_BACKUP",
         "PickModHistory.tbl"};
-    const RootPath at = VelmoraAppData::root_path_of(folder);
     if (!fs().dir_exists(at) || fs().file_exists(at.child(Hdr::DescriptionFile))) return false;
     std::vector<std::string> entries;
     fs().dir_entries(at, entries);
@@ -394,7 +393,7 @@ bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, cons
     // A name or place that cannot be used is taken.
     if (folder.empty()) return true;
     const RootPath at = VelmoraAppData::root_path_of(folder);
-    if (!fs().dir_exists(at) || interruptedInPlace(folder)) return false;
+    if (!fs().dir_exists(at) || interruptedInPlace(at)) return false;
     std::vector<std::string> files, folders;
     fs().file_list(at, "", files);
     fs().dir_list(at, folders);
@@ -456,7 +455,7 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
     return false;
 }
 
-void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const std::string& dataRoot, const std::string& folder)
+void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const std::string& dataRoot, const RootPath& folder)
 {
     const auto inUse = [&dataRoot](const std::string& path) { return dataset_connected(dataRoot, path); };
     DatasetBuildFolder::remove_interrupted(folder, inUse);

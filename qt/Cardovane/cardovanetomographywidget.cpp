@@ -303,7 +303,7 @@ void CardovaneTomographyWidget::prep_merge()
     }
     m_dataset_path = datasets.child(name).text();
 
-    SeismicDatasetBuilder_CardovanePicks builder(m_dataset_path, m_project->m_shotTable, m_project->m_stationTable,
+    SeismicDatasetBuilder_CardovanePicks builder(datasets.child(name), m_project->m_shotTable, m_project->m_stationTable,
                                                  m_selector->m_cmbUnits->currentText().toStdString());
     const int64_t traces = m_project->m_num_traces;
     for (int64_t row = 0; row < traces && builder.ok(); row += kChunkRows) {

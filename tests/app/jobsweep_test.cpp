@@ -463,8 +463,9 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::ConnectionLinkedOut: return linkedOut(merge + "/DatasetConnections/id_1000.connection", outside);
     case Case::TraceTableLinkedOut: return linkedOut(dataset + "/DiskTable", outside);
     case Case::StationTableLinkedOut: return linkedOut(merge + "/StationTable", outside);
-    case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), 8);
-    case Case::GatherLookupMissing: return fileRemove(SeismicDatasetBuilder::gathers_count_path(dataset, Hdr::Shot));
+    case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_file(VelmoraAppData::root_path_of(dataset), Hdr::Shot).text(), 8);
+    case Case::GatherLookupMissing: return fileRemove(
+        SeismicDatasetBuilder::gathers_count_file(VelmoraAppData::root_path_of(dataset), Hdr::Shot).text());
     case Case::MergeFolderEmpty:
         VELMORA_SETUP(fs.dir_remove(VelmoraAppData::root_path_of(merge)) &&
                       fs.dir_create(VelmoraAppData::root_path_of(merge)));

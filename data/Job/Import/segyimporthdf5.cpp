@@ -191,7 +191,8 @@ void SegyImportHDF5::run()
         // chooses its name.
         for (const char* storage : {"Velmora_Seismic", "Sqlite"}) {
             const std::string folder = VelmoraAppData::datasets_kind_path(root, storage);
-            if (!folder.empty()) MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, folder);
+            if (!folder.empty())
+                MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, VelmoraAppData::root_path_of(folder));
         }
     }
 
