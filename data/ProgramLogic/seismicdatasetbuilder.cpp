@@ -201,11 +201,10 @@ int DatasetBuildFolder::remove_interrupted(const RootPath& parentFolder,
         const RootPath folder = parentFolder.child(name);
         const std::string& path = folder.text();
         const RootPath lockFile = folder.child(kBuildLock);
-        const std::string& lockPath = lockFile.text();
         if (fs().link_at(folder) || !fs().plain_file_at(lockFile)) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;
-        int lock = build_lock_take(lockPath, false, busy);
+        int lock = build_lock_take(lockFile, false, busy);
         if (lock < 0) continue;
         std::vector<std::string> entries;
         fs().dir_entries(folder, entries);
@@ -215,7 +214,7 @@ int DatasetBuildFolder::remove_interrupted(const RootPath& parentFolder,
         const bool kept =
             inUse && fs().file_exists(folder.child(SeismicDatasetBuilder::kInformation)) && inUse(path);
         if (kept) {
-            build_lock_drop(lock, lockPath);
+            build_lock_drop(lock, lockFile);
             continue;
         }
         if (!ours) {
@@ -234,7 +233,7 @@ int DatasetBuildFolder::remove_interrupted(const RootPath& parentFolder,
             else
                 fs().file_remove(entryPath);
         }
-        build_lock_drop(lock, lockPath);
+        build_lock_drop(lock, lockFile);
         removeIfEmpty(folder);
         if (!fs().dir_exists(folder)) ++removed;
     }
@@ -380,18 +379,17 @@ bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<boo
 {
     const std::string& path = at.text();
     const RootPath lockFile = at.suffixed(kBuildLockSuffix);
-    const std::string& lockPath = lockFile.text();
     if (fs().link_at(lockFile) || !fs().plain_file_at(lockFile) || fs().link_at(at) || fs().dir_exists(at))
         return false;
     // Taken only from a process that no longer runs, however old.
     bool busy = false;
-    int lock = build_lock_take(lockPath, false, busy);
+    int lock = build_lock_take(lockFile, false, busy);
     if (lock < 0) return false;
     const bool existed = fs().file_exists(at);
     // Whole but for its lock: a build killed once its merge was in place
     // keeps it, and loses the lock file now.
     if (existed && inUse && inUse(path)) {
-        build_lock_drop(lock, lockPath);
+        build_lock_drop(lock, lockFile);
         return false;
     }
     if (existed) std::cout << "DatasetBuildFile: removing the interrupted build " << path << std::endl;
@@ -399,7 +397,7 @@ bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<boo
     // while, so that a removal killed half way is taken up by the next one).
     for (const RootPath& file : databaseFiles(at))
         if (!fs().link_at(file) && fs().plain_file_at(file)) fs().file_remove(file);
-    build_lock_drop(lock, lockPath);
+    build_lock_drop(lock, lockFile);
     return existed && !fs().entry_at(at);
 }
 
