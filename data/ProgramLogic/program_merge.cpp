@@ -1124,8 +1124,8 @@ bool Program_Merge::modelGrid_save() { return records_save(true); }
 bool Program_Merge::grid_csv_save()
 {
     if (!valid()) return true;
-    const std::string grid = file(kGridCsvFile).text();
-    return saved(m_modelGrid->save_csv(grid), grid);
+    const RootPath grid = file(kGridCsvFile);
+    return saved(m_modelGrid->save_csv(grid), grid.text());
 }
 
 bool Program_Merge::geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,

@@ -588,7 +588,7 @@ public:
     // A rejected file is shown through the notice by the grid reader; false.
     // A grid that could not be saved is shown through the notice ("Grid not
     // saved", `save_failure_text`); false.
-    bool grid_import_csv(const std::string& path, const std::shared_ptr<ProgressNotice>& notice);
+    bool grid_import_csv(const RootPath& path, const std::shared_ptr<ProgressNotice>& notice);
     // Live ("Killed" 0) shots and stations with "Easting" and "Northing".
     int64_t live_point_count();
 
