@@ -78,15 +78,15 @@ void Program_Merge::polygon_load()
 {
     auto polygon = std::make_shared<Polygon>();
     const RootPath path = file(kPolygonFile);
-    if (path.valid() && fs().file_exists(path)) polygon->readCSV(path.text());
+    if (path.valid() && fs().file_exists(path)) polygon->readCSV(path);
     m_polygon = polygon;
 }
 
 bool Program_Merge::polygon_set(const std::shared_ptr<Polygon>& polygon)
 {
     m_polygon = polygon ? polygon : std::make_shared<Polygon>();
-    const std::string path = file(kPolygonFile).text();
-    return !valid() || saved(m_polygon->saveCSV(path), path);
+    const RootPath path = file(kPolygonFile);
+    return !valid() || saved(m_polygon->saveCSV(path), path.text());
 }
 
 bool Program_Merge::polygon_valid()
@@ -163,14 +163,14 @@ std::shared_ptr<Location> Program_Merge::location_nearest(double x, double y)
 void Program_Merge::locations_load()
 {
     m_locations.clear();
-    if (valid()) Location::locations_read(file(kLocationsFile).text(), m_locations);
+    if (valid()) Location::locations_read(file(kLocationsFile), m_locations);
 }
 
 bool Program_Merge::locations_save()
 {
     if (!valid()) return true;
-    const std::string path = file(kLocationsFile).text();
-    return saved(Location::locations_save(path, m_locations), path);
+    const RootPath path = file(kLocationsFile);
+    return saved(Location::locations_save(path, m_locations), path.text());
 }
 
 bool Program_Merge::locations_import_csv(const std::string& path, bool& stored)

@@ -211,7 +211,7 @@ void CardovaneTomographyWidget::start()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string input = m_selector->inputVNS_get();
     if (input.empty() ||
-        !fs.dir_exists(VelmoraAppData::root_path_of(m_project->project_path()).child("TomoVNS").child(input))) {
+        !fs.dir_exists(m_project->project_place().child("TomoVNS").child(input))) {
         AskUser::instance().critical(this, "Cannot start inversion", "Input VNS not valid");
         label_setText_red(m_lblRun, "Input VNS not selected");
         return;
