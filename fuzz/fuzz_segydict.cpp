@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     beginOperation();
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(path);
+    dictionary->readFile(VelmoraAppData::root_path_of(path));
     if (dictionary->entryCount() > 0) reached();
 
     beginOperation();
-    require(dictionary->writeFile(copy), "a dictionary could not be written");
+    require(dictionary->writeFile(VelmoraAppData::root_path_of(copy)), "a dictionary could not be written");
     SegyDictionary again;
     again.readFile(copy);
     require(linesOf(again) == linesOf(*dictionary), "a dictionary written from a read one reads back differently");

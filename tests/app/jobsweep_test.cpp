@@ -506,7 +506,7 @@ void prepare(SweepRun& r, const std::string& templateRoot, const Made& binaryMad
     damage(r.row->kase, root, r.home->home() + "/outside");
     if (r.row->kind != Kind::NothingToDo) {
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(out)));
-        VELMORA_SETUP(surveyDictionary()->writeFile(out + "/survey.dict"));
+        VELMORA_SETUP(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(out + "/survey.dict")));
         // The input of an import is its "File".
         if (r.className.find("Import") != std::string::npos)
             VELMORA_SETUP(QFile::copy(QString::fromStdString(made.picks),
@@ -756,7 +756,7 @@ TEST_P(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamage
         ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(VelmoraAppData::root_path_of(sqliteTemplateRoot),
                                                                  VelmoraAppData::root_path_of(keep + "/SqliteData"),
                                                                  true));
-        ASSERT_TRUE(surveyDictionary()->writeFile(keep + "/survey.dict"));
+        ASSERT_TRUE(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(keep + "/survey.dict")));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(made.picks), QString::fromStdString(keep + "/picks.xyp")));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(sqliteMade.picks),
                                 QString::fromStdString(keep + "/sqlite_picks.xyp")));
