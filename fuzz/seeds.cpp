@@ -352,7 +352,7 @@ void segy()
     put("segydict", "prestack", fileBytes(scratch + "/prestack.segy_csv"));
     SegyDictionary stack;
     stack.defaultStack();
-    VELMORA_SETUP(stack.writeFile(scratch + "/stack.segy_csv"));
+    VELMORA_SETUP(stack.writeFile(VelmoraAppData::root_path_of(scratch + "/stack.segy_csv")));
     put("segydict", "stack", fileBytes(scratch + "/stack.segy_csv"));
 }
 
