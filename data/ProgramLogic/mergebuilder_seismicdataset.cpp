@@ -527,7 +527,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // another folder (its name worked out wrongly) would leave the claim's
     // empty to be committed.
     auto merge = std::make_shared<Program_Merge>(claim.name(), dataRoot, m_datasetMethod, true);
-    if (!merge->valid() || fs().entry_identity(VelmoraAppData::root_path_of(merge->m_mergePath)) !=
+    if (!merge->valid() || fs().entry_identity(merge->m_mergeFolder) !=
                                fs().entry_identity(claim.folder())) {
         if (merge->valid())
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
@@ -599,7 +599,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     }
 
     if (!merge->tables_take(shots, stations)) return unstored("shot and station tables");
-    const RootPath mergeFolder = VelmoraAppData::root_path_of(merge->m_mergePath);
+    const RootPath mergeFolder = merge->m_mergeFolder;
     if (!fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_ShotTable()),
                              mergeFolder.child("ShotTable_BACKUP"), true) ||
         !fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_StationTable()),

@@ -920,6 +920,9 @@ public:
     int64_t m_selectedStation = -9999;
     bool m_marine = false;
     std::string m_mergePath;
+    // The merge's folder as the file layer names it, made once of
+    // `m_mergePath` when the merge is set up.
+    RootPath m_mergeFolder;
     std::string m_projectPath;
     std::string m_mergeName;
     std::string m_order;

@@ -269,7 +269,7 @@ std::vector<std::string> Program_Merge::notes_text()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_notes.clear();
-    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+    if (valid() && fs().dir_exists(m_mergeFolder))
         fs().text_read(file(kNotesFile), m_notes, false);
     return m_notes;
 }
@@ -288,7 +288,7 @@ bool Program_Merge::notes_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     bool stored = true;
-    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath))) {
+    if (valid() && fs().dir_exists(m_mergeFolder)) {
         const RootPath notes = file(kNotesFile);
         stored = saved(fs().text_save(notes, m_notes), notes.text());
     }
@@ -312,7 +312,7 @@ std::vector<std::string> Program_Merge::history_text()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_history.clear();
-    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+    if (valid() && fs().dir_exists(m_mergeFolder))
         fs().text_read(file(kHistoryFile), m_history, false);
     if (!m_history.empty() && !isHistoryTitle(m_history.front())) m_history.clear();
     // A log not yet written starts with its title; the first entry saved
@@ -326,7 +326,7 @@ void Program_Merge::history_save()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // The merge's log of what was done: the operations it describes answer
     // for their own files, and the file layer reports a failure here.
-    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+    if (valid() && fs().dir_exists(m_mergeFolder))
         static_cast<void>(fs().text_save(file(kHistoryFile), m_history));
     Q_EMIT signal_history_changed();
 }

@@ -73,7 +73,7 @@ void Gli3DExport_Job::run()
 
     const std::string pickName = o.text("pickName");
     auto polygon = std::make_shared<Polygon>();
-    const RootPath polygonFile = VelmoraAppData::root_path_of(merge->m_mergePath).child("polygon.csv");
+    const RootPath polygonFile = merge->m_mergeFolder.child("polygon.csv");
     if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
     const bool limit = polygon->pointCount() >= 3 && o.flag("poly");
 
