@@ -73,7 +73,7 @@ void BM_TableRowsAddGather(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = survey().dir->path().toStdString() + "/Dataset_" + std::to_string(run++);
-        auto builder = std::make_unique<SeismicDatasetBuilder_CardovanePicks>(path, project.m_shotTable,
+        auto builder = std::make_unique<SeismicDatasetBuilder_CardovanePicks>(VelmoraAppData::root_path_of(path), project.m_shotTable,
                                                                               project.m_stationTable, "Meters");
         state.ResumeTiming();
         for (int64_t row = 0; row < kRows; row += kChunk) builder->add_gather(project.table_rows(row, kChunk));

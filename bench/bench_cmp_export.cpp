@@ -100,7 +100,7 @@ bool build()
                 binTraces() += g->traceCount();
             }
         }
-    VELMORA_SETUP(SegyDictionary().writeFile(scratch() + "/empty.segy_csv"));
+    VELMORA_SETUP(SegyDictionary().writeFile(VelmoraAppData::root_path_of(scratch() + "/empty.segy_csv")));
     std::printf("bins %zu traces %lld\n", bins().size(), static_cast<long long>(binTraces()));
     return !bins().empty();
 }

@@ -176,8 +176,8 @@ void buildFolder(const std::string& f)
         g_counts[1000 + shot] = int64_t(all->position() - at);
     }
     VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(f + "/ShotGathers.data"), all, true));
-    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_offset", g_offsets));
-    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_count", g_counts));
+    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(VelmoraAppData::root_path_of(f + "/ShotGathers.lookup_offset"), g_offsets));
+    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(VelmoraAppData::root_path_of(f + "/ShotGathers.lookup_count"), g_counts));
     VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(f + "/shot.bin"), geometry("Shot", kShots)));
     VELMORA_SETUP(fs.table_save(VelmoraAppData::root_path_of(f + "/station.bin"), geometry("Station", kTraces)));
 }
@@ -392,7 +392,7 @@ void BM_BuildBinaryDataset(benchmark::State& state)
     for (auto _ : state) {
         const std::string f = g_buildFolder + "/Built" + std::to_string(n++);
         {
-            SeismicDatasetBuilder b("DatasetMethod_Seismic", f, "Shot", "Meters", true, 25.0);
+            SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(f), "Shot", "Meters", true, 25.0);
             b.m_workerCount = int32_t(state.range(0));
             b.MaxTime = 4.0 * g_build.samples;
             for (int32_t i = 0; i < g_build.gathers; ++i) {

@@ -72,7 +72,7 @@ bool buildMerge()
     const auto start = std::chrono::steady_clock::now();
     Quiet quiet;
     {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, datasetPath(), "Shot", "Meters", true, 25.0);
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(datasetPath()), "Shot", "Meters", true, 25.0);
         builder.Digi = g_line.sampleInterval;
         builder.MaxTime = g_line.samples * g_line.sampleInterval;
         for (int32_t k = 0; k < g_line.shots; ++k) builder.add_gather(g_line.shotGather(k));

@@ -118,7 +118,7 @@ void writeDictionary()
     d.addEntry(Hdr::Shot, Hdr::Northing, 76, Int32, Float64, 0, 0);
     d.addEntry(Hdr::Station, Hdr::Easting, 80, Int32, Float64, 0, 0);
     d.addEntry(Hdr::Station, Hdr::Northing, 84, Int32, Float64, 0, 0);
-    VELMORA_SETUP(d.writeFile(dictionaryPath()));
+    VELMORA_SETUP(d.writeFile(VelmoraAppData::root_path_of(dictionaryPath())));
 }
 
 std::unique_ptr<SegyWidget_GeometryParser>& window()
@@ -308,7 +308,7 @@ int main(int argc, char** argv)
             shotFile() = std::make_shared<Segy>();
             shotFile()->setFileName(shotPath(), false);
             shotMap() = std::make_shared<SegyDictionary>();
-            shotMap()->readFile(dictionaryPath());
+            shotMap()->readFile(VelmoraAppData::root_path_of(dictionaryPath()));
             // A parsed-info file naming the two files, so that the window
             // opens them at construction and starts no first-run dialogs.
             const std::string info = root() + "/bench.corvistra";

@@ -121,7 +121,7 @@ std::string dictionaryFile()
 {
     static const std::string path = [] {
         const std::string p = scratch() + "/survey.dict";
-        VELMORA_SETUP(dictionary()->writeFile(p));
+        VELMORA_SETUP(dictionary()->writeFile(VelmoraAppData::root_path_of(p)));
         return p;
     }();
     return path;

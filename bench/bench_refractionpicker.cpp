@@ -159,7 +159,7 @@ bool setUpPickSave(State& s)
     line.samples = 200;
     const std::string dataset = s.root + "/Datasets/BenchPickSave";
     {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, 25.0);
         builder.Digi = line.sampleInterval;
         builder.MaxTime = line.samples * line.sampleInterval;
         builder.add_gather(line.shotGather(0));

@@ -56,7 +56,7 @@ bool makeFiles(const std::string& folder)
                  {"Shot", "Easting", 72, SegyType::Float64},       {"Shot", "Northing", 76, SegyType::Float64},
                  {"Station", "Easting", 80, SegyType::Float64},    {"Station", "Northing", 84, SegyType::Float64}};
     for (const auto& w : words) d->addEntry(w.table, w.column, w.byte, SegyType::Int32, w.type, 0, 0);
-    if (!d->writeFile(files().dictionary)) return false;
+    if (!d->writeFile(VelmoraAppData::root_path_of(files().dictionary))) return false;
 
     std::FILE* f = std::fopen(files().segy.c_str(), "wb");
     if (!f) return false;

@@ -284,7 +284,7 @@ int main(int argc, char** argv)
             grid.save(buffer);
             VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(at("grid.bin")),
                                                                          buffer, true));
-            VELMORA_SETUP(positionsMap()->writeFile(at("copy.segy_csv")));
+            VELMORA_SETUP(positionsMap()->writeFile(VelmoraAppData::root_path_of(at("copy.segy_csv"))));
             gridTool() = std::make_unique<SegyWidget_GridAnalysis>(std::make_shared<Segy>(),
                                                                   std::make_shared<SegyDictionary>());
             gridTool()->m_inputSegy->m_lePath->setText(QString::fromStdString(at("copy.sgy")));

@@ -224,7 +224,7 @@ bool buildJobMerge()
     Quiet quiet;
     built = 0;
     const std::string dataset = folder() + "/Datasets/Line";
-    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, 25.0);
     builder.Digi = 4.0;
     builder.MaxTime = kJobSamples * 4.0;
     for (int32_t s = 0; s < kJobShots; ++s) builder.add_gather(jobShot(s));

@@ -347,7 +347,7 @@ bool buildMerge()
 {
     QuietStdout quiet;
     const std::string dataset = folder() + "/Datasets/Grid";
-    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, 25.0);
     builder.Digi = 4.0;
     builder.MaxTime = 2000.0;
     for (int32_t s = 0; s < kMergeShots; ++s) builder.add_gather(mergeShot(s));

@@ -100,7 +100,7 @@ bool buildDatasets()
 {
     const int32_t shots = int32_t(std::max<int64_t>(1, g_traces / kStations / kDatasets));
     for (int32_t d = 0; d < kDatasets; ++d) {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, datasetPath(d), "Shot", "Meters", true, 25.0);
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(datasetPath(d)), "Shot", "Meters", true, 25.0);
         builder.Digi = 4.0;
         builder.MaxTime = kSamples * 4.0;
         for (int32_t s = 0; s < shots; ++s) builder.add_gather(shotGather(d, s));

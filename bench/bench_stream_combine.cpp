@@ -20,6 +20,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/fft_2d.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -155,7 +156,7 @@ struct ExportSetup {
         dictionaryPath = dir.filePath("export.segy_csv").toStdString();
         dictionary = std::make_shared<SegyDictionary>();
         dictionary->defaultPrestack();
-        VELMORA_SETUP(dictionary->writeFile(dictionaryPath));
+        VELMORA_SETUP(dictionary->writeFile(VelmoraAppData::root_path_of(dictionaryPath)));
         gather = Gather::create(std::make_shared<DataStore>(), nullptr, 0.0f, 2.0f, kSamples);
         for (const auto& e : dictionary->entries()) gather->headerIndexAdd(e->m_table, e->m_column, 6);
         std::vector<float> x(kSamples);

@@ -73,7 +73,7 @@ bool buildMerge()
 {
     const SyntheticLine line = benchLine();
     const std::string dataset = root() + "/Datasets/SwiBench";
-    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, 25.0);
     builder.Digi = line.sampleInterval;
     builder.MaxTime = line.samples * line.sampleInterval;
     for (int32_t s = 0; s < line.shots; ++s) builder.add_gather(line.shotGather(s));

@@ -7,6 +7,7 @@
 // Prints the ratios after the runs.
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/pickdisplaywidget.h"
@@ -40,7 +41,7 @@ struct ScanFiles {
     ScanFiles()
     {
         dictionary = dir.filePath("pre.segy_csv").toStdString();
-        VELMORA_SETUP(Test::prestackDictionary()->writeFile(dictionary));
+        VELMORA_SETUP(Test::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary)));
         for (int f = 0; f < kFiles; ++f) {
             std::vector<Test::SegyWords> words;
             words.reserve(kTraces);

@@ -79,7 +79,7 @@ constexpr int32_t kStackIL = 200, kStackXL = 200, kStackSamples = 1000;
 bool writeStackFile()
 {
     const auto d = Pick_Stacker::poststack_dictionary();
-    if (!d->writeFile(scratch("stack.segy_csv"))) return false;
+    if (!d->writeFile(VelmoraAppData::root_path_of(scratch("stack.segy_csv")))) return false;
     return writeBenchPoststackSegy(d, scratch("stack.sgy"), kStackIL, kStackXL, kStackSamples, 4.0f, 1000.0, 5000.0,
                                    [](int32_t i, int32_t j, int32_t k) {
                                        return static_cast<float>(std::sin(0.05 * k + 0.1 * i + 0.01 * j));

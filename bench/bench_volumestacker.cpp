@@ -68,7 +68,7 @@ bool makeSegy()
                  {"Station", "Easting", 80},  {"Station", "Northing", 84}, {"Trace", "CdpX", 180},
                  {"Trace", "CdpY", 184}};
     for (const auto& w : words) d->addEntry(w.table, w.column, w.byte, SegyType::Int32, SegyType::Int32, 0, 0);
-    if (!d->writeFile(dictionaryPath())) return false;
+    if (!d->writeFile(VelmoraAppData::root_path_of(dictionaryPath()))) return false;
     std::FILE* f = std::fopen(segyPath().c_str(), "wb");
     if (!f) return false;
     std::vector<uint8_t> head(3600, 0);

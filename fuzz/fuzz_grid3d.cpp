@@ -18,6 +18,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include <vector>
 
@@ -110,7 +111,7 @@ void cornerFile(const uint8_t* data, size_t size)
     }
     beginOperation();
     ModelGrid grid;
-    if (grid.importThreeCornerCSV(path, std::make_shared<ProgressNotice_Log>()) &&
+    if (grid.importThreeCornerCSV(VelmoraAppData::root_path_of(path), std::make_shared<ProgressNotice_Log>()) &&
         static_cast<int64_t>(grid.nodeCountX()) * grid.nodeCountY() <= kSmallGrid) {
         grid.array_float("Fold", 0.0f);
         grid.grid3d();

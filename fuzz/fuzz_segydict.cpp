@@ -6,6 +6,7 @@
 #include "data/Gather/gather.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/velmora.h"
 
 using namespace Tarnwick;
 using namespace Tarnwick::Fuzz;
@@ -35,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     beginOperation();
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(path);
+    dictionary->readFile(VelmoraAppData::root_path_of(path));
     if (dictionary->entryCount() > 0) reached();
 
     beginOperation();
-    require(dictionary->writeFile(copy), "a dictionary could not be written");
+    require(dictionary->writeFile(VelmoraAppData::root_path_of(copy)), "a dictionary could not be written");
     SegyDictionary again;
-    again.readFile(copy);
+    again.readFile(VelmoraAppData::root_path_of(copy));
     require(linesOf(again) == linesOf(*dictionary), "a dictionary written from a read one reads back differently");
 
     beginOperation();

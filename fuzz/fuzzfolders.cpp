@@ -377,7 +377,7 @@ FolderLayout volumeLayout(const std::string& root)
     dictionary->defaultStack();
     dictionary->addEntry(Hdr::Trace, Hdr::Elevation, 40, SegyType::Int32, SegyType::Float64, 0,
                          SegyConversion::None);
-    VELMORA_SETUP(dictionary->writeFile(root + "/stack.segy_csv"));
+    VELMORA_SETUP(dictionary->writeFile(VelmoraAppData::root_path_of(root + "/stack.segy_csv")));
     auto gather = std::make_shared<Gather>();
     const int32_t inl = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 3);
     const int32_t xl = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 3);

@@ -348,11 +348,11 @@ void segy()
         put("segy", "file_" + std::to_string(traces) + "x" + std::to_string(samples), fileBytes(path));
     }
 
-    VELMORA_SETUP(dictionary->writeFile(scratch + "/prestack.segy_csv"));
+    VELMORA_SETUP(dictionary->writeFile(VelmoraAppData::root_path_of(scratch + "/prestack.segy_csv")));
     put("segydict", "prestack", fileBytes(scratch + "/prestack.segy_csv"));
     SegyDictionary stack;
     stack.defaultStack();
-    VELMORA_SETUP(stack.writeFile(scratch + "/stack.segy_csv"));
+    VELMORA_SETUP(stack.writeFile(VelmoraAppData::root_path_of(scratch + "/stack.segy_csv")));
     put("segydict", "stack", fileBytes(scratch + "/stack.segy_csv"));
 }
 

@@ -16,6 +16,7 @@
 #include "data/Shared/tools_array.h"
 #include "data/Shared/tools_math.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -772,7 +773,7 @@ std::shared_ptr<Gather> Stream_SegyExport::process(std::shared_ptr<Gather> gathe
             return gather;
         }
         auto dictionary = std::make_shared<SegyDictionary>();
-        dictionary->readFile(dictionaryPath);
+        dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
         Trace& first = *gather->getTrace(0, false);
         m_writer = SegyExporter::shared(dictionary, segyPath, static_cast<int32_t>(first.getSamples()->length),
                                         first.m_sampleInterval, {});

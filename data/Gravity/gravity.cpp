@@ -483,9 +483,9 @@ std::shared_ptr<GravityModel> GravityProject::model_open(const std::string& mode
     return std::make_shared<GravityModel>(modelName, model_path(modelName));
 }
 
-std::string GravityProject::polygon_path() const
+RootPath GravityProject::polygon_path() const
 {
-    return m_folder.child(kPolygonFile).text();
+    return m_folder.child(kPolygonFile);
 }
 
 std::shared_ptr<Polygon> GravityProject::polygon_get()

@@ -147,7 +147,7 @@ public:
 
     std::shared_ptr<Polygon> polygon_get();
     // The file the polygon is stored in.
-    std::string polygon_path() const;
+    RootPath polygon_path() const;
     // False when the polygon could not be saved.
     [[nodiscard]] bool polygon_set(const std::shared_ptr<Polygon>& polygon);
 

@@ -109,7 +109,7 @@ void ExportCmpToSegy::run()
         if (value->empty()) return result_failed(std::string("ExportCmpToSegy::run(): the record names no ") + key);
     const RootPath output = VelmoraAppData::root_path_of(fsout);
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(fsdict);
+    dictionary->readFile(VelmoraAppData::root_path_of(fsdict));
     for (const LabelEntry& e : kLabelEntries)
         if (!dictionary->exists(Hdr::Trace, e.column))
             dictionary->addEntry(Hdr::Trace, e.column, e.byteOffset, SegyType::Int32, SegyType::Int32, 1,
@@ -260,7 +260,7 @@ void ExportCmpToSegy::run()
     }
     // The completed dictionary is written once the file is whole: a run
     // that ends without it leaves the dictionary as it was.
-    if (!dictionary->writeFile(fsdict)) {
+    if (!dictionary->writeFile(VelmoraAppData::root_path_of(fsdict))) {
         VelmoraFileSystem::instance().file_remove(output);
         save_failed(fsdict);
         return;

@@ -157,7 +157,7 @@ void ExportSegy::run()
 
     // Without its header dictionary the traces would carry no geometry.
     auto dictionary = std::make_shared<SegyDictionary>();
-    if (!dictionary->readFile(fsdict)) {
+    if (!dictionary->readFile(VelmoraAppData::root_path_of(fsdict))) {
         result_failed("ExportSegy::run() the header dictionary \"" + fsdict + "\" " +
                       (dictionary->m_refusedLines > 0 ? "was refused: " + dictionary->m_refusal
                                                       : std::string("cannot be read")) +

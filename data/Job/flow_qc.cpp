@@ -189,7 +189,7 @@ void Flow_QC::run()
 
     bool saved = columns_save(true);
     saved = columns_save(false) && saved;
-    const RootPath folder = VelmoraAppData::root_path_of(m_merge->m_mergePath);
+    const RootPath folder = m_merge->m_mergeFolder;
     const RootPath noise = folder.child("NoiseHistogram.csv");
     const RootPath amplitude = folder.child("RmsHistogram.csv");
     saved = save_check(noise.valid() && m_noiseHistogram->save_csv(noise.text()), noise.text()) && saved;

@@ -129,7 +129,7 @@ bool Cardovane_Project::locationAllowed()
     // folder out of the projects folder: the project's own entry, or a link
     // on its way that leads out of the data roots.
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath project = VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project);
+    const RootPath& project = m_projectPlace;
     if (!files.dir_exists(project) || files.link_at(project) || !files.link_out(project).empty()) {
         VELMORA_REPORT("Cardovane project folder " + m_projectFolder + " does not lie within " + m_home +
                        "/RefractionProjects");
@@ -146,7 +146,9 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
                        m_version + "\"");
         return;
     }
+    // The home the caller gave: here its text becomes a path.
     const RootPath project = VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project);
+    m_projectPlace = project;
     m_projectFolder = project.text();
     if (!files.dir_exists(project)) {
         std::cout << "Cardovane_Project::Cardovane_Project PROJECT ERROR " << m_projectFolder << std::endl;
@@ -183,23 +185,25 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     const RootPath trendPath = project.child("MoveoutTrend.data");
     if (files.file_exists(trendPath)) m_trend->read_cardovane(trendPath.text());
     m_polygon = std::make_shared<Polygon>();
-    m_polygon->readPT(project.child("polygon.pt").text());
+    m_polygon->readPT(project.child("polygon.pt"));
     const RootPath dataFolder = project.child("Data");
     std::vector<std::string> names;
     files.file_list(dataFolder, "sgy_wcf", names);
+    RootPath seismic;
     for (const auto& name : names) {
         const RootPath path = dataFolder.child(name);
-        if (files.file_exists(path)) m_seismicPath = path.text();
+        if (files.file_exists(path)) seismic = path;
     }
-    if (!m_seismicPath.empty() && files.file_exists(VelmoraAppData::root_path_of(m_seismicPath)))
+    if (seismic.valid()) m_seismicPath = seismic.text();
+    if (seismic.valid() && files.file_exists(seismic))
         m_seismic = std::make_shared<CardovaneCompressed>(m_seismicPath);
 
     // ---- trace table description ----
     readDescription();
 
     // ---- geometry ----
-    m_shotCsvPath = version.child("CSV", "SHOT.csv").text();
-    m_receiverCsvPath = version.child("CSV", "RECEIVER.csv").text();
+    m_shotCsvPath = version.child("CSV", "SHOT.csv");
+    m_receiverCsvPath = version.child("CSV", "RECEIVER.csv");
     m_shotTable = std::make_shared<Table>(Hdr::Shot, 0);
     m_stationTable = std::make_shared<Table>(Hdr::Station, 0);
     if (!forceRescan && files.file_exists(m_shotTablePath) && currentVersion == m_version) {
@@ -243,7 +247,7 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
 void Cardovane_Project::readDescription()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath traces = VelmoraAppData::root_path_of(m_projectFolder).child("TraceTable");
+    const RootPath traces = m_projectPlace.child("TraceTable");
     const RootPath csv = traces.child("Trace.csv");
     m_traceCsvPath = csv.text();
     m_traceDataPath = traces.child("Trace.data");
@@ -302,24 +306,24 @@ void Cardovane_Project::readDescription()
     m_columns = kept;
 }
 
-std::shared_ptr<Table> Cardovane_Project::tableFromCsv(const std::string& path, const std::string& name)
+std::shared_ptr<Table> Cardovane_Project::tableFromCsv(const RootPath& path, const std::string& name)
 {
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false)) return nullptr;
+    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) return nullptr;
     auto table = std::make_shared<Table>(name, lines, false, false);
     table->normalize_column_names();
     // The sibling program writes these files: a repeated line is its fault,
     // not ours, and costs only the repeat.
-    table->prepMapIDKeepFirst(path);
+    table->prepMapIDKeepFirst(path.text());
     return table;
 }
 
 void Cardovane_Project::geometry_from_csv()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (files.file_exists(VelmoraAppData::root_path_of(m_receiverCsvPath)))
+    if (files.file_exists(m_receiverCsvPath))
         if (auto table = tableFromCsv(m_receiverCsvPath, Hdr::Station)) m_stationTable = table;
-    if (files.file_exists(VelmoraAppData::root_path_of(m_shotCsvPath))) {
+    if (files.file_exists(m_shotCsvPath)) {
         if (auto table = tableFromCsv(m_shotCsvPath, Hdr::Shot)) {
             m_shotTable = table;
             m_shotTable->column_printrange(Hdr::Polarity);
@@ -758,10 +762,10 @@ void Cardovane_Project::sample_dump(const RootPath& csvPath, const RootPath& dat
 // Probes
 // ============================================================================
 
-bool Cardovane_Project::has_seismic(const std::string& projectFolder)
+bool Cardovane_Project::has_seismic(const RootPath& project)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath project = VelmoraAppData::root_path_of(projectFolder);
+    const std::string& projectFolder = project.text();
     if (!files.dir_exists(project)) {
         std::cout << "Cardovane_Project::has_seismic bad project_path: " << projectFolder << std::endl;
         return false;
@@ -786,10 +790,9 @@ bool Cardovane_Project::has_seismic(const std::string& projectFolder)
     return ok;
 }
 
-bool Cardovane_Project::has_trend(const std::string& projectFolder)
+bool Cardovane_Project::has_trend(const RootPath& project)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath project = VelmoraAppData::root_path_of(projectFolder);
     const RootPath path = project.child("MoveoutTrend.data");
     if (!files.dir_exists(project) || !files.file_exists(path)) return false;
     MoveoutTrendData trend;
@@ -798,11 +801,11 @@ bool Cardovane_Project::has_trend(const std::string& projectFolder)
     return !trend.m_list.empty();
 }
 
-std::vector<std::string> Cardovane_Project::pick_column_names(const std::string& projectFolder)
+std::vector<std::string> Cardovane_Project::pick_column_names(const RootPath& projectFolder)
 {
     std::vector<std::string> names;
     std::vector<std::string> lines;
-    const RootPath csv = VelmoraAppData::root_path_of(projectFolder).child("TraceTable", "Trace.csv");
+    const RootPath csv = projectFolder.child("TraceTable", "Trace.csv");
     if (!VelmoraFileSystem::instance().text_read(csv, lines, false)) return names;
     for (const auto& line : lines) {
         const auto f = fields(line);
@@ -812,11 +815,11 @@ std::vector<std::string> Cardovane_Project::pick_column_names(const std::string&
     return names;
 }
 
-int64_t Cardovane_Project::trace_count(const std::string& projectFolder)
+int64_t Cardovane_Project::trace_count(const RootPath& projectFolder)
 {
     // The first line that is not empty.
     std::vector<std::string> lines;
-    const RootPath csv = VelmoraAppData::root_path_of(projectFolder).child("TraceTable", "Trace.csv");
+    const RootPath csv = projectFolder.child("TraceTable", "Trace.csv");
     if (!VelmoraFileSystem::instance().text_read(csv, lines, false) || lines.empty())
         return 0;
     const auto f = fields(lines[0]);

@@ -90,6 +90,8 @@ public:
     // The project folder it was opened with, home/"RefractionProjects"/
     // project (empty when the names were refused).
     std::string project_path() const { return m_projectFolder; }
+    // The project's folder as the file layer names it, once `open` found it.
+    const RootPath& project_place() const { return m_projectPlace; }
 
     // ---- cells (row: 64-bit row index; offset: byte offset within a row) ----
     // Makes the row available in the chunk; false when not valid or when the
@@ -138,7 +140,7 @@ public:
     }
     std::shared_ptr<MoveoutTrendData> moveoutTrend() override { return m_trend; }
     // The "FBP" trace columns, translated.
-    std::vector<std::string> pickColumnNames() override { return pick_column_names(m_projectFolder); }
+    std::vector<std::string> pickColumnNames() override { return pick_column_names(m_projectPlace); }
     // Table "Trace" of the rows first .. first + count - 1 that exist.
     std::shared_ptr<Table> table_rows(int64_t first, int64_t count);
     // Builds and saves both lookups and the sort flags.
@@ -151,10 +153,10 @@ public:
     void sample_dump(const RootPath& csvPath, const RootPath& dataPath, const RootPath& textPath);
 
     // ---- probes of a project folder ---------------------------------------------
-    static bool has_seismic(const std::string& projectFolder);
-    static bool has_trend(const std::string& projectFolder);
-    static std::vector<std::string> pick_column_names(const std::string& projectFolder);
-    static int64_t trace_count(const std::string& projectFolder);
+    static bool has_seismic(const RootPath& projectFolder);
+    static bool has_trend(const RootPath& projectFolder);
+    static std::vector<std::string> pick_column_names(const RootPath& projectFolder);
+    static int64_t trace_count(const RootPath& projectFolder);
 
     // ---- pick fold and ray coverage (cardovane_project_coverage.cpp) -----------
     // Per shot and per station ID, the traces whose pick (our name) is above
@@ -220,9 +222,10 @@ public:
     RootPath m_stationTablePath;
     std::shared_ptr<DataStore> m_store;
     std::string m_projectFolder;
+    RootPath m_projectPlace;
     std::string m_versionFolder;
-    std::string m_shotCsvPath;
-    std::string m_receiverCsvPath;
+    RootPath m_shotCsvPath;
+    RootPath m_receiverCsvPath;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     // Show the progress of the next coverage pass; cleared by every pass.
@@ -242,7 +245,7 @@ private:
     // The chunk offset of a cell, or -1 when the cell cannot be had.
     int64_t cellAt(int64_t row, int64_t offset);
     void setCell(int64_t row, int64_t offset, uint32_t bits);
-    std::shared_ptr<Table> tableFromCsv(const std::string& path, const std::string& name);
+    std::shared_ptr<Table> tableFromCsv(const RootPath& path, const std::string& name);
     std::shared_ptr<Gather> emptyGather() const;
 
     std::shared_ptr<ProgressNotice> m_progress;

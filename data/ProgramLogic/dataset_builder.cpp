@@ -14,6 +14,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,10 @@ Dataset_Builder::Dataset_Builder(int32_t marine, int32_t marinePointBase, double
         m_writeFailure = "bad dataset name: \"" + name_printable(given) + "\"" + (why.empty() ? "" : ": " + why);
         VELMORA_REPORT("Dataset_Builder: " + m_writeFailure);
         m_refused = true;
+        return;
     }
+    // The job's record names the dataset: here its path becomes one.
+    m_place = VelmoraAppData::root_path_of(path);
 }
 
 Dataset_Builder::~Dataset_Builder() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -103,7 +105,7 @@ public:
     // The names to try in turn (k = 1, 2, ...) should the dataset's name be
     // taken between the builder's construction and its `finish`; unset, such
     // a build fails.
-    std::function<std::string(int)> m_nextName;
+    std::function<RootPath(int)> m_nextName;
     int64_t m_tracesRead = 0;
     int64_t m_tracesKept = 0;
     // Of the traces read and not kept: those outside the bounding rectangle,
@@ -191,6 +193,9 @@ protected:
     bool m_refused = false;
     bool m_ownsDataset = false;
     std::string m_writeFailure;
+    // The dataset's path as given, once its name passed; names nothing when
+    // refused.
+    RootPath m_place;
 
 private:
     std::vector<std::string> m_reported;
@@ -224,7 +229,7 @@ public:
 
     // Where the dataset is written (the hidden build folder), and once
     // `placed`, where it stands.
-    std::string m_datasetPath;
+    RootPath m_datasetPath;
     bool m_include_seismic = false;
     std::shared_ptr<DiskTable_Base> m_traceTable;
     std::unique_ptr<DatasetGatherFile> m_gathers;

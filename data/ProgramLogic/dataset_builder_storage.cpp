@@ -43,18 +43,18 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
                                                const std::string& path, const std::string& plane,
                                                const std::string& units, bool includeSeismic, double gridSize)
     : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
-      m_datasetPath(path), m_include_seismic(includeSeismic),
+      m_datasetPath(m_place), m_include_seismic(includeSeismic),
       // A refused name (reported once, above) names no files.
-      m_gathers(std::make_unique<DatasetGatherFile>(m_refused ? std::string() : path, plane))
+      m_gathers(std::make_unique<DatasetGatherFile>(m_place, plane))
 {
     std::cout << "Dataset_Builder_Binary::Dataset_Builder_Binary " << " m_include_seismic "
               << (m_include_seismic ? 1 : 0) << std::endl;
     if (m_refused) return;
-    m_folder = std::make_unique<DatasetBuildFolder>(path);
+    m_folder = std::make_unique<DatasetBuildFolder>(m_place);
     if (!take_place([this](std::string& refusal) { return m_folder->claim(refusal); }, "Dataset_Builder_Binary"))
         return;
     // Written aside until `finish` puts the folder at its name.
-    m_datasetPath = m_folder->path();
+    m_datasetPath = m_folder->folder();
     m_gathers = std::make_unique<DatasetGatherFile>(m_datasetPath, plane);
     // A build without seismic is a valid dataset of picks and geometry: one
     // report here, not one per step and gather.
@@ -76,7 +76,7 @@ void Dataset_Builder_Binary::write_failed(const std::string& message)
     // Asked on the thread of the failed write, before the clearing below
     // frees the space.
     if (m_writeFailure.empty())
-        m_writeFailure = message + ": " + fs().failure_reason(VelmoraAppData::root_path_of(m_datasetPath));
+        m_writeFailure = message + ": " + fs().failure_reason(m_datasetPath);
     report_once(message);
     m_refused = true;
     m_traceTable.reset();
@@ -86,7 +86,7 @@ void Dataset_Builder_Binary::write_failed(const std::string& message)
 void Dataset_Builder_Binary::save_source_files(const std::vector<std::string>& names)
 {
     if (m_refused || names.empty()) return;
-    const RootPath sources = VelmoraAppData::root_path_of(m_datasetPath).child("SourceFiles.txt");
+    const RootPath sources = m_datasetPath.child("SourceFiles.txt");
     if (!fs().text_save(sources, names)) report_once("Dataset_Builder_Binary: cannot write " + sources.text());
 }
 
@@ -117,7 +117,7 @@ void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gat
     timing_add("header_trace_table");
     m_traceTable->table_append(table);
     if (m_traceTable->write_failed()) {
-        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath.text());
         return;
     }
     timing_add("construct_addTable");
@@ -132,7 +132,7 @@ void Dataset_Builder_Binary::save_picks_only()
     if (!m_gathers->flush())
         write_failed("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath.text());
     else if (!m_gathers->save_lookups())
-        write_failed("Dataset_Builder_Binary: cannot write the gather lookups of " + m_datasetPath);
+        write_failed("Dataset_Builder_Binary: cannot write the gather lookups of " + m_datasetPath.text());
 }
 
 void Dataset_Builder_Binary::save_trace_tables()
@@ -142,7 +142,7 @@ void Dataset_Builder_Binary::save_trace_tables()
     m_traceTable->header_save();
     m_traceTable->lookup_generate();
     if (m_traceTable->write_failed()) {
-        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath.text());
         return;
     }
     m_shotExtraction->finalize();
@@ -158,9 +158,9 @@ void Dataset_Builder_Binary::save_coverage()
     if (m_refused) return;
     auto b = std::make_shared<Buffer>(1000);
     m_coverage->save(b);
-    if (!fs().buffer_save_file(VelmoraAppData::root_path_of(m_datasetPath).child(SeismicDatasetBuilder::kCoverage), b,
+    if (!fs().buffer_save_file(m_datasetPath.child(SeismicDatasetBuilder::kCoverage), b,
                                true))
-        write_failed("Dataset_Builder_Binary: cannot write the coverage of " + m_datasetPath);
+        write_failed("Dataset_Builder_Binary: cannot write the coverage of " + m_datasetPath.text());
 }
 
 void Dataset_Builder_Binary::save_information(const std::shared_ptr<DataStore>& record)
@@ -171,11 +171,11 @@ void Dataset_Builder_Binary::save_information(const std::shared_ptr<DataStore>& 
     // The rows first: the information record marks the folder as complete.
     m_traceTable->flush();
     if (m_traceTable->write_failed()) {
-        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath.text());
         return;
     }
     if (!SeismicDatasetBuilder::information_save(m_datasetPath, record)) {
-        write_failed("Dataset_Builder_Binary: cannot write the information record of " + m_datasetPath);
+        write_failed("Dataset_Builder_Binary: cannot write the information record of " + m_datasetPath.text());
         return;
     }
     m_informationSaved = true;
@@ -198,7 +198,7 @@ void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDa
     if (m_refused || !mergeBuilder) return;
     if (!m_placed) {
         if (!m_informationSaved) {
-            write_failed("Dataset_Builder_Binary: the dataset " + m_folder->target() + " is not whole");
+            write_failed("Dataset_Builder_Binary: the dataset " + m_folder->target().text() + " is not whole");
             return;
         }
         // All is written: the trace table goes before the rename.
@@ -211,12 +211,12 @@ void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDa
         m_datasetPath = m_folder->target();
         m_placed = true;
     }
-    mergeBuilder->m_binaryDatasets.push_back(m_datasetPath);
+    mergeBuilder->m_binaryDatasets.push_back(m_datasetPath.text());
 }
 
 bool Dataset_Builder_Binary::placed() const { return m_placed && !m_refused; }
 
-std::string Dataset_Builder_Binary::placed_path() const { return placed() ? m_datasetPath : std::string(); }
+std::string Dataset_Builder_Binary::placed_path() const { return placed() ? m_datasetPath.text() : std::string(); }
 
 // ============================================================================
 // Dataset_Builder_SQLite
@@ -242,7 +242,7 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
       m_databaseFile(path)
 {
     if (m_refused) return;
-    m_file = std::make_unique<DatasetBuildFile>(path);
+    m_file = std::make_unique<DatasetBuildFile>(m_place);
     if (!take_place([this](std::string& refusal) { return m_file->claim(refusal); }, "Dataset_Builder_SQLite"))
         return;
     // Written aside until `finish` puts the file at its name.
@@ -269,7 +269,7 @@ bool Dataset_Builder_SQLite::stored(bool written, const std::string& what)
 {
     if (written) return true;
     const std::string message = "Dataset_Builder_SQLite: cannot write " + what + " to " + m_databaseFile;
-    const std::string failure = message + ": " + fs().failure_reason(VelmoraAppData::root_path_of(m_databaseFile));
+    const std::string failure = message + ": " + fs().failure_reason(m_file ? m_file->file() : m_place);
     if (m_writeFailure.empty()) m_writeFailure = failure;
     report_once(failure);
     m_refused = true;
@@ -359,7 +359,7 @@ void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDa
     if (m_refused || !mergeBuilder) return;
     if (!m_placed) {
         std::string refusal;
-        if (!m_informationSaved) refusal = "the dataset " + m_file->target() + " is not whole";
+        if (!m_informationSaved) refusal = "the dataset " + m_file->target().text() + " is not whole";
         else m_placed = m_file->commit(refusal, m_nextName);
         if (!m_placed) {
             if (m_writeFailure.empty()) m_writeFailure = "Dataset_Builder_SQLite: " + refusal;
@@ -368,7 +368,7 @@ void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDa
             m_file->discard();
             return;
         }
-        m_databaseFile = m_file->target();
+        m_databaseFile = m_file->target().text();
     }
     mergeBuilder->m_sqliteDatasets.push_back(m_databaseFile);
 }

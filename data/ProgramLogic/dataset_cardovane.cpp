@@ -171,8 +171,8 @@ void Dataset_Cardovane::threaded_load()
     m_traceCount = project->m_num_traces;
 
     // The project kept the first row of each ID of its files (and said so).
-    if (project->m_shotTable) project->m_shotTable->prepMapIDKeepFirst(project->m_shotCsvPath);
-    if (project->m_stationTable) project->m_stationTable->prepMapIDKeepFirst(project->m_receiverCsvPath);
+    if (project->m_shotTable) project->m_shotTable->prepMapIDKeepFirst(project->m_shotCsvPath.text());
+    if (project->m_stationTable) project->m_stationTable->prepMapIDKeepFirst(project->m_receiverCsvPath.text());
     if (m_mergeShotTable && m_mergeStationTable && project->m_shotTable && project->m_stationTable) {
         StationConn = std::make_shared<Program_Connection_Table>(m_mergeStationTable, project->m_stationTable,
                                                                  static_cast<int32_t>(m_lineShiftStation));

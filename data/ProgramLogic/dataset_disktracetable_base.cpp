@@ -302,7 +302,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
 bool Dataset_DiskTraceTable_Base::data_store_save()
 {
     if (!m_information || m_path.empty()) return true;
-    return SeismicDatasetBuilder::information_save(m_path, m_information);
+    return SeismicDatasetBuilder::information_save(m_folder, m_information);
 }
 
 int64_t Dataset_DiskTraceTable_Base::trace_count() { return m_trace_table ? m_trace_table->m_totalRows : 0; }

@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHostInfo>
 #include <QMetaType>
 #include <QUdpSocket>
@@ -26,6 +25,8 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -108,10 +109,9 @@ bool messageStamp(const std::string& name, int64_t& stamp)
 // The regular files of a folder, sorted by bytes; hidden files (temporary
 // names of writers), symbolic links and names no stored file may have are
 // left out.
-QStringList regularFiles(const QString& folder)
+QStringList regularFiles(const RootPath& place)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath place = VelmoraAppData::root_path_of(utf8(folder));
     std::vector<std::string> names;
     fs.dir_entries(place, names);
     QStringList files;
@@ -121,6 +121,18 @@ QStringList regularFiles(const QString& folder)
         if (!fs.link_at(entry) && fs.plain_file_at(entry)) files << qpath(name);
     }
     return files;
+}
+
+// When the entry (itself, a link not followed) was last modified, in ms
+// since the epoch; -1 when nothing is there.
+int64_t modifiedMs(const RootPath& entry)
+{
+    const int fd = VelmoraFileSystem::instance().descriptor_open(entry, O_PATH | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct stat info {};
+    const bool seen = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    return seen ? static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 : -1;
 }
 
 }  // namespace
@@ -144,11 +156,11 @@ void IPC_FileSystemMonitor::watch(const std::vector<std::string>& dataRoots)
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) continue;
             const QString folder = QDir::cleanPath(qpath(IPC::folderOf(root)));
-            if (!fs.dir_exists(VelmoraAppData::root_path_of(utf8(folder))) || m_knownFiles.count(utf8(folder)))
-                continue;
+            const RootPath place = VelmoraAppData::root_path_of(utf8(folder));
+            if (!fs.dir_exists(place) || m_knownFiles.count(utf8(folder))) continue;
             // What is there already was sent before this process listened.
             auto& known = m_knownFiles[utf8(folder)];
-            for (const QString& name : regularFiles(folder)) known[utf8(name)] = true;
+            for (const QString& name : regularFiles(place)) known[utf8(name)] = true;
             m_watcher.addPath(folder);
         }
     }
@@ -185,9 +197,11 @@ void IPC_FileSystemMonitor::handlePathChanged(const QString& path)
     auto watched = m_knownFiles.find(utf8(folder));
     if (watched == m_knownFiles.end()) return;
     auto& known = watched->second;
+    // A folder of the watcher's: one `watch` took.
+    const RootPath place = VelmoraAppData::root_path_of(utf8(folder));
 
     std::set<std::string> present;
-    for (const QString& entry : regularFiles(folder)) {
+    for (const QString& entry : regularFiles(place)) {
         const std::string name = utf8(entry);
         if (endsWith(name, kLockSuffix)) continue;  // a reader's or writer's lock, not a message
         present.insert(name);
@@ -198,7 +212,7 @@ void IPC_FileSystemMonitor::handlePathChanged(const QString& path)
         if (!path_name_stored(name)) continue;
 
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const RootPath messageFile = VelmoraAppData::root_path_of(utf8(folder)).child(name);
+        const RootPath messageFile = place.child(name);
         if (!fs.plain_file_at(messageFile) || m_readFailures >= kMaxReadFailures) continue;
         if (static_cast<uint64_t>(fs.file_size(messageFile)) > IPC::kMaxMessageFile) continue;
         bool ok = false;
@@ -225,8 +239,8 @@ void IPC_FileSystemMonitor::handleTimer()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int64_t now = m_clock ? m_clock() : IPC::now_ms();
     for (auto& [folder, known] : m_knownFiles) {
-        const QString dir = qpath(folder);
-        for (const QString& entry : regularFiles(dir)) {
+        const RootPath place = VelmoraAppData::root_path_of(folder);
+        for (const QString& entry : regularFiles(place)) {
             const std::string name = utf8(entry);
             int64_t stamp = 0;
             bool remove = false;
@@ -237,8 +251,8 @@ void IPC_FileSystemMonitor::handleTimer()
                                     stamp)) {
                 // A message file's lock is held for a moment; one left longer
                 // is stale.
-                const int64_t modified = QFileInfo(dir + "/" + entry).lastModified().toMSecsSinceEpoch();
-                remove = now - modified > kMaxAgeMs;
+                const int64_t modified = modifiedMs(place.child(name));
+                remove = modified >= 0 && now - modified > kMaxAgeMs;
             }
             // Any other file is not one of ours and stays.
             if (!remove) continue;

@@ -70,13 +70,12 @@ bool fitsInt32(int64_t v)
 // A merge folder without its description whose entries are all of the kinds
 // a merge build writes: what a build that wrote in place left when it was
 // killed. It is no merge and holds nothing of the user's.
-bool interruptedInPlace(const std::string& folder)
+bool interruptedInPlace(const RootPath& at)
 {
     static const std::set<std::string> kEntries = {
         Hdr::DescriptionFile, "Model",          "grid.csv",         "DatasetConnections",
         "ShotTable",          "StationTable",   "ShotTable_BACKUP", "StationTable_BACKUP",
         "PickModHistory.tbl"};
-    const RootPath at = VelmoraAppData::root_path_of(folder);
     if (!fs().dir_exists(at) || fs().file_exists(at.child(Hdr::DescriptionFile))) return false;
     std::vector<std::string> entries;
     fs().dir_entries(at, entries);
@@ -394,7 +393,7 @@ bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, cons
     // A name or place that cannot be used is taken.
     if (folder.empty()) return true;
     const RootPath at = VelmoraAppData::root_path_of(folder);
-    if (!fs().dir_exists(at) || interruptedInPlace(folder)) return false;
+    if (!fs().dir_exists(at) || interruptedInPlace(at)) return false;
     std::vector<std::string> files, folders;
     fs().file_list(at, "", files);
     fs().dir_list(at, folders);
@@ -456,7 +455,7 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
     return false;
 }
 
-void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const std::string& dataRoot, const std::string& folder)
+void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const std::string& dataRoot, const RootPath& folder)
 {
     const auto inUse = [&dataRoot](const std::string& path) { return dataset_connected(dataRoot, path); };
     DatasetBuildFolder::remove_interrupted(folder, inUse);
@@ -528,7 +527,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // another folder (its name worked out wrongly) would leave the claim's
     // empty to be committed.
     auto merge = std::make_shared<Program_Merge>(claim.name(), dataRoot, m_datasetMethod, true);
-    if (!merge->valid() || fs().entry_identity(VelmoraAppData::root_path_of(merge->m_mergePath)) !=
+    if (!merge->valid() || fs().entry_identity(merge->m_mergeFolder) !=
                                fs().entry_identity(claim.folder())) {
         if (merge->valid())
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
@@ -600,7 +599,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     }
 
     if (!merge->tables_take(shots, stations)) return unstored("shot and station tables");
-    const RootPath mergeFolder = VelmoraAppData::root_path_of(merge->m_mergePath);
+    const RootPath mergeFolder = merge->m_mergeFolder;
     if (!fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_ShotTable()),
                              mergeFolder.child("ShotTable_BACKUP"), true) ||
         !fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_StationTable()),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,7 +65,7 @@ public:
     // files of `folder` (`DatasetBuildFolder::remove_interrupted`,
     // `DatasetBuildFile::remove_interrupted`), keeping any that a merge of
     // the data root is connected to.
-    static void remove_interrupted_datasets(const std::string& dataRoot, const std::string& folder);
+    static void remove_interrupted_datasets(const std::string& dataRoot, const RootPath& folder);
     // Appends a connection record holding "Path" and "DatasetMethod", and the
     // two tables.
     void add_connection(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,

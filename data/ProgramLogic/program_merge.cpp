@@ -127,6 +127,7 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
         return false;
     }
     m_mergePath = folder;
+    m_mergeFolder = VelmoraAppData::root_path_of(folder);
     // A merge being built replaces what is there now.
     m_modelGeneration = fs().generation_of(file(kModelFile));
     m_descriptionGeneration = fs().generation_of(file(Hdr::DescriptionFile));
@@ -145,7 +146,7 @@ RootPath Program_Merge::file(const char* name) const
 {
     if (!valid()) return RootPath();
     // Never written through a link that leads out of the data root.
-    const RootPath path = VelmoraAppData::root_path_of(m_mergePath).child(name);
+    const RootPath path = m_mergeFolder.child(name);
     return path.valid() && !VelmoraAppData::path_within_root(m_projectPath, path.text(), "File").empty() ? path
                                                                                                       : RootPath();
 }
@@ -161,7 +162,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     // An older merge gets the columns and records this version keeps,
     // stored once, where this process may change the merge: a run that only
     // reads it derives them in memory.
-    m_storesUpgrades = fs().write_declared(VelmoraAppData::root_path_of(m_mergePath));
+    m_storesUpgrades = fs().write_declared(m_mergeFolder);
     shot_table_load();
     station_table_load();
     records_load();
@@ -331,7 +332,7 @@ void Program_Merge::records_load()
 {
     // Each generation is taken before its read: a save made meanwhile makes
     // this merge's own later save a refused one, never a lost update.
-    const RootPath folder = VelmoraAppData::root_path_of(m_mergePath);
+    const RootPath folder = m_mergeFolder;
     m_modelGeneration = fs().generation_of(file(kModelFile));
     m_descriptionGeneration = fs().generation_of(file(Hdr::DescriptionFile));
     // The grid is saved before the description (`records_save`): a merge
@@ -450,7 +451,7 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
         std::cout << "Program_Merge::path refused folder name \"" << name_printable(name) << "\"" << std::endl;
         return std::string();
     }
-    const RootPath entry = VelmoraAppData::root_path_of(m_mergePath).child(name);
+    const RootPath entry = m_mergeFolder.child(name);
     // A look-up makes nothing: the edits that fill a folder make it
     // (`folder_made`).
     return entry.valid() ? VelmoraAppData::path_within_root(m_projectPath, entry.text(), "Folder") : std::string();
@@ -624,7 +625,7 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
             if (files && files->m_folder.empty()) {
                 const std::string link =
                     VelmoraAppData::link_refusal(m_projectPath,
-                                                 VelmoraAppData::root_path_of(m_mergePath).child(folder).text(), "Folder");
+                                                 m_mergeFolder.child(folder).text(), "Folder");
                 if (!link.empty()) {
                     damaged.push_back(std::string(folder) + " is not read: " + link);
                     continue;
@@ -949,7 +950,7 @@ void Program_Merge::connections_load()
     std::set<std::string> ownRecords;
     std::set<std::string> unlisted;
     if (valid()) {
-        const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
+        const RootPath merge = m_mergeFolder;
         opened = kDatasetConnections.open(merge);
         // The records the merge lists in its description (a merge made by
         // an older version lists none, and opens with those it has): one
@@ -1140,8 +1141,8 @@ bool Program_Merge::modelGrid_save() { return records_save(true); }
 bool Program_Merge::grid_csv_save()
 {
     if (!valid()) return true;
-    const std::string grid = file(kGridCsvFile).text();
-    return saved(m_modelGrid->save_csv(grid), grid);
+    const RootPath grid = file(kGridCsvFile);
+    return saved(m_modelGrid->save_csv(grid), grid.text());
 }
 
 bool Program_Merge::geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,

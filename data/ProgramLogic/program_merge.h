@@ -590,7 +590,7 @@ public:
     // A rejected file is shown through the notice by the grid reader; false.
     // A grid that could not be saved is shown through the notice ("Grid not
     // saved", `save_failure_text`); false.
-    bool grid_import_csv(const std::string& path, const std::shared_ptr<ProgressNotice>& notice);
+    bool grid_import_csv(const RootPath& path, const std::shared_ptr<ProgressNotice>& notice);
     // Live ("Killed" 0) shots and stations with "Easting" and "Northing".
     int64_t live_point_count();
 
@@ -924,6 +924,9 @@ public:
     int64_t m_selectedStation = -9999;
     bool m_marine = false;
     std::string m_mergePath;
+    // The merge's folder as the file layer names it, made once of
+    // `m_mergePath` when the merge is set up.
+    RootPath m_mergeFolder;
     std::string m_projectPath;
     std::string m_mergeName;
     std::string m_order;

@@ -427,7 +427,7 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     // with its reason.
     const auto refused = [this](const std::string& reason) {
         VELMORA_REPORT(reason);
-        VelmoraFileSystem::instance().refusal_note(VelmoraAppData::root_path_of(m_mergePath), reason);
+        VelmoraFileSystem::instance().refusal_note(m_mergeFolder, reason);
         return saved(false, m_mergePath);
     };
     if (!table || !files)

@@ -78,15 +78,15 @@ void Program_Merge::polygon_load()
 {
     auto polygon = std::make_shared<Polygon>();
     const RootPath path = file(kPolygonFile);
-    if (path.valid() && fs().file_exists(path)) polygon->readCSV(path.text());
+    if (path.valid() && fs().file_exists(path)) polygon->readCSV(path);
     m_polygon = polygon;
 }
 
 bool Program_Merge::polygon_set(const std::shared_ptr<Polygon>& polygon)
 {
     m_polygon = polygon ? polygon : std::make_shared<Polygon>();
-    const std::string path = file(kPolygonFile).text();
-    return !valid() || saved(m_polygon->saveCSV(path), path);
+    const RootPath path = file(kPolygonFile);
+    return !valid() || saved(m_polygon->saveCSV(path), path.text());
 }
 
 bool Program_Merge::polygon_valid()
@@ -163,14 +163,14 @@ std::shared_ptr<Location> Program_Merge::location_nearest(double x, double y)
 void Program_Merge::locations_load()
 {
     m_locations.clear();
-    if (valid()) Location::locations_read(file(kLocationsFile).text(), m_locations);
+    if (valid()) Location::locations_read(file(kLocationsFile), m_locations);
 }
 
 bool Program_Merge::locations_save()
 {
     if (!valid()) return true;
-    const std::string path = file(kLocationsFile).text();
-    return saved(Location::locations_save(path, m_locations), path);
+    const RootPath path = file(kLocationsFile);
+    return saved(Location::locations_save(path, m_locations), path.text());
 }
 
 bool Program_Merge::locations_import_csv(const std::string& path, bool& stored)
@@ -269,7 +269,7 @@ std::vector<std::string> Program_Merge::notes_text()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_notes.clear();
-    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+    if (valid() && fs().dir_exists(m_mergeFolder))
         fs().text_read(file(kNotesFile), m_notes, false);
     return m_notes;
 }
@@ -288,7 +288,7 @@ bool Program_Merge::notes_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     bool stored = true;
-    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath))) {
+    if (valid() && fs().dir_exists(m_mergeFolder)) {
         const RootPath notes = file(kNotesFile);
         stored = saved(fs().text_save(notes, m_notes), notes.text());
     }
@@ -312,7 +312,7 @@ std::vector<std::string> Program_Merge::history_text()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_history.clear();
-    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+    if (valid() && fs().dir_exists(m_mergeFolder))
         fs().text_read(file(kHistoryFile), m_history, false);
     if (!m_history.empty() && !isHistoryTitle(m_history.front())) m_history.clear();
     // A log not yet written starts with its title; the first entry saved
@@ -326,7 +326,7 @@ void Program_Merge::history_save()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // The merge's log of what was done: the operations it describes answer
     // for their own files, and the file layer reports a failure here.
-    if (valid() && fs().dir_exists(VelmoraAppData::root_path_of(m_mergePath)))
+    if (valid() && fs().dir_exists(m_mergeFolder))
         static_cast<void>(fs().text_save(file(kHistoryFile), m_history));
     Q_EMIT signal_history_changed();
 }

@@ -680,7 +680,7 @@ std::string Program_Merge::grid_define_autofit(double binSize)
     return stored ? std::string() : save_failure_text();
 }
 
-bool Program_Merge::grid_import_csv(const std::string& path, const std::shared_ptr<ProgressNotice>& notice)
+bool Program_Merge::grid_import_csv(const RootPath& path, const std::shared_ptr<ProgressNotice>& notice)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!valid()) return false;

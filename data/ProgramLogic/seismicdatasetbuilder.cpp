@@ -85,10 +85,7 @@ constexpr const char* kGathersCount = ".lookup_count";
 // DatasetBuildFolder
 // ============================================================================
 
-DatasetBuildFolder::DatasetBuildFolder(const std::string& path) : m_path(path)
-{
-    while (m_path.size() > 1 && m_path.back() == '/') m_path.pop_back();
-}
+DatasetBuildFolder::DatasetBuildFolder(const RootPath& path) : m_path(path) {}
 
 // The claim removes an uncommitted build, or leaves the lock of a held one
 // for the sweep, when it goes.
@@ -135,18 +132,18 @@ namespace {
 // Whether a dataset of a data root has its place through a link out of that
 // root (a linked "Datasets/<kind>"): it is not ours to write into, and the
 // refusal names the link.
-bool linkedOut(const std::string& path, const char* what, std::string& refusal)
+bool linkedOut(const RootPath& path, const char* what, std::string& refusal)
 {
-    const std::string link = VelmoraAppData::instance().link_leaving_roots(path);
+    const std::string link = VelmoraAppData::instance().link_leaving_roots(path.text());
     if (link.empty()) return false;
-    refusal = std::string("the dataset ") + what + " " + path + " is reached through the link " + link +
+    refusal = std::string("the dataset ") + what + " " + path.text() + " is reached through the link " + link +
               ", which leads out of the data root";
     return true;
 }
 
 }  // namespace
 
-const std::string& DatasetBuildFolder::path() const { return claimed() ? m_claim->path() : m_path; }
+const RootPath& DatasetBuildFolder::folder() const { return claimed() ? m_claim->folder() : m_path; }
 
 bool DatasetBuildFolder::claimed() const { return m_claim && m_claim->claimed(); }
 
@@ -154,27 +151,27 @@ bool DatasetBuildFolder::claim(std::string& refusal)
 {
     if (claimed()) return true;
     if (linkedOut(m_path, "folder", refusal)) return false;
-    const size_t slash = m_path.rfind('/');
-    const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
-    const RootPath at = VelmoraAppData::root_path_of(m_path);
+    const RootPath& at = m_path;
+    const std::string& path = at.text();
     if (fs().link_at(at)) {
-        refusal = "the dataset folder is a symbolic link: " + m_path;
+        refusal = "the dataset folder is a symbolic link: " + path;
         return false;
     }
     if (fs().entry_at(at) && !fs().dir_exists(at)) {
-        refusal = "the dataset path is no folder: " + m_path;
+        refusal = "the dataset path is no folder: " + path;
         return false;
     }
     if (fs().file_exists(at.child(SeismicDatasetBuilder::kInformation))) {
-        refusal = "the dataset exists already: " + m_path;
+        refusal = "the dataset exists already: " + path;
         return false;
     }
-    if (name_taken(m_path)) {
-        refusal = "the dataset folder is not empty: " + m_path;
+    if (name_taken(at)) {
+        refusal = "the dataset folder is not empty: " + path;
         return false;
     }
-    if (parent.empty() || !fs().dir_create(VelmoraAppData::root_path_of(parent))) {
-        refusal = "cannot create the dataset folder: " + m_path;
+    const RootPath parent = at.parent();
+    if (!parent.valid() || !fs().dir_create(parent)) {
+        refusal = "cannot create the dataset folder: " + path;
         return false;
     }
     auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
@@ -183,21 +180,19 @@ bool DatasetBuildFolder::claim(std::string& refusal)
     return true;
 }
 
-bool DatasetBuildFolder::name_taken(const std::string& path)
+bool DatasetBuildFolder::name_taken(const RootPath& at)
 {
-    const RootPath at = VelmoraAppData::root_path_of(path);
     if (fs().link_at(at) || (fs().file_exists(at) && !fs().dir_exists(at))) return true;
     std::vector<std::string> entries;
     if (fs().file_exists(at)) fs().dir_entries(at, entries);
     return !entries.empty();
 }
 
-int DatasetBuildFolder::remove_interrupted(const std::string& parent,
+int DatasetBuildFolder::remove_interrupted(const RootPath& parentFolder,
                                            const std::function<bool(const std::string&)>& inUse)
 {
-    int removed = BuildClaim::sweep_held(parent, inUse);
+    int removed = BuildClaim::sweep_held(parentFolder, inUse);
     // What earlier versions left in place: a folder with its lock file.
-    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
     std::vector<std::string> folders;
     fs().dir_list(parentFolder, folders);
     for (const std::string& name : folders) {
@@ -206,11 +201,10 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         const RootPath folder = parentFolder.child(name);
         const std::string& path = folder.text();
         const RootPath lockFile = folder.child(kBuildLock);
-        const std::string& lockPath = lockFile.text();
         if (fs().link_at(folder) || !fs().plain_file_at(lockFile)) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;
-        int lock = build_lock_take(lockPath, false, busy);
+        int lock = build_lock_take(lockFile, false, busy);
         if (lock < 0) continue;
         std::vector<std::string> entries;
         fs().dir_entries(folder, entries);
@@ -220,7 +214,7 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         const bool kept =
             inUse && fs().file_exists(folder.child(SeismicDatasetBuilder::kInformation)) && inUse(path);
         if (kept) {
-            build_lock_drop(lock, lockPath);
+            build_lock_drop(lock, lockFile);
             continue;
         }
         if (!ours) {
@@ -239,17 +233,17 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
             else
                 fs().file_remove(entryPath);
         }
-        build_lock_drop(lock, lockPath);
+        build_lock_drop(lock, lockFile);
         removeIfEmpty(folder);
         if (!fs().dir_exists(folder)) ++removed;
     }
     return removed;
 }
 
-bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::string(int)>& next)
+bool DatasetBuildFolder::commit(std::string& refusal, const std::function<RootPath(int)>& next)
 {
     if (!claimed()) {
-        refusal = "the build of " + m_path + " holds no claim";
+        refusal = "the build of " + m_path.text() + " holds no claim";
         return false;
     }
     // Names are tried while the build is the claim's; the bound only keeps
@@ -259,18 +253,22 @@ bool DatasetBuildFolder::commit(std::string& refusal, const std::function<std::s
         // between making its folder and locking it left it). The system
         // removes a folder only while it is empty and never through a link;
         // its parent is reached beneath the root.
-        const RootPath at = VelmoraAppData::root_path_of(m_path);
+        const RootPath& at = m_path;
         std::string name;
         if (fs().dir_exists(at) && !fs().link_at(at))
             if (const int parent = fs().parent_open(at, name); parent >= 0) {
                 static_cast<void>(::unlinkat(parent, name.c_str(), AT_REMOVEDIR));
                 ::close(parent);
             }
+        if (!m_path.valid()) {
+            refusal = "no path to put the build at";
+            break;
+        }
         if (m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept)) return true;
         if (!m_claim->claimed() || !next) break;
         m_path = next(k);
     }
-    refusal = "the dataset " + m_path + " is not put in place: " + refusal;
+    refusal = "the dataset " + m_path.text() + " is not put in place: " + refusal;
     discard();
     return false;
 }
@@ -289,7 +287,7 @@ void DatasetBuildFolder::discard()
 // DatasetBuildFile
 // ============================================================================
 
-DatasetBuildFile::DatasetBuildFile(const std::string& path) : m_path(path), m_name(last_component(path)) {}
+DatasetBuildFile::DatasetBuildFile(const RootPath& path) : m_path(path), m_name(path.name()) {}
 
 // The claim removes an uncommitted build, or leaves the lock of a held one
 // for the sweep, when it goes.
@@ -314,13 +312,12 @@ bool databaseAt(const RootPath& path)
 
 }  // namespace
 
-bool DatasetBuildFile::name_taken(const std::string& path)
+bool DatasetBuildFile::name_taken(const RootPath& at)
 {
-    const RootPath at = VelmoraAppData::root_path_of(path);
     return databaseAt(at) || fs().entry_at(at.suffixed(kBuildLockSuffix));
 }
 
-const std::string& DatasetBuildFile::path() const { return claimed() ? m_building : m_path; }
+const RootPath& DatasetBuildFile::file() const { return claimed() ? m_building : m_path; }
 
 bool DatasetBuildFile::claimed() const { return m_claim && m_claim->claimed(); }
 
@@ -329,38 +326,41 @@ bool DatasetBuildFile::claim(std::string& refusal)
     if (claimed()) return true;
     if (linkedOut(m_path, "file", refusal)) return false;
     if (name_taken(m_path)) {
-        refusal = "the dataset file exists already: " + m_path;
+        refusal = "the dataset file exists already: " + m_path.text();
         return false;
     }
-    const size_t slash = m_path.rfind('/');
-    const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : m_path.substr(0, slash);
-    if (parent.empty() || !path_name_valid(m_name) || !fs().dir_exists(VelmoraAppData::root_path_of(parent))) {
-        refusal = "cannot write beside the dataset file " + m_path;
+    const RootPath parent = m_path.parent();
+    if (!parent.valid() || !path_name_valid(m_name) || !fs().dir_exists(parent)) {
+        refusal = "cannot write beside the dataset file " + m_path.text();
         return false;
     }
     auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
     if (!claim->claim(refusal)) return false;
     m_claim = std::move(claim);
-    m_building = m_claim->folder().child(m_name).text();
+    m_building = m_claim->folder().child(m_name);
     return true;
 }
 
-bool DatasetBuildFile::commit(std::string& refusal, const std::function<std::string(int)>& next)
+bool DatasetBuildFile::commit(std::string& refusal, const std::function<RootPath(int)>& next)
 {
     if (!claimed()) {
-        refusal = "the build of " + m_path + " holds no claim";
+        refusal = "the build of " + m_path.text() + " holds no claim";
         return false;
     }
     // As for a folder: names are tried while the build is the claim's.
     for (int k = 1; k < 100000; ++k) {
+        if (!m_path.valid()) {
+            refusal = "no path to put the build at";
+            break;
+        }
         if (!name_taken(m_path) &&
             m_claim->commit(m_path, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept, m_name))
             return true;
         if (!m_claim->claimed() || !next) break;
         m_path = next(k);
     }
-    if (refusal.empty()) refusal = m_path + " exists already";
-    refusal = "the dataset file " + m_path + " is not put in place: " + refusal;
+    if (refusal.empty()) refusal = m_path.text() + " exists already";
+    refusal = "the dataset file " + m_path.text() + " is not put in place: " + refusal;
     discard();
     return false;
 }
@@ -375,22 +375,21 @@ void DatasetBuildFile::discard()
     if (m_claim) m_claim->discard();
 }
 
-bool DatasetBuildFile::remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse)
+bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<bool(const std::string&)>& inUse)
 {
-    const RootPath at = VelmoraAppData::root_path_of(path);
+    const std::string& path = at.text();
     const RootPath lockFile = at.suffixed(kBuildLockSuffix);
-    const std::string& lockPath = lockFile.text();
     if (fs().link_at(lockFile) || !fs().plain_file_at(lockFile) || fs().link_at(at) || fs().dir_exists(at))
         return false;
     // Taken only from a process that no longer runs, however old.
     bool busy = false;
-    int lock = build_lock_take(lockPath, false, busy);
+    int lock = build_lock_take(lockFile, false, busy);
     if (lock < 0) return false;
     const bool existed = fs().file_exists(at);
     // Whole but for its lock: a build killed once its merge was in place
     // keeps it, and loses the lock file now.
     if (existed && inUse && inUse(path)) {
-        build_lock_drop(lock, lockPath);
+        build_lock_drop(lock, lockFile);
         return false;
     }
     if (existed) std::cout << "DatasetBuildFile: removing the interrupted build " << path << std::endl;
@@ -398,15 +397,14 @@ bool DatasetBuildFile::remove_unheld(const std::string& path, const std::functio
     // while, so that a removal killed half way is taken up by the next one).
     for (const RootPath& file : databaseFiles(at))
         if (!fs().link_at(file) && fs().plain_file_at(file)) fs().file_remove(file);
-    build_lock_drop(lock, lockPath);
+    build_lock_drop(lock, lockFile);
     return existed && !fs().entry_at(at);
 }
 
-int DatasetBuildFile::remove_interrupted(const std::string& parent,
+int DatasetBuildFile::remove_interrupted(const RootPath& parentFolder,
                                          const std::function<bool(const std::string&)>& inUse)
 {
-    int removed = BuildClaim::sweep_held(parent, inUse);
-    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
+    int removed = BuildClaim::sweep_held(parentFolder, inUse);
     std::vector<std::string> entries;
     fs().dir_entries(parentFolder, entries);
     const std::string suffix = kBuildLockSuffix;
@@ -415,7 +413,7 @@ int DatasetBuildFile::remove_interrupted(const std::string& parent,
         if (name.size() <= suffix.size() || !string_ends_with(name, suffix) || BuildClaim::claim_entry(name)) continue;
         const std::string built = name.substr(0, name.size() - suffix.size());
         if (!path_name_stored(built)) continue;
-        if (remove_unheld(parentFolder.child(built).text(), inUse)) ++removed;
+        if (remove_unheld(parentFolder.child(built), inUse)) ++removed;
     }
     return removed;
 }
@@ -424,11 +422,6 @@ int DatasetBuildFile::remove_interrupted(const std::string& parent,
 // The binary dataset folder
 // ============================================================================
 
-bool SeismicDatasetBuilder::lookup_save(const std::string& path, const std::map<int64_t, int64_t>& lookup)
-{
-    return lookup_save(VelmoraAppData::root_path_of(path), lookup);
-}
-
 bool SeismicDatasetBuilder::lookup_save(const RootPath& path, const std::map<int64_t, int64_t>& lookup)
 {
     auto b = std::make_shared<Buffer>(16 + 16 * lookup.size());
@@ -436,15 +429,10 @@ bool SeismicDatasetBuilder::lookup_save(const RootPath& path, const std::map<int
     return fs().buffer_save_file(path, b, true);
 }
 
-bool SeismicDatasetBuilder::information_save(const std::string& folder, const std::shared_ptr<DataStore>& record)
+bool SeismicDatasetBuilder::information_save(const RootPath& folder, const std::shared_ptr<DataStore>& record)
 {
-    if (!record || folder.empty()) return false;
-    return fs().dataStore_save(VelmoraAppData::root_path_of(folder).child(kInformation), record);
-}
-
-std::string SeismicDatasetBuilder::gathers_data_path(const std::string& folder, const std::string& order)
-{
-    return gathers_data_file(VelmoraAppData::root_path_of(folder), order).text();
+    if (!record || !folder.valid()) return false;
+    return fs().dataStore_save(folder.child(kInformation), record);
 }
 
 RootPath SeismicDatasetBuilder::gathers_data_file(const RootPath& folder, const std::string& order)
@@ -452,27 +440,19 @@ RootPath SeismicDatasetBuilder::gathers_data_file(const RootPath& folder, const 
     return folder.child(gathersName(order, kGathersData));
 }
 
-std::string SeismicDatasetBuilder::gathers_offset_path(const std::string& folder, const std::string& order)
-{
-    return gathers_offset_file(VelmoraAppData::root_path_of(folder), order).text();
-}
 
 RootPath SeismicDatasetBuilder::gathers_offset_file(const RootPath& folder, const std::string& order)
 {
     return folder.child(gathersName(order, kGathersOffset));
 }
 
-std::string SeismicDatasetBuilder::gathers_count_path(const std::string& folder, const std::string& order)
-{
-    return gathers_count_file(VelmoraAppData::root_path_of(folder), order).text();
-}
 
 RootPath SeismicDatasetBuilder::gathers_count_file(const RootPath& folder, const std::string& order)
 {
     return folder.child(gathersName(order, kGathersCount));
 }
 
-std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const std::string& folder, bool marine,
+std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const RootPath& folder, bool marine,
                                                                           bool seismic)
 {
     std::vector<std::pair<const char*, int32_t>> columns = {
@@ -485,7 +465,7 @@ std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const 
             columns.emplace_back(pick, DiskType::Float);
         columns.emplace_back(Hdr::Channel, DiskType::Int32);
     }
-    const RootPath tableFolder = VelmoraAppData::root_path_of(folder).child(kDiskTable);
+    const RootPath tableFolder = folder.child(kDiskTable);
     if (!tableFolder.valid()) return nullptr;
     auto table = std::make_shared<DiskArray_Table>(tableFolder.text());
     if (!table->m_valid) return nullptr;
@@ -495,7 +475,7 @@ std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const 
     return table;
 }
 
-bool SeismicDatasetBuilder::geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
+bool SeismicDatasetBuilder::geometry_save(const RootPath& folder, const std::shared_ptr<Table>& shots,
                                           const std::shared_ptr<Table>& stations, std::string& failed)
 {
     const struct {
@@ -503,15 +483,15 @@ bool SeismicDatasetBuilder::geometry_save(const std::string& folder, const std::
         const std::shared_ptr<Table>& table;
     } files[] = {{"shot", shots}, {"station", stations}};
     for (const auto& f : files) {
-        const RootPath base = VelmoraAppData::root_path_of(folder).child(f.name);
+        const RootPath base = folder.child(f.name);
         const RootPath csv = base.suffixed(".csv");
         const RootPath bin = base.suffixed(".bin");
         if (!csv.valid() || !Table::exportCSV(f.table, csv.text())) {
-            failed = csv.valid() ? csv.text() : "the shot and station files of " + folder;
+            failed = csv.valid() ? csv.text() : "the shot and station files of " + folder.text();
             return false;
         }
         if (!fs().table_save(bin, f.table)) {
-            failed = bin.valid() ? bin.text() : "the shot and station files of " + folder;
+            failed = bin.valid() ? bin.text() : "the shot and station files of " + folder.text();
             return false;
         }
     }
@@ -527,11 +507,11 @@ int32_t SeismicDatasetBuilder::default_worker_count(unsigned hardwareThreads)
 // DatasetGatherFile
 // ============================================================================
 
-DatasetGatherFile::DatasetGatherFile(const std::string& folder, const std::string& plane)
+DatasetGatherFile::DatasetGatherFile(const RootPath& folder, const std::string& plane)
     : m_plane(plane),
-      m_dataPath(SeismicDatasetBuilder::gathers_data_file(VelmoraAppData::root_path_of(folder), plane)),
-      m_offsetPath(SeismicDatasetBuilder::gathers_offset_file(m_dataPath.parent(), plane)),
-      m_countPath(SeismicDatasetBuilder::gathers_count_file(m_dataPath.parent(), plane)),
+      m_dataPath(SeismicDatasetBuilder::gathers_data_file(folder, plane)),
+      m_offsetPath(SeismicDatasetBuilder::gathers_offset_file(folder, plane)),
+      m_countPath(SeismicDatasetBuilder::gathers_count_file(folder, plane)),
       m_blob(std::make_shared<Buffer>(kBufferBytes)), m_pending(std::make_shared<Buffer>(kBufferBytes))
 {
 }
@@ -580,7 +560,7 @@ bool DatasetGatherFile::save_lookups()
 // SeismicDatasetBuilder
 // ============================================================================
 
-SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, const std::string& path,
+SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, const RootPath& path,
                                              const std::string& order, const std::string& units, bool hasSeismic,
                                              double binSize)
     : m_path(path), m_units(units), m_hasSeismic(hasSeismic), m_order(order), m_idColumn(order + "ID"),
@@ -608,8 +588,8 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         fail("bin size must be a positive number");
         return;
     }
-    if (path.empty() || !path_name_valid(last_component(path))) {
-        fail("bad dataset name: " + last_component(path));
+    if (!path.valid() || !path_name_valid(path.name())) {
+        fail("bad dataset name: " + path.name());
         return;
     }
     if (m_isSqlite) {
@@ -624,14 +604,14 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         fail(refusal);
         return;
     }
-    m_gathers = std::make_unique<DatasetGatherFile>(build_path(), order);
-    m_traceTable = trace_table_create(build_path(), false, hasSeismic);
-    if (!m_traceTable) fail("cannot create the trace table in " + path);
+    m_gathers = std::make_unique<DatasetGatherFile>(build_place(), order);
+    m_traceTable = trace_table_create(build_place(), false, hasSeismic);
+    if (!m_traceTable) fail("cannot create the trace table in " + path.text());
 }
 
-const std::string& SeismicDatasetBuilder::build_path() const
+const RootPath& SeismicDatasetBuilder::build_place() const
 {
-    return m_folder ? m_folder->path() : m_file ? m_file->path() : m_path;
+    return m_folder ? m_folder->folder() : m_file ? m_file->file() : m_path;
 }
 
 SeismicDatasetBuilder::~SeismicDatasetBuilder()
@@ -787,14 +767,14 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     if (m_isBinary) {
         m_traceTable->table_append(rows);
         if (m_traceTable->write_failed()) {
-            fail("cannot write the trace table of " + m_path);
+            fail("cannot write the trace table of " + m_path.text());
             return;
         }
     } else {
         SqliteShared& sql = SqliteShared::instance();
         const bool ok = m_sqliteTableMade ? sql.appendTable(build_path(), rows, true) : sql.createTable(build_path(), rows, true);
         if (!ok) {
-            fail("cannot write the trace table of " + m_path);
+            fail("cannot write the trace table of " + m_path.text());
             return;
         }
         m_sqliteTableMade = true;
@@ -845,17 +825,17 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
     SqliteShared& sql = SqliteShared::instance();
     const auto start = std::chrono::steady_clock::now();
     if (!sql.createTable(build_path(), shots, true) || !sql.createTable(build_path(), stations, true)) {
-        fail("cannot write the geometry tables of " + m_path);
+        fail("cannot write the geometry tables of " + m_path.text());
         return false;
     }
     for (const char* column : {Hdr::ShotID, Hdr::StationID, Hdr::Counter})
         if (!sql.createIndex(build_path(), "Trace", column)) {
-            fail("cannot index the trace table of " + m_path);
+            fail("cannot index the trace table of " + m_path.text());
             return false;
         }
     if (!sql.addColumn(build_path(), "Trace", Hdr::Killed, ColumnType::Int32) ||
         !sql.runStatement(build_path(), "update trace set killed = 0")) {
-        fail("cannot write the Killed column of " + m_path);
+        fail("cannot write the Killed column of " + m_path.text());
         return false;
     }
     std::cout << "SeismicDatasetBuilder::finish() sqlite index" << ", millisec = "
@@ -867,7 +847,7 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
                                  Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1,
                                  Hdr::Pick_User})
             if (!sql.addColumn(build_path(), "Trace", pick, ColumnType::Float)) {
-                fail("cannot add the pick columns of " + m_path);
+                fail("cannot add the pick columns of " + m_path.text());
                 return false;
             }
         std::cout << "SeismicDatasetBuilder::finish() ADD COL " << ", millisec = "
@@ -884,7 +864,7 @@ bool SeismicDatasetBuilder::finish_binary()
     m_traceTable->header_save();
     m_traceTable->lookup_generate();
     if (m_traceTable->write_failed()) {
-        fail("cannot write the trace table of " + m_path);
+        fail("cannot write the trace table of " + m_path.text());
         return false;
     }
     return true;
@@ -898,11 +878,11 @@ bool SeismicDatasetBuilder::finish()
     }
     m_finished = true;
     if (m_failed) {
-        VELMORA_REPORT("dataset not finished, no information record written: " + m_path);
+        VELMORA_REPORT("dataset not finished, no information record written: " + m_path.text());
         return false;
     }
-    if (m_isSqlite && !fs().file_exists(VelmoraAppData::root_path_of(build_path()))) {
-        fail("no traces were added: no dataset written at " + m_path);
+    if (m_isSqlite && !fs().file_exists(build_place())) {
+        fail("no traces were added: no dataset written at " + m_path.text());
         return false;
     }
 
@@ -912,7 +892,7 @@ bool SeismicDatasetBuilder::finish()
             return false;
         }
         if (!m_gathers->save_lookups()) {
-            fail("cannot write the gather lookups of " + m_path);
+            fail("cannot write the gather lookups of " + m_path.text());
             return false;
         }
     }
@@ -954,29 +934,29 @@ bool SeismicDatasetBuilder::finish()
 
     if (m_isBinary) {
         std::string failed;
-        if (!geometry_save(build_path(), shots, stations, failed)) {
+        if (!geometry_save(build_place(), shots, stations, failed)) {
             fail("cannot write " + failed);
             return false;
         }
     }
 
     const auto coverage = coverage_record();
-    if (m_isBinary && !fs().buffer_save_file(VelmoraAppData::root_path_of(build_path()).child(kCoverage), coverage, true)) {
-        fail("cannot write " + VelmoraAppData::root_path_of(m_path).child(kCoverage).text());
+    if (m_isBinary && !fs().buffer_save_file(build_place().child(kCoverage), coverage, true)) {
+        fail("cannot write " + m_path.child(kCoverage).text());
         return false;
     }
     if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_path(), kBufferTable, "Coverage", coverage)) {
-        fail("cannot write the coverage of " + m_path);
+        fail("cannot write the coverage of " + m_path.text());
         return false;
     }
 
     // Last: the record that marks the dataset as finished.
     const auto info = information_record();
-    const bool saved = m_isBinary ? information_save(build_path(), info)
+    const bool saved = m_isBinary ? information_save(build_place(), info)
                                   : SqliteShared::instance().buffer_label_write_datastore(build_path(), kBufferTable,
                                                                                          Hdr::Information, info);
     if (!saved) {
-        fail("cannot write the information record of " + m_path);
+        fail("cannot write the information record of " + m_path.text());
         return false;
     }
     if (m_folder) {
@@ -1020,12 +1000,12 @@ void SeismicDatasetBuilder::merged()
 // ============================================================================
 
 SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
-    const std::string& path, const std::shared_ptr<Table>& projectShots,
+    const RootPath& path, const std::shared_ptr<Table>& projectShots,
     const std::shared_ptr<Table>& projectStations, const std::string& units)
     : m_path(path), m_units(units), m_projectShotTable(projectShots), m_projectStationTable(projectStations)
 {
-    if (path.empty() || !path_name_valid(last_component(path))) {
-        fail("bad dataset name: " + last_component(path));
+    if (!path.valid() || !path_name_valid(path.name())) {
+        fail("bad dataset name: " + path.name());
         return;
     }
     m_folder = std::make_unique<DatasetBuildFolder>(path);
@@ -1034,8 +1014,8 @@ SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
         fail(refusal);
         return;
     }
-    m_traceTable = SeismicDatasetBuilder::trace_table_create(m_folder->path(), false, false);
-    if (!m_traceTable) fail("cannot create the trace table in " + path);
+    m_traceTable = SeismicDatasetBuilder::trace_table_create(m_folder->folder(), false, false);
+    if (!m_traceTable) fail("cannot create the trace table in " + path.text());
 }
 
 SeismicDatasetBuilder_CardovanePicks::~SeismicDatasetBuilder_CardovanePicks()
@@ -1059,7 +1039,7 @@ void SeismicDatasetBuilder_CardovanePicks::add_gather(const std::shared_ptr<Tabl
     if (m_failed || m_finished || !rows) return;
     m_traceTable->table_append(rows);
     if (m_traceTable->write_failed()) {
-        fail("cannot write the trace table of " + m_path);
+        fail("cannot write the trace table of " + m_path.text());
         return;
     }
     m_traceCount += rows->row_count();
@@ -1073,23 +1053,23 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
     }
     m_finished = true;
     if (!m_failed && (!m_projectShotTable || !m_projectStationTable))
-        fail("no project shot or station table for " + m_path);
+        fail("no project shot or station table for " + m_path.text());
     if (m_failed) {
-        VELMORA_REPORT("dataset not finished, no information record written: " + m_path);
+        VELMORA_REPORT("dataset not finished, no information record written: " + m_path.text());
         return false;
     }
     m_traceTable->flush();
     m_traceTable->header_save();
     m_traceTable->lookup_generate();
     if (m_traceTable->write_failed()) {
-        fail("cannot write the trace table of " + m_path);
+        fail("cannot write the trace table of " + m_path.text());
         return false;
     }
     const auto stations = m_traceTable->station_lookup();
     m_order = stations && stations->m_valid && !stations->m_count.empty() ? Hdr::Station : Hdr::Shot;
 
     std::string failed;
-    if (!SeismicDatasetBuilder::geometry_save(m_folder->path(), m_projectShotTable, m_projectStationTable, failed)) {
+    if (!SeismicDatasetBuilder::geometry_save(m_folder->folder(), m_projectShotTable, m_projectStationTable, failed)) {
         fail("cannot write " + failed);
         return false;
     }
@@ -1102,8 +1082,8 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
     info->value_set("DatasetMethod", kMethodKRV);
     info->value_set_double(Hdr::WaterVelocity, water_velocity(m_units));
     info->value_set_double("RecordingSystemDelay", 0.0);
-    if (!SeismicDatasetBuilder::information_save(m_folder->path(), info)) {
-        fail("cannot write the information record of " + m_path);
+    if (!SeismicDatasetBuilder::information_save(m_folder->folder(), info)) {
+        fail("cannot write the information record of " + m_path.text());
         return false;
     }
     m_traceTable.reset();

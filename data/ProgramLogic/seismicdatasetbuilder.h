@@ -34,7 +34,7 @@ class Table;
 // stays in the file unreferenced.
 class DatasetGatherFile {
 public:
-    DatasetGatherFile(const std::string& folder, const std::string& plane);
+    DatasetGatherFile(const RootPath& folder, const std::string& plane);
 
     // Codes the gather into the blob buffer (cursor first set to 0); its
     // length, 0 when the gather codes to nothing (no traces, no plane ID).
@@ -83,7 +83,7 @@ public:
 // "build_lock" in it: `remove_interrupted` still recognises what they left.
 class DatasetBuildFolder {
 public:
-    explicit DatasetBuildFolder(const std::string& path);
+    explicit DatasetBuildFolder(const RootPath& path);
     ~DatasetBuildFolder();
     DatasetBuildFolder(const DatasetBuildFolder&) = delete;
     DatasetBuildFolder& operator=(const DatasetBuildFolder&) = delete;
@@ -92,16 +92,17 @@ public:
     // changed.
     bool claim(std::string& refusal);
     // Where the build writes: the hidden folder until `commit`, then the
-    // dataset's path.
-    const std::string& path() const;
+    // dataset's path; `path` is its text.
+    const RootPath& folder() const;
+    const std::string& path() const { return folder().text(); }
     // The dataset's path: its name, or the name `commit` took.
-    const std::string& target() const { return m_path; }
+    const RootPath& target() const { return m_path; }
     // Puts the whole dataset at its name in one rename (an empty folder
     // there gives way) and holds it until `finished`. When the name was taken
     // meanwhile, `next` (when given) gives the names to try in turn (the
     // k-th after the first, k = 1, 2, ...); without it, or when none is
     // free, the build is refused and removed. False with the reason.
-    bool commit(std::string& refusal, const std::function<std::string(int)>& next = nullptr);
+    bool commit(std::string& refusal, const std::function<RootPath(int)>& next = nullptr);
     // The build is complete (for a dataset of a merge, the merge is in
     // place): the folder stays, the lock file goes.
     void finished();
@@ -113,12 +114,12 @@ public:
     // those with it that `inUse` (when given) does not claim; one that
     // `inUse` claims loses its lock file. Answers how many went. Folders
     // reached through a symbolic link stay.
-    static int remove_interrupted(const std::string& parent,
+    static int remove_interrupted(const RootPath& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
     // anything but a missing path or an empty folder (which gives way to the
     // commit).
-    static bool name_taken(const std::string& path);
+    static bool name_taken(const RootPath& path);
     // Removes what the build wrote: uncommitted (the destructor does so
     // too), or committed and held, from its name.
     void discard();
@@ -143,7 +144,7 @@ public:
     static constexpr size_t kNameRoom = 20;
 
 private:
-    std::string m_path;
+    RootPath m_path;
     std::unique_ptr<BuildClaim> m_claim;
 };
 
@@ -164,7 +165,7 @@ private:
 // user's) is never removed, nor anything reached through a symbolic link.
 class DatasetBuildFile {
 public:
-    explicit DatasetBuildFile(const std::string& path);
+    explicit DatasetBuildFile(const RootPath& path);
     ~DatasetBuildFile();
     DatasetBuildFile(const DatasetBuildFile&) = delete;
     DatasetBuildFile& operator=(const DatasetBuildFile&) = delete;
@@ -173,12 +174,13 @@ public:
     // changed.
     bool claim(std::string& refusal);
     // Where the build writes the file: in the hidden folder until `commit`,
-    // then the dataset's path.
-    const std::string& path() const;
+    // then the dataset's path; `path` is its text.
+    const RootPath& file() const;
+    const std::string& path() const { return file().text(); }
     // The dataset's path: its name, or the name `commit` took.
-    const std::string& target() const { return m_path; }
+    const RootPath& target() const { return m_path; }
     // As DatasetBuildFolder::commit, for the file.
-    bool commit(std::string& refusal, const std::function<std::string(int)>& next = nullptr);
+    bool commit(std::string& refusal, const std::function<RootPath(int)>& next = nullptr);
     // The build is complete: the file stays, the lock file goes.
     void finished();
     // Removes what the build wrote: uncommitted (the destructor does so
@@ -193,11 +195,11 @@ public:
     // is held by no running process, with their side files and lock file,
     // but those that `inUse` (when given) claims, which lose only their
     // lock file. Answers how many went.
-    static int remove_interrupted(const std::string& parent,
+    static int remove_interrupted(const RootPath& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
     // anything at the path, at one of its side files or at its lock file.
-    static bool name_taken(const std::string& path);
+    static bool name_taken(const RootPath& path);
 
     // The lock file beside a database file written in place by an earlier
     // version.
@@ -209,12 +211,12 @@ private:
     // An earlier version's database at `path` whose lock is free goes, with
     // its side files and then the lock file, unless `inUse` claims it: then
     // only the lock file goes. True when the database went.
-    static bool remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse);
+    static bool remove_unheld(const RootPath& path, const std::function<bool(const std::string&)>& inUse);
 
-    std::string m_path;
+    RootPath m_path;
     // The file's name, in the hidden folder and at its first name.
     std::string m_name;
-    std::string m_building;
+    RootPath m_building;
     std::unique_ptr<BuildClaim> m_claim;
 };
 
@@ -260,7 +262,7 @@ public:
     // path) must be a valid path name, and the path must not hold a dataset
     // already: a folder is claimed as DatasetBuildFolder says, an SQLite file
     // as DatasetBuildFile says.
-    SeismicDatasetBuilder(const std::string& datasetMethod, const std::string& path, const std::string& order,
+    SeismicDatasetBuilder(const std::string& datasetMethod, const RootPath& path, const std::string& order,
                           const std::string& units, bool hasSeismic, double binSize);
     ~SeismicDatasetBuilder();
     SeismicDatasetBuilder(const SeismicDatasetBuilder&) = delete;
@@ -288,23 +290,20 @@ public:
     // False once the builder refused its settings or a write failed.
     bool ok() const { return !m_failed; }
     // Where the build writes: in the claim's hidden folder until `finish`
-    // puts the dataset at its name, then the dataset's path.
-    const std::string& build_path() const;
+    // puts the dataset at its name, then the dataset's path; `build_path`
+    // is its text.
+    const RootPath& build_place() const;
+    const std::string& build_path() const { return build_place().text(); }
     // The information record as `finish` writes it (the outline of the
     // extracted geometry when there are 3 or more outline points).
     std::shared_ptr<DataStore> information_record();
 
     // ---- the binary dataset folder --------------------------------------------
     // The lookup record of one gathers file, replacing the file.
-    [[nodiscard]] static bool lookup_save(const std::string& path, const std::map<int64_t, int64_t>& lookup);
     [[nodiscard]] static bool lookup_save(const RootPath& path, const std::map<int64_t, int64_t>& lookup);
     // The information record of a binary dataset folder.
-    [[nodiscard]] static bool information_save(const std::string& folder, const std::shared_ptr<DataStore>& record);
+    [[nodiscard]] static bool information_save(const RootPath& folder, const std::shared_ptr<DataStore>& record);
     // "Shot" gives "<folder>/ShotGathers.data" and so on.
-    static std::string gathers_data_path(const std::string& folder, const std::string& order);
-    static std::string gathers_offset_path(const std::string& folder, const std::string& order);
-    static std::string gathers_count_path(const std::string& folder, const std::string& order);
-    // The same as paths of the file layer.
     static RootPath gathers_data_file(const RootPath& folder, const std::string& order);
     static RootPath gathers_offset_file(const RootPath& folder, const std::string& order);
     static RootPath gathers_count_file(const RootPath& folder, const std::string& order);
@@ -314,10 +313,10 @@ public:
     // StationID, Pick_User, then MarineDX and MarineDY (marine), then the
     // seismic pick columns and Channel (seismic); null after a report when
     // the folder or a column cannot be made.
-    static std::shared_ptr<DiskTable_Base> trace_table_create(const std::string& folder, bool marine, bool seismic);
+    static std::shared_ptr<DiskTable_Base> trace_table_create(const RootPath& folder, bool marine, bool seismic);
     // "shot.csv", "station.csv", "shot.bin" and "station.bin"; on failure
     // false with the file that failed.
-    [[nodiscard]] static bool geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
+    [[nodiscard]] static bool geometry_save(const RootPath& folder, const std::shared_ptr<Table>& shots,
                               const std::shared_ptr<Table>& stations, std::string& failed);
 
     static constexpr const char* kInformation = "information";
@@ -326,7 +325,7 @@ public:
     static constexpr int32_t kMaxWorkers = 16;
 
     // ---- settings and state ------------------------------------------------------
-    std::string m_path;
+    RootPath m_path;
     std::string m_units;
     bool m_hasSeismic = false;
     std::string m_order;
@@ -359,7 +358,7 @@ public:
     // The names to try in turn (k = 1, 2, ...) should the dataset's name be
     // taken between the builder's construction and its `finish`; unset,
     // such a build fails. `m_path` then names the one taken.
-    std::function<std::string(int)> m_nextName;
+    std::function<RootPath(int)> m_nextName;
     std::shared_ptr<Table> m_projectShotTable;
     std::shared_ptr<Table> m_projectStationTable;
 
@@ -390,7 +389,7 @@ private:
 // and removed when unfinished, as in the builder above.
 class SeismicDatasetBuilder_CardovanePicks {
 public:
-    SeismicDatasetBuilder_CardovanePicks(const std::string& path, const std::shared_ptr<Table>& projectShots,
+    SeismicDatasetBuilder_CardovanePicks(const RootPath& path, const std::shared_ptr<Table>& projectShots,
                                          const std::shared_ptr<Table>& projectStations, const std::string& units);
     ~SeismicDatasetBuilder_CardovanePicks();
 
@@ -402,7 +401,7 @@ public:
     bool finish();
     bool ok() const { return !m_failed; }
 
-    std::string m_path;
+    RootPath m_path;
     std::string m_units;
     std::shared_ptr<Table> m_projectShotTable;
     std::shared_ptr<Table> m_projectStationTable;

@@ -280,7 +280,7 @@ bool Model_Base::save()
     // The first part that cannot be written ends the save: the others would
     // fail alike.
     return description_save() && history_save() && grids_save() &&
-           (!m_grid || saved(m_grid->save(path_of("ModelGrid").text()), path_of("ModelGrid").text())) && histogram_save() &&
+           (!m_grid || saved(m_grid->save(path_of("ModelGrid")), path_of("ModelGrid").text())) && histogram_save() &&
            errorOffset_save();
 }
 

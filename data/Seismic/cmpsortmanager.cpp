@@ -313,8 +313,8 @@ bool CMPSort_Trace::getCodes(Buffer& buffer, int32_t n, std::shared_ptr<Array_I1
 
 // ---- one column --------------------------------------------------------------------------
 
-CMPSort_BinX::CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace, const CMPSort_Index* index)
-    : m_folder(folder), m_dataPath(data_path(folder, binX)), m_sortPath(sort_path(folder, binX)), m_binX(binX),
+CMPSort_BinX::CMPSort_BinX(const RootPath& folder, int32_t binX, int32_t bytesPerTrace, const CMPSort_Index* index)
+    : m_dataPath(data_path(folder, binX)), m_sortPath(sort_path(folder, binX)), m_binX(binX),
       m_bytesPerTrace(bytesPerTrace)
 {
     if (!index || index->count.empty()) return;
@@ -324,16 +324,16 @@ CMPSort_BinX::CMPSort_BinX(const std::string& folder, int32_t binX, int32_t byte
     MaxBinY = m_count.rbegin()->first;
 }
 
-RootPath CMPSort_BinX::data_path(const std::string& folder, int32_t binX)
+RootPath CMPSort_BinX::data_path(const RootPath& folder, int32_t binX)
 {
     const std::string name = "BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".data";
-    return VelmoraAppData::root_path_of(folder).child(name);
+    return folder.child(name);
 }
 
-RootPath CMPSort_BinX::sort_path(const std::string& folder, int32_t binX)
+RootPath CMPSort_BinX::sort_path(const RootPath& folder, int32_t binX)
 {
     const std::string name = "BinX_" + std::to_string(static_cast<int64_t>(binX) + kFileOffset) + ".sort";
-    return VelmoraAppData::root_path_of(folder).child(name);
+    return folder.child(name);
 }
 
 void CMPSort_BinX::addTrace(int64_t counter, int32_t connectionID, int32_t shotID, int32_t stationID, int32_t binX,
@@ -538,11 +538,10 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
 
 // ---- the sort ----------------------------------------------------------------------------
 
-void CmpSortManager::column_files_remove(const std::string& folder, const std::string& prefix,
+void CmpSortManager::column_files_remove(const RootPath& place, const std::string& prefix,
                                          const std::vector<std::string>& suffixes)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath place = VelmoraAppData::root_path_of(folder);
     for (const auto& suffix : suffixes) {
         std::vector<std::string> names;
         fs.file_list(place, suffix, names);
@@ -556,7 +555,8 @@ void CmpSortManager::column_files_remove(const std::string& folder, const std::s
 
 CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<ModelGrid>& grid,
                                int32_t samplesPerTrace, float sampleInterval, float minTime)
-    : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)),
+    : m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)),
+      m_descriptionPath(m_place.child(Hdr::DescriptionFile)),
       m_grid(grid), m_description(std::make_shared<DataStore>()), MinTime(minTime), SamplesPerTrace(samplesPerTrace),
       SampleInterval(sampleInterval), m_building(true)
 {
@@ -575,21 +575,22 @@ CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<
         m_failed = true;
         return;
     }
-    if (!VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) {
+    if (!VelmoraFileSystem::instance().dir_exists(m_place)) {
         VELMORA_REPORT("no sort folder " + folder);
         m_failed = true;
         return;
     }
     // Appends would mix this sort with the columns of an earlier one.
-    column_files_remove(folder, "BinX_", {".data", ".sort"});
+    column_files_remove(m_place, "BinX_", {".data", ".sort"});
     VelmoraFileSystem::instance().file_remove(m_descriptionPath);
 }
 
 CmpSortManager::CmpSortManager(const std::string& folder)
-    : m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile)),
-      m_grid(std::make_shared<ModelGrid>()), m_description(std::make_shared<DataStore>())
+    : m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)),
+      m_descriptionPath(m_place.child(Hdr::DescriptionFile)), m_grid(std::make_shared<ModelGrid>()),
+      m_description(std::make_shared<DataStore>())
 {
-    m_opened = kCmpSort.open(VelmoraAppData::root_path_of(folder));
+    m_opened = kCmpSort.open(m_place);
     if (!m_opened.whole()) return;
     const SortExtent& e = *m_opened.kept<SortExtent>(Hdr::DescriptionFile);
     m_description = e.record;
@@ -615,7 +616,7 @@ CmpSortManager::CmpSortManager(const std::string& folder)
     for (int64_t x = MinBinX; x <= MaxBinX; ++x) {
         const auto binX = static_cast<int32_t>(x);
         const auto index = indexes.find(binX);
-        m_columns[binX] = std::make_shared<CMPSort_BinX>(folder, binX, BytesPerTrace,
+        m_columns[binX] = std::make_shared<CMPSort_BinX>(m_place, binX, BytesPerTrace,
                                                          index == indexes.end() ? nullptr : index->second.get());
     }
 }
@@ -623,7 +624,7 @@ CmpSortManager::CmpSortManager(const std::string& folder)
 std::shared_ptr<CMPSort_BinX> CmpSortManager::column(int32_t binX)
 {
     auto& c = m_columns[binX];
-    if (!c) c = std::make_shared<CMPSort_BinX>(m_folder, binX, BytesPerTrace);
+    if (!c) c = std::make_shared<CMPSort_BinX>(m_place, binX, BytesPerTrace);
     return c;
 }
 

@@ -97,7 +97,7 @@ class CMPSort_BinX {
 public:
     // A column of an opened sort takes its rows from its index, as the
     // opening parsed it from the ".sort" part; a column being built has none.
-    CMPSort_BinX(const std::string& folder, int32_t binX, int32_t bytesPerTrace, const CMPSort_Index* index = nullptr);
+    CMPSort_BinX(const RootPath& folder, int32_t binX, int32_t bytesPerTrace, const CMPSort_Index* index = nullptr);
 
     void addTrace(int64_t counter, int32_t connectionID, int32_t shotID, int32_t stationID, int32_t binX,
                   int32_t binY, const std::shared_ptr<Array_Float_1D>& samples);
@@ -123,10 +123,9 @@ public:
     // in `damage`.
     std::shared_ptr<Gather> gather(int32_t binY, int32_t samplesPerTrace, float sampleInterval, std::string& damage);
 
-    static RootPath data_path(const std::string& folder, int32_t binX);
-    static RootPath sort_path(const std::string& folder, int32_t binX);
+    static RootPath data_path(const RootPath& folder, int32_t binX);
+    static RootPath sort_path(const RootPath& folder, int32_t binX);
 
-    std::string m_folder;
     RootPath m_dataPath;
     RootPath m_sortPath;
     int32_t m_binX = 0;
@@ -190,11 +189,13 @@ public:
 
     // Removes the files "<prefix><digits><suffix>" of the folder for each
     // suffix: the column files a sort writes. Other files stay.
-    static void column_files_remove(const std::string& folder, const std::string& prefix,
+    static void column_files_remove(const RootPath& folder, const std::string& prefix,
                                     const std::vector<std::string>& suffixes);
 
     std::recursive_mutex m_mutex;
     std::string m_folder;
+    // The folder as the file layer names it, made once of `m_folder`.
+    RootPath m_place;
     RootPath m_descriptionPath;
     std::shared_ptr<ModelGrid> m_grid;
     std::shared_ptr<DataStore> m_description;

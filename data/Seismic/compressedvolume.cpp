@@ -55,7 +55,7 @@ CompressedVolume::CompressedVolume(const std::string& segyPath, const std::strin
     segy->setFileName(segyPath);
     if (!segy->valid()) return;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(mapPath);
+    dictionary->readFile(VelmoraAppData::root_path_of(mapPath));
     if (!dictionary->isStack()) return;
     m_text_header = segy->textHeaderLines(false);
     m_text_header_raw = segy->textHeaderLines(true);

@@ -333,9 +333,10 @@ DeltaX_DeltaY_Sort_Manager::DeltaX_DeltaY_Sort_Manager(const std::string& name, 
     : m_name(name), m_folder(folder), m_write(write), BinSize(binSize), MaxOffset(maxOffset),
       m_foldMap(std::make_shared<DeltaX_DeltaY_Sort_Map>(std::max(binSize, 1)))
 {
-    m_folderExisted = VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    m_folderExisted = VelmoraFileSystem::instance().dir_exists(place);
     // Appends would add this sort's traces to the columns of an earlier one.
-    if (m_write && m_folderExisted) CmpSortManager::column_files_remove(folder, "IndexX_", {".data"});
+    if (m_write && m_folderExisted) CmpSortManager::column_files_remove(place, "IndexX_", {".data"});
 }
 
 bool DeltaX_DeltaY_Sort_Manager::failed() const

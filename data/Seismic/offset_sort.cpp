@@ -108,8 +108,8 @@ const StoredKind kOffsetSort(
 
 // ---- one bin being built ----------------------------------------------------------------
 
-Offset_Sort_Bin::Offset_Sort_Bin(const std::string& folder, int32_t number, int32_t bytesPerTrace)
-    : m_folder(folder), m_path(Offset_Sort::bin_path(folder, number)), m_bytesPerTrace(bytesPerTrace),
+Offset_Sort_Bin::Offset_Sort_Bin(const RootPath& folder, int32_t number, int32_t bytesPerTrace)
+    : m_path(Offset_Sort::bin_path(folder, number)), m_bytesPerTrace(bytesPerTrace),
       m_number(number)
 {
 }
@@ -141,12 +141,12 @@ bool Offset_Sort_Bin::flush(int32_t threshold)
 // ---- building ------------------------------------------------------------------------------
 
 Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder, double binSize, double maxOff)
-    : m_name(name), m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description")),
-      m_write(true), BinSize(binSize), MaxOff(maxOff), m_fold(std::make_shared<Array_I32_1D>(0)),
+    : m_name(name), m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)),
+      m_descriptionPath(m_place.child("description")), m_write(true), BinSize(binSize), MaxOff(maxOff), m_fold(std::make_shared<Array_I32_1D>(0)),
       m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    m_folderExisted = fs.dir_exists(VelmoraAppData::root_path_of(folder));
+    m_folderExisted = fs.dir_exists(m_place);
     fold_table_build();
     const double bins = std::isfinite(binSize) && binSize > 0.0 ? maxOff / binSize : -1.0;
     if (!(std::isfinite(bins) && bins >= 0.0 && bins < static_cast<double>(kMaxBins))) {
@@ -157,7 +157,7 @@ Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder, dou
     }
     if (!m_folderExisted) return;
     // Appends would add this sort's traces to the bins of an earlier one.
-    CmpSortManager::column_files_remove(folder, "Bin_", {".data"});
+    CmpSortManager::column_files_remove(m_place, "Bin_", {".data"});
     fs.file_remove(m_descriptionPath);
 }
 
@@ -201,7 +201,7 @@ bool Offset_Sort::addGather(const std::shared_ptr<Gather>& gather)
             m_bytesPerTrace = DeltaX_DeltaY_Sort_Trace::recordBytes(count);
             OffsetBinCount = std::max(static_cast<int32_t>(MaxOff / BinSize) + 1, 0);
             for (int32_t b = 0; b < OffsetBinCount; ++b)
-                m_bins.push_back(std::make_shared<Offset_Sort_Bin>(m_folder, b, m_bytesPerTrace));
+                m_bins.push_back(std::make_shared<Offset_Sort_Bin>(m_place, b, m_bytesPerTrace));
         }
         // No resampling here: a trace that does not fit ends the sort.
         if (!(std::fabs(static_cast<double>(t->m_sampleInterval) - m_sampleInterval) <= kIntervalTolerance)) {
@@ -261,17 +261,18 @@ bool Offset_Sort::finish()
 // ---- reading -------------------------------------------------------------------------------
 
 Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder)
-    : m_name(name), m_folder(folder), m_descriptionPath(VelmoraAppData::root_path_of(folder).child("description"))
+    : m_name(name), m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)),
+      m_descriptionPath(m_place.child("description"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    m_folderExisted = fs.dir_exists(VelmoraAppData::root_path_of(folder));
+    m_folderExisted = fs.dir_exists(m_place);
     open();
     fold_table_build();
 }
 
-RootPath Offset_Sort::bin_path(const std::string& folder, int32_t number)
+RootPath Offset_Sort::bin_path(const RootPath& folder, int32_t number)
 {
-    return VelmoraAppData::root_path_of(folder).child("Bin_" + std::to_string(number) + ".data");
+    return folder.child("Bin_" + std::to_string(number) + ".data");
 }
 
 void Offset_Sort::open()
@@ -279,7 +280,7 @@ void Offset_Sort::open()
     m_fold = std::make_shared<Array_I32_1D>(0);
     m_sampleInterval = 0.0f;
     OffsetBinCount = 0;
-    m_opened = kOffsetSort.open(VelmoraAppData::root_path_of(m_folder));
+    m_opened = kOffsetSort.open(m_place);
     if (!m_opened.whole()) return;
     const OffsetExtent& e = *m_opened.kept<OffsetExtent>("description");
     m_description = e.record;

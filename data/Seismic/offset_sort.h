@@ -43,7 +43,7 @@ public:
 // records and `flush` appends them.
 class Offset_Sort_Bin {
 public:
-    Offset_Sort_Bin(const std::string& folder, int32_t number, int32_t bytesPerTrace);
+    Offset_Sort_Bin(const RootPath& folder, int32_t number, int32_t bytesPerTrace);
 
     void addTrace(int64_t counter, int32_t shotID, int32_t stationID, int32_t number, int32_t connectionID,
                   const std::shared_ptr<Array_Float_1D>& samples);
@@ -53,7 +53,6 @@ public:
     // failed and the answer is false.
     [[nodiscard]] bool flush(int32_t threshold);
 
-    std::string m_folder;
     RootPath m_path;
     int32_t m_bytesPerTrace = 0;
     int32_t m_number = 0;
@@ -126,11 +125,13 @@ public:
     std::string damage_text() const { return m_opened.damage_text(); }
 
     // "<folder>/Bin_<number>.data".
-    static RootPath bin_path(const std::string& folder, int32_t number);
+    static RootPath bin_path(const RootPath& folder, int32_t number);
 
     std::recursive_mutex m_mutex;
     std::string m_name;
     std::string m_folder;
+    // The folder as the file layer names it, made once of `m_folder`.
+    RootPath m_place;
     RootPath m_descriptionPath;
     bool m_write = false;
     bool m_folderExisted = false;

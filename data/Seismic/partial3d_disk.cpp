@@ -524,7 +524,7 @@ void Partial3D_Disk_SegyImport::run()
     m_segy = std::make_shared<Segy>();
     m_segy->setFileName(m_segyPath);
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(m_mapPath);
+    dictionary->readFile(VelmoraAppData::root_path_of(m_mapPath));
     m_volume = std::make_shared<Partial3D_Disk>(*this, m_segy->samplesPerTrace());
     if (!m_volume->grid_set(grid)) return;
     if (!dictionary->isStack()) {

@@ -327,7 +327,7 @@ void Segy::loadSortInformation()
     if (!fs.file_exists(dataPath)) return;
     if (fs.file_exists(dictionaryPath)) {
         m_sortDictionary = std::make_shared<SegyDictionary>();
-        m_sortDictionary->readFile(dictionaryPath.text());
+        m_sortDictionary->readFile(dictionaryPath);
     }
     bool ok = false;
     const auto buffer = fs.buffer_read_file(dataPath, &ok);
@@ -387,7 +387,7 @@ void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount,
     m_probeMessage = headerMapMisfit(dictionaryFile, false, shotsOnly, scan);
     if (!m_probeMessage.empty()) return;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(dictionaryFile);
+    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
     const int64_t n = scan;  // the traces of each probe chunk
     GeometryExtraction shots(Hdr::Shot);
     GeometryExtraction stations(Hdr::Station);
@@ -415,7 +415,7 @@ std::string Segy::headerMapRefusal(const std::string& dictionaryFile, bool binSh
     if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(dictionaryFile)))
         return "The header map " + dictionaryFile + " does not exist: choose the header map of these files";
     SegyDictionary dictionary;
-    if (!dictionary.readFile(dictionaryFile)) {
+    if (!dictionary.readFile(VelmoraAppData::root_path_of(dictionaryFile))) {
         if (dictionary.m_notText) return dictionary.m_refusal + "; choose the header map of these files";
         if (dictionary.m_refusal.empty()) return "The header map " + dictionaryFile + " cannot be read";
         return "The header map " + dictionaryFile + " does not fit a SEG-Y trace header: " + dictionary.m_refusal;
@@ -432,7 +432,7 @@ std::string Segy::headerMapMisfit(const std::string& dictionaryFile, bool binSho
     std::string refusal = headerMapRefusal(dictionaryFile, binShots, binStations);
     if (!refusal.empty()) return refusal;
     SegyDictionary dictionary;
-    dictionary.readFile(dictionaryFile);
+    dictionary.readFile(VelmoraAppData::root_path_of(dictionaryFile));
     return headerMapMisfit(dictionary, scanTraces);
 }
 

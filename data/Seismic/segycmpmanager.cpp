@@ -117,7 +117,7 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
       StationExtractor(std::make_shared<GeometryExtraction>(Hdr::Station)),
       m_extractGeometry(extractGeometry)
 {
-    Dictionary->readFile(dictionaryFile);
+    Dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
     for (const std::string& name : files) {
         auto segy = std::make_shared<Segy>();
         segy->setFileName(name);

@@ -88,7 +88,7 @@ void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid,
     const std::string segyFile = segyFileName;
     const std::string dictionaryFile = dictionaryFileName;
     renew();
-    dictionary->readFile(dictionaryFile);
+    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
     m_identity = fileIdentity(segyFile);
     segy->setFileName(segyFile);
     const bool testing = projectGrid && projectGrid->m_valid;
@@ -271,7 +271,7 @@ void SegyCmpManager_NoGeometry::load(const std::string& path)
         return;
     }
     m_identity = now;
-    dictionary->readFile(dictionaryFile);
+    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
     segy->setFileName(segyFile);
     grid->load(b);
     lookup = std::make_shared<CMP_Lookup>(b);

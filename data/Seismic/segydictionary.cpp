@@ -133,11 +133,10 @@ bool binaryFileAt(const RootPath& path)
 // The lines of a text file as they are: each without its line end ("\n", or
 // "\r\n", marked), a last line without one included. False when the file
 // cannot be read.
-bool readFileLines(const std::string& name, std::vector<SegyDictionary::FileLine>& lines, bool& binary)
+bool readFileLines(const RootPath& path, std::vector<SegyDictionary::FileLine>& lines, bool& binary)
 {
     binary = false;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath path = VelmoraAppData::root_path_of(name);
     // A folder or nothing at the name is no map; an empty file is one of no
     // lines. A binary file is told by its first bytes, not read whole.
     if (!fs.plain_file_at(path)) return false;
@@ -302,8 +301,9 @@ std::string SegyDictionaryEntry::toLine() const
 // SegyDictionary: files and entries
 // ============================================================================
 
-bool SegyDictionary::readFile(const std::string& name)
+bool SegyDictionary::readFile(const RootPath& path)
 {
+    const std::string& name = path.text();
     m_fileName = name;
     m_entries.clear();
     m_fileLines.clear();
@@ -313,7 +313,7 @@ bool SegyDictionary::readFile(const std::string& name)
     m_notText = false;
     m_refusedWhole.clear();
     bool binary = false;
-    if (!readFileLines(name, m_fileLines, binary)) {
+    if (!readFileLines(path, m_fileLines, binary)) {
         if (binary) {
             m_notText = true;
             m_refusedWhole = name;
@@ -359,12 +359,12 @@ bool SegyDictionary::readFile(const std::string& name)
     return m_refusedLines == 0;
 }
 
-bool SegyDictionary::writeFile(const std::string& name)
+bool SegyDictionary::writeFile(const RootPath& path)
 {
+    const std::string& name = path.text();
     // Neither the file the last read refused whole nor any other file that
     // is no text (a SEG-Y chosen as the map's name) is written over.
-    if ((!m_refusedWhole.empty() && name == m_refusedWhole) ||
-        binaryFileAt(VelmoraAppData::root_path_of(name))) {
+    if ((!m_refusedWhole.empty() && name == m_refusedWhole) || binaryFileAt(path)) {
         VELMORA_REPORT(name + " was not read as a header map: it is not written over");
         return false;
     }
@@ -373,7 +373,7 @@ bool SegyDictionary::writeFile(const std::string& name)
     if (m_fileLines.empty()) {
         lines.assign(std::begin(kCommentLines), std::end(kCommentLines));
         for (const auto& e : m_entries) lines.push_back(e->toLine());
-        return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(name), lines);
+        return VelmoraFileSystem::instance().text_save(path, lines);
     }
     // The entries still held, by the file line they came from; the others
     // (added since, or of another file) follow the file's lines.
@@ -403,7 +403,7 @@ bool SegyDictionary::writeFile(const std::string& name)
         std::count_if(m_fileLines.begin(), m_fileLines.end(), [](const FileLine& l) { return l.crlf; });
     const bool crlf = 2 * static_cast<size_t>(crlfLines) > m_fileLines.size();
     for (const SegyDictionaryEntry* e : added) lines.push_back(text(*e) + (crlf ? "\r" : ""));
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(name), lines);
+    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 std::shared_ptr<SegyDictionaryEntry> SegyDictionary::addEntry(const std::string& table, const std::string& column,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -128,7 +130,7 @@ public:
     // `m_refusal`, reported once). The file's
     // lines are kept for `writeFile`. True when the file was read and no
     // line was refused.
-    bool readFile(const std::string& name);
+    bool readFile(const RootPath& path);
     // The comment block, then one line per entry; a dictionary read from a
     // file writes that file's lines instead, in their order and with their
     // line ends: comments, refused lines and unchanged entries as they were
@@ -136,7 +138,7 @@ public:
     // ones at the end (a last line without a line end gains one). False when
     // not written; a file the last `readFile` refused whole is not written
     // over, with a report.
-    [[nodiscard]] bool writeFile(const std::string& name);
+    [[nodiscard]] bool writeFile(const RootPath& path);
 
     // Updates the entry of (table, column) (letter case ignored), names
     // included, and marks it changed, or appends a new one. A byte span outside the trace header is

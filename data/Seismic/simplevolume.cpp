@@ -381,7 +381,7 @@ std::shared_ptr<SimpleVolume> SimpleVolume::create_from_segy(const std::string& 
     segy->setFileName(segyPath);
     if (!segy->valid() || segy->path().empty()) return nullptr;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(dictionaryPath);
+    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
     if (!dictionary->exists(Hdr::Trace, Hdr::Inline) || !dictionary->exists(Hdr::Trace, Hdr::Crossline) ||
         !dictionary->exists(Hdr::Trace, Hdr::CdpX) || !dictionary->exists(Hdr::Trace, Hdr::CdpY))
         return nullptr;

@@ -22,7 +22,7 @@ SparseVolume::SparseVolume(const std::string& segyPath, const std::string& mapPa
     segy->setFileName(segyPath);
     if (!segy->valid()) return;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(mapPath);
+    dictionary->readFile(VelmoraAppData::root_path_of(mapPath));
     if (!dictionary->isStack()) return;
     m_samples = segy->samplesPerTrace();
     m_grid = std::make_shared<Grid3D>();

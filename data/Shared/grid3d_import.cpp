@@ -72,7 +72,7 @@ std::shared_ptr<Grid3D> Grid3D::create_from_segy(const std::shared_ptr<Segy>& se
 std::shared_ptr<Grid3D> Grid3D::create_from_segy_file(const std::string& dictionaryPath, const std::string& segyPath)
 {
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(dictionaryPath);
+    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
     auto segy = std::make_shared<Segy>();
     segy->setFileName(segyPath);
     return create_from_segy(segy, dictionary);

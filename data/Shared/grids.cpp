@@ -583,20 +583,18 @@ bool ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)
     return true;
 }
 
-bool ModelGrid::save(const std::string& path) const
+bool ModelGrid::save(const RootPath& path) const
 {
     auto buffer = std::make_shared<Buffer>(100);
     serialize(buffer);
-    const bool saved =
-        VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true);
-    std::cout << "ModelGrid::save dataFile " << path << std::endl;
+    const bool saved = VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    std::cout << "ModelGrid::save dataFile " << path.text() << std::endl;
     return saved;
 }
 
-bool ModelGrid::load_file(const std::string& path)
+bool ModelGrid::load_file(const RootPath& file)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     if (!files.file_exists(file)) {
         update_derived();
         return true;
@@ -630,7 +628,7 @@ bool ModelGrid::record_node_counts(Buffer& bytes, int32_t& countX, int32_t& coun
     return true;
 }
 
-bool ModelGrid::save_csv(const std::string& path) const
+bool ModelGrid::save_csv(const RootPath& path) const
 {
     const int32_t i0 = m_inlineAtOrigin;
     const int32_t c0 = m_crosslineAtOrigin;
@@ -640,7 +638,7 @@ bool ModelGrid::save_csv(const std::string& path) const
     std::vector<std::string> lines;
     for (const auto& c : corners)
         lines.push_back(format_c("%d,%d,%0.2lf,%0.2lf", i0 + c[0], c0 + c[1], nodeX(c[0], c[1]), nodeY(c[0], c[1])));
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
+    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 // ---- three-corner import --------------------------------------------------------------
@@ -680,11 +678,10 @@ bool parseCorner(const std::string& line, Corner& corner)
 
 }  // namespace
 
-bool ModelGrid::importThreeCornerCSV(const std::string& path, const std::shared_ptr<ProgressNotice>& notice)
+bool ModelGrid::importThreeCornerCSV(const RootPath& file, const std::shared_ptr<ProgressNotice>& notice)
 {
     std::vector<std::string> lines;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     fs.text_read(file, lines, false);
     if (lines.size() < 3) return false;
 

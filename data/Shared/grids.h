@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/rootpath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -215,11 +216,11 @@ public:
     // a record without arrays. The arrays read replace those of the same
     // names; the others stay.
     bool deserialize(const std::shared_ptr<Buffer>& buffer);
-    [[nodiscard]] bool save(const std::string& path) const;
+    [[nodiscard]] bool save(const RootPath& path) const;
     // A missing file leaves the geometry as it was (true). A file that
     // cannot be read or whose record is refused (`deserialize`) leaves it as
     // it was too, and answers false: the stored grid is damaged.
-    bool load_file(const std::string& path);
+    bool load_file(const RootPath& path);
     // The same for the bytes of a whole file already read: false when they
     // are not one whole record (`deserialize`, and no byte after it).
     bool load_bytes(const std::shared_ptr<Buffer>& bytes);
@@ -227,7 +228,7 @@ public:
     // when the bytes do not open with a grid record's magic and header.
     static bool record_node_counts(Buffer& bytes, int32_t& countX, int32_t& countY);
     // Four lines "inline,crossline,X,Y" for the corner nodes.
-    [[nodiscard]] bool save_csv(const std::string& path) const;
+    [[nodiscard]] bool save_csv(const RootPath& path) const;
     // Sets the geometry from the first three lines "inline,crossline,X,Y" of
     // a file: the origin node, the last node along the inline axis (same
     // crossline, larger inline) and the last along the crossline axis (same
@@ -237,7 +238,7 @@ public:
     // file (the path + "_comments", after the input lines) and leaves the grid
     // as it was; false then. A file of fewer than three lines gives false
     // with neither.
-    bool importThreeCornerCSV(const std::string& path, const std::shared_ptr<ProgressNotice>& notice = nullptr);
+    bool importThreeCornerCSV(const RootPath& path, const std::shared_ptr<ProgressNotice>& notice = nullptr);
 
     // ---- accessors ------------------------------------------------------------
     double originX() const { return m_originX; }

@@ -86,11 +86,10 @@ std::shared_ptr<Location> Location::copy() const
     return std::make_shared<Location>(buffer);
 }
 
-void Location::locations_read(const std::string& path, std::vector<std::shared_ptr<Location>>& list)
+void Location::locations_read(const RootPath& file, std::vector<std::shared_ptr<Location>>& list)
 {
     list.clear();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     if (!files.file_exists(file) || files.file_size(file) == 0) return;
     bool ok = false;
     const auto buffer = files.buffer_read_file(file, &ok);
@@ -114,7 +113,7 @@ void Location::locations_read(const std::string& path, std::vector<std::shared_p
     }
 }
 
-bool Location::locations_save(const std::string& path, const std::vector<std::shared_ptr<Location>>& list)
+bool Location::locations_save(const RootPath& path, const std::vector<std::shared_ptr<Location>>& list)
 {
     int32_t count = 0;
     for (const auto& location : list) {
@@ -127,7 +126,7 @@ bool Location::locations_save(const std::string& path, const std::vector<std::sh
     buffer->putInt32(count);
     for (const auto& location : list)
         if (location) location->serialize(buffer);
-    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true);
+    return VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
 }
 
 }  // namespace Tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,10 +37,10 @@ public:
     // file, or another magic, leaves it empty without a report; another
     // version is reported ("Version"). Reading stops, keeping the locations
     // read before, at a record that cannot be read (reported once).
-    static void locations_read(const std::string& path, std::vector<std::shared_ptr<Location>>& list);
+    static void locations_read(const RootPath& path, std::vector<std::shared_ptr<Location>>& list);
     // Null entries are reported ("nullptr") and left out of the count and the
     // records. True when the file was written.
-    [[nodiscard]] static bool locations_save(const std::string& path, const std::vector<std::shared_ptr<Location>>& list);
+    [[nodiscard]] static bool locations_save(const RootPath& path, const std::vector<std::shared_ptr<Location>>& list);
 
     static constexpr int32_t kMagic = 8191999;
     static constexpr int32_t kVersion = 1000;

@@ -183,10 +183,10 @@ void Polygon::clear()
     m_y.reset();
 }
 
-void Polygon::readPT(const std::string& path)
+void Polygon::readPT(const RootPath& path)
 {
     clear();
-    const auto buffer = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
+    const auto buffer = VelmoraFileSystem::instance().buffer_read_file(path);
     if (!buffer || buffer->length() <= 11) return;
     Buffer& b = *buffer;
     b.m_swap = false;
@@ -222,11 +222,11 @@ bool parseCoordinate(const std::string& token, double& value)
 
 }  // namespace
 
-void Polygon::readCSV(const std::string& path)
+void Polygon::readCSV(const RootPath& path)
 {
     clear();
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false)) return;
+    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) return;
     if (lines.size() < 3) return;
     std::vector<std::string> tokens;
     for (const auto& line : lines) {
@@ -242,13 +242,13 @@ void Polygon::readCSV(const std::string& path)
     }
 }
 
-bool Polygon::saveCSV(const std::string& path) const
+bool Polygon::saveCSV(const RootPath& path) const
 {
     std::vector<std::string> lines;
     lines.reserve(m_points.size());
     for (const auto& [x, y] : m_points) lines.push_back(format_c("%f,%f", x, y));
-    if (VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines)) return true;
-    VELMORA_REPORT("Failed to save " + path);
+    if (VelmoraFileSystem::instance().text_save(path, lines)) return true;
+    VELMORA_REPORT("Failed to save " + path.text());
     return false;
 }
 

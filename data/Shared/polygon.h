@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,16 +57,16 @@ public:
     // fewer than 3 non-empty lines, leaves the polygon empty. A line that is
     // not two numbers is printed ("Polygon::readCSV BAD TOKENS line ") and
     // skipped.
-    void readCSV(const std::string& path);
+    void readCSV(const RootPath& path);
     // Writes the polygon text file, each vertex as "%f,%f". False (after a
     // report) when the file could not be written.
-    [[nodiscard]] bool saveCSV(const std::string& path) const;
+    [[nodiscard]] bool saveCSV(const RootPath& path) const;
     // Replaces the vertices with those of the sibling product's binary
     // polygon file ("polygon.pt", either byte order): int32 magic 941854, one
     // ignored int32, int32 count n (2 to 200), n (x, y) pairs of doubles. A
     // file that is missing, too short for its count, of another magic or of
     // another count leaves the polygon empty, silently.
-    void readPT(const std::string& path);
+    void readPT(const RootPath& path);
 
     static constexpr int32_t kMagicPT = 941854;
     static constexpr int32_t kMinPointsPT = 2;

@@ -368,11 +368,13 @@ UpholeSurvey::UpholeSurvey(const std::string& rootPath, const std::string& name)
     // A refused name has no folder: nothing is read or written.
     if (!m_path.empty()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const RootPath folder = VelmoraAppData::root_path_of(m_path);
-        const RootPath dataFile = folder.child("data");
-        const RootPath descriptionFile = folder.child(kDescriptionFile);
-        m_dataFile = dataFile.text();
-        m_descriptionFile = descriptionFile.text();
+        m_folder = VelmoraAppData::root_path_of(m_path);
+        m_dataPath = m_folder.child("data");
+        m_descriptionPath = m_folder.child(kDescriptionFile);
+        const RootPath& dataFile = m_dataPath;
+        const RootPath& descriptionFile = m_descriptionPath;
+        m_dataFile = m_dataPath.text();
+        m_descriptionFile = m_descriptionPath.text();
         if (!fs.file_exists(descriptionFile)) {
             auto description = std::make_shared<DataStore>();
             description->value_set("Time", time_now_string());
@@ -457,12 +459,12 @@ void UpholeSurvey::serialize(const std::shared_ptr<Buffer>& buffer)
 bool UpholeSurvey::save()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_path.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(m_path))) return true;
+    if (m_path.empty() || !fs.dir_exists(m_folder)) return true;
     auto buffer = std::make_shared<Buffer>(2000);
     serialize(buffer);
-    if (!fs.buffer_save_file(VelmoraAppData::root_path_of(m_dataFile), buffer, false)) return false;
+    if (!fs.buffer_save_file(m_dataPath, buffer, false)) return false;
     m_description->value_set_int("Count", count());
-    return fs.dataStore_save(VelmoraAppData::root_path_of(m_descriptionFile), m_description);
+    return fs.dataStore_save(m_descriptionPath, m_description);
 }
 
 std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_get(int32_t index) const
@@ -524,8 +526,7 @@ std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_add(double easting
     // The count only: save writes the description again with the locations,
     // and reports what it cannot write.
     if (!m_descriptionFile.empty())
-        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(m_descriptionFile),
-                                                                       m_description));
+        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(m_descriptionPath, m_description));
     m_selected = location;
     return location;
 }
@@ -642,7 +643,7 @@ bool saved(UpholeSurvey& survey)
 {
     if (survey.save()) return true;
     survey.m_readFailure = "the survey could not be saved: " +
-                           VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(survey.m_path));
+                           VelmoraFileSystem::instance().failure_reason(survey.m_folder);
     return false;
 }
 
@@ -672,8 +673,7 @@ static bool readGuarded(UpholeSurvey& survey, const ReadState& before, const std
     // again and reports.
     survey.m_description->value_set_int("Count", survey.count());
     if (!survey.m_descriptionFile.empty())
-        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(
-            VelmoraAppData::root_path_of(survey.m_descriptionFile), survey.m_description));
+        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(survey.m_descriptionPath, survey.m_description));
     return false;
 }
 

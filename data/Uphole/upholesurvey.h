@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -198,6 +200,11 @@ public:
     std::string m_rootPath;
     std::string m_dataFile;
     std::string m_descriptionFile;
+    // The folder and its two files as the file layer names them; they name
+    // nothing for a refused name.
+    RootPath m_folder;
+    RootPath m_dataPath;
+    RootPath m_descriptionPath;
     // Why the last text reader returned false, in words for a user.
     std::string m_readFailure;
     std::shared_ptr<DataStore> m_description;

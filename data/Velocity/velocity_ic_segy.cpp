@@ -106,7 +106,7 @@ bool VIC_PickCollection::import_segy(const std::string& name, const std::string&
     segy.setFileName(segyPath);
     if (!segy.valid() || segy.traceCount() <= 0) return false;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(dictionaryPath);
+    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
     auto gather = Gather::create(nullptr, nullptr, 0.0f, segy.sampleInterval(), segy.samplesPerTrace());
     segy.readGather(gather, dictionary, true, true, 0, std::min<int64_t>(segy.traceCount(), 1000000));
     if (!gather->headerExists("Trace", "Inline") || !gather->headerExists("Trace", "Crossline")) return false;

@@ -244,7 +244,7 @@ void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
         return;
     }
     auto map = std::make_shared<SegyDictionary>();
-    map->readFile(mapFile.text().toStdString());
+    map->readFile(VelmoraAppData::root_path_of(mapFile.text().toStdString()));
     if (!map->exists(Hdr::Trace, Hdr::CdpX) || !map->exists(Hdr::Trace, Hdr::CdpY)) {
         ask.critical(this, QStringLiteral("Cannot import"),
                      QStringLiteral("Map not valid (Trace::CdpX and Trace::CdpY"));

@@ -194,13 +194,12 @@ void CardovaneDisplayWidget::project_set(const std::shared_ptr<Cardovane_Project
     m_project = project;
     m_shotTable.reset();
     clear_all();
-    const std::string folder = m_project->project_path();
     label_setText_blue(m_facts[0], QString::fromStdString(m_project->m_home));
     label_setText_blue(m_facts[1], QString::fromStdString(m_project->m_project));
     label_setText_blue(m_facts[2], QString::fromStdString(m_project->m_version));
-    if (Cardovane_Project::has_seismic(folder)) label_setText_blue(m_facts[3], "Yes");
+    if (Cardovane_Project::has_seismic(m_project->project_place())) label_setText_blue(m_facts[3], "Yes");
     else label_setText_red(m_facts[3], "No");
-    label_setText_blue(m_facts[4], grouped(Cardovane_Project::trace_count(folder)));
+    label_setText_blue(m_facts[4], grouped(Cardovane_Project::trace_count(m_project->project_place())));
     label_setText_blue(m_facts[5], grouped(m_project->m_shotTable ? m_project->m_shotTable->row_count() : 0));
     label_setText_blue(m_facts[6], grouped(m_project->m_stationTable ? m_project->m_stationTable->row_count() : 0));
     label_setText_blue(m_facts[7], QString::fromStdString(m_project->order()));

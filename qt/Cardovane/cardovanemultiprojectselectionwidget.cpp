@@ -192,21 +192,20 @@ void CardovaneMultiProjectSelectionWidget::reload()
         while (m_check.size() <= row) add_row();
         setRowEnabled(row, true);
 
-        const std::string project = projectPath.text();
         m_version[row]->setStrings(subFolders(projectPath.child("Versions")));
         QStringList picks;
-        for (const auto& p : Cardovane_Project::pick_column_names(project)) picks << QString::fromStdString(p);
+        for (const auto& p : Cardovane_Project::pick_column_names(projectPath)) picks << QString::fromStdString(p);
         m_pick[row]->setStrings(picks);
         if (picks.contains(QStringLiteral("Pick_User"))) m_pick[row]->selectText(QStringLiteral("Pick_User"));
         m_name[row]->setText(QString::fromStdString(trimmed[0]));
 
-        const bool seismic = Cardovane_Project::has_seismic(project);
-        const bool trend = Cardovane_Project::has_trend(project);
+        const bool seismic = Cardovane_Project::has_seismic(projectPath);
+        const bool trend = Cardovane_Project::has_trend(projectPath);
         m_eligible[row] = (seismic || !m_requireSeismic) && (trend || !m_requireTrend);
         m_seismic[row]->setText(seismic ? QStringLiteral("Yes") : QStringLiteral("No"));
         m_trend[row]->setText(trend ? QStringLiteral("Yes") : QStringLiteral("No"));
         m_traceCount[row]->setText(
-            QString::fromStdString(int_to_text_grouped(std::max<int64_t>(0, Cardovane_Project::trace_count(project)))));
+            QString::fromStdString(int_to_text_grouped(std::max<int64_t>(0, Cardovane_Project::trace_count(projectPath)))));
 
         m_names.push_back(trimmed[0]);
         m_folders.push_back(folder);

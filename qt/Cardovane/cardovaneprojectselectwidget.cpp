@@ -161,12 +161,14 @@ void CardovaneProjectSelectWidget::handle_version()
     const RootPath csv = version.child("CSV");
     if (fs.file_exists(csv.child("SHOT.csv")) && fs.file_exists(csv.child("RECEIVER.csv"))) {
         label_setText_darkgreen(m_lblStatus, QStringLiteral("Yes"));
-        if (Cardovane_Project::has_seismic(m_projectPath))
+        // The project the user chose, as its folder was named.
+        const RootPath project = VelmoraAppData::root_path_of(m_projectPath);
+        if (Cardovane_Project::has_seismic(project))
             label_setText_darkgreen(m_lblSeismic, QStringLiteral("Yes"));
         else
             label_setText_red(m_lblSeismic, QStringLiteral("No"));
         label_setText_darkgreen(m_lblTraceCount, QString::fromStdString(int_to_text_grouped(
-                                                     Cardovane_Project::trace_count(m_projectPath))));
+                                                     Cardovane_Project::trace_count(project))));
         m_valid = true;
     } else {
         label_setText_red(m_lblStatus, QStringLiteral("NO - project must be opened by a new version of Cardovane"));

@@ -211,7 +211,7 @@ void CardovaneTomographyWidget::start()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string input = m_selector->inputVNS_get();
     if (input.empty() ||
-        !fs.dir_exists(VelmoraAppData::root_path_of(m_project->project_path()).child("TomoVNS").child(input))) {
+        !fs.dir_exists(m_project->project_place().child("TomoVNS").child(input))) {
         AskUser::instance().critical(this, "Cannot start inversion", "Input VNS not valid");
         label_setText_red(m_lblRun, "Input VNS not selected");
         return;
@@ -303,7 +303,7 @@ void CardovaneTomographyWidget::prep_merge()
     }
     m_dataset_path = datasets.child(name).text();
 
-    SeismicDatasetBuilder_CardovanePicks builder(m_dataset_path, m_project->m_shotTable, m_project->m_stationTable,
+    SeismicDatasetBuilder_CardovanePicks builder(datasets.child(name), m_project->m_shotTable, m_project->m_stationTable,
                                                  m_selector->m_cmbUnits->currentText().toStdString());
     const int64_t traces = m_project->m_num_traces;
     for (int64_t row = 0; row < traces && builder.ok(); row += kChunkRows) {

@@ -132,7 +132,7 @@ void Postgresql_CardovaneImportWidget::list_projects()
         m_versions_paths.push_back(projectPath.child("Versions").text());
         m_trace_csv_paths.push_back(projectPath.child("TraceTable", "Trace.csv").text());
         auto polygon = std::make_shared<Polygon>();
-        polygon->readPT(projectPath.child("polygon.pt").text());
+        polygon->readPT(projectPath.child("polygon.pt"));
         m_polygons.push_back(polygon);
     }
     m_path_list = VelmoraAppData::instance().pathList_get();

@@ -44,7 +44,7 @@ std::string MergeModel_ColumnWidget::typeFolder() const
 {
     const int i = m_cmbModelType->currentIndex();
     if (!m_merge || !m_merge->valid() || i < 0 || i > 2) return std::string();
-    return VelmoraAppData::root_path_of(m_merge->m_mergePath).child(kTypeFolders[i]).text();
+    return m_merge->m_mergeFolder.child(kTypeFolders[i]).text();
 }
 
 void MergeModel_ColumnWidget::reloadModels()

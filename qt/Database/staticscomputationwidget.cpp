@@ -378,7 +378,7 @@ bool StaticsComputationWidget::do_stuff()
                                  false, false);
     }
     if (!landed(m_merge->staticsOptions_save(m_options), "the statics options", [this] {
-            return VelmoraAppData::root_path_of(m_merge->m_mergePath).child("StaticsOptions").text();
+            return m_merge->m_mergeFolder.child("StaticsOptions").text();
         }))
         return refuse();
 

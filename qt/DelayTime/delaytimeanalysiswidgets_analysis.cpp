@@ -435,7 +435,7 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
     options.z1 = acceptedNumber(z1);
     options.fastDirection = acceptedNumber(phi);
     options.anisotropy = acceptedNumber(a);
-    const RootPath path = VelmoraAppData::root_path_of(m_merge->m_mergePath).child("synthetic.gli");
+    const RootPath path = m_merge->m_mergeFolder.child("synthetic.gli");
     userSaveLanded(this, path.text(), synGLI_write(m_merge, path, options));
 }
 

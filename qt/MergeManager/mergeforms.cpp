@@ -231,8 +231,9 @@ void grid_import_csv(QWidget* parent, const std::shared_ptr<Program_Merge>& merg
     WidgetDialog dialog(parent, "Import project grid file", grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const std::string path = file->text().toStdString();
-    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) {
+    // The user's choice: here its text becomes a path.
+    const RootPath path = VelmoraAppData::root_path_of(file->text().toStdString());
+    if (!VelmoraFileSystem::instance().file_exists(path)) {
         critical(parent, "Cannot import grid", "File does not exist");
         return;
     }

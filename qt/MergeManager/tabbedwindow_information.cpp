@@ -23,7 +23,7 @@ namespace {
 
 std::string asciiDatabase(Program_Merge& merge)
 {
-    return VelmoraAppData::root_path_of(merge.m_mergePath).child("asciiImport.db").text();
+    return merge.m_mergeFolder.child("asciiImport.db").text();
 }
 
 }  // namespace

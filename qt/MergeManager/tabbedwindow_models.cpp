@@ -103,7 +103,7 @@ void TabbedWindow::reload_menus()
     for (QMenu* menu : {m_menuSWI, m_menuVNS, m_menuAANS, m_menuDelayTime, m_menuVelocity, m_menuStacks})
         menu_empty(menu);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(m_merge->m_mergePath);
+    const RootPath folder = m_merge->m_mergeFolder;
 
     if (m_menuSWI) {
         addEntry(m_menuSWI, "Create new surface wave inversion model - shot gathers", this, SLOT(swi_new_model()));

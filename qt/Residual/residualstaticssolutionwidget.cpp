@@ -93,7 +93,7 @@ void ResidualStaticsSolutionWidget::select_path()
     // The folder chosen may be below a data root (a solution the program
     // wrote) or the user's own.
     const RootPath folder = VelmoraAppData::root_path_of(m_path);
-    m_dictionary->readFile(folder.child("dictionary_stack.segy_csv").text());
+    m_dictionary->readFile(folder.child("dictionary_stack.segy_csv"));
     std::cout << "ResidualStaticsSolutionWidget::select_path() "
               << "m_path " << m_path << std::endl;
 

@@ -415,7 +415,7 @@ void SegyDictionaryEditorWidget::open()
     label_setText_blue(m_fileLabel, name);
     m_fileName = name.toStdString();
     m_unsaved = false;
-    if (!m_dictionary->readFile(m_fileName) && !m_dictionary->m_refusedWhole.empty()) {
+    if (!m_dictionary->readFile(VelmoraAppData::root_path_of(m_fileName)) && !m_dictionary->m_refusedWhole.empty()) {
         // The dictionary is left empty: no edit may save it over that file.
         m_fileName.clear();
         m_fileLabel->clear();
@@ -434,7 +434,7 @@ void SegyDictionaryEditorWidget::save()
         return;
     }
     const std::string path = m_fileName;
-    m_unsaved = !m_save.run(this, path, [this, &path] { return m_dictionary->writeFile(path); });
+    m_unsaved = !m_save.run(this, path, [this, &path] { return m_dictionary->writeFile(VelmoraAppData::root_path_of(path)); });
 }
 
 void SegyDictionaryEditorWidget::handleSaveButton()
@@ -468,7 +468,7 @@ void SegyDictionaryEditorWidget::saveAs()
     name = Tools_Qt::withExtension(name, "segy_csv");
     m_fileLabel->setText(name);
     m_fileName = name.toStdString();
-    m_unsaved = !userSaveLanded(this, m_fileName, m_dictionary->writeFile(m_fileName));
+    m_unsaved = !userSaveLanded(this, m_fileName, m_dictionary->writeFile(VelmoraAppData::root_path_of(m_fileName)));
 }
 
 QString SegyDictionaryEditorWidget::askNewMapName()
@@ -487,7 +487,7 @@ void SegyDictionaryEditorWidget::newMap(bool prestack)
     m_dictionary->clear();
     if (prestack) m_dictionary->defaultPrestack();
     else m_dictionary->defaultStack();
-    m_unsaved = !userSaveLanded(this, m_fileName, m_dictionary->writeFile(m_fileName));
+    m_unsaved = !userSaveLanded(this, m_fileName, m_dictionary->writeFile(VelmoraAppData::root_path_of(m_fileName)));
     m_mapWidgets->updateWidgets();
 }
 

@@ -375,7 +375,7 @@ void SegyDirectPickerWidget::scan()
     m_scanProgress->setRange(0, 100);
     const QString name = Tools_Path::getOpenFileName(this, "Select dictionary file", "");
     auto dictionary = std::make_shared<SegyDictionary>();
-    if (!name.isEmpty()) dictionary->readFile(name.toStdString());
+    if (!name.isEmpty()) dictionary->readFile(VelmoraAppData::root_path_of(name.toStdString()));
     if (!dictionary->coordinateNames(false, false)) {
         label_setText_red(m_statusValue, "Prestack entries required");
         return;

@@ -405,7 +405,7 @@ void SegyVolumeCompareWidget::scan_segy()
         return;
     }
     auto dictionary = std::make_shared<SegyDictionary>();
-    if (!dictionary->readFile(dictionaryPath) || !dictionary->isStack()) {
+    if (!dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath)) || !dictionary->isStack()) {
         AskUser::instance().critical(this, "Cannot import stack", "Dictionary must define CdpX,CdpY,Inline,Crossline");
         return;
     }
@@ -438,7 +438,7 @@ void SegyVolumeCompareWidget::import_stacks(const std::vector<std::string>& file
 {
     std::cout << "SegyVolumeCompareWidget::scan_segy_multi " << std::endl;
     auto dictionary = std::make_shared<SegyDictionary>();
-    if (!dictionary->readFile(dictionaryPath) || !dictionary->isStack()) {
+    if (!dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath)) || !dictionary->isStack()) {
         AskUser::instance().critical(this, "Cannot import stack", "Dictionary must define CdpX,CdpY,Inline,Crossline");
         return;
     }

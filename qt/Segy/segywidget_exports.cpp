@@ -469,7 +469,7 @@ void SegyWidget::exportUsingPolygon()
     const std::string outputPath = output.text().toStdString();
     if (outputPath.empty() || !outputAccepted({outputPath})) return;
     auto polygon = std::make_shared<Polygon>();
-    polygon->readCSV(polygonFile.text().toStdString());
+    polygon->readCSV(VelmoraAppData::root_path_of(polygonFile.text().toStdString()));
     userSaveLanded(this, outputPath, m_segy->createSubsetUsingPolygon(m_dictionary, outputPath, polygon));
 }
 

@@ -187,7 +187,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
     if (!grid) return;
 
     auto dictionary = std::make_shared<SegyDictionary>();
-    if (!dictionary->readFile(dictionaryPath.toStdString())) {
+    if (!dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath.toStdString()))) {
         ask.critical(this, tool, "Cannot read the header map " + dictionaryPath);
         return;
     }

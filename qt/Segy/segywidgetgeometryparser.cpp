@@ -314,7 +314,7 @@ void SegyWidget_GeometryParser::openSegySelectDialog()
     const std::string dictName = editor->m_dictionary ? editor->m_dictionary->fileName() : std::string();
     m_segy->setFileName(segyName, false);
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 4" << std::endl;
-    m_headerMap->readFile(dictName);
+    m_headerMap->readFile(VelmoraAppData::root_path_of(dictName));
     if (m_labelDictionary) label_setText_blue(m_labelDictionary, QString::fromStdString(dictName));
     if (m_labelSegy) label_setText_blue(m_labelSegy, QString::fromStdString(segyName));
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 5" << std::endl;
@@ -396,7 +396,7 @@ void SegyWidget_GeometryParser::loadParseFile()
     const std::string segyName = store->value_get("SegyFileName", "Error");
     const std::string dictName = store->value_get("DictFileName", "Error");
     m_segy->setFileName(segyName, false);
-    m_headerMap->readFile(dictName);
+    m_headerMap->readFile(VelmoraAppData::root_path_of(dictName));
     if (m_labelDictionary) label_setText_blue(m_labelDictionary, QString::fromStdString(dictName));
     if (m_labelSegy) label_setText_blue(m_labelSegy, QString::fromStdString(segyName));
     if (m_labelShotCount) label_setText_blue(m_labelShotCount, QString::number(m_shotTable->row_count()));

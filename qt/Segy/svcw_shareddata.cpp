@@ -194,7 +194,7 @@ bool SVCW_SharedData::load(const std::string& projectFolder)
         volume->m_currentVolumeName = "Data";
         volume->m_currentVolume = volume->volume("Data");
         auto dictionary = std::make_shared<SegyDictionary>();
-        dictionary->readFile(description->value_get_or_error("Map" + std::to_string(i + 1)));
+        dictionary->readFile(VelmoraAppData::root_path_of(description->value_get_or_error("Map" + std::to_string(i + 1))));
         auto segy = std::make_shared<Segy>();
         segy->setFileName(description->value_get_or_error("Stack" + std::to_string(i + 1)));
         m_volumes.push_back(volume);

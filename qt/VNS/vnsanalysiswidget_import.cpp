@@ -197,7 +197,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
         return;
     }
     auto map = std::make_shared<SegyDictionary>();
-    map->readFile(mapPath);
+    map->readFile(VelmoraAppData::root_path_of(mapPath));
     if (!map->exists(Hdr::Trace, Hdr::CdpX) || !map->exists(Hdr::Trace, Hdr::CdpY)) {
         ask.critical(this, QStringLiteral("Cannot import"),
                      QStringLiteral("Map not valid (Trace::CdpX and Trace::CdpY"));

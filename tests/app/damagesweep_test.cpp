@@ -276,7 +276,7 @@ void prepare(SweptRun& r, const std::string& templateRoot, const Made& made)
     if (!r.whole) damageApply(r.damage, root + "/" + r.file, r.home->home() + "/outside");
     const std::string out = outFolder(r);
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(out)));
-    VELMORA_SETUP(surveyDictionary()->writeFile(out + "/survey.dict"));
+    VELMORA_SETUP(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(out + "/survey.dict")));
     if (r.className.find("Import") != std::string::npos)
         VELMORA_SETUP(QFile::copy(QString::fromStdString(made.picks),
                                   QString::fromStdString(out + "/" + r.className + ".txt")));

@@ -110,7 +110,7 @@ std::vector<ExportJob> exportJobs(ProgramHome& home, const std::string& pickName
     const std::string out = home.root() + "/../out";
     const std::string dictionary = out + "/survey.dict";
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(out)));
-    VELMORA_SETUP(surveyDictionary()->writeFile(dictionary));
+    VELMORA_SETUP(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary)));
     return {
         {"Gli3DExport_Job", {{"file", out + "/picks.gli"}, {"pickName", pickName}}, out + "/picks.gli", true},
         {"PickExport_XYP_Job", {{"File", out + "/picks.xyp"}, {"pickName", pickName}}, out + "/picks.xyp", true},
@@ -303,7 +303,7 @@ TEST(ExportJobsProgram, CoordinatesUnderANegativeScalarAreImportedAsTheirQuotien
     for (const char* table : {Hdr::Shot, Hdr::Station})
         for (const char* column : {Hdr::Easting, Hdr::Northing})
             read->find(table, column)->m_conversionMethod = SegyConversion::Coordinate;
-    VELMORA_SETUP(read->writeFile(input + "/tenths.dict"));
+    VELMORA_SETUP(read->writeFile(VelmoraAppData::root_path_of(input + "/tenths.dict")));
     const JobRun import = runJob(home, importRecord(home.root(), {input + "/tenths.sgy"}, input + "/tenths.dict",
                                                     {{"leSize", "1"}}));
     ASSERT_EQ(import.exitCode, 0) << import.output;

@@ -238,7 +238,7 @@ TEST_F(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
         } else {
             testing::internal::CaptureStdout();
             Program_Merge merge("Line1", home.root(), false, -9999);
-            const bool saved = merge.model_grid()->save(mergeFolder + "/DelayTime/dt/ModelGrid");
+            const bool saved = merge.model_grid()->save(VelmoraAppData::root_path_of(mergeFolder + "/DelayTime/dt/ModelGrid"));
             testing::internal::GetCapturedStdout();
             ASSERT_TRUE(saved);
         }

@@ -463,8 +463,9 @@ void damage(Case kase, const std::string& root, const std::string& outside)
     case Case::ConnectionLinkedOut: return linkedOut(merge + "/DatasetConnections/id_1000.connection", outside);
     case Case::TraceTableLinkedOut: return linkedOut(dataset + "/DiskTable", outside);
     case Case::StationTableLinkedOut: return linkedOut(merge + "/StationTable", outside);
-    case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), 8);
-    case Case::GatherLookupMissing: return fileRemove(SeismicDatasetBuilder::gathers_count_path(dataset, Hdr::Shot));
+    case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_file(VelmoraAppData::root_path_of(dataset), Hdr::Shot).text(), 8);
+    case Case::GatherLookupMissing: return fileRemove(
+        SeismicDatasetBuilder::gathers_count_file(VelmoraAppData::root_path_of(dataset), Hdr::Shot).text());
     case Case::MergeFolderEmpty:
         VELMORA_SETUP(fs.dir_remove(VelmoraAppData::root_path_of(merge)) &&
                       fs.dir_create(VelmoraAppData::root_path_of(merge)));
@@ -505,7 +506,7 @@ void prepare(SweepRun& r, const std::string& templateRoot, const Made& binaryMad
     damage(r.row->kase, root, r.home->home() + "/outside");
     if (r.row->kind != Kind::NothingToDo) {
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(out)));
-        VELMORA_SETUP(surveyDictionary()->writeFile(out + "/survey.dict"));
+        VELMORA_SETUP(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(out + "/survey.dict")));
         // The input of an import is its "File".
         if (r.className.find("Import") != std::string::npos)
             VELMORA_SETUP(QFile::copy(QString::fromStdString(made.picks),
@@ -755,7 +756,7 @@ TEST_P(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamage
         ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(VelmoraAppData::root_path_of(sqliteTemplateRoot),
                                                                  VelmoraAppData::root_path_of(keep + "/SqliteData"),
                                                                  true));
-        ASSERT_TRUE(surveyDictionary()->writeFile(keep + "/survey.dict"));
+        ASSERT_TRUE(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(keep + "/survey.dict")));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(made.picks), QString::fromStdString(keep + "/picks.xyp")));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(sqliteMade.picks),
                                 QString::fromStdString(keep + "/sqlite_picks.xyp")));

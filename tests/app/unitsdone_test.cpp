@@ -165,7 +165,7 @@ std::shared_ptr<DataStore> refusedStepRecord(RowRoot& s, const char* className)
     for (const char* key : {"ModelName", "leName", "lename", "sort"})
         if (!declared || declared->find(key)) r->value_set(key, kMade);
     r->value_set("ModelType", "DelayTime");
-    VELMORA_SETUP(surveyDictionary()->writeFile(s.input + "/survey.dict"));
+    VELMORA_SETUP(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(s.input + "/survey.dict")));
     r->value_set("fsdict", s.input + "/survey.dict");
     r->value_set("fsout", s.input + "/out.sgy");
     r->value_set("leMaxOff", "100000");

@@ -263,12 +263,12 @@ void BinaryImportJob::run()
     const std::string picksFolder = VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
     const RootPath picks = VelmoraAppData::root_path_of(picksFolder);
     if (!save_check(!picksFolder.empty() && fs.dir_create(picks), picksFolder)) return;
-    MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picksFolder);
+    MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picks);
     // The k-th name after the first.
     const auto nameOf = [&](int k) {
-        return picks.child("binary_import_v" + std::to_string(k + 1) + "_" + mergeName).text();
+        return picks.child("binary_import_v" + std::to_string(k + 1) + "_" + mergeName);
     };
-    std::string datasetFolder = picks.child("binary_import_" + mergeName).text();
+    RootPath datasetFolder = picks.child("binary_import_" + mergeName);
     for (int k = 1; DatasetBuildFolder::name_taken(datasetFolder); ++k) datasetFolder = nameOf(k);
     DatasetBuildFolder claim(datasetFolder);
     std::string refusal;
@@ -276,11 +276,10 @@ void BinaryImportJob::run()
         result_failed("BinaryImportJob: " + refusal);
         return;
     }
-    m_datasetFolder = datasetFolder;
-    const std::string building = claim.path();
-    const RootPath built = VelmoraAppData::root_path_of(building);
+    m_datasetFolder = datasetFolder.text();
+    const RootPath built = claim.folder();
     const std::string diskTableFolder = built.child("DiskTable").text();
-    std::cout << "BinaryImportJob::run() folder " << datasetFolder << std::endl;
+    std::cout << "BinaryImportJob::run() folder " << datasetFolder.text() << std::endl;
     std::cout << "BinaryImportJob::run() merge_name " << mergeName << std::endl;
 
     auto diskTable = std::make_shared<DiskArray_Table>(diskTableFolder);
@@ -465,11 +464,11 @@ void BinaryImportJob::run()
         return;
     }
     datasetFolder = claim.target();
-    m_datasetFolder = datasetFolder;
+    m_datasetFolder = datasetFolder.text();
 
     std::cout << "BinaryImportJob::run(), create merge " << std::endl;
     MergeBuilder_SeismicDataset builder;
-    builder.m_binaryDatasets.push_back(datasetFolder);
+    builder.m_binaryDatasets.push_back(datasetFolder.text());
     if (!builder.build(mergeName, root, units == "Feet" ? 100.0 : 25.0, "Meters") ||
         VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
         // No merge uses it: the dataset goes from its name.

@@ -226,11 +226,11 @@ void CardovaneDirectImport::run()
     ids = lookup->ids();
 
     const std::string method = m_seismic ? (sqlite ? "DatasetMethod_SQLite" : "DatasetMethod_Seismic") : "DatasetMethod_KRV";
-    SeismicDatasetBuilder builder(method, path, order, units, m_seismic, binSize);
+    SeismicDatasetBuilder builder(method, place.path, order, units, m_seismic, binSize);
     // Should another import take the name meanwhile, the next free one (the
     // k-th after the first, as `dataset_path` counts them).
     builder.m_nextName = [folder = place.folder, project, seismic = m_seismic, db = sqlite && m_seismic](int k) {
-        return folder.child(dataset_name(project, seismic ? k : k + 1, db)).text();
+        return folder.child(dataset_name(project, seismic ? k : k + 1, db));
     };
     builder.Digi = 4.0;
     builder.MaxTime = 2000.0;
@@ -296,7 +296,7 @@ void CardovaneDirectImport::run()
         result_failed(name + ": the dataset " + path + " could not be finished");
         return;
     }
-    path = builder.m_path;
+    path = builder.m_path.text();
     m_datasetPath = path;
 
     MergeBuilder_SeismicDataset merge;

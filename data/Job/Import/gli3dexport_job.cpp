@@ -73,8 +73,8 @@ void Gli3DExport_Job::run()
 
     const std::string pickName = o.text("pickName");
     auto polygon = std::make_shared<Polygon>();
-    const RootPath polygonFile = VelmoraAppData::root_path_of(merge->m_mergePath).child("polygon.csv");
-    if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile.text());
+    const RootPath polygonFile = merge->m_mergeFolder.child("polygon.csv");
+    if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
     const bool limit = polygon->pointCount() >= 3 && o.flag("poly");
 
     // A merge without datasets and a pick column that no dataset has would

@@ -426,10 +426,9 @@ void GliImportJob::run()
         return;
     }
     const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
-    if (!save_check(!parent.empty() && VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(parent)),
-                    parent))
-        return;
-    MergeBuilder_SeismicDataset::remove_interrupted_datasets(m_dataRoot, parent);
+    const RootPath picks = VelmoraAppData::root_path_of(parent);
+    if (!save_check(!parent.empty() && VelmoraFileSystem::instance().dir_create(picks), parent)) return;
+    MergeBuilder_SeismicDataset::remove_interrupted_datasets(m_dataRoot, picks);
 
     if (!perFile) {
         m_reports = true;
@@ -497,11 +496,11 @@ bool GliImportJob::execute()
     if (!save_check(!parent.empty() && fs.dir_create(place), parent)) return false;
     // The k-th name after the first.
     const auto nameOf = [place, this](int k) {
-        return place.child("gli3d_import_v" + std::to_string(k + 1) + "_" + m_mergeName).text();
+        return place.child("gli3d_import_v" + std::to_string(k + 1) + "_" + m_mergeName);
     };
-    std::string folder = place.child("gli3d_import_" + m_mergeName).text();
+    RootPath folder = place.child("gli3d_import_" + m_mergeName);
     for (int k = 1; DatasetBuildFolder::name_taken(folder); ++k) folder = nameOf(k);
-    m_datasetFolder = folder;
+    m_datasetFolder = folder.text();
     const double binSize = m_size;
 
     // The builder writes the folder aside, puts it at its name once whole
@@ -601,14 +600,14 @@ bool GliImportJob::execute()
     }
     builder->m_addPickColumns = false;
     if (!builder->finish()) {
-        result_failed("GliImportJob: the dataset " + folder + " could not be finished");
+        result_failed("GliImportJob: the dataset " + folder.text() + " could not be finished");
         return false;
     }
     // At its name, or the next free one should another import have taken it.
     folder = builder->m_path;
-    m_datasetFolder = folder;
+    m_datasetFolder = folder.text();
     MergeBuilder_SeismicDataset merge;
-    merge.m_binaryDatasets.push_back(folder);
+    merge.m_binaryDatasets.push_back(folder.text());
     if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
         VelmoraAppData::merge_path_existing(m_dataRoot, m_mergeName).empty()) {
         // The dataset is whole but no merge uses it: it goes, then its lock.

@@ -191,7 +191,8 @@ void SegyImportHDF5::run()
         // chooses its name.
         for (const char* storage : {"Velmora_Seismic", "Sqlite"}) {
             const std::string folder = VelmoraAppData::datasets_kind_path(root, storage);
-            if (!folder.empty()) MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, folder);
+            if (!folder.empty())
+                MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, VelmoraAppData::root_path_of(folder));
         }
     }
 
@@ -371,7 +372,7 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     SegyDictionary d;
     if (dictionary.empty() || !VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(dictionary))) {
         refusal = "the header dictionary \"" + dictionary + "\" does not exist";
-    } else if (!d.readFile(dictionary)) {
+    } else if (!d.readFile(VelmoraAppData::root_path_of(dictionary))) {
         // The reader has reported the refused lines.
         reported = d.m_refusedLines > 0;
         refusal = reported ? "the header dictionary " + dictionary + " was refused: " + d.m_refusal

@@ -172,7 +172,7 @@ void SegyImportHDF5::run_thread_new()
     double longest = 200.0;
     for (const auto& segy : segys) {
         auto d = std::make_shared<SegyDictionary>();
-        d->readFile(dictionaryPath);
+        d->readFile(VelmoraAppData::root_path_of(dictionaryPath));
         dictionaries.push_back(d);
         longest = std::max(longest, static_cast<double>(segy->samplesPerTrace() - 1) * segy->sampleInterval());
     }
@@ -206,7 +206,7 @@ void SegyImportHDF5::run_thread_new()
             const size_t last = std::min(segys.size(), first + kSortThreads);
             for (size_t i = first; i < last; ++i) {
                 auto d = std::make_shared<SegyDictionary>();
-                d->readFile(dictionaryPath);
+                d->readFile(VelmoraAppData::root_path_of(dictionaryPath));
                 Segy& s = *segys[i];
                 s.setSortOptions(d, false, nullptr, filter.marine, false);
                 s.setStationBinSize(marineBinSize);
@@ -267,14 +267,13 @@ void SegyImportHDF5::run_thread_new()
         return;
     }
     const auto nameOf = [place, datasetName, sqlite](int k) {
-        return place
-            .child(sqlite ? "segy_import_" + std::to_string(k) + "_" + datasetName + ".db"
-                          : "segy_import_v" + std::to_string(k) + "_" + datasetName)
-            .text();
+        return place.child(sqlite ? "segy_import_" + std::to_string(k) + "_" + datasetName + ".db"
+                                  : "segy_import_v" + std::to_string(k) + "_" + datasetName);
     };
-    path = place.child("segy_import_" + datasetName + (sqlite ? ".db" : "")).text();
-    for (int k = 1; sqlite ? DatasetBuildFile::name_taken(path) : DatasetBuildFolder::name_taken(path); ++k)
-        path = nameOf(k);
+    RootPath at = place.child("segy_import_" + datasetName + (sqlite ? ".db" : ""));
+    for (int k = 1; sqlite ? DatasetBuildFile::name_taken(at) : DatasetBuildFolder::name_taken(at); ++k)
+        at = nameOf(k);
+    path = at.text();
     m_datasetPath = path;
 
     const double cellSize = o.number("leSize");
@@ -322,8 +321,7 @@ void SegyImportHDF5::run_thread_new()
         return false;
     };
     // The builder takes only an empty folder: the file list follows it in.
-    const RootPath fileList =
-        VelmoraAppData::root_path_of(binary ? binary->m_datasetPath : path).child("segy_files.txt");
+    const RootPath fileList = (binary ? binary->m_datasetPath : at).child("segy_files.txt");
     if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList.text())) {
         m_failed = true;
         discard();

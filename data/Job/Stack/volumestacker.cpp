@@ -661,7 +661,7 @@ bool VolumeStackerThread::writeVolume()
 
 bool VolumeStackerThread::writeDictionary()
 {
-    return outputDictionary()->writeFile(dictionaryFile().text());
+    return outputDictionary()->writeFile(dictionaryFile());
 }
 
 const JobOptions& VolumeStacker::declaredOptions()

@@ -5,6 +5,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/tools/testsupport.h"
@@ -599,7 +600,7 @@ struct ExportFiles {
         segy = dir.filePath("out.sgy").toStdString();
         SegyDictionary d;
         d.defaultPrestack();
-        VELMORA_SETUP(d.writeFile(dictionary));
+        VELMORA_SETUP(d.writeFile(VelmoraAppData::root_path_of(dictionary)));
     }
     std::shared_ptr<DataStore> exportOptions(const std::string& path) const
     {

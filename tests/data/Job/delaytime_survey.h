@@ -261,7 +261,7 @@ struct DelayTimeSurvey {
     {
         const std::string data = root + "/Datasets/" + dataset;
         {
-            SeismicDatasetBuilder builder(Hdr::DatasetMethod_KRV, data, Hdr::Shot, "Meters", false, 25.0);
+            SeismicDatasetBuilder builder(Hdr::DatasetMethod_KRV, VelmoraAppData::root_path_of(data), Hdr::Shot, "Meters", false, 25.0);
             for (int32_t s = 0; s < shotCount(); ++s) builder.add_gather(shotGather(s));
             if (!builder.finish()) throw std::runtime_error("the survey's dataset was not built");
         }

@@ -294,7 +294,7 @@ TEST_F(ExecuteFlowShotTest, TheSegyExportItemOfEveryWorkerWritesOneFile)
     dictionary.defaultPrestack();
     const std::string dictionaryPath = root() + "/export.segy_csv";
     const std::string segy = root() + "/out.sgy";
-    VELMORA_SETUP(dictionary.writeFile(dictionaryPath));
+    VELMORA_SETUP(dictionary.writeFile(VelmoraAppData::root_path_of(dictionaryPath)));
     auto item = std::make_shared<DataStore>();
     item->value_set("m_fs_dict", dictionaryPath);
     item->value_set("m_fs_segy", segy);

@@ -315,7 +315,7 @@ TEST_F(ExecuteFlowTest, ABinFoundDamagedByItsReadEndsTheFlowNamingIt)
     std::string bin;
     {
         Program_Merge merge("Line1", root(), false, -9999);
-        bin = Offset_Sort::bin_path(merge.path_OffsetSorts() + "/near", 5).text();
+        bin = Offset_Sort::bin_path(VelmoraAppData::root_path_of(merge.path_OffsetSorts() + "/near"), 5).text();
     }
     fileHeadGarbled(bin, 4);
 

@@ -115,7 +115,7 @@ TEST_F(ExportCmpToSegyTest, WritesTheLabelledBinsAndCompletesTheDictionary)
     auto given = std::make_shared<SegyDictionary>();
     given->addEntry(Hdr::Trace, "Inline", 200, SegyType::Int32, SegyType::Int32, 1, SegyConversion::None);
     given->addEntry(Hdr::Trace, "Counter", 0, SegyType::Int32, SegyType::Int32, 1, SegyConversion::None);
-    ASSERT_TRUE(given->writeFile(root() + "/plain.segy_csv"));
+    ASSERT_TRUE(given->writeFile(VelmoraAppData::root_path_of(root() + "/plain.segy_csv")));
 
     ExportCmpToSegy job;
     run(job, options("plain"));
@@ -123,7 +123,7 @@ TEST_F(ExportCmpToSegyTest, WritesTheLabelledBinsAndCompletesTheDictionary)
     EXPECT_EQ(job.info_get("Merge_Name"), "Line");
 
     SegyDictionary dictionary;
-    dictionary.readFile(root() + "/plain.segy_csv");
+    dictionary.readFile(VelmoraAppData::root_path_of(root() + "/plain.segy_csv"));
     const std::map<std::string, int32_t> bytes = {
         {"Inline", 200}, {"Crossline", 124}, {"CdpX", 128}, {"CdpY", 132}, {"Offset", 136}};
     for (const auto& [column, offset] : bytes) {
@@ -186,7 +186,7 @@ TEST_F(ExportCmpToSegyTest, CorrectsTheBinsOnAFourMillisecondAxis)
     EXPECT_EQ(segy.sampleInterval(), 4.0f);
 
     SegyDictionary dictionary;
-    dictionary.readFile(root() + "/nmo.segy_csv");
+    dictionary.readFile(VelmoraAppData::root_path_of(root() + "/nmo.segy_csv"));
     const auto g = readAll(root() + "/nmo.sgy", std::make_shared<SegyDictionary>(dictionary));
     ASSERT_GT(g->traceCount(), 0);
     int checked = 0;

@@ -51,7 +51,7 @@ protected:
         m_line.samples = kSamples;
         const std::string dataset = root() + "/Datasets/QC";
         {
-            SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+            SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, 25.0);
             builder.Digi = m_line.sampleInterval;
             builder.MaxTime = kSamples * m_line.sampleInterval;
             for (int32_t s = 0; s < kShots; ++s) {

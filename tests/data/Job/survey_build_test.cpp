@@ -79,7 +79,7 @@ TEST(SurveyBuild, GathersBecomeAMergeThatServesShotAndThenStationGathers)
 
     const std::string dataset = dataRoot + "/Datasets/Line1";
     {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, 25.0);
         builder.Digi = line.sampleInterval;
         builder.MaxTime = line.samples * line.sampleInterval;
         for (int32_t k = 0; k < line.shots; ++k) builder.add_gather(line.shotGather(k));

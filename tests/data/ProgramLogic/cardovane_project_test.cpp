@@ -480,17 +480,17 @@ TEST_F(SiblingProjectTest, ProbesOfAProjectFolder)
     SiblingProject p(m_home);
     p.write();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(Cardovane_Project::has_seismic(p.projectFolder()));
-    EXPECT_FALSE(Cardovane_Project::has_seismic(m_home + "/RefractionProjects/None"));
+    EXPECT_TRUE(Cardovane_Project::has_seismic(VelmoraAppData::root_path_of(p.projectFolder())));
+    EXPECT_FALSE(Cardovane_Project::has_seismic(VelmoraAppData::root_path_of(m_home + "/RefractionProjects/None")));
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(Cardovane_Project::has_trend(p.projectFolder()));
-    EXPECT_EQ(Cardovane_Project::pick_column_names(p.projectFolder()),
+    EXPECT_TRUE(Cardovane_Project::has_trend(VelmoraAppData::root_path_of(p.projectFolder())));
+    EXPECT_EQ(Cardovane_Project::pick_column_names(VelmoraAppData::root_path_of(p.projectFolder())),
               (std::vector<std::string>{"Pick_User", "Pick_NearestTime"}));
-    EXPECT_EQ(Cardovane_Project::trace_count(p.projectFolder()), 200);
+    EXPECT_EQ(Cardovane_Project::trace_count(VelmoraAppData::root_path_of(p.projectFolder())), 200);
 
     // Empty lines before the first are passed over.
     Tarnwick::Test::writeLines(p.traceCsvPath(), {"", "info,Trace,24,200"});
-    EXPECT_EQ(Cardovane_Project::trace_count(p.projectFolder()), 200);
+    EXPECT_EQ(Cardovane_Project::trace_count(VelmoraAppData::root_path_of(p.projectFolder())), 200);
 
     // A trend of empty locations only; a first line that is not four fields.
     SiblingProject q(m_home, "Second");
@@ -498,10 +498,10 @@ TEST_F(SiblingProjectTest, ProbesOfAProjectFolder)
     q.write();
     Tarnwick::Test::writeLines(q.traceCsvPath(), {"# columns", "info,Trace,24,200"});
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(Cardovane_Project::has_trend(q.projectFolder()));
+    EXPECT_FALSE(Cardovane_Project::has_trend(VelmoraAppData::root_path_of(q.projectFolder())));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Cardovane_Project::trace_count(q.projectFolder()), 0);
-    EXPECT_FALSE(Cardovane_Project::has_trend(m_home + "/RefractionProjects/None"));
+    EXPECT_EQ(Cardovane_Project::trace_count(VelmoraAppData::root_path_of(q.projectFolder())), 0);
+    EXPECT_FALSE(Cardovane_Project::has_trend(VelmoraAppData::root_path_of(m_home + "/RefractionProjects/None")));
 
     // Two compressed files: the one whose name sorts last is used.
     SiblingProject r(m_home, "Third");

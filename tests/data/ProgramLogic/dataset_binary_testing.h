@@ -77,7 +77,7 @@ inline std::shared_ptr<Buffer> blobOf(const std::vector<int32_t>& rows, const ch
 
 inline void writeLookup(const std::string& path, const std::map<int64_t, int64_t>& m)
 {
-    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(path, m));
+    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(VelmoraAppData::root_path_of(path), m));
 }
 
 // The folder with the trace table, geometry and, when `shotGathers`, the
@@ -110,7 +110,7 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    VELMORA_SETUP(SeismicDatasetBuilder::information_save(folder, info));
+    VELMORA_SETUP(SeismicDatasetBuilder::information_save(VelmoraAppData::root_path_of(folder), info));
     if (!shotGathers) return;
     std::map<int64_t, int64_t> offsets, counts;
     int64_t at = 0;

@@ -204,7 +204,7 @@ TEST_F(DatasetBuilderTest, BlobsReachTheDataFileFromThe51stGatherOn)
     testing::internal::CaptureStdout();
     Dataset_Builder_Binary b(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
     // Written aside until the dataset is put at its name.
-    const std::string at = b.m_datasetPath;
+    const std::string at = b.m_datasetPath.text();
     b.m_outputLength = 40.0;
     for (int32_t p = 0; p < 50; ++p) b.geometry_from_gathers(shotGather(200 + p, 2, 4.0f, 10));
     EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(at + "/ShotGathers.data"))) << "50 gathers wait in memory";
@@ -276,10 +276,10 @@ TEST_F(DatasetBuilderTest, GatherWithoutItsPlaneIDKeepsItsRowsButNoBlob)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_NE(reports.messages()[0].find("-9999"), std::string::npos) << reports.messages()[0];
-    EXPECT_TRUE(lookupOf(b.m_datasetPath + "/StationGathers.lookup_offset").empty());
+    EXPECT_TRUE(lookupOf(b.m_datasetPath.text() + "/StationGathers.lookup_offset").empty());
     EXPECT_EQ(b.m_traceCount, 6) << "the trace rows stay";
     EXPECT_EQ(
-        fs.dataStore_read(VelmoraAppData::root_path_of(b.m_datasetPath + "/information"))->value_get("TraceCount", ""),
+        fs.dataStore_read(VelmoraAppData::root_path_of(b.m_datasetPath.text() + "/information"))->value_get("TraceCount", ""),
         "6");
 }
 
@@ -355,7 +355,9 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     EXPECT_FALSE(second.owns_dataset());
     EXPECT_FALSE(secondSql.owns_dataset());
     EXPECT_NE(second.write_failure().find("exists already"), std::string::npos) << second.write_failure();
-    EXPECT_NE(secondSql.write_failure().find(file), std::string::npos) << secondSql.write_failure();
+    // The refusal names the file as the path names it, its ".." taken.
+    EXPECT_NE(secondSql.write_failure().find(VelmoraAppData::root_path_of(file).text()), std::string::npos)
+        << secondSql.write_failure();
     EXPECT_EQ(reports.messages().size(), 2u);
     EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(path + "/ShotGathers.data")), bytes);
     EXPECT_EQ(fileBytes(path + "/ShotGathers.lookup_offset"), lookup);
@@ -377,7 +379,7 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
         ASSERT_TRUE(b.usable());
         // A folder where the coverage must go.
         ASSERT_TRUE(
-            fs.dir_create(VelmoraAppData::root_path_of(b.m_datasetPath + "/" + SeismicDatasetBuilder::kCoverage)));
+            fs.dir_create(VelmoraAppData::root_path_of(b.m_datasetPath.text() + "/" + SeismicDatasetBuilder::kCoverage)));
         Reports reports;
         b.geometry_from_gathers(shotGather(102));
         b.finish_information();
@@ -393,7 +395,7 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
     ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(unfinished + "/DiskTable")));
     for (const char* file : {"/ShotGathers.data", "/segy_files.txt", "/DiskTable/old_rows", "/build_lock"})
         ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(unfinished + file), {"old"}));
-    EXPECT_EQ(DatasetBuildFolder::remove_interrupted(parent), 1);
+    EXPECT_EQ(DatasetBuildFolder::remove_interrupted(VelmoraAppData::root_path_of(parent)), 1);
     {
         Reports reports;
         Dataset_Builder_Binary b(0, 0, 0.0, unfinished, "Shot", "Meters", true, 40.0);
@@ -403,7 +405,7 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
         b.finish(std::make_shared<MergeBuilder_SeismicDataset>());
         EXPECT_TRUE(b.usable());
         EXPECT_TRUE(b.placed());
-        EXPECT_EQ(b.m_datasetPath, unfinished);
+        EXPECT_EQ(b.m_datasetPath.text(), unfinished);
         EXPECT_TRUE(reports.messages().empty());
         // The import's merge is in place.
         b.merged();
@@ -436,7 +438,7 @@ TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
                 b = std::make_shared<Dataset_Builder_SQLite>(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
             else
                 b = std::make_shared<Dataset_Builder_Binary>(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
-            if (renamed) b->m_nextName = nth;
+            if (renamed) b->m_nextName = [&](int k) { return VelmoraAppData::root_path_of(nth(k)); };
             b->geometry_from_gathers(shotGather(102));
             b->finish_information();
             // Meanwhile: someone's dataset at the name, and at the first

@@ -61,7 +61,7 @@ void makeModel(const std::string& folder, const std::string& name)
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", name);
     VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile), d));
-    VELMORA_SETUP(ModelGrid().save(folder + "/ModelGrid"));
+    VELMORA_SETUP(ModelGrid().save(VelmoraAppData::root_path_of(folder + "/ModelGrid")));
     // No grids; an AANS model's array file of no arrays; a VNS model's
     // required arrays without columns, of the 10 nodes a description without
     // a count gives.
@@ -327,7 +327,7 @@ TEST(MergeModels, AModelWithADamagedPartIsHandedOutByNoLookUp)
         EXPECT_FALSE(k.open(refusal));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(refusal, std::string(k.kind) + " model \"m\": " + k.kind + " model " + folder + ": ModelGrid is missing");
-        VELMORA_SETUP(ModelGrid().save(folder + "/ModelGrid"));
+        VELMORA_SETUP(ModelGrid().save(VelmoraAppData::root_path_of(folder + "/ModelGrid")));
         testing::internal::CaptureStdout();
         EXPECT_TRUE(k.open(refusal));
         testing::internal::GetCapturedStdout();

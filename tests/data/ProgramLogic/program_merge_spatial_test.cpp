@@ -508,7 +508,7 @@ TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
     VELMORA_SETUP(
         VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(bad), {"1,2,3", "1,2,3,4", "5,6,7,8"}));
     auto notice = std::make_shared<ProgressNotice_Log>();
-    EXPECT_FALSE(m_merge->grid_import_csv(bad, notice));
+    EXPECT_FALSE(m_merge->grid_import_csv(VelmoraAppData::root_path_of(bad), notice));
     ASSERT_EQ(notice->calls("notice").size(), 1u);
     EXPECT_EQ(notice->calls("notice")[0].first, "Cannot import grid");
     EXPECT_EQ(notice->calls("notice")[0].second, "First line does not have four comma separated values");

@@ -756,7 +756,7 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
          "",
          "dataset 1 (\"Line\") is not opened: " + dataset + "/DiskTable is reached through the link " + dataset +
              "/DiskTable, which leads out of the data root"},
-        {"trace data cut", [&] { return resize(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), -1); }, "",
+        {"trace data cut", [&] { return resize(SeismicDatasetBuilder::gathers_data_file(VelmoraAppData::root_path_of(dataset), Hdr::Shot).text(), -1); }, "",
          gathers + "ShotGathers.data is shorter than its lookup says (2 of 3 gathers lie outside it)"},
         {"gather lookup cut", [&] { return resize(dataset + "/ShotGathers.lookup_offset", -1); }, "",
          gathers + "ShotGathers.lookup_offset is not a whole gather lookup"},
@@ -774,9 +774,11 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
         {"made station plane cut",
          [&] {
              using B = SeismicDatasetBuilder;
-             for (const auto path : {&B::gathers_data_path, &B::gathers_offset_path, &B::gathers_count_path})
-                 if (!QFile::copy(q(path(dataset, Hdr::Shot)), q(path(dataset, Hdr::Station)))) return false;
-             return resize(B::gathers_data_path(dataset, Hdr::Station), -1);
+             const RootPath folder = VelmoraAppData::root_path_of(dataset);
+             for (const auto file : {&B::gathers_data_file, &B::gathers_offset_file, &B::gathers_count_file})
+                 if (!QFile::copy(q(file(folder, Hdr::Shot).text()), q(file(folder, Hdr::Station).text())))
+                     return false;
+             return resize(B::gathers_data_file(folder, Hdr::Station).text(), -1);
          },
          "", ""},
         // The trace table and the geometry files of the dataset, checked

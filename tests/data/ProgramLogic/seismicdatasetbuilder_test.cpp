@@ -116,7 +116,7 @@ TEST_F(SeismicDatasetBuilderTest, BinaryFolderIsServedByTheBinaryDatasets)
         SCOPED_TRACE(seismic ? "seismic" : "picks only");
         const std::string folder = root() + (seismic ? "/Datasets/LineS" : "/Datasets/LineP");
         const std::string method = seismic ? "DatasetMethod_Seismic" : "DatasetMethod_KRV";
-        SeismicDatasetBuilder b(method, folder, "Shot", "Meters", seismic, 25.0);
+        SeismicDatasetBuilder b(method, VelmoraAppData::root_path_of(folder), "Shot", "Meters", seismic, 25.0);
         feedLine(b);
         ASSERT_TRUE(b.finish());
 
@@ -191,7 +191,7 @@ TEST_F(SeismicDatasetBuilderTest, BinaryFolderIsServedByTheBinaryDatasets)
 TEST_F(SeismicDatasetBuilderTest, SqliteFileIsServedByTheSqliteDataset)
 {
     const std::string file = root() + "/line.db";
-    SeismicDatasetBuilder b("DatasetMethod_SQLite", file, "Shot", "Feet", true, 25.0);
+    SeismicDatasetBuilder b("DatasetMethod_SQLite", VelmoraAppData::root_path_of(file), "Shot", "Feet", true, 25.0);
     feedLine(b);
     ASSERT_TRUE(b.finish());
 
@@ -254,7 +254,7 @@ TEST_F(SeismicDatasetBuilderTest, ResamplesToDigiAndMaxTime)
     };
     int32_t n = 0;
     for (const Case& c : cases) {
-        SeismicDatasetBuilder b("DatasetMethod_Seismic", root() + "/R" + std::to_string(n++), "Shot", "Meters", true,
+        SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(root() + "/R" + std::to_string(n++)), "Shot", "Meters", true,
                                 25.0);
         auto g = gatherOfSamples({std::vector<float>(ramp.begin(), ramp.begin() + long(c.length))}, c.dt);
         for (const char* side : {"Shot", "Station"}) setHeaderValues(*g, side, "PointNumber", {100}, 1);
@@ -274,7 +274,7 @@ TEST_F(SeismicDatasetBuilderTest, GathersReachTheFileInBatches)
 {
     for (const int32_t count : {50, 51}) {
         const std::string folder = root() + "/B" + std::to_string(count);
-        SeismicDatasetBuilder b("DatasetMethod_Seismic", folder, "Shot", "Meters", true, 25.0);
+        SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(folder), "Shot", "Meters", true, 25.0);
         for (int32_t i = 0; i < count; ++i) {
             auto g = gatherOfSamples({std::vector<float>(500, float(i))});
             setHeaderValues(*g, "Shot", "PointNumber", {double(i)}, 1);
@@ -308,7 +308,7 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
     for (const std::string& entry : blocked) {
         const std::string folder = root() + "/F" + std::to_string(&entry - blocked.data());
         Reports reports;
-        SeismicDatasetBuilder b("DatasetMethod_Seismic", folder, "Shot", "Meters", true, 25.0);
+        SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(folder), "Shot", "Meters", true, 25.0);
         ASSERT_NE(b.build_path(), folder) << "written aside";
         ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(b.build_path() + "/" + entry)));
         feedLine(b);
@@ -321,7 +321,7 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
     }
     // A failed gathers-file batch during the feed stops the writes there.
     const std::string folder = root() + "/F_feed";
-    SeismicDatasetBuilder b("DatasetMethod_Seismic", folder, "Shot", "Meters", true, 25.0);
+    SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(folder), "Shot", "Meters", true, 25.0);
     ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(b.build_path() + "/ShotGathers.data")));
     for (int32_t i = 0; i < 60; ++i) {
         auto g = gatherOfSamples({std::vector<float>(10, 1.0f)});
@@ -342,7 +342,7 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
     ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(given)));
     for (const std::string& path : {root() + "/Abandoned", given}) {
         {
-            SeismicDatasetBuilder abandoned("DatasetMethod_Seismic", path, "Shot", "Meters", true, 25.0);
+            SeismicDatasetBuilder abandoned("DatasetMethod_Seismic", VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 25.0);
             feedLine(abandoned);
             ASSERT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(abandoned.build_path() + "/DiskTable")));
         }
@@ -359,7 +359,7 @@ TEST(SeismicDatasetBuilderChild, IsKilledMidway)
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     const char* path = std::getenv("SDB_PATH");
     ASSERT_NE(path, nullptr);
-    SeismicDatasetBuilder b("DatasetMethod_Seismic", path, "Shot", "Meters", true, 25.0);
+    SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 25.0);
     ASSERT_TRUE(b.ok());
     feedLine(b);
     ::raise(SIGKILL);
@@ -392,14 +392,14 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildsGoWithTheSweepAndTheirNamesAr
             ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(folder + file), {"old"}));
     }
     ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(older + "/build_lock"), {""}));
-    EXPECT_EQ(DatasetBuildFolder::remove_interrupted(root()), 2);
+    EXPECT_EQ(DatasetBuildFolder::remove_interrupted(VelmoraAppData::root_path_of(root())), 2);
     fs.dir_entries(VelmoraAppData::root_path_of(root()), entries);
     EXPECT_EQ(entries, std::vector<std::string>{"Lockless"});
 
     for (const std::string& path : {killed, older}) {
         SCOPED_TRACE(path);
         Reports reports;
-        SeismicDatasetBuilder b("DatasetMethod_Seismic", path, "Shot", "Meters", true, 25.0);
+        SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 25.0);
         EXPECT_TRUE(b.ok());
         feedLine(b);
         ASSERT_TRUE(b.finish());
@@ -424,7 +424,7 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildsGoWithTheSweepAndTheirNamesAr
         EXPECT_EQ(d->gather(1000, true, "Shot")->traceCount(), kStations);
         b.merged();
     }
-    SeismicDatasetBuilder again("DatasetMethod_KRV", lockless, "Shot", "Meters", false, 25.0);
+    SeismicDatasetBuilder again("DatasetMethod_KRV", VelmoraAppData::root_path_of(lockless), "Shot", "Meters", false, 25.0);
     EXPECT_FALSE(again.ok());
 }
 
@@ -438,7 +438,7 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string finished = root() + "/Finished";
     {
-        SeismicDatasetBuilder b("DatasetMethod_KRV", finished, "Shot", "Meters", false, 25.0);
+        SeismicDatasetBuilder b("DatasetMethod_KRV", VelmoraAppData::root_path_of(finished), "Shot", "Meters", false, 25.0);
         feedLine(b);
         ASSERT_TRUE(b.finish());
         b.merged();
@@ -457,7 +457,7 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(root() + "/Kind")));
     const std::string linkedOut = root() + "/Kind/Line";
     const std::string running = root() + "/Running";
-    SeismicDatasetBuilder first("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
+    SeismicDatasetBuilder first("DatasetMethod_KRV", VelmoraAppData::root_path_of(running), "Shot", "Meters", false, 25.0);
     ASSERT_TRUE(first.ok());
 
     struct Case {
@@ -471,7 +471,7 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
         fs.dir_entries(VelmoraAppData::root_path_of(c.path), before);
         Reports reports;
         {
-            SeismicDatasetBuilder b("DatasetMethod_KRV", c.path, "Shot", "Meters", false, 25.0);
+            SeismicDatasetBuilder b("DatasetMethod_KRV", VelmoraAppData::root_path_of(c.path), "Shot", "Meters", false, 25.0);
             EXPECT_FALSE(b.ok());
             feedLine(b);
             EXPECT_FALSE(b.finish());
@@ -483,12 +483,12 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
     EXPECT_TRUE(exists(elsewhere + "/ShotGathers.data"));
     EXPECT_TRUE(QDir(QString::fromStdString(outside)).isEmpty());
     QDir(QString::fromStdString(outside)).removeRecursively();
-    SeismicDatasetBuilder renamed("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
-    renamed.m_nextName = [&](int k) { return running + "_" + std::to_string(k); };
+    SeismicDatasetBuilder renamed("DatasetMethod_KRV", VelmoraAppData::root_path_of(running), "Shot", "Meters", false, 25.0);
+    renamed.m_nextName = [&](int k) { return VelmoraAppData::root_path_of(running + "_" + std::to_string(k)); };
     ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(running + "_1")));
     ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(running + "_1/notes.txt"), {"mine"}));
     {
-        SeismicDatasetBuilder second("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
+        SeismicDatasetBuilder second("DatasetMethod_KRV", VelmoraAppData::root_path_of(running), "Shot", "Meters", false, 25.0);
         ASSERT_TRUE(second.ok());
         for (int32_t p : {102, 107}) second.add_gather(lineGather(p));
         ASSERT_TRUE(second.finish());
@@ -497,7 +497,7 @@ TEST_F(SeismicDatasetBuilderTest, TakenNamesAreRefusedAndLeftAsTheyWere)
     feedLine(renamed);
     ASSERT_TRUE(renamed.finish());
     renamed.merged();
-    EXPECT_EQ(renamed.m_path, running + "_2");
+    EXPECT_EQ(renamed.m_path.text(), running + "_2");
     EXPECT_EQ(
         fs.dataStore_read(VelmoraAppData::root_path_of(running + "_2/information"))->value_get_int64("TraceCount", 0),
         kTraces);
@@ -529,7 +529,7 @@ TEST(DatasetBuildFileChild, HoldsItsClaimAndIsKilled)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     const std::string path = std::getenv("SDB_PATH");
-    DatasetBuildFile file(path);
+    DatasetBuildFile file(VelmoraAppData::root_path_of(path));
     std::string refusal;
     ASSERT_TRUE(file.claim(refusal)) << refusal;
     ASSERT_NE(file.path(), path);
@@ -572,7 +572,7 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
         asked.push_back(path);
         return path == parent + "/merged.db";
     };
-    const int whileHeld = arrived ? DatasetBuildFile::remove_interrupted(parent, inUse) : -1;
+    const int whileHeld = arrived ? DatasetBuildFile::remove_interrupted(VelmoraAppData::root_path_of(parent), inUse) : -1;
     std::vector<std::string> entries;
     fs.dir_entries(VelmoraAppData::root_path_of(parent), entries);
     startLine_go(start);
@@ -591,7 +591,7 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
     // The holder is gone: its lock is free now, and the file it put in
     // place goes, no merge using it.
     asked.clear();
-    EXPECT_EQ(DatasetBuildFile::remove_interrupted(parent, inUse), 1);
+    EXPECT_EQ(DatasetBuildFile::remove_interrupted(VelmoraAppData::root_path_of(parent), inUse), 1);
     EXPECT_EQ(asked, std::vector<std::string>{parent + "/held.db"});
     fs.dir_entries(VelmoraAppData::root_path_of(parent), entries);
     EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "linked.db", "linked.db" + lock,
@@ -606,31 +606,35 @@ TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
     SqliteShared::instance().runStatement(root() + "/old.db", "create table T (a integer)");
     struct Case {
         const char* method;
-        std::string path;
+        const char* name;
         const char* order;
         double bin;
         const char* report;
     };
     const std::vector<Case> cases = {
-        {"DatasetMethod_HDF5", root() + "/H", "Shot", 25, "unsupported dataset method"},
-        {"DatasetMethod_PSQL", root() + "/P", "Shot", 25, "unsupported dataset method"},
-        {"DatasetMethod_Cardovane", root() + "/C", "Shot", 25, "unsupported dataset method"},
-        {"DatasetMethod_Seismic", root() + "/O", "CMP", 25, "order must be Shot or Station"},
-        {"DatasetMethod_Seismic", root() + "/Z", "Shot", 0, "bin size"},
-        {"DatasetMethod_Seismic", root() + "/..", "Shot", 25, "bad dataset name"},
-        {"DatasetMethod_SQLite", root() + "/a:b.db", "Shot", 25, "bad dataset name"},
-        {"DatasetMethod_Seismic", root() + "/Used", "Shot", 25, "not empty"},
-        {"DatasetMethod_SQLite", root() + "/old.db", "Shot", 25, "exists already"},
+        {"DatasetMethod_HDF5", "H", "Shot", 25, "unsupported dataset method"},
+        {"DatasetMethod_PSQL", "P", "Shot", 25, "unsupported dataset method"},
+        {"DatasetMethod_Cardovane", "C", "Shot", 25, "unsupported dataset method"},
+        {"DatasetMethod_Seismic", "O", "CMP", 25, "order must be Shot or Station"},
+        {"DatasetMethod_Seismic", "Z", "Shot", 0, "bin size"},
+        {"DatasetMethod_Seismic", "..", "Shot", 25, "bad dataset name"},
+        {"DatasetMethod_SQLite", "a:b.db", "Shot", 25, "bad dataset name"},
+        {"DatasetMethod_Seismic", "Used", "Shot", 25, "not empty"},
+        {"DatasetMethod_SQLite", "old.db", "Shot", 25, "exists already"},
     };
     for (const Case& c : cases) {
         Reports reports;
-        SeismicDatasetBuilder b(c.method, c.path, c.order, "Meters", true, c.bin);
-        EXPECT_FALSE(b.ok()) << c.method << " " << c.path;
+        // A name that names no path below the folder is refused where the
+        // path is made of it, and the builder is given none.
+        const std::string path = root() + "/" + c.name;
+        SeismicDatasetBuilder b(c.method, VelmoraAppData::root_path_of(root()).child(c.name), c.order, "Meters", true,
+                                c.bin);
+        EXPECT_FALSE(b.ok()) << c.method << " " << path;
         EXPECT_TRUE(reports.any(c.report)) << c.report;
         feedLine(b);
-        EXPECT_FALSE(b.finish()) << c.path;
+        EXPECT_FALSE(b.finish()) << path;
         // By the path's own text: some of them are refused names.
-        EXPECT_FALSE(FileSystemTestPeer::file_exists(c.path + "/information")) << c.path;
+        EXPECT_FALSE(FileSystemTestPeer::file_exists(path + "/information")) << path;
     }
     for (const char* never : {"/H", "/P", "/C", "/O"})
         EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(root() + never))) << never;
@@ -642,7 +646,7 @@ TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
 
     // Gathers that cannot be placed are skipped, once reported; the rest is built.
     Reports reports;
-    SeismicDatasetBuilder b("DatasetMethod_KRV", root() + "/Skips", "Shot", "Meters", false, 25.0);
+    SeismicDatasetBuilder b("DatasetMethod_KRV", VelmoraAppData::root_path_of(root() + "/Skips"), "Shot", "Meters", false, 25.0);
     b.add_gather(nullptr);
     b.add_gather(std::make_shared<Gather>());
     for (int32_t i = 0; i < 2; ++i) b.add_gather(gatherOfSamples({{1.0f, 2.0f}}));
@@ -655,7 +659,7 @@ TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
               kTraces);
 
     // An SQLite dataset without traces is not written at all.
-    SeismicDatasetBuilder empty("DatasetMethod_SQLite", root() + "/empty.db", "Shot", "Meters", false, 25.0);
+    SeismicDatasetBuilder empty("DatasetMethod_SQLite", VelmoraAppData::root_path_of(root() + "/empty.db"), "Shot", "Meters", false, 25.0);
     EXPECT_FALSE(empty.finish());
     EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(root() + "/empty.db")));
 }
@@ -666,7 +670,7 @@ TEST_F(SeismicDatasetBuilderTest, DisguiseMovesTheGeometryRigidly)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = root() + "/Disguised";
-    SeismicDatasetBuilder b("DatasetMethod_KRV", folder, "Shot", "Meters", false, 25.0);
+    SeismicDatasetBuilder b("DatasetMethod_KRV", VelmoraAppData::root_path_of(folder), "Shot", "Meters", false, 25.0);
     b.m_disguise = true;
     b.ObfuscateMinX = 1000.0;
     b.ObfuscateMinY = 5000.0;
@@ -708,7 +712,7 @@ TEST_F(SeismicDatasetBuilderTest, InformationFollowsUnitsAndMethod)
     };
     int32_t i = 0;
     for (const Case& c : cases) {
-        SeismicDatasetBuilder b(c.method, root() + "/I" + std::to_string(i++), "Station", c.units, c.seismic, 25.0);
+        SeismicDatasetBuilder b(c.method, VelmoraAppData::root_path_of(root() + "/I" + std::to_string(i++)), "Station", c.units, c.seismic, 25.0);
         auto info = b.information_record();
         EXPECT_EQ(info->value_get("DatasetMethod", ""), c.expectMethod) << c.method << c.units;
         EXPECT_DOUBLE_EQ(info->value_get_double("WaterVelocity", 0), c.water) << c.units;
@@ -730,7 +734,7 @@ TEST_F(SeismicDatasetBuilderTest, CardovanePicksDecidesTheOrder)
     int32_t i = 0;
     for (const Case& c : cases) {
         const std::string folder = root() + "/Picks" + std::to_string(i++);
-        SeismicDatasetBuilder_CardovanePicks b(folder, pointTable("Shot", 10, 2), pointTable("Station", 20, 3),
+        SeismicDatasetBuilder_CardovanePicks b(VelmoraAppData::root_path_of(folder), pointTable("Shot", 10, 2), pointTable("Station", 20, 3),
                                                "Meters");
         auto rows = std::make_shared<Table>("Trace", 0);
         const int32_t s = rows->column_add("ShotID", ColumnType::Int32);

@@ -49,7 +49,7 @@ inline bool buildSyntheticLineMerge(const std::string& root, const std::string& 
     }
     {
         const std::string dataset = root + "/Datasets/" + name;
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, binSize);
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, binSize);
         builder.Digi = line.sampleInterval;
         builder.MaxTime = line.samples * line.sampleInterval;
         for (int32_t k = 0; k < line.shots; ++k) builder.add_gather(line.shotGather(k));

@@ -113,7 +113,7 @@ private:
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
         info->value_set("HasSeismic", "1");
-        VELMORA_SETUP(SeismicDatasetBuilder::information_save(folder, info));
+        VELMORA_SETUP(SeismicDatasetBuilder::information_save(VelmoraAppData::root_path_of(folder), info));
         writeLookup(folder + "/ShotGathers.lookup_offset", offsets);
         writeLookup(folder + "/ShotGathers.lookup_count", counts);
     }

@@ -6,6 +6,7 @@
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/tools/testsupport.h"
@@ -288,7 +289,7 @@ TEST(SegySortInformation, StoredSortInformation)
     }
     // With the dictionary file beside it, that dictionary is read.
     writeBytes(f.path + "_sort_data", hexToBytes(cases[0].hex));
-    ASSERT_TRUE(prestackDictionary()->writeFile(f.path + "_sort_dictionary"));
+    ASSERT_TRUE(prestackDictionary()->writeFile(VelmoraAppData::root_path_of(f.path + "_sort_dictionary")));
     f.segy.loadSortInformation();
     ASSERT_TRUE(f.segy.sortDictionary());
     EXPECT_TRUE(f.segy.sortDictionary()->exists("Shot", "PointNumber"));
@@ -307,7 +308,7 @@ TEST(SegySortInformation, AUsersFileKeepsItsNameAsItStands)
         Sorted f(shotOrdered(2, 6), name);
         EXPECT_EQ(f.segy.traceCount(), 12);
         writeBytes(f.path + "_sort_data", hexToBytes(sortData(kShotOrderedHead, kTwoRuns)));
-        ASSERT_TRUE(prestackDictionary()->writeFile(f.path + "_sort_dictionary"));
+        ASSERT_TRUE(prestackDictionary()->writeFile(VelmoraAppData::root_path_of(f.path + "_sort_dictionary")));
         Reports reports;
         f.segy.loadSortInformation();
         EXPECT_TRUE(f.segy.shotOrdered());
@@ -322,7 +323,7 @@ TEST(SegySortInformation, ProbeAndTwoHeaderEnsembles)
 {
     Sorted f(shotOrdered(3, 4));
     const std::string dictionary = f.dir.filePath("pre.segy_csv").toStdString();
-    ASSERT_TRUE(prestackDictionary()->writeFile(dictionary));
+    ASSERT_TRUE(prestackDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary)));
     f.segy.probeSortOrder(dictionary, 100, false);
     EXPECT_EQ(f.segy.probeSortKind(), "Shot");
     EXPECT_TRUE(f.segy.probeShotOrdered());
@@ -331,7 +332,7 @@ TEST(SegySortInformation, ProbeAndTwoHeaderEnsembles)
     // A map that does not fit names what does not fit, and no order.
     const auto saved = [&f](const char* name, const std::shared_ptr<SegyDictionary>& d) {
         const std::string path = f.dir.filePath(name).toStdString();
-        EXPECT_TRUE(d->writeFile(path));
+        EXPECT_TRUE(d->writeFile(VelmoraAppData::root_path_of(path)));
         return path;
     };
     auto zeroPositions = prestackDictionary();

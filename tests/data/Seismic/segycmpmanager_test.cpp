@@ -121,7 +121,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_dictionary = path("cmp.segy_csv");
-        ASSERT_TRUE(cmpDictionary(true)->writeFile(m_dictionary));
+        ASSERT_TRUE(cmpDictionary(true)->writeFile(VelmoraAppData::root_path_of(m_dictionary)));
     }
     std::string path(const char* name) const { return m_dir.filePath(name).toStdString(); }
 
@@ -322,7 +322,7 @@ TEST_F(CmpManagerTest, ScanWithoutGeometryFillsTheBinArrays)
     const std::string file = path("stack.sgy");
     writeCmpFile(file, traces);
     const std::string dictionary = path("nogeometry.segy_csv");
-    ASSERT_TRUE(cmpDictionary(false)->writeFile(dictionary));
+    ASSERT_TRUE(cmpDictionary(false)->writeFile(VelmoraAppData::root_path_of(dictionary)));
 
     SegyCmpManager_NoGeometry manager;
     EXPECT_FALSE(manager.isValid());

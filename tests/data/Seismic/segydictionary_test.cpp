@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/tools/testsupport.h"
 
@@ -175,7 +176,7 @@ TEST(SegyDictionary, FileIsWrittenAsTheFormSaysAndRoundTripsByteForByte)
     e->m_defaultValue = -12.25;
     e->m_azimuthUnit = SegyAzimuth::CcwDeg;
     d.addEntry("Trace", "Flag", 239, SegyType::Int8, SegyType::Int16, 0, 99)->m_azimuthUnit = 9;
-    ASSERT_TRUE(d.writeFile(first));
+    ASSERT_TRUE(d.writeFile(VelmoraAppData::root_path_of(first)));
     EXPECT_EQ(d.fileName(), first);
 
     const std::string text = readAll(first);
@@ -209,13 +210,13 @@ TEST(SegyDictionary, FileIsWrittenAsTheFormSaysAndRoundTripsByteForByte)
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 
     SegyDictionary r;
-    r.readFile(first);
+    r.readFile(VelmoraAppData::root_path_of(first));
     EXPECT_EQ(r.entryCount(), d.entryCount());
-    ASSERT_TRUE(r.writeFile(second));
+    ASSERT_TRUE(r.writeFile(VelmoraAppData::root_path_of(second)));
     EXPECT_EQ(readAll(second), text);
 
     // A file that cannot be read leaves the dictionary empty.
-    r.readFile(dir.filePath("missing.segy_csv").toStdString());
+    r.readFile(VelmoraAppData::root_path_of(dir.filePath("missing.segy_csv").toStdString()));
     EXPECT_EQ(r.entryCount(), 0);
 }
 
@@ -241,24 +242,24 @@ TEST(SegyDictionary, TinyMapsAreReadAsTheirBytesAre)
             ASSERT_EQ(f.write(c.bytes.data(), qint64(c.bytes.size())), qint64(c.bytes.size()));
         }
         SegyDictionary d;
-        EXPECT_EQ(d.readFile(path), c.text);
+        EXPECT_EQ(d.readFile(VelmoraAppData::root_path_of(path)), c.text);
         EXPECT_EQ(d.m_notText, !c.text);
         EXPECT_EQ(d.entryCount(), 0);
         if (!c.text) {
             // Refused whole, so never written over: an edit of the empty map
             // cannot replace the file (a user's SEG-Y) with a map.
             d.addEntry(Hdr::Trace, Hdr::Pick_User, 232, SegyType::FloatIEEE, SegyType::Float64, 1, 0);
-            EXPECT_FALSE(d.writeFile(path));
+            EXPECT_FALSE(d.writeFile(VelmoraAppData::root_path_of(path)));
             EXPECT_EQ(readAll(path), c.bytes);
             // Nor is it by another map, through another spelling of its name.
             SegyDictionary other;
             other.addEntry(Hdr::Trace, Hdr::Pick_User, 232, SegyType::FloatIEEE, SegyType::Float64, 1, 0);
-            EXPECT_FALSE(other.writeFile(dir.path().toStdString() + "/./tiny.segy_csv"));
+            EXPECT_FALSE(other.writeFile(VelmoraAppData::root_path_of(dir.path().toStdString() + "/./tiny.segy_csv")));
             EXPECT_EQ(readAll(path), c.bytes);
             continue;
         }
         if (c.bytes.empty()) continue;
-        ASSERT_TRUE(d.writeFile(copy));
+        ASSERT_TRUE(d.writeFile(VelmoraAppData::root_path_of(copy)));
         EXPECT_EQ(readAll(copy), c.bytes);
     }
     ErrorReporter::instance().resetCount();
@@ -276,7 +277,7 @@ TEST(SegyDictionary, ReadingKeepsGoodLinesAfterBadOnes)
                 "Station, Easting, 81, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n");
     }
     SegyDictionary d;
-    d.readFile(path);
+    d.readFile(VelmoraAppData::root_path_of(path));
     ASSERT_EQ(d.entryCount(), 2);
     EXPECT_EQ(d.entry(1)->m_table, "Station");
     EXPECT_EQ(errors(), 1);
@@ -305,18 +306,18 @@ TEST(SegyDictionary, ReadMapIsWrittenBackAsItsOwnLines)
     }
     const Tarnwick::Test::Reports reports;
     SegyDictionary d;
-    d.readFile(path);
+    d.readFile(VelmoraAppData::root_path_of(path));
     ASSERT_EQ(d.entryCount(), 3);
     EXPECT_EQ(d.entry(0)->m_column, "easting");
     // Decoding raises the Divide scalar in memory; the file keeps its 0.
     d.entry(2)->m_conversionScalar = 1;
-    ASSERT_TRUE(d.writeFile(copy));
+    ASSERT_TRUE(d.writeFile(VelmoraAppData::root_path_of(copy)));
     EXPECT_EQ(readAll(copy), read + "\n");
 
     d.addEntry("Station", "Easting", 88, SegyType::Int32, SegyType::Float64, 0, SegyConversion::Coordinate);
     d.removeEntry(0);
     d.addEntry("Trace", "Inline", 188, SegyType::Int32, SegyType::Int32, 0, SegyConversion::None);
-    ASSERT_TRUE(d.writeFile(copy));
+    ASSERT_TRUE(d.writeFile(VelmoraAppData::root_path_of(copy)));
     EXPECT_EQ(readAll(copy), "# kept as typed\n"
                              "\n"
                              "Shot, Northing, 300, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n"
@@ -326,7 +327,7 @@ TEST(SegyDictionary, ReadMapIsWrittenBackAsItsOwnLines)
 
     d.clear();
     d.defaultStack();
-    ASSERT_TRUE(d.writeFile(copy));
+    ASSERT_TRUE(d.writeFile(VelmoraAppData::root_path_of(copy)));
     EXPECT_EQ(readAll(copy).rfind("# Hash means comment!\n", 0), 0u);
 }
 
@@ -348,7 +349,7 @@ TEST(SegyDictionary, BadLinesAreReportedOncePerFile)
     }
     const Tarnwick::Test::Reports reports;
     SegyDictionary d;
-    d.readFile(path);
+    d.readFile(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(d.entryCount(), 2);
     const std::string report =
         "Refused " + std::to_string(badLines) + " lines of " + path + ", the first: Bad tokens: Trace, Bad,eg";
@@ -375,7 +376,7 @@ TEST(SegyDictionary, FilesOfTooManyEntriesAreRefusedWhole)
         const Tarnwick::Test::Reports reports;
         SegyDictionary d;
         d.addEntry("Shot", "Easting", 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
-        const bool read = d.readFile(path);
+        const bool read = d.readFile(VelmoraAppData::root_path_of(path));
         if (count <= SegyDictionary::kMaxEntries) {
             EXPECT_TRUE(read);
             EXPECT_EQ(d.entryCount(), count);

@@ -6,6 +6,7 @@
 // "Static" header at 99 when asked for.
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QFile>
@@ -89,7 +90,7 @@ inline std::string writeStackMap(const QTemporaryDir& dir, const std::string& na
     if (withElevation) add(Hdr::Elevation, 40);
     if (withStatic) add("Static", 98);
     const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
-    VELMORA_SETUP(d.writeFile(path));
+    VELMORA_SETUP(d.writeFile(VelmoraAppData::root_path_of(path)));
     return path;
 }
 

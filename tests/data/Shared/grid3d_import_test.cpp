@@ -4,6 +4,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/tools/testsupport.h"
@@ -107,7 +108,7 @@ TEST(Grid3DFromSegy, FailuresAreTheGridsMessage)
         EXPECT_EQ(g->m_message, c.message);
     }
     // The file form reads the dictionary file too.
-    ASSERT_TRUE(stackDictionary()->writeFile(dir.filePath("stack.segy_csv").toStdString()));
+    ASSERT_TRUE(stackDictionary()->writeFile(VelmoraAppData::root_path_of(dir.filePath("stack.segy_csv").toStdString())));
     testing::internal::CaptureStdout();
     const auto g = Grid3D::create_from_segy_file(dir.filePath("stack.segy_csv").toStdString(), good);
     testing::internal::GetCapturedStdout();

@@ -192,7 +192,7 @@ TEST(ModelGrid, CornerFileAndRecordFile)
     grid.m_inlineAtOrigin = 100;
     grid.m_crosslineAtOrigin = -4;
     const std::string csv = Tarnwick::Test::testHome() + "/grid_corners.csv";
-    ASSERT_TRUE(grid.save_csv(csv));
+    ASSERT_TRUE(grid.save_csv(VelmoraAppData::root_path_of(csv)));
     std::vector<std::string> lines;
     ASSERT_TRUE(VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(csv), lines, true));
     // The inline axis points north: node (ix, iy) at (1000 - 10 iy, 2000 + 10 ix).
@@ -203,10 +203,10 @@ TEST(ModelGrid, CornerFileAndRecordFile)
     grid.array_bool(Hdr::RayPath_Coverage, true);
     const std::string path = Tarnwick::Test::testHome() + "/grid.record";
     testing::internal::CaptureStdout();
-    VELMORA_SETUP(grid.save(path));
+    VELMORA_SETUP(grid.save(VelmoraAppData::root_path_of(path)));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ModelGrid::save dataFile " + path + "\n");
     ModelGrid back;
-    EXPECT_TRUE(back.load_file(path));
+    EXPECT_TRUE(back.load_file(VelmoraAppData::root_path_of(path)));
     EXPECT_EQ(back.m_originX, 1000.0);
     EXPECT_EQ(back.m_nodeCountX, 3);
     EXPECT_EQ(back.m_inlineAtOrigin, 100);
@@ -218,7 +218,7 @@ TEST(ModelGrid, CornerFileAndRecordFile)
     // A missing file leaves the grid alone and reports nothing.
     {
         const Reports reports;
-        EXPECT_TRUE(back.load_file(Tarnwick::Test::testHome() + "/missing.record"));
+        EXPECT_TRUE(back.load_file(VelmoraAppData::root_path_of(Tarnwick::Test::testHome() + "/missing.record")));
         EXPECT_EQ(back.m_originX, 1000.0);
         EXPECT_TRUE(reports.messages().empty());
     }
@@ -228,7 +228,7 @@ TEST(ModelGrid, CornerFileAndRecordFile)
     VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
         VelmoraAppData::root_path_of(cut), std::make_shared<Buffer>(bytes->data(), bytes->length() / 2), true));
     const Reports reports;
-    EXPECT_FALSE(back.load_file(cut));
+    EXPECT_FALSE(back.load_file(VelmoraAppData::root_path_of(cut)));
     EXPECT_EQ(back.m_nodeCountX, 3);
     EXPECT_EQ(reports.messages().size(), 1u);
 }
@@ -591,10 +591,10 @@ TEST(ModelGrid, FitFillLocateSave)
 
     const std::string path = Tarnwick::Test::testHome() + "/fitted.grid";
     testing::internal::CaptureStdout();
-    VELMORA_SETUP(grid.save(path));
+    VELMORA_SETUP(grid.save(VelmoraAppData::root_path_of(path)));
     testing::internal::GetCapturedStdout();
     ModelGrid back;
-    back.load_file(path);
+    back.load_file(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(back.m_angle, grid.m_angle);
     EXPECT_EQ(back.m_originX, grid.m_originX);
     EXPECT_EQ(back.m_nodeCountY, grid.m_nodeCountY);
@@ -652,7 +652,7 @@ TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
         g.setup(1, 2, 30, 0.5, 7, 8);
         auto notice = std::make_shared<ProgressNotice_Log>();
         testing::internal::CaptureStdout();
-        const bool ok = g.importThreeCornerCSV(path, notice);
+        const bool ok = g.importThreeCornerCSV(VelmoraAppData::root_path_of(path), notice);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(ok, c.shown == nullptr);
         std::vector<std::string> notes;
@@ -690,12 +690,12 @@ TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
     ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), {kCorners[0], kCorners[1]}));
     ModelGrid g;
     auto notice = std::make_shared<ProgressNotice_Log>();
-    EXPECT_FALSE(g.importThreeCornerCSV(path, notice));
+    EXPECT_FALSE(g.importThreeCornerCSV(VelmoraAppData::root_path_of(path), notice));
     EXPECT_TRUE(notice->calls().empty());
     EXPECT_FALSE(fs.file_exists(VelmoraAppData::root_path_of(path).suffixed("_comments")));
     ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), {"1,1,0,0", "11,1,3,0", "1,11,0,3"}));
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(g.importThreeCornerCSV(path, nullptr));
+    EXPECT_TRUE(g.importThreeCornerCSV(VelmoraAppData::root_path_of(path), nullptr));
     testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(g.nodeSpacingH(), 0.5);
 }

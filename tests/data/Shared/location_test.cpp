@@ -112,7 +112,7 @@ TEST(Location, ListFile)
     p->m_pairs = {{10, 1500}, {20, 1800}};
     {
         Reports reports;
-        ASSERT_TRUE(Location::locations_save(path, {p, nullptr}));
+        ASSERT_TRUE(Location::locations_save(VelmoraAppData::root_path_of(path), {p, nullptr}));
         EXPECT_EQ(reports.messages(), std::vector<std::string>{"nullptr"});
     }
     const auto bytes = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
@@ -121,7 +121,7 @@ TEST(Location, ListFile)
         << "the null entry is out of the count and the records";
 
     std::vector<std::shared_ptr<Location>> list = {std::make_shared<Location>()};
-    Location::locations_read(path, list);
+    Location::locations_read(VelmoraAppData::root_path_of(path), list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->m_pairs, p->m_pairs);
 
@@ -142,11 +142,11 @@ TEST(Location, ListFile)
     for (const Case& c : cases) {
         saveBytes(path, c.hex);
         Reports reports;
-        Location::locations_read(path, list);
+        Location::locations_read(VelmoraAppData::root_path_of(path), list);
         EXPECT_EQ(list.size(), c.kept) << c.name;
         EXPECT_EQ(reports.messages(), c.reports) << c.name;
     }
-    Location::locations_read(dir.path().toStdString() + "/missing", list);
+    Location::locations_read(VelmoraAppData::root_path_of(dir.path().toStdString() + "/missing"), list);
     EXPECT_TRUE(list.empty());
 }
 

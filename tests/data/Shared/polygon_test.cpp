@@ -1,6 +1,7 @@
 #include "data/Shared/polygon.h"
 
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST(Polygon, ReadCSV)
         Polygon p;
         p.addPoint(99, 99);
         testing::internal::CaptureStdout();
-        p.readCSV(path);
+        p.readCSV(VelmoraAppData::root_path_of(path));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
         EXPECT_EQ(vertices(p), c.points) << c.what;
     }
@@ -125,9 +126,9 @@ TEST(Polygon, ReadCSV)
     Polygon p;
     for (const auto& [x, y] : Points{{0, 0}, {10, 0}, {10, 10}, {0, 10}}) p.addPoint(x, y);
     EXPECT_TRUE(p.isInside(5, 5));
-    p.readCSV(testHome() + "/no such polygon.csv");
+    p.readCSV(VelmoraAppData::root_path_of(testHome() + "/no such polygon.csv"));
     EXPECT_EQ(p.pointCount(), 0);
-    p.readCSV(writeText("moved.csv", "100,100\n110,100\n110,110\n100,110\n"));
+    p.readCSV(VelmoraAppData::root_path_of(writeText("moved.csv", "100,100\n110,100\n110,110\n100,110\n")));
     EXPECT_FALSE(p.isInside(5, 5));
     EXPECT_TRUE(p.isInside(105, 105));
 }
@@ -138,7 +139,7 @@ TEST(Polygon, SaveCSV)
     p.addPoint(1.5, -2);
     p.addPoint(1e6, 0.1234567);
     const std::string path = testHome() + "/saved.csv";
-    ASSERT_TRUE(p.saveCSV(path));
+    ASSERT_TRUE(p.saveCSV(VelmoraAppData::root_path_of(path)));
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_TRUE(f);
     char text[256] = {};
@@ -147,7 +148,7 @@ TEST(Polygon, SaveCSV)
     EXPECT_EQ(std::string(text, n), "1.500000,-2.000000\n1000000.000000,0.123457\n");
 
     Reports reports;
-    EXPECT_FALSE(p.saveCSV(testHome() + "/no such folder/saved.csv"));
+    EXPECT_FALSE(p.saveCSV(VelmoraAppData::root_path_of(testHome() + "/no such folder/saved.csv")));
     EXPECT_EQ(reports.messages().size(), 1u);
 }
 
@@ -180,11 +181,11 @@ TEST(Polygon, ReadPT)
     for (const auto& c : cases) {
         Polygon p;
         p.addPoint(99, 99);
-        p.readPT(writeFile("polygon.pt", hexToBytes(c.hex)));
+        p.readPT(VelmoraAppData::root_path_of(writeFile("polygon.pt", hexToBytes(c.hex))));
         EXPECT_EQ(vertices(p), c.points) << c.what;
     }
     Polygon missing;
     missing.addPoint(1, 1);
-    missing.readPT(testHome() + "/no such polygon.pt");
+    missing.readPT(VelmoraAppData::root_path_of(testHome() + "/no such polygon.pt"));
     EXPECT_EQ(missing.pointCount(), 0);
 }

@@ -10,6 +10,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/pick_stacker.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/testsupport.h"
 
 #include <QFile>
@@ -284,7 +285,7 @@ TEST(VicPickSegy, ImportSamplesEveryFortyMilliseconds)
 {
     QTemporaryDir dir;
     const std::string dictionaryPath = dir.filePath("post.segy_csv").toStdString();
-    ASSERT_TRUE(Pick_Stacker::poststack_dictionary()->writeFile(dictionaryPath));
+    ASSERT_TRUE(Pick_Stacker::poststack_dictionary()->writeFile(VelmoraAppData::root_path_of(dictionaryPath)));
     // One file per sample interval: traces whose samples are their times.
     auto volume = [&](float dt, int32_t samples, const std::vector<std::pair<int32_t, int32_t>>& cells) {
         const std::string path = dir.filePath(QString("dt%1.sgy").arg(static_cast<double>(dt))).toStdString();

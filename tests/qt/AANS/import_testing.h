@@ -143,7 +143,7 @@ inline std::string writeVolumeMap(const std::string& path, bool withCdp = true, 
         d.addEntry(Hdr::Trace, Hdr::CdpX, kCdpXByte, Int32, Float64, 0, 0);
     }
     if (withSpacing) d.addEntry(Hdr::Trace, Hdr::SampleInterval, kSpacingByte, Int32, Float64, 0, 0);
-    VELMORA_SETUP(d.writeFile(path));
+    VELMORA_SETUP(d.writeFile(VelmoraAppData::root_path_of(path)));
     return path;
 }
 

@@ -75,7 +75,7 @@ TEST(DelayTimeWidgetEndToEnd, BranchFromTheWindowThenTheJobSolvesTheModel)
     testing::internal::CaptureStdout();
     {
         const std::string data = root + "/Datasets/" + survey.dataset;
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_KRV, data, Hdr::Shot, "Meters", false, 25.0);
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_KRV, VelmoraAppData::root_path_of(data), Hdr::Shot, "Meters", false, 25.0);
         for (int32_t s = 0; s < survey.shotCount(); ++s) builder.add_gather(survey.shotGather(s));
         ASSERT_TRUE(builder.finish());
         MergeBuilder_SeismicDataset merging;

@@ -159,7 +159,7 @@ inline bool buildPairMerge(const std::string& root, const std::string& name, con
     const std::string shots = root + "/Datasets/" + name + "_Shots";
     const std::string stations = root + "/Datasets/" + name + "_Stations";
     for (const auto& [path, order] : {std::pair{shots, "Shot"}, std::pair{stations, "Station"}}) {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, path, order, "Meters", true, 25.0);
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(path), order, "Meters", true, 25.0);
         builder.Digi = line.sampleInterval;
         builder.MaxTime = line.samples * line.sampleInterval;
         if (std::string(order) == "Shot")

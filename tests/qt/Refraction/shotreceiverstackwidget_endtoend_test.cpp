@@ -54,7 +54,7 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
 
     testing::internal::CaptureStdout();
     const std::string dataset = root + "/Datasets/E2EStack";
-    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, 25.0);
     builder.Digi = kDigi;
     builder.MaxTime = kSamples * kDigi;
     for (int32_t k = 0; k < line.shots; ++k) {

@@ -2,6 +2,7 @@
 
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
@@ -49,7 +50,7 @@ struct Solution {
                                                                       "1,0,10,1.5,0.5,1,3", "2,100,10,2.5,1,2,4"})
     {
         folder = dir.path().toStdString();
-        VELMORA_SETUP(stackDictionary()->writeFile(folder + "/dictionary_stack.segy_csv"));
+        VELMORA_SETUP(stackDictionary()->writeFile(VelmoraAppData::root_path_of(folder + "/dictionary_stack.segy_csv")));
         if (!shotLines.empty()) writeLines(folder + "/final_shot.csv", shotLines);
         if (!stationLines.empty()) writeLines(folder + "/final_station.csv", stationLines);
         for (const char* name : {"stack_raw", "stack_pilot_statics", "stack_xcorr_statics", "stack_pilot_all"})

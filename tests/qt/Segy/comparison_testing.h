@@ -13,6 +13,7 @@
 #include "data/Seismic/simplevolume.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Segy/svcw_shareddata.h"
 #include "tests/qt/Segy/stack_testing.h"
 
@@ -83,7 +84,7 @@ inline bool addComparisonVolume(SVCW_SharedData& project, const std::string& fol
 {
     const std::string path = folder + "/" + name + ".sgy";
     const std::string dictionary = folder + "/stack.segy_csv";
-    if (!writeComparisonStack(path, s) || !stackDictionary()->writeFile(dictionary)) return false;
+    if (!writeComparisonStack(path, s) || !stackDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary))) return false;
     testing::internal::CaptureStdout();
     auto segy = std::make_shared<Segy>();
     segy->setFileName(path, false);

@@ -3,6 +3,7 @@
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/ProgramLogic/mainwindow.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -209,7 +210,7 @@ TEST(SegyDictionaryEditor, AddAndRemoveRows)
     EXPECT_FALSE(g.m_scalarEdits[0]->isEnabled());
     // Written at once, in a file the dictionary reader takes.
     SegyDictionary written;
-    EXPECT_TRUE(written.readFile(e.w.m_fileName));
+    EXPECT_TRUE(written.readFile(VelmoraAppData::root_path_of(e.w.m_fileName)));
     EXPECT_EQ(entries(written), (std::vector<std::string>{"None/None@1"}));
 
     // The add row again: the one "None"/"None" entry, reset.
@@ -313,7 +314,7 @@ TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
     EXPECT_EQ(entry.m_databaseType, SegyType::Float64);
     EXPECT_EQ(entry.m_headerType, SegyType::FloatIBM);
     SegyDictionary onDisk;
-    ASSERT_TRUE(onDisk.readFile(e.w.m_fileName));
+    ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(e.w.m_fileName)));
     ASSERT_EQ(onDisk.entryCount(), 1);
     EXPECT_EQ(onDisk.entries()[0]->m_column, "Shotpoint");
     EXPECT_EQ(onDisk.entries()[0]->m_headerType, SegyType::FloatIBM);
@@ -342,14 +343,14 @@ TEST(SegyDictionaryEditor, NewMapsOpenAndTimeEntries)
         "Station/Easting@81",        "Station/Northing@85",        "Station/Elevation@41",
         "Station/WaterBottom@65"};
     SegyDictionary onDisk;
-    ASSERT_TRUE(onDisk.readFile(e.w.m_fileName));
+    ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(e.w.m_fileName)));
     EXPECT_EQ(entries(onDisk), prestack);
     EXPECT_EQ(e.grid().m_columnCombos[14]->currentText(), "WaterBottom");
     EXPECT_FALSE(e.grid().m_statusButtons[15]->isHidden());
     EXPECT_TRUE(e.grid().m_statusButtons[16]->isHidden());
 
     e.w.add_time_entries();
-    ASSERT_TRUE(onDisk.readFile(e.w.m_fileName));
+    ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(e.w.m_fileName)));
     std::vector<std::string> withTimes = prestack;
     for (const char* t : {"Trace/Year@157", "Trace/DayOfYear@159", "Trace/Hour@161", "Trace/Minute@163",
                           "Trace/Second@165"})
@@ -537,7 +538,7 @@ TEST(SegyDictionaryEditor, EditingOneRowKeepsTheOtherLines)
 
         // The saved map reads back with the edit and without a refused line.
         SegyDictionary onDisk;
-        EXPECT_TRUE(onDisk.readFile(path));
+        EXPECT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(path)));
         EXPECT_EQ(onDisk.entryCount(), e.dictionary->entryCount());
     }
 }
@@ -559,7 +560,7 @@ TEST(SegyDictionaryEditor, AddedAndRemovedRowsOfAReadMap)
     const std::string fresh = "None, None, 1, Int32, Int32, None, 1, yes, 0.000000, cwdeg\n";
     EXPECT_EQ(fileBytes(path), original + fresh);
     SegyDictionary onDisk;
-    EXPECT_TRUE(onDisk.readFile(path));
+    EXPECT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(path)));
     ASSERT_EQ(onDisk.entryCount(), 16);
     EXPECT_EQ(onDisk.entries()[15]->m_table, "None");
     EXPECT_EQ(onDisk.entries()[0]->m_databaseType, SegyType::Int16);
@@ -593,7 +594,7 @@ TEST(SegyDictionaryEditor, ATypedByteIsSavedHoweverItsEditEnds)
         dictionary->addEntry("Shot", "Easting", 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
         dictionary->addEntry("Shot", "Northing", 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
         const std::string map = dir.filePath("map.segy_csv").toStdString();
-        ASSERT_TRUE(dictionary->writeFile(map));
+        ASSERT_TRUE(dictionary->writeFile(VelmoraAppData::root_path_of(map)));
 
         testing::internal::CaptureStdout();
         MainWindow frame;
@@ -621,7 +622,7 @@ TEST(SegyDictionaryEditor, ATypedByteIsSavedHoweverItsEditEnds)
         EXPECT_FALSE(byte->hasFocus());
         EXPECT_EQ(dictionary->entries()[0]->m_byteOffset, 180);
         SegyDictionary onDisk;
-        ASSERT_TRUE(onDisk.readFile(map));
+        ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(map)));
         EXPECT_EQ(entries(onDisk), (std::vector<std::string>{"Shot/Easting@181", "Shot/Northing@73"}));
         EXPECT_EQ(g.m_valueLabels[1][0]->text(), "7001");
         EXPECT_EQ(g.m_valueLabels[1][1]->text(), "100");
@@ -682,7 +683,7 @@ TEST(SegyDictionaryEditor, AnUnnamedMapIsSavedThroughSaveAndNotLostOnClose)
     ASSERT_EQ(ask.calls.size(), 2u);
     EXPECT_EQ(editor->m_fileName, (named + ".segy_csv").toStdString());
     SegyDictionary onDisk;
-    ASSERT_TRUE(onDisk.readFile(editor->m_fileName));
+    ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(editor->m_fileName)));
     EXPECT_EQ(entries(onDisk), (std::vector<std::string>{"Trace/Year@157", "Trace/DayOfYear@159", "Trace/Hour@161",
                                                           "Trace/Minute@163", "Trace/Second@165"}));
     EXPECT_TRUE(ask.boxes().empty());

@@ -129,7 +129,7 @@ struct PickerWindow {
 
     explicit PickerWindow(const std::string& file)
     {
-        VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(dictionary));
+        VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary)));
         w.m_fileSelector->m_lePath->setText(QString::fromStdString(file));
         w.handle_fs();
         scope.ask->answers.push_back({QString::fromStdString(dictionary)});
@@ -235,14 +235,14 @@ TEST(SegyDirectPickerWidget, OpeningAndScanning)
     const auto besideBefore = beside();
 
     const std::string noStations = dir.filePath("bad.segy_csv").toStdString();
-    VELMORA_SETUP(Tarnwick::Test::prestackDictionary(true, false)->writeFile(noStations));
+    VELMORA_SETUP(Tarnwick::Test::prestackDictionary(true, false)->writeFile(VelmoraAppData::root_path_of(noStations)));
     scope.ask->answers.push_back({QString::fromStdString(noStations)});
     w.scan();
     EXPECT_EQ(w.m_statusValue->text(), "<font color=red>Prestack entries required</font>");
     EXPECT_EQ(scope.ask->calls.back().caption, "Select dictionary file");
 
     const std::string map = dir.filePath("map.segy_csv").toStdString();
-    VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(map));
+    VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(map)));
     scope.ask->answers.push_back({QString::fromStdString(map)});
     w.scan();
     EXPECT_EQ(w.m_statusValue->text(), "<font color=darkgreen>Sort generated OK</font>");
@@ -503,7 +503,7 @@ TEST(SegyDirectPickerWidget, ARefusedTrendFileIsToldOnceAndNeverWrittenOver)
         QTemporaryDir dir;
         const std::string file = shotFile(dir, "line.sgy", 20, 24, SegyLayout{});
         const std::string trend = file + "_moveout_trend";
-        if (c.headerMap) VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(trend));
+        if (c.headerMap) VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(trend)));
         else Tarnwick::Test::savedAt(trend, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         const std::vector<uint8_t> before = bytesOf(trend);
         testing::internal::CaptureStdout();
@@ -675,7 +675,7 @@ TEST(SegyDirectPickerWidget, SavedScanKeysAndRunControls)
         runs(scanned.shotRunFirst(), scanned.shotRunCount());
         ASSERT_TRUE(
             VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(file + "_sort_data"), b, true));
-        ASSERT_TRUE(map->writeFile(file + "_sort_dictionary"));
+        ASSERT_TRUE(map->writeFile(VelmoraAppData::root_path_of(file + "_sort_dictionary")));
     }
     Tarnwick::Test::ScriptedAskScope scope;
     SegyDirectPickerWidget w;

@@ -3,6 +3,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Segy/segyimportdatasetwidget.h"
 #include "qt/Segy/segyimportoptionswidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -34,7 +35,7 @@ TEST(SegyImportFileWidget, RefusesWithoutFilesOrPrestackMap)
     QTemporaryDir dir;
     auto map = Tarnwick::Test::prestackDictionary(true, false);
     const std::string path = dir.filePath("map.segy_csv").toStdString();
-    ASSERT_TRUE(map->writeFile(path));
+    ASSERT_TRUE(map->writeFile(VelmoraAppData::root_path_of(path)));
     auto record = std::make_shared<DataStore>();
     SegyImportFileWidget page(record);
     page.m_dictionary->m_lePath->setText(QString::fromStdString(path));
@@ -70,7 +71,7 @@ TEST(SegyImportFileWidget, RefusesMarineNumbersTheImportCannotTake)
     QTemporaryDir dir;
     auto map = Tarnwick::Test::prestackDictionary();
     const std::string path = dir.filePath("map.segy_csv").toStdString();
-    ASSERT_TRUE(map->writeFile(path));
+    ASSERT_TRUE(map->writeFile(VelmoraAppData::root_path_of(path)));
     struct Case {
         QString field, typed, said;
     };
@@ -113,7 +114,7 @@ TEST(SegyImportFileWidget, RefusesFilesTheScanMarksNotValid)
 {
     QTemporaryDir dir;
     const std::string map = dir.filePath("map.segy_csv").toStdString();
-    ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(map));
+    ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(map)));
     const std::string good = Tarnwick::Test::savedAt(dir.filePath("line.sgy").toStdString(),
                                                      Tarnwick::Test::segyBytes({Tarnwick::Test::prestackTrace(1, 10)}, 8));
     const std::string bad = Tarnwick::Test::savedAt(dir.filePath("notes.sgy").toStdString(), {'n', 'o'});
@@ -140,7 +141,7 @@ TEST(SegyImportFileWidget, RefusesFilesThatCannotBeReadWhole)
     using namespace Tarnwick::Test;
     QTemporaryDir dir;
     const std::string map = dir.filePath("map.segy_csv").toStdString();
-    ASSERT_TRUE(prestackDictionary()->writeFile(map));
+    ASSERT_TRUE(prestackDictionary()->writeFile(VelmoraAppData::root_path_of(map)));
     // Bytes 113-116 as one word: bytes 115-116 give the trace's samples.
     const auto counted = [](int32_t shot, int32_t station, int32_t samples) {
         SegyWords words = prestackTrace(shot, station);

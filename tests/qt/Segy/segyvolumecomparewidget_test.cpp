@@ -162,7 +162,7 @@ TEST_F(StackCompareWindow, StacksImportedAgainstTheProjectGrid)
     ASSERT_TRUE(writeStackAt(file("a.sgy"), 1, 4, 5, 1000));
     ASSERT_TRUE(writeStackAt(file("b.sgy"), 5, 4, 5, 1000));
     ASSERT_TRUE(writeStackAt(file("c.sgy"), 1, 4, 5, 500));
-    ASSERT_TRUE(stackDictionary()->writeFile(file("stack.segy_csv")));
+    ASSERT_TRUE(stackDictionary()->writeFile(VelmoraAppData::root_path_of(file("stack.segy_csv"))));
     {
         QFile tiny(QString::fromStdString(file("tiny.sgy")));
         ASSERT_TRUE(tiny.open(QIODevice::WriteOnly));
@@ -204,7 +204,7 @@ TEST_F(StackCompareWindow, StacksImportedAgainstTheProjectGrid)
 TEST_F(StackCompareWindow, BasemapListsAttributesAndSelectedLines)
 {
     ASSERT_TRUE(writeStackAt(file("a.sgy"), 1, 4, 5, 1000));
-    ASSERT_TRUE(stackDictionary()->writeFile(file("stack.segy_csv")));
+    ASSERT_TRUE(stackDictionary()->writeFile(VelmoraAppData::root_path_of(file("stack.segy_csv"))));
     auto w = open("B", m_root);
     testing::internal::CaptureStdout();
     w->import_stacks({file("a.sgy")}, file("stack.segy_csv"));

@@ -88,7 +88,7 @@ TEST(SegyGridAnalysis, FilteredSegy)
     T::OpenSegy file(traces, 3);
     const std::vector<uint8_t> input = bytesOf(file.path);
     const std::string map = file.at("line.segy_csv");
-    ASSERT_TRUE(file.dictionary->writeFile(map));
+    ASSERT_TRUE(file.dictionary->writeFile(VelmoraAppData::root_path_of(map)));
     SegyWidget_GridAnalysis w(file.segy, file.dictionary);
     w.m_inputSegy->m_lePath->setText(QString::fromStdString(file.path));
     w.m_inputDictionary->m_lePath->setText(QString::fromStdString(map));
@@ -125,7 +125,7 @@ TEST(SegyGridAnalysis, FilteredSegyRefusals)
     T::OpenSegy file({positions(300, 300, 300, 300)}, 3);
     const std::vector<uint8_t> input = bytesOf(file.path);
     const std::string map = file.at("line.segy_csv");
-    ASSERT_TRUE(file.dictionary->writeFile(map));
+    ASSERT_TRUE(file.dictionary->writeFile(VelmoraAppData::root_path_of(map)));
     const std::string link = file.at("link.sgy");
     ASSERT_TRUE(QFile::link(QString::fromStdString(file.path), QString::fromStdString(link)));
     SegyWidget_GridAnalysis w(file.segy, file.dictionary);
@@ -138,10 +138,10 @@ TEST(SegyGridAnalysis, FilteredSegyRefusals)
     w.m_outputSegy->m_lePath->setText(QString::fromStdString(file.at("out.sgy")));
     w.createFilteredSegy();
     w.m_segyGridFile->m_lePath->setText(QString::fromStdString(savedGrid(file.at("grid.bin"))));
-    ASSERT_TRUE(T::prestackDictionary()->writeFile(map));
+    ASSERT_TRUE(T::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(map)));
     auto noStations = T::prestackDictionary();
     noStations->removeEntry(noStations->indexOf(Hdr::Station, Hdr::Northing));
-    ASSERT_TRUE(noStations->writeFile(map));
+    ASSERT_TRUE(noStations->writeFile(VelmoraAppData::root_path_of(map)));
     w.createFilteredSegy();
     EXPECT_EQ(scope.ask->boxes(),
               (std::vector<std::string>{"Cannot create segy / The output file is the input file",

@@ -211,7 +211,7 @@ struct ParserFixture {
         if (stationLines)
             map->addEntry(Hdr::Station, Hdr::LineNumber, kStationLineWord, SegyType::Int32, SegyType::Int32, 0, 0);
         dictPath = dir.filePath("survey.segy_csv").toStdString();
-        VELMORA_SETUP(map->writeFile(dictPath));
+        VELMORA_SETUP(map->writeFile(VelmoraAppData::root_path_of(dictPath)));
         QSettings().setValue("FileName", dir.filePath("demo.corvistra"));
         segy = std::make_shared<Segy>();
         dictionary = std::make_shared<SegyDictionary>();
@@ -221,7 +221,7 @@ struct ParserFixture {
     void open()
     {
         segy->setFileName(segyPath, false);
-        dictionary->readFile(dictPath);
+        dictionary->readFile(VelmoraAppData::root_path_of(dictPath));
     }
     void parseAll()
     {

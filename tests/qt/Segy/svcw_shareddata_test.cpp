@@ -68,7 +68,7 @@ protected:
         m_segy = m_root + "/stack.sgy";
         m_map = m_root + "/stack.segy_csv";
         ASSERT_TRUE(writeStack(m_segy, 2, 2));
-        ASSERT_TRUE(stackDictionary()->writeFile(m_map));
+        ASSERT_TRUE(stackDictionary()->writeFile(VelmoraAppData::root_path_of(m_map)));
 
         auto grid = std::make_shared<Grid3D>();
         for (int32_t il = 100; il <= 101; ++il)
@@ -92,7 +92,7 @@ protected:
         auto segy = std::make_shared<Segy>();
         segy->setFileName(m_segy);
         auto dictionary = std::make_shared<SegyDictionary>();
-        dictionary->readFile(m_map);
+        dictionary->readFile(VelmoraAppData::root_path_of(m_map));
         m_project.m_segyFiles.push_back(segy);
         m_project.m_dictionaries.push_back(dictionary);
         m_project.m_volumes.push_back(volume);

@@ -2,6 +2,7 @@
 
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "tests/data/Seismic/segy_testing.h"
@@ -68,7 +69,7 @@ TEST_F(FileLists, SegyScan)
 {
     QTemporaryDir dir;
     const std::string dictionary = dir.filePath("pre.segy_csv").toStdString();
-    ASSERT_TRUE(prestackDictionary()->writeFile(dictionary));
+    ASSERT_TRUE(prestackDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary)));
     const std::string a = segyFile(dir, "a.sgy", 10, 60, true);   // 600 traces
     const std::string b = segyFile(dir, "b.sgy", 2, 317, true);   // 634 traces
     const std::string c = segyFile(dir, "c.sgy", 10, 12, false);  // station order
@@ -125,7 +126,7 @@ TEST_F(FileLists, SegyScan)
     auto zero = prestackDictionary();
     zero->addEntry("Station", "Easting", 200, SegyType::Int32, SegyType::Float64, 0, 0);
     zero->addEntry("Station", "Northing", 204, SegyType::Int32, SegyType::Float64, 0, 0);
-    ASSERT_TRUE(zero->writeFile(dictionary));
+    ASSERT_TRUE(zero->writeFile(VelmoraAppData::root_path_of(dictionary)));
     w.m_dictionaryFile = dictionary;
     w.reloadWidget();
     EXPECT_TRUE(w.m_status->text().contains("a.sgy: Station Easting (bytes 201-204) and Station Northing (bytes "

@@ -81,7 +81,7 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
 {
     QTemporaryDir dir;
     const std::string dictionary = dir.filePath("map.segy_csv").toStdString();
-    ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(dictionary));
+    ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary)));
     testing::internal::CaptureStdout();
     BasicVelmoraAppWidget window;
     testing::internal::GetCapturedStdout();

@@ -282,8 +282,8 @@ TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
     QTemporaryDir dir;
     const std::string full = dir.filePath("full.segy_csv").toStdString();
     const std::string shotsOnly = dir.filePath("shots.segy_csv").toStdString();
-    ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(full));
-    ASSERT_TRUE(Tarnwick::Test::prestackDictionary(true, false)->writeFile(shotsOnly));
+    ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(full)));
+    ASSERT_TRUE(Tarnwick::Test::prestackDictionary(true, false)->writeFile(VelmoraAppData::root_path_of(shotsOnly)));
 
     struct Case {
         std::string dictionary;

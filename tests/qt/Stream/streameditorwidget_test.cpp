@@ -382,7 +382,7 @@ TEST(StreamEditorWidget, OpenRefusesFilesThatAreNoStreamFiles)
         SCOPED_TRACE(c.name);
         const std::string path = e.dir.filePath(QString("%1.stream").arg(&c - cases)).toStdString();
         if (c.bytes.isEmpty()) {
-            ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(path));
+            ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(VelmoraAppData::root_path_of(path)));
         } else {
             QFile file(QString::fromStdString(path));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -9,6 +9,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 
 #include <cmath>
 #include <memory>
@@ -56,7 +57,7 @@ inline bool writeHyperbolaCmp(const std::string& segyPath, const std::string& di
                               const HyperbolaSpec& s = HyperbolaSpec())
 {
     auto d = cmpDictionary();
-    if (!d->writeFile(dictionaryPath)) return false;
+    if (!d->writeFile(VelmoraAppData::root_path_of(dictionaryPath))) return false;
     SegyExporter exporter(d, segyPath, s.samples, s.interval, {});
     if (!exporter.isOpen()) return false;
     auto g = Gather::create(nullptr, nullptr, 0.0f, s.interval, s.samples);

@@ -6,6 +6,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Volume/vew_mapwidget.h"
@@ -64,7 +65,7 @@ protected:
         m_segy = m_dir.path().toStdString() + "/v.sgy";
         m_map = m_dir.path().toStdString() + "/v.segy_csv";
         ASSERT_TRUE(writeVolume(m_segy));
-        ASSERT_TRUE(stackDictionary()->writeFile(m_map));
+        ASSERT_TRUE(stackDictionary()->writeFile(VelmoraAppData::root_path_of(m_map)));
     }
     QTemporaryDir m_dir;
     std::string m_segy;

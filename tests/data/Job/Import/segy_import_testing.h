@@ -98,7 +98,7 @@ inline std::string writeSurveyByStation(const std::string& path, int32_t first, 
 
 inline std::string writeDictionary(const std::string& path)
 {
-    VELMORA_SETUP(surveyDictionary()->writeFile(path));
+    VELMORA_SETUP(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(path)));
     return path;
 }
 

@@ -212,7 +212,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     const auto dictionaryWithout = [&](const std::string& name, const char* table, const char* column) {
         auto d = surveyDictionary();
         d->removeEntry(d->indexOf(table, column));
-        VELMORA_SETUP(d->writeFile(input() + "/" + name));
+        VELMORA_SETUP(d->writeFile(VelmoraAppData::root_path_of(input() + "/" + name)));
         return input() + "/" + name;
     };
     // The station positions read from bytes that hold 0 in every trace.
@@ -220,7 +220,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         auto d = surveyDictionary();
         d->addEntry(Hdr::Station, Hdr::Easting, 200, SegyType::Int32, SegyType::Float64, 1, 0);
         d->addEntry(Hdr::Station, Hdr::Northing, 204, SegyType::Int32, SegyType::Float64, 1, 0);
-        VELMORA_SETUP(d->writeFile(input() + "/" + name));
+        VELMORA_SETUP(d->writeFile(VelmoraAppData::root_path_of(input() + "/" + name)));
         return input() + "/" + name;
     };
     const std::string moved = dictionaryMoved("moved.dict");
@@ -927,7 +927,7 @@ TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
         auto map = surveyDictionary();
         map->addEntry(Hdr::Trace, Hdr::Pick_User, 232, c.type, SegyType::Float64, 1, 0);
         const std::string mapFile = input() + "/" + c.merge + ".dict";
-        VELMORA_SETUP(map->writeFile(mapFile));
+        VELMORA_SETUP(map->writeFile(VelmoraAppData::root_path_of(mapFile)));
         auto record = importRecord(m_root, {file}, mapFile, {{"leMergeName", c.merge}});
         SegyImportHDF5 job;
         const std::string out = run(job, record);

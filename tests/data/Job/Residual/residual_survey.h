@@ -50,7 +50,7 @@ inline void writeSurvey(const std::string& path, const std::string& dictionaryPa
         d->addEntry(w.table, w.column, w.byte, SegyType::Int32, integer ? SegyType::Int32 : SegyType::Float64, 0,
                     SegyConversion::None);
     }
-    ASSERT_TRUE(d->writeFile(dictionaryPath));
+    ASSERT_TRUE(d->writeFile(VelmoraAppData::root_path_of(dictionaryPath)));
     SegyExporter exporter(d, path, kSamples, kInterval, {});
     ASSERT_TRUE(exporter.isOpen());
     auto g = Gather::create(nullptr, nullptr, 0.0f, kInterval, kSamples);

@@ -47,7 +47,7 @@ protected:
         m_line.samples = kSamples;
         m_line.sampleInterval = kDigi;
         const std::string dataset = root() + "/Datasets/Aligned";
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot", "Meters", true, 25.0);
         builder.Digi = kDigi;
         builder.MaxTime = kSamples * kDigi;
         for (int32_t k = 0; k < m_line.shots; ++k) {

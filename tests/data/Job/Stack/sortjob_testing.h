@@ -50,7 +50,7 @@ inline bool buildMerge(const std::string& root, const std::string& merge, const 
     if (!VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root + "/Datasets"))) return false;
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string dataset = root + "/Datasets/" + merge + "_" + std::to_string(k) + (sqlite ? ".db" : "");
-        SeismicDatasetBuilder builder(sqlite ? Hdr::DatasetMethod_SQLite : Hdr::DatasetMethod_Seismic, dataset, "Shot",
+        SeismicDatasetBuilder builder(sqlite ? Hdr::DatasetMethod_SQLite : Hdr::DatasetMethod_Seismic, VelmoraAppData::root_path_of(dataset), "Shot",
                                       "Meters", true, 25.0);
         builder.Digi = lines[k].sampleInterval;
         builder.MaxTime = lines[k].samples * lines[k].sampleInterval;

@@ -128,7 +128,7 @@ void writeInput(const std::string& segy, const std::string& dictionaryPath,
     if (map == InputMap::Line) words.erase(words.begin(), words.begin() + 2);
     if (map != InputMap::ShotPolarity) words.pop_back();
     for (const Word& w : words) d->addEntry(w.table, w.column, w.byte, SegyType::Int32, SegyType::Int32, 0, 0);
-    ASSERT_TRUE(d->writeFile(dictionaryPath));
+    ASSERT_TRUE(d->writeFile(VelmoraAppData::root_path_of(dictionaryPath)));
     SegyExporter exporter(d, segy, 8, 4.0f, {});
     ASSERT_TRUE(exporter.isOpen());
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 8);
@@ -346,7 +346,7 @@ TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
     EXPECT_EQ(missing, expectedMissing);
 
     auto dictionary = std::make_shared<SegyDictionary>();
-    ASSERT_TRUE(dictionary->readFile(m_out + "/Dictionary.segy_csv"));
+    ASSERT_TRUE(dictionary->readFile(VelmoraAppData::root_path_of(m_out + "/Dictionary.segy_csv")));
     for (const auto& [name, bins] : {std::pair<const char*, int32_t>{"Narrow", kKnown}, {"Wide", kBins}}) {
         Segy segy;
         segy.setFileName(m_out + "/DelayTime___" + name + "___Statics_Zero.sgy");

@@ -98,8 +98,8 @@ struct AansSurvey {
             const std::string binary = root + "/Datasets/" + line.dataset;
             const std::string sqlite = root + "/Datasets/" + line.dataset + ".db";
             VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root + "/Datasets")));
-            SeismicDatasetBuilder first(Hdr::DatasetMethod_KRV, binary, Hdr::Shot, "Meters", false, 25.0);
-            SeismicDatasetBuilder second("DatasetMethod_SQLite", sqlite, Hdr::Shot, "Meters", false, 25.0);
+            SeismicDatasetBuilder first(Hdr::DatasetMethod_KRV, VelmoraAppData::root_path_of(binary), Hdr::Shot, "Meters", false, 25.0);
+            SeismicDatasetBuilder second("DatasetMethod_SQLite", VelmoraAppData::root_path_of(sqlite), Hdr::Shot, "Meters", false, 25.0);
             for (int32_t s = 0; s < line.shotCount(); ++s) (s % 2 == 0 ? first : second).add_gather(line.shotGather(s));
             EXPECT_TRUE(first.finish());
             EXPECT_TRUE(second.finish());
