@@ -23,7 +23,7 @@ namespace Tarnwick::Test {
 
 inline void writeModelGridParts(const std::string& folder)
 {
-    VELMORA_SETUP(ModelGrid().save(folder + "/ModelGrid"));
+    VELMORA_SETUP(ModelGrid().save(VelmoraAppData::root_path_of(folder + "/ModelGrid")));
     auto grids = std::make_shared<Buffer>(8);
     grids->putInt32(Model_Base::kGridsMagic);
     grids->putInt32(0);
