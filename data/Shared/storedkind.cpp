@@ -366,6 +366,12 @@ void OpenedKind::damaged(const std::string& name, const std::string& why)
     if (std::find(m_damage.begin(), m_damage.end(), line) == m_damage.end()) m_damage.push_back(line);
 }
 
+void OpenedKind::release(const std::string& name)
+{
+    const auto it = m_parts.find(name);
+    if (it != m_parts.end()) it->second.bytes.reset();
+}
+
 // ---- parts in folders named by a pattern ------------------------------------
 
 std::vector<std::string> StoredKind::pattern_folders(OpenedKind& opened, const RootPath& folder,

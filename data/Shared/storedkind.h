@@ -176,6 +176,11 @@ public:
     // read, a record of another magic): noted as a line of its own, once.
     void damaged(const std::string& name, const std::string& why);
 
+    // The bytes of a part read whole, given up once the reader has taken
+    // what it needs of them (a large record parsed): `bytes` answers null
+    // for it after; the part stays found, of its size.
+    void release(const std::string& name);
+
 private:
     friend class StoredKind;
     struct Part {

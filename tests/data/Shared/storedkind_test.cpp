@@ -162,6 +162,14 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
             ASSERT_TRUE(opened.kept<uint64_t>("Index"));
             EXPECT_EQ(*opened.kept<uint64_t>("Index"), 6u);
             EXPECT_FALSE(opened.kept<int64_t>("Index")) << "kept values are asked by their type";
+            if (c.name == std::string("whole")) {
+                // Bytes given up once parsed: the part stays found, of its size.
+                OpenedKind released = opened;
+                released.release("Index");
+                EXPECT_FALSE(released.bytes("Index"));
+                EXPECT_TRUE(released.has("Index"));
+                EXPECT_EQ(released.size("Index"), 8u);
+            }
             if (c.name == std::string("files in folders of a pattern")) {
                 EXPECT_EQ(opened.names("Buckets/b_*/g_*"),
                           (std::vector<std::string>{"Buckets/b_1/g_1", "Buckets/b_2/g_2"}));
