@@ -126,7 +126,8 @@ std::shared_ptr<Partial3D_Float> AANS_Model::threeD_Get(const std::string& name)
 
 std::string AANS_Model::folderArray(const std::string& name)
 {
-    return std::string(kArrayFolder) + "/" + name;
+    // A part's name below the model's folder, as the kind declares it.
+    return std::string(kArrayFolder) + '/' + name;
 }
 
 bool AANS_Model::threeD_exists(const std::string& name)
