@@ -61,12 +61,41 @@ std::string arraysRule(const OpenedKind& kind, const std::string&, uint64_t size
     return {};
 }
 
-// An AANS model folder: the parts every model kind keeps and the array file
-// (every save of a model writes it). The "3D" folder's arrays are read by
-// name when a view asks for one.
+// An array of the "3D" folder: one whole array record within the model
+// grid and nothing after it, from its header alone (the array is read when
+// a view asks for it).
+std::string folderArrayRule(const OpenedKind& kind, const std::string&, uint64_t size,
+                            const std::shared_ptr<Buffer>& head)
+{
+    if (!head) return "holds " + std::to_string(size) + " bytes, less than an array header";
+    int32_t length1 = 0, length2 = 0, length3 = 0;
+    uint64_t next = 0;
+    if (std::string why = Partial3D_Float::head_refusal(*head, size, length1, length2, length3, next); !why.empty())
+        return why;
+    int32_t countX = 0, countY = 0;
+    const std::shared_ptr<Buffer> grid = kind.bytes("ModelGrid");
+    if (grid && ModelGrid::record_node_counts(*grid, countX, countY) && (length1 > countX || length2 > countY))
+        return "holds " + std::to_string(length1) + " x " + std::to_string(length2) +
+               " nodes, more than the model grid";
+    if (next != size) return "holds " + std::to_string(size) + " bytes, its array ends at byte " + std::to_string(next);
+    return {};
+}
+
+StoredPart folderArrayPart()
+{
+    StoredPart part{std::string(AANS_Model::kArrayFolder) + "/*", StoredPart::Format::Binary, false, false,
+                    folderArrayRule};
+    part.head = Partial3D_Float::kRecordHeaderBytes;
+    return part;
+}
+
+// An AANS model folder: the parts every model kind keeps, the array file
+// (every save of a model writes it) and, in older models, arrays of their
+// own in the "3D" folder, read by name when a view asks for one.
 const StoredKind kAansModel("AANS model", "Merges/*/AANS/*",
                             Model_Base::model_parts({{AANS_Model::kArrayFile, StoredPart::Format::Binary, true,
-                                                      true, arraysRule}}));
+                                                      true, arraysRule},
+                                                     folderArrayPart()}));
 
 }  // namespace
 
@@ -138,8 +167,9 @@ AANS_Model::AANS_Model(const std::string& folder, const std::shared_ptr<const Ta
     std::cout << "AANS_Model::AANS_Model B2 " << m_name << std::endl;
     // A model refused for another part is not read further.
     if (m_partsDamaged.empty()) threeD_read();
-    // The arrays are parsed: the bytes the opening read go.
-    m_opened = OpenedKind();
+    // The arrays are parsed: the bytes the opening read of them go (the
+    // opening stays, for the "3D" folder's arrays read later).
+    m_opened.release(kArrayFile);
     const auto slowness = threeD_Get(Hdr::Slowness);
     slowness->checkForCrap("AANS_Model::AANS_Model", 0.1f);
     slowness->printRanges("AANS_Model::AANS_Model slow range");

@@ -306,6 +306,8 @@ public:
     static constexpr int32_t kVersionSumsOnly = 1;
     static constexpr const char* kArrayFile = "threed.data";
     static constexpr const char* kArrayFolder = "3D";
+    // The part of the model kind that is the "3D" folder's array `name`.
+    static std::string folderArray(const std::string& name);
 
     // ---- members ---------------------------------------------------------------------
     double m_maximumZ = 0.0;

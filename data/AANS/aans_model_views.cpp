@@ -5,6 +5,7 @@
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
@@ -90,23 +91,43 @@ std::shared_ptr<Partial3D_Float> AANS_Model::threeD_Get(const std::string& name)
     std::shared_ptr<Partial3D_Float> array;
     if (!path_name_valid(name)) {
         VELMORA_REPORT("AANS_Model::threeD_Get array \"" + name_printable(name) + "\" made in memory only");
-    } else if (m_folderExists) {
-        auto& fs = VelmoraFileSystem::instance();
-        const RootPath path = path_of(kArrayFolder).child(name);
-        if (fs.file_exists(path)) {
+    } else if (m_folderExists && m_opened.listed(folderArray(name))) {
+        // An array of the "3D" folder, as the opening found it: one it
+        // refused, or one a read now finds not whole, is damage of the model,
+        // told once, and no empty array stands in for it in the model (a save
+        // would put the empty one in its place).
+        const std::string part = folderArray(name);
+        if (m_opened.has(part)) {
             bool ok = false;
-            const auto buffer = fs.buffer_read_file(path, &ok);
-            if (ok && buffer) {
-                auto read = std::make_shared<Partial3D_Float>(buffer);
-                if (read->record_ok()) array = read;
-            } else {
-                VELMORA_REPORT("AANS_Model::threeD_Get could not read " + path.text());
-            }
+            const auto buffer = VelmoraFileSystem::instance().buffer_read_file(m_opened.path(part), &ok);
+            const auto read = ok && buffer ? std::make_shared<Partial3D_Float>(buffer) : nullptr;
+            const int32_t nodes = std::max(1, m_nodeCountZ);
+            if (!read)
+                part_damaged(part, "could not be read: " +
+                                       VelmoraFileSystem::instance().failure_reason(m_opened.path(part)));
+            else if (!read->record_ok())
+                part_damaged(part, "is not a whole array record");
+            else if (read->length3() != nodes)
+                part_damaged(part, "holds columns of " + std::to_string(read->length3()) +
+                                       " nodes, the description says " + std::to_string(nodes));
+            else
+                array = read;
+        }
+        if (!array) {
+            const std::string line = parts_damaged_text();
+            if (DamagedFiles::instance().note(line)) VELMORA_REPORT("AANS_Model::threeD_Get " + line);
+            return array_create();
         }
     }
     if (!array) array = array_create();
     m_arrays[name] = array;
     return array;
+}
+
+std::string AANS_Model::folderArray(const std::string& name)
+{
+    // A part's name below the model's folder, as the kind declares it.
+    return std::string(kArrayFolder) + '/' + name;
 }
 
 bool AANS_Model::threeD_exists(const std::string& name)
@@ -116,7 +137,7 @@ bool AANS_Model::threeD_exists(const std::string& name)
     const auto found = m_arrays.find(name);
     if (found != m_arrays.end() && found->second) return true;
     if (!m_folderExists || !path_name_valid(name)) return false;
-    return VelmoraFileSystem::instance().file_exists(path_of(kArrayFolder).child(name));
+    return m_opened.listed(folderArray(name));
 }
 
 std::vector<std::string> AANS_Model::threeD_names()
@@ -126,10 +147,11 @@ std::vector<std::string> AANS_Model::threeD_names()
     for (const auto& kv : m_arrays)
         if (kv.second) names.push_back(kv.first);
     if (!m_folderExists) return names;
-    std::vector<std::string> files;
-    VelmoraFileSystem::instance().file_list(path_of(kArrayFolder), "", files);
-    for (const auto& f : files)
+    const std::string folder = folderArray("");
+    for (const std::string& part : m_opened.names(folder + "*")) {
+        const std::string f = part.substr(folder.size());
         if (std::find(names.begin(), names.end(), f) == names.end()) names.push_back(f);
+    }
     return names;
 }
 

@@ -87,9 +87,43 @@ const StoredKind kGeometry("binary dataset geometry", "Datasets/*",
                             {"shot.csv", StoredPart::Format::Text, false, true, geometryTextRule},
                             {"station.csv", StoredPart::Format::Text, false, true, geometryTextRule}});
 
+std::string informationRule(const OpenedKind& kind, const std::string& name, uint64_t size,
+                            const std::shared_ptr<Buffer>& bytes)
+{
+    return StoredKind::record_kept(kind, name, size, bytes, "is not a whole record");
+}
+
+// The coverage as the build saved it: one whole record and nothing after it,
+// left parsed for the load.
+std::string coverageRule(const OpenedKind& kind, const std::string& name, uint64_t size,
+                         const std::shared_ptr<Buffer>& bytes)
+{
+    if (size == 0 || !bytes) return "is empty";
+    bytes->m_position = 0;
+    auto coverage = std::make_shared<CrudeRayCoverage>(bytes);
+    const uint64_t end = bytes->position();
+    bytes->m_position = 0;
+    if (!coverage->record_ok()) return "is not a whole coverage record";
+    if (end != size) return "holds " + std::to_string(size - end) + " bytes after its coverage record";
+    kind.keep<CrudeRayCoverage>(name, std::move(coverage));
+    return {};
+}
+
+// A binary dataset's own record (what its build recorded of it) and the
+// coverage of its rays, each read whole. A dataset made before either was
+// kept has none; the load then goes on without a record, with an empty
+// coverage.
+const StoredKind kDatasetRecord("binary dataset record", "Datasets/*",
+                                {{SeismicDatasetBuilder::kInformation, StoredPart::Format::Record, false, true,
+                                  informationRule},
+                                 {SeismicDatasetBuilder::kCoverage, StoredPart::Format::Binary, false, true,
+                                  coverageRule}});
+
 }  // namespace
 
 const StoredKind& Dataset_DiskTraceTable_Base::geometry_kind() { return kGeometry; }
+
+const StoredKind& Dataset_DiskTraceTable_Base::record_kind() { return kDatasetRecord; }
 
 std::string Dataset_DiskTraceTable_Base::geometry_files_damage(const OpenedKind& opened)
 {
@@ -175,8 +209,6 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
         m_folder = RootPath();
         return false;
     }
-    const RootPath information = m_folder.child(SeismicDatasetBuilder::kInformation);
-    if (fs.file_exists(information)) m_information = fs.dataStore_read(information);
     return true;
 }
 
@@ -184,6 +216,17 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     auto& c = *connection_data_store();
+
+    // The dataset's record and coverage are its own: a damaged one is not
+    // passed over, and the dataset is not opened, naming the file.
+    const OpenedKind record = kDatasetRecord.open(m_folder);
+    if (!record.whole()) {
+        m_refusal = record.damage_text();
+        VELMORA_REPORT("the dataset of connection " + std::to_string(m_connection_id) + " is not opened: " +
+                       m_refusal);
+        return false;
+    }
+    m_information = record.kept<DataStore>(SeismicDatasetBuilder::kInformation);
 
     // The geometry files are opened whole once: what they hold makes the
     // connection tables, and what is damaged of them is the dataset's.
@@ -279,15 +322,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         m_trace_table->load_random_station_lookup();
     }
 
-    m_coverage.reset();
-    const RootPath coverage = m_folder.child("coverage.buffer");
-    if (fs.file_exists(coverage)) {
-        auto b = fs.buffer_read_file(coverage);
-        if (b) {
-            b->m_position = 0;
-            m_coverage = std::make_shared<CrudeRayCoverage>(b);
-        }
-    }
+    m_coverage = record.kept<CrudeRayCoverage>(SeismicDatasetBuilder::kCoverage);
     if (!m_coverage) m_coverage = std::make_shared<CrudeRayCoverage>(kDefaultCoverageCell);
 
     m_mergeShotTable.reset();

@@ -83,6 +83,11 @@ public:
     static std::string geometry_files_damage(const OpenedKind& opened);
     // The dataset's geometry files, declared as a stored kind.
     static const StoredKind& geometry_kind();
+    // The dataset's record ("information") and its coverage
+    // ("coverage.buffer"), declared as a stored kind: neither required, each
+    // a whole record where kept. A damaged one refuses the dataset at its
+    // load (`m_refusal` names the file).
+    static const StoredKind& record_kind();
 
     std::shared_ptr<DiskTable_Base> m_trace_table;
     // What the load found damaged of the stored trace table and geometry

@@ -511,14 +511,15 @@ RootPath SWI_Shot_Gather::gather_file(const std::string& folder, int64_t a, int6
 {
     auto& fs = VelmoraFileSystem::instance();
     const RootPath gathers = VelmoraAppData::root_path_of(folder);
-    const RootPath older = gathers.child("gather_" + std::to_string(a) + "_" + std::to_string(b));
+    const RootPath older = gathers.child(part_name(a, b, true));
     if (fs.file_exists(older)) return older;
-    const RootPath bucket =
-        gathers.child("b_" + std::to_string(a / 100 + 1000) + "_" + std::to_string(b / 100 + 1000));
+    const std::string name = part_name(a, b, false);
+    const size_t slash = name.find('/');
+    const RootPath bucket = gathers.child(name.substr(0, slash));
     // A folder that cannot be made shows as the failure of the save into it,
     // which reports on its own.
     if (!fs.dir_exists(bucket)) static_cast<void>(fs.dir_create(bucket));
-    return bucket.child("g_" + std::to_string(a) + "_" + std::to_string(b));
+    return bucket.child(name.substr(slash + 1));
 }
 
 bool SWI_Shot_Gather::save(const std::string& folder, const std::shared_ptr<SWI_Shot_Gather>& g)
@@ -549,14 +550,25 @@ bool SWI_Shot_Gather::save(const std::string& folder, const std::shared_ptr<SWI_
 
 std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::load(const std::string& folder, int64_t a, int64_t b)
 {
+    return load(gather_file(folder, a, b));
+}
+
+std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::load(const RootPath& file)
+{
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath path = gather_file(folder, a, b);
-    if (!fs.file_exists(path)) return nullptr;
+    if (!file.valid() || !fs.file_exists(file)) return nullptr;
     bool readOk = false;
-    const auto bytes = fs.buffer_read_file(path, &readOk);
-    if (!readOk) return nullptr;
+    const auto bytes = fs.buffer_read_file(file, &readOk);
+    if (!readOk || !bytes) return nullptr;
     auto g = std::make_shared<SWI_Shot_Gather>(bytes);
     return g->record_ok() ? g : nullptr;
+}
+
+std::string SWI_Shot_Gather::part_name(int64_t a, int64_t b, bool older)
+{
+    if (older) return "gather_" + std::to_string(a) + "_" + std::to_string(b);
+    return "b_" + std::to_string(a / 100 + 1000) + "_" + std::to_string(b / 100 + 1000) + "/g_" + std::to_string(a) +
+           "_" + std::to_string(b);
 }
 
 // ============================================================================

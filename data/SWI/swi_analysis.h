@@ -174,6 +174,14 @@ public:
     [[nodiscard]] static bool save(const std::string& folder, const std::shared_ptr<SWI_Shot_Gather>& gather);
     // Null when there is no such file or it holds no readable gather.
     static std::shared_ptr<SWI_Shot_Gather> load(const std::string& folder, int64_t a, int64_t b);
+    // The file's gather, whole, or null; nothing is made.
+    static std::shared_ptr<SWI_Shot_Gather> load(const RootPath& file);
+    // The file of the gather of keys (a, b) below the gathers' folder:
+    // "b_<a/100+1000>_<b/100+1000>/g_<a>_<b>", or the older "gather_<a>_<b>".
+    static std::string part_name(int64_t a, int64_t b, bool older);
+    // The fixed fields of the shortest record (version 1000) after its magic
+    // and version.
+    static constexpr uint64_t kSmallestRecordBytes = 8 + 8 + 2 + 16;
 
     bool record_ok() const { return m_recordOk; }
 

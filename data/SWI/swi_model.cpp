@@ -72,13 +72,27 @@ std::string lookupRule(const OpenedKind&, const std::string&, uint64_t size, con
     return why;
 }
 
+// A supergather file holds at least the fixed fields of a record; the rest
+// is checked when it is read.
+std::string supergatherRule(const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>&)
+{
+    const uint64_t least = 8 + SWI_Shot_Gather::kSmallestRecordBytes;
+    if (size < least) return "holds " + std::to_string(size) + " bytes, less than a supergather's header";
+    return {};
+}
+
+const char* const kGathers = "gathers/";
+
 // A surface-wave model as its creation makes it: its description and the
-// lookup of its supergathers, each read whole at the opening. The
-// supergathers ("gathers") are read one at a time; one that cannot be read
-// is damage of the model (`damage`).
+// lookup of its supergathers, each read whole at the opening, and the
+// supergathers, one file each in a bucket folder of "gathers" (or, in older
+// models, in "gathers" itself). The supergathers are read one at a time;
+// one that cannot be read is damage of the model (`damage`).
 const StoredKind kSwiModel("surface-wave model", "Merges/*/SWI/*",
                            {{Hdr::DescriptionFile, StoredPart::Format::Record, true, true, descriptionRule},
-                            {"shot_seismic_lookup", StoredPart::Format::Binary, true, true, lookupRule}});
+                            {"shot_seismic_lookup", StoredPart::Format::Binary, true, true, lookupRule},
+                            {"gathers/b_*/g_*", StoredPart::Format::Binary, false, false, supergatherRule},
+                            {"gathers/gather_*", StoredPart::Format::Binary, false, false, supergatherRule}});
 
 }  // namespace
 
@@ -306,16 +320,19 @@ std::shared_ptr<SWI_Shot_Gather> SWI_Model::supergather(int64_t id)
         return nullptr;
     }
     const auto& info = *it->second;
-    auto g = SWI_Shot_Gather::load(m_path_gathers, info.key_x, info.key_y);
+    // The file as the opening found it (the older name where it lies there).
+    const std::string older = kGathers + SWI_Shot_Gather::part_name(info.key_x, info.key_y, true);
+    const std::string name =
+        m_opened.listed(older) ? older : kGathers + SWI_Shot_Gather::part_name(info.key_x, info.key_y, false);
+    // One the opening refused is named in its damage already.
+    if (!m_opened.has(name) && m_opened.listed(name)) return nullptr;
+    const auto g = m_opened.has(name) ? SWI_Shot_Gather::load(m_opened.path(name)) : nullptr;
     if (!g) {
         // The lookup names it: a supergather that cannot be read whole is
         // damage of the model, named once.
-        const RootPath file = SWI_Shot_Gather::gather_file(m_path_gathers, info.key_x, info.key_y);
-        const std::string name = file.valid() && file.text().size() > m_path.size()
-                                     ? file.text().substr(m_path.size() + 1)
-                                     : std::string("gathers");
         const size_t before = m_opened.damage().size();
-        m_opened.damaged(name, "(supergather " + std::to_string(id) + ") is missing or not a whole supergather");
+        m_opened.damaged(name, "(supergather " + std::to_string(id) + ") is " +
+                                   (m_opened.has(name) ? "not a whole supergather" : "missing"));
         if (m_opened.damage().size() > before) VELMORA_REPORT(m_opened.damage().back());
         return nullptr;
     }

@@ -19,7 +19,7 @@ namespace {
 
 const char* kSource = "data/Seismic/partial3d";
 
-constexpr uint64_t kHeaderBytes = 24;
+constexpr uint64_t kHeaderBytes = Partial3D_Float::kRecordHeaderBytes;
 constexpr float kQuantum = 30000.0f;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -175,7 +175,19 @@ std::string Partial3D_Float::record_refusal(Buffer& bytes, uint64_t offset, uint
                                             int32_t& length2, int32_t& length3, uint64_t& next)
 {
     end = std::min<uint64_t>(end, bytes.length());
-    if (offset > end || end - offset < kHeaderBytes) return "is cut short inside an array header";
+    return shape_refusal(bytes, offset, end, end, length1, length2, length3, next);
+}
+
+std::string Partial3D_Float::head_refusal(Buffer& head, uint64_t size, int32_t& length1, int32_t& length2,
+                                          int32_t& length3, uint64_t& next)
+{
+    return shape_refusal(head, 0, std::min<uint64_t>(size, head.length()), size, length1, length2, length3, next);
+}
+
+std::string Partial3D_Float::shape_refusal(Buffer& bytes, uint64_t offset, uint64_t readable, uint64_t end,
+                                           int32_t& length1, int32_t& length2, int32_t& length3, uint64_t& next)
+{
+    if (offset > readable || readable - offset < kHeaderBytes) return "is cut short inside an array header";
     const LittleEndianScope littleEndian(bytes);
     if (bytes.getInt32At(offset) != kMagic) return "is not an array record (bad magic)";
     const int32_t version = bytes.getInt32At(offset + 4);

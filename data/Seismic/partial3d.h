@@ -43,6 +43,12 @@ public:
     // lengths set and `next` the byte after the record.
     static std::string record_refusal(Buffer& bytes, uint64_t offset, uint64_t end, int32_t& length1,
                                       int32_t& length2, int32_t& length3, uint64_t& next);
+    // The same, for a file of `size` bytes that should begin with a record
+    // of which `head` holds the first bytes (at least its header).
+    static std::string head_refusal(Buffer& head, uint64_t size, int32_t& length1, int32_t& length2,
+                                    int32_t& length3, uint64_t& next);
+    // The bytes of a record's header (magic, version, three lengths, count).
+    static constexpr uint64_t kRecordHeaderBytes = 24;
     ~Partial3D_Float() override;
 
     // An independent copy of lengths and traces; its caches start empty.
@@ -164,6 +170,11 @@ public:
     static constexpr int32_t kVersionQuantised = 1002;
 
 private:
+    // `record_refusal` with the header read from the bytes before
+    // `readable` and the entries fitted before `end`.
+    static std::string shape_refusal(Buffer& bytes, uint64_t offset, uint64_t readable, uint64_t end,
+                                     int32_t& length1, int32_t& length2, int32_t& length3, uint64_t& next);
+
     float* trace(int32_t index1, int32_t index2) const { return m_traces.get(index1, index2); }
     // The trace of a cell inside the grid, created (with zeros unless the
     // caller fills it whole at once) when absent.

@@ -62,6 +62,7 @@ CrudeRayCoverage::CrudeRayCoverage(double binSize)
 CrudeRayCoverage::CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer)
 {
     makeTable();
+    m_recordOk = false;
     if (!buffer) return;
     Buffer& b = *buffer;
     if (b.remaining() < 8 || b.getInt32() != kMagic) {
@@ -94,6 +95,7 @@ CrudeRayCoverage::CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer)
     }
     // The table reports its own faults; what it could not read is left out.
     auto table = std::make_shared<Table>(buffer);
+    m_recordOk = table->record_ok();
     m_binSize = binSize;
     m_rangeX = rangeX;
     m_rangeY = rangeY;

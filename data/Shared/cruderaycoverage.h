@@ -42,6 +42,9 @@ public:
     // whole, leaves an empty coverage of bin size 100 that takes rays and
     // merges as a new one does.
     explicit CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer);
+    // Whether the record it was read from was whole (a coverage made by its
+    // bin size is).
+    bool record_ok() const { return m_recordOk; }
 
     // Samples the ray n + 5 times, n = trunc(offset / bin) + 10, from two
     // steps before the source to two beyond the receiver, and counts every
@@ -102,6 +105,7 @@ public:
     int64_t m_currentCount = 0;
 
 private:
+    bool m_recordOk = true;
     void makeTable();
     void findColumns();
     // The row of the cell, appended (count 0, offsets 1e10 and 0) when new;

@@ -90,11 +90,28 @@ StoredPart columnPart(const std::string& name, bool required)
     return part;
 }
 
+// A lookup of the table's shots or stations, read whole and left parsed for
+// the table; a table without one builds it in memory.
+StoredPart lookupPart(const char* name)
+{
+    return {name, StoredPart::Format::Binary, false, true,
+            [](const OpenedKind& kind, const std::string& part, uint64_t size,
+               const std::shared_ptr<Buffer>& bytes) -> std::string {
+                if (!bytes) return "could not be read";
+                const std::shared_ptr<DataStore> store = kind.kept<DataStore>("store");
+                auto lookup = std::make_shared<DiskTable_Lookup>();
+                std::string why = lookup->read(*bytes, size, store ? store->value_get_int64("m_totalRows", 0) : -1);
+                if (why.empty()) kind.keep<DiskTable_Lookup>(part, std::move(lookup));
+                return why;
+            }};
+}
+
 // A dataset's trace table: its store, read whole, and a file per column,
 // read in windows. Nothing records the column list, so the columns every
 // dataset's table is made with are required by name (the import and the
 // dataset builder both make them), and every other file of the Columns
-// folder must be a column file as long as the store counts.
+// folder must be a column file as long as the store counts. The shot and
+// station lookups, which a table may lack, are read whole.
 const StoredKind kTraceTable(
     "binary dataset trace table", "Datasets/*/DiskTable",
     {{"store", StoredPart::Format::Record, true, true,
@@ -107,7 +124,8 @@ const StoredKind kTraceTable(
       }},
      columnPart(std::string("Columns/") + Hdr::ShotID, true),
      columnPart(std::string("Columns/") + Hdr::StationID, true),
-     columnPart(std::string("Columns/") + Hdr::Pick_User, true), columnPart("Columns/*", false)});
+     columnPart(std::string("Columns/") + Hdr::Pick_User, true), columnPart("Columns/*", false),
+     lookupPart(DiskTable_Base::kShotLookupFile), lookupPart(DiskTable_Base::kStationLookupFile)});
 
 // Growth of a file by many blocks goes in appends of at most this many.
 constexpr int64_t kBlocksPerGrowth = 256;
@@ -554,7 +572,13 @@ void DiskArray_Table::table_open(const std::string& folder, bool readOnly, const
                        std::to_string(held));
         m_totalRows = std::max<int64_t>(0, std::min(m_totalRows, held));
     }
-    if (!m_constructing && m_damage.empty()) lookups_open();
+    if (!m_constructing && m_damage.empty()) {
+        if (opened)
+            lookups_take(opened->kept<DiskTable_Lookup>(kShotLookupFile),
+                         opened->kept<DiskTable_Lookup>(kStationLookupFile));
+        else
+            lookups_open();
+    }
 }
 
 std::string DiskArray_Table::lengths_check()

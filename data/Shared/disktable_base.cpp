@@ -8,6 +8,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace Tarnwick {
@@ -141,6 +142,52 @@ void DiskTable_Lookup::load(const RootPath& path)
         m_count[buffer->getInt64At(at)] = buffer->getInt64At(at + 8);
 }
 
+std::string DiskTable_Lookup::read(Buffer& bytes, uint64_t size, int64_t rows)
+{
+    m_first_row.clear();
+    m_count.clear();
+    m_last_first = nullptr;
+    m_last_count = nullptr;
+    size = std::min<uint64_t>(size, bytes.length());
+    if (size < kLookupHeaderBytes) return "holds " + std::to_string(size) + " bytes, less than a lookup's header";
+    if (bytes.getInt32At(0) != kMagic) return "is not a lookup (bad magic)";
+    if (bytes.getInt32At(4) != kVersion) return "holds a lookup of another version";
+    const int64_t n = bytes.getInt64At(8);
+    if (n < 0 || static_cast<uint64_t>(n) > (size - kLookupHeaderBytes) / (2 * kLookupPairBytes))
+        return "says " + std::to_string(n) + " IDs, more than its " + std::to_string(size) + " bytes hold";
+    const uint64_t end = kLookupHeaderBytes + 2 * kLookupPairBytes * static_cast<uint64_t>(n);
+    std::string why;
+    for (int64_t i = 0; i < n && why.empty(); ++i) {
+        const uint64_t at = kLookupHeaderBytes + kLookupPairBytes * static_cast<uint64_t>(i);
+        const uint64_t countAt = at + kLookupPairBytes * static_cast<uint64_t>(n);
+        const int64_t id = bytes.getInt64At(at);
+        const int64_t first = bytes.getInt64At(at + 8);
+        const int64_t count = bytes.getInt64At(countAt + 8);
+        const std::string entry = " (entry " + std::to_string(i + 1) + " of " + std::to_string(n) + ", ID " +
+                                  std::to_string(id) + ")";
+        if (bytes.getInt64At(countAt) != id) why = "lists other IDs for their counts than for their first rows" + entry;
+        else if (i > 0 && id <= bytes.getInt64At(at - kLookupPairBytes)) why = "lists its IDs out of order" + entry;
+        else if (first < 0 || (rows >= 0 && first >= rows))
+            why = "holds a first row " + std::to_string(first) + " outside the table's " +
+                  (rows < 0 ? std::string("rows") : std::to_string(rows) + " rows") + entry;
+        else if (count < 1 || (rows >= 0 && count > rows - first))
+            why = "holds a run of " + std::to_string(count) + " rows from row " + std::to_string(first) +
+                  (rows < 0 ? std::string() : ", past the table's " + std::to_string(rows) + " rows") + entry;
+        if (why.empty()) {
+            m_first_row[id] = first;
+            m_count[id] = count;
+        }
+    }
+    for (uint64_t at = end; at < size && why.empty(); ++at)
+        if (bytes.data()[at] != 0)
+            why = "holds bytes after its " + std::to_string(n) + " IDs (from byte " + std::to_string(end) + ")";
+    if (!why.empty()) {
+        m_first_row.clear();
+        m_count.clear();
+    }
+    return why;
+}
+
 // ============================================================================
 // DiskTable_RandomLookup
 // ============================================================================
@@ -226,8 +273,8 @@ void DiskTable_Base::paths_set(const std::string& folder)
 {
     m_path = folder;
     m_folder = VelmoraAppData::root_path_of(folder);
-    m_shot_lookup_file = m_folder.child("lookup_shot_newformat");
-    m_station_lookup_file = m_folder.child("lookup_station_newformat");
+    m_shot_lookup_file = m_folder.child(kShotLookupFile);
+    m_station_lookup_file = m_folder.child(kStationLookupFile);
     m_random_station_f1 = m_folder.child("lookup_random_station_f1");
     m_random_station_f2 = m_folder.child("lookup_random_station_f2");
     m_random_shot_f1 = m_folder.child("lookup_random_shot_f1");
@@ -248,6 +295,16 @@ void DiskTable_Base::lookups_open()
     } else {
         lookup_build();
     }
+}
+
+void DiskTable_Base::lookups_take(std::shared_ptr<DiskTable_Lookup> shot, std::shared_ptr<DiskTable_Lookup> station)
+{
+    if (!shot || !station) {
+        lookup_build();
+        return;
+    }
+    m_shot_lookup = std::move(shot);
+    m_station_lookup = std::move(station);
 }
 
 std::shared_ptr<DiskTable_Lookup> DiskTable_Base::shot_lookup()

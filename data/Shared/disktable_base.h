@@ -13,6 +13,7 @@
 
 namespace Tarnwick {
 
+class Buffer;
 class DataStore;
 class Gather;
 class StreamBatchPickData_File;
@@ -65,6 +66,13 @@ public:
     // version, length or count is reported and leaves the lookup empty. The
     // valid flag is not changed.
     void load(const RootPath& path);
+    // Empties both maps, then takes the first `size` bytes of a lookup file
+    // whole: empty when they are one, else why not (the lookup is then left
+    // empty). A lookup of a table of `rows` rows (negative: not known) holds
+    // for each ID a first row inside the table and a run of at least one row
+    // that ends inside it; both halves list the same IDs in ascending order,
+    // and only zero bytes follow them.
+    std::string read(Buffer& bytes, uint64_t size, int64_t rows);
 
     static constexpr int32_t kMagic = 1893773;
     static constexpr int32_t kVersion = 1000;
@@ -256,6 +264,9 @@ public:
 
     std::recursive_mutex& mutex() { return m_mutex; }
 
+    // The lookup files of a table's folder.
+    static constexpr const char* kShotLookupFile = "lookup_shot_newformat";
+    static constexpr const char* kStationLookupFile = "lookup_station_newformat";
     static constexpr int32_t kMissing = -9999;
     static constexpr int32_t kRefused = -999;
     static constexpr int64_t kRowAbsent = -9999;
@@ -304,6 +315,10 @@ protected:
     // An existing table loads both lookups, or builds them in memory when
     // either file is missing: opening a table writes nothing.
     void lookups_open();
+    // The lookups an opening of the table's kind read whole (null: that file
+    // is not there): both taken, or both built in memory when either is
+    // missing, as `lookups_open` does.
+    void lookups_take(std::shared_ptr<DiskTable_Lookup> shot, std::shared_ptr<DiskTable_Lookup> station);
     // Both lookups from "ShotID" and "StationID", in memory only.
     void lookup_build();
     void note_change() { ++m_changes; }

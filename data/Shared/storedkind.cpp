@@ -172,6 +172,14 @@ OpenedKind StoredKind::open(const RootPath& folder) const
         const size_t slash = name.rfind('/');
         return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     };
+    // The folders a part's folder pattern ("gathers/b_*/") stands for.
+    std::map<std::string, std::vector<std::string>> subFolders;
+    for (const StoredPart& part : m_parts) {
+        const std::string sub = subOf(part.name);
+        if (sub.find('*') == std::string::npos || subFolders.count(sub)) continue;
+        subFolders[sub] = pattern_folders(opened, folder, sub);
+        subWhole[sub] = true;
+    }
     for (const StoredPart& part : m_parts) {
         const std::string sub = subOf(part.name);
         if (sub.empty() || subWhole.count(sub)) continue;
@@ -181,7 +189,9 @@ OpenedKind StoredKind::open(const RootPath& folder) const
         if (!out.empty()) why = "is reached through a link out of the data root (" + out + ")";
         else if (fs.entry_at(path) && !fs.dir_exists(path)) why = "is not a folder";
         subWhole[sub] = why.empty();
-        if (!why.empty()) opened.m_damage.push_back(where + sub.substr(0, sub.size() - 1) + " " + why);
+        const std::string line = where + sub.substr(0, sub.size() - 1) + " " + why;
+        if (!why.empty() && std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())
+            opened.m_damage.push_back(line);
     }
 
     // The names each declared part stands for: itself, or a pattern's
@@ -196,15 +206,19 @@ OpenedKind StoredKind::open(const RootPath& folder) const
             if (fs.entry_at(below(folder, part.name))) found.push_back(part.name);
             continue;
         }
-        auto it = listed.find(sub);
-        if (it == listed.end()) {
-            std::vector<std::string> entries;
-            fs.dir_entries(sub.empty() ? folder : below(folder, sub), entries);
-            it = listed.emplace(sub, std::move(entries)).first;
-        }
-        for (const std::string& entry : it->second) {
-            if (entry.empty() || entry[0] == '.' || string_ends_with(entry, "_lock")) continue;
-            if (matches(part.name, sub + entry)) found.push_back(sub + entry);
+        const auto patterned = subFolders.find(sub);
+        for (const std::string& in :
+             patterned == subFolders.end() ? std::vector<std::string>{sub} : patterned->second) {
+            auto it = listed.find(in);
+            if (it == listed.end()) {
+                std::vector<std::string> entries;
+                fs.dir_entries(in.empty() ? folder : below(folder, in), entries);
+                it = listed.emplace(in, std::move(entries)).first;
+            }
+            for (const std::string& entry : it->second) {
+                if (entry.empty() || entry[0] == '.' || string_ends_with(entry, "_lock")) continue;
+                if (matches(part.name, in + entry)) found.push_back(in + entry);
+            }
         }
     }
 
@@ -360,6 +374,62 @@ std::string OpenedKind::damage_of(const std::string& name) const
     for (const std::string& line : m_damage)
         if (line.compare(0, start.size(), start) == 0) return line.substr(start.size());
     return std::string();
+}
+
+void OpenedKind::release(const std::string& name)
+{
+    const auto it = m_parts.find(name);
+    if (it != m_parts.end()) it->second.bytes.reset();
+}
+
+// ---- parts in folders named by a pattern ------------------------------------
+
+std::vector<std::string> StoredKind::pattern_folders(OpenedKind& opened, const RootPath& folder,
+                                                     const std::string& sub) const
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string where = m_kind + " " + folder.text() + ": ";
+    const auto damaged = [&](const std::string& name, const std::string& why) {
+        const std::string line = where + name + " " + why;
+        if (std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())
+            opened.m_damage.push_back(line);
+    };
+    // Whether the folder `name` ("gathers/b_1000_1000") is one to look in:
+    // one reached through a link out, or an entry that is no folder, is
+    // damage; one that is not there holds nothing.
+    const auto usable = [&](const std::string& name) {
+        const RootPath path = below(folder, name);
+        const std::string out = fs.link_out(path);
+        if (!out.empty()) {
+            damaged(name, "is reached through a link out of the data root (" + out + ")");
+            return false;
+        }
+        if (!fs.entry_at(path)) return false;
+        if (!fs.dir_exists(path)) {
+            damaged(name, "is not a folder");
+            return false;
+        }
+        return true;
+    };
+    std::vector<std::string> reached = {std::string()};
+    for (const std::string& step : components(sub)) {
+        std::vector<std::string> next;
+        for (const std::string& at : reached) {
+            if (step.find('*') == std::string::npos) {
+                if (usable(at + step)) next.push_back(at + step + "/");
+                continue;
+            }
+            std::vector<std::string> entries;
+            fs.dir_entries(at.empty() ? folder : below(folder, at), entries);
+            std::sort(entries.begin(), entries.end());
+            for (const std::string& entry : entries) {
+                if (entry.empty() || entry[0] == '.' || string_ends_with(entry, "_lock")) continue;
+                if (matches(step, entry) && usable(at + entry)) next.push_back(at + entry + "/");
+            }
+        }
+        reached = std::move(next);
+    }
+    return reached;
 }
 
 }  // namespace Tarnwick

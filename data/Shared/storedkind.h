@@ -30,7 +30,9 @@ struct StoredPart {
                                            const std::shared_ptr<Buffer>& bytes)>;
 
     // The file's name; a "*" stands for any text, and the part is then every
-    // entry of the folder that matches (none, for a part not required).
+    // entry of the folder that matches (none, for a part not required). The
+    // folders below the kind's a part lies in may be patterns too
+    // ("gathers/b_*/g_*": every file "g_*" of every folder "b_*").
     std::string name;
     Format format = Format::Binary;
     bool required = true;
@@ -100,6 +102,12 @@ public:
     static std::vector<std::string> text_lines(const Buffer* bytes, uint64_t size, bool keepEmpty);
 
 private:
+    // The folders below `folder` that `sub` ("gathers/b_*/", its
+    // components patterns or names) stands for, each ending in "/": a
+    // matching entry reached through a link out, or one that is no folder,
+    // is damage of the opening, told once.
+    std::vector<std::string> pattern_folders(OpenedKind& opened, const RootPath& folder, const std::string& sub) const;
+
     struct Unlisted {};
     // A kind kept out of the list of declared kinds (`open_entry`'s one part).
     StoredKind(std::string kind, std::string place, std::vector<StoredPart> parts, Unlisted);
@@ -174,6 +182,10 @@ public:
     // file"); empty while it has no line. For a reader that keeps the rest
     // of a kind when one part of it is damaged (a table's other columns).
     std::string damage_of(const std::string& name) const;
+    // The bytes of a part read whole, given up once the reader has taken
+    // what it needs of them (a large record parsed): `bytes` answers null
+    // for it after; the part stays found, of its size.
+    void release(const std::string& name);
 
 private:
     friend class StoredKind;

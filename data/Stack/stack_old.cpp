@@ -23,12 +23,57 @@ const char* kSource = "data/Stack/stack_old";
 // A name record and the smallest volume record.
 constexpr uint64_t kSmallestEntry = 8 + 24;
 
-// A legacy stack folder: the parts every model kind keeps and its volume
-// file "threed.data" (not required: a stack made without volumes has none),
-// read whole by the constructor.
+using Horizons = std::vector<std::shared_ptr<Horizon_Old>>;
+
+// The horizon file: its magic, version and count, then that many whole
+// horizon records, and nothing but zero bytes after them. The records are
+// left parsed for the stack.
+std::string horizonsRule(const OpenedKind& kind, const std::string& name, uint64_t size,
+                         const std::shared_ptr<Buffer>& bytes)
+{
+    constexpr uint64_t kHeader = 12;
+    if (size < kHeader || !bytes) return "holds " + std::to_string(size) + " bytes, less than its header";
+    Buffer& b = *bytes;
+    if (b.getInt32At(0) != Stack_Old::kHorizonsMagic) return "is not a horizon file (bad magic)";
+    if (b.getInt32At(4) != Stack_Old::kHorizonsVersion)
+        return "holds horizons of another version (" + std::to_string(b.getInt32At(4)) + ")";
+    const int32_t count = b.getInt32At(8);
+    if (count < 0 || static_cast<uint64_t>(count) > (size - kHeader) / Horizon_Old::kSmallestRecord)
+        return "says " + std::to_string(count) + " horizons, more than its " + std::to_string(size) + " bytes hold";
+    auto horizons = std::make_shared<Horizons>();
+    uint64_t at = kHeader;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string entry = "horizon " + std::to_string(i + 1) + " of " + std::to_string(count);
+        if (size - at < Horizon_Old::kSmallestRecord) return "is cut short in " + entry;
+        // The name's string record lies after magic, version and the first
+        // number, and the record's last three numbers after it.
+        const int32_t length = b.getInt32At(at + 16);
+        if (b.getInt32At(at) != Horizon_Old::kMagic || b.getInt32At(at + 4) != Horizon_Old::kVersion ||
+            b.getInt32At(at + 12) != Buffer::kStringMagic || length < 0 ||
+            static_cast<uint64_t>(length) > size - at - Horizon_Old::kSmallestRecord)
+            return "holds no whole " + entry;
+        b.m_position = at;
+        auto horizon = std::make_shared<Horizon_Old>(b, false);
+        at = b.m_position;
+        b.m_position = 0;
+        if (!horizon->m_ok || at > size) return "holds no whole " + entry;
+        horizons->push_back(std::move(horizon));
+    }
+    for (uint64_t k = at; k < size; ++k)
+        if (b.data()[k] != 0)
+            return "holds bytes after its " + std::to_string(count) + " horizons (from byte " + std::to_string(at) + ")";
+    kind.keep<Horizons>(name, std::move(horizons));
+    return {};
+}
+
+// A legacy stack folder: the parts every model kind keeps, its volume file
+// "threed.data" (not required: a stack made without volumes has none), read
+// whole by the constructor, and its horizons, where it has any.
 const StoredKind kLegacyStack("legacy stack", "Merges/*/Stacks/*",
                               Model_Base::model_parts({{"threed.data", StoredPart::Format::Binary, false, true,
-                                                        nullptr}}));
+                                                        nullptr},
+                                                       {"horizons.data", StoredPart::Format::Binary, false, true,
+                                                        horizonsRule}}));
 
 }  // namespace
 
@@ -42,6 +87,7 @@ Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<const Tabl
         m_sampleCount = m_description->value_get_int("m_sampleCount", 200);
     }
     const std::shared_ptr<Buffer> buffer = m_opened.bytes("threed.data");
+    const std::shared_ptr<Horizons> horizons = m_opened.kept<Horizons>("horizons.data");
     m_opened = OpenedKind();
     if (buffer) {
         m_volumes.clear();
@@ -66,7 +112,7 @@ Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<const Tabl
         }
     }
     validMask_build();
-    horizons_load(path_of("horizons.data").text());
+    if (horizons) horizons_take(*horizons);
 }
 
 Horizon_Old::Horizon_Old(Buffer& b, bool report)
@@ -100,49 +146,13 @@ void Stack_Old::validMask_build()
                                           fold->get(ix, iy) > 0.5f;
 }
 
-void Stack_Old::horizons_load(const std::string& path)
+void Stack_Old::horizons_take(const std::vector<std::shared_ptr<Horizon_Old>>& horizons)
 {
-    m_horizons.clear();
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
-    if (!fs.file_exists(file)) return;
-    auto buffer = fs.buffer_read_file(file);
-    if (!buffer) return;
-    Buffer& b = *buffer;
-    b.m_position = 0;
-    if (b.remaining() < 12) {
-        ErrorReporter::instance().report("Horizon file cut short", __LINE__, kSource);
-        return;
-    }
-    if (b.getInt32() != kHorizonsMagic) {
-        ErrorReporter::instance().report("Bad magic", __LINE__, kSource);
-        return;
-    }
-    if (b.getInt32() != kHorizonsVersion) {
-        ErrorReporter::instance().report("Bad version", __LINE__, kSource);
-        return;
-    }
-    const int32_t count = b.getInt32();
-    bool badReported = false;
-    for (int32_t i = 0; i < count; ++i) {
-        // A bad record stops after its magic or version, so only a good one
-        // needs the whole record size; none fits in fewer than 4 bytes.
-        const bool fits = b.remaining() >= Horizon_Old::kSmallestRecord ||
-                          (b.remaining() >= 4 && b.getInt32At(b.m_position) != Horizon_Old::kMagic);
-        if (!fits) {
-            ErrorReporter::instance().report("Horizon file cut short: " + std::to_string(i) + " of " +
-                                                 std::to_string(count) + " horizons read",
-                                             __LINE__, kSource);
-            break;
-        }
-        // Only the first bad record is reported: a damaged file would
-        // otherwise give a report per 4 bytes.
-        auto horizon = std::make_shared<Horizon_Old>(b, !badReported);
-        if (!horizon->m_ok) badReported = true;
+    m_horizons = horizons;
+    for (const std::shared_ptr<Horizon_Old>& horizon : m_horizons) {
         horizon->m_qcGrid = grid_get(horizon->m_name + "_horizonQC");
         horizon->m_timeGrid = grid_get(horizon->m_name + "_horizonTime");
         horizon->m_sampleGrid = grid_get(horizon->m_name + "_horizonSample");
-        m_horizons.push_back(horizon);
     }
 }
 

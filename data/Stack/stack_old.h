@@ -49,8 +49,9 @@ public:
 // of stacked traces on the model grid's nodes (int32 count, then per volume
 // its name as a string record and its `Partial3D_Float` record). Read-only;
 // it answers none of the model queries. "/horizons.data" holds int32 magic
-// 777623, version 1000, a count and the `Horizon_Old` records; bad records
-// are listed empty and reported once per file.
+// 777623, version 1000, a count and the `Horizon_Old` records (zero bytes
+// may follow); one that is not whole is a damaged part of the stack
+// (`parts_damaged`), and none of its horizons is listed.
 //
 // Volume look-ups and additions hold the model's mutex; the gathers are
 // built on the caller's thread. One window uses a stack at a time.
@@ -90,7 +91,8 @@ public:
 
 private:
     void validMask_build();
-    void horizons_load(const std::string& path);
+    // The horizons the opening read (its rule parsed them), with their grids.
+    void horizons_take(const std::vector<std::shared_ptr<Horizon_Old>>& horizons);
     // The section along one node line: `alongX` walks ix with iy fixed.
     std::shared_ptr<Gather> section(bool alongX, int32_t fixed, const std::string& name);
 };

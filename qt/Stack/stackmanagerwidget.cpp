@@ -4,6 +4,7 @@
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
@@ -92,6 +93,14 @@ void SMW_Stack::handleComboStack()
 {
     if (m_comboStack->count() > 0 && m_merge) {
         m_stack = m_merge->stack_open(m_comboStack->currentText().toStdString());
+        if (m_stack && !m_stack->parts_damaged().empty()) {
+            // A damaged stack shows nothing rather than what could be read
+            // of it, told once.
+            const std::string why = m_stack->parts_damaged_text();
+            m_stack.reset();
+            if (DamagedFiles::instance().note(why))
+                AskUser::instance().critical(m_row, QStringLiteral("Cannot open stack"), QString::fromStdString(why));
+        }
         m_comboVersion->setStrings(
             Tools_Qt::toStringList(m_stack ? m_stack->volume_names() : std::vector<std::string>()));
     } else {

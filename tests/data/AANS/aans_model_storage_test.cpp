@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -183,6 +185,71 @@ TEST(AansStorage, ReadingAHandWrittenFile)
         EXPECT_EQ(trace10(*model, Hdr::Slowness), (std::vector<float>{0.0f, 0.0f}));
         EXPECT_EQ(model->m_arrays.size(), 1u);
     }
+}
+
+// An older model's arrays of the "3D" folder are parts of the model: each
+// one whole array record within the model grid and nothing after it, seen
+// from its header at the opening, and of the description's node count when
+// a view reads it. One that is not is a damaged part named with its reason;
+// one a read finds damaged is named too, and no empty array takes its place
+// in the model (a save would store the empty one).
+TEST(AansStorage, AnArrayOfTheThreeDFolderIsAPartOfTheModel)
+{
+    const std::string deep = "8B 67 04 00 E9 03 00 00 02 00 00 00 02 00 00 00 03 00 00 00 00 00 00 00 ";
+    const std::string wide = "8B 67 04 00 E9 03 00 00 02 00 00 00 03 00 00 00 02 00 00 00 00 00 00 00 ";
+    struct Case {
+        const char* what;
+        std::string file;  // hex; "folder": a folder in its place
+        const char* said;  // empty: whole
+        bool atOpening;
+    };
+    const std::vector<Case> cases = {
+        {"whole", kHalfOne, "", true},
+        {"cut short", kVolumeHead, "3D/Weight is cut short: its header says 1 traces", true},
+        {"bytes after it", kHalfOne + "00 00 00 00", "3D/Weight holds 44 bytes, its array ends at byte 40", true},
+        {"of another magic", "00" + kHalfOne.substr(2), "3D/Weight is not an array record (bad magic)", true},
+        {"wider than the grid", wide, "3D/Weight holds 2 x 3 nodes, more than the model grid", true},
+        {"empty", "", "3D/Weight holds 0 bytes, less than an array header", true},
+        {"a folder", "folder", "3D/Weight is a folder, not a file", true},
+        {"columns of another node count", deep, "3D/Weight holds columns of 3 nodes, the description says 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AansFolder f(tinyAxis(), 5.0f, tinyGrid());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f.file("3D"))));
+        if (c.file == "folder") ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f.file("3D/Weight"))));
+        else writeHex(f.file("3D/Weight"), c.file);
+        auto model = f.open();
+        EXPECT_TRUE(model->threeD_exists("Weight"));
+        const std::vector<std::string> names = model->threeD_names();
+        // (One the opening refused is not listed among the model's arrays.)
+        EXPECT_EQ(std::find(names.begin(), names.end(), "Weight") != names.end(), !*c.said || !c.atOpening);
+        if (!*c.said) {
+            EXPECT_TRUE(model->parts_damaged().empty()) << model->parts_damaged_text();
+            EXPECT_EQ(trace10(*model, "Weight"), (std::vector<float>{0.5f, 1.0f}));
+            EXPECT_EQ(model->m_arrays.count("Weight"), 1u);
+            continue;
+        }
+        const std::string line = "AANS model " + f.folder + ": " + c.said;
+        EXPECT_EQ(model->parts_damaged_text().find(line) != std::string::npos, c.atOpening)
+            << model->parts_damaged_text();
+        Reports reports;
+        EXPECT_EQ(trace10(*model, "Weight"), (std::vector<float>{0.0f, 0.0f}));
+        EXPECT_EQ(model->m_arrays.count("Weight"), 0u) << "no empty array stands in for a damaged one";
+        EXPECT_NE(model->parts_damaged_text().find(line), std::string::npos) << model->parts_damaged_text();
+        ASSERT_FALSE(reports.messages().empty());
+        EXPECT_NE(reports.messages()[0].find(line), std::string::npos) << reports.messages()[0];
+    }
+    // A whole array that a read finds damaged since the opening.
+    AansFolder f(tinyAxis(), 5.0f, tinyGrid());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f.file("3D"))));
+    writeHex(f.file("3D/Weight"), kHalfOne);
+    auto model = f.open();
+    ASSERT_TRUE(model->parts_damaged().empty());
+    writeHex(f.file("3D/Weight"), std::string(kHalfOne.size(), '0'));
+    Reports reports;
+    EXPECT_EQ(trace10(*model, "Weight"), (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(model->parts_damaged_text(), "AANS model " + f.folder + ": 3D/Weight is not a whole array record");
 }
 
 TEST(AansStorage, AFailedWriteIsReported)

@@ -819,6 +819,40 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
              return true;
          },
          "", "dataset 1 (\"Line\") is damaged: its geometry file station.csv holds 7 rows, station.bin holds 8"},
+        // The trace table's lookups and the dataset's own record and
+        // coverage, checked where it opens; a dataset may lack them.
+        {"trace-table shot lookup of another magic", [&] { return wrongMagic(dataset + "/DiskTable/lookup_shot_newformat"); },
+         "",
+         "dataset 1 (\"Line\") is not opened: binary dataset trace table " + dataset +
+             "/DiskTable: lookup_shot_newformat is not a lookup (bad magic)"},
+        {"trace-table lookups missing",
+         [&] {
+             return QFile::remove(q(dataset + "/DiskTable/lookup_shot_newformat")) &&
+                    QFile::remove(q(dataset + "/DiskTable/lookup_station_newformat"));
+         },
+         "", ""},
+        {"information cut inside its record", [&] { return resize(dataset + "/information", 24); }, "",
+         "dataset 1 (\"Line\") is not opened: binary dataset record " + dataset + ": information is not a whole record"},
+        {"information a folder",
+         [&] { return QFile::remove(q(dataset + "/information")) && QDir().mkdir(q(dataset + "/information")); }, "",
+         "dataset 1 (\"Line\") is not opened: binary dataset record " + dataset + ": information is a folder, not a file"},
+        {"coverage of another magic", [&] { return wrongMagic(dataset + "/coverage.buffer"); }, "",
+         "dataset 1 (\"Line\") is not opened: binary dataset record " + dataset +
+             ": coverage.buffer is not a whole coverage record"},
+        {"coverage cut", [&] { return resize(dataset + "/coverage.buffer", -1); }, "",
+         "dataset 1 (\"Line\") is not opened: binary dataset record " + dataset +
+             ": coverage.buffer is not a whole coverage record"},
+        {"coverage longer",
+         [&] {
+             QFile file(q(dataset + "/coverage.buffer"));
+             return file.open(QIODevice::Append) && file.write("xxxx", 4) == 4;
+         },
+         "",
+         "dataset 1 (\"Line\") is not opened: binary dataset record " + dataset +
+             ": coverage.buffer holds 4 bytes after its coverage record"},
+        {"information and coverage missing",
+         [&] { return QFile::remove(q(dataset + "/information")) && QFile::remove(q(dataset + "/coverage.buffer")); },
+         "", ""},
         // Values that their column's kind refuses, named with the column
         // and the row.
         {"a station easting not a number", [&] { return setCells("Station", "Easting", {3}, NAN); },
@@ -891,7 +925,8 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
             for (int64_t id = 990; id < 1010; ++id)
                 opened.gather(std::make_shared<Gather>(), id, Hdr::Shot, false, headers, false);
         }
-        testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (HasFailure()) std::cerr << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
         EXPECT_EQ(folderContents(merge + "/StationTable"), tablesBefore);
         // Reading a trace table, damaged or whole, writes nothing into it.
         EXPECT_EQ(traceTable(), datasetBefore);

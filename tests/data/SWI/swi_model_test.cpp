@@ -13,6 +13,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/damage_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -282,6 +285,86 @@ TEST(SwiModel, ALookupNotWholeIsDamageOfTheModel)
     EXPECT_TRUE(model.exists());
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_EQ(reports.messages()[0], "surface-wave model " + m.path + ": Description.file is missing");
+}
+
+// A supergather file is a part of the model: one the opening finds no file
+// of a supergather's length, or that a read finds missing or not whole, is
+// damage of the model naming the file, once, and its supergather is not
+// handed out; the others are. Older models keep theirs in "gathers" itself.
+TEST(SwiModel, ADamagedSupergatherIsDamageOfTheModelNamingItsFile)
+{
+    using Tarnwick::Test::Damage;
+    const std::vector<LookupRecord> records = {{1001, 1, 1, 5, 1, 100.0, 900.0, 0, 0},
+                                               {1001, 200, 1, 5, 2, 100.0, 900.0, 0, 0}};
+    const std::string file = "gathers/b_1000_1000/g_1_1";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& model)> damage;
+        const char* said;  // empty: whole
+    };
+    const auto apply = [&](Damage d) {
+        return [d, file](const std::string& model) { Tarnwick::Test::damageApply(d, model + "/" + file, model + "/x"); };
+    };
+    const std::vector<Case> cases = {
+        {"whole", [](const std::string&) {}, ""},
+        {"4 KiB longer", apply(Damage::Longer), ""},
+        {"cut in half", apply(Damage::Shorter), "(supergather 1) is not a whole supergather"},
+        {"cut inside its header",
+         [&](const std::string& model) { QFile(QString::fromStdString(model + "/" + file)).resize(20); },
+         "holds 20 bytes, less than a supergather's header"},
+        {"zero-filled", apply(Damage::Zeroed), "(supergather 1) is not a whole supergather"},
+        {"first bytes garbled", apply(Damage::WrongMagic), "(supergather 1) is not a whole supergather"},
+        {"a folder instead", apply(Damage::Folder), "is a folder, not a file"},
+        {"missing", apply(Damage::Missing), "(supergather 1) is missing"},
+        {"its bucket a file",
+         [](const std::string& model) {
+             QDir(QString::fromStdString(model + "/gathers/b_1000_1000")).removeRecursively();
+             QFile f(QString::fromStdString(model + "/gathers/b_1000_1000"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         "gathers/b_1000_1000 is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFolder m;
+        m.description({{"Name", "Model1"}});
+        m.lookup(records);
+        m.gather(1, 1, 3, 100, 2.0f);
+        m.gather(200, 1, 3, 100, 2.0f);
+        c.damage(m.path);
+        Reports reports;
+        SWI_Model model("Model1", m.path);
+        const auto first = model.supergather(1);
+        const auto second = model.supergather(2);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->gather->traceCount(), 3);
+        if (!*c.said) {
+            EXPECT_TRUE(model.damage().empty()) << model.damage()[0];
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first->gather->traceCount(), 3);
+            continue;
+        }
+        EXPECT_FALSE(first);
+        // (A bucket that is no folder leaves its supergathers missing too.)
+        ASSERT_FALSE(model.damage().empty());
+        const std::string line = model.damage()[0];
+        EXPECT_EQ(line.rfind("surface-wave model " + m.path + ": gathers/b_1000_1000", 0), 0u) << line;
+        EXPECT_NE(line.find(c.said), std::string::npos) << line;
+        const std::vector<std::string> said = reports.messages();
+        EXPECT_EQ(std::count(said.begin(), said.end(), line), 1) << "told once";
+    }
+    // An older model's supergather, in "gathers" itself.
+    ModelFolder older;
+    older.description({{"Name", "Model1"}});
+    older.lookup(records);
+    older.gather(1, 1, 3, 100, 2.0f);
+    older.gather(200, 1, 3, 100, 2.0f);
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(older.path + "/" + file),
+                              QString::fromStdString(older.path + "/gathers/gather_1_1")));
+    SWI_Model model("Model1", older.path);
+    EXPECT_TRUE(model.damage().empty());
+    ASSERT_TRUE(model.supergather(1));
+    EXPECT_EQ(model.supergather(1)->gather->traceCount(), 3);
 }
 
 // Both offset bounds are inclusive.

@@ -661,6 +661,43 @@ TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
         {"store", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b.fill('\0'); }); },
          "is not a trace table store"},
         {"store", [&](const std::string& f) { QFile::remove(q(f)); }, "is missing"},
+        {"lookup_shot_newformat", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b[0] = 'x'; }); },
+         "is not a lookup (bad magic)"},
+        {"lookup_station_newformat", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b.truncate(10); }); },
+         "holds 10 bytes, less than a lookup's header"},
+        {"lookup_shot_newformat",
+         [&](const std::string& f) { rewrite(f, [](QByteArray& b) { std::memset(b.data() + 8, 0xff, 8); }); },
+         "says -1 IDs, more than its"},
+        {"lookup_shot_newformat",
+         [&](const std::string& f) { rewrite(f, [&](QByteArray& b) { std::memcpy(b.data() + 24, &rows, 8); }); },
+         "holds a first row " + std::to_string(rows) + " outside the table's " + std::to_string(rows) + " rows"},
+        {"lookup_station_newformat",
+         [&](const std::string& f) {
+             rewrite(f, [&](QByteArray& b) {
+                 int64_t n = 0;
+                 std::memcpy(&n, b.constData() + 8, 8);
+                 const int64_t many = rows + 1;
+                 std::memcpy(b.data() + 16 + 16 * n + 8, &many, 8);
+             });
+         },
+         "holds a run of " + std::to_string(rows + 1) + " rows from row 0, past the table's"},
+        {"lookup_station_newformat",
+         [&](const std::string& f) {
+             rewrite(f, [&](QByteArray& b) {
+                 int64_t n = 0;
+                 std::memcpy(&n, b.constData() + 8, 8);
+                 std::memcpy(b.data() + 16 + 16 * n, b.constData() + 16 + 16 * n + 16, 8);
+             });
+         },
+         "lists other IDs for their counts than for their first rows"},
+        {"lookup_shot_newformat", [&](const std::string& f) { rewrite(f, [](QByteArray& b) { b.append("x"); }); },
+         "holds bytes after its"},
+        {"lookup_shot_newformat",
+         [&](const std::string& f) {
+             QFile::remove(q(f));
+             QDir().mkpath(q(f));
+         },
+         "is a folder"},
     };
     const std::string aside = outside.path().toStdString() + "/whole";
     for (const auto& c : cases) {
@@ -676,6 +713,33 @@ TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
         ASSERT_TRUE(fs().copy_recursive(VelmoraAppData::root_path_of(aside), folder, true));
     }
     ASSERT_TRUE(kind.open(folder).whole());
+    // The lookups a table opened through its kind takes from the opening
+    // answer as the files do, and as the lookups built from the columns
+    // when the files are gone (a table may lack them).
+    {
+        DiskArray_Table byName(table, true);
+        const int32_t shots = byName.column_find("ShotID");
+        const int32_t stations = byName.column_find("StationID");
+        for (bool files : {true, false}) {
+            SCOPED_TRACE(files ? "lookups stored" : "lookups built");
+            if (!files)
+                for (const char* f : {"/lookup_shot_newformat", "/lookup_station_newformat"})
+                    ASSERT_TRUE(QFile::remove(q(table + f)));
+            const OpenedKind opened = kind.open(folder);
+            ASSERT_TRUE(opened.whole()) << opened.damage_text();
+            EXPECT_EQ(opened.kept<DiskTable_Lookup>("lookup_shot_newformat") != nullptr, files);
+            DiskArray_Table t(opened, true);
+            for (int64_t r = 0; r < rows; ++r) {
+                const int64_t shot = byName.getInt64(r, shots);
+                const int64_t station = byName.getInt64(r, stations);
+                ASSERT_TRUE(t.shot_lookup()->contains(shot));
+                EXPECT_EQ(t.shot_lookup()->first_row(shot), byName.shot_lookup()->first_row(shot));
+                EXPECT_EQ(t.shot_lookup()->count(shot), byName.shot_lookup()->count(shot));
+                EXPECT_EQ(t.station_lookup()->first_row(station), byName.station_lookup()->first_row(station));
+                EXPECT_EQ(t.station_lookup()->count(station), byName.station_lookup()->count(station));
+            }
+        }
+    }
     {
         DiskArray_Table t(table);
         ASSERT_TRUE(t.column_fill_float("Pick_TomoAANS", 2.0f));

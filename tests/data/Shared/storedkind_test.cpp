@@ -50,7 +50,11 @@ const StoredKind& testKind()
                                                           std::to_string(wanted);
           }},
          {"Notes.txt", StoredPart::Format::Text, false, true, nullptr},
-         {"Extra/*.x", StoredPart::Format::Binary, false, true, nullptr}});
+         {"Extra/*.x", StoredPart::Format::Binary, false, true, nullptr},
+         {"Buckets/b_*/g_*", StoredPart::Format::Binary, false, false,
+          [](const OpenedKind&, const std::string&, uint64_t size, const std::shared_ptr<Buffer>&) -> std::string {
+              return size == 2 ? std::string() : "holds " + std::to_string(size) + " bytes, not 2";
+          }}});
     return kind;
 }
 
@@ -107,6 +111,38 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
          },
          "Extra is reached through a link out of the data root"},
         {"a file in the extra files' folder's place", [&] { put(f + "/Extra", "x"); }, "Extra is not a folder"},
+        {"files in folders of a pattern",
+         [&] {
+             QDir().mkpath(QString::fromStdString(f + "/Buckets/b_1"));
+             QDir().mkpath(QString::fromStdString(f + "/Buckets/b_2"));
+             QDir().mkpath(QString::fromStdString(f + "/Buckets/other"));
+             put(f + "/Buckets/b_1/g_1", "ab");
+             put(f + "/Buckets/b_2/g_2", "cd");
+             put(f + "/Buckets/other/g_3", "too long, but no part");
+         },
+         ""},
+        {"a file in a pattern's folder breaks its rule",
+         [&] {
+             QDir().mkpath(QString::fromStdString(f + "/Buckets/b_1"));
+             put(f + "/Buckets/b_1/g_1", "abc");
+         },
+         "Buckets/b_1/g_1 holds 3 bytes, not 2"},
+        {"a folder in the place of a file in a pattern's folder",
+         [&] { QDir().mkpath(QString::fromStdString(f + "/Buckets/b_1/g_1")); }, "Buckets/b_1/g_1 is a folder"},
+        {"a file in the place of a pattern's folder",
+         [&] {
+             QDir().mkpath(QString::fromStdString(f + "/Buckets"));
+             put(f + "/Buckets/b_1", "ab");
+         },
+         "Buckets/b_1 is not a folder"},
+        {"a pattern's folder a link out",
+         [&] {
+             QDir().mkpath(QString::fromStdString(f + "/Buckets"));
+             put(outside.path().toStdString() + "/g_1", "ab");
+             ASSERT_EQ(::symlink(outside.path().toStdString().c_str(), (f + "/Buckets/b_1").c_str()), 0);
+         },
+         "Buckets/b_1 is reached through a link out of the data root"},
+        {"the folder above a pattern's folders a file", [&] { put(f + "/Buckets", "x"); }, "Buckets is not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +162,20 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
             ASSERT_TRUE(opened.kept<uint64_t>("Index"));
             EXPECT_EQ(*opened.kept<uint64_t>("Index"), 6u);
             EXPECT_FALSE(opened.kept<int64_t>("Index")) << "kept values are asked by their type";
+            if (c.name == std::string("whole")) {
+                // Bytes given up once parsed: the part stays found, of its size.
+                OpenedKind released = opened;
+                released.release("Index");
+                EXPECT_FALSE(released.bytes("Index"));
+                EXPECT_TRUE(released.has("Index"));
+                EXPECT_EQ(released.size("Index"), 8u);
+            }
+            if (c.name == std::string("files in folders of a pattern")) {
+                EXPECT_EQ(opened.names("Buckets/b_*/g_*"),
+                          (std::vector<std::string>{"Buckets/b_1/g_1", "Buckets/b_2/g_2"}));
+                EXPECT_EQ(opened.size("Buckets/b_2/g_2"), 2u);
+                EXPECT_EQ(opened.path("Buckets/b_2/g_2").text(), f + "/Buckets/b_2/g_2");
+            }
             continue;
         }
         if (!opened.has("Index")) {
@@ -150,6 +200,10 @@ TEST(StoredKind, AStoredFileIsFoundByItsKindsPlaceAndPart)
     EXPECT_EQ(part->name, "Bin_*.data");
     EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/S/Index"), &kind);
     EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/S/Other"), nullptr);
+    EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/S/Buckets/b_7/g_7_8", &part), &kind);
+    EXPECT_EQ(part->name, "Buckets/b_*/g_*");
+    EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/S/Buckets/g_7_8"), nullptr);
+    EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/S/Buckets/b_7/x/g_7_8"), nullptr);
     EXPECT_EQ(StoredKind::declaring("Merges/M/TestSorts/Index"), nullptr);
     EXPECT_EQ(StoredKind::declaring("Merges/M/X/TestSorts/S/Index"), nullptr);
     EXPECT_TRUE(StoredKind::matches("*", "abc"));

@@ -5,6 +5,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
@@ -13,11 +14,14 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,65 +157,92 @@ TEST_F(StackOldTest, AnotherVolumeNameLeavesEveryNodeInvalidAndDefaultsFillTheAx
     }
 }
 
-TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
+// The horizon file is a part of the stack: read whole with its records and
+// their grids; one that is not whole (a record of another magic, a count
+// beyond its bytes, bytes after its records, another version, a folder in
+// its place) is a damaged part naming it, and no horizon of it is listed.
+// A stack without horizons has none.
+TEST_F(StackOldTest, AHorizonFileNotWholeIsADamagedPartOfTheStack)
 {
-    auto b = std::make_shared<Buffer>(256);
-    b->putInt32(777623);
-    b->putInt32(1000);
-    b->putInt32(2);
-    b->putInt32(12345);  // a record with a wrong magic: nothing more of it is read
-    putHorizon(*b, 3, "Top");
-    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/horizons.data"), b, true));
-    {
-        Reports reports;
+    const std::string file = m_folder + "/horizons.data";
+    const auto save = [&](const std::shared_ptr<Buffer>& b) {
+        VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(file), b, true));
+    };
+    const auto horizons = [&](int32_t version, int32_t count, const std::vector<std::string>& names) {
+        auto b = std::make_shared<Buffer>(256);
+        b->putInt32(777623);
+        b->putInt32(version);
+        b->putInt32(count);
+        int32_t first = 1;
+        for (const std::string& name : names) putHorizon(*b, first++, name);
+        return b;
+    };
+    // The stack whole: its model grid stored beside its grids.
+    VELMORA_SETUP(open()->grid()->save(m_folder + "/ModelGrid"));
+    ASSERT_TRUE(open()->parts_damaged().empty()) << open()->parts_damaged_text();
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        const char* said;  // empty: whole
+    };
+    const std::vector<Case> cases = {
+        {"none", [] {}, ""},
+        {"two horizons", [&] { save(horizons(1000, 2, {"Top", "Base"})); }, ""},
+        {"zero bytes after them",
+         [&] {
+             auto b = horizons(1000, 2, {"Top", "Base"});
+             b->putInt32(0);
+             save(b);
+         },
+         ""},
+        {"a record of another magic",
+         [&] {
+             auto b = horizons(1000, 2, {"Top", "Base"});
+             b->putInt32At(12, 12345);
+             save(b);
+         },
+         "horizons.data holds no whole horizon 1 of 2"},
+        {"a count beyond its bytes", [&] { save(horizons(1000, 2000000000, {"A", "B"})); },
+         "horizons.data says 2000000000 horizons, more than its"},
+        {"a count past its records", [&] { save(horizons(1000, 3, {std::string(40, 'A'), std::string(40, 'B')})); },
+         "horizons.data is cut short in horizon 3 of 3"},
+        {"bytes after its records", [&] { save(horizons(1000, 1, {"A", "B"})); },
+         "horizons.data holds bytes after its 1 horizons"},
+        {"another version", [&] { save(horizons(999, 1, {"A"})); }, "horizons.data holds horizons of another version"},
+        {"cut inside its header",
+         [&] {
+             auto b = std::make_shared<Buffer>(8);
+             b->putInt32(777623);
+             save(b);
+         },
+         "horizons.data holds 4 bytes, less than its header"},
+        {"a folder", [&] { VELMORA_SETUP(QDir().mkpath(QString::fromStdString(file))); },
+         "horizons.data is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(file));
+        QDir(QString::fromStdString(file)).removeRecursively();
+        c.write();
         auto s = open();
-        ASSERT_EQ(s->m_horizons.size(), 2u);
-        EXPECT_EQ(s->m_horizons[0]->m_name, "");
-        EXPECT_EQ(s->m_horizons[1]->m_name, "Top");
-        EXPECT_EQ(s->m_horizons[1]->m_value1, 3);
-        EXPECT_EQ(s->m_horizons[1]->m_value4, 9);
-        EXPECT_TRUE(s->m_horizons[1]->m_timeGrid);
-        EXPECT_EQ(reports.messages().size(), 1u);
-        EXPECT_NE(reports.messages()[0].find("Bad magic"), std::string::npos);
+        if (!*c.said) {
+            EXPECT_TRUE(s->parts_damaged().empty()) << s->parts_damaged_text();
+            continue;
+        }
+        ASSERT_EQ(s->parts_damaged().size(), 1u) << s->parts_damaged_text();
+        EXPECT_NE(s->parts_damaged()[0].find("legacy stack " + m_folder + ": " + c.said), std::string::npos)
+            << s->parts_damaged()[0];
+        EXPECT_TRUE(s->m_horizons.empty());
     }
-    // A count far beyond the bytes: the records that fit are kept, one report.
-    b = std::make_shared<Buffer>(256);
-    b->putInt32(777623);
-    b->putInt32(1000);
-    b->putInt32(2000000000);
-    putHorizon(*b, 1, "A");
-    putHorizon(*b, 2, "B");
-    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/horizons.data"), b, true));
-    {
-        Reports reports;
-        auto s = open();
-        ASSERT_EQ(s->m_horizons.size(), 2u);
-        EXPECT_EQ(s->m_horizons[1]->m_name, "B");
-        EXPECT_EQ(reports.messages().size(), 1u);
-    }
-    // Many bad records (more than the reporter's limit): each listed empty,
-    // one report for the file.
-    auto bad = std::make_shared<Buffer>(256);
-    bad->putInt32(777623);
-    bad->putInt32(1000);
-    bad->putInt32(300);
-    for (int i = 0; i < 299; ++i) bad->putInt32(12345);
-    putHorizon(*bad, 4, "Last");
-    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/horizons.data"), bad, true));
-    {
-        Reports reports;
-        auto s = open();
-        ASSERT_EQ(s->m_horizons.size(), 300u);
-        EXPECT_EQ(s->m_horizons[298]->m_name, "");
-        EXPECT_EQ(s->m_horizons[299]->m_name, "Last");
-        EXPECT_EQ(reports.messages().size(), 1u);
-    }
-    // A wrong file version: no horizons.
-    b->putInt32At(4, 999);
-    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(m_folder + "/horizons.data"), b, true));
-    Reports reports;
-    EXPECT_TRUE(open()->m_horizons.empty());
-    EXPECT_NE(reports.messages().at(0).find("Bad version"), std::string::npos);
+    QDir(QString::fromStdString(file)).removeRecursively();
+    save(horizons(1000, 2, {"Top", "Base"}));
+    auto s = open();
+    ASSERT_EQ(s->m_horizons.size(), 2u);
+    EXPECT_EQ(s->m_horizons[0]->m_name, "Top");
+    EXPECT_EQ(s->m_horizons[1]->m_name, "Base");
+    EXPECT_EQ(s->m_horizons[1]->m_value1, 2);
+    EXPECT_EQ(s->m_horizons[1]->m_value4, 9);
+    EXPECT_TRUE(s->m_horizons[1]->m_timeGrid);
 }
 
 TEST_F(StackOldTest, AVolumeFileCutShortKeepsTheVolumesBeforeTheCut)

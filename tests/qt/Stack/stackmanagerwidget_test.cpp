@@ -8,6 +8,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/stack_old.h"
 #include "data/Shared/velmora.h"
@@ -24,6 +25,7 @@
 #include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -62,6 +64,13 @@ void writeStack(const ProfileMerge& m, const std::string& name)
     b->putStdString("Amp");
     amp.serialize(b);
     VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/threed.data"), b, true));
+    // Its model grid and grids, as every model folder keeps them.
+    testing::internal::CaptureStdout();
+    {
+        Stack_Old stack(folder, std::make_shared<Table>("Shot", 0), std::make_shared<Table>("Station", 0));
+        VELMORA_SETUP(stack.grid()->save(folder + "/ModelGrid") && stack.grids_save());
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 struct ManagerFixture : ::testing::Test {
@@ -120,6 +129,41 @@ TEST_F(ManagerFixture, FirstEntrySelectsStackAndArrowKeysStopAtTheEnds)
     }
     quietly([&] { w->handleRadio(7); });  // no such entry
     EXPECT_EQ(w->m_selected, 2);
+}
+
+// A stack with a damaged part is not shown, and its user is told once
+// which file; one whole again shows.
+TEST_F(ManagerFixture, ADamagedStackIsToldOnceAndNotShown)
+{
+    const std::string horizons = m.m_folder + "/Stacks/B/horizons.data";
+    auto b = std::make_shared<Buffer>(16);
+    b->putInt32(12345);
+    b->putInt32(1000);
+    b->putInt32(0);
+    VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(horizons), b, true));
+    SMW_Stack& entry = *w->m_entries[0];
+    for (int time = 0; time < 2; ++time) {
+        ModalAnswers answers;
+        quietly([&] {
+            entry.m_comboStack->selectText("B");
+            entry.handleComboStack();
+        });
+        EXPECT_FALSE(entry.m_stack);
+        EXPECT_EQ(entry.m_comboVersion->count(), 0);
+        EXPECT_TRUE(entry.m_version.empty());
+        ASSERT_EQ(answers.m_seen.size(), time == 0 ? 1u : 0u) << "told once";
+        if (time == 0) {
+            EXPECT_EQ(answers.m_seen[0].title, "Cannot open stack");
+            EXPECT_TRUE(answers.m_seen[0].text.contains("horizons.data is not a horizon file (bad magic)"))
+                << answers.m_seen[0].text.toStdString();
+        }
+    }
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(horizons)));
+    ModalAnswers answers;
+    quietly([&] { entry.handleComboStack(); });
+    EXPECT_TRUE(entry.m_stack);
+    EXPECT_EQ(entry.m_version, "Amp");
+    EXPECT_TRUE(answers.m_seen.empty());
 }
 
 TEST_F(ManagerFixture, MapClickSnapsEveryEntryToTheNearestNode)
