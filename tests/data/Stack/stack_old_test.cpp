@@ -178,7 +178,7 @@ TEST_F(StackOldTest, AHorizonFileNotWholeIsADamagedPartOfTheStack)
         return b;
     };
     // The stack whole: its model grid stored beside its grids.
-    VELMORA_SETUP(open()->grid()->save(m_folder + "/ModelGrid"));
+    VELMORA_SETUP(open()->grid()->save(VelmoraAppData::root_path_of(m_folder + "/ModelGrid")));
     ASSERT_TRUE(open()->parts_damaged().empty()) << open()->parts_damaged_text();
     struct Case {
         const char* name;

@@ -68,7 +68,7 @@ void writeStack(const ProfileMerge& m, const std::string& name)
     testing::internal::CaptureStdout();
     {
         Stack_Old stack(folder, std::make_shared<Table>("Shot", 0), std::make_shared<Table>("Station", 0));
-        VELMORA_SETUP(stack.grid()->save(folder + "/ModelGrid") && stack.grids_save());
+        VELMORA_SETUP(stack.grid()->save(VelmoraAppData::root_path_of(folder + "/ModelGrid")) && stack.grids_save());
     }
     testing::internal::GetCapturedStdout();
 }
