@@ -721,8 +721,9 @@ TableFileManager::TableFileManager(const std::string& folder, const std::string&
 
 std::shared_ptr<OpenedKind> TableFileManager::table_open()
 {
-    // A folder that is not there holds no table yet.
-    if (!fs().dir_exists(m_base)) return std::make_shared<OpenedKind>();
+    // A folder that is not there holds no table yet; one reached through a
+    // link out of the data root is not the table's, which the opening says.
+    if (!fs().dir_exists(m_base) && fs().link_out(m_base).empty()) return std::make_shared<OpenedKind>();
     return std::make_shared<OpenedKind>(kMergeTable.open(m_base));
 }
 
@@ -750,6 +751,19 @@ void TableFileManager::list_reload()
         if (!told && DamagedFiles::instance().note(damage))
             VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin + ") is damaged (it " +
                            why + "): its columns are not loaded, and the list and column files are left as they are");
+    } else if (!m_opened->whole() && !fs().dir_exists(m_base)) {
+        // The folder itself is refused (reached through a link out of the
+        // data root): what lies there is not read, and nothing is written
+        // through it.
+        m_listDamaged = true;
+        fs().link_out(m_base);
+        const std::string why = fs().failure_reason(m_base);
+        const std::string damage = why.empty() ? m_opened->damage_text() : why;
+        const bool told = damage == m_listReported;
+        m_listReported = damage;
+        if (!told && DamagedFiles::instance().note(damage))
+            VELMORA_REPORT("table " + m_tableName + " is not read: " + damage +
+                           "; nothing of it is written there");
     } else if (storedWithoutList()) {
         // Column files without the list that names them are a table whose
         // list is lost, not a folder without a table: nothing of it is

@@ -1083,6 +1083,29 @@ TEST_F(Folder, LinkedFoldersAndLeftovers)
     EXPECT_EQ(loadedVersion(link), 1);
 }
 
+// A table folder that is a link leading out of the data root is not the
+// table's: its files are not read (no empty table stands in for it), it is
+// told once, and no save writes through it.
+TEST_F(Folder, AFolderLinkedOutOfTheDataRootIsRefusedNotEmpty)
+{
+    const Tarnwick::Test::DataRootKnown root;
+    const std::string folder = path("Linked");
+    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
+    QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::testHome() + "/outside-XXXXXX"));
+    Tarnwick::Test::damageApply(Tarnwick::Test::Damage::LinkedOut, folder, outside.path().toStdString());
+    const auto before = Tarnwick::Test::folderBytes(outside.path().toStdString());
+
+    Reports reports;
+    TableFileManager manager(folder, "Shot");
+    EXPECT_EQ(manager.table_load()->column_count(), 0);
+    EXPECT_TRUE(manager.list_damaged());
+    EXPECT_EQ(manager.table_load()->column_count(), 0);
+    EXPECT_EQ(reports.messages().size(), 1u) << ::testing::PrintToString(reports.messages());
+    EXPECT_TRUE(reports.any("is reached through the link " + folder));
+    EXPECT_FALSE(manager.table_save(shots(), true));
+    EXPECT_EQ(Tarnwick::Test::folderBytes(outside.path().toStdString()), before);
+}
+
 // A save sweeps what killed saves of its folder left (their claims' folders
 // and lock files), and leaves the claims of other builds and other tables
 // in the parent to their own sweeps.
