@@ -239,7 +239,9 @@ void Model_Base::tables_check()
     for (const auto& [part, store] : stores) {
         if (!store) continue;
         if (store->list_damaged()) {
-            m_partsDamaged.push_back(std::string(part) + " column list (columns.bin) is damaged");
+            const std::string why = store->list_damage();
+            m_partsDamaged.push_back(std::string(part) + (why.empty() ? " column list (columns.bin) is damaged"
+                                                                      : " is not read: " + why));
             continue;
         }
         const std::shared_ptr<Table>& table = store == m_shotStore ? m_shotTable : m_stationTable;

@@ -732,6 +732,7 @@ void TableFileManager::list_reload()
     settleSwap(placeOf(m_base));
     m_columns.reset();
     m_listDamaged = false;
+    m_listDamage.clear();
     m_listRepair = false;
     m_opened = table_open();
     if (m_opened->has(kListFile)) {
@@ -761,6 +762,7 @@ void TableFileManager::list_reload()
         const std::string damage = why.empty() ? m_opened->damage_text() : why;
         const bool told = damage == m_listReported;
         m_listReported = damage;
+        m_listDamage = damage;
         if (!told && DamagedFiles::instance().note(damage))
             VELMORA_REPORT("table " + m_tableName + " is not read: " + damage +
                            "; nothing of it is written there");
@@ -806,6 +808,12 @@ bool TableFileManager::list_damaged()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_listDamaged;
+}
+
+std::string TableFileManager::list_damage()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_listDamage;
 }
 
 void TableFileManager::list_repair()

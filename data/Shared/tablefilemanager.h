@@ -105,6 +105,10 @@ public:
     // column saves, whole-table saves and removals are refused (false, or
     // nothing done), so that every stored file stays as it is.
     bool list_damaged();
+    // Why the table's folder was refused ("… is reached through the link …,
+    // which leads out of the data root"); empty while it was not (a damaged
+    // or lost list is `list_damaged` alone).
+    std::string list_damage();
     // Whether a load found a column file that is damaged or does not hold
     // the table's rows, or a row count that cannot be read: nothing of the
     // table is written then either, until the user repairs it
@@ -219,6 +223,7 @@ private:
     bool m_listLossReported = false;
     // The damage of the list this manager last told.
     std::string m_listReported;
+    std::string m_listDamage;
     [[nodiscard]] bool list_save(bool writeCsv);
     // The list in memory emptied, its columns kept.
     void list_empty();
