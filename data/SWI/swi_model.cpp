@@ -166,7 +166,6 @@ SWI_Model::~SWI_Model() = default;
 int64_t SWI_Model::read_lookup()
 {
     int64_t probe = -9999;
-    auto& fs = VelmoraFileSystem::instance();
     // The lookup as the opening read it (none for a model not made yet).
     const std::shared_ptr<Buffer> buffer = m_opened.bytes("shot_seismic_lookup");
     if (!buffer) return probe;

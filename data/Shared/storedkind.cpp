@@ -40,6 +40,17 @@ std::vector<std::string> components(const std::string& path)
     return out;
 }
 
+// Why the folder `path` below a kind's folder holds none of its parts: it is
+// reached through a link out of the data root, or it is an entry that is no
+// folder. Empty while it is a folder or not there at all.
+std::string subFolderRefusal(VelmoraFileSystem& fs, const RootPath& path)
+{
+    const std::string out = fs.link_out(path);
+    if (!out.empty()) return "is reached through a link out of the data root (" + out + ")";
+    if (fs.entry_at(path) && !fs.dir_exists(path)) return "is not a folder";
+    return std::string();
+}
+
 // The path of `name` ("Sparse/Slowness" goes one folder down) below `folder`.
 RootPath below(const RootPath& folder, const std::string& name)
 {
@@ -183,15 +194,9 @@ OpenedKind StoredKind::open(const RootPath& folder) const
     for (const StoredPart& part : m_parts) {
         const std::string sub = subOf(part.name);
         if (sub.empty() || subWhole.count(sub)) continue;
-        const RootPath path = below(folder, sub);
-        const std::string out = fs.link_out(path);
-        std::string why;
-        if (!out.empty()) why = "is reached through a link out of the data root (" + out + ")";
-        else if (fs.entry_at(path) && !fs.dir_exists(path)) why = "is not a folder";
+        const std::string why = subFolderRefusal(fs, below(folder, sub));
         subWhole[sub] = why.empty();
-        const std::string line = where + sub.substr(0, sub.size() - 1) + " " + why;
-        if (!why.empty() && std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())
-            opened.m_damage.push_back(line);
+        if (!why.empty()) opened.damaged(sub.substr(0, sub.size() - 1), why);
     }
 
     // The names each declared part stands for: itself, or a pattern's
@@ -268,9 +273,7 @@ OpenedKind StoredKind::open(const RootPath& folder) const
             if (!why.empty()) {
                 opened.m_kept.erase(name);
                 // A file a named part and a pattern both stand for is told once.
-                const std::string line = where + name + " " + why;
-                if (std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())
-                    opened.m_damage.push_back(line);
+                opened.damaged(name, why);
                 continue;
             }
             opened.m_parts[name] = std::move(held);
@@ -388,28 +391,16 @@ std::vector<std::string> StoredKind::pattern_folders(OpenedKind& opened, const R
                                                      const std::string& sub) const
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string where = m_kind + " " + folder.text() + ": ";
-    const auto damaged = [&](const std::string& name, const std::string& why) {
-        const std::string line = where + name + " " + why;
-        if (std::find(opened.m_damage.begin(), opened.m_damage.end(), line) == opened.m_damage.end())
-            opened.m_damage.push_back(line);
-    };
     // Whether the folder `name` ("gathers/b_1000_1000") is one to look in:
-    // one reached through a link out, or an entry that is no folder, is
-    // damage; one that is not there holds nothing.
+    // one refused is damage; one that is not there holds nothing.
     const auto usable = [&](const std::string& name) {
         const RootPath path = below(folder, name);
-        const std::string out = fs.link_out(path);
-        if (!out.empty()) {
-            damaged(name, "is reached through a link out of the data root (" + out + ")");
+        const std::string why = subFolderRefusal(fs, path);
+        if (!why.empty()) {
+            opened.damaged(name, why);
             return false;
         }
-        if (!fs.entry_at(path)) return false;
-        if (!fs.dir_exists(path)) {
-            damaged(name, "is not a folder");
-            return false;
-        }
-        return true;
+        return fs.dir_exists(path);
     };
     std::vector<std::string> reached = {std::string()};
     for (const std::string& step : components(sub)) {
