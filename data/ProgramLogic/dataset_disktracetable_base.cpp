@@ -285,24 +285,21 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     // A trace table reached through a link out shows nothing beneath the
     // root: it is opened as the table it claims to be, which refuses it
     // naming the link, and never passed over for the older form.
-    if (fs.dir_exists(datasetFolder.child("DiskTable")) || fs.link_at(datasetFolder.child("DiskTable"))) {
+    if (StoredKind::present(datasetFolder.child("DiskTable"))) {
         // Its store and every column it must hold are checked first: a
         // damaged one is no column the table lacks, and the dataset is not
         // opened (every job that checks the merge's parts names the file).
-        // (A link out is left to the table, which names it.)
-        const bool folder = fs.dir_exists(datasetFolder.child("DiskTable"));
-        const OpenedKind opened =
-            folder ? DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable")) : OpenedKind();
+        const OpenedKind opened = DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable"));
         if (!opened.whole()) {
-            m_refusal = opened.damage_text();
+            const std::string link = StoredKind::link_refusal(datasetFolder.child("DiskTable"));
+            m_refusal = link.empty() ? opened.damage_text() : link;
             VELMORA_REPORT("the dataset of connection " + std::to_string(m_connection_id) + " is not opened: " +
                            m_refusal);
             return false;
         }
         // The table takes its store, its columns and their headers from the
         // opening: nothing of it is read twice.
-        m_trace_table = folder ? std::make_shared<DiskArray_Table>(opened)
-                               : std::make_shared<DiskArray_Table>(datasetFolder.child("DiskTable").text());
+        m_trace_table = std::make_shared<DiskArray_Table>(opened);
         // A trace table whose header cannot be read (reported by the table)
         // is not loaded: the dataset holds no traces it could count.
         if (!m_trace_table->m_valid) {

@@ -21,6 +21,7 @@
 #include "data/Shared/location.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -100,10 +101,18 @@ std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::str
                                          "data/ProgramLogic/program_merge_gathers");
         return nullptr;
     }
+    // The merge's "OffsetSorts" reached through a link out of the data root
+    // gives no path: that link is why the sort is not opened.
+    VelmoraAppData::link_refusal_clear();
     const std::string sorts = merge.path_OffsetSorts();
-    if (sorts.empty()) return nullptr;
+    if (sorts.empty()) {
+        if (refusal) *refusal = VelmoraAppData::link_refusal_last();
+        return nullptr;
+    }
     const RootPath folder = VelmoraAppData::root_path_of(sorts).child(name);
-    if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
+    // No sort of that name; one reached through a link out of the data root
+    // (its folder or "OffsetSorts") is opened, and refused naming the link.
+    if (!StoredKind::present(folder)) return nullptr;
     auto sort = std::make_shared<Offset_Sort>(name, folder.text());
     // A damaged sort is not registered: a later call opens it again.
     if (!sort->whole()) return refused(sort);

@@ -160,6 +160,19 @@ const StoredKind* StoredKind::declaring(const std::string& relative, const Store
     return nullptr;
 }
 
+bool StoredKind::present(const RootPath& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    return folder.valid() && (fs.entry_at(folder) || !fs.link_out(folder).empty());
+}
+
+std::string StoredKind::link_refusal(const RootPath& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!folder.valid() || fs.link_out(folder).empty()) return std::string();
+    return fs.failure_reason(folder);
+}
+
 OpenedKind StoredKind::open(const RootPath& folder) const
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

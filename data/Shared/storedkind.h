@@ -81,6 +81,16 @@ public:
     // folder's other entries are not looked at.
     OpenedKind open_entry(const RootPath& folder, const std::string& part, const std::string& entry) const;
 
+    // Whether anything stands at `folder` for an opening to judge: false
+    // only when nothing is there (a kind not made yet, which holds nothing).
+    // A folder, a link leading out of the data root (there or in a folder
+    // above) and any other entry are there: their opening says what is
+    // wrong, and none reads as an absent kind.
+    static bool present(const RootPath& folder);
+    // For a kind's folder reached through a link out of the data root, the
+    // file layer's words naming the link ("… is reached through the link …,
+    // which leads out of the data root"); empty for any other folder.
+    static std::string link_refusal(const RootPath& folder);
     // Every kind the program declares.
     static std::vector<const StoredKind*> declared();
     // The declared kind and part that `relative` (a path below a data root,

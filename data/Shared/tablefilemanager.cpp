@@ -723,7 +723,7 @@ std::shared_ptr<OpenedKind> TableFileManager::table_open()
 {
     // A folder that is not there holds no table yet; one reached through a
     // link out of the data root is not the table's, which the opening says.
-    if (!fs().dir_exists(m_base) && fs().link_out(m_base).empty()) return std::make_shared<OpenedKind>();
+    if (!StoredKind::present(m_base)) return std::make_shared<OpenedKind>();
     return std::make_shared<OpenedKind>(kMergeTable.open(m_base));
 }
 
@@ -757,8 +757,7 @@ void TableFileManager::list_reload()
         // data root): what lies there is not read, and nothing is written
         // through it.
         m_listDamaged = true;
-        fs().link_out(m_base);
-        const std::string why = fs().failure_reason(m_base);
+        const std::string why = StoredKind::link_refusal(m_base);
         const std::string damage = why.empty() ? m_opened->damage_text() : why;
         const bool told = damage == m_listReported;
         m_listReported = damage;

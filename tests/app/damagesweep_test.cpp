@@ -84,6 +84,9 @@ std::string declaredKindOf(const std::string& name)
     return declared ? declared->kind() : std::string();
 }
 
+// The damage of a folder the read files lie in.
+const char* const kFolderLinkedOut = "its folder linked out of the data root";
+
 // FNV-1a: the same number for a text on every machine.
 uint32_t textHash(const std::string& text)
 {
@@ -580,6 +583,25 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
                 r.damage = damage;
                 r.damageName = damageName;
             }
+        // The folders those files lie in, from a merge's or a dataset's own
+        // folder down, each in turn linked out of the data root.
+        std::set<std::string> folders;
+        for (const auto& entry : b.read) {
+            const std::string& name = entry.first;
+            const size_t top = name.find('/');
+            if (top == std::string::npos) continue;
+            for (size_t slash = name.find('/', top + 1); slash != std::string::npos; slash = name.find('/', slash + 1))
+                folders.insert(name.substr(0, slash));
+        }
+        for (const std::string& folder : folders) {
+            if (!fileSwept(folder)) continue;
+            cases.push_back(std::make_unique<SweptRun>());
+            SweptRun& r = *cases.back();
+            r.className = swept[i];
+            r.file = folder;
+            r.damage = Damage::LinkedOut;
+            r.damageName = kFolderLinkedOut;
+        }
         if (!all) {
             // A fixed sample: the class's cases shuffled by the seed, the
             // first few kept.
@@ -625,7 +647,10 @@ TEST_P(DamageSweepProgram, EveryFileAClassReadsDamagedEndsFailedNamingItOrLeaves
         const std::string outcome =
             (wrong.empty() ? (r.result == "Success" ? "ok: Success, outputs as whole" : "ok: Failed naming it")
                            : "FAIL: " + wrong + (r.lastComment.empty() ? "" : "  [said " + shown(r.lastComment) + "]")) +
-            " (" + (kind.empty() ? "declared by no kind" : kind) + ")";
+            " (" + (r.damageName == kFolderLinkedOut ? "a folder of stored files"
+                    : kind.empty()                   ? "declared by no kind"
+                                                     : kind) +
+            ")";
         const std::string row = r.className + " | " + r.file + " | " + r.damageName + " | " + outcome;
         // Each row as its run ends ("sweep | " before it, for the script).
         std::cout << "sweep | " << row << std::endl;
