@@ -97,6 +97,8 @@ void writeDataset(const std::string& path)
     std::map<int64_t, int64_t> offsets, counts;
     int64_t at = 0;
     std::vector<float> x(kSamples);
+    // Placed whole, as the program places a plane's data.
+    auto all = std::make_shared<Buffer>(0);
     for (int32_t shot = 0; shot < kShots; ++shot) {
         auto g = std::make_shared<Gather>();
         const int32_t hs = g->headerIndexAdd("Trace", "ShotID", 3);
@@ -117,12 +119,13 @@ void writeDataset(const std::string& path)
         }
         auto b = std::make_shared<Buffer>(1 << 20);
         Gather::prestack_gather_write(g, b, "Shot");
-        VELMORA_SETUP(fs.buffer_append(VelmoraAppData::root_path_of(path + "/ShotGathers.data"), b, b->position()));
+        all->putBytes(b->data(), b->position());
         offsets[10 + shot] = at;
         counts[10 + shot] = int64_t(b->position());
         g_blobs[10 + shot] = {at, int64_t(b->position())};
         at += int64_t(b->position());
     }
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(path + "/ShotGathers.data"), all, true));
     Test::writeLookup(path + "/ShotGathers.lookup_offset", offsets);
     Test::writeLookup(path + "/ShotGathers.lookup_count", counts);
 }

@@ -128,9 +128,12 @@ std::string dataRule(const OpenedKind& kind, const std::string& name, uint64_t s
 // or none (a dataset made without gathers has none of them).
 std::vector<StoredPart> planeParts(const std::string& plane)
 {
-    return {{plane + ".lookup_count", StoredPart::Format::Binary, true, true, lookupRule},
-            {plane + ".lookup_offset", StoredPart::Format::Binary, true, true, lookupRule},
-            {plane + ".data", StoredPart::Format::Binary, true, false, dataRule}};
+    // All three are only ever placed whole: the lookups saved whole, the
+    // data written aside or in the build folder.
+    constexpr auto whole = StoredPart::Saves::Whole;
+    return {{plane + ".lookup_count", StoredPart::Format::Binary, true, true, lookupRule, 0, whole},
+            {plane + ".lookup_offset", StoredPart::Format::Binary, true, true, lookupRule, 0, whole},
+            {plane + ".data", StoredPart::Format::Binary, true, false, dataRule, 0, whole}};
 }
 
 const StoredKind kShotGathers("binary dataset shot gathers", "Datasets/*", planeParts("ShotGathers"));
@@ -294,8 +297,16 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t ch
         }
         return g;
     }
+    // A reader that holds the plane's data file keeps it until the planes
+    // are opened again (`gather_cache_clear` closes it); one that does not
+    // is given the file as the plane's opening found it, or by its path.
     FileReader& data = station ? m_station_reader : m_shot_reader;
-    data.set_path(station ? m_station_data_path : m_shot_data_path);
+    const RootPath& dataPath = station ? m_station_data_path : m_shot_data_path;
+    if (!data.is_open() || data.path() != dataPath.text()) {
+        const OpenedKind& plane = station ? m_station_plane : m_shot_plane;
+        if (plane.has(dataPath.name())) data.set_part(plane, dataPath.name());
+        else data.set_path(dataPath);
+    }
     g = blob_gather(data, station ? m_station_plane : m_shot_plane, childID, offsets[childID], counts[childID]);
 
     // The table's columns are those its opening listed (and those added

@@ -110,9 +110,11 @@ private:
     // The two planes as their latest opening found them (`gather_cache_clear`).
     OpenedKind m_shot_plane;
     OpenedKind m_station_plane;
-    // Reads of the two data files, through descriptors kept open.
-    FileReader m_shot_reader{FileReader::Saves::Whole};
-    FileReader m_station_reader{FileReader::Saves::Whole};
+    // Reads of the two data files, through descriptors kept open; a data
+    // file the plane's opening found is read as its declaration says it is
+    // saved (placed whole), any other as saved in place.
+    FileReader m_shot_reader;
+    FileReader m_station_reader;
     // The data file of the plane being appended, under its temporary name
     // until the series is finished.
     std::unique_ptr<PendingFile> m_append_file;

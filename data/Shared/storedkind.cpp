@@ -160,6 +160,27 @@ const StoredKind* StoredKind::declaring(const std::string& relative, const Store
     return nullptr;
 }
 
+bool StoredKind::placed_whole(const std::string& relative)
+{
+    const std::vector<std::string> path = components(relative);
+    for (const std::string& component : path)
+        if (!component.empty() && component[0] == '.') return false;
+    const auto whole = [](const StoredPart& p) { return p.saves == StoredPart::Saves::Whole; };
+    for (const StoredKind* kind : declared()) {
+        if (std::none_of(kind->m_parts.begin(), kind->m_parts.end(), whole)) continue;
+        const std::vector<std::string> place = components(kind->m_place);
+        if (path.size() <= place.size()) continue;
+        bool inPlace = true;
+        for (size_t i = 0; i < place.size() && inPlace; ++i) inPlace = matches(place[i], path[i]);
+        if (!inPlace) continue;
+        std::string rest;
+        for (size_t i = place.size(); i < path.size(); ++i) rest += (rest.empty() ? "" : "/") + path[i];
+        for (const StoredPart& p : kind->m_parts)
+            if (whole(p) && matches(p.name, rest)) return true;
+    }
+    return false;
+}
+
 bool StoredKind::present(const RootPath& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -289,6 +310,7 @@ OpenedKind StoredKind::open(const RootPath& folder) const
                 opened.damaged(name, why);
                 continue;
             }
+            held.saves = part.saves;
             opened.m_parts[name] = std::move(held);
         }
     }
@@ -346,6 +368,12 @@ uint64_t OpenedKind::size(const std::string& name) const
 }
 
 RootPath OpenedKind::path(const std::string& name) const { return below(m_folder, name); }
+
+StoredPart::Saves OpenedKind::saves(const std::string& name) const
+{
+    const auto it = m_parts.find(name);
+    return it == m_parts.end() ? StoredPart::Saves::InPlace : it->second.saves;
+}
 
 std::shared_ptr<Buffer> OpenedKind::bytes(const std::string& name) const
 {

@@ -21,6 +21,13 @@ class OpenedKind;
 // One part of a stored kind: a file of the kind's folder.
 struct StoredPart {
     enum class Format { Binary, Text, Record, Table };
+    // How the program writes the part's files: in place (ranged saves and
+    // appends into the file readers read), or only ever placed whole
+    // (written aside, or in a hidden build folder, and renamed over the
+    // name). The file layer refuses every write in place to a file of a
+    // part placed whole, so a reader of one (`FileReader::set_part`) may
+    // read it without the lock: its contents, once open, stay.
+    enum class Saves { InPlace, Whole };
     // What the rule is given: the part's size and, for a part read whole,
     // its bytes (null otherwise). Answers empty while the part keeps its
     // rule, else why not ("holds 7 bytes, its header says 4,096"). The
@@ -46,6 +53,7 @@ struct StoredPart {
     // with the opening (`OpenedKind::bytes`), so that its reader takes the
     // header from there rather than reading it again.
     uint64_t head = 0;
+    Saves saves = Saves::InPlace;
 };
 
 // A kind of stored thing (a merge's sort, a model, a dataset) declared once
@@ -96,6 +104,11 @@ public:
     // The declared kind and part that `relative` (a path below a data root,
     // "/" between its components) is a file of; null when it is none.
     static const StoredKind* declaring(const std::string& relative, const StoredPart** part = nullptr);
+    // Whether `relative` (as for `declaring`) is a file of a part declared
+    // placed whole. A path through a hidden folder (a build folder, put in
+    // place whole) is none: its files are written there before they are
+    // placed.
+    static bool placed_whole(const std::string& relative);
     // Why `bytes` (a part read whole) is not one whole record of the
     // program's (`DataStore`): empty when it is; `notWhole` for a record
     // that does not parse, "is empty" for no bytes. The cursor is left at 0.
@@ -161,6 +174,9 @@ public:
     std::vector<std::string> lines(const std::string& name, bool keepEmpty) const;
     // The part's path (one folder down for a name such as "Sparse/Slowness").
     RootPath path(const std::string& name) const;
+    // How the declared part of a name the opening found is saved; in place
+    // for a name it did not find.
+    StoredPart::Saves saves(const std::string& name) const;
 
     // What the rule of the part `name` parsed from it (a description's
     // values, a lookup's map, an array), left by the rule while it runs: the
@@ -202,6 +218,7 @@ private:
     struct Part {
         uint64_t size = 0;
         std::shared_ptr<Buffer> bytes;
+        StoredPart::Saves saves = StoredPart::Saves::InPlace;
     };
     struct Kept {
         std::type_index type = std::type_index(typeid(void));

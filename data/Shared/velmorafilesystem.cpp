@@ -6,6 +6,7 @@
 #include "data/Shared/filelayertext.h"
 #include "data/Shared/line.h"
 #include "data/Shared/processcheck.h"
+#include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -537,6 +538,28 @@ bool volumeIsLocal(int fd)
     const auto type = static_cast<uint64_t>(static_cast<uint32_t>(volume.f_type));
     return std::find(std::begin(kShared), std::end(kShared), type) == std::end(kShared);
 #endif
+}
+
+// The mark of a file from its state: settled when it last changed a while
+// before now. Times without fractions of a second come from a volume that
+// keeps whole (or even) seconds; the others keep ticks of at most a few
+// milliseconds.
+FileMark markOf(const struct stat& info)
+{
+    constexpr int64_t kSecond = 1000000000;
+    const auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * kSecond + t.tv_nsec; };
+    FileMark mark;
+    mark.device = static_cast<uint64_t>(info.st_dev);
+    mark.inode = static_cast<uint64_t>(info.st_ino);
+    mark.size = static_cast<int64_t>(info.st_size);
+    mark.modified = ns(info.st_mtim);
+    mark.changed = ns(info.st_ctim);
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const bool wholeSeconds = mark.modified % kSecond == 0 && mark.changed % kSecond == 0;
+    mark.settled = now - std::max(mark.modified, mark.changed) > (wholeSeconds ? 3 * kSecond : kSecond / 10);
+    return mark;
 }
 
 // Linux moves at most this much in one read or write.
@@ -1195,7 +1218,7 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const RootPath& path
                                                             uint64_t count, bool wholeFile,
                                                             std::shared_ptr<Buffer>& buffer, FileReader* reader,
                                                             uint64_t blockBytes, const BlockTaker* take, bool placed,
-                                                            const RangeWork* ranges)
+                                                            const RangeWork* ranges, FileMark* mark)
 {
     // The file is opened before its lock is taken, so that a missing file
     // gets no lock file. A whole-file save that replaces the file meanwhile
@@ -1208,7 +1231,8 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const RootPath& path
         const int fd = reader->current(missing);
         ReadStatus status = missing ? ReadStatus::Missing : ReadStatus::Failed;
         if (fd >= 0)
-            status = readOpened(fd, path, position, count, false, buffer, reader, blockBytes, take, placed, ranges);
+            status =
+                readOpened(fd, path, position, count, false, buffer, reader, blockBytes, take, placed, ranges, mark);
         const int keptNow = m_keptDescriptors += reader->kept() - before;
         // Nothing is kept for a missing file, on a shared volume, nor beyond
         // the allowance.
@@ -1247,9 +1271,10 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const RootPa
                                                             uint64_t count, bool wholeFile,
                                                             std::shared_ptr<Buffer>& buffer, FileReader* reader,
                                                             uint64_t blockBytes, const BlockTaker* take, bool placed,
-                                                            const RangeWork* ranges)
+                                                            const RangeWork* ranges, FileMark* mark)
 {
     struct stat info {};
+    if (mark) *mark = FileMark();
     if (wholeFile) {
         if (::fstat(fd, &info) != 0) return ReadStatus::Failed;
         buffer = std::make_shared<Buffer>(S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size));
@@ -1268,7 +1293,7 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const RootPa
     // save into: its files are read without the lock. A file only ever
     // placed whole needs none: no save changes the file the reader holds
     // open, so it counts as held.
-    const bool unchanging = reader && reader->m_saves == FileReader::Saves::Whole;
+    const bool unchanging = reader && reader->m_placedWhole;
     const FileLock::State state =
         unchanging ? FileLock::State::Held : obtainLock(lock, path, "buffer_read_fill_buffer");
     if (state == FileLock::State::Busy) {
@@ -1280,6 +1305,13 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const RootPa
     // mutex they hold.
     std::unique_lock<std::recursive_mutex> unguarded(m_mutex, std::defer_lock);
     if (state != FileLock::State::Held) unguarded.lock();
+    // What the read sees, as the lock keeps it: settled only where saves
+    // are kept out by the lock (or there are none) on a volume of this
+    // machine alone.
+    if (mark && reader && ::fstat(fd, &info) == 0) {
+        *mark = markOf(info);
+        mark->settled = mark->settled && reader->m_local && state == FileLock::State::Held;
+    }
     if (wholeFile) {
         // The size as it is under the lock: a save in place may have written
         // a new file or grown it.
@@ -1362,6 +1394,19 @@ bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t pos
         count);
 }
 
+bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
+                                                const std::shared_ptr<Buffer>& buffer, FileMark& mark)
+{
+    mark = FileMark();
+    StatScope stat(*this, "buffer_read_fill_buffer");
+    if (!buffer || buffer->length() < count) return false;
+    std::shared_ptr<Buffer> target = buffer;
+    const bool read = readLocked(reader.m_path, position, count, false, target, &reader, 0, nullptr, false, nullptr,
+                                 &mark) == ReadStatus::Done;
+    if (!read) mark = FileMark();
+    return stat.succeeded(read, count);
+}
+
 bool VelmoraFileSystem::buffer_read_ranges(FileReader& reader, uint64_t position, uint64_t count,
                                            const std::function<bool(const RangeRead&)>& work)
 {
@@ -1378,9 +1423,29 @@ bool VelmoraFileSystem::buffer_read_ranges(FileReader& reader, uint64_t position
 
 void FileReader::set_path(const RootPath& path)
 {
-    if (path == m_path) return;
+    if (path == m_path && !m_placedWhole) return;
     close();
     m_path = path;
+    m_placedWhole = false;
+}
+
+bool FileReader::unchanged_since(const FileMark& mark) const
+{
+    struct stat now {};
+    if (!mark.settled || m_fd < 0 || ::fstat(m_fd, &now) != 0) return false;
+    const FileMark seen = markOf(now);
+    return seen.device == mark.device && seen.inode == mark.inode && seen.size == mark.size &&
+           seen.modified == mark.modified && seen.changed == mark.changed;
+}
+
+void FileReader::set_part(const OpenedKind& kind, const std::string& name)
+{
+    const RootPath path = kind.path(name);
+    const bool whole = kind.has(name) && kind.saves(name) == StoredPart::Saves::Whole;
+    if (path == m_path && whole == m_placedWhole) return;
+    close();
+    m_path = path;
+    m_placedWhole = whole;
 }
 
 void FileReader::close()
@@ -1525,7 +1590,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const RootPath& path, uint64_t positi
                                            const std::shared_ptr<Buffer>& buffer,
                                            const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
 {
-    if (!path.valid() || writeRefused(path)) return false;
+    if (!path.valid() || writeRefused(path) || placedWholeRefused(path)) return false;
     StatScope stat(*this, "buffer_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
@@ -1667,6 +1732,8 @@ bool VelmoraFileSystem::save(const RootPath& path, uint64_t position, uint64_t c
                              SaveMode mode, bool report, StoredGeneration* generation)
 {
     if (writeRefused(path)) return false;
+    // A file the program only ever places whole is never written into.
+    if (mode != SaveMode::Replace && placedWholeRefused(path)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     count = std::min(count, buffer.length());
     // Every save writes where a link at the name leads.
@@ -2824,6 +2891,24 @@ bool VelmoraFileSystem::undeclared(const RootPath& path)
     refusalKeep(cleanAbsolute(path.text()), reason);
     std::cout << "VelmoraFileSystem: refused: " << reason << std::endl;
     if (first) VELMORA_REPORT("Write refused: " + reason);
+    t_lastWriteError = EPERM;
+    return true;
+}
+
+bool VelmoraFileSystem::placedWholeRefused(const RootPath& path)
+{
+    std::string relative;
+    {
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        const std::string text = cleanAbsolute(path.text());
+        const std::string prefix = rootPrefixOf(text);
+        if (prefix.empty()) return false;
+        relative = text.substr(std::min(prefix.size(), text.size()));
+    }
+    if (!StoredKind::placed_whole(relative)) return false;
+    const std::string reason = path.text() + " is only ever placed whole; it is not written in place";
+    refusalKeep(cleanAbsolute(path.text()), reason);
+    VELMORA_REPORT("Write refused: " + reason);
     t_lastWriteError = EPERM;
     return true;
 }

@@ -29,6 +29,22 @@ namespace Tarnwick {
 class Buffer;
 class DataStore;
 class FileReader;
+class OpenedKind;
+
+// The state of a reader's file as a read under its lock found it: which
+// file, its size and its change times. A save into the file gives it new
+// times, but one within the same tick of the file system's clock as the
+// change before may keep them; so the mark is `settled` only when the file
+// had not changed for a while when it was read (and it lies on a volume of
+// this machine alone, whose times are not cached).
+struct FileMark {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modified = 0;
+    int64_t changed = 0;
+    bool settled = false;
+};
 class Line;
 class Table;
 
@@ -104,6 +120,11 @@ public:
     bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
                                  const std::shared_ptr<Buffer>& buffer, uint64_t blockBytes,
                                  const std::function<bool(const uint8_t*, uint64_t)>& take);
+    // The ranged read of a reader that also notes, under the same lock, the
+    // state of the file it read (`FileMark`): a caller that keeps the bytes
+    // may use them again while `FileReader::unchanged_since(mark)` holds.
+    bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
+                                 const std::shared_ptr<Buffer>& buffer, FileMark& mark);
     // Under the same lock, `work(read)`, where read(offset, count, to) reads
     // the `count` bytes at `position + offset` of the range into `to` and is
     // true when all of them came. `read` may be called from several threads
@@ -529,10 +550,13 @@ private:
     using RangeWork = std::function<bool(const RangeRead&)>;
     ReadStatus readLocked(const RootPath& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, FileReader* reader = nullptr, uint64_t blockBytes = 0,
-                          const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
+                          const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr,
+                          FileMark* mark = nullptr);
+    // With `mark`, the file's state under the lock is noted there.
     ReadStatus readOpened(int fd, const RootPath& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, FileReader* reader, uint64_t blockBytes = 0,
-                          const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
+                          const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr,
+                          FileMark* mark = nullptr);
     // With `report` cleared a whole-file save (`SaveMode::Replace`) fails
     // without reports.
     // With `generation`, a whole-file save replaces only the generation given
@@ -618,6 +642,10 @@ private:
     // removals.
     bool undeclared(const RootPath& path);
     bool writeRefused(const RootPath& path) { return writeStopped() || undeclared(path); }
+    // True, after the report and the noted reason (this thread's last write
+    // error EPERM), when the path is a file of a stored part declared placed
+    // whole (`StoredKind::placed_whole`): for writes in place and appends.
+    bool placedWholeRefused(const RootPath& path);
 
     std::mutex m_declaredMutex;
     std::atomic<bool> m_declared{false};
@@ -652,34 +680,25 @@ private:
 // first read, and the reader reads that file until it is closed: a file
 // saved whole over it, or removed, meanwhile is still the one read, as it is
 // for the rest of a read by path that began before. Every read of a file
-// saved in place still takes the shared lock, so such saves are never seen
-// half made (see `Saves` below). `close` is
-// the point where an object that wants the path's file of now (one it saved
-// whole or made anew itself) opens it again at the next read. When the
-// process keeps many descriptors open already, a reader opens and closes
-// them for each read, as the path-based read does; so does it on a network
-// or cluster file system, where only opening a file anew makes the writes of
-// other machines visible. The descriptors close with the reader. One thread
-// at a time.
+// saved in place takes the shared lock, so such saves are never seen half
+// made. `close` is the point where an object that wants the path's file of
+// now (one it saved whole or made anew itself) opens it again at the next
+// read. When the process keeps many descriptors open already, a reader opens
+// and closes them for each read, as the path-based read does; so does it on
+// a network or cluster file system, where only opening a file anew makes the
+// writes of other machines visible. The descriptors close with the reader.
+// One thread at a time.
 //
-// A file that the program only ever places whole (`Saves::Whole`: written
-// aside and renamed over its name, or written in a build folder that is put
-// in place whole) never changes under a descriptor open on it, so a reader
-// of such a file reads without the lock, and makes no lock file. How the
-// file is written is fixed with the reader; every other file is taken to be
-// saved in place.
+// A file of a stored part declared placed whole (`StoredPart::Saves::Whole`,
+// taken by `set_part` from the kind's opening) never changes under a
+// descriptor open on it: the file layer refuses every write in place to it.
+// Such a reader reads without the lock and makes no lock file. A reader
+// given a path (`set_path`) takes its file to be saved in place.
 class FileReader {
 public:
-    // How the program writes the reader's file.
-    enum class Saves {
-        InPlace,  // ranged saves or appends into the file readers read
-        Whole,    // only ever placed whole: its contents, once open, stay
-    };
-
     FileReader() = default;
-    explicit FileReader(Saves saves) : m_saves(saves) {}
     // A path that names nothing gives a reader whose reads fail.
-    explicit FileReader(const RootPath& path, Saves saves = Saves::InPlace) : m_path(path), m_saves(saves) {}
+    explicit FileReader(const RootPath& path) : m_path(path) {}
     ~FileReader() { close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
@@ -688,13 +707,23 @@ public:
     // The size of the reader's file (opened here when it is not open yet;
     // 0 when missing or not a plain file).
     int64_t size();
-    // Another file: the descriptors of the old one are closed.
+    // Another file, saved in place: the descriptors of the old one are
+    // closed.
     void set_path(const RootPath& path);
+    // The part `name` of the kind's opening, saved as its declaration says
+    // (in place for a name the opening did not find); the descriptors of
+    // another file are closed.
+    void set_part(const OpenedKind& kind, const std::string& name);
     // The descriptors are closed; the next read opens the path anew.
     void close();
     // The reader holds its file open (it was found there when opened).
     bool is_open() const { return m_fd >= 0; }
-    Saves saves() const { return m_saves; }
+    // The file is one declared placed whole: read without the lock.
+    bool placed_whole() const { return m_placedWhole; }
+    // Whether the file the reader holds open is the one a settled `mark`
+    // noted, of the same size and times: nothing was saved into it since.
+    // False while it holds none open.
+    bool unchanged_since(const FileMark& mark) const;
 
 private:
     friend class VelmoraFileSystem;
@@ -705,7 +734,7 @@ private:
     int kept() const { return (m_fd >= 0 ? 1 : 0) + (m_lockFd >= 0 ? 1 : 0); }
 
     RootPath m_path;
-    Saves m_saves = Saves::InPlace;
+    bool m_placedWhole = false;
     int m_fd = -1;
     int m_lockFd = -1;
     bool m_local = false;

@@ -114,13 +114,16 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
     if (!shotGathers) return;
     std::map<int64_t, int64_t> offsets, counts;
     int64_t at = 0;
+    // Placed whole, as the program places a plane's data.
+    auto all = std::make_shared<Buffer>(0);
     for (int32_t shot = 0; shot < shots; ++shot) {
         auto b = blobOf({3 * shot, 3 * shot + 1, 3 * shot + 2}, "Shot");
-        VELMORA_SETUP(fs.buffer_append(VelmoraAppData::root_path_of(folder + "/ShotGathers.data"), b, b->position()));
+        all->putBytes(b->data(), b->position());
         offsets[10 + shot] = at;
         counts[10 + shot] = static_cast<int64_t>(b->position());
         at += static_cast<int64_t>(b->position());
     }
+    VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/ShotGathers.data"), all, true));
     writeLookup(folder + "/ShotGathers.lookup_offset", offsets);
     writeLookup(folder + "/ShotGathers.lookup_count", counts);
 }

@@ -199,13 +199,16 @@ protected:
         if (gathers) {
             std::map<int64_t, int64_t> offsets, counts;
             int64_t at = 0;
+            // Placed whole, as the program places a plane's data.
+            auto all = std::make_shared<Buffer>(0);
             for (const auto& [id, b] : blobs) {
-                VELMORA_SETUP(fs().buffer_append(VelmoraAppData::root_path_of(folder + "/" + plane + "Gathers.data"), b,
-                                                 b->position()));
+                all->putBytes(b->data(), b->position());
                 offsets[id] = at;
                 counts[id] = static_cast<int64_t>(b->position());
                 at += static_cast<int64_t>(b->position());
             }
+            VELMORA_SETUP(
+                fs().buffer_save_file(VelmoraAppData::root_path_of(folder + "/" + plane + "Gathers.data"), all, true));
             for (const auto& [suffix, map] : {std::pair{"lookup_offset", &offsets}, std::pair{"lookup_count", &counts}}) {
                 auto lookup = std::make_shared<Buffer>(16);
                 Buffer::putInt64Map(*map, lookup);

@@ -189,6 +189,83 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
     VelmoraFileSystem::instance().data_roots_set({});
 }
 
+// A part declared placed whole is never written into: every write in place
+// or append to one of its files is refused and leaves it as it was, while
+// its whole save goes through, as do the same writes to the same name in a
+// hidden build folder and to a part saved in place. Its reader, given the
+// part by the kind's opening, reads it without the lock (no lock file is
+// made); a reader given the path takes the lock.
+TEST(StoredKind, AFilePlacedWholeIsNeverWrittenInPlace)
+{
+    static const StoredKind kind("placed sort", "Merges/*/PlacedSorts/*",
+                                 {{"Plane.data", StoredPart::Format::Binary, true, false, nullptr, 0,
+                                   StoredPart::Saves::Whole},
+                                  {"Rows", StoredPart::Format::Binary, true, false, nullptr}});
+    QTemporaryDir home;
+    const std::string r = home.path().toStdString();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.data_roots_set({r});
+    const std::string f = r + "/Merges/M/PlacedSorts/S";
+    const std::string build = r + "/Merges/M/PlacedSorts/.S.building";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(build)));
+    auto bytes = std::make_shared<Buffer>(4);
+    bytes->putBytes("WXYZ", 4);
+    using Write = std::function<bool(const RootPath&)>;
+    const struct {
+        const char* how;
+        Write write;
+    } writes[] = {
+        {"ranged save", [&](const RootPath& p) { return fs.buffer_save(p, 2, 4, bytes, false); }},
+        {"truncating save past the start", [&](const RootPath& p) { return fs.buffer_save(p, 1, 4, bytes, true); }},
+        {"append", [&](const RootPath& p) { return fs.buffer_append(p, bytes, 4); }},
+        {"appended buffers", [&](const RootPath& p) { return fs.buffers_append(p, {bytes}); }},
+        {"ranges", [&](const RootPath& p) { return fs.buffer_save_ranges(p, 0, bytes, {{0, 2}, {3, 1}}); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.how);
+        put(f + "/Plane.data", "abcdefgh");
+        put(f + "/Rows", "abcdefgh");
+        put(build + "/Plane.data", "abcdefgh");
+        const RootPath plane = VelmoraAppData::root_path_of(f + "/Plane.data");
+        EXPECT_FALSE(w.write(plane));
+        EXPECT_NE(fs.failure_reason(plane).find("only ever placed whole"), std::string::npos)
+            << fs.failure_reason(plane);
+        QFile kept(QString::fromStdString(f + "/Plane.data"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll().toStdString(), "abcdefgh");
+        EXPECT_TRUE(w.write(VelmoraAppData::root_path_of(f + "/Rows")));
+        EXPECT_TRUE(w.write(VelmoraAppData::root_path_of(build + "/Plane.data")));
+    }
+    const RootPath plane = VelmoraAppData::root_path_of(f + "/Plane.data");
+    ASSERT_TRUE(fs.buffer_save_file(plane, bytes, true));
+    // The lock file the saves made goes: only a read that takes the lock
+    // makes it again.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(f + "/Plane.data_lock")));
+
+    const OpenedKind opened = kind.open(VelmoraAppData::root_path_of(f));
+    ASSERT_TRUE(opened.whole()) << opened.damage_text();
+    EXPECT_EQ(opened.saves("Plane.data"), StoredPart::Saves::Whole);
+    EXPECT_EQ(opened.saves("Rows"), StoredPart::Saves::InPlace);
+    auto into = std::make_shared<Buffer>(4);
+    FileReader whole;
+    whole.set_part(opened, "Plane.data");
+    EXPECT_TRUE(whole.placed_whole());
+    ASSERT_TRUE(fs.buffer_read_fill_buffer(whole, 0, 4, into));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(into->data()), 4), "WXYZ");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(f + "/Plane.data_lock")));
+    FileReader rows;
+    rows.set_part(opened, "Rows");
+    EXPECT_FALSE(rows.placed_whole());
+    ASSERT_TRUE(fs.buffer_read_fill_buffer(rows, 0, 4, into));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(f + "/Rows_lock")));
+    FileReader byPath(plane);
+    EXPECT_FALSE(byPath.placed_whole());
+    ASSERT_TRUE(fs.buffer_read_fill_buffer(byPath, 0, 4, into));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(f + "/Plane.data_lock")));
+    fs.data_roots_set({});
+}
+
 // The declared kinds answer which kind and part a stored file is, so that a
 // file nothing declares can be told from the program's own.
 TEST(StoredKind, AStoredFileIsFoundByItsKindsPlaceAndPart)
