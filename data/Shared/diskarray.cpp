@@ -253,6 +253,7 @@ void DiskArray_Buffer::reset_window()
 
 bool DiskArray_Buffer::grow_file(int64_t blocks)
 {
+    run_forget();
     if (!fs().file_exists(m_file) && !fs().buffer_save(m_file, 0, kHeaderBytes, m_header, false)) return false;
     reset_window();
     if (blocks <= 1) return fs().buffer_append(m_file, m_window, static_cast<uint64_t>(kWindowRows * kElementBytes));
@@ -407,6 +408,7 @@ bool DiskArray_Buffer::write_run(int64_t firstRow, const void* values, int64_t n
 {
     if (!m_ok || firstRow < 0 || n <= 0) return false;
     if (m_read_only) return write_refused();
+    run_forget();
     const auto* words = static_cast<const uint32_t*>(values);
     const int64_t held = file_rows();
     int64_t i = 0;
@@ -458,14 +460,48 @@ bool DiskArray_Buffer::read_run(int64_t firstRow, int64_t n, const std::shared_p
     if (!m_ok || firstRow < 0 || n <= 0 || !into || into->length() < static_cast<uint64_t>(n * kElementBytes))
         return false;
     save_buffer_if_dirty();
+    const int64_t follows = m_run_end;
+    m_run_end = firstRow + n;
+    const auto bytes = static_cast<uint64_t>(n * kElementBytes);
+    // Rows read under the lock before, of a file unchanged since.
+    if (m_run_rows > 0 && firstRow >= m_run_first && firstRow + n <= m_run_first + m_run_rows &&
+        m_reader.unchanged_since(m_run_mark)) {
+        std::memcpy(into->data(), m_run->data() + (firstRow - m_run_first) * kElementBytes, bytes);
+        return true;
+    }
+    // A read that goes on where the last one ended, in a file that had
+    // settled then, takes the window from here on (as far as the file
+    // holds it) in the same read.
+    int64_t rows = n;
+    if (follows == firstRow && m_run_mark.settled && n < kWindowRows) {
+        const int64_t held = m_run_mark.size > kHeaderBytes ? (m_run_mark.size - kHeaderBytes) / kElementBytes : 0;
+        rows = std::max(n, std::min(kWindowRows, held - firstRow));
+    }
+    const auto wanted = static_cast<uint64_t>(rows * kElementBytes);
+    if (!m_run || m_run->length() < wanted) m_run = std::make_shared<Buffer>(std::max<uint64_t>(wanted, bytes));
+    m_run_rows = 0;
+    FileMark mark;
+    bool read = fs().buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(kHeaderBytes + kElementBytes * firstRow),
+                                             wanted, m_run, mark);
+    // The file shorter than its last mark said: the rows asked for alone.
+    if (!read && rows > n)
+        read = fs().buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(kHeaderBytes + kElementBytes * firstRow),
+                                            bytes, m_run, mark);
+    else if (read)
+        m_run_rows = rows;
+    m_run_mark = mark;
     // A file that does not hold them all fails the read.
-    return fs().buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(kHeaderBytes + kElementBytes * firstRow),
-                                        static_cast<uint64_t>(n * kElementBytes), into);
+    if (!read) return false;
+    if (m_run_rows == 0) m_run_rows = n;
+    m_run_first = firstRow;
+    std::memcpy(into->data(), m_run->data(), bytes);
+    return true;
 }
 
 bool DiskArray_Buffer::save_buffer_if_dirty()
 {
     if (!m_dirty || !m_window || m_first_row < 0) return true;
+    run_forget();
     if (m_read_only) {
         m_dirty = false;
         return write_refused();
@@ -1020,6 +1056,7 @@ void DiskArray_Table::invalidate_buffers()
     for (const auto& c : m_columns) {
         c->save_buffer_if_dirty();
         c->m_stale = true;
+        c->run_forget();
     }
     note_change();
 }

@@ -87,6 +87,8 @@ public:
     }
     // False when the window could not be written back.
     bool save_buffer_if_dirty();
+    // The rows the last `read_run` kept are read from the file again.
+    void run_forget() { m_run_rows = 0; }
     // True once a write of this file (window, growth, appended rows) failed.
     bool write_failed() const { return m_write_failed; }
     uint64_t write_failures() const { return m_write_failures; }
@@ -156,6 +158,17 @@ private:
 
     // Reads of the column file, through descriptors kept open.
     FileReader m_reader;
+    // The rows `read_run` read last (`m_run_rows` of them from
+    // `m_run_first` on, as the file held them under its lock when `m_run_mark`
+    // was noted): the rows of the next read that lie among them are taken
+    // from here while the file is unchanged since. A read that takes up
+    // where the one before ended, of a file that had settled, reads on a
+    // window ahead. Any write of this buffer drops them.
+    std::shared_ptr<Buffer> m_run;
+    int64_t m_run_first = 0;
+    int64_t m_run_rows = 0;
+    int64_t m_run_end = -1;
+    FileMark m_run_mark;
     bool m_ok = true;
     bool m_read_only = false;
     bool m_refusal_reported = false;

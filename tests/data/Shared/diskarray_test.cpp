@@ -489,6 +489,64 @@ TEST(DiskArray, CellsAndColumnsOfAnotherWriterAreSeenAtOnce)
     EXPECT_EQ(picks(), (std::vector<float>{0.5f, 7.0f}));
 }
 
+// A run of rows that goes on where the one before ended reads the column
+// files a window ahead, and the next runs are taken from what it read while
+// the files are unchanged: each save since, in place by another writer (at
+// once, within a tick of the file system's clock), by the table itself, or
+// rows appended by another, must be seen by the next run.
+TEST(DiskArray, RowsReadAheadAreReadAgainOnceTheirFileChanged)
+{
+    const struct {
+        const char* writer;
+        std::function<void(DiskArray_Table& self, const std::string& path)> save;
+        int64_t row;
+        float expected;
+    } cases[] = {
+        {"another table, in place",
+         [](DiskArray_Table&, const std::string& path) {
+             DiskArray_Table other(path);
+             other.putFloat(70, other.column_index("Pick_User"), 7.0f);
+             other.flush();
+         },
+         70, 7.0f},
+        {"the table itself, not yet saved",
+         [](DiskArray_Table& self, const std::string&) { self.putFloat(80, self.column_index("Pick_User"), 8.0f); },
+         80, 8.0f},
+        {"another table, appending rows",
+         [](DiskArray_Table&, const std::string& path) {
+             DiskArray_Table other(path);
+             other.table_append(traceRows(20000, 300));
+             other.putFloat(70, other.column_index("Pick_User"), 9.0f);
+             other.flush();
+         },
+         70, 9.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer);
+        QTemporaryDir dir;
+        const std::string path = tempPath(dir, "t");
+        {
+            DiskArray_Table t(path);
+            t.column_add("Pick_User", DiskType::Float);
+            t.table_append(traceRows(300));
+            t.header_save();
+        }
+        DiskArray_Table t(path);
+        const auto pick = [&](int64_t first, int64_t row) {
+            auto rows = t.table_sequential(first, 30, true, false);
+            const int32_t col = rows->column_index("Pick_User", -1);
+            return col < 0 ? -1.0f : rows->getFloat(static_cast<uint64_t>(row - first), col);
+        };
+        QThread::msleep(150);  // settled files, whose rows are read ahead
+        EXPECT_EQ(pick(0, 5), 50.5f);
+        EXPECT_EQ(pick(30, 40), 400.5f);
+        EXPECT_EQ(pick(60, c.row), static_cast<float>(10 * c.row) + 0.5f);
+        c.save(t, path);
+        EXPECT_EQ(pick(60, c.row), c.expected);
+        EXPECT_EQ(pick(90, 95), 950.5f);
+    }
+}
+
 // Consecutive rows are read from the column files in long pieces: they must
 // see cells not yet saved; a column added after the rows holds them all at
 // once, and one whose file is shorter than the table (made by another
