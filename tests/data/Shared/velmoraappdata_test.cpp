@@ -745,6 +745,17 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     EXPECT_FALSE(V::folder_make(root, V::root_path_of(root + "/Merges/Dangling")));
     EXPECT_FALSE(V::folder_make(other, V::root_path_of(other + "/Merges/New")));
     EXPECT_TRUE(V::folder_make(root, V::root_path_of(root + "/Merges/Good/AANS/In/Sub")));
+    // The root as a record may spell it (through "..", a slash at the end):
+    // the entries below it are checked all the same, whether the path was
+    // grown from that spelling or from another.
+    for (const std::string& spelt : {base + "/Other/../Root", root + "/"}) {
+        SCOPED_TRACE(spelt);
+        EXPECT_FALSE(V::merge_path_get(spelt, "Evil").valid());
+        EXPECT_FALSE(V::merge_file_path(spelt, "Good", Tarnwick::Hdr::DatasetConnections).valid());
+        EXPECT_FALSE(V::folder_make(spelt, V::root_path_of(root + "/Merges/Evil/Flows")));
+        EXPECT_FALSE(V::folder_make(spelt, V::root_path_of(root + "/Merges/Good/AANS/Out/Sub")));
+        EXPECT_TRUE(V::merge_path_existing(spelt, "Good").valid());
+    }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(QDir(q(outside)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_FALSE(exists(outside + "/Evil/Flows"));
