@@ -83,12 +83,11 @@ bool StreamGeometryTables::update(const StreamMergeAccess& merge, int32_t type, 
         return false;
     }
     m_mergeFolder = VelmoraAppData::merge_path_get(merge.projectPath(), merge.mergeName());
-    if (m_mergeFolder.empty()) {
+    if (!m_mergeFolder.valid()) {
         m_refused = true;
         return false;
     }
-    const RootPath mergeFolder = VelmoraAppData::root_path_of(m_mergeFolder);
-    const RootPath folder = type == 0 ? mergeFolder : mergeFolder.child(kKinds[type], model);
+    const RootPath folder = type == 0 ? m_mergeFolder : m_mergeFolder.child(kKinds[type], model);
     const std::vector<std::string> columns = {Hdr::Easting, Hdr::Northing, column, Hdr::ShotID, Hdr::StationID};
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath shots = folder.child("ShotTable");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Gather/stream.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,7 +45,7 @@ public:
                double shotScalar, double stationScalar) const;
 
     Loader m_loader;
-    std::string m_mergeFolder;
+    RootPath m_mergeFolder;
     std::string m_mergeKey;
     int32_t m_cachedType = -9999;
     std::string m_cachedModel;

@@ -327,10 +327,10 @@ std::shared_ptr<Program_Merge> GravityProject::merge_open(const std::string& roo
     // The stored or given root must be a folder already: nothing is created
     // elsewhere on its behalf.
     if (!nameAccepted("merge", mergeName) || !fs().dir_exists(VelmoraAppData::root_path_of(root))) return nullptr;
-    const std::string folder = VelmoraAppData::merge_path_get(root, mergeName);
-    std::cout << "GravityProject::merge_open " << mergeName << " " << root << " " << folder << std::endl;
+    const RootPath folder = VelmoraAppData::merge_path_get(root, mergeName);
+    std::cout << "GravityProject::merge_open " << mergeName << " " << root << " " << folder.text() << std::endl;
     // A folder without its description is no merge: nothing is made in it.
-    if (folder.empty() || !VelmoraAppData::merge_exists(root, mergeName)) return nullptr;
+    if (!folder.valid() || !VelmoraAppData::merge_exists(root, mergeName)) return nullptr;
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     // The project reads the merge's shot and station positions.
     const std::vector<std::string> damaged = merge->parts_damaged(Program_Merge::Parts_Tables);

@@ -211,11 +211,10 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
     // Opening a merge that is not there would create its folder, and a merge
     // object rewrites the merge's files when it goes: neither happens for a
     // job that has nothing to solve.
-    const std::string mergePath = VelmoraAppData::merge_path_existing(root, mergeName);
-    if (mergePath.empty()) return VelmoraAppData::merge_absence(root, mergeName);
+    const RootPath mergePath = VelmoraAppData::merge_path_existing(root, mergeName);
+    if (!mergePath.valid()) return VelmoraAppData::merge_absence(root, mergeName);
     // A model folder without its records is the opening's to name.
-    if (!VelmoraFileSystem::instance().entry_at(
-            VelmoraAppData::root_path_of(mergePath).child("DelayTime").child(modelName)))
+    if (!VelmoraFileSystem::instance().entry_at(mergePath.child("DelayTime", modelName)))
         return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
     auto opened = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!opened->valid()) return "cannot open merge \"" + mergeName + "\"";

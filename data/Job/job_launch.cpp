@@ -431,15 +431,14 @@ private:
         if (m_refused || !m_record->value_exists(Hdr::Merge_Name) || !m_record->value_exists(Hdr::VelmoraPath)) return;
         const std::string merge = m_record->value_get(Hdr::Merge_Name, "");
         const std::string root = m_record->value_get(Hdr::VelmoraPath, "");
-        const std::string mergePath = VelmoraAppData::merge_path_existing(root, merge);
-        if (mergePath.empty()) return;
+        if (!VelmoraAppData::merge_path_existing(root, merge).valid()) return;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         // A "Flows" folder linked out of the data root is refused too.
-        const std::string flows = VelmoraAppData::merge_flows_path_get(root, merge);
+        const RootPath flows = VelmoraAppData::merge_flows_path_get(root, merge);
         if (!VelmoraAppData::folder_make(root, flows)) return;
         std::vector<std::string> lines{"Run time = " + runTime};
         m_record->printContents_lines("Job options - ", true, lines);
-        const RootPath stem = VelmoraAppData::root_path_of(flows).child(m_className + "_" + timestamp_string());
+        const RootPath stem = flows.child(m_className + "_" + timestamp_string());
         const RootPath flow = fs.file_create_unique(stem, ".txt");
         // The empty file made for its name goes with a log that did not
         // land (a full disk), so that no empty log stands for the run.

@@ -169,7 +169,7 @@ bool TomoInversion_Job::prep_merge(const JobRecord& o, const std::string& modelN
     if (root.empty()) root = VelmoraAppData::instance().velmoraPath();
     if (!VelmoraAppData::instance().pathList_contains(root))
         return prep_fail(prep + " unknown data root \"" + root + "\"");
-    if (VelmoraAppData::merge_path_existing(root, mergeName).empty())
+    if (!VelmoraAppData::merge_path_existing(root, mergeName).valid())
         return prep_fail(prep + " " + VelmoraAppData::merge_absence(root, mergeName));
 
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);

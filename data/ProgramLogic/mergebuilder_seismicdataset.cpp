@@ -389,10 +389,9 @@ bool MergeBuilder_SeismicDataset::merge_geometry(std::shared_ptr<Table>& shots, 
 
 bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, const std::string& dataRoot)
 {
-    const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
+    const RootPath at = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     // A name or place that cannot be used is taken.
-    if (folder.empty()) return true;
-    const RootPath at = VelmoraAppData::root_path_of(folder);
+    if (!at.valid()) return true;
     if (!fs().dir_exists(at) || interruptedInPlace(at)) return false;
     std::vector<std::string> files, folders;
     fs().file_list(at, "", files);
@@ -432,16 +431,15 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
     // same dataset by other paths.
     const std::string identity = fs().entry_identity(VelmoraAppData::root_path_of(path));
     if (identity.empty()) return false;
-    const std::string merges = VelmoraAppData::merges_path_existing(dataRoot);
+    const RootPath merges = VelmoraAppData::merges_path_existing(dataRoot);
     std::vector<std::string> names;
-    if (!merges.empty()) fs().dir_list(VelmoraAppData::root_path_of(merges), names);
+    if (merges.valid()) fs().dir_list(merges, names);
     for (const std::string& merge : names) {
         // A name that no merge can have holds no connections (and is not
         // reported here).
         if (!VelmoraAppData::merge_name_accepted(dataRoot, merge)) continue;
-        const std::string folder = VelmoraAppData::merge_file_path(dataRoot, merge, Hdr::DatasetConnections);
-        if (folder.empty()) continue;
-        const RootPath connections = VelmoraAppData::root_path_of(folder);
+        const RootPath connections = VelmoraAppData::merge_file_path(dataRoot, merge, Hdr::DatasetConnections);
+        if (!connections.valid()) continue;
         std::vector<std::string> records;
         fs().file_list(connections, ".connection", records);
         for (const std::string& record : records) {
@@ -495,8 +493,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // The geometry stands: now the merge is written, in a staging folder
     // that no list shows. A merge that exists is never built over (its
     // records and tables would be mixed with these).
-    const std::string merges = VelmoraAppData::merges_path_get(dataRoot);
-    if (merges.empty()) {
+    const RootPath mergesAt = VelmoraAppData::merges_path_get(dataRoot);
+    if (!mergesAt.valid()) {
         const std::string link = VelmoraAppData::merge_place_refusal(dataRoot, mergeName);
         refuse("no merges folder in " + name_printable(dataRoot) + (link.empty() ? std::string() : ": " + link));
         return false;
@@ -504,10 +502,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // A merge is built in a hidden folder of "Merges" that no list shows and
     // moved to its name in one rename once whole; what killed builds left
     // goes first.
-    BuildClaim::sweep(merges);
-    const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
-    const RootPath mergesAt = VelmoraAppData::root_path_of(merges);
-    const RootPath target = VelmoraAppData::root_path_of(folder);
+    BuildClaim::sweep(mergesAt);
+    const RootPath target = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     if (merge_taken(mergeName, dataRoot)) {
         // A place refused for a link says the link.
         const std::string link = VelmoraAppData::merge_place_refusal(dataRoot, mergeName);
@@ -515,7 +511,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
                             : "merge \"" + name_printable(mergeName) + "\" cannot be made: " + link);
         return false;
     }
-    BuildClaim claim(merges, BuildClaim::unique_key());
+    BuildClaim claim(mergesAt, BuildClaim::unique_key());
     std::string refusal;
     if (!claim.claim(refusal)) {
         refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " + refusal);
@@ -587,11 +583,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
 
     // Geometry as edited in the merges this one combines; their folders are
     // only read (a table manager would create a missing one).
-    for (const std::string& source : m_geometryMerges) {
+    for (const RootPath& source : m_geometryMerges) {
         const std::pair<const char*, std::shared_ptr<Table>*> parts[2] = {{"ShotTable", &shots},
                                                                           {"StationTable", &stations}};
         for (const auto& [sub, table] : parts) {
-            const RootPath folder = VelmoraAppData::root_path_of(source).child(sub);
+            const RootPath folder = source.child(sub);
             if (!fs().dir_exists(folder)) continue;
             TableFileManager files(folder.text(), (*table)->m_name);
             (*table)->update_geometry_using_other_table(files.table_load());
@@ -618,10 +614,10 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // what a build that wrote in place left, gives way.
     if (m_whole) m_whole();
     if (fs().dir_exists(target) && !merge_taken(mergeName, dataRoot)) fs().dir_remove_within(mergesAt, target);
-    if (!claim.commit(folder, BuildClaim::Target::MustBeNew, refusal)) {
+    if (!claim.commit(target, BuildClaim::Target::MustBeNew, refusal)) {
         refuse(fs().dir_exists(target) ? "merge \"" + name_printable(mergeName) + "\" exists already"
                                        : "cannot move merge \"" + name_printable(mergeName) + "\" into " +
-                                             name_printable(merges));
+                                             name_printable(mergesAt.text()));
         return false;
     }
 

@@ -103,7 +103,8 @@ public:
     // Filled by the caller.
     std::vector<std::string> m_binaryDatasets;
     std::vector<std::string> m_sqliteDatasets;
-    std::vector<std::string> m_geometryMerges;
+    // The folders of the merges whose edited geometry this one takes.
+    std::vector<RootPath> m_geometryMerges;
     // One entry per dataset, binary datasets first.
     std::vector<std::shared_ptr<DataStore>> m_connections;
     std::vector<std::shared_ptr<Table>> m_shotTables;

@@ -120,14 +120,14 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
                   << std::endl;
         return false;
     }
-    const std::string folder = VelmoraAppData::merge_path_get(projectPath, name);
+    const RootPath folder = VelmoraAppData::merge_path_get(projectPath, name);
     // A merge being built gets its folder; one being opened is only named.
-    if (folder.empty() || (create && !VelmoraAppData::folder_make(projectPath, folder))) {
+    if (!folder.valid() || (create && !VelmoraAppData::folder_make(projectPath, folder))) {
         VELMORA_REPORT("Cannot create merge");
         return false;
     }
-    m_mergePath = folder;
-    m_mergeFolder = VelmoraAppData::root_path_of(folder);
+    m_mergePath = folder.text();
+    m_mergeFolder = folder;
     // A merge being built replaces what is there now.
     m_modelGeneration = fs().generation_of(file(kModelFile));
     m_descriptionGeneration = fs().generation_of(file(Hdr::DescriptionFile));
@@ -147,8 +147,7 @@ RootPath Program_Merge::file(const char* name) const
     if (!valid()) return RootPath();
     // Never written through a link that leads out of the data root.
     const RootPath path = m_mergeFolder.child(name);
-    return path.valid() && !VelmoraAppData::path_within_root(m_projectPath, path.text(), "File").empty() ? path
-                                                                                                      : RootPath();
+    return VelmoraAppData::path_within_root(m_projectPath, path, "File");
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath, bool standalone,
@@ -454,7 +453,7 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
     const RootPath entry = m_mergeFolder.child(name);
     // A look-up makes nothing: the edits that fill a folder make it
     // (`folder_made`).
-    return entry.valid() ? VelmoraAppData::path_within_root(m_projectPath, entry.text(), "Folder") : std::string();
+    return VelmoraAppData::path_within_root(m_projectPath, entry, "Folder").text();
 }
 
 std::string Program_Merge::folder_made(const std::string& name, const std::string& refusal)
@@ -492,8 +491,8 @@ std::string Program_Merge::path_TempDisk()
     const std::string scratch = VelmoraAppData::scratchDisk_path(root);
     // None below a refused folder (a link out of the root): the caller's
     // file operations fail on the empty path.
-    if (scratch.empty() || !VelmoraAppData::folder_make(root, scratch)) return std::string();
     const RootPath scratchFolder = VelmoraAppData::root_path_of(scratch);
+    if (scratch.empty() || !VelmoraAppData::folder_make(root, scratchFolder)) return std::string();
     for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
         const RootPath candidate = scratchFolder.child("temp_" + std::to_string(n));
         if (fs().file_exists(candidate)) continue;

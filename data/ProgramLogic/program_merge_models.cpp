@@ -112,7 +112,7 @@ std::string Program_Merge::item_path(const char* word, const std::string& name)
     }
     const RootPath item = kind_path(word).child(name);
     // A model folder linked out of the data root is not the merge's to write.
-    return item.valid() ? VelmoraAppData::path_within_root(m_projectPath, item.text(), "Model folder") : std::string();
+    return VelmoraAppData::path_within_root(m_projectPath, item, "Model folder").text();
 }
 
 RootPath Program_Merge::kind_path(const char* word)

@@ -338,6 +338,14 @@ std::string join(const std::string& folder, const std::string& name)
     return folder.empty() ? std::string() : folder + "/" + name;
 }
 
+// `path`, grown from the data root `base`; names nothing (after a report
+// naming the link) where it is reached through a link that leads out of
+// the root.
+RootPath insideRoot(const RootPath& base, const RootPath& path, const char* what)
+{
+    return path.valid() && !insideRoot(base.text(), path.text(), what).empty() ? path : RootPath();
+}
+
 // <root>/<part>/<part>..., named and not made: empty, after a report, when
 // a part is refused or the path (its last entry included) is reached through
 // a link leading out of the root.
@@ -352,25 +360,25 @@ std::string namedBelow(const std::string& root, std::initializer_list<const std:
     return insideRoot(root, path, "Folder");
 }
 
-std::vector<std::string> subfolderNames(const std::string& folder)
+std::vector<std::string> subfolderNames(const RootPath& folder)
 {
     std::vector<std::string> names;
-    if (!folder.empty()) fs().dir_list(builtPath(folder), names);
+    if (folder.valid()) fs().dir_list(folder, names);
     return names;
 }
 
-std::shared_ptr<DataStore> descriptionRead(const std::string& folder)
+std::shared_ptr<DataStore> descriptionRead(const RootPath& folder)
 {
-    if (folder.empty()) return std::make_shared<DataStore>();
-    return fs().dataStore_read(builtPath(folder).child(Hdr::DescriptionFile));
+    if (!folder.valid()) return std::make_shared<DataStore>();
+    return fs().dataStore_read(folder.child(Hdr::DescriptionFile));
 }
 
-std::string modelPath(const std::string& root, const std::string& merge, const char* kind, const std::string& model)
+RootPath modelPath(const std::string& root, const std::string& merge, const char* kind, const std::string& model)
 {
-    if (!nameAccepted(model, "model")) return std::string();
-    const std::string mergePath = VelmoraAppData::merge_path_get(root, merge);
-    if (mergePath.empty()) return std::string();
-    return insideRoot(root, mergePath + "/" + kind + "/" + model, "Model folder");
+    if (!nameAccepted(model, "model")) return RootPath();
+    const RootPath mergePath = VelmoraAppData::merge_path_get(root, merge);
+    if (!mergePath.valid()) return RootPath();
+    return insideRoot(VelmoraAppData::root_path_of(root), mergePath.child(kind, model), "Model folder");
 }
 
 std::vector<std::string> toStd(const QStringList& list)
@@ -958,22 +966,26 @@ bool VelmoraAppData::suggestions_set(bool on)
 
 // ---- folders below a given data root ------------------------------------------
 
-std::string VelmoraAppData::merges_path_get(const std::string& root)
+RootPath VelmoraAppData::merges_path_get(const std::string& root)
 {
-    if (!baseAccepted(root) || insideRoot(root, root + "/" + kMerges, "Merges folder").empty()) return std::string();
-    return subfolder(root, kMerges, "folder");
+    if (!baseAccepted(root)) return RootPath();
+    const RootPath merges = merges_path(root);
+    // A folder that cannot be made shows in the first save into it.
+    if (merges.valid()) static_cast<void>(fs().dir_create(merges));
+    return merges;
 }
 
-std::string VelmoraAppData::merges_path(const std::string& root)
+RootPath VelmoraAppData::merges_path(const std::string& root)
 {
-    if (root.empty()) return std::string();
-    return insideRoot(root, root + "/" + kMerges, "Merges folder");
+    if (root.empty()) return RootPath();
+    const RootPath base = root_path_of(root);
+    return insideRoot(base, base.child(kMerges), "Merges folder");
 }
 
-std::string VelmoraAppData::merges_path_existing(const std::string& root)
+RootPath VelmoraAppData::merges_path_existing(const std::string& root)
 {
-    const std::string merges = merges_path(root);
-    return !merges.empty() && fs().dir_exists(builtPath(merges)) ? merges : std::string();
+    const RootPath merges = merges_path(root);
+    return merges.valid() && fs().dir_exists(merges) ? merges : RootPath();
 }
 
 bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string& merge)
@@ -986,8 +998,8 @@ bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string
     return path.valid() && (fs().entry_at(path) || !fs().lookalike(path).empty());
 }
 
-std::string VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
-                                                 const std::string& model)
+RootPath VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
+                                              const std::string& model)
 {
     return modelPath(root, merge, kind, model);
 }
@@ -1000,17 +1012,21 @@ bool VelmoraAppData::merge_name_accepted(const std::string& root, const std::str
            (path_name_stored(merge) && !root.empty() && fs().dir_exists(root_path_of(root).child(kMerges, merge)));
 }
 
-std::string VelmoraAppData::merge_path_get(const std::string& root, const std::string& merge)
+RootPath VelmoraAppData::merge_path_get(const std::string& root, const std::string& merge)
 {
     // The report of a refused name.
     if (!baseAccepted(root) || (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge")))
-        return std::string();
-    return insideRoot(root, root + "/" + kMerges + "/" + merge, "Merge folder");
+        return RootPath();
+    const RootPath base = root_path_of(root);
+    return insideRoot(base, base.child(kMerges, merge), "Merge folder");
 }
 
-std::string VelmoraAppData::path_within_root(const std::string& root, const std::string& path, const char* what)
+RootPath VelmoraAppData::path_within_root(const std::string& root, const RootPath& path, const char* what)
 {
-    return insideRoot(root, path, what);
+    // The root as the paths below it are grown ("." and ".." taken, no
+    // slash at the end): a root named "<r>/../<r>/" still has each entry of
+    // the path checked.
+    return insideRoot(root_path_of(root), path, what);
 }
 
 RootPath VelmoraAppData::root_path(const std::string& root)
@@ -1065,15 +1081,15 @@ std::string VelmoraAppData::merge_absence(const std::string& root, const std::st
 {
     const std::string link = merge_place_refusal(root, merge);
     if (!link.empty()) return "the merge \"" + merge + "\" is not opened: " + link;
-    const std::string path = merge_path_get(root, merge);
-    if (path.empty() || !fs().dir_exists(builtPath(path))) return "no merge \"" + merge + "\" in " + root;
-    const std::string record = path + "/" + Hdr::DescriptionFile;
-    const std::string out = fs().link_out(builtPath(record));
+    const RootPath path = merge_path_get(root, merge);
+    if (!path.valid() || !fs().dir_exists(path)) return "no merge \"" + merge + "\" in " + root;
+    const RootPath record = path.child(Hdr::DescriptionFile);
+    const std::string out = fs().link_out(record);
     const std::string why = !out.empty()             ? "is reached through a link out of the data root (" + out + ")"
-                            : fs().dir_exists(builtPath(record)) ? "is a folder"
-                            : fs().entry_at(builtPath(record))   ? "is not a plain file"
+                            : fs().dir_exists(record) ? "is a folder"
+                            : fs().entry_at(record)   ? "is not a plain file"
                                                       : "is missing";
-    return "the merge \"" + merge + "\" is not whole: its record " + record + " " + why;
+    return "the merge \"" + merge + "\" is not whole: its record " + record.text() + " " + why;
 }
 
 std::string VelmoraAppData::link_leaving_roots(const std::string& path)
@@ -1089,11 +1105,11 @@ std::string VelmoraAppData::link_leaving_roots(const std::string& path)
     return std::string();
 }
 
-bool VelmoraAppData::folder_make(const std::string& root, const std::string& folder)
+bool VelmoraAppData::folder_make(const std::string& root, const RootPath& folder)
 {
-    if (folder.empty() || insideRoot(root, folder, "Folder").empty()) return false;
-    if (fs().dir_create(builtPath(folder))) return true;
-    VELMORA_REPORT("cannot make the folder " + name_printable(folder) + ": " + fs().failure_reason(builtPath(folder)));
+    if (!path_within_root(root, folder, "Folder").valid()) return false;
+    if (fs().dir_create(folder)) return true;
+    VELMORA_REPORT("cannot make the folder " + name_printable(folder.text()) + ": " + fs().failure_reason(folder));
     return false;
 }
 
@@ -1105,15 +1121,14 @@ std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
 
 bool VelmoraAppData::merge_exists(const std::string& root, const std::string& merge)
 {
-    return !merge_path_existing(root, merge).empty();
+    return merge_path_existing(root, merge).valid();
 }
 
-std::string VelmoraAppData::merge_path_existing(const std::string& root, const std::string& merge)
+RootPath VelmoraAppData::merge_path_existing(const std::string& root, const std::string& merge)
 {
-    const std::string path = merge_path_get(root, merge);
-    return !path.empty() && fs().dir_exists(builtPath(path)) && fs().file_exists(builtPath(path + "/" + Hdr::DescriptionFile))
-               ? path
-               : std::string();
+    const RootPath path = merge_path_get(root, merge);
+    return path.valid() && fs().dir_exists(path) && fs().file_exists(path.child(Hdr::DescriptionFile)) ? path
+                                                                                                       : RootPath();
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const std::string& root, const std::string& merge)
@@ -1121,19 +1136,19 @@ std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const std::str
     return descriptionRead(merge_path_get(root, merge));
 }
 
-std::string VelmoraAppData::merge_datasets_path_get(const std::string& root, const std::string& merge)
+RootPath VelmoraAppData::merge_datasets_path_get(const std::string& root, const std::string& merge)
 {
-    return join(merge_path_get(root, merge), kDatasetsFile);
+    return merge_path_get(root, merge).child(kDatasetsFile);
 }
 
 std::vector<std::pair<std::string, std::string>> VelmoraAppData::merge_datasets_read(const std::string& root,
                                                                                    const std::string& merge)
 {
     std::vector<std::pair<std::string, std::string>> datasets;
-    const std::string file = merge_datasets_path_get(root, merge);
-    if (file.empty()) return datasets;
+    const RootPath file = merge_datasets_path_get(root, merge);
+    if (!file.valid()) return datasets;
     std::vector<std::string> lines;
-    fs().text_read(builtPath(file), lines, false);
+    fs().text_read(file, lines, false);
     for (const auto& line : lines) {
         std::vector<std::string> tokens;
         string_split(line, tokens);
@@ -1147,41 +1162,41 @@ std::vector<std::pair<std::string, std::string>> VelmoraAppData::merge_datasets_
 bool VelmoraAppData::merge_datasets_save(const std::string& root, const std::string& merge,
                                          const std::vector<std::pair<std::string, std::string>>& datasets)
 {
-    const std::string file = merge_datasets_path_get(root, merge);
-    if (file.empty()) return false;
+    const RootPath file = merge_datasets_path_get(root, merge);
+    if (!file.valid()) return false;
     std::vector<std::string> lines;
     lines.reserve(datasets.size());
     for (const auto& d : datasets) lines.push_back(d.first + "," + d.second);
-    return fs().text_save(builtPath(file), lines);
+    return fs().text_save(file, lines);
 }
 
-std::string VelmoraAppData::merge_aans_path_get(const std::string& root, const std::string& merge,
-                                                const std::string& model)
+RootPath VelmoraAppData::merge_aans_path_get(const std::string& root, const std::string& merge,
+                                             const std::string& model)
 {
     return modelPath(root, merge, Hdr::AANS, model);
 }
 
-std::string VelmoraAppData::merge_delayTime_path_get(const std::string& root, const std::string& merge,
-                                                     const std::string& model)
+RootPath VelmoraAppData::merge_delayTime_path_get(const std::string& root, const std::string& merge,
+                                                  const std::string& model)
 {
     return modelPath(root, merge, Hdr::DelayTime, model);
 }
 
-std::string VelmoraAppData::merge_vns_path_get(const std::string& root, const std::string& merge,
-                                               const std::string& model)
+RootPath VelmoraAppData::merge_vns_path_get(const std::string& root, const std::string& merge,
+                                            const std::string& model)
 {
     return modelPath(root, merge, Hdr::VNS, model);
 }
 
-std::string VelmoraAppData::merge_flows_path_get(const std::string& root, const std::string& merge)
+RootPath VelmoraAppData::merge_flows_path_get(const std::string& root, const std::string& merge)
 {
-    return join(merge_path_get(root, merge), kFlows);
+    return merge_path_get(root, merge).child(kFlows);
 }
 
-std::string VelmoraAppData::merge_file_path(const std::string& root, const std::string& merge, const std::string& name)
+RootPath VelmoraAppData::merge_file_path(const std::string& root, const std::string& merge, const std::string& name)
 {
-    if (!nameAccepted(name, "merge entry")) return std::string();
-    return insideRoot(root, join(merge_path_get(root, merge), name), "File");
+    if (!nameAccepted(name, "merge entry")) return RootPath();
+    return insideRoot(root_path_of(root), merge_path_get(root, merge).child(name), "File");
 }
 
 namespace {
@@ -1225,7 +1240,7 @@ std::shared_ptr<DataStore> VelmoraAppData::dataset_description_read(const std::s
                                                                     const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return std::make_shared<DataStore>();
-    return descriptionRead(join(datasetsNamed(root), dataset));
+    return descriptionRead(builtPath(join(datasetsNamed(root), dataset)));
 }
 
 std::string VelmoraAppData::gravityProjects_path_get(const std::string& root)
@@ -1256,7 +1271,7 @@ std::vector<std::string> VelmoraAppData::gravityProject_list(const std::string& 
     // Listing makes nothing: a root without the folder holds no project, and
     // the first project made makes it.
     if (root.empty()) return {};
-    return subfolderNames(gravityProjects_path(root));
+    return subfolderNames(builtPath(gravityProjects_path(root)));
 }
 
 std::string VelmoraAppData::gravityProject_path_get(const std::string& root, const std::string& project)
@@ -1288,7 +1303,7 @@ std::vector<std::string> VelmoraAppData::uphole_list(const std::string& root)
     // Listing makes nothing: a root without the folder holds no survey, and
     // the first survey made makes it.
     if (root.empty()) return {};
-    return subfolderNames(upholeSurveys_path(root));
+    return subfolderNames(builtPath(upholeSurveys_path(root)));
 }
 
 std::string VelmoraAppData::uphole_path_get(const std::string& root, const std::string& survey)

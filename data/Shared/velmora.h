@@ -194,27 +194,27 @@ public:
     // merge folders are only named, never made: a writer makes the folder it
     // writes into with `folder_make`. A merge or model folder reached through
     // a symbolic link that leads out of its data root is not used: its path
-    // is empty, after a report that names the link (the root itself may be a
-    // link).
-    static std::string merges_path_get(const std::string& root);              // <root>/Merges, created
-    // <root>/Merges, not created (empty, after a report, where a link leads
-    // out of the root); merges_path_existing: only when it exists.
-    static std::string merges_path(const std::string& root);
-    static std::string merges_path_existing(const std::string& root);
+    // names nothing, after a report that names the link (the root itself may
+    // be a link).
+    static RootPath merges_path_get(const std::string& root);              // <root>/Merges, created
+    // <root>/Merges, not created (names nothing, after a report, where a link
+    // leads out of the root); merges_path_existing: only when it exists.
+    static RootPath merges_path(const std::string& root);
+    static RootPath merges_path_existing(const std::string& root);
     // Whether anything (a folder, a file or a link) stands at the merge's
     // name in <root>/Merges, whatever it holds, or at the same name in
     // another Unicode form (VelmoraFileSystem::lookalike): a new merge
     // cannot take it.
     static bool merge_name_taken(const std::string& root, const std::string& merge);
-    static std::string merge_path_get(const std::string& root, const std::string& merge);
+    static RootPath merge_path_get(const std::string& root, const std::string& merge);
     // Makes the folder (with its parents) for a writer: false, after a
     // report, when it cannot be made or when it is reached through a link
     // that leads out of the data root `root`.
-    [[nodiscard]] static bool folder_make(const std::string& root, const std::string& folder);
-    // The path, or empty after a report that names the link (`what` names
-    // the folder in it) when it is reached through a symbolic link that
-    // leads out of the data root `root`.
-    static std::string path_within_root(const std::string& root, const std::string& path, const char* what);
+    [[nodiscard]] static bool folder_make(const std::string& root, const RootPath& folder);
+    // The path, or one that names nothing after a report that names the link
+    // (`what` names the folder in it) when it is reached through a symbolic
+    // link that leads out of the data root `root`.
+    static RootPath path_within_root(const std::string& root, const RootPath& path, const char* what);
     // Paths below a data root as the file layer's path type (RootPath).
     // `root_path`: the data root itself, when it is one of the known data
     // roots (or none are known yet); names nothing otherwise. `root_path_of`:
@@ -258,12 +258,12 @@ public:
     static std::vector<std::string> merge_list(const std::string& root);
     // True when the merge folder holds "Description.file".
     static bool merge_exists(const std::string& root, const std::string& merge);
-    // The folder of a merge that exists (it holds "Description.file"); empty
-    // otherwise, or for a refused name. Creates nothing: for callers that
-    // must leave a data root as they found it.
-    static std::string merge_path_existing(const std::string& root, const std::string& merge);
+    // The folder of a merge that exists (it holds "Description.file"); names
+    // nothing otherwise, or for a refused name. Creates nothing: for callers
+    // that must leave a data root as they found it.
+    static RootPath merge_path_existing(const std::string& root, const std::string& merge);
     static std::shared_ptr<DataStore> merge_description_read(const std::string& root, const std::string& merge);
-    static std::string merge_datasets_path_get(const std::string& root, const std::string& merge);
+    static RootPath merge_datasets_path_get(const std::string& root, const std::string& merge);
     // "Datasets.csv": one "name,root" per line. Lines without both a name and
     // a root are skipped.
     static std::vector<std::pair<std::string, std::string>> merge_datasets_read(const std::string& root,
@@ -272,21 +272,19 @@ public:
                                     const std::vector<std::pair<std::string, std::string>>& datasets);
     // <merge>/<kind>/<model> for any kind folder of a merge ("SWI", "Velocity",
     // ...); not created.
-    static std::string merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
-                                            const std::string& model);
+    static RootPath merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
+                                         const std::string& model);
     // <merge>/AANS/<model>, /DelayTime/<model>, /VNS/<model>.
-    static std::string merge_aans_path_get(const std::string& root, const std::string& merge,
-                                           const std::string& model);
-    static std::string merge_delayTime_path_get(const std::string& root, const std::string& merge,
-                                                const std::string& model);
-    static std::string merge_vns_path_get(const std::string& root, const std::string& merge,
-                                          const std::string& model);
-    static std::string merge_flows_path_get(const std::string& root, const std::string& merge);
+    static RootPath merge_aans_path_get(const std::string& root, const std::string& merge, const std::string& model);
+    static RootPath merge_delayTime_path_get(const std::string& root, const std::string& merge,
+                                             const std::string& model);
+    static RootPath merge_vns_path_get(const std::string& root, const std::string& merge, const std::string& model);
+    static RootPath merge_flows_path_get(const std::string& root, const std::string& merge);
     // <root>/Merges/<merge>/<name> for one entry of a merge folder (a file
     // or a folder such as `Hdr::DatasetConnections`, "MoveoutTrend"); not
-    // created. Empty, after a report, for a refused name and where a link
-    // leads out of the root, the entry itself included.
-    static std::string merge_file_path(const std::string& root, const std::string& merge, const std::string& name);
+    // created. Names nothing, after a report, for a refused name and where a
+    // link leads out of the root, the entry itself included.
+    static RootPath merge_file_path(const std::string& root, const std::string& merge, const std::string& name);
     static std::string datasets_path_get(const std::string& root);                               // created
     // <root>/Datasets/<kind> ("Velmora_Picks", "Velmora_Seismic", "Sqlite"),
     // not created; empty (after a report) where a link leads out of the root.

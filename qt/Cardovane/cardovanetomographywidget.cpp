@@ -132,7 +132,7 @@ std::string CardovaneTomographyWidget::datasets_root() const
 std::string CardovaneTomographyWidget::merges_root() const
 {
     const std::string root = temporary_root();
-    return VelmoraAppData::merges_path(root);
+    return VelmoraAppData::merges_path(root).text();
 }
 
 std::string CardovaneTomographyWidget::short_name() const

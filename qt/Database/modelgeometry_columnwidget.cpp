@@ -189,7 +189,7 @@ void ModelGeometry_ColumnWidget::handleProjectList()
     m_listY->setStrings({});
     if (m_listProject->chosenText().isEmpty()) {
         m_projectName.clear();
-        m_mergePath.clear();
+        m_mergePath = RootPath();
         m_listModel->setStrings({});
         m_shotTable.reset();
         m_stationTable.reset();
@@ -209,7 +209,7 @@ void ModelGeometry_ColumnWidget::reloadModels()
     m_listModel->m_reloading = false;
     const std::string folder = modelTypeFolder();
     std::vector<std::string> listed;
-    if (!m_mergePath.empty() && !folder.empty()) listed = modelNames(VelmoraAppData::root_path_of(m_mergePath).child(folder).text());
+    if (m_mergePath.valid() && !folder.empty()) listed = modelNames(m_mergePath.child(folder).text());
     m_listModel->setStrings(Tools_Qt::toStringList(listed));
     handleModelList();
 }
@@ -233,14 +233,14 @@ std::vector<std::string> ModelGeometry_ColumnWidget::modelNames(const std::strin
 void ModelGeometry_ColumnWidget::handleModelList()
 {
     const std::string name = m_listModel->chosenText().toStdString();
-    if (name.empty() || m_mergePath.empty()) {
+    if (name.empty() || !m_mergePath.valid()) {
         // No model chosen (none listed, or a stored one missing): no columns.
         m_shotTable.reset();
         m_stationTable.reset();
         handleCombo(m_cmbTables->currentIndex());
         return;
     }
-    const RootPath folder = VelmoraAppData::root_path_of(m_mergePath).child(modelTypeFolder(), name);
+    const RootPath folder = m_mergePath.child(modelTypeFolder(), name);
     m_shotTable = TableFileManager(folder.child("ShotTable").text(), Hdr::Shot).table_load();
     m_stationTable = TableFileManager(folder.child("StationTable").text(), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());

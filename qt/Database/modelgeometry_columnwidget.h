@@ -7,6 +7,7 @@
 // kind's index (with `m_includeDelayTime`), and the chosen column's mean or
 // an interpolator of it.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -91,7 +92,7 @@ public:
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     std::string m_projectName;
-    std::string m_mergePath;
+    RootPath m_mergePath;
     // The next grid row free for an owner's own rows.
     int m_row = 4;
 

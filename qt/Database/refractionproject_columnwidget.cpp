@@ -48,9 +48,8 @@ void RefractionProject_ColumnWidget::handleProjectList()
 {
     m_listColumn->setStrings({});
     if (m_listProject->count() == 0) return;
-    const std::string folder = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(),
-                                                              m_listProject->currentText().toStdString());
-    const RootPath merge = VelmoraAppData::root_path_of(folder);
+    const RootPath merge = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(),
+                                                          m_listProject->currentText().toStdString());
     m_shotTable = TableFileManager(merge.child("ShotTable").text(), Hdr::Shot).table_load();
     m_stationTable = TableFileManager(merge.child("StationTable").text(), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());

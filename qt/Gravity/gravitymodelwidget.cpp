@@ -480,11 +480,11 @@ void GravityModelWidget::import_Model()
     const std::string project = textOf(selector->m_listProject);
     const std::string modelName = textOf(selector->m_listModel);
     // A refused project name gives no folder (and one report).
-    const std::string mergePath = VelmoraAppData::instance().pathList_contains(root)
-                                      ? VelmoraAppData::merge_path_get(root, project)
-                                      : std::string();
+    const RootPath mergePath = VelmoraAppData::instance().pathList_contains(root)
+                                   ? VelmoraAppData::merge_path_get(root, project)
+                                   : RootPath();
     bool saved = true;
-    if (selector->isVNS() && !mergePath.empty()) {
+    if (selector->isVNS() && mergePath.valid()) {
         auto merge = std::make_shared<Program_Merge>(project, root, false, -9999);
         // A missing model would come back null: it imports nothing.
         const auto vns = !modelName.empty() && merge->vns_exists(modelName) ? merge->vns_get(modelName, false)

@@ -46,7 +46,7 @@ void ModelHistoryWidget::setMerge(const std::string& root, const std::string& me
     // Asking through the merge-path functions would create the folder of a
     // merge that is not there.
     m_mergePath = VelmoraAppData::merge_path_existing(root, merge);
-    if (!VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m_mergePath))) {
+    if (!VelmoraFileSystem::instance().dir_exists(m_mergePath)) {
         label_setText_red(m_status, "Merge path not valid");
         return;
     }
@@ -67,7 +67,7 @@ void ModelHistoryWidget::handle_type_combo()
     m_busy = true;
     m_modelCombo->setStrings({});
     const int kind = m_kindCombo->currentIndex();
-    m_kindFolder = VelmoraAppData::root_path_of(m_mergePath).child(kKindFolders[kind >= 0 && kind < 3 ? kind : 0]);
+    m_kindFolder = m_mergePath.child(kKindFolders[kind >= 0 && kind < 3 ? kind : 0]);
     std::vector<std::string> models;
     VelmoraFileSystem::instance().dir_list(m_kindFolder, models);
     // Only a folder whose name a path below the root can hold is a model.

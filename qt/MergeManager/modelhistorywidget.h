@@ -29,7 +29,7 @@ public:
     bool m_valid = false;
     std::string m_mergeName;
     std::string m_root;
-    std::string m_mergePath;
+    RootPath m_mergePath;
     RootPath m_kindFolder;
     ColorLabel* m_status = nullptr;
     ComboStringList* m_kindCombo = nullptr;

@@ -54,13 +54,13 @@ std::string merge_refusal(const std::string& root, const std::string& name)
         why = std::string("the name cannot name a folder: ") + path_name_refusal(name);
     else if (!fs.dir_exists(VelmoraAppData::root_path_of(root)))
         why = "the data root does not exist";
-    else if (VelmoraAppData::merge_path_existing(root, name).empty())
+    else if (!VelmoraAppData::merge_path_existing(root, name).valid())
         why = "there is no such merge";
     // The window saves into both (its guard, tables, models, histories): a
     // window that could save nothing would fail at every step in silence.
     else if (::access(root.c_str(), W_OK) != 0)
         why = "the data root cannot be written";
-    else if (::access(VelmoraAppData::merge_path_existing(root, name).c_str(), W_OK) != 0)
+    else if (::access(VelmoraAppData::merge_path_existing(root, name).text().c_str(), W_OK) != 0)
         why = "the merge's folder cannot be written";
     if (why.empty()) return why;
     return "Merge \"" + name + "\" in the data root \"" + root + "\": " + why;

@@ -116,14 +116,12 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
         inform("Job finished", "Delay time analysis has finished");
     } else if (className == "GenerateProfileUsingGrid" && !failed) {
         const std::string collection = record->value_get(Hdr::ProfileCollectionName, "");
-        const std::string mergeFolder =
-            VelmoraAppData::merge_path_existing(m_merge->projectPath(), m_merge->mergeName());
+        const RootPath mergeFolder = VelmoraAppData::merge_path_existing(m_merge->projectPath(), m_merge->mergeName());
         if (!path_name_valid(collection)) {
             std::cout << "TabbedWindow::ipc_jobfinished refused profile collection name \"" << collection << "\""
                       << std::endl;
-        } else if (mergeFolder.empty() ||
-                   !VelmoraFileSystem::instance().dir_exists(
-                       VelmoraAppData::root_path_of(mergeFolder).child("ProfileCollections", collection))) {
+        } else if (!mergeFolder.valid() ||
+                   !VelmoraFileSystem::instance().dir_exists(mergeFolder.child("ProfileCollections", collection))) {
             // The display would make the collection: only one the job made
             // is opened.
             std::cout << "TabbedWindow::ipc_jobfinished no profile collection \"" << collection << "\"" << std::endl;

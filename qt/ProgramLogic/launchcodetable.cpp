@@ -134,7 +134,7 @@ ToolWindow swiMainWindowTool()
                                  name_printable(merge) + "\" was refused: " + refusal);
     }
     if (!VelmoraAppData::instance().pathList_contains(root) ||
-        VelmoraAppData::merge_path_existing(root, merge).empty()) {
+        !VelmoraAppData::merge_path_existing(root, merge).valid()) {
         return windowRefused("No surface-wave window", what,
                              "no merge \"" + name_printable(merge) + "\" in the data root \"" + name_printable(root) +
                                  "\"");

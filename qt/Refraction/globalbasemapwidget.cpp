@@ -164,15 +164,15 @@ QWidget* GlobalBasemapWidget::create_velmora()
     int row = 1;
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
         // Only merges found on disk: nothing is created in a data root.
-        if (VelmoraAppData::merges_path_existing(root).empty()) continue;
+        if (!VelmoraAppData::merges_path_existing(root).valid()) continue;
         std::vector<std::string> merges = VelmoraAppData::merge_list(root);
         std::stable_sort(merges.begin(), merges.end(), [](const std::string& a, const std::string& b) {
             return string_to_lower(a) < string_to_lower(b);
         });
         for (const std::string& merge : merges) {
-            const std::string folder = VelmoraAppData::merge_path_existing(root, merge);
-            if (folder.empty()) continue;
-            auto description = fs().dataStore_read(VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile));
+            const RootPath folder = VelmoraAppData::merge_path_existing(root, merge);
+            if (!folder.valid()) continue;
+            auto description = fs().dataStore_read(folder.child(Hdr::DescriptionFile));
             MergeRow r;
             r.root = m_mergePanel->addLabel(QString::fromStdString(root), row, 0);
             r.merge = m_mergePanel->addCheckBox(QString::fromStdString(merge), row, 1, this,
@@ -453,11 +453,10 @@ void GlobalBasemapWidget::update_row(int row)
     if (oldColumn.size() < 2) oldColumn = Hdr::Elevation;
 
     // The folder as it is on disk: a merge removed meanwhile gives nothing.
-    const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, merge);
+    const RootPath merged = VelmoraAppData::merge_path_existing(root, merge);
     r.model->setStrings({});
     RootPath kindFolder;
     const QString type = r.modelType->currentText();
-    const RootPath merged = VelmoraAppData::root_path_of(mergeFolder);
     if (merged.valid()) {
         if (type == "Delay time") kindFolder = merged.child("DelayTime");
         else if (type == "VNS") kindFolder = merged.child("VNS");

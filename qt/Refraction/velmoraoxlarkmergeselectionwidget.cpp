@@ -63,9 +63,9 @@ VelmoraOxlarkMergeSelectionWidget::VelmoraOxlarkMergeSelectionWidget() : BoxLayo
     int64_t damaged = 0;
     for (const std::string& root : app.pathList_get()) {
         for (const std::string& merge : VelmoraAppData::merge_list(root)) {
-            const std::string folder = VelmoraAppData::merge_path_existing(root, merge);
-            if (folder.empty()) continue;
-            const RootPath trendPath = VelmoraAppData::root_path_of(folder).child("MoveoutTrend");
+            const RootPath folder = VelmoraAppData::merge_path_existing(root, merge);
+            if (!folder.valid()) continue;
+            const RootPath trendPath = folder.child("MoveoutTrend");
             if (!fs.file_exists(trendPath)) continue;
             bool read = false;
             const std::shared_ptr<Buffer> buffer = fs.buffer_read_file(trendPath, &read);

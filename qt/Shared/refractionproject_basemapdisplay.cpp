@@ -49,11 +49,12 @@ void RefractionProject_BasemapDisplay::handleProjectList()
     if (m_projects->count() == 0) return;
     m_projectName = m_projects->currentText().toStdString();
     m_mergeFolder = VelmoraAppData::merge_path_get(m_paths->currentText().toStdString(), m_projectName);
-    const std::string database = VelmoraAppData::root_path_of(m_mergeFolder).child("geometry.db").text();
+    const RootPath databaseFile = m_mergeFolder.child("geometry.db");
+    const std::string database = databaseFile.text();
     setCursor(Qt::WaitCursor);
     // Opening a database that is not there would create an empty one in the
     // other merge: a merge without geometry gives empty tables instead.
-    if (!m_mergeFolder.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(database))) {
+    if (m_mergeFolder.valid() && VelmoraFileSystem::instance().file_exists(databaseFile)) {
         m_shotTable = SqliteShared::instance().extractData(database, "Shot", "SELECT * FROM SHOT");
         m_stationTable = SqliteShared::instance().extractData(database, "Station", "SELECT * FROM STATION");
     } else {

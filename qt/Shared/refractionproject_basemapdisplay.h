@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -30,7 +31,7 @@ public:
     ColorPicker* m_color = nullptr;
     QLineEdit* m_lePointSize = nullptr;
     std::string m_projectName;
-    std::string m_mergeFolder;
+    RootPath m_mergeFolder;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
 

@@ -57,9 +57,9 @@ std::vector<std::string> mergesOf(const std::string& root) { return ShellTools::
 // holds none (such a folder is no merge). Read as outside input: a damaged
 // file gives an empty record and one printed line, no report, so that a scan
 // over many merges never reaches the reporter's limit.
-std::shared_ptr<DataStore> descriptionRead(const std::string& mergePath, bool& present)
+std::shared_ptr<DataStore> descriptionRead(const RootPath& mergePath, bool& present)
 {
-    const RootPath file = VelmoraAppData::root_path_of(mergePath).child(Hdr::DescriptionFile);
+    const RootPath file = mergePath.child(Hdr::DescriptionFile);
     present = true;
     bool read = false;
     const std::shared_ptr<Buffer> buffer = fs().buffer_read_file(file, &read);
@@ -83,8 +83,8 @@ template <typename Visit>
 void describedMerges(const std::string& root, Visit visit)
 {
     for (const std::string& merge : mergesOf(root)) {
-        const std::string mergePath = VelmoraAppData::merge_path_get(root, merge);
-        if (mergePath.empty()) continue;
+        const RootPath mergePath = VelmoraAppData::merge_path_get(root, merge);
+        if (!mergePath.valid()) continue;
         bool present = false;
         const std::shared_ptr<DataStore> description = descriptionRead(mergePath, present);
         if (present) visit(merge, mergePath, description);
@@ -242,7 +242,7 @@ void BasicVelmoraAppWidget::reload()
         std::cout << "BasicVelmoraAppWidget::reload() " << " velmoraDataPath " << root << std::endl;
         QElapsedTimer clock;
         clock.start();
-        describedMerges(root, [&](const std::string& merge, const std::string&,
+        describedMerges(root, [&](const std::string& merge, const RootPath&,
                                   const std::shared_ptr<DataStore>& description) {
             const std::string method = valueOr(*description, Hdr::DatasetMethod, "DatasetMethod_Standard");
             const auto r = static_cast<uint64_t>(t.addRow());
@@ -294,32 +294,32 @@ void BasicVelmoraAppWidget::create_dataset_table()
     label_setText_black(m_datasetLabel, QString());
 
     // Looked up, not created.
-    const std::string mergePath = VelmoraAppData::merge_name_accepted(m_selectedPath, m_selectedMerge)
-                                      ? VelmoraAppData::merge_path_get(m_selectedPath, m_selectedMerge)
-                                      : std::string();
-    if (m_selectedPath.empty() || mergePath.empty() || !fs().dir_exists(VelmoraAppData::root_path_of(mergePath))) {
-        std::cout << "create_dataset_table error " << mergePath << std::endl;
+    const RootPath mergePath = VelmoraAppData::merge_name_accepted(m_selectedPath, m_selectedMerge)
+                                   ? VelmoraAppData::merge_path_get(m_selectedPath, m_selectedMerge)
+                                   : RootPath();
+    if (m_selectedPath.empty() || !mergePath.valid() || !fs().dir_exists(mergePath)) {
+        std::cout << "create_dataset_table error " << mergePath.text() << std::endl;
         return;
     }
-    label_setText_blue(m_datasetLabel, QString::fromStdString(mergePath).toHtmlEscaped());
+    label_setText_blue(m_datasetLabel, QString::fromStdString(mergePath.text()).toHtmlEscaped());
 
     bool seismic = false;
     bool picksOnly = false;
-    std::string folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::DatasetConnections);
+    RootPath folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::DatasetConnections);
     std::vector<std::string> files;
-    fs().file_list(VelmoraAppData::root_path_of(folder), "connection", files);
+    fs().file_list(folder, "connection", files);
     if (files.empty()) {
         folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::Seismic_DatasetConnections);
-        fs().file_list(VelmoraAppData::root_path_of(folder), "connection", files);
+        fs().file_list(folder, "connection", files);
         seismic = !files.empty();
     }
     if (files.empty()) {
         folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::KRV_DatasetConnections);
-        fs().file_list(VelmoraAppData::root_path_of(folder), "connection", files);
+        fs().file_list(folder, "connection", files);
         picksOnly = !files.empty();
     }
     if (files.empty()) {
-        std::cout << "create_dataset_table error " << folder << std::endl;
+        std::cout << "create_dataset_table error " << folder.text() << std::endl;
         return;
     }
 
@@ -335,7 +335,7 @@ void BasicVelmoraAppWidget::create_dataset_table()
     };
     for (const std::string& name : files) {
         const std::shared_ptr<DataStore> record =
-            fs().dataStore_read(VelmoraAppData::root_path_of(folder).child(name));
+            fs().dataStore_read(folder.child(name));
         DataStore& c = *record;
         const std::string method = valueOr(c, Hdr::DatasetMethod, "");
         if (seismic || method == Hdr::DatasetMethod_Seismic) add("  Velmora, has seismic  ", valueOr(c, "Path", ""), "");
@@ -413,11 +413,11 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
     // reported, unless it was reported before by an earlier scan.
     bool damageReported = false;
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
-        describedMerges(root, [&](const std::string& merge, const std::string& mergePath,
+        describedMerges(root, [&](const std::string& merge, const RootPath& mergePath,
                                   const std::shared_ptr<DataStore>& description) {
             if (valueOr(*description, Hdr::DatasetMethod, "DatasetMethod_Standard") != Hdr::DatasetMethod_Seismic)
                 return;
-            const RootPath trendFile = VelmoraAppData::root_path_of(mergePath).child(kTrendFile);
+            const RootPath trendFile = mergePath.child(kTrendFile);
             if (!fs().file_exists(trendFile)) return;
             bool read = false;
             const std::shared_ptr<Buffer> buffer = fs().buffer_read_file(trendFile, &read);
@@ -482,7 +482,7 @@ void BasicVelmoraAppWidget::ipc_mergeCreated(const std::string& merge, const std
     std::cout << "BasicVelmoraAppWidget::ipc_mergeCreated() path " << path << std::endl;
     // Any process can announce a merge: the list is read again only for one
     // that the data root holds.
-    if (!path_name_stored(merge) || VelmoraAppData::merge_path_existing(path, merge).empty()) return;
+    if (!path_name_stored(merge) || !VelmoraAppData::merge_path_existing(path, merge).valid()) return;
     reload();
 }
 

@@ -314,9 +314,9 @@ std::shared_ptr<Table> DataImportFunctions::merge_candidates(
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
         // Listing creates nothing: a root without merges (a drive that is not
         // mounted, say) and a merge folder without a description are passed.
-        if (VelmoraAppData::merges_path_existing(root).empty()) continue;
+        if (!VelmoraAppData::merges_path_existing(root).valid()) continue;
         for (const std::string& merge : ShellTools::merges_stored(root)) {
-            if (VelmoraAppData::merge_path_existing(root, merge).empty()) continue;
+            if (!VelmoraAppData::merge_path_existing(root, merge).valid()) continue;
             auto description = VelmoraAppData::merge_description_read(root, merge);
             if (!description) continue;
             const std::string method = description->value_get("DatasetMethod", "DatasetMethod_Standard");
@@ -442,10 +442,10 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
         return false;
     }
     // The name becomes the merge folder: empty, "." and the like are refused.
-    const std::string folder =
-        root.empty() || !path_name_valid(name) ? std::string() : VelmoraAppData::merge_path_get(root, name);
-    std::cout << prefix << " path " << root << " name " << name << " fullPath " << folder << std::endl;
-    if (folder.empty() || VelmoraAppData::merge_name_taken(root, name)) {
+    const RootPath folder =
+        root.empty() || !path_name_valid(name) ? RootPath() : VelmoraAppData::merge_path_get(root, name);
+    std::cout << prefix << " path " << root << " name " << name << " fullPath " << folder.text() << std::endl;
+    if (!folder.valid() || VelmoraAppData::merge_name_taken(root, name)) {
         critical(nullptr, "Cannot create project", "Merge name not valid or already exists");
         return false;
     }
@@ -456,8 +456,7 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
     }
     if (!Program_Merge(name, root, shots, stations).valid()) {
         // The merge object made the folder just now.
-        fs.dir_remove_within(VelmoraAppData::root_path_of(VelmoraAppData::merges_path(root)),
-                             VelmoraAppData::root_path_of(folder));
+        fs.dir_remove_within(VelmoraAppData::merges_path(root), folder);
         critical(nullptr, "Cannot create project", "The shot and station tables could not be stored");
         return false;
     }

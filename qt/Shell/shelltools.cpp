@@ -478,7 +478,7 @@ void ftg_open(QWidget* parent)
 std::vector<std::string> merges_stored(const std::string& root)
 {
     std::vector<std::string> names, kept;
-    const RootPath merges = VelmoraAppData::root_path_of(VelmoraAppData::merges_path_existing(root));
+    const RootPath merges = VelmoraAppData::merges_path_existing(root);
     if (!merges.valid()) return kept;
     fs().dir_list(merges, names, true);
     for (const std::string& name : names)
@@ -498,21 +498,20 @@ bool merge_delete(QWidget* parent, const std::string& root, const std::string& m
                          "Be sure to close all windows and halt all batch jobs using " + m +
                          " before continuing\n\n" + "This will fail if you do not have adequate permissions";
     if (!AskUser::instance().question(parent, title, text)) return false;
-    const std::string merges = VelmoraAppData::merges_path_existing(root);
-    const std::string folder = merges.empty() ? merges : VelmoraAppData::merge_path_get(root, merge);
-    if (folder.empty()) {
+    const RootPath merges = VelmoraAppData::merges_path_existing(root);
+    const RootPath folder = merges.valid() ? VelmoraAppData::merge_path_get(root, merge) : RootPath();
+    if (!folder.valid()) {
         AskUser::instance().message(parent, title, QStringLiteral("The merge ") + m + QStringLiteral(" cannot be reached"));
         return false;
     }
-    std::cout << "BasicVelmoraAppWidget::merge_delete() " << folder << std::endl;
-    if (!fs().dir_remove_within(VelmoraAppData::root_path_of(merges), VelmoraAppData::root_path_of(folder)) &&
-        fs().dir_exists(VelmoraAppData::root_path_of(folder))) {
-        const std::string why = removalLeft(VelmoraAppData::root_path_of(folder));
+    std::cout << "BasicVelmoraAppWidget::merge_delete() " << folder.text() << std::endl;
+    if (!fs().dir_remove_within(merges, folder) && fs().dir_exists(folder)) {
+        const std::string why = removalLeft(folder);
         AskUser::instance().critical(
             parent, title,
             QStringLiteral("The merge %1 could only partly be deleted: %2.\nWhat is left stays in %3.")
                 .arg(m, QString::fromStdString(why.empty() ? std::string("it could not be removed") : why),
-                     QString::fromStdString(folder)));
+                     QString::fromStdString(folder.text())));
     }
     return true;
 }

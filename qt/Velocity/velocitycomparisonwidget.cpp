@@ -548,7 +548,8 @@ void VelocityComparisonWidget::open_both_models()
     if (!dialog.m_accepted) return;
 
     struct Choice {
-        std::string root, project, model, merge;
+        std::string root, project, model;
+        RootPath merge;
         bool vns = true;
     };
     Choice c[2];
@@ -560,7 +561,7 @@ void VelocityComparisonWidget::open_both_models()
         c[k].vns = selectors[k]->isVNS();
         // A refused project name is reported once there and gives no path.
         c[k].merge = VelmoraAppData::merge_path_get(c[k].root, c[k].project);
-        if (c[k].merge.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(c[k].merge)))
+        if (!c[k].merge.valid() || !VelmoraFileSystem::instance().dir_exists(c[k].merge))
             return;
     }
     for (const auto& choice : c)
@@ -572,13 +573,13 @@ void VelocityComparisonWidget::open_both_models()
     const double depth = acceptedNumber(editDepth);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_shots1 = TableFileManager::read_table(VelmoraAppData::root_path_of(c[0].merge).child("ShotTable").text(), "Shot");
-    m_stations1 = TableFileManager::read_table(VelmoraAppData::root_path_of(c[0].merge).child("StationTable").text(), "Station");
+    m_shots1 = TableFileManager::read_table(c[0].merge.child("ShotTable").text(), "Shot");
+    m_stations1 = TableFileManager::read_table(c[0].merge.child("StationTable").text(), "Station");
     m_data->m_shots = m_shots1;
     m_data->m_stations = m_stations1;
     trace("open_both_models() read geom 1");
-    m_shots2 = TableFileManager::read_table(VelmoraAppData::root_path_of(c[1].merge).child("ShotTable").text(), "Shot");
-    m_stations2 = TableFileManager::read_table(VelmoraAppData::root_path_of(c[1].merge).child("StationTable").text(), "Station");
+    m_shots2 = TableFileManager::read_table(c[1].merge.child("ShotTable").text(), "Shot");
+    m_stations2 = TableFileManager::read_table(c[1].merge.child("StationTable").text(), "Station");
     trace("open_both_models() read geom 2");
 
     const auto fill = [this](int k, const Choice& choice) {
@@ -592,8 +593,7 @@ void VelocityComparisonWidget::open_both_models()
     std::string names[2];
     const auto open = [&](int k, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations) {
         const Choice& choice = c[k];
-        const RootPath modelFolder =
-            VelmoraAppData::root_path_of(choice.merge).child(choice.vns ? "VNS" : "AANS", choice.model);
+        const RootPath modelFolder = choice.merge.child(choice.vns ? "VNS" : "AANS", choice.model);
         const std::string folder = modelFolder.text();
         label_setText_blue(m_labels[k * 4 + 2], choice.vns ? QStringLiteral("VNS") : QStringLiteral("AANS"));
         names[k] = choice.project + " - " + (choice.vns ? "VNS - " : "AANS - ") + choice.model;

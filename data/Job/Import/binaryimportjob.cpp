@@ -470,7 +470,7 @@ void BinaryImportJob::run()
     MergeBuilder_SeismicDataset builder;
     builder.m_binaryDatasets.push_back(datasetFolder.text());
     if (!builder.build(mergeName, root, units == "Feet" ? 100.0 : 25.0, "Meters") ||
-        VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
+        !VelmoraAppData::merge_path_existing(root, mergeName).valid()) {
         // No merge uses it: the dataset goes from its name.
         claim.discard();
         result_failed("BinaryImportJob: the merge " + mergeName + " could not be built" +

@@ -305,7 +305,7 @@ void CardovaneDirectImport::run()
     else
         merge.m_binaryDatasets.push_back(path);
     if (!merge.build(mergeName, root, binSize, "Meters") ||
-        VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
+        !VelmoraAppData::merge_path_existing(root, mergeName).valid()) {
         // No merge uses the dataset: it goes from its name.
         builder.withdraw();
         result_failed(name + ": the merge " + mergeName + " could not be built");
@@ -316,11 +316,10 @@ void CardovaneDirectImport::run()
     (p.m_trend ? p.m_trend : std::make_shared<MoveoutTrendData>())->serialize(trend);
     // The merge stands and is announced; a trend that did not land fails the
     // job, naming the file.
-    const std::string trendFile = VelmoraAppData::merge_exists(root, mergeName)
-                                      ? VelmoraAppData::merge_file_path(root, mergeName, "MoveoutTrend")
-                                      : std::string();
-    const bool trendSaved =
-        save_check(fs.buffer_save_file(VelmoraAppData::root_path_of(trendFile), trend, true), trendFile);
+    const RootPath trendFile = VelmoraAppData::merge_exists(root, mergeName)
+                                   ? VelmoraAppData::merge_file_path(root, mergeName, "MoveoutTrend")
+                                   : RootPath();
+    const bool trendSaved = save_check(fs.buffer_save_file(trendFile, trend, true), trendFile.text());
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
     if (trendSaved) result_success();
 }

@@ -609,7 +609,7 @@ bool GliImportJob::execute()
     MergeBuilder_SeismicDataset merge;
     merge.m_binaryDatasets.push_back(folder.text());
     if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
-        VelmoraAppData::merge_path_existing(m_dataRoot, m_mergeName).empty()) {
+        !VelmoraAppData::merge_path_existing(m_dataRoot, m_mergeName).valid()) {
         // The dataset is whole but no merge uses it: it goes, then its lock.
         builder->withdraw();
         result_failed("GliImportJob: the merge " + m_mergeName + " could not be built" +

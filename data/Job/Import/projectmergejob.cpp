@@ -22,12 +22,11 @@ const char* kSource = "data/Job/Import/projectmergejob";
 std::string trimmed(std::string text) { return rtrim(ltrim(text, " \t\r\n"), " \t\r\n"); }
 
 // The connection records of one folder, in name order.
-std::vector<std::shared_ptr<DataStore>> connections(const std::string& folder)
+std::vector<std::shared_ptr<DataStore>> connections(const RootPath& place)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> names;
-    if (folder.empty()) return {};
-    const RootPath place = VelmoraAppData::root_path_of(folder);
+    if (!place.valid()) return {};
     fs.file_list(place, "connection", names);
     std::vector<std::shared_ptr<DataStore>> out;
     for (const auto& name : names)
@@ -107,8 +106,9 @@ void ProjectMergeJob_Merges::run()
             skipped.push_back("\"" + name_printable(entry) + "\" is not a merge name and a known data root");
             continue;
         }
-        const std::string source = VelmoraAppData::merge_path_get(sourceRoot, name);
-        if (source.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(source))) {
+        const RootPath sourceFolder = VelmoraAppData::merge_path_get(sourceRoot, name);
+        const std::string source = sourceFolder.text();
+        if (!sourceFolder.valid() || !fs.dir_exists(sourceFolder)) {
             skipped.push_back("the merge " + (source.empty() ? name_printable(name) : source) + " does not exist");
             continue;
         }
@@ -155,7 +155,7 @@ void ProjectMergeJob_Merges::run()
             skipped.push_back("the merge " + source + " holds no dataset");
             continue;
         }
-        builder.m_geometryMerges.push_back(source);
+        builder.m_geometryMerges.push_back(sourceFolder);
     }
 
     // Nothing to merge: no merge is made, and the run says why.
@@ -170,7 +170,7 @@ void ProjectMergeJob_Merges::run()
 
     const double binSize = units == "Feet" ? 100.0 : 50.0;
     if (!builder.build(mergeName, root, binSize, "Meters") ||
-        VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
+        !VelmoraAppData::merge_path_existing(root, mergeName).valid()) {
         const std::string refusal = builder.m_refusal;
         result_failed("ProjectMergeJob_Merges: the merge " + mergeName + " could not be built" +
                       (refusal.empty() ? std::string() : " (" + refusal + ")"));

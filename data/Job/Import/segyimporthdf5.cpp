@@ -293,7 +293,7 @@ void SegyImportHDF5::run()
         // A file that failed leaves the merge without its traces: none is
         // built of the others, which would stand for the whole import.
         if (anyFailed || built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
-            VelmoraAppData::merge_path_existing(root, name).empty()) {
+            !VelmoraAppData::merge_path_existing(root, name).valid()) {
             // No merge uses them: each dataset goes from its name.
             for (const auto& builder : holding) builder->withdraw();
             holding.clear();

@@ -579,7 +579,7 @@ void SegyImportHDF5::run_thread_new()
         auto mergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
         if (!handed(mergeBuilder)) return;
         if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
-            VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
+            !VelmoraAppData::merge_path_existing(root, mergeName).valid()) {
             m_failed = true;
             const std::string refusal = mergeBuilder->m_refusal;
             mergeBuilder.reset();

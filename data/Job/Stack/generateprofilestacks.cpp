@@ -85,10 +85,10 @@ void GenerateProfileStacks::run()
         return result_failed(std::string(kWho) + " " + reason);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Named, not made: a collection that is not there is reported as such.
-    const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
-    const RootPath collectionFolder = VelmoraAppData::root_path_of(mergeFolder).child("ProfileCollections", collection);
+    const RootPath mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
+    const RootPath collectionFolder = mergeFolder.child("ProfileCollections", collection);
     const std::string collectionPath = collectionFolder.text();
-    if (mergeFolder.empty() || !fs.dir_exists(collectionFolder)) {
+    if (!mergeFolder.valid() || !fs.dir_exists(collectionFolder)) {
         std::cout << kWho << " ERROR proCollPath " << collectionPath << std::endl;
         return result_failed(std::string(kWho) + " no profile collection " + collectionPath);
     }

@@ -169,9 +169,9 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return job.result_failed(who + " " + reason);
     // Named, not made: the first profile makes the folders it needs.
-    const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
-    if (mergeFolder.empty()) return job.result_failed(who + " the merge could not be opened");
-    const RootPath collectionFolder = VelmoraAppData::root_path_of(mergeFolder).child("ProfileCollections", collection);
+    const RootPath mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
+    if (!mergeFolder.valid()) return job.result_failed(who + " the merge could not be opened");
+    const RootPath collectionFolder = mergeFolder.child("ProfileCollections", collection);
     const std::string collectionPath = collectionFolder.text();
     const std::shared_ptr<ModelGrid> grid = merge->model_grid();
 

@@ -468,7 +468,7 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
                                          const std::shared_ptr<VolumeStackerTables>& tables)
     : m_column(column), m_outputFolder(VelmoraAppData::root_path_of(outputFolder))
 {
-    const std::string modelFolder =
+    const RootPath modelFolder =
         VelmoraAppData::merge_model_path_get(merge->projectPath(), merge->mergeName(), type.c_str(), modelName);
     m_outputFile = m_outputFolder.child(type + "___" + modelName + "___" + column + ".sgy");
     m_textLines = {"Merge: " + merge->mergeName(), "Type: " + type, "Name: " + modelName, "Statics: " + column};
@@ -492,7 +492,7 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
     m_traceCodeSlot = m_output->headerIndex(Hdr::Trace, Hdr::TraceCode);
 
     const auto line = [&] {
-        std::cout << "VolumeStackerThread::VolumeStackerThread() " << modelFolder << " shots "
+        std::cout << "VolumeStackerThread::VolumeStackerThread() " << modelFolder.text() << " shots "
                   << m_shotTable->row_count() << " stations " << m_stationTable->row_count() << std::endl;
     };
     if (tables) {
@@ -508,9 +508,8 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
         size_t said = 0;
         {
             CountedOutput output;
-            const RootPath model = VelmoraAppData::root_path_of(modelFolder);
-            m_shotTable = TableFileManager(model.child("ShotTable").text(), Hdr::Shot).table_load();
-            m_stationTable = TableFileManager(model.child("StationTable").text(), Hdr::Station).table_load();
+            m_shotTable = TableFileManager(modelFolder.child("ShotTable").text(), Hdr::Shot).table_load();
+            m_stationTable = TableFileManager(modelFolder.child("StationTable").text(), Hdr::Station).table_load();
             said += output.count();
         }
         line();
@@ -739,8 +738,8 @@ void VolumeStacker::run()
         const std::string model = format_c("%s/%s", fields[0].c_str(), fields[1].c_str());
         // A model the merge does not have is no set to stack (and loading
         // its tables would make its folders).
-        const RootPath modelFolder = VelmoraAppData::root_path_of(VelmoraAppData::merge_model_path_get(
-            m_merge->projectPath(), m_merge->mergeName(), fields[0].c_str(), fields[1]));
+        const RootPath modelFolder = VelmoraAppData::merge_model_path_get(m_merge->projectPath(), m_merge->mergeName(),
+                                                                          fields[0].c_str(), fields[1]);
         for (const char* table : {"ShotTable", "StationTable"})
             if (!fs.dir_exists(modelFolder.child(table)))
                 return result_failed(std::string(who) + " statics entry \"" + entry + "\" names the model " + model +

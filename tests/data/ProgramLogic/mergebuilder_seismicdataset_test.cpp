@@ -327,7 +327,8 @@ TEST_F(MergeBuilderTest, GeometryOfCombinedMergesIsTakenOver)
     { Program_Merge source("Edited", root(), shots, pointTable("Station", 2000, 3)); }
     MergeBuilder_SeismicDataset b;
     b.m_binaryDatasets = {binaryDataset("A")};
-    b.m_geometryMerges = {mergeFolder("Edited"), root() + "/Merges/Gone"};
+    b.m_geometryMerges = {VelmoraAppData::root_path_of(mergeFolder("Edited")),
+                          VelmoraAppData::root_path_of(root() + "/Merges/Gone")};
     ASSERT_TRUE(b.build("Combined", root(), 25.0, "Meters"));
     const Table& t = *b.m_merge->shot_table();
     EXPECT_DOUBLE_EQ(t.getDouble(1, t.column_index(Hdr::Easting, -1)), 1234.5);

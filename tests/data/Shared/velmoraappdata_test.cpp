@@ -686,22 +686,22 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     };
     using V = VelmoraAppData;
     const std::vector<Case> cases = {
-        {"merge linked out", [&] { return V::merge_path_get(root, "Evil"); }, "", root + "/Merges/Evil"},
-        {"existing merge linked out", [&] { return V::merge_path_existing(root, "Evil"); }, "",
+        {"merge linked out", [&] { return V::merge_path_get(root, "Evil").text(); }, "", root + "/Merges/Evil"},
+        {"existing merge linked out", [&] { return V::merge_path_existing(root, "Evil").text(); }, "",
          root + "/Merges/Evil"},
-        {"flows of a merge linked out", [&] { return V::merge_flows_path_get(root, "Evil"); }, "",
+        {"flows of a merge linked out", [&] { return V::merge_flows_path_get(root, "Evil").text(); }, "",
          root + "/Merges/Evil"},
-        {"dangling link", [&] { return V::merge_path_get(root, "Dangling"); }, "", root + "/Merges/Dangling"},
-        {"Merges linked out", [&] { return V::merge_path_existing(other, "M"); }, "", other + "/Merges"},
-        {"model linked out", [&] { return V::merge_aans_path_get(root, "Good", "Out"); }, "",
+        {"dangling link", [&] { return V::merge_path_get(root, "Dangling").text(); }, "", root + "/Merges/Dangling"},
+        {"Merges linked out", [&] { return V::merge_path_existing(other, "M").text(); }, "", other + "/Merges"},
+        {"model linked out", [&] { return V::merge_aans_path_get(root, "Good", "Out").text(); }, "",
          root + "/Merges/Good/AANS/Out"},
-        {"model linked inside", [&] { return V::merge_aans_path_get(root, "Good", "In"); },
+        {"model linked inside", [&] { return V::merge_aans_path_get(root, "Good", "In").text(); },
          root + "/Merges/Good/AANS/In", ""},
-        {"merge inside", [&] { return V::merge_path_existing(root, "Good"); }, root + "/Merges/Good", ""},
-        {"root that is a link", [&] { return V::merge_path_existing(base + "/RootLink", "Good"); },
+        {"merge inside", [&] { return V::merge_path_existing(root, "Good").text(); }, root + "/Merges/Good", ""},
+        {"root that is a link", [&] { return V::merge_path_existing(base + "/RootLink", "Good").text(); },
          base + "/RootLink/Merges/Good", ""},
-        {"Merges linked out, as a folder", [&] { return V::merges_path(other); }, "", other + "/Merges"},
-        {"Merges inside", [&] { return V::merges_path_existing(root); }, root + "/Merges", ""},
+        {"Merges linked out, as a folder", [&] { return V::merges_path(other).text(); }, "", other + "/Merges"},
+        {"Merges inside", [&] { return V::merges_path_existing(root).text(); }, root + "/Merges", ""},
         {"Datasets linked out", [&] { return V::datasets_kind_path(other, "Velmora_Picks"); }, "",
          other + "/Datasets"},
         {"a datasets folder inside, not made by the lookup", [&] { return V::datasets_kind_path(root, "Sqlite"); },
@@ -714,11 +714,11 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
          root + "/GravityProjects/New", ""},
         {"ScratchDisk linked out", [&] { return V::scratchDisk_path(other); }, "", other + "/ScratchDisk"},
         {"ScratchDisk inside, not made", [&] { return V::scratchDisk_path(root); }, root + "/ScratchDisk", ""},
-        {"a merge entry linked out", [&] { return V::merge_file_path(root, "Good", Tarnwick::Hdr::DatasetConnections); }, "",
+        {"a merge entry linked out", [&] { return V::merge_file_path(root, "Good", Tarnwick::Hdr::DatasetConnections).text(); }, "",
          root + "/Merges/Good/" + Tarnwick::Hdr::DatasetConnections},
-        {"a merge entry inside", [&] { return V::merge_file_path(root, "Good", "MoveoutTrend"); },
+        {"a merge entry inside", [&] { return V::merge_file_path(root, "Good", "MoveoutTrend").text(); },
          root + "/Merges/Good/MoveoutTrend", ""},
-        {"a merge entry of a merge linked out", [&] { return V::merge_file_path(root, "Evil", "MoveoutTrend"); }, "",
+        {"a merge entry of a merge linked out", [&] { return V::merge_file_path(root, "Evil", "MoveoutTrend").text(); }, "",
          root + "/Merges/Evil"},
         {"an uphole survey linked out",
          [&] { return std::string(V::uphole_exists(root, "Out") ? "exists" : ""); }, "",
@@ -741,10 +741,21 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(V::merge_exists(root, "Evil"));
     EXPECT_FALSE(V::merge_exists(other, "M"));
-    EXPECT_FALSE(V::folder_make(root, root + "/Merges/Evil/Flows"));
-    EXPECT_FALSE(V::folder_make(root, root + "/Merges/Dangling"));
-    EXPECT_FALSE(V::folder_make(other, other + "/Merges/New"));
-    EXPECT_TRUE(V::folder_make(root, root + "/Merges/Good/AANS/In/Sub"));
+    EXPECT_FALSE(V::folder_make(root, V::root_path_of(root + "/Merges/Evil/Flows")));
+    EXPECT_FALSE(V::folder_make(root, V::root_path_of(root + "/Merges/Dangling")));
+    EXPECT_FALSE(V::folder_make(other, V::root_path_of(other + "/Merges/New")));
+    EXPECT_TRUE(V::folder_make(root, V::root_path_of(root + "/Merges/Good/AANS/In/Sub")));
+    // The root as a record may spell it (through "..", a slash at the end):
+    // the entries below it are checked all the same, whether the path was
+    // grown from that spelling or from another.
+    for (const std::string& spelt : {base + "/Other/../Root", root + "/"}) {
+        SCOPED_TRACE(spelt);
+        EXPECT_FALSE(V::merge_path_get(spelt, "Evil").valid());
+        EXPECT_FALSE(V::merge_file_path(spelt, "Good", Tarnwick::Hdr::DatasetConnections).valid());
+        EXPECT_FALSE(V::folder_make(spelt, V::root_path_of(root + "/Merges/Evil/Flows")));
+        EXPECT_FALSE(V::folder_make(spelt, V::root_path_of(root + "/Merges/Good/AANS/Out/Sub")));
+        EXPECT_TRUE(V::merge_path_existing(spelt, "Good").valid());
+    }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(QDir(q(outside)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_FALSE(exists(outside + "/Evil/Flows"));
@@ -764,12 +775,12 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     const std::string r = dir.path().toStdString();
 
     // The merge folders are named, never made by asking.
-    EXPECT_EQ(VelmoraAppData::merge_path_get(r, "Line 12"), r + "/Merges/Line 12");
-    EXPECT_EQ(VelmoraAppData::merge_flows_path_get(r, "Line 12"), r + "/Merges/Line 12/Flows");
-    EXPECT_EQ(VelmoraAppData::merge_aans_path_get(r, "M2", "model1"), r + "/Merges/M2/AANS/model1");
-    EXPECT_EQ(VelmoraAppData::merge_delayTime_path_get(r, "M2", "dt"), r + "/Merges/M2/DelayTime/dt");
-    EXPECT_EQ(VelmoraAppData::merge_vns_path_get(r, "M2", "v"), r + "/Merges/M2/VNS/v");
-    EXPECT_EQ(VelmoraAppData::merge_path_existing(r, "Ghost"), "");
+    EXPECT_EQ(VelmoraAppData::merge_path_get(r, "Line 12").text(), r + "/Merges/Line 12");
+    EXPECT_EQ(VelmoraAppData::merge_flows_path_get(r, "Line 12").text(), r + "/Merges/Line 12/Flows");
+    EXPECT_EQ(VelmoraAppData::merge_aans_path_get(r, "M2", "model1").text(), r + "/Merges/M2/AANS/model1");
+    EXPECT_EQ(VelmoraAppData::merge_delayTime_path_get(r, "M2", "dt").text(), r + "/Merges/M2/DelayTime/dt");
+    EXPECT_EQ(VelmoraAppData::merge_vns_path_get(r, "M2", "v").text(), r + "/Merges/M2/VNS/v");
+    EXPECT_FALSE(VelmoraAppData::merge_path_existing(r, "Ghost").valid());
     EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
     EXPECT_FALSE(VelmoraAppData::merge_description_read(r, "Ghost")->value_exists("Name"));
     EXPECT_FALSE(exists(r + "/Merges/Line 12"));
@@ -778,8 +789,8 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     // A writer makes the folder it writes into.
     EXPECT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::merge_flows_path_get(r, "Line 12")));
     EXPECT_TRUE(isDir(r + "/Merges/Line 12/Flows"));
-    EXPECT_TRUE(VelmoraAppData::folder_make(r, r + "/Merges/Ghost"));
-    EXPECT_TRUE(VelmoraAppData::folder_make(r, r + "/Merges/M2"));
+    EXPECT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::root_path_of(r + "/Merges/Ghost")));
+    EXPECT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::root_path_of(r + "/Merges/M2")));
     // A folder without a description is no merge; why is told naming the
     // record (a folder in its place as well).
     EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
@@ -796,7 +807,7 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(r).child("Merges", "Ghost").child("Description.file"),
                                     description));
     EXPECT_TRUE(VelmoraAppData::merge_exists(r, "Ghost"));
-    EXPECT_EQ(VelmoraAppData::merge_path_existing(r, "Ghost"), r + "/Merges/Ghost");
+    EXPECT_EQ(VelmoraAppData::merge_path_existing(r, "Ghost").text(), r + "/Merges/Ghost");
     EXPECT_EQ(VelmoraAppData::merge_description_read(r, "Ghost")->value_get("Name", ""), "Ghost");
     EXPECT_FALSE(VelmoraAppData::merge_description_read(r, "M2")->value_exists("Name"));
 
@@ -846,13 +857,13 @@ TEST(VelmoraAppDataFolders, MergeDatasetListFile)
 {
     QTemporaryDir dir;
     const std::string r = dir.path().toStdString();
-    const std::string file = VelmoraAppData::merge_datasets_path_get(r, "M");
+    const std::string file = VelmoraAppData::merge_datasets_path_get(r, "M").text();
     EXPECT_EQ(file, r + "/Merges/M/Datasets.csv");
     EXPECT_TRUE(VelmoraAppData::merge_datasets_read(r, "M").empty());
     // The list is saved into a merge that is there, never into a new folder.
     EXPECT_FALSE(VelmoraAppData::merge_datasets_save(r, "M", {{"A", "/roots/R"}}));
     EXPECT_FALSE(exists(r + "/Merges/M"));
-    ASSERT_TRUE(VelmoraAppData::folder_make(r, r + "/Merges/M"));
+    ASSERT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::root_path_of(r + "/Merges/M")));
 
     ASSERT_TRUE(VelmoraAppData::merge_datasets_save(r, "M", {{"A", "/roots/R"}, {"B 2", "/roots/S"}}));
     EXPECT_EQ(readText(file), "A,/roots/R\nB 2,/roots/S\n");
@@ -877,14 +888,14 @@ TEST(VelmoraAppDataChild, RefusesNames)
     const std::string r = dir.path().toStdString();
     using V = VelmoraAppData;
     const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> getters = {
-        {"merge_path_get", [&](const std::string& n) { return V::merge_path_get(r, n); }},
-        {"merge_path_existing", [&](const std::string& n) { return V::merge_path_existing(r, n); }},
-        {"merge_flows_path_get", [&](const std::string& n) { return V::merge_flows_path_get(r, n); }},
-        {"merge_datasets_path_get", [&](const std::string& n) { return V::merge_datasets_path_get(r, n); }},
-        {"merge_aans_path_get merge", [&](const std::string& n) { return V::merge_aans_path_get(r, n, "m"); }},
-        {"merge_aans_path_get model", [&](const std::string& n) { return V::merge_aans_path_get(r, "M", n); }},
-        {"merge_delayTime_path_get", [&](const std::string& n) { return V::merge_delayTime_path_get(r, "M", n); }},
-        {"merge_vns_path_get", [&](const std::string& n) { return V::merge_vns_path_get(r, n, "m"); }},
+        {"merge_path_get", [&](const std::string& n) { return V::merge_path_get(r, n).text(); }},
+        {"merge_path_existing", [&](const std::string& n) { return V::merge_path_existing(r, n).text(); }},
+        {"merge_flows_path_get", [&](const std::string& n) { return V::merge_flows_path_get(r, n).text(); }},
+        {"merge_datasets_path_get", [&](const std::string& n) { return V::merge_datasets_path_get(r, n).text(); }},
+        {"merge_aans_path_get merge", [&](const std::string& n) { return V::merge_aans_path_get(r, n, "m").text(); }},
+        {"merge_aans_path_get model", [&](const std::string& n) { return V::merge_aans_path_get(r, "M", n).text(); }},
+        {"merge_delayTime_path_get", [&](const std::string& n) { return V::merge_delayTime_path_get(r, "M", n).text(); }},
+        {"merge_vns_path_get", [&](const std::string& n) { return V::merge_vns_path_get(r, n, "m").text(); }},
         {"dataset_path_get", [&](const std::string& n) { return V::dataset_path_get(r, n); }},
         {"gravityProject_path_get", [&](const std::string& n) { return V::gravityProject_path_get(r, n); }},
         {"uphole_path_get", [&](const std::string& n) { return V::uphole_path_get(r, n); }},
@@ -913,8 +924,8 @@ TEST(VelmoraAppDataChild, RefusesNames)
     EXPECT_FALSE(V::dataset_description_read(r, "..")->value_exists("Path"));
     EXPECT_FALSE(V::uphole_exists(r, "a/b"));
     // An empty root or base folder would put the folders at the top of the disk.
-    EXPECT_EQ(V::merges_path_get(""), "");
-    EXPECT_EQ(V::merge_path_get("", "M"), "");
+    EXPECT_FALSE(V::merges_path_get("").valid());
+    EXPECT_FALSE(V::merge_path_get("", "M").valid());
     EXPECT_EQ(V::path_subdir_create("", "IPC"), "");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("MESSAGE: Refused merge name for a path: \"a\\x00b\""), std::string::npos) << out;

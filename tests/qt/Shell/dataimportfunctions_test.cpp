@@ -214,7 +214,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
     const std::string stations = file("r.csv", {"StationID,Easting,Northing", "5,1,1", "6,2,2"});
     const std::string headerOnly = file("h.csv", {"ShotID,Easting,Northing"});
     const std::string noId = file("n.csv", {"Easting,Northing", "1,1"});
-    VELMORA_SETUP(VelmoraAppData::folder_make(r, r + "/Merges/Taken"));
+    VELMORA_SETUP(VelmoraAppData::folder_make(r, VelmoraAppData::root_path_of(r + "/Merges/Taken")));
     VELMORA_SETUP(
         VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(r + "/Merges/Taken/keep.txt"), {"x"}));
 
