@@ -715,8 +715,9 @@ std::shared_ptr<OpenedKind> TableFileManager::table_open()
 {
     // A folder that is not there holds no table yet; one reached through a
     // link out of the data root is not the table's, which the opening says.
-    if (!StoredKind::present(m_base)) return std::make_shared<OpenedKind>();
-    return std::make_shared<OpenedKind>(kMergeTable.open(m_base));
+    // The opening alone looks at the folder.
+    auto opened = std::make_shared<OpenedKind>(kMergeTable.open(m_base));
+    return opened->absent() ? std::make_shared<OpenedKind>() : opened;
 }
 
 void TableFileManager::list_reload()
@@ -744,12 +745,12 @@ void TableFileManager::list_reload()
         if (!told && DamagedFiles::instance().note(damage))
             VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin + ") is damaged (it " +
                            why + "): its columns are not loaded, and the list and column files are left as they are");
-    } else if (!m_opened->whole() && !fs().dir_exists(m_base)) {
+    } else if (m_opened->folder_refused()) {
         // The folder itself is refused (reached through a link out of the
         // data root): what lies there is not read, and nothing is written
         // through it.
         m_listDamaged = true;
-        const std::string why = StoredKind::link_refusal(m_base);
+        const std::string why = m_opened->link_refusal();
         const std::string damage = why.empty() ? m_opened->damage_text() : why;
         const bool told = damage == m_listReported;
         m_listReported = damage;
