@@ -285,13 +285,14 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
     // A trace table reached through a link out shows nothing beneath the
     // root: it is opened as the table it claims to be, which refuses it
     // naming the link, and never passed over for the older form.
-    if (StoredKind::present(datasetFolder.child("DiskTable"))) {
+    // The opening alone looks at the folder.
+    const OpenedKind opened = DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable"));
+    if (!opened.absent()) {
         // Its store and every column it must hold are checked first: a
         // damaged one is no column the table lacks, and the dataset is not
         // opened (every job that checks the merge's parts names the file).
-        const OpenedKind opened = DiskArray_Table::trace_table_kind().open(datasetFolder.child("DiskTable"));
         if (!opened.whole()) {
-            const std::string link = StoredKind::link_refusal(datasetFolder.child("DiskTable"));
+            const std::string& link = opened.link_refusal();
             m_refusal = link.empty() ? opened.damage_text() : link;
             VELMORA_REPORT("the dataset of connection " + std::to_string(m_connection_id) + " is not opened: " +
                            m_refusal);

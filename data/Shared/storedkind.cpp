@@ -181,18 +181,40 @@ bool StoredKind::placed_whole(const std::string& relative)
     return false;
 }
 
+namespace {
+
+// The link out of the data root `folder` is reached through (the file
+// layer's `link_out`), and whether anything stands there (`present`): what
+// an opening that found no folder keeps, and `link_refusal` asks.
+struct FolderLook {
+    std::string linkOut;
+    bool present = false;
+};
+
+FolderLook folderLook(const RootPath& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    FolderLook look;
+    if (!folder.valid()) return look;
+    look.linkOut = fs.link_out(folder);
+    look.present = !look.linkOut.empty() || fs.entry_at(folder);
+    return look;
+}
+
+std::string refusalOf(const RootPath& folder, const FolderLook& look)
+{
+    return look.linkOut.empty() ? std::string() : VelmoraFileSystem::instance().failure_reason(folder);
+}
+
+}  // namespace
+
 bool StoredKind::present(const RootPath& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     return folder.valid() && (fs.entry_at(folder) || !fs.link_out(folder).empty());
 }
 
-std::string StoredKind::link_refusal(const RootPath& folder)
-{
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!folder.valid() || fs.link_out(folder).empty()) return std::string();
-    return fs.failure_reason(folder);
-}
+std::string StoredKind::link_refusal(const RootPath& folder) { return refusalOf(folder, folderLook(folder)); }
 
 OpenedKind StoredKind::open(const RootPath& folder) const
 {
@@ -202,7 +224,10 @@ OpenedKind StoredKind::open(const RootPath& folder) const
     opened.m_folder = folder;
     const std::string where = m_kind + " " + folder.text() + ": ";
     if (!folder.valid() || !fs.dir_exists(folder)) {
-        const std::string out = folder.valid() ? fs.link_out(folder) : std::string();
+        const FolderLook look = folderLook(folder);
+        const std::string& out = look.linkOut;
+        opened.m_folderState = look.present ? OpenedKind::FolderState::Refused : OpenedKind::FolderState::Absent;
+        opened.m_linkRefusal = refusalOf(folder, look);
         opened.m_damage.push_back(where + (out.empty() ? "the folder is missing"
                                                        : "the folder is reached through a link out of the data root (" +
                                                              out + ")"));

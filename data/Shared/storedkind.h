@@ -93,7 +93,8 @@ public:
     // only when nothing is there (a kind not made yet, which holds nothing).
     // A folder, a link leading out of the data root (there or in a folder
     // above) and any other entry are there: their opening says what is
-    // wrong, and none reads as an absent kind.
+    // wrong, and none reads as an absent kind. A reader about to open the
+    // kind asks its opening instead (`OpenedKind::absent`), which looks once.
     static bool present(const RootPath& folder);
     // For a kind's folder reached through a link out of the data root, the
     // file layer's words naming the link ("… is reached through the link …,
@@ -155,6 +156,16 @@ public:
     std::string damage_text() const;
 
     const RootPath& folder() const { return m_folder; }
+    // What the opening found at the kind's folder when no folder stood
+    // there, asked once by the opening (StoredKind::present and
+    // link_refusal of the folder): `absent`, nothing at all (a kind not made
+    // yet, which holds nothing; its damage says the folder is missing);
+    // `folder_refused`, something that is no folder or a link out of the
+    // data root; `link_refusal`, the file layer's words naming that link
+    // (empty otherwise).
+    bool absent() const { return m_folderState == FolderState::Absent; }
+    bool folder_refused() const { return m_folderState == FolderState::Refused; }
+    const std::string& link_refusal() const { return m_linkRefusal; }
     // Whether the part (a name the opening found) is there.
     bool has(const std::string& name) const { return m_parts.count(name) != 0; }
     // The names the opening found for a declared part's name (its matches,
@@ -224,8 +235,11 @@ private:
         std::type_index type = std::type_index(typeid(void));
         std::shared_ptr<void> value;
     };
+    enum class FolderState { Folder, Absent, Refused };
     std::string m_kind;
     RootPath m_folder;
+    FolderState m_folderState = FolderState::Folder;
+    std::string m_linkRefusal;
     std::map<std::string, Part> m_parts;
     std::map<std::string, std::vector<std::string>> m_names;
     std::vector<std::string> m_damage;

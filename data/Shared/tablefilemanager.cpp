@@ -17,7 +17,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -454,25 +453,18 @@ struct FolderPlace {
 
 FolderPlace placeOf(const RootPath& given)
 {
-    namespace sf = std::filesystem;
-    constexpr int kMaxLinks = 8;
     if (!given.valid() || !fs().link_out(given).empty()) return FolderPlace();
-    const std::string& folder = given.text();
-    std::error_code error;
-    sf::path path = sf::absolute(sf::u8path(folder), error).lexically_normal();
-    if (error) path = sf::u8path(folder);
-    for (int i = 0; i < kMaxLinks && sf::is_symlink(path, error); ++i) {
-        const sf::path target = sf::read_symlink(path, error);
-        if (error) break;
-        path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+    // A link at the folder's name: the folder it leads to, as the file layer
+    // resolves it; a link that leads nowhere stays the place (no folder is
+    // made where it points).
+    RootPath folder = given;
+    if (fs().link_at(given)) {
+        const RootPath resolved = fs().resolved_path(given);
+        if (resolved.valid()) folder = resolved;
     }
-    std::string text = path.u8string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const size_t slash = text.rfind('/');
     FolderPlace place;
-    place.parent =
-        VelmoraAppData::root_path_of(slash == std::string::npos ? "." : (slash == 0 ? "/" : text.substr(0, slash)));
-    place.name = slash == std::string::npos ? text : text.substr(slash + 1);
+    place.parent = folder.parent();
+    place.name = folder.name();
     place.folder = place.parent.child(place.name);
     return place;
 }
@@ -723,8 +715,9 @@ std::shared_ptr<OpenedKind> TableFileManager::table_open()
 {
     // A folder that is not there holds no table yet; one reached through a
     // link out of the data root is not the table's, which the opening says.
-    if (!StoredKind::present(m_base)) return std::make_shared<OpenedKind>();
-    return std::make_shared<OpenedKind>(kMergeTable.open(m_base));
+    // The opening alone looks at the folder.
+    auto opened = std::make_shared<OpenedKind>(kMergeTable.open(m_base));
+    return opened->absent() ? std::make_shared<OpenedKind>() : opened;
 }
 
 void TableFileManager::list_reload()
@@ -752,12 +745,12 @@ void TableFileManager::list_reload()
         if (!told && DamagedFiles::instance().note(damage))
             VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin + ") is damaged (it " +
                            why + "): its columns are not loaded, and the list and column files are left as they are");
-    } else if (!m_opened->whole() && !fs().dir_exists(m_base)) {
+    } else if (m_opened->folder_refused()) {
         // The folder itself is refused (reached through a link out of the
         // data root): what lies there is not read, and nothing is written
         // through it.
         m_listDamaged = true;
-        const std::string why = StoredKind::link_refusal(m_base);
+        const std::string why = m_opened->link_refusal();
         const std::string damage = why.empty() ? m_opened->damage_text() : why;
         const bool told = damage == m_listReported;
         m_listReported = damage;

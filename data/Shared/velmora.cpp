@@ -23,8 +23,10 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
@@ -199,6 +201,42 @@ RootPath edgePath(const std::string& text) { return FileLayerText::path(text); }
 RootPath builtPath(const std::string& text) { return VelmoraAppData::root_path_of(text); }
 
 QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// The absolute text of `path`, its "." components and repeated "/" taken
+// out; empty where the text names nothing for certain. A ".." is taken
+// only at the start of a relative text, against the working folder, whose
+// name (getcwd's) holds no link, so that the text's ".." and the kernel's
+// agree. Anywhere else the name before a ".." may be a link, and the
+// kernel's ".." is then the folder above the link's target, not the one
+// the text shows: such a text names nothing.
+std::string absoluteText(const std::string& path)
+{
+    std::vector<std::string> parts;
+    const bool relative = path[0] != '/';
+    if (relative) {
+        std::string working(PATH_MAX + 1, '\0');
+        if (!::getcwd(&working[0], working.size())) return std::string();
+        working.resize(std::strlen(working.c_str()));
+        if (working.empty() || working[0] != '/') return std::string();
+        string_split_nonempty(working, parts, '/');
+    }
+    std::vector<std::string> given;
+    string_split_nonempty(path, given, '/');
+    bool leading = relative;
+    for (const std::string& part : given) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!leading) return std::string();
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        leading = false;
+        parts.push_back(part);
+    }
+    std::string text;
+    for (const std::string& part : parts) text += "/" + part;
+    return text.empty() ? std::string("/") : text;
+}
 
 // True when the name may be joined into a path; otherwise reports it.
 bool nameAccepted(const std::string& name, const char* what)
@@ -1046,11 +1084,13 @@ RootPath VelmoraAppData::root_path(const std::string& root)
 RootPath VelmoraAppData::root_path_of(const std::string& path)
 {
     if (path.empty()) return RootPath();
-    // The path as the file layer takes it: absolute, its "." and ".." taken
-    // as written.
+    // The path as the file layer takes it: absolute and clean, a ".." only
+    // where the text and the kernel agree on it (`absoluteText`); the
+    // callers refuse a path that names nothing.
     std::string text = path;
     if (text[0] != '/' || text.find("/.") != std::string::npos || text.find("//") != std::string::npos)
-        text = QDir::cleanPath(QFileInfo(qtext(path)).absoluteFilePath()).toStdString();
+        text = absoluteText(path);
+    if (text.empty()) return RootPath();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     const std::string root = fs().data_root_of(edgePath(text));
     if (root.empty()) return RootPath(text, true, true);

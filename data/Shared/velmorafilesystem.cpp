@@ -23,6 +23,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -2451,6 +2452,49 @@ std::string VelmoraFileSystem::entry_identity(const RootPath& path)
 #endif
 }
 
+int64_t VelmoraFileSystem::entry_time(const RootPath& path, Time which)
+{
+    if (!path.valid()) return -1;
+    // Looked at as the opener opens (see `entryOpen`).
+    const Descriptor entry(entryOpen(path, true));
+    if (entry.fd < 0) return -1;
+    const auto ms = [](int64_t seconds, int64_t nanoseconds) { return seconds * 1000 + nanoseconds / 1000000; };
+    if (which == Time::Created) {
+#if defined(__linux__) && defined(STATX_BTIME)
+        struct statx extended {};
+        if (::statx(entry.fd, "", AT_EMPTY_PATH, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME))
+            return ms(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec);
+#endif
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(entry.fd, &info) != 0) return -1;
+    return ms(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+RootPath VelmoraFileSystem::resolved_path(const RootPath& path)
+{
+    if (!path.valid()) return RootPath();
+    // The name of what was opened, not a second walk of the text: the link
+    // the kernel keeps for the descriptor.
+    const Descriptor entry(entryOpen(path, true));
+    struct stat info {};
+    if (entry.fd < 0 || ::fstat(entry.fd, &info) != 0 || info.st_nlink == 0) return RootPath();
+    std::string name(PATH_MAX + 1, '\0');
+    const std::string own = "/proc/self/fd/" + std::to_string(entry.fd);
+    const ssize_t length = ::readlink(own.c_str(), &name[0], name.size());
+    if (length > 0 && static_cast<size_t>(length) < name.size() && name[0] == '/') {
+        name.resize(static_cast<size_t>(length));
+    } else {
+        // No /proc: the C library resolves the text.
+        char* real = ::realpath(path.text().c_str(), nullptr);
+        if (!real) return RootPath();
+        name = real;
+        std::free(real);
+    }
+    return VelmoraAppData::root_path_of(name);
+}
+
 namespace {
 
 bool realFolder(const RootPath& path)
@@ -3019,6 +3063,24 @@ std::string VelmoraFileSystem::permissions_text(const RootPath& path)
         return text + " ";
     };
     return group(S_IRUSR, S_IWUSR, S_IXUSR) + group(S_IRGRP, S_IWGRP, S_IXGRP) + group(S_IROTH, S_IWOTH, S_IXOTH);
+}
+
+bool VelmoraFileSystem::permissions_set(const RootPath& path, unsigned mode)
+{
+    if (!path.valid()) return false;
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (writeRefused(path) || !beneath(path, "given permissions")) return false;
+    // The entry itself, never where a link at its name leads; O_PATH opens
+    // a file whatever its bits, and the kernel's link for the descriptor
+    // changes the file opened, not a name looked up again.
+    const Descriptor entry(opener(path, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.fd < 0) return noteFailure();
+    struct stat info {};
+    if (::fstat(entry.fd, &info) != 0) return noteFailure();
+    if (!S_ISREG(info.st_mode)) return noteFailure(EINVAL);
+    const std::string own = "/proc/self/fd/" + std::to_string(entry.fd);
+    if (::chmod(own.c_str(), static_cast<mode_t>(mode & 0777)) != 0) return noteFailure();
+    return true;
 }
 
 std::string VelmoraFileSystem::check_path(const RootPath& folder)

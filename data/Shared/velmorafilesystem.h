@@ -285,6 +285,17 @@ public:
     // The same of a folder or a plain file at the path itself: empty for a
     // symbolic link, or when nothing or something else is there.
     std::string entry_identity(const RootPath& path);
+    // When the file or folder at the path (a link followed) was last
+    // modified, or with `Time::Created` made, in milliseconds since 1970
+    // (UTC); -1 when nothing is there, and for a creation time the file
+    // system does not keep.
+    enum class Time { Modified, Created };
+    int64_t entry_time(const RootPath& path, Time which = Time::Modified);
+    // The file or folder at the path by the name the kernel gives what it
+    // opened there: absolute, every link on the way resolved (below a data
+    // root as the opener resolves it, never through a link that leads
+    // out), no "." or "..". Names nothing when nothing is there.
+    RootPath resolved_path(const RootPath& path);
     // Exchanges two existing folders (neither a link) in one step of the
     // operating system, so that each path names a whole folder at every
     // moment; false, and nothing changed, where the file system offers no
@@ -377,6 +388,12 @@ public:
     // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
     // "error" when nothing exists at the path.
     std::string permissions_text(const RootPath& path);
+    // Gives the plain file at the path (a link there is not followed) the
+    // permission bits `mode` (owner, group and others: 0755 for a script
+    // anyone may run, only its owner change). False, nothing changed, when
+    // no plain file is there or the change is refused (as a save would be)
+    // or fails; `failure_reason` then tells why.
+    [[nodiscard]] bool permissions_set(const RootPath& path, unsigned mode);
     // Whether the folder accepts new folders and large files: "OK", or
     // "Error #1" (missing), "Error #2" (no test folder could be made),
     // "Error #3" (a nested folder could not be made), "Error #4" (a test file

@@ -16,8 +16,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,6 +50,13 @@ std::string text(const FileSelectorWidget_Grid* selector)
 }
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
+
+// A file's time as the script's comments give it ("MM/dd/yyyy", local);
+// empty for a time that is not known (-1).
+std::string dateText(int64_t ms)
+{
+    return ms < 0 ? std::string() : QDateTime::fromMSecsSinceEpoch(ms).toString("MM/dd/yyyy").toStdString();
+}
 
 int32_t clampedProduct(int64_t a, int64_t b, int64_t c = 1)
 {
@@ -342,8 +347,9 @@ void MPISetupWidget::check_status()
     std::string sharedLibs;
     const std::string install = text(m_fs_velmora_path);
     if (!install.empty()) {
-        const QString parent = QFileInfo(QFileInfo(qtext(install)).absolutePath()).canonicalFilePath();
-        if (!parent.isEmpty()) sharedLibs = parent.toStdString() + "/Libs";
+        const RootPath parent =
+            fs().resolved_path(VelmoraAppData::root_path_of(QFileInfo(qtext(install)).absolutePath().toStdString()));
+        if (parent.valid()) sharedLibs = parent.text() + "/Libs";
         if (!folderAt(sharedLibs)) sharedLibs.clear();
     }
 
@@ -501,10 +507,9 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
         s.push_back(comment(" ERROR - " + executable + " not found! "));
         return Stop::Executable;
     }
-    const QFileInfo worker(qtext(executable));
-    s.push_back(comment(" MPI executable creation date: " + worker.birthTime().toString("MM/dd/yyyy").toStdString()));
-    s.push_back(
-        comment(" MPI executable modification date: " + worker.lastModified().toString("MM/dd/yyyy").toStdString()));
+    s.push_back(comment(" MPI executable creation date: " +
+                        dateText(fs().entry_time(executableAt, VelmoraFileSystem::Time::Created))));
+    s.push_back(comment(" MPI executable modification date: " + dateText(fs().entry_time(executableAt))));
     s.push_back(kBlank);
 
     if (m_mpiBinExists) {
@@ -655,8 +660,11 @@ void MPISetupWidget::prep_mpi()
     }
     trace(" " + name + "::prep_mpi()4 ");
     // Owner rwx, group and others r-x: no one else may change what the user runs.
-    QFile::setPermissions(qtext(script), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    if (!fs().permissions_set(VelmoraAppData::root_path_of(script), 0755)) {
+        label_setText_red(m_status, QStringLiteral("Cannot make the script file executable: ") +
+                                        QString::fromStdString(fs().failure_reason(VelmoraAppData::root_path_of(script))));
+        return;
+    }
     trace(name + "::prep_mpi chmod chmod 755 " + script);
     QThread::msleep(100);
     if (m_chk_run->isChecked()) {

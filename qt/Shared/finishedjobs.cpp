@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
@@ -52,18 +53,28 @@ std::vector<std::string> textLines(const std::string& text)
     return lines;
 }
 
-// The first `maxBytes` bytes of the job file "<root>/<folder>/<month>/<name>"
-// (UTF-8) and its whole size, through the file layer: the path is resolved
-// beneath the data root, so a link on the way that leads out of it is not
-// followed, and a link at the month folder or the file is refused. False
-// when no plain file is read there.
-bool jobFileHead(const QString& root, const char* folder, const QString& month, const QString& name,
-                 int64_t maxBytes, std::string& text, int64_t& size)
+// The job file "<root>/<folder>/<month>/<name>" as the file layer names it.
+RootPath jobFile(const QString& root, const char* folder, const QString& month, const QString& name)
+{
+    return VelmoraAppData::root_path_of(root.toStdString()).child(folder, month.toStdString()).child(name.toStdString());
+}
+
+// Whether a plain file stands at the job file: the path is resolved beneath
+// the data root, so a link on the way that leads out of it is not followed,
+// and a link at the month folder or the file is refused.
+bool jobFilePlain(const RootPath& file)
 {
     auto& files = VelmoraFileSystem::instance();
-    const RootPath monthFolder = VelmoraAppData::root_path_of(root.toStdString()).child(folder, month.toStdString());
-    const RootPath file = monthFolder.child(name.toStdString());
-    if (!file.valid() || files.link_at(monthFolder) || files.link_at(file) || !files.plain_file_at(file)) return false;
+    return file.valid() && !files.link_at(file.parent()) && !files.link_at(file) && files.plain_file_at(file);
+}
+
+// The first `maxBytes` bytes of the job file (UTF-8) and its whole size,
+// through the file layer. False when no plain file is read there
+// (`jobFilePlain`).
+bool jobFileHead(const RootPath& file, int64_t maxBytes, std::string& text, int64_t& size)
+{
+    auto& files = VelmoraFileSystem::instance();
+    if (!jobFilePlain(file)) return false;
     const int64_t whole = files.file_size(file);
     const uint64_t count = static_cast<uint64_t>(std::clamp<int64_t>(whole, 0, std::max<int64_t>(maxBytes, 0)));
     QByteArray bytes;
@@ -76,6 +87,36 @@ bool jobFileHead(const QString& root, const char* folder, const QString& month, 
     text = QString::fromUtf8(bytes).toStdString();
     size = whole;
     return true;
+}
+
+// The summaries of a month folder of "JobFiles" whose names start with
+// `prefix` and end with ".txt": its plain files, links left out, newest
+// first (by their modification time, in milliseconds), one name before
+// another of the same time as the bytes sort them.
+struct Listed {
+    RootPath path;
+    int64_t written = 0;
+};
+std::vector<Listed> newestFirst(const RootPath& month, const std::string& prefix)
+{
+    auto& files = VelmoraFileSystem::instance();
+    std::vector<std::string> names;
+    files.file_list(month, ".txt", names);
+    std::vector<Listed> listed;
+    for (const std::string& name : names) {
+        if (name.compare(0, prefix.size(), prefix) != 0 || !path_name_stored(name)) continue;
+        const RootPath file = month.child(name);
+        if (files.link_at(file)) continue;
+        const int64_t written = files.entry_time(file);
+        if (written >= 0) listed.push_back({file, written});
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.written > b.written; });
+    return listed;
+}
+
+RootPath monthFolder(const std::string& root, const std::string& month)
+{
+    return VelmoraAppData::root_path_of(root).child("JobFiles", month);
 }
 
 // A class name that can only name files of its own class in a folder
@@ -212,11 +253,10 @@ std::string FinishedJobs::file_read(const std::string& path, const char* folder,
                         clean.endsWith(QStringLiteral(".txt")) && QFileInfo(folderPath).fileName() == folder &&
                         IPC::isKnownDataRoot(root.toStdString());
     if (!placed) return "(not shown: not a job file of this user's data roots)";
-    if (!file.exists()) return "(no such file)";
-    const QString within = QFileInfo(folderPath).canonicalFilePath() + '/';
-    if (file.isSymLink() || !file.isFile() || !file.canonicalFilePath().startsWith(within))
-        return "(not shown: not a plain file inside " + std::string(folder) + ")";
-    if (!jobFileHead(root, folder, month.dirName(), file.fileName(), maxBytes, text, size)) return "(cannot be read)";
+    const RootPath at = jobFile(root, folder, month.dirName(), file.fileName());
+    if (!VelmoraFileSystem::instance().file_exists(at)) return "(no such file)";
+    if (!jobFilePlain(at)) return "(not shown: not a plain file inside " + std::string(folder) + ")";
+    if (!jobFileHead(at, maxBytes, text, size)) return "(cannot be read)";
     return std::string();
 }
 
@@ -239,19 +279,16 @@ bool FinishedJobs::summary_read(const std::string& root, const std::string& path
     // path leads elsewhere through.
     const QString given = QString::fromStdString(path);
     const QFileInfo file(QDir::cleanPath(given));
-    const QFileInfo jobFiles(QDir::cleanPath(QString::fromStdString(root)) + QStringLiteral("/JobFiles"));
+    const QString jobFiles = QDir::cleanPath(QString::fromStdString(root)) + QStringLiteral("/JobFiles");
     if (root.empty() || className.empty() || !QDir::isAbsolutePath(given) ||
         given.split('/').contains(QStringLiteral("..")) || !file.fileName().endsWith(QStringLiteral(".txt")) ||
-        !file.fileName().startsWith(QString::fromStdString(className + "_")))
-        return false;
-    const QString within = jobFiles.canonicalFilePath();
-    if (within.isEmpty() || QFileInfo(QFileInfo(file.absolutePath()).absolutePath()).canonicalFilePath() != within ||
-        file.isSymLink() || !file.isFile() || !file.canonicalFilePath().startsWith(within + '/') ||
-        file.size() > kMaxSummaryBytes)
+        !file.fileName().startsWith(QString::fromStdString(className + "_")) ||
+        QFileInfo(file.absolutePath()).absolutePath() != jobFiles)
         return false;
     std::string text;
     int64_t size = 0;
-    if (!jobFileHead(QDir::cleanPath(QString::fromStdString(root)), "JobFiles", file.dir().dirName(), file.fileName(),
+    if (!jobFileHead(jobFile(QDir::cleanPath(QString::fromStdString(root)), "JobFiles", file.dir().dirName(),
+                             file.fileName()),
                      kMaxSummaryBytes, text, size) ||
         size > kMaxSummaryBytes)
         return false;
@@ -293,14 +330,11 @@ std::vector<FinishedJobs::JobSummary> FinishedJobs::summaries_of_run(const std::
     for (const std::string& line : dumped)
         for (const std::string& piece : textLines(line + "\n")) wanted.push_back(piece);
 
-    const QString jobFiles = QDir::cleanPath(QString::fromStdString(root)) + QStringLiteral("/JobFiles/");
     for (const std::string& month : recentMonths()) {
-        const QDir folder(jobFiles + QString::fromStdString(month));
-        const QFileInfoList files = folder.entryInfoList({QString::fromStdString(className) + QStringLiteral("_*.txt")},
-                                                         QDir::Files | QDir::NoSymLinks, QDir::Time);
-        for (int i = 0; i < files.size() && i < kSummariesLooked; ++i) {
+        const std::vector<Listed> files = newestFirst(monthFolder(root, month), className + "_");
+        for (size_t i = 0; i < files.size() && i < static_cast<size_t>(kSummariesLooked); ++i) {
             JobSummary summary;
-            if (!summary_read(root, files[i].absoluteFilePath().toStdString(), className, summary)) continue;
+            if (!summary_read(root, files[i].path.text(), className, summary)) continue;
             if ((summary.outcome ? summary.result : std::string()) != result) continue;
             if (inOrder(wanted, summary.record)) found.push_back(std::move(summary));
         }
@@ -315,27 +349,26 @@ std::vector<FinishedJobs::JobSummary> FinishedJobs::recent_summaries(const std::
     // names a summary.
     static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9_]+?)_\\d\\d_\\d\\d_\\d\\d_\\d\\d(_\\d+)?\\.txt$"));
     struct Found {
-        QDateTime written;
+        int64_t written;
         JobSummary summary;
     };
     std::vector<Found> found;
     for (const std::string& root : roots) {
         if (root.empty()) continue;
-        const QString jobFiles = QDir::cleanPath(QString::fromStdString(root)) + QStringLiteral("/JobFiles/");
         for (const std::string& month : recentMonths()) {
-            const QDir folder(jobFiles + QString::fromStdString(month));
-            const QFileInfoList files =
-                folder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files | QDir::NoSymLinks, QDir::Time);
+            const std::vector<Listed> files = newestFirst(monthFolder(root, month), std::string());
             // Newest first: past `most` in one folder none would be listed.
-            for (int i = 0; i < files.size() && static_cast<size_t>(i) < most; ++i) {
-                const QRegularExpressionMatch match = named.match(files[i].fileName());
+            for (size_t i = 0; i < files.size() && i < most; ++i) {
+                const QRegularExpressionMatch match = named.match(QString::fromStdString(files[i].path.name()));
                 if (!match.hasMatch()) continue;
                 JobSummary summary;
                 const std::string className = match.captured(1).toStdString();
-                if (!summary_read(root, files[i].absoluteFilePath().toStdString(), className, summary)) continue;
+                if (!summary_read(root, files[i].path.text(), className, summary)) continue;
                 summary.className = className;
-                summary.written = files[i].lastModified().toString(QStringLiteral("MM/dd/yy HH:mm")).toStdString();
-                found.push_back({files[i].lastModified(), std::move(summary)});
+                summary.written = QDateTime::fromMSecsSinceEpoch(files[i].written)
+                                      .toString(QStringLiteral("MM/dd/yy HH:mm"))
+                                      .toStdString();
+                found.push_back({files[i].written, std::move(summary)});
             }
         }
     }

@@ -159,13 +159,13 @@ std::vector<std::string> MultiPathSelectionWidget::selectedPaths() const
 
 namespace {
 
-// A folder as the list compares it: its canonical path (links resolved)
-// where it exists, else its cleaned absolute path.
+// A folder as the list compares it: the file layer's resolved name (links
+// resolved) where it exists, else its cleaned absolute path.
 QString comparedFolder(const QString& folder)
 {
-    const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    const RootPath resolved = files().resolved_path(VelmoraAppData::root_path_of(folder.toStdString()));
+    return resolved.valid() ? QString::fromStdString(resolved.text())
+                            : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
 // Whether `inner` is `outer` or lies below it, by whole path components.

@@ -62,7 +62,7 @@ TEST(ExportJobsProgram, HeadersAndBinaryPicksOfAMergeAndTheirImport)
     ASSERT_TRUE(buildLineMerge(home.root(), "Line", line));
 
     std::string out;
-    const std::string headers = home.root() + "/../headers.sgy";
+    const std::string headers = home.home() + "/headers.sgy";
     EXPECT_EQ(runJob(home, {{"ClassName", "ExportSegyHeaders"}, {Hdr::Merge_Name, "Line"}, {"fsout", headers},
                             {"c1", "Pick_User"}},
                      out),
@@ -78,7 +78,7 @@ TEST(ExportJobsProgram, HeadersAndBinaryPicksOfAMergeAndTheirImport)
               0)
         << out;
 
-    const std::string folder = home.root() + "/../binary";
+    const std::string folder = home.home() + "/binary";
     EXPECT_EQ(runJob(home, {{"ClassName", "BinaryPickFormatExport_Job"}, {Hdr::Merge_Name, "Line"}, {"path", folder}},
                      out),
               0)
@@ -107,7 +107,7 @@ struct ExportJob {
 
 std::vector<ExportJob> exportJobs(ProgramHome& home, const std::string& pickName)
 {
-    const std::string out = home.root() + "/../out";
+    const std::string out = home.home() + "/out";
     const std::string dictionary = out + "/survey.dict";
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(out)));
     VELMORA_SETUP(surveyDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary)));
@@ -211,7 +211,7 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
         // root, and the copy holds none at their place.
         {"datasets found in no data root",
          [&](ProgramHome& home) {
-             const std::string original = home.root() + "/../Original";
+             const std::string original = home.home() + "/Original";
              return buildLineMerge(original, "Line", smallLine()) &&
                     fs.copy_recursive(VelmoraAppData::root_path_of(original), VelmoraAppData::root_path_of(home.root()),
                                       true) &&
@@ -272,7 +272,7 @@ TEST(ExportJobsProgram, TheSegyExportOfMissingGathersSaysTheyAreMissing)
 TEST(ExportJobsProgram, CoordinatesUnderANegativeScalarAreImportedAsTheirQuotient)
 {
     ProgramHome home;
-    const std::string input = home.root() + "/../input";
+    const std::string input = home.home() + "/input";
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(input)));
     // The file: stations 25 m apart from 123456.7, shots 50 m apart from
     // 123481.7, all at northing 5000.3, in tenths.
@@ -393,7 +393,7 @@ TEST(ExportJobsProgram, AnOutputAmongTheProgramsOwnFilesIsRefusedBeforeAnythingI
     const std::string root = home.root();
     const std::string connection = root + "/Merges/Line/DatasetConnections/id_1000.connection";
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(connection)));
-    const std::string outside = root + "/../outside";
+    const std::string outside = home.home() + "/outside";
     ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(outside)));
     ASSERT_EQ(::symlink((root + "/Merges").c_str(), (outside + "/merges").c_str()), 0);
     ASSERT_EQ(::symlink(root.c_str(), (outside + "/root").c_str()), 0);
@@ -455,7 +455,7 @@ TEST(ExportJobsProgram, AnExportOverALinkOutOfTheDataRootNamesTheLink)
 {
     const auto moveOut = [](ProgramHome& home, const std::string& entry) {
         const QString at = QString::fromStdString(entry);
-        const QString away = QString::fromStdString(home.root() + "/../away");
+        const QString away = QString::fromStdString(home.home() + "/away");
         return QDir().rename(at, away) && QFile::link(away, at);
     };
     struct Case {
@@ -497,7 +497,7 @@ TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarli
     ProgramHome home;
     ASSERT_TRUE(buildLineMerge(home.root(), "Line", smallLine()));
     const std::vector<ExportJob> jobs = exportJobs(home, "Pick_User");
-    const std::string out = home.root() + "/../out";
+    const std::string out = home.home() + "/out";
     const auto entries = [](const std::string& folder) {
         return QDir(QString::fromStdString(folder))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
@@ -582,7 +582,7 @@ TEST(ExportJobsProgram, AShorterReRunOfAMultiFileExportLeavesNoneOfTheEarlierRun
     ASSERT_TRUE(buildLineMerge(home.root(), "Line", line));
     const std::vector<ExportJob> jobs = exportJobs(home, "Pick_User");
     ExportJob job = jobOf(jobs, "ExportSegy");
-    const std::string folder = home.root() + "/../out/three";
+    const std::string folder = home.home() + "/out/three";
     VELMORA_SETUP(QDir().mkpath(QString::fromStdString(folder)));
     job.values["fsout"] = folder + "/e.sgy";
     job.values["leFileCount"] = "3";

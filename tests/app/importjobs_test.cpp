@@ -27,7 +27,7 @@ TEST(ImportJobsProgram, ThreeSegyFilesBecomeOneDatasetAndOneAnnouncedMerge)
 {
     ProgramHome home;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string input = home.root() + "/../input";
+    const std::string input = home.home() + "/input";
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(input)));
     std::vector<std::string> files;
     for (int i = 0; i < 3; ++i) files.push_back(writeSurvey(input + "/f" + std::to_string(i) + ".sgy", 10 + 2 * i, 2, 6));
@@ -69,7 +69,7 @@ TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMess
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramHome home;
-        const std::string input = home.root() + "/../input";
+        const std::string input = home.home() + "/input";
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(input)));
         const std::string missing = input + "/missing.sgy";
         std::vector<std::string> files{missing};
@@ -97,8 +97,8 @@ TEST(ImportJobsProgram, AnImportThroughLinksOutOfTheDataRootWritesNothingThere)
         SCOPED_TRACE(linked);
         ProgramHome home;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const std::string input = home.root() + "/../input";
-        const std::string outside = home.root() + "/../outside";
+        const std::string input = home.home() + "/input";
+        const std::string outside = home.home() + "/outside";
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(input)));
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(outside)));
         if (linked != "Datasets") VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(home.root() + "/Datasets")));
@@ -139,7 +139,7 @@ TEST(ImportJobsProgram, AMergeHoldsTheTracesOfTheFileOrIsNotMade)
         SCOPED_TRACE(c.name);
         ProgramHome home;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const std::string input = home.root() + "/../input";
+        const std::string input = home.home() + "/input";
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(input)));
         const std::string file = writeSurvey(input + "/f.sgy", 10, 2, 6);
         if (c.zeroCount) {

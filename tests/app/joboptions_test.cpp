@@ -157,7 +157,7 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         std::function<std::shared_ptr<DataStore>(ProgramHome&)> prepare;
     };
     const auto segyImport = [](ProgramHome& home) {
-        const std::string input = home.root() + "/../input";
+        const std::string input = home.home() + "/input";
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(input)));
         const std::vector<std::string> files{writeSurvey(input + "/f.sgy", 10, 2, 6)};
         return importRecord(home.root(), files, writeDictionary(input + "/survey.dict"));
@@ -180,7 +180,7 @@ TEST(JobOptionsProgram, AWorkingRecordWithOneHostileOptionEndsFailedNamingItAndW
         auto record = std::make_shared<DataStore>();
         record->value_set(JobInfo::ClassName, "SyntheticExport_2D");
         // The survey is written beside the data root, not among its files.
-        const std::string out = home.root() + "/../synthetic";
+        const std::string out = home.home() + "/synthetic";
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(out)));
         record->value_set("fs", out);
         record->value_set("leName", "Synth");

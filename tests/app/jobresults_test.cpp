@@ -39,7 +39,7 @@ JobRun runGliExport(ProgramHome& home)
     record->value_set(Hdr::ClassName, "Gli3DExport_Job");
     record->value_set(Hdr::Merge_Name, "Line1");
     record->value_set(Hdr::VelmoraPath, home.root());
-    record->value_set("file", home.root() + "/../out.gli");
+    record->value_set("file", home.home() + "/out.gli");
     return runJob(home, record);
 }
 
@@ -119,7 +119,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         // fails saying why and leaves no file.
         EXPECT_NE(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("ShotTable column list (columns.bin) is damaged"), std::string::npos) << run.output;
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(home.root() + "/../out.gli")));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(home.home() + "/out.gli")));
     }
     testing::internal::CaptureStdout();
     {
@@ -187,7 +187,7 @@ TEST(JobResultsProgram, AJobNamingAMissingOrLinkedOutMergeWritesNoMergeFolder)
     ProgramHome home;
     const SyntheticLine line = SyntheticLine::of(12, 3, 4);
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
-    const std::string outside = home.root() + "/../Outside";
+    const std::string outside = home.home() + "/Outside";
     ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(
         VelmoraAppData::root_path_of(home.root() + "/Merges/Line1"), VelmoraAppData::root_path_of(outside), true));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(home.root() + "/Merges/Evil")));
@@ -200,7 +200,7 @@ TEST(JobResultsProgram, AJobNamingAMissingOrLinkedOutMergeWritesNoMergeFolder)
             record->value_set(Hdr::ClassName, job);
             record->value_set(Hdr::Merge_Name, merge);
             record->value_set(Hdr::VelmoraPath, home.root());
-            record->value_set("file", home.root() + "/../out.gli");
+            record->value_set("file", home.home() + "/out.gli");
             const JobRun run = runJob(home, record);
             ASSERT_NE(run.exitCode, -1) << run.output;
             if (std::string(job) != "Job_Test_NoOp") EXPECT_EQ(run.result, "Failed") << run.output;
@@ -211,5 +211,5 @@ TEST(JobResultsProgram, AJobNamingAMissingOrLinkedOutMergeWritesNoMergeFolder)
     }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.root() + "/Merges/Ghost")));
     EXPECT_EQ(folderChecksums(outside), before);
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.root() + "/../out.gli")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.home() + "/out.gli")));
 }

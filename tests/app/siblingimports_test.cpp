@@ -51,7 +51,7 @@ Ran runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record)
 TEST(SiblingImportsProgram, GliFileBecomesAnAnnouncedMerge)
 {
     ProgramHome home;
-    const std::string gli = home.root() + "/../line.gli";
+    const std::string gli = home.home() + "/line.gli";
     writeLines(gli, {"shot 1 1000 2000 30 4 12", "trace 10 1000 2100 31 100", "trace 11 1050 2100 31 101",
                      "trace 12 1100 2100 31 -1", "trace 13 1150 2100 31 103"});
     auto r = std::make_shared<DataStore>();
@@ -74,7 +74,7 @@ TEST(SiblingImportsProgram, GliFileBecomesAnAnnouncedMerge)
 TEST(SiblingImportsProgram, CardovanePicksBecomeAnAnnouncedMergeWithTheTrend)
 {
     ProgramHome home;
-    const std::string sibling = home.root() + "/../Cardovane";
+    const std::string sibling = home.home() + "/Cardovane";
     SiblingProject p(sibling, "North", "V1");
     p.write();
     auto r = std::make_shared<DataStore>();

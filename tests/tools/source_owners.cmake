@@ -34,15 +34,8 @@ set(velmora_owned_things
   "Tarnwick::FileLayerText::.*|Tarnwick::VelmoraFileSystem::(beneath|copyTree|generationHeld|lookalike_refused|namesIn|opener|readLocked|readOpened|removeTree|replaceFile|replaceWhole|rootOf|rootPrefixOf|save|saveLockingItself|saveWhole|sortedNamesIn|undeclared|writeAt|writeOpened|writeRefused|writeStopped)\\(.*"
   "a file is named to the file layer by a RootPath (VelmoraAppData::root_path, root_path_of, child), not by its text: a path of a text as it stands (FileLayerText::path) is made by the data roots' path functions alone, at the program's edge, and the file layer's private forms (its opener without the note of a read, its locked reads and saves, its look-up of a root by a text) are its own"
 
-  # Besides the file layer and the data roots' own path functions, the
-  # sources that ask what the file layer has no form for yet: where a link
-  # to a table's folder leads (tablefilemanager), the job summaries newest
-  # first and their times (finishedjobs), the resolved names of data roots
-  # compared as texts (multipathselectionwidget), and the dates and
-  # permissions of the program's own files outside every root
-  # (mpisetupwidget).
   FILE_QUESTION
-  "data/Shared/velmorafilesystem|data/Shared/velmora|data/Shared/tablefilemanager|qt/Shared/finishedjobs|qt/Shared/multipathselectionwidget|qt/Job/mpisetupwidget"
+  "data/Shared/velmorafilesystem|data/Shared/velmora"
   "QFileInfo::(exists|isFile|isDir|isSymLink|isSymbolicLink|isReadable|isWritable|isExecutable|isHidden|isJunction|isShortcut|isAlias|isBundle|isRoot|size|fileTime|canonicalFilePath|canonicalPath|permission|permissions|owner|ownerId|group|groupId|symLinkTarget|junctionTarget|refresh|stat)\\(.*|QDir::(entryList|entryInfoList|count|isEmpty|exists|mkdir|rmdir|mkpath|rmpath|removeRecursively|remove|rename|canonicalPath|isReadable|isRoot|cd|cdUp|refresh)\\(.*|QDirIterator::.*|QFile::(exists|permissions|setPermissions|resize|symLinkTarget)\\(.*|std::filesystem::(__cxx11::)?(status|symlink_status|equivalent|file_size|last_write_time|read_symlink|canonical|weakly_canonical|space|hard_link_count|is_empty)\\(.*|std::filesystem::(__cxx11::)?(recursive_)?directory_iterator::.*"
   "a question to the file system (what stands at a path, its size, its time, its resolved name) or a listing of a folder is asked of the file layer by a RootPath, which looks beneath the data root with the name rule and no second look-up: the texts' own forms (QFileInfo::fileName, suffix, absolutePath, QDir::cleanPath, filePath) stay free"
 )

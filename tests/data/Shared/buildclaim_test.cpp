@@ -271,29 +271,21 @@ TEST_F(BuildClaimTest, ASweepWhereNoBuildHoldsFollowsNoHeldRecord)
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(parent()).child("Live", "rows.txt")));
 }
 
-// A parent and a target named through "..", as a data root's sibling is
-// named from the root: the claim's folder is the parent's entry by its name,
-// so a build written there by name is the one committed, held or not, and
-// the held target is still a name of the parent.
-TEST_F(BuildClaimTest, AParentNamedThroughDotDotHoldsTheFolderItCommits)
+// A parent named through "..": the name before it may be a link, whose
+// ".." the kernel takes from the link's target, so the text names no
+// folder. The claim is refused, saying which, and nothing is made beside
+// the parent the text shows, nor below the name before "..".
+TEST_F(BuildClaimTest, AParentNamedThroughDotDotIsRefusedAndNothingIsMade)
 {
+    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(parent())));
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_dir.path().toStdString() + "/Other")));
     const std::string named = m_dir.path().toStdString() + "/Other/../Datasets";
-    for (const BuildClaim::Hold hold : {BuildClaim::Hold::Released, BuildClaim::Hold::Kept}) {
-        SCOPED_TRACE(hold == BuildClaim::Hold::Kept ? "held" : "released");
-        BuildClaim claim(named, BuildClaim::unique_key());
-        std::string refusal;
-        ASSERT_TRUE(claim.claim(refusal)) << refusal;
-        EXPECT_EQ(claim.parent(), parent());
-        EXPECT_EQ(claim.path(), claim.parent() + "/" + claim.name());
-        writeBuild(claim.parent() + "/" + claim.name(), false);
-        ASSERT_TRUE(claim.commit(named + "/Line", BuildClaim::Target::MustBeNew, refusal, hold)) << refusal;
-        EXPECT_EQ(claim.held(), hold == BuildClaim::Hold::Kept);
-        claim.finished();
-        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(target()).child("sub", "b.txt")));
-        EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"}) << "nothing of the build is left beside it";
-        VELMORA_SETUP(fs().dir_remove(VelmoraAppData::root_path_of(target())));
-    }
+    BuildClaim claim(named, BuildClaim::unique_key());
+    std::string refusal;
+    EXPECT_FALSE(claim.claim(refusal));
+    EXPECT_NE(refusal.find(named), std::string::npos) << refusal;
+    EXPECT_EQ(entriesOf(parent()), std::vector<std::string>());
+    EXPECT_EQ(entriesOf(m_dir.path().toStdString() + "/Other"), std::vector<std::string>());
 }
 
 namespace {

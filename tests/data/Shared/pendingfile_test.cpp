@@ -195,7 +195,7 @@ TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("sub")));
-    for (const std::string& spelled : {folder, folder + "/", folder + "/sub/.."}) {
+    for (const std::string& spelled : {folder, folder + "/", folder + "//./"}) {
         SCOPED_TRACE(spelled);
         const std::string target = folder + "/a.sgy";
         std::string failed = "unset";
@@ -208,6 +208,14 @@ TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
         EXPECT_EQ(textOf(target), "traces\n");
         EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(target + PendingFile::kSuffix)));
     }
+    // Through "..", which the kernel takes from a link's target where the
+    // name before it is one, the folder is not named: no member is taken
+    // and nothing is written.
+    const std::string other = folder + "/b.sgy";
+    PendingFiles group(folder + "/sub/..", "Survey");
+    EXPECT_FALSE(group.add(other).append("traces\n"));
+    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(other)));
+    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(other + PendingFile::kSuffix)));
 }
 
 // A sweep follows a list only below its own folder: a name that leads up or

@@ -8,6 +8,8 @@
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,8 +57,6 @@ TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
     // it is a user's path, taken as it stands.
     EXPECT_TRUE(VelmoraAppData::root_path_of(r + "/Merges/M/").valid());
     EXPECT_EQ(VelmoraAppData::root_path_of(r + "/Merges/M/").text(), r + "/Merges/M");
-    // Its "." and ".." are taken as written, as the file layer takes them.
-    EXPECT_EQ(VelmoraAppData::root_path_of(r + "/Merges/../M/./x").text(), r + "/M/x");
     EXPECT_FALSE(VelmoraAppData::root_path_of(r + "/Merges/a:b/x").valid());
     EXPECT_TRUE(VelmoraAppData::root_path_of("/user/exports/a:b/x.sgy").valid());
     // A folder of the user's own in a root holds the user's names; the
@@ -79,6 +79,61 @@ TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
     EXPECT_TRUE(fs.buffer_save_file(file, std::make_shared<Buffer>(4), false));
     EXPECT_TRUE(fs.file_exists(file));
     EXPECT_EQ(fs.file_size(file), 4);
+    fs.data_roots_set({});
+}
+
+// A text's ".." is the kernel's only against the working folder, whose name
+// holds no link: at the start of a relative text it is taken there, and
+// anywhere else (after a name the text gives, which may be a link, or in an
+// absolute text) the text names nothing, for the caller to refuse. "." and
+// repeated or trailing "/" go.
+TEST(RootPath, ADotDotIsTakenOnlyAgainstTheWorkingFolder)
+{
+    QTemporaryDir home;
+    const std::string r = home.path().toStdString();
+    auto& fs = VelmoraFileSystem::instance();
+    fs.data_roots_set({r});
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Merges/M")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Other/deep")));
+    // A link whose ".." is the folder above its target, not "Merges".
+    ASSERT_TRUE(QFile::link(QString::fromStdString(r + "/Other/deep"), QString::fromStdString(r + "/Merges/L")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(r + "/Merges/M")));
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string made;  // empty: names nothing
+    };
+    const std::vector<Case> cases = {
+        {"absolute, \"..\" after a link", r + "/Merges/L/../x", ""},
+        {"absolute, \"..\" after a folder", r + "/Merges/../M/./x", ""},
+        {"absolute below no root", "/user/exports/../x.sgy", ""},
+        {"the top's own \"..\"", "/..", ""},
+        {"relative, \"..\" after a name", "a/../b", ""},
+        {"relative, ending in \"..\"", "x/..", ""},
+        {"relative, \"..\" after a link", "../L/../x", ""},
+        {"relative, leading \"..\"", "../x", r + "/Merges/x"},
+        {"relative, two leading", "../../Other", r + "/Other"},
+        {"relative, \".\" before \"..\"", "./../x", r + "/Merges/x"},
+        {"relative, \".\" inside", "a/./b", r + "/Merges/M/a/b"},
+        {"the working folder", ".", r + "/Merges/M"},
+        {"absolute, \".\", \"//\" and a trailing \"/\"", r + "//Merges/./M/", r + "/Merges/M"},
+        {"a name that starts with \"..\"", "/user/..a/x", "/user/..a/x"},
+    };
+    Reports reports;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RootPath made = VelmoraAppData::root_path_of(c.text);
+        EXPECT_EQ(made.valid(), !c.made.empty()) << made.text();
+        if (!c.made.empty()) EXPECT_EQ(made.text(), c.made);
+    }
+    // The text through the link would have named r/Merges/x; nothing is
+    // made there, nor where the kernel's ".." leads.
+    EXPECT_FALSE(fs.dir_create(VelmoraAppData::root_path_of(r + "/Merges/L/../x")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(r + "/Merges/x")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(r + "/Other/x")));
+    EXPECT_TRUE(QDir::setCurrent(before));
     fs.data_roots_set({});
 }
 

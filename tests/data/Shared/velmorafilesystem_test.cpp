@@ -16,6 +16,7 @@
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -521,7 +522,8 @@ TEST_F(VelmoraFileSystemTest, EveryOperationRefusesAPathThatNamesNothing)
                     !fs().dir_settled(none, 0) && !fs().dead_path_flagged(none) && fs().lookalike(none).empty() &&
                     fs().dir_identity(none).empty() && fs().entry_identity(none).empty() &&
                     fs().link_out(none).empty() && fs().data_root_of(none).empty() &&
-                    fs().permissions_text(none) == "error";
+                    fs().permissions_text(none) == "error" && fs().entry_time(none) == -1 &&
+                    !fs().resolved_path(none).valid() && !fs().permissions_set(none, 0755);
          }},
         {"listings", [&] {
              return listed([&](std::vector<std::string>& n) { fs().file_list(none, "", n); }) &&
@@ -1335,17 +1337,20 @@ std::string answers(const std::string& path)
            both("identity", !Peer::entry_identity(path).empty(), !fs().entry_identity(rooted).empty()) + " " +
            both("dirIdentity", !Peer::dir_identity(path).empty(), !fs().dir_identity(rooted).empty()) + " " +
            both("permissions", Peer::permissions_text(path) != "error", fs().permissions_text(rooted) != "error") +
-           " " + both("space", spaceByText, spaceByRoot);
+           " " + both("space", spaceByText, spaceByRoot) +
+           // Forms the layer has by RootPath alone.
+           " time=" + (fs().entry_time(rooted) >= 0 ? "1" : "0") +
+           " resolved=" + (fs().resolved_path(rooted).valid() ? "1" : "0");
 }
 
 constexpr const char* kNothing =
-    "exists=0 size=0 dir=0 link=0 writable=0 plain=0 entry=0 identity=0 dirIdentity=0 permissions=0 space=0";
+    "exists=0 size=0 dir=0 link=0 writable=0 plain=0 entry=0 identity=0 dirIdentity=0 permissions=0 space=0 time=0 resolved=0";
 constexpr const char* kLinkOnly =
-    "exists=0 size=0 dir=0 link=1 writable=0 plain=0 entry=1 identity=0 dirIdentity=0 permissions=0 space=0";
+    "exists=0 size=0 dir=0 link=1 writable=0 plain=0 entry=1 identity=0 dirIdentity=0 permissions=0 space=0 time=0 resolved=0";
 constexpr const char* kFile =
-    "exists=1 size=1 dir=0 link=0 writable=1 plain=1 entry=1 identity=1 dirIdentity=0 permissions=1 space=0";
+    "exists=1 size=1 dir=0 link=0 writable=1 plain=1 entry=1 identity=1 dirIdentity=0 permissions=1 space=0 time=1 resolved=1";
 constexpr const char* kFolder =
-    "exists=1 size=0 dir=1 link=0 writable=1 plain=0 entry=1 identity=1 dirIdentity=1 permissions=1 space=1";
+    "exists=1 size=0 dir=1 link=0 writable=1 plain=0 entry=1 identity=1 dirIdentity=1 permissions=1 space=1 time=1 resolved=1";
 
 }  // namespace
 
@@ -1433,8 +1438,14 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     EXPECT_EQ(answers(realRoot + "/Inside/g"), kFile) << "by the real root's path";
     EXPECT_EQ(fs().entry_identity(VelmoraAppData::root_path_of(r).child("Within", "g")),
               fs().entry_identity(VelmoraAppData::root_path_of(realRoot).child("Inside", "g")));
+    // The resolved name of what the link inside leads to, and of the root
+    // itself, is the real root's; through a link out there is none.
+    const std::string real = QFileInfo(QString::fromStdString(realRoot)).canonicalFilePath().toStdString();
+    EXPECT_EQ(fs().resolved_path(VelmoraAppData::root_path_of(r).child("Within", "g")).text(), real + "/Inside/g");
+    EXPECT_EQ(fs().resolved_path(VelmoraAppData::root_path_of(r)).text(), real);
+    EXPECT_FALSE(fs().resolved_path(VelmoraAppData::root_path_of(r).child("file")).valid());
     EXPECT_EQ(answers(r),
-              "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1")
+              "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1 time=1 resolved=1")
         << "the root itself, a link";
 }
 
@@ -1557,7 +1568,7 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
         EXPECT_EQ(answers(r + via + "/Columns/Pick_User"), kFile);
         EXPECT_EQ(answers(r + via + "/Columns"), kFolder);
         EXPECT_EQ(answers(r + via),
-                  "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1")
+                  "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1 time=1 resolved=1")
             << "a link that stays inside: followed, and itself a link";
         EXPECT_EQ(fs().entry_identity(VelmoraAppData::root_path_of(r + via + "/Columns/Pick_User")),
                   fs().entry_identity(VelmoraAppData::root_path_of(r + "/" + table + "/Columns/Pick_User")));
@@ -2222,6 +2233,51 @@ TEST_F(VelmoraFileSystemTest, PermissionsTextAndDiskSpace)
     EXPECT_FALSE(fs().disk_space(rootPath("missing"), total, available));
     EXPECT_EQ(total, 0);
     EXPECT_EQ(available, 0);
+}
+
+// A file's times are those of what stands at the path (a link followed);
+// its permission bits change only for a plain file at the path itself,
+// never where a link there leads.
+TEST_F(VelmoraFileSystemTest, TimesAndPermissionBitsOfTheEntryAtThePath)
+{
+    const int64_t before = QDateTime::currentMSecsSinceEpoch();
+    makeFile(path("script"));
+    makeFile(path("target"));
+    QDir().mkpath(QString::fromStdString(path("folder")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(path("target")), QString::fromStdString(path("link"))));
+    // A modification time set by hand, to the millisecond.
+    const int64_t set = 1700000000123;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {set / 1000, (set % 1000) * 1000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("target").c_str(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("folder").c_str(), times, 0), 0);
+    EXPECT_EQ(fs().entry_time(rootPath("target")), set);
+    EXPECT_EQ(fs().entry_time(rootPath("link")), set) << "the link followed";
+    EXPECT_EQ(fs().entry_time(rootPath("folder")), set);
+    EXPECT_EQ(fs().entry_time(rootPath("missing")), -1);
+    EXPECT_EQ(fs().entry_time(rootPath("missing"), VelmoraFileSystem::Time::Created), -1);
+    // Made just now, where the file system keeps the time of making.
+    const int64_t made = fs().entry_time(rootPath("script"), VelmoraFileSystem::Time::Created);
+    if (made >= 0) {
+        EXPECT_GE(made, before - 1000);
+        EXPECT_LE(made, QDateTime::currentMSecsSinceEpoch() + 1000);
+    }
+
+    QFile::setPermissions(QString::fromStdString(path("target")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    struct Case {
+        const char* name;
+        bool set;
+        const char* after;
+    };
+    for (const Case& c : std::vector<Case>{{"script", true, "rwx r-x r-x "},
+                                           {"link", false, "rw- --- --- "},  // the target's, unchanged
+                                           {"folder", false, nullptr},
+                                           {"missing", false, "error"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folderBits = fs().permissions_text(rootPath("folder"));
+        EXPECT_EQ(fs().permissions_set(rootPath(c.name), 0755), c.set);
+        EXPECT_EQ(fs().permissions_text(rootPath(c.name)), c.after ? std::string(c.after) : folderBits);
+    }
+    EXPECT_FALSE(fs().failure_reason(rootPath("folder")).empty());
 }
 
 // ---- statistics and the speed test ----------------------------------------------------

@@ -1012,6 +1012,9 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
                 {"Result = Failed", "Comment - SyntheticExport_2D: no folder \"/gone\""}, 60);
     const std::string older = summary(otherMonth, "SegyImportHDF5_01_09_00_00_1.txt", "SegyImportHDF5",
                                       {"Result = Success"}, 7200, "SEGY import");
+    // In one folder by time, not by name; a link to a summary is none.
+    const std::string between = summary(month, "AsciiImport_02_10_11_10.txt", "AsciiImport", {"Result = Success"}, 3600);
+    EXPECT_TRUE(QFile::link(QString::fromStdString(failed), QString::fromStdString(month + "/SyntheticExport_2D_02_10_11_14.txt")));
     summary(month, "notes.txt", "notes", {"Result = Success"}, 10);
     ASSERT_TRUE(
         fs.text_save(VelmoraAppData::root_path_of(month + "/GeometrySort_02_10_11_13.txt"), {}));  // still running
@@ -1019,11 +1022,13 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
     auto w = monitor();
     w->history_show({root, other});
     const auto rows = shown(*w);
-    ASSERT_EQ(rows.size(), 2u);
+    screenshot(*w, "jobmonitor_history");
+    ASSERT_EQ(rows.size(), 3u);
     const struct {
         std::string name, result, comments, path;
     } expected[] = {
         {"SyntheticExport_2D", "Failed", "SyntheticExport_2D: no folder \"/gone\"", failed},
+        {"AsciiImport", "Success", "", between},
         // Under the name its live row showed.
         {"SEGY import", "Success", "", older},
     };
@@ -1047,6 +1052,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
     EXPECT_TRUE(w->m_lePID->text().isEmpty());
     // Given again, nothing is listed twice.
     w->history_show({root, other});
-    EXPECT_EQ(shown(*w).size(), 2u);
-    for (const std::string& name : {failed, older}) QFile::remove(QString::fromStdString(name));
+    EXPECT_EQ(shown(*w).size(), 3u);
+    for (const std::string& name : {failed, older, between, month + "/SyntheticExport_2D_02_10_11_14.txt"})
+        QFile::remove(QString::fromStdString(name));
 }

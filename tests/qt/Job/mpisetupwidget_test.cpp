@@ -11,8 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -77,6 +80,49 @@ protected:
 };
 
 }  // namespace
+
+// The script names the worker's modification date, and the shared
+// libraries beside the installation's folder: "Libs" in the folder that
+// holds it, resolved where the installation is named through a link.
+TEST_F(MPIPanels, TheWorkersDateAndTheLibrariesBesideItsInstallation)
+{
+    QDir().mkpath(work("real/install/libtorch/lib"));
+    QDir().mkpath(work("real/Libs"));
+    QDir().mkpath(work("Libs"));
+    makeFile(work("real/install/Dovrik_MPI"));
+    ASSERT_TRUE(QFile::link(work("real"), work("linked")));
+    const int64_t modified = 1741010709;  // 3 March 2025
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("real/install/Dovrik_MPI").c_str(), times, 0), 0);
+    const std::string real = QFileInfo(work("real")).canonicalFilePath().toStdString();
+    const std::string here = QFileInfo(m_work.path()).canonicalFilePath().toStdString();
+
+    const struct {
+        QString install;
+        std::string libs, notLibs;
+    } cases[] = {
+        {work("real/install"), real + "/Libs", here + "/Libs"},
+        {work("linked/install"), real + "/Libs", here + "/Libs"},
+        {work("install"), here + "/Libs", real + "/Libs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.install.toStdString());
+        OpenMPIWidget panel("/data/root", "/data/root/MPI_JobFiles", "T");
+        fill(panel);
+        panel.m_fs_velmora_path->m_lePath->setText(c.install);
+        panel.check_status();
+        const std::vector<std::string>& s = panel.script();
+        const auto holds = [&s](const std::string& text) {
+            return std::any_of(s.begin(), s.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(holds("LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + c.libs)) << ::testing::PrintToString(s);
+        EXPECT_FALSE(holds("LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + c.notLibs)) << ::testing::PrintToString(s);
+        if (c.install != work("install"))
+            EXPECT_TRUE(holds("MPI executable modification date: " +
+                              QDateTime::fromSecsSinceEpoch(modified).toString("MM/dd/yyyy").toStdString()))
+                << ::testing::PrintToString(s);
+    }
+}
 
 // OpenMPI on a host list: the explained header, the hosts, the total and the
 // variables of the run line.

@@ -4,6 +4,7 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -211,7 +212,6 @@ TEST(MultiPathSelectionWidget, AFolderInsideOrHoldingAListedOneIsRefused)
         QString said;  // empty: added
     } cases[] = {
         {root, "\"" + root + "\" is already listed as \"" + root + "\"."},
-        {root + "/Merges/../", "\"" + root + "/Merges/../\" is already listed as \"" + root + "\"."},
         {dir.path() + "/Link", "\"" + dir.path() + "/Link\" is already listed as \"" + root + "\"."},
         {root + "/Merges", "\"" + root + "/Merges\" lies inside \"" + root + "\", which is listed already."},
         {dir.path() + "/Link/Merges/M1",
@@ -235,5 +235,18 @@ TEST(MultiPathSelectionWidget, AFolderInsideOrHoldingAListedOneIsRefused)
         EXPECT_EQ(w.m_paths.size(), before);
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Folder not added / " + c.said.toStdString()});
     }
+    // A name through "..", which names no folder for certain (the name
+    // before it may be a link), is not added, as no choice that is no
+    // folder is.
+    {
+        Tarnwick::Test::ScriptedAskScope scope;
+        scope.ask->answers = {{root + "/Merges/../"}};
+        const size_t before = w.m_paths.size();
+        testing::internal::CaptureStdout();
+        w.m_btnAdd->click();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.m_paths.size(), before);
+    }
     EXPECT_EQ(changed.count(), 1);
+    Tarnwick::Test::screenshot(w, "folder_list_refusals", 900, 300);
 }
