@@ -504,9 +504,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // A merge is built in a hidden folder of "Merges" that no list shows and
     // moved to its name in one rename once whole; what killed builds left
     // goes first.
-    BuildClaim::sweep(merges);
-    const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     const RootPath mergesAt = VelmoraAppData::root_path_of(merges);
+    BuildClaim::sweep(mergesAt);
+    const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     const RootPath target = VelmoraAppData::root_path_of(folder);
     if (merge_taken(mergeName, dataRoot)) {
         // A place refused for a link says the link.
@@ -515,7 +515,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
                             : "merge \"" + name_printable(mergeName) + "\" cannot be made: " + link);
         return false;
     }
-    BuildClaim claim(merges, BuildClaim::unique_key());
+    BuildClaim claim(mergesAt, BuildClaim::unique_key());
     std::string refusal;
     if (!claim.claim(refusal)) {
         refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " + refusal);
@@ -528,10 +528,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // empty to be committed.
     auto merge = std::make_shared<Program_Merge>(claim.name(), dataRoot, m_datasetMethod, true);
     if (!merge->valid() || fs().entry_identity(merge->m_mergeFolder) !=
-                               fs().entry_identity(claim.folder())) {
+                               fs().entry_identity(claim.path())) {
         if (merge->valid())
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
-                   name_printable(merge->m_mergePath) + " is not the build folder " + name_printable(claim.path()));
+                   name_printable(merge->m_mergePath) + " is not the build folder " +
+                   name_printable(claim.path().text()));
         merge.reset();
         discard();
         return false;
@@ -618,7 +619,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // what a build that wrote in place left, gives way.
     if (m_whole) m_whole();
     if (fs().dir_exists(target) && !merge_taken(mergeName, dataRoot)) fs().dir_remove_within(mergesAt, target);
-    if (!claim.commit(folder, BuildClaim::Target::MustBeNew, refusal)) {
+    if (!claim.commit(target, BuildClaim::Target::MustBeNew, refusal)) {
         refuse(fs().dir_exists(target) ? "merge \"" + name_printable(mergeName) + "\" exists already"
                                        : "cannot move merge \"" + name_printable(mergeName) + "\" into " +
                                              name_printable(merges));

@@ -136,14 +136,14 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
             result_failed(who + " cannot make the SWI folder " + parent + "; no model made");
             return false;
         }
-        BuildClaim::sweep(parent);
-        auto claim = std::make_unique<BuildClaim>(parent, name);
+        BuildClaim::sweep(swiFolder);
+        auto claim = std::make_unique<BuildClaim>(swiFolder, name);
         std::string refused;
         if (!claim->claim(refused)) {
             result_failed(who + " " + refused + "; no model made");
             return false;
         }
-        building = claim->folder();
+        building = claim->path();
         m_gathers = building.child("gathers").text();
         if (!fs.dir_create(building.child("gathers"))) {
             result_failed(who + " cannot make the model folder " + m_gathers + "; no model made");
@@ -261,8 +261,9 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     const RootPath lookupPath = building.child("shot_seismic_lookup");
     if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath.text())) return false;
     std::string refusal;
-    if (!build->commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
-        result_failed(who + " " + refusal + ": " + fs.failure_reason(VelmoraAppData::root_path_of(m_folder)) +
+    const RootPath modelFolder = VelmoraAppData::root_path_of(m_folder);
+    if (!build->commit(modelFolder, BuildClaim::Target::Replaced, refusal)) {
+        result_failed(who + " " + refusal + ": " + fs.failure_reason(modelFolder) +
                       "; no model made");
         return false;
     }
