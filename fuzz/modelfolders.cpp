@@ -216,8 +216,8 @@ void makeSwiModel(const std::string& folder)
             }
             inversion.add_shot(shot);
         }
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(model.path_inversions())));
-        VELMORA_SETUP(inversion.save(model.path_inversions() + "/Inv"));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(model.path_inversions()));
+        VELMORA_SETUP(inversion.save(model.path_inversions().child("Inv").text()));
     });
 }
 

@@ -283,10 +283,10 @@ void SWI_Model::read_tapers()
     }
 }
 
-std::string SWI_Model::path_inversions()
+RootPath SWI_Model::path_inversions()
 {
     // A look-up makes no folder: the saves of an inversion make it.
-    return m_folder.child("inversions").text();
+    return m_folder.child("inversions");
 }
 
 bool SWI_Model::prep_offset_requirements(double a, double b, bool store)

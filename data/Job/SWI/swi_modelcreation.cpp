@@ -144,9 +144,9 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
             return false;
         }
         building = claim->path();
-        m_gathers = building.child("gathers").text();
-        if (!fs.dir_create(building.child("gathers"))) {
-            result_failed(who + " cannot make the model folder " + m_gathers + "; no model made");
+        m_gathers = building.child("gathers");
+        if (!fs.dir_create(m_gathers)) {
+            result_failed(who + " cannot make the model folder " + m_gathers.text() + "; no model made");
             return false;
         }
         build = std::move(claim);
@@ -235,7 +235,7 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
         // Traces an earlier flush could not write are still held: a
         // supergather that cannot be written now fails the model.
         if (sg->gather && sg->gather->traceCount() == 0) continue;
-        if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers)) return false;
+        if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers.text())) return false;
         sg->gather->clearTraces();
     }
     std::cout << "SWI_ModelCreation::run_cmp() final flush..." << std::endl;
@@ -322,7 +322,7 @@ bool SWI_ModelCreation::flush()
     for (const auto& sg : m_supergathers) {
         const int32_t n = sg->gather ? sg->gather->traceCount() : 0;
         if (n > 2) {
-            if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers)) return false;
+            if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers.text())) return false;
             sg->gather->clearTraces();
         }
         held += sg->gather ? sg->gather->traceCount() : 0;
