@@ -83,10 +83,10 @@ bool standIn_cudaTest()
     return false;
 }
 
-std::string standIn_stopFilePath()
+RootPath standIn_stopFilePath()
 {
     const TorchModuleEntries* entries = programEntries();
-    return entries ? entries->stopFilePath() : std::string();
+    return entries ? entries->stopFilePath() : RootPath();
 }
 
 }  // namespace

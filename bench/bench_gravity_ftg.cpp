@@ -60,7 +60,8 @@ std::shared_ptr<GravityModel> benchModel()
     static std::shared_ptr<GravityModel> model;
     if (model) return model;
     Quiet quiet;
-    model = std::make_shared<GravityModel>("B", scratch() + "/model", 0.0, 0.0, 100.0, kN, kN, 80, 1000.0, 3.0, kZ,
+    model = std::make_shared<GravityModel>("B", VelmoraAppData::root_path_of(scratch() + "/model"),
+                                           0.0, 0.0, 100.0, kN, kN, 80, 1000.0, 3.0, kZ,
                                            nullptr, 1.0);
     auto density = model->volume_get(Hdr::Density);
     auto centre = model->volume_get(Hdr::PrismCenterZ);

@@ -96,7 +96,8 @@ void BM_GridsSaveLoad(benchmark::State& state)
     QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     const std::string folder = dir.path().toStdString() + "/M";
     Quiet quiet;
-    GravityModel model("M", folder, 0.0, 0.0, 10.0, kGridSide, kGridSide, 80, 0.0, 3.0, 2, nullptr, 1.0);
+    GravityModel model("M", VelmoraAppData::root_path_of(folder),
+                       0.0, 0.0, 10.0, kGridSide, kGridSide, 80, 0.0, 3.0, 2, nullptr, 1.0);
     for (int32_t k = 0; k < kGrids; ++k) model.grids["G" + std::to_string(k)] = bigGrid("G", k);
     model.grids.erase("Surface");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

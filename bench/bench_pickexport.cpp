@@ -9,6 +9,7 @@
 
 #include "bench/ratioreporter.h"
 #include "data/Shared/pendingfile.h"
+#include "data/Shared/velmora.h"
 #include "qt/MergeManager/staticprojectfunctions.h"
 
 #include <QTemporaryDir>
@@ -47,7 +48,7 @@ void BM_SelectedColumnLines(benchmark::State& state)
 {
     const std::string path = scratch().path().toStdString() + "/lines.csv";
     for (auto _ : state) {
-        PendingFile out(path);
+        PendingFile out(VelmoraAppData::root_path_of(path));
         {
             SelectedColumnLines lines(out);
             for (int64_t i = 0; i < kLines; ++i) {
@@ -124,7 +125,7 @@ void BM_WriteSameBytes(benchmark::State& state)
 bool sameBytes()
 {
     const std::string path = scratch().path().toStdString() + "/check.csv";
-    PendingFile out(path);
+    PendingFile out(VelmoraAppData::root_path_of(path));
     bool written = out.ok();
     if (written) {
         SelectedColumnLines lines(out);

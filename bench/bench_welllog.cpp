@@ -190,7 +190,8 @@ struct ImportSetup {
     ImportSetup()
     {
         Quiet quiet;
-        model = std::make_shared<GravityModel>("M", dir.path().toStdString() + "/M", 0.0, 0.0, kCell, kSide, kSide,
+        model = std::make_shared<GravityModel>("M", VelmoraAppData::root_path_of(dir.path().toStdString() + "/M"),
+                                               0.0, 0.0, kCell, kSide, kSide,
                                                80, 0.0, 3.0, kLayers, nullptr, 1.0);
         auto tzz = model->grid_get("Tzz");
         tzz->valid->fill(true);

@@ -90,11 +90,10 @@ void xyzFile(const uint8_t* data, size_t size)
 void gridFile(const uint8_t* data, size_t size)
 {
     auto project = emptyProject();
-    const std::string binningFolder = project->subfolder_path("BinnedData") + "/b";
-    GravityProject_BinnedData binning(binningFolder);
-    const std::string grids = binning.subfolder_path("Grids");
-    static_cast<void>(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(grids)));
-    const std::string path = grids + "/points";
+    GravityProject_BinnedData binning(project->subfolder("BinnedData").child("b").text());
+    const RootPath grids = binning.subfolder("Grids");
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(grids));
+    const std::string path = grids.child("points").text();
     writeFile(path, data, size);
     beginOperation();
     const auto grid = binning.grid_open("points");

@@ -169,7 +169,7 @@ void makeSwiModel(const std::string& folder)
                 g->add_trace(cx - o / 2, cy, 0, cx + o / 2, cy, 0, o, 0.0, s);
                 g->gather->getTrace(t, false)->m_sampleInterval = 2.0f;
             }
-            VELMORA_SETUP(SWI_Shot_Gather::save(folder + "/gathers", g));
+            VELMORA_SETUP(SWI_Shot_Gather::save(VelmoraAppData::root_path_of(folder + "/gathers"), g));
         }
 
     quietly([&] {
@@ -216,8 +216,8 @@ void makeSwiModel(const std::string& folder)
             }
             inversion.add_shot(shot);
         }
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(model.path_inversions())));
-        VELMORA_SETUP(inversion.save(model.path_inversions() + "/Inv"));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(model.path_inversions()));
+        VELMORA_SETUP(inversion.save(model.path_inversions().child("Inv").text()));
     });
 }
 

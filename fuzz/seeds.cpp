@@ -609,7 +609,7 @@ void messages()
     const std::string folder = scratchFolder() + "/messages";
     QDir().mkpath(QString::fromStdString(folder));
     QtFSM_Sender sender;
-    sender.setFolderForTest(folder);
+    sender.setFolderForTest(VelmoraAppData::root_path_of(folder));
     sender.m_appName = "Cardovane++";
     auto job = std::make_shared<DataStore>();
     job->value_set("ClassName", "Job_Test_NoOp");

@@ -201,12 +201,6 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
     m_binCountY = m_description->value_get_int("m_binCountY", 100);
 }
 
-std::string GravityProject_BinnedData::subfolder_path(const std::string& name)
-{
-    // A look-up makes no folder: the saves into it make it.
-    return subfolder(name).text();
-}
-
 std::vector<std::string> GravityProject_BinnedData::grid_list()
 {
     std::vector<std::string> names;
@@ -352,11 +346,6 @@ std::string GravityProject::units()
     return m_description->value_get(kUnits, kMeters);
 }
 
-std::string GravityProject::subfolder_path(const std::string& name)
-{
-    return subfolder(name).text();
-}
-
 RootPath GravityProject::subfolder(const std::string& name)
 {
     if (!valid() || !nameAccepted("folder", name)) return RootPath();
@@ -465,21 +454,21 @@ std::vector<std::string> GravityProject::model_list()
     return names;
 }
 
-std::string GravityProject::model_path(const std::string& modelName)
+RootPath GravityProject::model_path(const std::string& modelName)
 {
-    if (!valid() || !nameAccepted("model", modelName)) return std::string();
+    if (!valid() || !nameAccepted("model", modelName)) return RootPath();
     const RootPath folder = subfolder(kModels).child(modelName);
     // A folder that cannot be made leaves a model that is not valid: it has
     // no option record.
     static_cast<void>(fs().dir_create(folder));
-    return folder.text();
+    return folder;
 }
 
 std::shared_ptr<GravityModel> GravityProject::model_open(const std::string& modelName)
 {
     // A refused name is reported by the model itself, which then reads
     // nothing.
-    if (!valid() || !path_name_valid(modelName)) return std::make_shared<GravityModel>(modelName, std::string());
+    if (!valid() || !path_name_valid(modelName)) return std::make_shared<GravityModel>(modelName, RootPath());
     return std::make_shared<GravityModel>(modelName, model_path(modelName));
 }
 

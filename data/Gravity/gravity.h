@@ -65,7 +65,7 @@ public:
     // Opens an existing binning (missing values take their defaults).
     explicit GravityProject_BinnedData(const std::string& path);
 
-    std::string subfolder_path(const std::string& name);
+    // A look-up makes no folder: the saves into it make it.
     RootPath subfolder(const std::string& name) const { return m_folder.child(name); }
     std::vector<std::string> grid_list();
     std::shared_ptr<GravityGrid> grid_open(const std::string& gridName);
@@ -120,9 +120,7 @@ public:
 
     [[nodiscard]] bool description_save();
     std::string units();
-    // Empty (after a report) for a refused name.
-    std::string subfolder_path(const std::string& name);
-    // The same as the file layer takes it; names nothing for a refused name.
+    // Names nothing (after a report) for a refused name.
     RootPath subfolder(const std::string& name);
     // A merge that cannot be opened changes nothing (true).
     [[nodiscard]] bool merge_select(const std::string& root, const std::string& mergeName);
@@ -142,7 +140,9 @@ public:
     std::shared_ptr<GravityProject_BinnedData> binnedData_get(const std::string& binName);
 
     std::vector<std::string> model_list();
-    std::string model_path(const std::string& modelName);
+    // The model's folder, made when missing; names nothing (after a report)
+    // for a refused name.
+    RootPath model_path(const std::string& modelName);
     std::shared_ptr<GravityModel> model_open(const std::string& modelName);
 
     std::shared_ptr<Polygon> polygon_get();

@@ -409,10 +409,10 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::slope_windowed(const std::
 // GravityModel
 // ============================================================================
 
-GravityModel::GravityModel(const std::string& name, const std::string& path)
-    : path(path), folder(VelmoraAppData::root_path_of(path)), name(name), options(std::make_shared<DataStore>())
+GravityModel::GravityModel(const std::string& name, const RootPath& path)
+    : path(path.text()), folder(path), name(name), options(std::make_shared<DataStore>())
 {
-    if (!path_name_valid(name) || path.empty()) {
+    if (!path_name_valid(name) || !folder.valid()) {
         VELMORA_REPORT("Refused gravity model name \"" + name_printable(name) + "\"");
         m_valid = false;
         return;
@@ -464,13 +464,13 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
     std::cout << "GravityModel::GravityModel units " << options->value_get(Hdr::Units, Hdr::Meters) << std::endl;
 }
 
-GravityModel::GravityModel(const std::string& name, const std::string& path, double originX, double originY,
+GravityModel::GravityModel(const std::string& name, const RootPath& path, double originX, double originY,
                            double size, int32_t numX, int32_t numY, int32_t numBuffer, double modelBottomZ,
                            double bottomTopRatio, int32_t numZ, const std::shared_ptr<Table>& surface,
                            double surfaceScale)
-    : path(path), folder(VelmoraAppData::root_path_of(path)), name(name), options(std::make_shared<DataStore>())
+    : path(path.text()), folder(path), name(name), options(std::make_shared<DataStore>())
 {
-    if (!path_name_valid(name) || path.empty()) {
+    if (!path_name_valid(name) || !folder.valid()) {
         VELMORA_REPORT("Refused gravity model name \"" + name_printable(name) + "\"");
         m_valid = false;
         return;
@@ -483,7 +483,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.dir_create(folder)) {
-        VELMORA_REPORT("Cannot create gravity model folder " + path + ": " + fs.failure_reason(folder));
+        VELMORA_REPORT("Cannot create gravity model folder " + path.text() + ": " + fs.failure_reason(folder));
         m_valid = false;
         return;
     }
@@ -797,7 +797,7 @@ void GravityModel::volumes_load()
         for (const auto& s : otherLengths) names += " " + s;
         VELMORA_REPORT("bad lengths in " + file.text() + ":" + names);
     }
-    volumes_folder();
+    volumes_place();
     // The older file is read again at the next opening as long as no
     // "Volumes" folder exists: a volume that cannot be stored takes the new
     // folder away again, so that nothing of the older file is lost.
@@ -823,8 +823,6 @@ std::vector<std::string> GravityModel::volume_list()
     return names;
 }
 
-std::string GravityModel::volumes_folder() { return volumes_place().text(); }
-
 RootPath GravityModel::volumes_place()
 {
     const RootPath volumes = folder.child(kVolumesFolder);
@@ -833,8 +831,6 @@ RootPath GravityModel::volumes_place()
     if (m_valid) static_cast<void>(VelmoraFileSystem::instance().dir_create(volumes));
     return volumes;
 }
-
-std::string GravityModel::volume_path(const std::string& volumeName) { return volume_file(volumeName).text(); }
 
 RootPath GravityModel::volume_file(const std::string& volumeName)
 {

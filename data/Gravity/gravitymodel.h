@@ -143,12 +143,12 @@ public:
     // Opens the model of that folder. Without options.data, or with a lattice
     // too large to hold (more than Interpolator_Geometry::kMaxCells nodes or
     // 1e9 prisms), nothing is read or written and the model is not valid().
-    GravityModel(const std::string& name, const std::string& path);
+    GravityModel(const std::string& name, const RootPath& path);
     // Creates the model: the option record, "Surface" from the table (scaled),
     // "Density" 2.3 and the prism layering, all saved; "Units" is "Meters"
     // until the caller sets it. A folder or file that cannot be written ends
     // the creation with a model that is not valid().
-    GravityModel(const std::string& name, const std::string& path, double originX, double originY, double size,
+    GravityModel(const std::string& name, const RootPath& path, double originX, double originY, double size,
                  int32_t numX, int32_t numY, int32_t numBuffer, double modelBottomZ, double bottomTopRatio,
                  int32_t numZ, const std::shared_ptr<Table>& surface, double surfaceScale);
 
@@ -193,9 +193,10 @@ public:
     void volumes_load();
     bool volume_exists(const std::string& name);
     std::vector<std::string> volume_list();
-    std::string volumes_folder();
-    // Empty (after a report) for a refused name.
-    std::string volume_path(const std::string& name);
+    // The folder of the volumes, made when missing.
+    RootPath volumes_place();
+    // Names nothing (after a report) for a refused name.
+    RootPath volume_file(const std::string& name);
 
     // ---- volume tools ---------------------------------------------------------------
     // Fills the named volume (made by volume_get when new) layer by layer
@@ -284,9 +285,6 @@ public:
 private:
     bool nameAccepted(const std::string& volume);
     std::shared_ptr<Array_Float_3D> zeroVolume() const;
-    // `volumes_folder` and `volume_path` as the file layer takes them.
-    RootPath volumes_place();
-    RootPath volume_file(const std::string& name);
     // The volume file of that name, or null (after one report) when it
     // cannot be read or holds other lengths than the lattice.
     std::shared_ptr<Array_Float_3D> volume_read(const RootPath& file);

@@ -190,7 +190,7 @@ void BinaryPickFormatExport_Job::run()
     if (!pickFile) return;
     for (int k = 0; k < 4; ++k)
         if (!(geometryFiles[k] = member(geometryNames[k]))) return;
-    const auto saved = [&](bool ok, const std::string& file) { return save_check(ok, file); };
+    const auto saved = [&](bool ok, const RootPath& file) { return save_check(ok, file.text()); };
 
     const bool useOffsets = o.flag("chkOff");
     const double minOffset = o.number("leMinOff");
@@ -202,7 +202,7 @@ void BinaryPickFormatExport_Job::run()
     const auto flush = [&] {
         if (inBuffer == 0 || failed) return;
         const auto bytes = static_cast<uint64_t>(inBuffer * kPickRecordBytes);
-        const RootPath& aside = pickFile->temporary();
+        const RootPath& aside = pickFile->path();
         failed = !saved(m_appends == 0 ? fs.buffer_save(aside, 0, bytes, pending, true)
                                        : fs.buffer_append(aside, pending, bytes),
                         pickFile->target());
@@ -261,8 +261,8 @@ void BinaryPickFormatExport_Job::run()
         const std::shared_ptr<Table>& table = k == 0 ? m_shotTable : m_stationTable;
         PendingFile& csv = *geometryFiles[k];
         PendingFile& dat = *geometryFiles[k + 1];
-        if (!saved(Table::exportCSV(table, csv.path()), csv.target()) ||
-            !saved(fs.buffer_save_file(dat.temporary(), table->binary_geometry_buffer(), true), dat.target()))
+        if (!saved(Table::exportCSV(table, csv.path().text()), csv.target()) ||
+            !saved(fs.buffer_save_file(dat.path(), table->binary_geometry_buffer(), true), dat.target()))
             return;
     }
     std::string unplaced;

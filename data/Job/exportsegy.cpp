@@ -240,8 +240,9 @@ void ExportSegy::run()
         }
     }
     info_set(JobInfo::PendingFolder, outputFolder);
-    PendingFiles::sweep(outputFolder);
-    PendingFiles files(outputFolder);
+    const RootPath outputAt = VelmoraAppData::root_path_of(outputFolder);
+    PendingFiles::sweep(outputAt);
+    PendingFiles files(outputAt);
     // The files of an export of this name are one set: a re-run in fewer
     // files takes the earlier run's other files with it, while they are as
     // it left them.
@@ -299,17 +300,17 @@ void ExportSegy::run()
                     const auto first = out->getTrace(0, false);
                     const auto samples = first->getSamples();
                     const int32_t traceSamples = samples ? static_cast<int32_t>(samples->length) : 0;
-                    pending = &files.add(name);
+                    pending = &files.add(VelmoraAppData::root_path_of(name));
                     if (!pending->ok()) {
                         failed(name);
                         return;
                     }
-                    writer = std::make_shared<SegyExporter>(dictionary, pending->path(),
+                    writer = std::make_shared<SegyExporter>(dictionary, pending->path().text(),
                                                             std::min(maxSamples, traceSamples),
                                                             first->m_sampleInterval, std::vector<std::string>{});
                     writer->m_convert = convert;
                     if (!writer->isOpen()) {
-                        failed(pending->path());
+                        failed(pending->path().text());
                         return;
                     }
                     m_written.push_back(name);
@@ -347,7 +348,7 @@ void ExportSegy::run()
                     }
                 }
                 if (!writer->appendEnsemble(out, false)) {
-                    failed(pending->path());
+                    failed(pending->path().text());
                     return;
                 }
                 ++inFile;

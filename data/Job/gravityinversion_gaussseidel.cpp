@@ -356,8 +356,8 @@ void GravityInversion_GaussSeidel::run()
             out->decay_max(1.001f);
         }
         // The first volume that cannot be stored ends the iterations.
-        if (!save_check(model->volume_set(densityOut, out), model->volume_path(densityOut)) ||
-            !save_check(model->volume_set(kDerivative, derivative), model->volume_path(kDerivative)))
+        if (!save_check(model->volume_set(densityOut, out), model->volume_file(densityOut).text()) ||
+            !save_check(model->volume_set(kDerivative, derivative), model->volume_file(kDerivative).text()))
             return;
     }
     result_success();

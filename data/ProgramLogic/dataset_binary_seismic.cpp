@@ -394,7 +394,7 @@ bool Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, 
     // Appended to the temporary: the plane's name is taken only by the whole
     // file.
     const auto write = [&](const std::shared_ptr<Buffer>& bytes, uint64_t count) {
-        return m_append_file && m_append_file->ok() && fs.buffer_append(m_append_file->temporary(), bytes, count);
+        return m_append_file && m_append_file->ok() && fs.buffer_append(m_append_file->path(), bytes, count);
     };
     if (kind == Hdr::Shot && m_shot_append && m_append_buffer) {
         m_append_buffer->putBytes(blob->data(), length);
@@ -442,11 +442,11 @@ bool Dataset_Binary_Seismic::gather_append_finish(const std::string& kind)
                             const std::map<int64_t, int64_t>& offsets, const std::map<int64_t, int64_t>& counts) {
         if (!m_append_file || !m_append_file->ok()) return false;
         if (m_append_buffer && m_append_buffer->position() > 0 &&
-            !fs.buffer_append(m_append_file->temporary(), m_append_buffer, m_append_buffer->position()))
+            !fs.buffer_append(m_append_file->path(), m_append_buffer, m_append_buffer->position()))
             return false;
         // The whole data file takes its name before the lookups that place
         // its gathers are saved; a series of no gathers leaves no data file.
-        if (fs.file_exists(m_append_file->temporary())) {
+        if (fs.file_exists(m_append_file->path())) {
             if (!m_append_file->commit()) return false;
         } else {
             m_append_file->discard();

@@ -155,8 +155,8 @@ void IPC_FileSystemMonitor::watch(const std::vector<std::string>& dataRoots)
         for (const auto& root : dataRoots) {
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) continue;
-            const QString folder = QDir::cleanPath(qpath(IPC::folderOf(root)));
-            const RootPath place = VelmoraAppData::root_path_of(utf8(folder));
+            const RootPath place = IPC::folderOf(root);
+            const QString folder = QDir::cleanPath(qpath(place.text()));
             if (!fs.dir_exists(place) || m_knownFiles.count(utf8(folder))) continue;
             // What is there already was sent before this process listened.
             auto& known = m_knownFiles[utf8(folder)];

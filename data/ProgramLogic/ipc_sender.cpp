@@ -223,16 +223,16 @@ int64_t QtFSM_Sender::nextStamp()
     return last;
 }
 
-void QtFSM_Sender::setFolderForTest(const std::string& folder)
+void QtFSM_Sender::setFolderForTest(const RootPath& folder)
 {
     std::lock_guard<std::recursive_mutex> lock(m_fsmMutex);
     m_folder = folder;
 }
 
-std::string QtFSM_Sender::folder() const
+RootPath QtFSM_Sender::folder() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_fsmMutex);
-    if (!m_folder.empty()) return m_folder;
+    if (m_folder.valid()) return m_folder;
     return IPC::currentFolder();
 }
 
@@ -245,9 +245,7 @@ bool QtFSM_Sender::send(std::shared_ptr<Buffer> buffer)
                   << std::endl;
         return false;
     }
-    const std::string dir = folder();
-    if (dir.empty()) return false;
-    const RootPath messages = VelmoraAppData::root_path_of(dir);
+    const RootPath messages = folder();
     if (!messages.valid()) return false;
     // Other processes name their files by their own clocks: a name already
     // taken is passed over, so that no other message is replaced.
@@ -356,13 +354,13 @@ std::string withoutTrailingSlash(std::string path)
 
 }  // namespace
 
-std::string IPC::folderOf(const std::string& dataRoot)
+RootPath IPC::folderOf(const std::string& dataRoot)
 {
-    if (dataRoot.empty()) return std::string();
-    return VelmoraAppData::path_subdir_create(dataRoot, kFolder);
+    if (dataRoot.empty()) return RootPath();
+    return VelmoraAppData::root_path_of(VelmoraAppData::path_subdir_create(dataRoot, kFolder));
 }
 
-std::string IPC::currentFolder() { return folderOf(VelmoraAppData::instance().velmoraPath()); }
+RootPath IPC::currentFolder() { return folderOf(VelmoraAppData::instance().velmoraPath()); }
 
 std::vector<std::string> IPC::dataRoots() { return VelmoraAppData::instance().pathList_get(); }
 

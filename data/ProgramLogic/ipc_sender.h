@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QHostAddress>
 #include <QObject>
 
@@ -53,10 +55,11 @@ inline constexpr uint64_t kMaxMessageFile = 1024 * 1024;
 inline constexpr const char* kFolder = "IPC";
 // Milliseconds since the Unix epoch.
 int64_t now_ms();
-// The "IPC" folder of a data root, created when missing.
-std::string folderOf(const std::string& dataRoot);
+// The "IPC" folder of a data root, created when missing; names nothing when
+// it cannot be made.
+RootPath folderOf(const std::string& dataRoot);
 // The "IPC" folder of the current data root, created when missing.
-std::string currentFolder();
+RootPath currentFolder();
 // The user's list of data roots (it always holds the current one).
 std::vector<std::string> dataRoots();
 // Whether `path` is one of the data roots of the user's list (exact text, a
@@ -156,8 +159,8 @@ public:
 
     // The folder messages are written to: the current data root's "IPC"
     // folder unless a test has set another.
-    std::string folder() const;
-    void setFolderForTest(const std::string& folder);
+    RootPath folder() const;
+    void setFolderForTest(const RootPath& folder);
 
     // The next file name: max(now, last + 1) milliseconds, process-wide.
     static int64_t nextStamp();
@@ -172,7 +175,7 @@ public Q_SLOTS:
 
 private:
     mutable std::recursive_mutex m_fsmMutex;
-    std::string m_folder;
+    RootPath m_folder;
 };
 
 // The UDP transport every process uses: one datagram per message, broadcast to

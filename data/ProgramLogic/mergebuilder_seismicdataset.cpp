@@ -524,10 +524,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // empty to be committed.
     auto merge = std::make_shared<Program_Merge>(claim.name(), dataRoot, m_datasetMethod, true);
     if (!merge->valid() || fs().entry_identity(merge->m_mergeFolder) !=
-                               fs().entry_identity(claim.folder())) {
+                               fs().entry_identity(claim.path())) {
         if (merge->valid())
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
-                   name_printable(merge->m_mergePath) + " is not the build folder " + name_printable(claim.path()));
+                   name_printable(merge->m_mergePath) + " is not the build folder " +
+                   name_printable(claim.path().text()));
         merge.reset();
         discard();
         return false;

@@ -205,7 +205,7 @@ bool MergePickJournal::store_pending(std::string& refusal)
         }
     }
     m_any = true;
-    const RootPath file = m_claim->folder().child(name);
+    const RootPath file = m_claim->path().child(name);
     const bool saved = fs().buffer_save_file(file, m_pending, true);
     m_pending.reset();
     m_pendingIndex = -1;
@@ -229,19 +229,19 @@ bool MergePickJournal::commit(std::string& refusal)
         b->putInt32(static_cast<int32_t>(m_notes.size()));
         for (const auto& entry : m_notes)
             for (const std::string& text : entry) b->putStdString(text);
-        const RootPath file = m_claim->folder().child(kHistory);
+        const RootPath file = m_claim->path().child(kHistory);
         ok = fs().buffer_save_file(file, b, true);
         if (!ok) refusal = "cannot write the pick journal " + file.text() + ": " + fs().failure_reason(file);
     }
     if (ok) {
         // The mark stays inside: a journal at its place without it is one of
         // an earlier version's writes that ended before its commit.
-        const RootPath mark = m_claim->folder().child(kCommitted);
+        const RootPath mark = m_claim->path().child(kCommitted);
         auto empty = std::make_shared<Buffer>(4);
         ok = fs().buffer_save_file(mark, empty, true);
         if (!ok) refusal = "cannot commit the pick journal " + mark.text() + ": " + fs().failure_reason(mark);
     }
-    if (ok && !m_claim->commit(m_folder.text(), BuildClaim::Target::MustBeNew, refusal)) {
+    if (ok && !m_claim->commit(m_folder, BuildClaim::Target::MustBeNew, refusal)) {
         refusal = "cannot commit the pick journal " + m_folder.text() + ": " + refusal;
         ok = false;
     }

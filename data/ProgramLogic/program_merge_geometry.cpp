@@ -770,8 +770,8 @@ std::string Program_Merge::geometry_modifications_export(std::string* failure)
         if (failure) *failure = "no merge is open";
         return std::string();
     }
-    const std::pair<std::shared_ptr<Table>, const char*> tables[] = {{shots_owned(), "/shot_"},
-                                                                     {stations_owned(), "/station_"}};
+    const std::pair<std::shared_ptr<Table>, const char*> tables[] = {{shots_owned(), "shot_"},
+                                                                     {stations_owned(), "station_"}};
     const ModifiedRows modified[] = {ModifiedRows(tables[0].first), ModifiedRows(tables[1].first)};
     // Nothing to write makes no folder.
     if (modified[0].empty() && modified[1].empty()) {
@@ -783,17 +783,18 @@ std::string Program_Merge::geometry_modifications_export(std::string* failure)
         if (failure) *failure = "no merge is open";
         return std::string();
     }
-    ExportFolder out(base);
-    const std::string folder = out.path();
+    ExportFolder out(VelmoraAppData::root_path_of(base));
     for (int t = 0; t < 2; ++t) {
         const auto& [table, prefix] = tables[t];
-        const std::string stem = folder + prefix;
         const std::pair<const std::vector<int64_t>*, const char*> files[] = {
             {&modified[t].reversed, "polarity.csv"}, {&modified[t].moved, "moves.csv"}, {&modified[t].killed, "kill.csv"}};
-        for (const auto& [rows, name] : files)
-            if (!rows->empty() && out.ok()) out.saved(Table::exportCSV_rows(table, stem + name, *rows), stem + name);
+        for (const auto& [rows, name] : files) {
+            if (rows->empty() || !out.ok()) continue;
+            const RootPath file = out.path().child(std::string(prefix) + name);
+            out.saved(Table::exportCSV_rows(table, file.text(), *rows), file);
+        }
     }
-    return out.finish(failure);
+    return out.finish(failure).text();
 }
 
 // ============================================================================

@@ -121,7 +121,7 @@ bool suffixUsable(const std::string& column)
 // The statics files of one model into `kindFolder/<model>`; false once the
 // export failed.
 bool exportModel(Program_Merge& merge, const std::string& name, const std::string& modelPath,
-                 const std::string& kindFolder, const std::vector<std::string>& shotColumns,
+                 const RootPath& kindFolder, const std::vector<std::string>& shotColumns,
                  const std::vector<std::string>& stationColumns, ExportFolder& out)
 {
     if (modelPath.empty() || !path_name_valid(name)) return true;
@@ -129,10 +129,9 @@ bool exportModel(Program_Merge& merge, const std::string& name, const std::strin
     // The export reads the merge's columns beside the model's: copies of them.
     model.shots->replace_model_columns("statics_export_model", merge.shot_table()->buffer());
     model.stations->replace_model_columns("statics_export_model", merge.station_table()->buffer());
-    const RootPath outputPath = VelmoraAppData::root_path_of(kindFolder).child(name);
-    const std::string& output = outputPath.text();
+    const RootPath outputPath = kindFolder.child(name);
 
-    const auto pass = [&outputPath, &output, &out](const std::shared_ptr<Table>& table, const std::vector<std::string>& wanted,
+    const auto pass = [&outputPath, &out](const std::shared_ptr<Table>& table, const std::vector<std::string>& wanted,
                                       const char* side) {
         for (int32_t c = 0; c < table->column_count() && out.ok(); ++c) {
             const std::string column = table->column_name(c);
@@ -140,12 +139,12 @@ bool exportModel(Program_Merge& merge, const std::string& name, const std::strin
             std::vector<std::string> names;
             for (const std::string& w : wanted) names.push_back(w == kStaticField ? column : w);
             const auto subset = table->subset(names);
-            if (!out.create(output)) return;
+            if (!out.create(outputPath)) return;
             const RootPath stem = outputPath.child(suffixOf(column) + "___" + side);
-            const std::string csv = stem.suffixed(".csv").text();
-            const std::string txt = stem.suffixed(".txt").text();
-            if (!out.saved(Table::exportCSV(subset, csv), csv)) return;
-            out.saved(Table::exportText(subset, txt), txt);
+            const RootPath csv = stem.suffixed(".csv");
+            const RootPath txt = stem.suffixed(".txt");
+            if (!out.saved(Table::exportCSV(subset, csv.text()), csv)) return;
+            out.saved(Table::exportText(subset, txt.text()), txt);
         }
     };
     pass(model.shots, shotColumns, "shot");
@@ -225,15 +224,15 @@ std::string Program_Merge::statics_export(std::string* failure)
         return std::string();
     }
     statics_collect();
-    ExportFolder out(path_StaticsExport());
-    const RootPath stem = VelmoraAppData::root_path_of(out.path()).child(out.stamp());
+    ExportFolder out(VelmoraAppData::root_path_of(path_StaticsExport()));
+    const RootPath stem = out.path().child(out.stamp());
     const RootPath legend = stem.suffixed("_legend.txt");
-    const std::string shots = stem.suffixed("_shot.csv").text();
-    const std::string stations = stem.suffixed("_station.csv").text();
-    if (out.ok()) out.saved(fs().text_save(legend, m_staticsLegend), legend.text());
-    if (out.ok()) out.saved(Table::exportCSV(m_tempShotTable, shots), shots);
-    if (out.ok()) out.saved(Table::exportCSV(m_tempStationTable, stations), stations);
-    return out.finish(failure);
+    const RootPath shots = stem.suffixed("_shot.csv");
+    const RootPath stations = stem.suffixed("_station.csv");
+    if (out.ok()) out.saved(fs().text_save(legend, m_staticsLegend), legend);
+    if (out.ok()) out.saved(Table::exportCSV(m_tempShotTable, shots.text()), shots);
+    if (out.ok()) out.saved(Table::exportCSV(m_tempStationTable, stations.text()), stations);
+    return out.finish(failure).text();
 }
 
 // ============================================================================
@@ -300,11 +299,11 @@ std::string Program_Merge::statics_export_models(const std::vector<std::string>&
         if (failure) *failure = damaged;
         return std::string();
     }
-    ExportFolder out(path_StaticsExport());
+    ExportFolder out(VelmoraAppData::root_path_of(path_StaticsExport()));
     const auto kind = [&](const char* kindFolder, const std::vector<std::string>& names,
                           std::string (Program_Merge::*modelPath)(const std::string&)) {
         if (names.empty() || !out.ok()) return;
-        const std::string folder = VelmoraAppData::root_path_of(out.path()).child(kindFolder).text();
+        const RootPath folder = out.path().child(kindFolder);
         if (!out.create(folder)) return;
         for (const std::string& name : names)
             if (!exportModel(*this, name, (this->*modelPath)(name), folder, shotColumns, stationColumns, out))
@@ -313,7 +312,7 @@ std::string Program_Merge::statics_export_models(const std::vector<std::string>&
     kind("DelayTime", delayTime_list(), &Program_Merge::path_delayTime);
     kind("AANS", aans_list(), &Program_Merge::path_aans);
     kind("VNS", vns_list(), &Program_Merge::path_vns);
-    return out.finish(failure);
+    return out.finish(failure).text();
 }
 
 // ============================================================================

@@ -143,7 +143,7 @@ bool linkedOut(const RootPath& path, const char* what, std::string& refusal)
 
 }  // namespace
 
-const RootPath& DatasetBuildFolder::folder() const { return claimed() ? m_claim->folder() : m_path; }
+const RootPath& DatasetBuildFolder::folder() const { return claimed() ? m_claim->path() : m_path; }
 
 bool DatasetBuildFolder::claimed() const { return m_claim && m_claim->claimed(); }
 
@@ -337,7 +337,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
     auto claim = std::make_unique<BuildClaim>(parent, BuildClaim::unique_key());
     if (!claim->claim(refusal)) return false;
     m_claim = std::move(claim);
-    m_building = m_claim->folder().child(m_name);
+    m_building = m_claim->path().child(m_name);
     return true;
 }
 

@@ -25,10 +25,10 @@ bool cuda_test()
     return false;
 }
 
-std::string stop_file_path()
+RootPath stop_file_path()
 {
     if (StopFilePath path = g_stopFilePath.load()) return path();
-    return std::string();
+    return RootPath();
 }
 
 }  // namespace Tarnwick::TorchServices

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <string>
 
 namespace Tarnwick {
@@ -13,7 +15,7 @@ namespace Tarnwick {
 namespace TorchServices {
 
 using CudaTest = bool (*)();
-using StopFilePath = std::string (*)();
+using StopFilePath = RootPath (*)();
 
 void install(CudaTest cudaTest, StopFilePath stopFilePath);
 bool installed();
@@ -21,9 +23,9 @@ bool installed();
 // libtorch's `cuda_test`; false ("cuda_test() -- not linked" printed) when
 // nothing was installed.
 bool cuda_test();
-// The stop request of training jobs (`stop_file_path`); empty when nothing
-// was installed.
-std::string stop_file_path();
+// The stop request of training jobs (`stop_file_path`); names nothing when
+// nothing was installed.
+RootPath stop_file_path();
 
 }  // namespace TorchServices
 

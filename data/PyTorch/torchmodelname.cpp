@@ -14,9 +14,9 @@ std::string torch_model_name(const std::string& kind, const std::string& approac
 
 namespace Tarnwick {
 
-std::string stop_file_path()
+RootPath stop_file_path()
 {
-    return VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("stop_deep_learning_job.txt").text();
+    return VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("stop_deep_learning_job.txt");
 }
 
 }  // namespace Tarnwick

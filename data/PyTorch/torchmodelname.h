@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <string>
 
 namespace Tarnwick {
@@ -14,6 +16,6 @@ namespace Tarnwick {
 
 // The stop request of a running training job: "stop_deep_learning_job.txt"
 // in the application's data root. Only its existence counts.
-std::string stop_file_path();
+RootPath stop_file_path();
 
 }  // namespace Tarnwick

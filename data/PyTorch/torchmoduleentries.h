@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <memory>
 #include <string>
 
@@ -27,9 +29,9 @@ struct TorchModuleEntries {
     std::unique_ptr<Job_Base> (*training)();
     std::unique_ptr<Job_Base> (*trainingFC)();
     bool (*cudaTest)();
-    std::string (*stopFilePath)();
+    RootPath (*stopFilePath)();
 
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 };
 
 using TorchModuleEntry = const TorchModuleEntries* (*)();

@@ -122,7 +122,7 @@ bool TrainingLoop::run(TorchTraining& job, torch::nn::Module& net, const LoopRul
         job.m_currentShotIndex = 0;
         int pending = 0;
         if (rules.unet) d = TorchTraining_Base::unet_decimation(n, d);
-        const RootPath stop = VelmoraAppData::root_path_of(job.m_stopFile);
+        const RootPath& stop = job.m_stopFile;
         while (job.m_currentShotIndex < n) {
             if (fs.file_exists(stop)) {
                 save();

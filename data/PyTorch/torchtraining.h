@@ -6,6 +6,7 @@
 // declared here.
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <map>
@@ -88,7 +89,7 @@ public:
     std::string m_priorModelName;
     std::string m_modelFile;
     std::string m_priorModelFile;
-    std::string m_stopFile;
+    RootPath m_stopFile;
     // "cpu", or "cuda:<n>" were CUDA ever available.
     std::string m_trainingDevice = "cpu";
     std::string m_cpuDevice = "cpu";

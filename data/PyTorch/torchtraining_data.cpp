@@ -324,10 +324,9 @@ bool TorchTraining::prep_file()
     record_whole().printContents_lines("", true, m_optionLines);
     options_file_save();
     m_stopFile = stop_file_path();
-    const RootPath stop = VelmoraAppData::root_path_of(m_stopFile);
-    if (fs.file_exists(stop)) fs.file_remove(stop);
+    if (fs.file_exists(m_stopFile)) fs.file_remove(m_stopFile);
     std::cout << "TorchTraining::prep_file() " << m_modelFile << " " << m_priorModelFile << " " << m_optionsFile
-              << " " << m_stopFile << std::endl;
+              << " " << m_stopFile.text() << std::endl;
     return true;
 }
 

@@ -303,12 +303,12 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
         m_saveSuperseded = !identity.empty() && !now.empty() && now != identity &&
                            fs.file_exists(at.child(Hdr::DescriptionFile));
     };
-    const std::string parent = at.text().substr(0, cut);
+    const RootPath parent = at.parent();
     // A copy that a killed save left goes first.
     BuildClaim::sweep(parent);
     BuildClaim claim(parent, BuildClaim::unique_key());
     std::string refusal;
-    if (!claim.claim(refusal) || !fs.copy_recursive(at, VelmoraAppData::root_path_of(claim.path()), true)) {
+    if (!claim.claim(refusal) || !fs.copy_recursive(at, claim.path(), true)) {
         claim.discard();
         fs.refusal_note(at, refusal);
         superseded();
@@ -316,7 +316,7 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
     }
     // The saves go to the copy, through stores of its own.
     const std::shared_ptr<TableFileManager> shots = m_shotStore, stations = m_stationStore;
-    m_folder = claim.path();
+    m_folder = claim.path().text();
     makeStores(true);
     m_saveFailure.clear();
     bool ok = false;
@@ -329,11 +329,11 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
         m_stationStore = stations;
         throw;
     }
-    const std::string copied = claim.path();
+    const std::string& copied = claim.path().text();
     m_folder = folder;
     // A failure names the model's own file, not the copy's.
     if (!ok && m_saveFailure.rfind(copied, 0) == 0) m_saveFailure = at.text() + m_saveFailure.substr(copied.size());
-    if (ok && !claim.commit(at.text(), BuildClaim::Target::Replaced, refusal)) {
+    if (ok && !claim.commit(at, BuildClaim::Target::Replaced, refusal)) {
         fs.refusal_note(at, refusal);
         ok = saved(false, at.text());
     }

@@ -502,15 +502,9 @@ std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::clone() const
     return std::make_shared<SWI_Shot_Gather>(b);
 }
 
-std::string SWI_Shot_Gather::gather_path(const std::string& folder, int64_t a, int64_t b)
-{
-    return gather_file(folder, a, b).text();
-}
-
-RootPath SWI_Shot_Gather::gather_file(const std::string& folder, int64_t a, int64_t b)
+RootPath SWI_Shot_Gather::gather_file(const RootPath& gathers, int64_t a, int64_t b)
 {
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath gathers = VelmoraAppData::root_path_of(folder);
     const RootPath older = gathers.child(part_name(a, b, true));
     if (fs.file_exists(older)) return older;
     const std::string name = part_name(a, b, false);
@@ -522,10 +516,10 @@ RootPath SWI_Shot_Gather::gather_file(const std::string& folder, int64_t a, int6
     return bucket.child(name.substr(slash + 1));
 }
 
-bool SWI_Shot_Gather::save(const std::string& folder, const std::shared_ptr<SWI_Shot_Gather>& g)
+bool SWI_Shot_Gather::save(const RootPath& folder, const std::shared_ptr<SWI_Shot_Gather>& g)
 {
     auto& fs = VelmoraFileSystem::instance();
-    if (!g || !g->gather || g->gather->traceCount() < 1 || !fs.dir_exists(VelmoraAppData::root_path_of(folder)))
+    if (!g || !g->gather || g->gather->traceCount() < 1 || !fs.dir_exists(folder))
         return false;
     const RootPath path = gather_file(folder, g->key_x, g->key_y);
     std::shared_ptr<SWI_Shot_Gather> record = g;
@@ -548,7 +542,7 @@ bool SWI_Shot_Gather::save(const std::string& folder, const std::shared_ptr<SWI_
     return fs.buffer_save_file(path, b, true);
 }
 
-std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::load(const std::string& folder, int64_t a, int64_t b)
+std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::load(const RootPath& folder, int64_t a, int64_t b)
 {
     return load(gather_file(folder, a, b));
 }

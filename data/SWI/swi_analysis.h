@@ -165,15 +165,15 @@ public:
     // A deep copy through a 200,000-byte buffer.
     std::shared_ptr<SWI_Shot_Gather> clone() const;
 
-    static std::string gather_path(const std::string& folder, int64_t a, int64_t b);
-    // The same file as the file layer names it; its bucket folder is made.
-    static RootPath gather_file(const std::string& folder, int64_t a, int64_t b);
+    // The file of the gather of keys (a, b) in `folder`; its bucket folder
+    // is made.
+    static RootPath gather_file(const RootPath& folder, int64_t a, int64_t b);
     // Adds the traces already stored under the gather's keys after its own.
     // False when nothing was written: no gather or traces, no folder, a stored
     // file that cannot be read (it is kept), or a failed save.
-    [[nodiscard]] static bool save(const std::string& folder, const std::shared_ptr<SWI_Shot_Gather>& gather);
+    [[nodiscard]] static bool save(const RootPath& folder, const std::shared_ptr<SWI_Shot_Gather>& gather);
     // Null when there is no such file or it holds no readable gather.
-    static std::shared_ptr<SWI_Shot_Gather> load(const std::string& folder, int64_t a, int64_t b);
+    static std::shared_ptr<SWI_Shot_Gather> load(const RootPath& folder, int64_t a, int64_t b);
     // The file's gather, whole, or null; nothing is made.
     static std::shared_ptr<SWI_Shot_Gather> load(const RootPath& file);
     // The file of the gather of keys (a, b) below the gathers' folder:

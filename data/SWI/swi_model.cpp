@@ -283,10 +283,10 @@ void SWI_Model::read_tapers()
     }
 }
 
-std::string SWI_Model::path_inversions()
+RootPath SWI_Model::path_inversions()
 {
     // A look-up makes no folder: the saves of an inversion make it.
-    return m_folder.child("inversions").text();
+    return m_folder.child("inversions");
 }
 
 bool SWI_Model::prep_offset_requirements(double a, double b, bool store)
@@ -407,13 +407,13 @@ std::string unreadCopyKeep(const RootPath& folder, const std::string& name)
     // An empty file's copy: the bytes before the cursor of a new buffer,
     // none.
     const bool empty = size == 0;
-    if (!fs.buffer_save_file(copy.folder().child(name),
+    if (!fs.buffer_save_file(copy.path().child(name),
                              empty ? std::make_shared<Buffer>(4) : bytes, empty))
         return std::string();
     for (int i = first; i < kUnreadNames; ++i) {
         const RootPath target = folder.child(keptName(i));
         if (!target.valid()) return std::string();
-        if (copy.commit(target.text(), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Released, name))
+        if (copy.commit(target, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Released, name))
             return keptName(i);
         // A refusal other than a name taken discards the copy.
         if (!copy.claimed()) return std::string();

@@ -90,7 +90,7 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         return m_opened.damage();
     }
-    std::string path_inversions();
+    RootPath path_inversions();
 
     // Stores the two offsets in the description (unless it could not be
     // read): false when it could not be written.

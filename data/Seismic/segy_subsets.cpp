@@ -38,14 +38,14 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
     }
     // Written aside and put at its name only once whole: a failed or killed
     // run leaves the file that was there as it was.
-    PendingFile pending(outputPath);
+    PendingFile pending(VelmoraAppData::root_path_of(outputPath));
     if (!pending.ok()) {
         VELMORA_REPORT("Cannot create the subset file " + outputPath + ": " + pending.refusal());
         return false;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const auto failed = [&]() {
-        VELMORA_REPORT("Cannot write the subset file " + outputPath + ": " + fs.failure_reason(pending.temporary()));
+        VELMORA_REPORT("Cannot write the subset file " + outputPath + ": " + fs.failure_reason(pending.path()));
         return false;
     };
     // The headers as the file has them, its extended textual headers with
@@ -61,7 +61,7 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
         }
         std::memcpy(headers->data() + kFirstTraceOffset, extended->data(), extended->length());
     }
-    if (!fs.buffer_save(pending.temporary(), 0, static_cast<uint64_t>(m_firstTraceOffset), headers, true))
+    if (!fs.buffer_save(pending.path(), 0, static_cast<uint64_t>(m_firstTraceOffset), headers, true))
         return failed();
 
     // The chosen traces go out as their bytes were read.
@@ -92,7 +92,7 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
             std::memcpy(selected->data() + copied * bpt, chunk + j * bpt, static_cast<size_t>(bpt));
             ++copied;
         }
-        if (copied > 0 && !fs.buffer_append(pending.temporary(), selected, static_cast<uint64_t>(copied * bpt)))
+        if (copied > 0 && !fs.buffer_append(pending.path(), selected, static_cast<uint64_t>(copied * bpt)))
             return failed();
         written += copied;
         std::cout << label << " traceIndex " << start + kSortChunkTraces << "  totalValid " << written << std::endl;

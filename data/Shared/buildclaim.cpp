@@ -157,15 +157,6 @@ bool nameIn(const RootPath& parent, const RootPath& path, std::string& name)
 // The lock
 // ============================================================================
 
-int build_lock_take(const std::string& file, bool create, bool& busy, bool wait, bool shared)
-{
-    if (file.empty()) {
-        busy = false;
-        return -1;
-    }
-    return build_lock_take(VelmoraAppData::root_path_of(file), create, busy, wait, shared);
-}
-
 int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait, bool shared)
 {
     busy = false;
@@ -192,12 +183,6 @@ int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait, bo
     return -1;
 }
 
-void build_lock_drop(int& fd, const std::string& file)
-{
-    if (fd < 0) return;
-    build_lock_drop(fd, VelmoraAppData::root_path_of(file));
-}
-
 void build_lock_drop(int& fd, const RootPath& file)
 {
     if (fd < 0) return;
@@ -216,18 +201,8 @@ void build_lock_drop(int& fd, const RootPath& file)
 // BuildClaim
 // ============================================================================
 
-BuildClaim::BuildClaim(const std::string& parent, const std::string& key)
-    : BuildClaim(VelmoraAppData::root_path_of(parent), key)
-{
-    // A parent that names nothing is named in the refusals as it was given.
-    if (m_folder.valid()) return;
-    m_parent = parent;
-    while (m_parent.size() > 1 && m_parent.back() == '/') m_parent.pop_back();
-}
-
 BuildClaim::BuildClaim(const RootPath& parent, const std::string& key)
-    : m_parent(parent.text()),
-      m_folder(parent),
+    : m_folder(parent),
       m_name("." + key + kBuildingSuffix),
       // The parent as its entries are named, so that the hidden folder's
       // path is the parent's and its name, and a target is compared with
@@ -278,7 +253,7 @@ bool BuildClaim::claim(std::string& refusal)
 {
     if (m_lock >= 0) return true;
     if (!realFolder(m_folder)) {
-        refusal = "no folder " + m_parent + " to build in";
+        refusal = "no folder " + m_folder.text() + " to build in";
         return false;
     }
     if (fs().link_at(m_lockPath) || fs().link_at(m_building)) {
@@ -288,7 +263,7 @@ bool BuildClaim::claim(std::string& refusal)
     bool busy = false;
     const int lock = build_lock_take(m_lockPath, true, busy);
     if (lock < 0) {
-        refusal = busy ? "another run is making " + m_building.text() : "cannot write in " + m_parent;
+        refusal = busy ? "another run is making " + m_building.text() : "cannot write in " + m_folder.text();
         return false;
     }
     m_lock = lock;
@@ -306,7 +281,7 @@ bool BuildClaim::claim(std::string& refusal)
     if (heldRead(m_lock, held)) {
         // A held commit of this key that ended between its stages: with no
         // one to ask whether it is in use, its target stays.
-        std::cout << "BuildClaim: " << m_parent << "/" << held.target << " of an earlier build of the key stays"
+        std::cout << "BuildClaim: " << m_folder.text() << "/" << held.target << " of an earlier build of the key stays"
                   << std::endl;
         heldClear(m_lock);
     }
@@ -320,24 +295,6 @@ bool BuildClaim::claim(std::string& refusal)
         return false;
     }
     return true;
-}
-
-bool BuildClaim::commit(const std::string& named, Target mode, std::string& refusal, Hold hold,
-                        const std::string& entry)
-{
-    // The target as the parent is held: a target named through ".." is
-    // still a name in the parent.
-    const RootPath target = VelmoraAppData::root_path_of(named);
-    if (!target.valid() && claimed()) {
-        refusal = "no path " + name_printable(named) + " to put the build at";
-        discard();
-        return false;
-    }
-    if (!target.valid()) {
-        refusal = "the build of " + name_printable(named) + " holds no claim";
-        return false;
-    }
-    return commit(target, mode, refusal, hold, entry);
 }
 
 bool BuildClaim::commit(const RootPath& target, Target mode, std::string& refusal, Hold hold,
@@ -361,7 +318,7 @@ bool BuildClaim::commit(const RootPath& target, Target mode, std::string& refusa
                            !fs().plain_file_at(source)))
         refusal = "no file " + (entryNamed ? source.text() : name_printable(entry)) + " to put at a new " + at;
     else if (hold == Hold::Kept && !nameIn(m_folder, target, name))
-        refusal = at + " is no name in " + m_parent + " that a held build may take";
+        refusal = at + " is no name in " + m_folder.text() + " that a held build may take";
     else if (fs().link_at(target) || (fs().entry_at(target) && !fs().dir_exists(target)))
         refusal = at + " is not a folder that a build may take the place of";
     else if (mode == Target::MustBeNew && fs().entry_at(target))
@@ -433,7 +390,7 @@ bool BuildClaim::replace_aside(const RootPath& target, std::string& refusal)
     const std::string& at = target.text();
     std::string name;
     if (!nameIn(m_folder, target, name)) {
-        refusal = at + " is no name in " + m_parent + " that a build may replace where folders cannot be exchanged";
+        refusal = at + " is no name in " + m_folder.text() + " that a build may replace where folders cannot be exchanged";
         return false;
     }
     if (fs().entry_at(m_aside)) {
@@ -556,14 +513,7 @@ int sweepClaims(const RootPath& parent, bool heldCommits, const std::function<bo
 
 }  // namespace
 
-int BuildClaim::sweep(const std::string& parent) { return sweep(VelmoraAppData::root_path_of(parent)); }
-
 int BuildClaim::sweep(const RootPath& parent) { return sweepClaims(parent, false, nullptr); }
-
-int BuildClaim::sweep_held(const std::string& parent, const std::function<bool(const std::string&)>& inUse)
-{
-    return sweep_held(VelmoraAppData::root_path_of(parent), inUse);
-}
 
 int BuildClaim::sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse)
 {

@@ -20,10 +20,10 @@ namespace Tarnwick {
 // process's writes are stopped (it is being ended). With `shared` the lock
 // is a reader's: any number of them are held together, and none while the
 // exclusive one is.
-int build_lock_take(const std::string& file, bool create, bool& busy, bool wait = false, bool shared = false);
+int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait = false, bool shared = false);
 // The lock file goes while it is still held, then the lock; the descriptor
 // becomes -1.
-void build_lock_drop(int& fd, const std::string& file);
+void build_lock_drop(int& fd, const RootPath& file);
 // The one walk over the claims left in `folder`: every hidden lock file
 // ".<key><suffix>" (a plain file, not a link) whose lock no running process
 // holds is taken and handed to `orphan` with its key and descriptor; when
@@ -32,9 +32,6 @@ void build_lock_drop(int& fd, const std::string& file);
 // counted in `removed`.
 using ClaimOrphan = std::function<bool(const std::string& key, int fd, int& removed)>;
 int claims_sweep(const RootPath& folder, const std::string& suffix, const ClaimOrphan& orphan);
-// The same for a path as the file layer takes it: the lock file.
-int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait = false, bool shared = false);
-void build_lock_drop(int& fd, const RootPath& file);
 
 // A build made whole in a hidden folder beside where it goes, and put there
 // in one rename. The claim is the lock file "<parent>/.<key>.build_lock",
@@ -69,7 +66,7 @@ class BuildClaim {
 public:
     // `key`: one path component; `unique_key` gives one no other claim of
     // this machine has.
-    BuildClaim(const std::string& parent, const std::string& key);
+    BuildClaim(const RootPath& parent, const std::string& key);
     ~BuildClaim();
     BuildClaim(const BuildClaim&) = delete;
     BuildClaim& operator=(const BuildClaim&) = delete;
@@ -77,12 +74,9 @@ public:
     // Takes the lock and makes the hidden folder anew (what a killed build of
     // the key left goes); false with the reason, nothing else touched.
     bool claim(std::string& refusal);
-    // The folder the build writes in: `parent()` and `name()` joined. The
-    // parent is held as the file layer names its entries (absolute, its "."
-    // and ".." taken), so a parent given through ".." is no prefix of it:
-    // what names the folder by parts takes them from here.
-    const std::string& path() const { return m_building.text(); }
-    const std::string& parent() const { return m_parent; }
+    // The folder the build writes in: `parent()` and `name()` joined.
+    const RootPath& path() const { return m_building; }
+    const RootPath& parent() const { return m_folder; }
     // The hidden folder's name in the parent.
     const std::string& name() const { return m_name; }
     bool claimed() const { return m_lock >= 0 && !m_committed; }
@@ -97,8 +91,7 @@ public:
         Released,  // the lock file goes: the build is done
         Kept,      // held, with the target recorded, until `finished`
     };
-    // Puts the build at `target` (named as the parent may be, through "."
-    // or "..") in one rename; true only when what then stands at the target
+    // Puts the build at `target` in one rename; true only when what then stands at the target
     // is the build, false with the reason and the target as it was. A
     // `MustBeNew` target that exists (or appears before the rename) leaves
     // the build claimed, to be committed under another name or discarded;
@@ -106,7 +99,7 @@ public:
     // parent. With `entry`, the build is the plain file of that name in the
     // hidden folder (a `MustBeNew` target only): it is renamed, and the
     // folder goes after it.
-    bool commit(const std::string& target, Target mode, std::string& refusal, Hold hold = Hold::Released,
+    bool commit(const RootPath& target, Target mode, std::string& refusal, Hold hold = Hold::Released,
                 const std::string& entry = std::string());
     // The second stage of a `Hold::Kept` commit is done: the lock file goes,
     // the target stays. A claim that goes without (the destructor) leaves
@@ -128,13 +121,13 @@ public:
     // builds never commit held (merges, a merge's journal, models): a
     // record of a held commit found there is no build's, and what it names
     // stays. Answers how many hidden folders went.
-    static int sweep(const std::string& parent);
+    static int sweep(const RootPath& parent);
     // As `sweep`, for a folder whose builds commit held (datasets): also the
     // targets of held commits, direct children of `parent` that are still
     // what the build renamed there (by device, inode and creation time),
     // unless `inUse`, given the target's path, claims them. Answers how many
     // folders and targets went.
-    static int sweep_held(const std::string& parent, const std::function<bool(const std::string&)>& inUse);
+    static int sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse);
     // Whether `name` is a claim's hidden folder, aside or lock file.
     static bool claim_entry(const std::string& name);
 
@@ -152,15 +145,6 @@ public:
     static constexpr const char* kBuildingSuffix = ".building";
     static constexpr const char* kLockSuffix = ".build_lock";
     static constexpr const char* kReplacedSuffix = ".replaced";
-
-    // The same for paths as the file layer takes them: the parent, the
-    // folder the build writes in (`path`), a target named in the parent.
-    BuildClaim(const RootPath& parent, const std::string& key);
-    const RootPath& folder() const { return m_building; }
-    bool commit(const RootPath& target, Target mode, std::string& refusal, Hold hold = Hold::Released,
-                const std::string& entry = std::string());
-    static int sweep(const RootPath& parent);
-    static int sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse);
 
     // As `sweep`, for the claims whose key begins with `keyPrefix` only: for
     // builds that share their parent with other builds, whose sweeps are
@@ -182,8 +166,7 @@ private:
     // the target as it was.
     bool replace_aside(const RootPath& target, std::string& refusal);
 
-    // The parent as given (for refusals), and as the file layer takes it.
-    std::string m_parent;
+    // The parent.
     RootPath m_folder;
     std::string m_name;
     RootPath m_building;

@@ -257,16 +257,8 @@ void removeMade(const std::vector<std::pair<RootPath, std::string>>& made)
 
 }  // namespace
 
-PendingFile::PendingFile(const std::string& target) : PendingFile(VelmoraAppData::root_path_of(target))
-{
-    // Named in refusals and by `target` as it was given.
-    m_target = target;
-    if (!m_refusal.empty() && !m_targetPath.valid())
-        m_refusal = "cannot write beside " + name_printable(target) + ": no valid name was given for the file";
-}
-
 PendingFile::PendingFile(const RootPath& target)
-    : m_target(target.text()), m_targetPath(target), m_lockPath(writingLock(target))
+    : m_target(target), m_lockPath(writingLock(target))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // A link, FIFO, device or folder at the name is no file to replace:
@@ -281,8 +273,8 @@ PendingFile::PendingFile(const RootPath& target)
     m_lock = build_lock_take(m_lockPath, true, busy);
     if (m_lock < 0) {
         // Not ours: the temporary of the run that writes it stays.
-        m_refusal = busy ? "another run is writing " + m_target + " now"
-                         : "cannot write beside " + m_target + ": " + fs.failure_reason(m_lockPath);
+        m_refusal = busy ? "another run is writing " + m_target.text() + " now"
+                         : "cannot write beside " + m_target.text() + ": " + fs.failure_reason(m_lockPath);
         m_failed = true;
         m_done = true;
         return;
@@ -293,11 +285,6 @@ PendingFile::PendingFile(const RootPath& target)
     // What a killed run left goes, now that no running process writes it:
     // an append must not extend it.
     fs.file_remove(m_temporary);
-}
-
-bool PendingFile::being_written(const std::string& target)
-{
-    return being_written(VelmoraAppData::root_path_of(target));
 }
 
 bool PendingFile::being_written(const RootPath& target)
@@ -367,7 +354,7 @@ bool PendingFile::place()
     // The file layer swaps the two names in one step, or gives the name to
     // the file where none stood; a link, FIFO or device there is refused.
     std::string why;
-    const auto placed = VelmoraFileSystem::instance().file_place(m_temporary, m_targetPath, why);
+    const auto placed = VelmoraFileSystem::instance().file_place(m_temporary, m_target, why);
     if (placed == VelmoraFileSystem::Placed::Failed) {
         if (!why.empty()) std::cout << "PendingFile: " << why << std::endl;
         discard();
@@ -386,12 +373,12 @@ void PendingFile::unplace()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::string name;
     std::string asideName;
-    const int at = fs.parent_open(m_targetPath, name);
+    const int at = fs.parent_open(m_target, name);
     const int aside = at < 0 ? -1 : fs.parent_open(m_temporary, asideName);
     const bool back = aside >= 0 && (m_placed == 2 ? ::renameat2(aside, asideName.c_str(), at, name.c_str(),
                                                                  RENAME_EXCHANGE) == 0
                                                    : ::renameat(at, name.c_str(), aside, asideName.c_str()) == 0);
-    if (!back) VELMORA_REPORT("PendingFile: cannot put back what stood at " + m_target);
+    if (!back) VELMORA_REPORT("PendingFile: cannot put back what stood at " + m_target.text());
     if (at >= 0) ::close(at);
     if (aside >= 0) ::close(aside);
     m_placed = 0;
@@ -416,14 +403,8 @@ void PendingFile::discard()
     release();
 }
 
-PendingFiles::PendingFiles(std::string claimFolder, std::string name)
-    : m_claimFolder(std::move(claimFolder)), m_name(std::move(name))
-{
-    if (!m_claimFolder.empty()) m_claimRoot = VelmoraAppData::root_path_of(m_claimFolder);
-}
-
 PendingFiles::PendingFiles(const RootPath& claimFolder, std::string name)
-    : m_claimFolder(claimFolder.text()), m_name(std::move(name)), m_claimRoot(claimFolder)
+    : m_name(std::move(name)), m_claimRoot(claimFolder)
 {
 }
 
@@ -554,7 +535,7 @@ int removeListed(const RootPath& folder, int lock)
 bool PendingFiles::claim(std::string& refusal)
 {
     if (m_claim >= 0) return true;
-    if (m_claimFolder.empty()) {
+    if (!m_claimRoot.valid()) {
         refusal = "no folder to claim the files in";
         return false;
     }
@@ -562,8 +543,8 @@ bool PendingFiles::claim(std::string& refusal)
     bool busy = false;
     m_claim = build_lock_take(m_claimPath, true, busy);
     if (m_claim < 0) {
-        refusal = busy ? "another run is writing \"" + m_name + "\" in " + m_claimFolder + " now"
-                       : "cannot write in " + m_claimFolder + ": " +
+        refusal = busy ? "another run is writing \"" + m_name + "\" in " + m_claimRoot.text() + " now"
+                       : "cannot write in " + m_claimRoot.text() + ": " +
                              VelmoraFileSystem::instance().failure_reason(m_claimPath);
         return false;
     }
@@ -571,17 +552,11 @@ bool PendingFiles::claim(std::string& refusal)
     // list starts anew.
     removeListed(m_claimRoot, m_claim);
     if (::ftruncate(m_claim, 0) != 0 || ::lseek(m_claim, 0, SEEK_SET) != 0) {
-        refusal = "cannot write in " + m_claimFolder;
+        refusal = "cannot write in " + m_claimRoot.text();
         release();
         return false;
     }
     return true;
-}
-
-bool PendingFiles::being_written(const std::string& claimFolder, const std::string& name)
-{
-    if (claimFolder.empty()) return false;
-    return being_written(VelmoraAppData::root_path_of(claimFolder), name);
 }
 
 bool PendingFiles::being_written(const RootPath& claimFolder, const std::string& name)
@@ -596,10 +571,7 @@ bool PendingFiles::being_written(const RootPath& claimFolder, const std::string&
 
 bool PendingFiles::list(const RootPath& path, const std::string& identity)
 {
-    if (m_claimFolder.empty()) {
-        m_claimRoot = path.parent();
-        m_claimFolder = m_claimRoot.text();
-    }
+    if (!m_claimRoot.valid()) m_claimRoot = path.parent();
     std::string ignored;
     if (m_claim < 0 && !claim(ignored)) return false;
     // Listed by its path below the claim folder, the only place a sweep
@@ -608,16 +580,6 @@ bool PendingFiles::list(const RootPath& path, const std::string& identity)
     if (relative.empty()) return false;
     const std::string line = relative + (identity.empty() ? "" : kMadeTag + identity) + "\n";
     return ::write(m_claim, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-}
-
-bool PendingFiles::folder(const std::string& path, std::string& refusal)
-{
-    const RootPath at = VelmoraAppData::root_path_of(path);
-    if (!at.valid()) {
-        refusal = "cannot make the folder " + name_printable(path) + ": no valid name was given for it";
-        return false;
-    }
-    return folder(at, refusal);
 }
 
 bool PendingFiles::folder(const RootPath& at, std::string& refusal)
@@ -643,7 +605,7 @@ bool PendingFiles::folder(const RootPath& at, std::string& refusal)
     // The word comes first, so that a kill at any moment leaves the folder
     // known as this run's.
     if (!list(at, std::string(1, kIntentMark) + std::to_string(intentNow()))) {
-        refusal = "cannot list the folder " + path + " in the claim of " + m_claimFolder;
+        refusal = "cannot list the folder " + path + " in the claim of " + m_claimRoot.text();
         return false;
     }
     if (!fs.dir_create_new(at)) {
@@ -655,21 +617,10 @@ bool PendingFiles::folder(const RootPath& at, std::string& refusal)
     const std::string identity = folderIdentity(at);
     m_made.emplace_back(at, identity);
     if (identity.empty() || !list(at, identity)) {
-        refusal = "cannot list the folder " + path + " in the claim of " + m_claimFolder;
+        refusal = "cannot list the folder " + path + " in the claim of " + m_claimRoot.text();
         return false;
     }
     return true;
-}
-
-PendingFile& PendingFiles::add(const std::string& target)
-{
-    const RootPath at = VelmoraAppData::root_path_of(target);
-    // Listed before its target is claimed, so that what a kill leaves at
-    // any moment is named (a sweep passes a temporary whose target a
-    // running process claims).
-    const bool listed = list(at.suffixed(PendingFile::kSuffix));
-    m_files.push_back(std::make_unique<PendingFile>(target));
-    return added(listed);
 }
 
 PendingFile& PendingFiles::add(const RootPath& target)
@@ -688,14 +639,10 @@ PendingFile& PendingFiles::added(bool listed)
     return file;
 }
 
-bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std::string& name,
-                                       const std::string& folder)
+bool PendingFiles::left_by_stopped_run(const RootPath& claimRoot, const std::string& name, const RootPath& at)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (claimFolder.empty() || folder.empty()) return false;
-    const RootPath claimRoot = VelmoraAppData::root_path_of(claimFolder);
-    const RootPath at = VelmoraAppData::root_path_of(folder);
-    if (!claimRoot.valid() || !path_name_valid(name) || !fs.dir_exists(at) || fs.link_at(at)) return false;
+    if (!claimRoot.valid() || !at.valid() || !path_name_valid(name) || !fs.dir_exists(at) || fs.link_at(at)) return false;
     const std::string relative = relativeBelow(claimRoot.text(), at.text());
     if (relative.empty()) return false;
     // The list of a run of the name that no running process holds, read as
@@ -721,8 +668,6 @@ bool PendingFiles::left_by_stopped_run(const std::string& claimFolder, const std
     return true;
 }
 
-int PendingFiles::sweep(const std::string& folder) { return sweep(VelmoraAppData::root_path_of(folder)); }
-
 int PendingFiles::sweep(const RootPath& folder)
 {
     return claims_sweep(folder, kClaimSuffix,
@@ -737,7 +682,7 @@ bool PendingFiles::commit(std::string& failed)
     failed.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const auto fail = [&](size_t i) {
-        failed = m_files[i]->target();
+        failed = m_files[i]->target().text();
         m_files.clear();
         release();
         return false;
@@ -746,7 +691,7 @@ bool PendingFiles::commit(std::string& failed)
     // name changes: a set that cannot be put in place whole is not begun.
     for (size_t i = 0; i < m_files.size(); ++i) {
         PendingFile& file = *m_files[i];
-        if (!file.finish() || file.m_done || fs.writes_stopped() || !fs.output_name_refusal(file.target_path()).empty())
+        if (!file.finish() || file.m_done || fs.writes_stopped() || !fs.output_name_refusal(file.target()).empty())
             return fail(i);
     }
     // The recorded earlier set's files that this set does not write, still
@@ -757,8 +702,8 @@ bool PendingFiles::commit(std::string& failed)
         std::vector<std::string> targets;
         std::string record;
         for (const auto& file : m_files) {
-            targets.push_back(relativeBelow(m_claimRoot.text(), file->target_path().text()));
-            record += targets.back() + kMadeTag + fileState(file->temporary()) + "\n";
+            targets.push_back(relativeBelow(m_claimRoot.text(), file->target().text()));
+            record += targets.back() + kMadeTag + fileState(file->path()) + "\n";
         }
         std::vector<std::string> earlier;
         if (fs.plain_file_at(recordPath) && !fs.link_at(recordPath)) fs.text_read(recordPath, earlier, false);
@@ -782,8 +727,8 @@ bool PendingFiles::commit(std::string& failed)
     // names hold the new files and puts the old ones back (`rollBack`).
     std::string journal;
     for (size_t i = 0; i < m_files.size(); ++i) {
-        const std::string identity = fileIdentity(m_files[i]->temporary());
-        const std::string relative = relativeBelow(m_claimRoot.text(), m_files[i]->temporary().text());
+        const std::string identity = fileIdentity(m_files[i]->path());
+        const std::string relative = relativeBelow(m_claimRoot.text(), m_files[i]->path().text());
         if (identity.empty() || relative.empty()) return fail(i);
         journal += relative + kMadeTag + kNewMark + identity + "\n";
     }

@@ -32,20 +32,20 @@ class Buffer;
 // replaces a regular file only.
 class PendingFile {
 public:
-    explicit PendingFile(const std::string& target);
+    explicit PendingFile(const RootPath& target);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
     // The temporary: where a writer of its own writes the file (it must
-    // exist at `commit`).
-    const std::string& path() const { return m_temporary.text(); }
-    const std::string& target() const { return m_target; }
+    // exist at `commit`); naming nothing when refused.
+    const RootPath& path() const { return m_temporary; }
+    const RootPath& target() const { return m_target; }
     // Why the target could not be claimed (another run writes it, its folder
     // cannot be written); empty when it is claimed.
     const std::string& refusal() const { return m_refusal; }
     // Whether a running process writes `target` through a pending file.
-    static bool being_written(const std::string& target);
+    static bool being_written(const RootPath& target);
 
     // Appends the text to the temporary (written in blocks of kBlockBytes
     // through VelmoraFileSystem; the block is made by the first append). False once a write failed: nothing more is
@@ -73,14 +73,6 @@ public:
     static constexpr const char* kWritingSuffix = ".writing";
     static constexpr uint64_t kBlockBytes = uint64_t(4) << 20;
 
-    // The same for paths as the file layer takes them: a target, the
-    // temporary (`path`; naming nothing when refused) and the target
-    // (`target`).
-    explicit PendingFile(const RootPath& target);
-    static bool being_written(const RootPath& target);
-    const RootPath& temporary() const { return m_temporary; }
-    const RootPath& target_path() const { return m_targetPath; }
-
 private:
     friend class PendingFiles;
     bool flush();
@@ -94,8 +86,7 @@ private:
     void unplace();
     void settle();
 
-    std::string m_target;
-    RootPath m_targetPath;
+    RootPath m_target;
     RootPath m_temporary;
     RootPath m_lockPath;
     std::string m_refusal;
@@ -134,7 +125,7 @@ class PendingFiles {
 public:
     // `claimFolder`: an existing folder of the run's own (the folder the
     // results go in, or its parent); without one the first member's folder.
-    explicit PendingFiles(std::string claimFolder = std::string(), std::string name = std::string());
+    explicit PendingFiles(const RootPath& claimFolder = RootPath(), std::string name = std::string());
     ~PendingFiles();
     PendingFiles(const PendingFiles&) = delete;
     PendingFiles& operator=(const PendingFiles&) = delete;
@@ -146,24 +137,23 @@ public:
     bool claim(std::string& refusal);
     // Whether a running process holds the claim of the group `name` in
     // `claimFolder`.
-    static bool being_written(const std::string& claimFolder, const std::string& name);
+    static bool being_written(const RootPath& claimFolder, const std::string& name);
     // A new member, the group's until the group goes. A target outside the
     // claim folder cannot be listed: its member fails.
-    PendingFile& add(const std::string& target);
+    PendingFile& add(const RootPath& target);
     // Makes the folder `path` below the claim folder for members, with its
     // missing parents, where no folder is there (one that is there is
     // used as it is): listed, so that the group's going without its commit,
     // or the sweep of a killed run's list, removes it again while it is the
     // folder made and holds nothing. False with the reason when it cannot be
     // made or listed, or something other than a folder is at the path.
-    [[nodiscard]] bool folder(const std::string& path, std::string& refusal);
+    [[nodiscard]] bool folder(const RootPath& path, std::string& refusal);
     // Whether `folder` is one that a stopped run of the group `name` in
     // `claimFolder` made (`folder`, still the folder made) and that holds
     // nothing but what pending files leave while they are written
     // (temporaries, the locks of their targets): no result, and the next
     // run's sweep removes it. Only reads.
-    static bool left_by_stopped_run(const std::string& claimFolder, const std::string& name,
-                                    const std::string& folder);
+    static bool left_by_stopped_run(const RootPath& claimFolder, const std::string& name, const RootPath& folder);
     // Removes the temporaries of the groups claimed in `folder` whose process
     // is gone, with their lists, and the folders they made that are empty
     // now; answers how many temporaries went. Only plain files that a list
@@ -171,7 +161,7 @@ public:
     // "." or "..", no absolute path), that end in PendingFile::kSuffix and
     // whose target no running process claims go, and only folders still of
     // the identity listed.
-    static int sweep(const std::string& folder);
+    static int sweep(const RootPath& folder);
     static constexpr const char* kClaimSuffix = ".pending";
     // A list longer than this is read no further.
     static constexpr size_t kMaxListBytes = size_t(64) << 20;
@@ -209,13 +199,6 @@ public:
     void record_set(const std::string& set) { m_set = set; }
     static constexpr const char* kSetSuffix = ".set";
 
-    // The same for paths as the file layer takes them.
-    explicit PendingFiles(const RootPath& claimFolder, std::string name = std::string());
-    static bool being_written(const RootPath& claimFolder, const std::string& name);
-    PendingFile& add(const RootPath& target);
-    [[nodiscard]] bool folder(const RootPath& path, std::string& refusal);
-    static int sweep(const RootPath& folder);
-
 private:
     // Takes the claim and lists the temporary, or a folder made (with its
     // identity), in it; false when it cannot.
@@ -226,11 +209,9 @@ private:
     // committed.
     void release();
 
-    // The claim folder as given (for refusals), and as the file layer takes
-    // it.
-    std::string m_claimFolder;
     std::string m_name;
     std::string m_set;
+    // The claim folder; without one given, the first member's folder.
     RootPath m_claimRoot;
     RootPath m_claimPath;
     int m_claim = -1;

@@ -1392,8 +1392,8 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         return false;
     }
     const auto previous = m_columns;
-    bool ok = set_write(claim.path(), table, keepStatics);
-    if (ok && !fs().entries_link(place.folder, claim.folder())) {
+    bool ok = set_write(claim.path().text(), table, keepStatics);
+    if (ok && !fs().entries_link(place.folder, claim.path())) {
         VELMORA_REPORT("cannot carry the other files of " + m_folder + " over: the table is not stored");
         ok = false;
     }

@@ -174,7 +174,8 @@ public:
     int32_t sample_count() const { return m_sampleCount; }
     float min_time() const { return m_minTime; }
     float sample_interval() const { return m_sampleInterval; }
-    std::string folder() const { return m_folder; }
+    // Names nothing for a store made without a folder.
+    const RootPath& folder() const { return m_place; }
     std::shared_ptr<Table> shot_table(int32_t branch);
     std::shared_ptr<Table> station_table(int32_t branch);
     std::shared_ptr<Array_Float_2D> shot_stacks(int32_t branch);

@@ -50,9 +50,9 @@ void WellLogCollection::folder_make() const
     static_cast<void>(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(Folder)));
 }
 
-std::string WellLogCollection::databaseFile() const
+RootPath WellLogCollection::databaseFile() const
 {
-    return VelmoraAppData::root_path_of(Folder).child("marlowind_sqlite.db").text();
+    return VelmoraAppData::root_path_of(Folder).child("marlowind_sqlite.db");
 }
 
 bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* failed, std::string* refused)
@@ -68,7 +68,7 @@ bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* 
     if (WellsCsv->row_count() < 1) return refuse("the list has no rows");
     if (!WellsCsv->column_exists("API")) return refuse("the list has no \"API\" column");
     SqliteShared& sql = SqliteShared::instance();
-    const std::string db = databaseFile();
+    const std::string db = databaseFile().text();
     folder_make();
     // A list that cannot be stored keeps the old table and Wells.
     if (!sql.replaceTable(db, WellsCsv, true)) {
@@ -119,7 +119,7 @@ void WellLogCollection::lasfile_add(std::shared_ptr<WellLogParser> parser)
 bool WellLogCollection::lasfiles_save()
 {
     SqliteShared& sql = SqliteShared::instance();
-    const std::string db = databaseFile();
+    const std::string db = databaseFile().text();
     folder_make();
     // A catalogue that cannot be stored keeps the old table, and the
     // catalogue in memory as it is.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,7 +23,7 @@ public:
     // "Depth_Step", "FileName"; the depths are numbers).
     explicit WellLogCollection(const std::string& folder);
 
-    std::string databaseFile() const;
+    RootPath databaseFile() const;
     void folder_make() const;
 
     // Imports a well list: a CSV with a header line, "Easting", "Northing"

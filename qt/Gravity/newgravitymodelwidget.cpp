@@ -264,14 +264,14 @@ void NewGravityModelWidget::createNewModel()
     const double bottom = std::min(k * m_surfaceRange->min - 200.0, zb);
     const Lattice l = shownLattice();
     const std::string modelName = m_leName->text().toStdString();
-    const std::string folder = m_project->model_path(modelName);
+    const RootPath folder = m_project->model_path(modelName);
     std::cout << "NewGravityModelWidget::createNewModel() 21" << std::endl;
     GravityModel model(modelName, folder, l.originX, l.originY, s, static_cast<int32_t>(l.nx),
                        static_cast<int32_t>(l.ny), l.buffer, bottom, r, layers, m_surfaceTable, k);
     // The name and the lattice were accepted above: a model that is not
     // valid could not be stored. The failure is told once.
     if (!model.valid()) {
-        userSaveLanded(this, folder, false);
+        userSaveLanded(this, folder.text(), false);
         return;
     }
     model.options_get()->value_set("Units", m_project->units());

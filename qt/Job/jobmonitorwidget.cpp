@@ -604,10 +604,10 @@ int JobMonitorWidget::pending_sweep(const std::shared_ptr<DataStore>& record)
     const std::string folder = entry(*record, JobInfo::PendingFolder);
     // The message names the folder: only one of the user's data roots, where
     // this program's runs write, is swept, whatever else it names.
-    if (folder.empty() || !VelmoraAppData::instance().pathList_holds(folder, true) ||
-        !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)))
-        return 0;
-    const int removed = PendingFiles::sweep(folder);
+    if (folder.empty() || !VelmoraAppData::instance().pathList_holds(folder, true)) return 0;
+    const RootPath at = VelmoraAppData::root_path_of(folder);
+    if (!VelmoraFileSystem::instance().dir_exists(at)) return 0;
+    const int removed = PendingFiles::sweep(at);
     if (removed > 0)
         ipc_log() << "JobMonitorWidget: removed " << removed << " temporaries the job "
                   << entry(*record, JobInfo::PID) << " left in " << folder << std::endl;

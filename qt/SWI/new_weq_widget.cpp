@@ -33,7 +33,7 @@ new_weq_widget::new_weq_widget(const std::shared_ptr<SWI_Model>& model, const st
     connect(combo_method, &QComboBox::currentIndexChanged, this, &new_weq_widget::handle_method);
     if (m_model) {
         std::vector<std::string> names;
-        VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", names);
+        VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
         for (const auto& name : names) combo_inversion->addItem(QString::fromStdString(name));
     }
     le_node_spacing = addLabeledLineEdit("Node spacing", "9", 2);

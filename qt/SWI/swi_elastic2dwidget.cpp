@@ -797,7 +797,7 @@ void SWI_Elastic2DWidget::create_model_masw()
     m_masw_solution.reset();
     if (!m_model || !m_model->m_active_gather || !images_computed()) return;
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", names);
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
     if (names.empty()) return;
     const bool feet = m_model->isFeet();
     const double k = m_model->isFeet() ? m_model->m_unit_factor : 1.0;
@@ -986,7 +986,7 @@ void SWI_Elastic2DWidget::reload_solutions()
 {
     if (!m_model) return;
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", names);
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
     QStringList items;
     for (const std::string& name : names) items << QString::fromStdString(name);
     m_solution_list->setStrings(items);

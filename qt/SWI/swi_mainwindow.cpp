@@ -725,7 +725,7 @@ void SWI_MainWIndow::handleOptionDC()
 void SWI_MainWIndow::reload_solutions()
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", names);
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
     QStringList items;
     for (const std::string& name : names) items << QString::fromStdString(name);
     m_solutions->setStrings(items);

@@ -193,7 +193,7 @@ void SWI_MDI_InversionSolutionWidget::reload_solutions()
 {
     if (m_constructing || !m_model) return;
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", names);
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
     QStringList items;
     for (const auto& n : names) items << QString::fromStdString(n);
     m_solutions->setStrings(items);
@@ -211,7 +211,7 @@ void SWI_MDI_InversionSolutionWidget::load_inversion()
     }
     const std::string name = m_solutions->currentText().toStdString();
     m_collection = std::make_shared<SWI_Inversion_Results_Collection>(
-        name, VelmoraAppData::root_path_of(m_model->path_inversions()).child(name).text());
+        name, m_model->path_inversions().child(name).text());
     SWI_Inversion_Results_Collection& c = *m_collection;
     const double u = unit_factor();
     c.x_range = std::make_shared<Bounds>();

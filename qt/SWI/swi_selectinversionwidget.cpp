@@ -96,7 +96,7 @@ void SWI_SelectInversionWidget::handle_model()
         return;
     }
     std::vector<std::string> files;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_model->path_inversions()), "", files);
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", files);
     m_guard = true;
     m_inversion_list->setStrings(toList(files));
     m_guard = false;
@@ -110,7 +110,7 @@ void SWI_SelectInversionWidget::handle_irc()
     if (m_inversion_list->count() > 0 && m_model) {
         const std::string name = m_inversion_list->currentText().toStdString();
         m_collection = std::make_shared<SWI_Inversion_Results_Collection>(
-            name, VelmoraAppData::root_path_of(m_model->path_inversions()).child(name).text());
+            name, m_model->path_inversions().child(name).text());
     }
     Q_EMIT changed();
 }

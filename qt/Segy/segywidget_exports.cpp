@@ -54,7 +54,7 @@ constexpr int64_t kCopyBlockBytes = int64_t(8) << 20;
 bool appendTo(PendingFile& out, const std::shared_ptr<Buffer>& bytes, int64_t count)
 {
     if (!out.ok()) return false;
-    if (count <= 0 || VelmoraFileSystem::instance().buffer_append(out.temporary(), bytes, static_cast<uint64_t>(count)))
+    if (count <= 0 || VelmoraFileSystem::instance().buffer_append(out.path(), bytes, static_cast<uint64_t>(count)))
         return true;
     out.fail();
     return false;
@@ -198,7 +198,7 @@ void SegyWidget::exportPiece()
     const std::string outputPath = output.text().toStdString();
     if (outputPath.empty() || !outputAccepted({outputPath})) return;
     FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
-    PendingFile out(outputPath);
+    PendingFile out(VelmoraAppData::root_path_of(outputPath));
     const int64_t count = kHeaderBytes + std::min(n, m_segy->traceCount()) * m_segy->bytesPerTrace();
     const auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(std::min(count, kCopyBlockBytes)));
     exportLanded(this, &out, outputPath, copyBytes(in, 0, out, count, buffer) && out.commit());
@@ -234,7 +234,7 @@ void SegyWidget::exportChunks()
         const int64_t count = std::min(kChunkBlockTraces, traces - copied);
         PendingFile& out = *files[static_cast<size_t>(block % n)];
         if (!copyBytes(in, kHeaderBytes + copied * bpt, out, count * bpt, buffer)) {
-            exportLanded(this, nullptr, out.target(), false);
+            exportLanded(this, nullptr, out.target().text(), false);
             return;
         }
         std::cout << "SegyWidget::exportChunks() numTracesLeft " << traces - copied - kChunkBlockTraces << std::endl;
@@ -296,7 +296,7 @@ void SegyWidget::exportShotChunks()
             buffer = std::make_shared<Buffer>(static_cast<uint64_t>(2 * need));
         PendingFile& out = *files[j % size_t(n)];
         if (!copyBytes(in, position, out, need, buffer)) {
-            exportLanded(this, nullptr, out.target(), false);
+            exportLanded(this, nullptr, out.target().text(), false);
             return;
         }
         next = position + need;
@@ -373,7 +373,7 @@ void SegyWidget::export_shot_memory_sort()
             j = from;
         }
     }
-    PendingFile out(output);
+    PendingFile out(VelmoraAppData::root_path_of(output));
     if (!exportLanded(this, &out, output, appendTo(out, whole, kHeaderBytes + count * bpt) && out.commit())) return;
     std::cout << "SegyWidget::export_shot_memory_sort() done" << std::endl;
 }
@@ -448,7 +448,7 @@ void SegyWidget::export_two_header()
     for (size_t k = 0; k < starts.size(); ++k) {
         const int64_t begin = starts[k];
         const int64_t end = k + 1 < starts.size() ? starts[k + 1] : traces;
-        PendingFile out(names[k]);
+        PendingFile out(VelmoraAppData::root_path_of(names[k]));
         const bool landed = appendTo(out, header, kHeaderBytes) &&
                             copyBytes(in, kHeaderBytes + begin * bpt, out, (end - begin) * bpt, buffer) &&
                             out.commit();

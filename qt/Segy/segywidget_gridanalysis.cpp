@@ -209,7 +209,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
 
     // Written aside and put at its name once whole: a failed or killed run
     // leaves the file that was there as it was.
-    PendingFile out(outputPath.toStdString());
+    PendingFile out(VelmoraAppData::root_path_of(outputPath.toStdString()));
     if (!out.ok()) {
         ask.critical(this, tool, "Cannot write " + outputPath + ": " + QString::fromStdString(out.refusal()));
         return;
@@ -218,7 +218,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
     auto headers = std::make_shared<Buffer>(3600);
     std::memcpy(headers->data(), segy->textHeaderAsRead()->data(), 3200);
     std::memcpy(headers->data() + 3200, segy->binaryHeader()->data(), 400);
-    if (!fs.buffer_append(out.temporary(), headers, 3600)) {
+    if (!fs.buffer_append(out.path(), headers, 3600)) {
         ask.critical(this, tool, "Cannot write " + outputPath);
         return;
     }
@@ -261,7 +261,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
             ++inBlock;
         }
         flush(n);
-        if (keptBytes > 0 && !fs.buffer_append(out.temporary(), chunk, static_cast<uint64_t>(keptBytes))) {
+        if (keptBytes > 0 && !fs.buffer_append(out.path(), chunk, static_cast<uint64_t>(keptBytes))) {
             ask.critical(this, tool, "Cannot write " + outputPath);
             return;
         }

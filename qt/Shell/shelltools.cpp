@@ -336,17 +336,17 @@ void gpu_check(QWidget* parent)
 bool halt(QWidget* parent)
 {
     const QString title = QStringLiteral("Halt all training");
-    const std::string path = TorchServices::stop_file_path();
-    const RootPath stop = VelmoraAppData::root_path_of(path);
+    const RootPath stop = TorchServices::stop_file_path();
     if (fs().text_save(stop, {"kill"})) {
         AskUser::instance().message(parent, title,
                                     QStringLiteral("The training jobs of this data root were asked to stop: each "
                                                    "saves its model and ends."));
         return true;
     }
-    const QString why = path.empty() ? QStringLiteral("no data root holds the stop file")
-                                     : QString::fromStdString("the stop file " + path + " could not be written: " +
-                                                              fs().failure_reason(stop));
+    const QString why = !stop.valid()
+                            ? QStringLiteral("no data root holds the stop file")
+                            : QString::fromStdString("the stop file " + stop.text() +
+                                                     " could not be written: " + fs().failure_reason(stop));
     AskUser::instance().critical(parent, title, why + QStringLiteral("; no training was asked to stop."));
     return false;
 }

@@ -553,16 +553,16 @@ ImportPanel makeImportPanel(const QString& nameLabel)
 std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const std::string& volumePath, const ImportPanel& p,
                                              const QString& title)
 {
-    PendingFile pending(volumePath);
+    PendingFile pending(VelmoraAppData::root_path_of(volumePath));
     if (!pending.ok()) {
         AskUser::instance().critical(parent, title, QString::fromStdString("Cannot import: " + pending.refusal()));
         return nullptr;
     }
     auto volume =
-        Partial3D_Disk::create_from_segy(pending.path(), p.map->text().toStdString(), p.segy->text().toStdString());
+        Partial3D_Disk::create_from_segy(pending.path().text(), p.map->text().toStdString(), p.segy->text().toStdString());
     if (volume && volume->write_failed()) {
         // Asked before the unfinished volume goes and frees its space.
-        const QString text = saveFailureText(QStringLiteral("stack volume"), pending.path());
+        const QString text = saveFailureText(QStringLiteral("stack volume"), pending.path().text());
         pending.discard();
         AskUser::instance().critical(parent, title, text);
         return nullptr;

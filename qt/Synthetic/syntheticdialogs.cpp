@@ -142,7 +142,8 @@ public:
             if (!m_folder) return true;
             const QString name = editOf("leName")->text();
             const QString output = m_folder->text() + QStringLiteral("/") + name;
-            if (PendingFiles::being_written(m_folder->text().toStdString(), name.toStdString())) {
+            const RootPath folder = VelmoraAppData::root_path_of(m_folder->text().toStdString());
+            if (PendingFiles::being_written(folder, name.toStdString())) {
                 AskUser::instance().message(
                     parent, QStringLiteral("Survey being written"),
                     QStringLiteral("Another run is writing the survey \"%1\" in %2 now. Wait for it to end, "
@@ -170,11 +171,11 @@ public:
             QStringList taken;
             // A folder that holds only what a stopped run left is no survey:
             // the run's sweep takes it.
-            for (const QString& f : folders)
-                if (fs.file_exists(VelmoraAppData::root_path_of(f.toStdString())) &&
-                    !PendingFiles::left_by_stopped_run(m_folder->text().toStdString(), name.toStdString(),
-                                                       f.toStdString()))
+            for (const QString& f : folders) {
+                const RootPath at = VelmoraAppData::root_path_of(f.toStdString());
+                if (fs.file_exists(at) && !PendingFiles::left_by_stopped_run(folder, name.toStdString(), at))
                     taken << f;
+            }
             if (taken.isEmpty()) return true;
             const int shown = 4;
             QString list = QStringList(taken.mid(0, shown)).join(QStringLiteral("\n"));

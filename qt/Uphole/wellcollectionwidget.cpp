@@ -43,7 +43,7 @@ WellCollectionWidget::WellCollectionWidget(QWidget* parent)
     wells->addWidget(m_wellTable, 10);
     Tools_Qt::adjustFontSize(wells, -1, true);
 
-    m_sqlWidget = new SqliteWidget(m_collection->databaseFile(), "", false);
+    m_sqlWidget = new SqliteWidget(m_collection->databaseFile().text(), "", false);
 
     auto* las = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     m_lasFile = new FileSelectorWidget("LAS file", true);
@@ -143,7 +143,7 @@ void WellCollectionWidget::scanPathForLAS()
     std::set<std::string> visited;
     walk(folder.toStdString(), visited);
     saveLanded(this, QStringLiteral("LAS files not saved"), QStringLiteral("LAS file catalogue"),
-               m_collection->databaseFile(), m_collection->lasfiles_save());
+               m_collection->databaseFile().text(), m_collection->lasfiles_save());
     std::cout << "WellCollectionWidget::scanPathForLAS " << m_collection->LasFiles->row_count() << " LAS files"
               << std::endl;
     // The list shows what the scan found, one row per LAS file (one well

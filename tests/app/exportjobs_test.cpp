@@ -559,7 +559,7 @@ TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarli
         const ExportJob job = jobOf(jobs, "BinaryPickFormatExport_Job");
         VELMORA_SETUP(QDir().mkpath(QString::fromStdString(job.output)));
         {
-            PendingFile other(job.output + "/pick.dat");
+            PendingFile other(VelmoraAppData::root_path_of(job.output + "/pick.dat"));
             ASSERT_TRUE(other.ok()) << other.refusal();
             failedSaying(runExport(home, job), "binary/pick.dat now; nothing written");
         }

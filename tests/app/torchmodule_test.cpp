@@ -94,7 +94,7 @@ TEST(TorchModule, StandInsOpenTheModuleOnFirstUseAndGiveTheRealClasses)
     EXPECT_TRUE(fc);
     // The module's objects use this program's engine: the data root of its
     // stop file is this process's.
-    EXPECT_EQ(TorchServices::stop_file_path(),
+    EXPECT_EQ(TorchServices::stop_file_path().text(),
               VelmoraAppData::instance().velmoraPath() + "/stop_deep_learning_job.txt");
     EXPECT_EQ(ErrorReporter::instance().errorCount(), reports);
 }

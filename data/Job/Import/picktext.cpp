@@ -135,8 +135,8 @@ bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out)
 // ---- ExportFile -----------------------------------------------------------------
 
 ExportFile::ExportFile(Job_Base& job, std::string path)
-    : m_job(job), m_path(std::move(path)), m_file(std::make_unique<PendingFile>(m_path)),
-      m_temporary(VelmoraAppData::root_path_of(m_file->path())), m_block(std::make_shared<Buffer>(kBlockBytes))
+    : m_job(job), m_path(std::move(path)), m_file(std::make_unique<PendingFile>(VelmoraAppData::root_path_of(m_path))),
+      m_temporary(m_file->path()), m_block(std::make_shared<Buffer>(kBlockBytes))
 {
 }
 

@@ -498,17 +498,18 @@ void SyntheticExport::run()
     sendStatus();
     // The survey's folder, grown a checked name at a time (below a data root
     // each component is checked, and a user's folder is taken as it stands).
-    const RootPath survey = VelmoraAppData::root_path_of(parent).child(name);
+    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
+    const RootPath survey = parentFolder.child(name);
     // A survey of the name that another run writes now is refused (both
     // would write the same files); what stopped runs left in the folder goes
     // first.
-    PendingFiles files(parent, name);
+    PendingFiles files(parentFolder, name);
     if (std::string refusal; !files.claim(refusal)) {
         result_failed(std::string(kClassName) + ": the survey \"" + name_printable(name) + "\" is not written: " +
                       refusal);
         return;
     }
-    PendingFiles::sweep(parent);
+    PendingFiles::sweep(parentFolder);
 
     const bool gli = o.flag("chkGLI");
     const int32_t segy = o.count("segy");
@@ -617,14 +618,14 @@ void SyntheticExport::run()
     }
     // The folders the run makes go again with its temporaries when it does
     // not land, now or by the sweep after a kill.
-    if (std::string why; !files.folder(survey.text(), why)) {
+    if (std::string why; !files.folder(survey, why)) {
         result_failed(std::string(kClassName) + ": " + why);
         return;
     }
     // The survey's description: its size, what it holds and where its
     // coordinates are placed; it lands with the survey's files.
     {
-        PendingFile& descriptionFile = files.add(survey.child("Description.file").text());
+        PendingFile& descriptionFile = files.add(survey.child("Description.file"));
         auto description = std::make_shared<DataStore>();
         description->value_set("Survey", name);
         description->value_set(JobInfo::ClassName, kClassName);
@@ -638,8 +639,8 @@ void SyntheticExport::run()
         description->value_set_double("ShiftX", m_shiftX);
         description->value_set_double("ShiftY", m_shiftY);
         description->value_set("Placing", placing);
-        if (!save_check(fs.dataStore_save(VelmoraAppData::root_path_of(descriptionFile.path()), description),
-                        descriptionFile.target()))
+        if (!save_check(fs.dataStore_save(descriptionFile.path(), description),
+                        descriptionFile.target().text()))
             return;
     }
     m_v0Grid = std::make_shared<Array_Double_2D>(nx, ny);
@@ -667,15 +668,14 @@ void SyntheticExport::run()
     std::shared_ptr<SegyExporter> ppExport, psExport;
     const auto segyWritten = [&](const std::shared_ptr<SegyExporter>& exporter, PendingFile* file, bool written) {
         if (written && exporter->isOpen()) return true;
-        save_failed(file->path());
+        save_failed(file->path().text());
         return false;
     };
     Stopwatch clock;
     for (int32_t L = 1; L <= m_chunks; ++L) {
         const RootPath chunkPath = m_chunks == 1 ? survey : survey.suffixed("_" + std::to_string(L));
-        const std::string& chunk = chunkPath.text();
         // An earlier survey's files stay until the new ones take their names.
-        if (std::string why; !files.folder(chunk, why)) {
+        if (std::string why; !files.folder(chunkPath, why)) {
             result_failed(std::string(kClassName) + ": " + why);
             return;
         }
@@ -685,36 +685,35 @@ void SyntheticExport::run()
         std::map<Key, int32_t> stationMap;
 
         if (gli) {
-            gliFile = &files.add(survey.suffixed("_" + std::to_string(L) + ".gli").text());
-            std::cout << "SyntheticExport::run() gliFileName " << gliFile->target() << std::endl;
+            gliFile = &files.add(survey.suffixed("_" + std::to_string(L) + ".gli"));
+            std::cout << "SyntheticExport::run() gliFileName " << gliFile->target().text() << std::endl;
         }
         // The SEG-Y files of a chunk: "seismic_pp.sgy" for one chunk,
         // "seismic_<L>_of_<chunks>_pp.sgy" for each of more.
         const auto segyName = [&](const char* kind) {
             return survey
                 .child(m_chunks == 1 ? format_c("seismic_%s.sgy", kind)
-                                     : format_c("seismic_%d_of_%d_%s.sgy", L, m_chunks, kind))
-                .text();
+                                     : format_c("seismic_%d_of_%d_%s.sgy", L, m_chunks, kind));
         };
         if (segy == 2) {
             psExport.reset();
             psFile = &files.add(segyName("psv"));
-            psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path(), m_samples,
+            psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path().text(), m_samples,
                                                       static_cast<float>(m_digi), placed);
             if (!segyWritten(psExport, psFile, true)) return;
         }
         if (segy > 0) {
             ppExport.reset();
             ppFile = &files.add(segyName("pp"));
-            ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path(), m_samples,
+            ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path().text(), m_samples,
                                                       static_cast<float>(m_digi), placed);
             if (!segyWritten(ppExport, ppFile, true)) return;
         }
         // Each chunk's files land in this order: the SEG-Y and GLI files
         // first, then the picks and last the geometry, which the binary
         // import looks for.
-        PendingFile& picksFile = files.add(chunkPath.child("pick.dat").text());
-        const RootPath picksAt = VelmoraAppData::root_path_of(picksFile.path());
+        PendingFile& picksFile = files.add(chunkPath.child("pick.dat"));
+        const RootPath& picksAt = picksFile.path();
 
         for (int32_t line = 0; line < perChunk; ++line) {
             ++k;
@@ -740,7 +739,7 @@ void SyntheticExport::run()
                 compute_shot();
                 if (gli && !gliFile->append(format_c("shot %d %f %f %f 0 0\n", shotID, m_shotEasting + 10000.0,
                                                      m_shotNorthing + 10000.0, m_shotElevation))) {
-                    save_failed(gliFile->path());
+                    save_failed(gliFile->path().text());
                     return;
                 }
                 shotTable.add(shotID, m_shotXBin, m_shotYBin, 1, m_shotEasting, m_shotNorthing, m_shotElevation,
@@ -766,7 +765,7 @@ void SyntheticExport::run()
                         picks->putInt32(found->second);
                         picks->putFloat(static_cast<float>(m_pickP));
                         if (picks->position() > kPicksHeldBytes && !flush_picks(picks, picksAt)) {
-                            save_failed(picksFile.path());
+                            save_failed(picksFile.path().text());
                             return;
                         }
                         if (segy > 0) add_trace(*ppGather.gather, ppGather.slots, m_pickP, m_timesP, true);
@@ -774,7 +773,7 @@ void SyntheticExport::run()
                         if (gli && !gliFile->append(format_c("trace %d %f %f %f %f\n", found->second,
                                                              m_recEasting + 10000.0, m_recNorthing + 10000.0,
                                                              m_recElevation, m_pickP))) {
-                            save_failed(gliFile->path());
+                            save_failed(gliFile->path().text());
                             return;
                         }
                     }
@@ -792,20 +791,18 @@ void SyntheticExport::run()
             }
         }
         if (picks->position() > 0 && !flush_picks(picks, picksAt)) {
-            save_failed(picksFile.path());
+            save_failed(picksFile.path().text());
             return;
         }
         // The chunk is whole: its files wait for the others'.
         ppExport.reset();
         psExport.reset();
-        if (gliFile && !save_check(gliFile->finish(), gliFile->target())) return;
+        if (gliFile && !save_check(gliFile->finish(), gliFile->target().text())) return;
         ppFile = psFile = gliFile = nullptr;
-        PendingFile& shotFile = files.add(chunkPath.child("shot.dat").text());
-        PendingFile& recFile = files.add(chunkPath.child("rec.dat").text());
-        const RootPath shotAt = VelmoraAppData::root_path_of(shotFile.path());
-        const RootPath recAt = VelmoraAppData::root_path_of(recFile.path());
-        if (!save_check(fs.buffer_save_file(shotAt, shotTable.to_buffer(), true), shotFile.target()) ||
-            !save_check(fs.buffer_save_file(recAt, stationTable.to_buffer(), true), recFile.target()))
+        PendingFile& shotFile = files.add(chunkPath.child("shot.dat"));
+        PendingFile& recFile = files.add(chunkPath.child("rec.dat"));
+        if (!save_check(fs.buffer_save_file(shotFile.path(), shotTable.to_buffer(), true), shotFile.target().text()) ||
+            !save_check(fs.buffer_save_file(recFile.path(), stationTable.to_buffer(), true), recFile.target().text()))
             return;
     }
     std::string failed;

@@ -153,9 +153,9 @@ void SyntheticExport_2D::segy_start(const RootPath& folder, PendingFiles& files)
     for (const Entry& e : kEntries) m_dictionary->addEntry(e.table, e.column, e.offset, e.type, e.type, 1, 0);
     m_tracesInFile = 0;
     m_exporter.reset();
-    m_segyFile = &files.add(folder.child("seismic_" + std::to_string(m_fileNumber++) + ".sgy").text());
+    m_segyFile = &files.add(folder.child("seismic_" + std::to_string(m_fileNumber++) + ".sgy"));
     m_exporter =
-        std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path(), kSamples, 4.0f, std::vector<std::string>{});
+        std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path().text(), kSamples, 4.0f, std::vector<std::string>{});
     if (!m_exporter->isOpen()) m_segyFile->fail();
 }
 
@@ -199,17 +199,18 @@ void SyntheticExport_2D::run()
     sendStatus();
     // The survey's folder, grown a checked name at a time (below a data root
     // each component is checked, and a user's folder is taken as it stands).
-    const RootPath survey = VelmoraAppData::root_path_of(parent).child(name);
+    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
+    const RootPath survey = parentFolder.child(name);
     // A survey of the name that another run writes now is refused (both
     // would write the same files); what stopped runs left in the folder goes
     // first.
-    PendingFiles files(parent, name);
+    PendingFiles files(parentFolder, name);
     if (std::string refusal; !files.claim(refusal)) {
         result_failed(std::string(kClassName) + ": the survey \"" + name_printable(name) + "\" is not written: " +
                       refusal);
         return;
     }
-    PendingFiles::sweep(parent);
+    PendingFiles::sweep(parentFolder);
 
     const bool segy = o.flag("chkSegy");
     const double lineLength = o.count("leLineLength") * 1000.0;
@@ -257,7 +258,7 @@ void SyntheticExport_2D::run()
         return;
     }
     // The folder goes again with the temporaries when the run does not land.
-    if (std::string why; !files.folder(survey.text(), why)) {
+    if (std::string why; !files.folder(survey, why)) {
         result_failed(std::string(kClassName) + ": " + why);
         return;
     }
@@ -309,7 +310,7 @@ void SyntheticExport_2D::run()
         m_azimuths.push_back(azimuth);
         std::cout << "SyntheticExport_2D::run() az = " << azimuth << std::endl;
         if (segy) segy_start(survey, files);
-        PendingFile& gli = files.add(survey.child("line_" + std::to_string(lineIndex) + ".gli").text());
+        PendingFile& gli = files.add(survey.child("line_" + std::to_string(lineIndex) + ".gli"));
         const auto write = [&](const std::string& text) { gli.append(text); };
         const auto lineNumber = static_cast<int32_t>(base);
         for (int32_t i = 0; i < shots; ++i) {
@@ -377,9 +378,9 @@ void SyntheticExport_2D::run()
         if (segy) {
             segy_flush(true);
             m_exporter.reset();
-            if (!save_check(m_segyFile->ok(), m_segyFile->target())) return;
+            if (!save_check(m_segyFile->ok(), m_segyFile->target().text())) return;
         }
-        if (!save_check(gli.finish(), gli.target())) return;
+        if (!save_check(gli.finish(), gli.target().text())) return;
     }
     std::string failed;
     if (!save_check(files.commit(failed), failed)) return;

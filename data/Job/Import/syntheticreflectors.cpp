@@ -142,15 +142,15 @@ void SyntheticReflectors::run()
         result_failed(std::string(kClassName) + ": no SEG-Y file named");
         return;
     }
-    PendingFile pending(file);
+    PendingFile pending(VelmoraAppData::root_path_of(file));
     if (!pending.ok()) {
         result_failed(std::string(kClassName) + ": cannot write \"" + file + "\": " + pending.refusal());
         return;
     }
-    auto exporter = std::make_unique<SegyExporter>(dictionary, pending.path(), samples, digi, std::vector<std::string>{});
+    auto exporter = std::make_unique<SegyExporter>(dictionary, pending.path().text(), samples, digi, std::vector<std::string>{});
     if (!exporter->isOpen()) {
         result_failed(std::string(kClassName) + ": cannot write \"" + file + "\": " +
-                      VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(pending.path())));
+                      VelmoraFileSystem::instance().failure_reason(pending.path()));
         return;
     }
 
@@ -196,7 +196,7 @@ void SyntheticReflectors::run()
                 t->setHeader(offsetSlot, static_cast<int32_t>(offset));
                 t->setHeader(code, 1);
             }
-        if (!save_check(exporter->appendEnsemble(gather, false), pending.path())) return;
+        if (!save_check(exporter->appendEnsemble(gather, false), pending.path().text())) return;
         m_totalTraces += gather->traceCount();
         const double percent = static_cast<double>(j) * 100.0 / numBinX;
         setPercent(percent);

@@ -136,17 +136,17 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
             result_failed(who + " cannot make the SWI folder " + parent + "; no model made");
             return false;
         }
-        BuildClaim::sweep(parent);
-        auto claim = std::make_unique<BuildClaim>(parent, name);
+        BuildClaim::sweep(swiFolder);
+        auto claim = std::make_unique<BuildClaim>(swiFolder, name);
         std::string refused;
         if (!claim->claim(refused)) {
             result_failed(who + " " + refused + "; no model made");
             return false;
         }
-        building = claim->folder();
-        m_gathers = building.child("gathers").text();
-        if (!fs.dir_create(building.child("gathers"))) {
-            result_failed(who + " cannot make the model folder " + m_gathers + "; no model made");
+        building = claim->path();
+        m_gathers = building.child("gathers");
+        if (!fs.dir_create(m_gathers)) {
+            result_failed(who + " cannot make the model folder " + m_gathers.text() + "; no model made");
             return false;
         }
         build = std::move(claim);
@@ -235,7 +235,7 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
         // Traces an earlier flush could not write are still held: a
         // supergather that cannot be written now fails the model.
         if (sg->gather && sg->gather->traceCount() == 0) continue;
-        if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers)) return false;
+        if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers.text())) return false;
         sg->gather->clearTraces();
     }
     std::cout << "SWI_ModelCreation::run_cmp() final flush..." << std::endl;
@@ -261,8 +261,9 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     const RootPath lookupPath = building.child("shot_seismic_lookup");
     if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath.text())) return false;
     std::string refusal;
-    if (!build->commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
-        result_failed(who + " " + refusal + ": " + fs.failure_reason(VelmoraAppData::root_path_of(m_folder)) +
+    const RootPath modelFolder = VelmoraAppData::root_path_of(m_folder);
+    if (!build->commit(modelFolder, BuildClaim::Target::Replaced, refusal)) {
+        result_failed(who + " " + refusal + ": " + fs.failure_reason(modelFolder) +
                       "; no model made");
         return false;
     }
@@ -321,7 +322,7 @@ bool SWI_ModelCreation::flush()
     for (const auto& sg : m_supergathers) {
         const int32_t n = sg->gather ? sg->gather->traceCount() : 0;
         if (n > 2) {
-            if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers)) return false;
+            if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers.text())) return false;
             sg->gather->clearTraces();
         }
         held += sg->gather ? sg->gather->traceCount() : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <map>
@@ -74,7 +75,7 @@ private:
     bool flush();
 
     std::string m_folder;
-    std::string m_gathers;
+    RootPath m_gathers;
     std::map<Key, std::shared_ptr<SWI_Shot_Gather>> m_byKey;
     std::map<Key, std::shared_ptr<SWI_Shot_Gather_Info>> m_lookup;
     int64_t m_next_id = 0;

@@ -61,12 +61,14 @@ void CMPSort::run()
                              "; nothing sorted");
     const std::string parent = m_merge->folder_made("SortCMP");
     if (parent.empty()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
-    m_sortFolder = VelmoraAppData::root_path_of(parent).child(m_sortName).text();
+    const RootPath sorts = VelmoraAppData::root_path_of(parent);
+    const RootPath sortFolder = sorts.child(m_sortName);
+    m_sortFolder = sortFolder.text();
     // The sort is written in a claim of the folder of sorts and takes the
     // place of the one of its name in one rename once whole: a run that
     // fails or is killed leaves the old sort (or none) at the name.
-    BuildClaim::sweep(parent);
-    BuildClaim claim(parent, BuildClaim::unique_key());
+    BuildClaim::sweep(sorts);
+    BuildClaim claim(sorts, BuildClaim::unique_key());
     if (std::string refusal; !claim.claim(refusal))
         return result_failed("CMPSort::run() " + refusal + "; nothing sorted");
 
@@ -87,7 +89,7 @@ void CMPSort::run()
                 const std::shared_ptr<Trace> first = g->getTrace(0, false);
                 const std::shared_ptr<Array_Float_1D> samples = first->getSamples();
                 const auto count = static_cast<int32_t>(samples ? samples->length : 0);
-                sort = std::make_shared<CmpSortManager>(claim.path(), grid, count, first->m_sampleInterval, 0.0f);
+                sort = std::make_shared<CmpSortManager>(claim.path().text(), grid, count, first->m_sampleInterval, 0.0f);
             }
             sort->addGather(g);
         }
@@ -107,7 +109,7 @@ void CMPSort::run()
     const bool complete = sort->final_sort() && !sort->failed();
     sort.reset();
     std::string refusal;
-    if (complete && !claim.commit(m_sortFolder, BuildClaim::Target::Replaced, refusal))
+    if (complete && !claim.commit(sortFolder, BuildClaim::Target::Replaced, refusal))
         return result_failed("CMPSort::run() " + refusal + "; the sort is not in place");
 
     // Read-back of every kCheckStep-th bin; it only prints.

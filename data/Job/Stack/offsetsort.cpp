@@ -45,18 +45,19 @@ void OffsetSort::run()
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
     const std::string parent = m_merge->folder_made("OffsetSorts");
     if (parent.empty()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
-    const std::string folder = VelmoraAppData::root_path_of(parent).child(name).text();
+    const RootPath sorts = VelmoraAppData::root_path_of(parent);
+    const RootPath folder = sorts.child(name);
     // The sort is written in a claim of the folder of sorts and takes the
     // place of the one of its name in one rename once whole: a run that
     // fails or is killed leaves the old sort as it was (what killed runs
     // left goes first).
-    BuildClaim::sweep(parent);
-    BuildClaim claim(parent, BuildClaim::unique_key());
+    BuildClaim::sweep(sorts);
+    BuildClaim claim(sorts, BuildClaim::unique_key());
     std::string refusal;
     if (!claim.claim(refusal)) return result_failed("OffsetSort::run() " + refusal + "; nothing sorted");
-    std::cout << "OffsetSort::run() " << " folder " << folder << std::endl;
+    std::cout << "OffsetSort::run() " << " folder " << folder.text() << std::endl;
 
-    Offset_Sort sort(name, claim.path(), binSize, maxOffset);
+    Offset_Sort sort(name, claim.path().text(), binSize, maxOffset);
     const std::shared_ptr<const Table> table = m_merge->order_table();
     const std::string plane = table ? table->m_name : std::string("Shot");
     const int32_t idColumn = table ? table->column_grown(table->id_column_name(), 3) : -1;
@@ -76,7 +77,7 @@ void OffsetSort::run()
         // Said with why (a full disk, an ended job) before the part written
         // goes with the claim: the old sort stays, and nobody is told that
         // one was made.
-        save_failed(claim.path());
+        save_failed(claim.path().text());
         return;
     }
     if (!claim.commit(folder, BuildClaim::Target::Replaced, refusal))

@@ -76,14 +76,15 @@ auto quietly(F&& f)
 std::shared_ptr<GravityModel> createModel(const std::string& folder, int32_t numBuffer = 80, int32_t n = 12)
 {
     return quietly([&] {
-        return std::make_shared<GravityModel>("M1", folder, 1000.0, 2000.0, 100.0, n, n, numBuffer, 0.0, 3.0, 4,
+        return std::make_shared<GravityModel>("M1", VelmoraAppData::root_path_of(folder),
+                                              1000.0, 2000.0, 100.0, n, n, numBuffer, 0.0, 3.0, 4,
                                               flatSurface(n, n, 100.0), 1.0);
     });
 }
 
 std::shared_ptr<GravityModel> openModel(const std::string& folder)
 {
-    return quietly([&] { return std::make_shared<GravityModel>("M1", folder); });
+    return quietly([&] { return std::make_shared<GravityModel>("M1", VelmoraAppData::root_path_of(folder)); });
 }
 
 std::string hexOf(const std::string& file, uint64_t offset, uint64_t count)
@@ -387,7 +388,7 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
             EXPECT_EQ(one.messages().size(), 1u);
             EXPECT_EQ(v->length3, 4);
             EXPECT_FALSE(m->volumes.count(bad));
-            EXPECT_TRUE(m->volume_path(bad).empty());
+            EXPECT_FALSE(m->volume_file(bad).valid());
             EXPECT_TRUE(m->volume_set(bad, v));
             EXPECT_TRUE(m->volume_save(bad));
             EXPECT_EQ(one.messages().size(), 4u);
@@ -399,7 +400,8 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
     {
         Reports reports;
         auto m = quietly([&] {
-            return std::make_shared<GravityModel>("a/b", root + "/M2", 0.0, 0.0, 100.0, 12, 12, 80, 0.0, 3.0, 4,
+            return std::make_shared<GravityModel>("a/b", VelmoraAppData::root_path_of(root + "/M2"),
+                                                  0.0, 0.0, 100.0, 12, 12, 80, 0.0, 3.0, 4,
                                                   flatSurface(12, 12, 100.0), 1.0);
         });
         EXPECT_FALSE(m->valid());
@@ -409,7 +411,7 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
     {
         QDir().mkpath(QString::fromStdString(root + "/Empty"));
         testing::internal::CaptureStdout();
-        GravityModel m("Empty", root + "/Empty");
+        GravityModel m("Empty", VelmoraAppData::root_path_of(root + "/Empty"));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("GravityModel::GravityModel no options.data " + root + "/Empty/options.data"),
                   std::string::npos);
@@ -438,7 +440,8 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
     {
         Reports reports;
         auto m = quietly([&] {
-            return std::make_shared<GravityModel>("Big", root + "/M3", 0.0, 0.0, 100.0, 5001, 5000, 80, 0.0, 3.0, 1,
+            return std::make_shared<GravityModel>("Big", VelmoraAppData::root_path_of(root + "/M3"),
+                                                  0.0, 0.0, 100.0, 5001, 5000, 80, 0.0, 3.0, 1,
                                                   flatSurface(12, 12, 100.0), 1.0);
         });
         EXPECT_FALSE(m->valid());
@@ -662,7 +665,8 @@ namespace {
 std::shared_ptr<GravityModel> singlePrismModel(const std::string& folder)
 {
     auto model = quietly([&] {
-        return std::make_shared<GravityModel>("F", folder, 0.0, 0.0, 100.0, 21, 21, 80, 0.0, 3.0, 1,
+        return std::make_shared<GravityModel>("F", VelmoraAppData::root_path_of(folder),
+                                              0.0, 0.0, 100.0, 21, 21, 80, 0.0, 3.0, 1,
                                               flatSurface(21, 21, 0.0), 1.0);
     });
     auto density = std::make_shared<Array_Float_3D>(21, 21, 1);

@@ -6,6 +6,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/tools/testsupport.h"
@@ -569,7 +570,7 @@ TEST(IPC_Receiver, MessageFilesReachTheSignals)
     QSignalSpy dxdy(&receiver, &IPC_Receiver::ipc_dxdy_created);
 
     QtFSM_Sender files;
-    files.setFolderForTest(folder);
+    files.setFolderForTest(VelmoraAppData::root_path_of(folder));
     files.send_dxdyCreated("F1");
     ASSERT_TRUE(dxdy.wait(60000)) << "the watcher did not hand the file on";
     EXPECT_EQ(dxdy.at(0).at(0).value<std::string>(), "F1");

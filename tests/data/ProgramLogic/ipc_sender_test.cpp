@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 
@@ -157,7 +158,7 @@ TEST(QtUDP_Sender, SendIsFalseForWhatDidNotGoOutWhole)
     QTemporaryDir dir;
     Sink sink;
     auto sender = quietSender(sink.port());
-    sender->fileSender().setFolderForTest(dir.path().toStdString());
+    sender->fileSender().setFolderForTest(VelmoraAppData::root_path_of(dir.path().toStdString()));
     const QByteArray valid = Support::message([](DataStore& d) { d.value_set("Event_Type", "Event_Ping"); });
 
     EXPECT_FALSE(sender->send(nullptr));
@@ -190,7 +191,7 @@ TEST(QtUDP_Sender, AMessageTooLargeForADatagramGoesAsAFile)
     const std::string folder = dir.path().toStdString();
     Sink sink;
     auto sender = quietSender(sink.port());
-    sender->fileSender().setFolderForTest(folder);
+    sender->fileSender().setFolderForTest(VelmoraAppData::root_path_of(folder));
 
     auto job = std::make_shared<DataStore>();
     job->value_set("Log", std::string(IPC::kMaxDatagram, 'x'));
@@ -261,7 +262,7 @@ TEST(QtUDP_Sender, FilesCarryTheMessagesWhileNoDatagramIsHeard)
 {
     // The sender writes into the current data root's folder, which the
     // receiver watches with every data root of the list.
-    const std::string folder = IPC::currentFolder();
+    const std::string folder = IPC::currentFolder().text();
     testing::internal::CaptureStdout();
     IPC_Receiver receiver(0);
     testing::internal::GetCapturedStdout();
@@ -323,7 +324,7 @@ TEST(QtFSM_Sender, MessageFilesAreNamedByNeverRepeatedMillisecondStamps)
 
     QTemporaryDir dir;
     QtFSM_Sender files;
-    files.setFolderForTest(dir.path().toStdString());
+    files.setFolderForTest(VelmoraAppData::root_path_of(dir.path().toStdString()));
     std::set<std::string> sent;
     for (int i = 0; i < 20; ++i) {
         files.send_pingTest(i);
@@ -397,7 +398,7 @@ TEST(QtFSM_Sender, AMessageFileOfAnotherProcessIsNeverReplaced)
         file.write("other");
     }
     QtFSM_Sender files;
-    files.setFolderForTest(dir.path().toStdString());
+    files.setFolderForTest(VelmoraAppData::root_path_of(dir.path().toStdString()));
     files.send_pingTest(7);
 
     const QStringList names = messageFiles(dir.path().toStdString());

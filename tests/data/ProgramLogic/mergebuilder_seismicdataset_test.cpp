@@ -557,7 +557,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
     }
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(lockOf("LockOnly")), {""}));
     bool busy = false;
-    int held = build_lock_take(lockOf("Running"), false, busy);
+    int held = build_lock_take(VelmoraAppData::root_path_of(lockOf("Running")), false, busy);
     ASSERT_GE(held, 0);
 
     MergeBuilder_SeismicDataset other;
@@ -568,7 +568,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("LockOnly"))));
     EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(buildOf("Running"))));
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("Running"))));
-    build_lock_drop(held, lockOf("Running"));
+    build_lock_drop(held, VelmoraAppData::root_path_of(lockOf("Running")));
 
     Program_Merge stored(named, root(), false, -9999);
     EXPECT_TRUE(stored.valid());

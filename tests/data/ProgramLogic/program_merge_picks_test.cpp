@@ -672,7 +672,7 @@ TEST(MergePicksReadChild, WritesPicksInTwoPieces)
     VelmoraFileSystem::instance().data_roots_set({root});
     const std::string file = Tarnwick::Test::syntheticLineSqlitePath(root, "Line");
     bool busy = false;
-    int lock = build_lock_take(root + "/Merges/Line/" + MergePickJournal::kLock, true, busy, true);
+    int lock = build_lock_take(VelmoraAppData::root_path_of(root + "/Merges/Line/" + MergePickJournal::kLock), true, busy, true);
     ASSERT_GE(lock, 0);
     const auto counters = SqliteShared::instance().extractData(file, "c", "SELECT Counter FROM Trace ORDER BY Counter");
     const int64_t n = counters->row_count();

@@ -271,7 +271,7 @@ TEST(TorchTrainingJob, TrainsSavesReportsAndTheNetworkPicks)
     QTemporaryDir out;
     const std::string root = out.path().toStdString();
     // A stop file left from before is removed and stops nothing.
-    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(stop_file_path()), {"stop"}));
+    VELMORA_SETUP(fs().text_save(stop_file_path(), {"stop"}));
     auto job = JobClassTable::instance().create("TorchTraining");
     ASSERT_TRUE(dynamic_cast<TorchTraining*>(job.get()));
     EXPECT_EQ(job->title(), "Deep learning");
@@ -279,7 +279,7 @@ TEST(TorchTrainingJob, TrainsSavesReportsAndTheNetworkPicks)
     const JobRun run = runJob(training, trainingOptions({merge.entry()}, root, "N"));
     EXPECT_EQ(run.result, "Success") << run.printed;
     EXPECT_EQ(run.info.at("JobName"), "Deep learning");
-    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(stop_file_path())));
+    EXPECT_FALSE(fs().file_exists(stop_file_path()));
     const std::string folder = root + "/Torch/Unet_Segmentation_3x3";
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/N.pt")));
     const auto lines = textLines(folder + "/N_options.txt");
@@ -319,7 +319,7 @@ TEST(TorchTrainingJob, AStopFileEndsTheJobWithTheNetworkSaved)
     std::thread halt([&] {
         while (!done) {
             if (countContaining(textLines(options), "Run time ") > 0) {
-                VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(stop_file_path()), {"stop"}));
+                VELMORA_SETUP(fs().text_save(stop_file_path(), {"stop"}));
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -331,7 +331,7 @@ TEST(TorchTrainingJob, AStopFileEndsTheJobWithTheNetworkSaved)
     halt.join();
     EXPECT_EQ(run.result, "Success");
     EXPECT_NE(run.printed.find("TorchTraining::train_unet() FileName_Kill"), std::string::npos);
-    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(stop_file_path())));
+    EXPECT_FALSE(fs().file_exists(stop_file_path()));
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(root + "/Torch/Unet_Segmentation_3x3/S.pt")));
     EXPECT_LT(countContaining(textLines(options), "Run time "), 2) << "20 pairs would report twice";
 }

@@ -325,12 +325,13 @@ TEST(SwiShotGather, RecordAndBuckets)
 
     QTemporaryDir dir;
     const std::string folder = tempDir(dir);
-    EXPECT_EQ(SWI_Shot_Gather::gather_path(folder, -150, 250), folder + "/b_999_1002/g_-150_250");
+    const RootPath gathers = VelmoraAppData::root_path_of(folder);
+    EXPECT_EQ(SWI_Shot_Gather::gather_file(gathers, -150, 250).text(), folder + "/b_999_1002/g_-150_250");
     EXPECT_TRUE(QDir(QString::fromStdString(folder + "/b_999_1002")).exists());
     // An older single-level file wins.
     std::FILE* f = std::fopen((folder + "/gather_3_4").c_str(), "wb");
     std::fclose(f);
-    EXPECT_EQ(SWI_Shot_Gather::gather_path(folder, 3, 4), folder + "/gather_3_4");
+    EXPECT_EQ(SWI_Shot_Gather::gather_file(gathers, 3, 4).text(), folder + "/gather_3_4");
 }
 
 TEST(SwiShotGather, OlderVersions)
@@ -384,15 +385,16 @@ TEST(SwiShotGather, SavingTheSameKeysAddsTraces)
 {
     QTemporaryDir dir;
     const std::string folder = tempDir(dir);
-    EXPECT_FALSE(SWI_Shot_Gather::load(folder, 5, 6));
-    EXPECT_FALSE(SWI_Shot_Gather::save(folder, std::make_shared<SWI_Shot_Gather>(5, 6, 1, true))) << "no traces";
-    EXPECT_FALSE(SWI_Shot_Gather::save(folder + "/missing", gatherOf(5, 6, 2, 0.0)));
+    const RootPath gathers = VelmoraAppData::root_path_of(folder);
+    EXPECT_FALSE(SWI_Shot_Gather::load(gathers, 5, 6));
+    EXPECT_FALSE(SWI_Shot_Gather::save(gathers, std::make_shared<SWI_Shot_Gather>(5, 6, 1, true))) << "no traces";
+    EXPECT_FALSE(SWI_Shot_Gather::save(gathers.child("missing"), gatherOf(5, 6, 2, 0.0)));
 
-    ASSERT_TRUE(SWI_Shot_Gather::save(folder, gatherOf(5, 6, 20, 0.0)));
+    ASSERT_TRUE(SWI_Shot_Gather::save(gathers, gatherOf(5, 6, 20, 0.0)));
     auto second = gatherOf(5, 6, 10, 1000.0);
-    ASSERT_TRUE(SWI_Shot_Gather::save(folder, second));
+    ASSERT_TRUE(SWI_Shot_Gather::save(gathers, second));
     EXPECT_EQ(second->gather->traceCount(), 10) << "the caller's gather is not changed";
-    auto stored = SWI_Shot_Gather::load(folder, 5, 6);
+    auto stored = SWI_Shot_Gather::load(gathers, 5, 6);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->gather->traceCount(), 30);
     EXPECT_EQ(stored->trace_count, 10) << "the stored count is the saved gather's";
@@ -403,14 +405,14 @@ TEST(SwiShotGather, SavingTheSameKeysAddsTraces)
     EXPECT_FLOAT_EQ(t->getSamples()->m_data[1], 1010.0f);
 
     // A stored file that cannot be read is not replaced.
-    const std::string path = SWI_Shot_Gather::gather_path(folder, 5, 6);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const RootPath path = SWI_Shot_Gather::gather_file(gathers, 5, 6);
+    std::FILE* f = std::fopen(path.text().c_str(), "wb");
     std::fputs("not a gather", f);
     std::fclose(f);
     const Reports reports;
-    EXPECT_FALSE(SWI_Shot_Gather::save(folder, second));
-    EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path)), 12);
-    EXPECT_FALSE(SWI_Shot_Gather::load(folder, 5, 6));
+    EXPECT_FALSE(SWI_Shot_Gather::save(gathers, second));
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(path), 12);
+    EXPECT_FALSE(SWI_Shot_Gather::load(gathers, 5, 6));
     EXPECT_FALSE(reports.messages().empty());
 }
 

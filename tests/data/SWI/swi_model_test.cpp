@@ -97,7 +97,7 @@ public:
             g->add_trace(cx - o / 2, cy, 0, cx + o / 2, cy, 0, o, 0.0, s);
             g->gather->getTrace(t, false)->m_sampleInterval = dt;
         }
-        ASSERT_TRUE(SWI_Shot_Gather::save(path + "/gathers", g));
+        ASSERT_TRUE(SWI_Shot_Gather::save(VelmoraAppData::root_path_of(path + "/gathers"), g));
     }
 
     void file(const std::string& name, const std::vector<int32_t>& ints)
@@ -651,7 +651,7 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
     {
         SWI_Model model("Model1", m.path);
         EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions")));
-        EXPECT_EQ(model.path_inversions(), m.path + "/inversions");
+        EXPECT_EQ(model.path_inversions().text(), m.path + "/inversions");
         EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions"))) << "a look-up makes none";
         EXPECT_FALSE(model.m_picks_unread || model.m_tapers_unread) << "missing files";
         ASSERT_TRUE(model.picks_save("pick_shot"));

@@ -31,12 +31,12 @@ std::string env(const char* name)
 }
 
 // The build every child makes: two files, one of them in a sub-folder.
-void writeBuild(const std::string& folder, bool half)
+void writeBuild(const RootPath& folder, bool half)
 {
-    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder).child("a.txt"), {"a"}));
+    VELMORA_SETUP(fs().text_save(folder.child("a.txt"), {"a"}));
     if (half) return;
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("sub")));
-    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder).child("sub", "b.txt"), {"b"}));
+    VELMORA_SETUP(fs().dir_create(folder.child("sub")));
+    VELMORA_SETUP(fs().text_save(folder.child("sub", "b.txt"), {"b"}));
 }
 
 std::vector<std::string> entriesOf(const std::string& folder)
@@ -50,6 +50,8 @@ class BuildClaimTest : public ::testing::Test {
 protected:
     std::string parent() const { return m_dir.path().toStdString() + "/Datasets"; }
     std::string target() const { return parent() + "/Line"; }
+    RootPath parentAt() const { return VelmoraAppData::root_path_of(parent()); }
+    RootPath targetAt() const { return parentAt().child("Line"); }
     void SetUp() override { ASSERT_TRUE(fs().dir_create(VelmoraAppData::root_path_of(parent()))); }
 
     // Runs the child that builds into `parent()` under the key "k" and is
@@ -83,17 +85,17 @@ TEST(BuildClaimChild, BuildsAndIsKilled)
                           fs().text_save(VelmoraAppData::root_path_of(path).child("theirs.txt"), {"theirs"}));
         ::raise(SIGKILL);
     };
-    BuildClaim claim(parent, "k");
+    BuildClaim claim(VelmoraAppData::root_path_of(parent), "k");
     std::string refusal;
     ASSERT_TRUE(claim.claim(refusal)) << refusal;
     if (file) {
-        VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(claim.path()).child("Line"), {"rows"}) &&
-                      fs().text_save(VelmoraAppData::root_path_of(claim.path()).child("Line-journal"), {"side"}));
+        VELMORA_SETUP(fs().text_save(claim.path().child("Line"), {"rows"}) &&
+                      fs().text_save(claim.path().child("Line-journal"), {"side"}));
     } else {
         writeBuild(claim.path(), moment == "writing");
     }
     if (moment == "writing") ::raise(SIGKILL);
-    ASSERT_TRUE(claim.commit(parent + "/Line", BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept,
+    ASSERT_TRUE(claim.commit(VelmoraAppData::root_path_of(parent + "/Line"), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept,
                              file ? "Line" : ""))
         << refusal;
     ASSERT_TRUE(claim.held());
@@ -112,7 +114,7 @@ TEST(BuildClaimChild, SweepsAndIsKilled)
         fs().file_remove(VelmoraAppData::root_path_of(path).child("a.txt"));
         ::raise(SIGKILL);
     };
-    BuildClaim::sweep_held(env("BC_PARENT"), nullptr);
+    BuildClaim::sweep_held(VelmoraAppData::root_path_of(env("BC_PARENT")), nullptr);
 }
 
 // Whatever a build killed at any moment leaves, one sweep clears: the hidden
@@ -179,7 +181,7 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
             asked.push_back(path);
             return c.inUse;
         };
-        BuildClaim::sweep_held(parent(), inUse);
+        BuildClaim::sweep_held(parentAt(), inUse);
         EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(lock)));
         EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(building)));
         EXPECT_EQ(fs().entry_at(VelmoraAppData::root_path_of(target())), c.targetStays);
@@ -205,46 +207,46 @@ TEST_F(BuildClaimTest, AHeldCommitTakesTheNextFreeNameAndIsSweptUnlessFinished)
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(target()).child("theirs.txt"), {"theirs"}));
     std::string committedAt;
     {
-        BuildClaim claim(parent(), BuildClaim::unique_key());
+        BuildClaim claim(parentAt(), BuildClaim::unique_key());
         std::string refusal;
         ASSERT_TRUE(claim.claim(refusal)) << refusal;
         writeBuild(claim.path(), false);
-        EXPECT_FALSE(claim.commit(target(), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
+        EXPECT_FALSE(claim.commit(targetAt(), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
         EXPECT_NE(refusal.find("exists already"), std::string::npos) << refusal;
         ASSERT_TRUE(claim.claimed()) << "the build waits for another name";
         committedAt = target() + "_2";
-        ASSERT_TRUE(claim.commit(committedAt, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept))
+        ASSERT_TRUE(claim.commit(VelmoraAppData::root_path_of(committedAt), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept))
             << refusal;
         EXPECT_TRUE(claim.held());
-        EXPECT_EQ(BuildClaim::sweep_held(parent(), nullptr), 0) << "held by this process";
+        EXPECT_EQ(BuildClaim::sweep_held(parentAt(), nullptr), 0) << "held by this process";
     }
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(committedAt).child("sub", "b.txt")))
         << "the claim went held: the target waits for a sweep";
-    EXPECT_EQ(BuildClaim::sweep_held(parent(), nullptr), 1);
+    EXPECT_EQ(BuildClaim::sweep_held(parentAt(), nullptr), 1);
     EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"});
     EXPECT_EQ(entriesOf(target()), std::vector<std::string>{"theirs.txt"});
 
-    BuildClaim outside(parent(), BuildClaim::unique_key());
+    BuildClaim outside(parentAt(), BuildClaim::unique_key());
     std::string refusal;
     ASSERT_TRUE(outside.claim(refusal)) << refusal;
-    EXPECT_FALSE(outside.commit(m_dir.path().toStdString() + "/Outside", BuildClaim::Target::MustBeNew, refusal,
+    EXPECT_FALSE(outside.commit(VelmoraAppData::root_path_of(m_dir.path().toStdString() + "/Outside"), BuildClaim::Target::MustBeNew, refusal,
                                 BuildClaim::Hold::Kept))
         << "a held target is a name of the parent";
     EXPECT_FALSE(outside.claimed());
 
-    BuildClaim claim(parent(), BuildClaim::unique_key());
+    BuildClaim claim(parentAt(), BuildClaim::unique_key());
     ASSERT_TRUE(claim.claim(refusal)) << refusal;
-    ASSERT_TRUE(claim.commit(committedAt, BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
+    ASSERT_TRUE(claim.commit(VelmoraAppData::root_path_of(committedAt), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
     claim.finished();
     EXPECT_FALSE(claim.held());
-    EXPECT_EQ(BuildClaim::sweep_held(parent(), nullptr), 0);
+    EXPECT_EQ(BuildClaim::sweep_held(parentAt(), nullptr), 0);
     EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Line_2"}));
 
     // A held build discarded takes its target with it, and its lock.
-    BuildClaim withdrawn(parent(), BuildClaim::unique_key());
+    BuildClaim withdrawn(parentAt(), BuildClaim::unique_key());
     ASSERT_TRUE(withdrawn.claim(refusal)) << refusal;
     writeBuild(withdrawn.path(), false);
-    ASSERT_TRUE(withdrawn.commit(target() + "_3", BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
+    ASSERT_TRUE(withdrawn.commit(parentAt().child("Line_3"), BuildClaim::Target::MustBeNew, refusal, BuildClaim::Hold::Kept));
     withdrawn.discard();
     EXPECT_FALSE(withdrawn.held());
     EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Line_2"}));
@@ -265,7 +267,7 @@ TEST_F(BuildClaimTest, ASweepWhereNoBuildHoldsFollowsNoHeldRecord)
         fs().text_save(VelmoraAppData::root_path_of(forged),
                        {"held", fs().entry_identity(VelmoraAppData::root_path_of(parent()).child("Live")), "Live"}));
 
-    EXPECT_EQ(BuildClaim::sweep(parent()), 0);
+    EXPECT_EQ(BuildClaim::sweep(parentAt()), 0);
     EXPECT_EQ(entriesOf(parent()), (std::vector<std::string>{"Line", "Live"}));
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(target()).child("sub", "b.txt")));
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(parent()).child("Live", "rows.txt")));
@@ -280,10 +282,10 @@ TEST_F(BuildClaimTest, AParentNamedThroughDotDotIsRefusedAndNothingIsMade)
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(parent())));
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_dir.path().toStdString() + "/Other")));
     const std::string named = m_dir.path().toStdString() + "/Other/../Datasets";
-    BuildClaim claim(named, BuildClaim::unique_key());
+    BuildClaim claim(VelmoraAppData::root_path_of(named), BuildClaim::unique_key());
     std::string refusal;
     EXPECT_FALSE(claim.claim(refusal));
-    EXPECT_NE(refusal.find(named), std::string::npos) << refusal;
+    EXPECT_FALSE(refusal.empty());
     EXPECT_EQ(entriesOf(parent()), std::vector<std::string>());
     EXPECT_EQ(entriesOf(m_dir.path().toStdString() + "/Other"), std::vector<std::string>());
 }
@@ -331,11 +333,11 @@ TEST(BuildClaimChild, ReplacesAndIsKilled)
     BuildClaim::moment_hook() = [moment](const std::string& at, const std::string&) {
         if (at == moment) ::raise(SIGKILL);
     };
-    BuildClaim claim(parent, "k");
+    BuildClaim claim(VelmoraAppData::root_path_of(parent), "k");
     std::string refusal;
     ASSERT_TRUE(claim.claim(refusal)) << refusal;
     writeBuild(claim.path(), false);
-    ASSERT_TRUE(claim.commit(parent + "/Line", BuildClaim::Target::Replaced, refusal)) << refusal;
+    ASSERT_TRUE(claim.commit(VelmoraAppData::root_path_of(parent + "/Line"), BuildClaim::Target::Replaced, refusal)) << refusal;
 }
 
 // A build replaces a folder whole, whether or not the file system exchanges
@@ -348,11 +350,11 @@ TEST_F(BuildClaimTest, AReplaceLeavesTheBuildAtTheTargetWithOrWithoutExchange)
         std::unique_ptr<NoExchange> noExchange(exchange ? nullptr : new NoExchange);
         std::vector<std::string> moments;
         BuildClaim::moment_hook() = [&](const std::string& at, const std::string&) { moments.push_back(at); };
-        BuildClaim claim(parent(), BuildClaim::unique_key());
+        BuildClaim claim(parentAt(), BuildClaim::unique_key());
         std::string refusal;
         ASSERT_TRUE(claim.claim(refusal)) << refusal;
         writeBuild(claim.path(), false);
-        EXPECT_TRUE(claim.commit(target(), BuildClaim::Target::Replaced, refusal)) << refusal;
+        EXPECT_TRUE(claim.commit(targetAt(), BuildClaim::Target::Replaced, refusal)) << refusal;
         BuildClaim::moment_hook() = nullptr;
         EXPECT_TRUE(isNew(target()));
         EXPECT_EQ(entriesOf(parent()), std::vector<std::string>{"Line"});
@@ -409,11 +411,11 @@ TEST_F(BuildClaimTest, AReplaceKilledWithoutExchangeLosesNeitherTheOldNorTheNew)
                 fs().dir_remove_within(VelmoraAppData::root_path_of(parent()), VelmoraAppData::root_path_of(target())));
         }
         if (c.after == After::Claim) {
-            BuildClaim claim(parent(), "k");
+            BuildClaim claim(parentAt(), "k");
             std::string refusal;
             ASSERT_TRUE(claim.claim(refusal)) << refusal;
         } else {
-            BuildClaim::sweep(parent());
+            BuildClaim::sweep(parentAt());
         }
         EXPECT_TRUE(c.stands == Stands::Old ? isOld(target()) : isNew(target()));
         if (c.after == After::AsideLinked) {

@@ -31,6 +31,9 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
+// A path in the test's own folder.
+RootPath at(const std::string& path) { return VelmoraAppData::root_path_of(path); }
+
 void writeText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -55,8 +58,8 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
     VELMORA_SETUP(
         fs().text_save(VelmoraAppData::root_path_of(target).suffixed(PendingFile::kSuffix), {"left by a killed run"}));
     {
-        PendingFile file(target);
-        EXPECT_EQ(file.path(), target + ".partial");
+        PendingFile file(at(target));
+        EXPECT_EQ(file.path().text(), target + ".partial");
         // More than one block, so that appends extend the file.
         const std::string line(1000, 'x');
         for (uint64_t n = 0; n * 1001 < PendingFile::kBlockBytes + 5000; ++n) ASSERT_TRUE(file.append(line + "\n"));
@@ -73,7 +76,7 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
         SCOPED_TRACE(failed ? "a failed write" : "no commit");
         VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(target), {"kept"}));
         {
-            PendingFile file(target);
+            PendingFile file(at(target));
             ASSERT_TRUE(file.append("shot 1 2 3 4 0 0\n"));
             if (failed) {
                 file.fail();
@@ -85,13 +88,13 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
     }
 
     // A writer of its own: the temporary it wrote becomes the target.
-    PendingFile own(dir.filePath("seismic.sgy").toStdString());
-    VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(own.path()), {"traces"}));
+    PendingFile own(at(dir.filePath("seismic.sgy").toStdString()));
+    VELMORA_SETUP(fs().text_save(own.path(), {"traces"}));
     ASSERT_TRUE(own.commit());
-    EXPECT_EQ(textOf(own.target()), "traces\n");
-    PendingFile none(dir.filePath("never.sgy").toStdString());
+    EXPECT_EQ(textOf(own.target().text()), "traces\n");
+    PendingFile none(at(dir.filePath("never.sgy").toStdString()));
     EXPECT_FALSE(none.commit()) << "a temporary that was never written";
-    EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(none.target())));
+    EXPECT_FALSE(fs().file_exists(none.target()));
 }
 
 // A group lands whole or not at all: when one member cannot be moved (a
@@ -112,7 +115,7 @@ TEST(PendingFile, AUsersNameTheProgramWouldNotGiveLands)
         SCOPED_TRACE(folder);
         const std::string target = folder + "/line 7: 2024.sgy";
         {
-            PendingFile file(target);
+            PendingFile file(at(target));
             ASSERT_TRUE(file.append("traces\n"));
             ASSERT_TRUE(file.commit());
         }
@@ -120,8 +123,8 @@ TEST(PendingFile, AUsersNameTheProgramWouldNotGiveLands)
         const std::vector<std::string> members = {folder + "/shot: 1.dat", folder + "/rec\\2.dat"};
         std::string failed = "unset";
         {
-            PendingFiles group(folder, "export: 7");
-            for (const std::string& m : members) ASSERT_TRUE(group.add(m).append(m));
+            PendingFiles group(at(folder), "export: 7");
+            for (const std::string& m : members) ASSERT_TRUE(group.add(at(m)).append(m));
             EXPECT_TRUE(group.commit(failed));
         }
         EXPECT_EQ(failed, "");
@@ -130,8 +133,8 @@ TEST(PendingFile, AUsersNameTheProgramWouldNotGiveLands)
             << "nothing of the group is left beside its files";
     }
     // The program's own folders keep the program's rule.
-    PendingFiles group(r + "/Merges", "m");
-    EXPECT_FALSE(group.add(r + "/Merges/a:b").ok());
+    PendingFiles group(at(r + "/Merges"), "m");
+    EXPECT_FALSE(group.add(at(r + "/Merges/a:b")).ok());
     fs().data_roots_set({});
 }
 
@@ -159,9 +162,9 @@ TEST(PendingFiles, AMemberThatCannotLandLeavesTheEarlierSetWhole)
         if (c.beforeTheRun) block();
         std::string failed = "unset";
         {
-            PendingFiles group(dir.path().toStdString());
+            PendingFiles group(at(dir.path().toStdString()));
             for (size_t i = 0; i < targets.size(); ++i) {
-                PendingFile& file = group.add(targets[i]);
+                PendingFile& file = group.add(at(targets[i]));
                 if (c.beforeTheRun && int(i) == c.blocked) {
                     EXPECT_FALSE(file.ok());
                     EXPECT_NE(file.refusal().find("is a folder, not a regular file"), std::string::npos)
@@ -200,8 +203,8 @@ TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
         const std::string target = folder + "/a.sgy";
         std::string failed = "unset";
         {
-            PendingFiles group(spelled, "Survey");
-            ASSERT_TRUE(group.add(target).append("traces\n"));
+            PendingFiles group(at(spelled), "Survey");
+            ASSERT_TRUE(group.add(at(target)).append("traces\n"));
             EXPECT_TRUE(group.commit(failed));
         }
         EXPECT_EQ(failed, std::string());
@@ -254,7 +257,7 @@ TEST(PendingFiles, ASweepRemovesOnlyTemporariesBelowItsFolder)
     }
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder + "/.forged" + PendingFiles::kClaimSuffix), list));
 
-    EXPECT_EQ(PendingFiles::sweep(folder), 3);
+    EXPECT_EQ(PendingFiles::sweep(at(folder)), 3);
     for (const Entry& e : entries)
         EXPECT_EQ(fs().file_exists(VelmoraAppData::root_path_of(e.file)), !e.goes) << e.listed;
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(folder + "/.forged" + PendingFiles::kClaimSuffix)));
@@ -279,18 +282,18 @@ TEST(PendingFiles, AnOutputFolderLinkedOutOfTheRootGetsNothing)
     testing::internal::CaptureStdout();
     for (const std::string& target : {r + "/Synthetic/Out/Line/survey.gli", r + "/Synthetic/Out/New/survey.gli"}) {
         SCOPED_TRACE(target);
-        PendingFile file(target);
+        PendingFile file(at(target));
         EXPECT_FALSE(file.ok());
         EXPECT_FALSE(file.append("shot 1\n") && file.commit());
-        PendingFiles group(r + "/Synthetic/Out");
+        PendingFiles group(at(r + "/Synthetic/Out"));
         std::string refusal;
         EXPECT_FALSE(group.claim(refusal));
         EXPECT_FALSE(refusal.empty());
-        PendingFiles made(r + "/Synthetic");
-        EXPECT_FALSE(made.folder(r + "/Synthetic/Out/New", refusal));
+        PendingFiles made(at(r + "/Synthetic"));
+        EXPECT_FALSE(made.folder(at(r + "/Synthetic/Out/New"), refusal));
         std::string failed;
-        EXPECT_FALSE(made.add(target).append("x") && made.commit(failed));
-        EXPECT_EQ(PendingFiles::sweep(r + "/Synthetic/Out"), 0);
+        EXPECT_FALSE(made.add(at(target)).append("x") && made.commit(failed));
+        EXPECT_EQ(PendingFiles::sweep(at(r + "/Synthetic/Out")), 0);
     }
     testing::internal::GetCapturedStdout();
     fs().data_roots_set({});
@@ -308,38 +311,38 @@ TEST(PendingFiles, ANameBeingWrittenIsRefusedToASecondRun)
     const std::string target = folder + "/Survey/seismic_pp.sgy";
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("Survey")));
     {
-        PendingFiles first(folder, "Survey");
+        PendingFiles first(at(folder), "Survey");
         std::string refusal;
         ASSERT_TRUE(first.claim(refusal)) << refusal;
-        PendingFile& file = first.add(target);
+        PendingFile& file = first.add(at(target));
         ASSERT_TRUE(file.ok());
         ASSERT_TRUE(file.append("first run\n") && file.finish());
-        EXPECT_TRUE(PendingFiles::being_written(folder, "Survey"));
-        EXPECT_TRUE(PendingFile::being_written(target));
+        EXPECT_TRUE(PendingFiles::being_written(at(folder), "Survey"));
+        EXPECT_TRUE(PendingFile::being_written(at(target)));
 
-        PendingFiles second(folder, "Survey");
+        PendingFiles second(at(folder), "Survey");
         EXPECT_FALSE(second.claim(refusal));
         EXPECT_NE(refusal.find("another run is writing \"Survey\""), std::string::npos) << refusal;
-        PendingFiles otherName(folder, "Other");
-        PendingFile& same = otherName.add(target);
+        PendingFiles otherName(at(folder), "Other");
+        PendingFile& same = otherName.add(at(target));
         EXPECT_FALSE(same.ok());
         EXPECT_NE(same.refusal().find("another run is writing " + target), std::string::npos) << same.refusal();
         EXPECT_FALSE(same.commit());
-        EXPECT_EQ(PendingFiles::sweep(folder), 0) << "the running group's list is held";
+        EXPECT_EQ(PendingFiles::sweep(at(folder)), 0) << "the running group's list is held";
         EXPECT_EQ(textOf(target + PendingFile::kSuffix), "first run\n");
 
         std::string failed;
         ASSERT_TRUE(first.commit(failed)) << failed;
     }
     EXPECT_EQ(textOf(target), "first run\n");
-    EXPECT_FALSE(PendingFiles::being_written(folder, "Survey"));
-    EXPECT_FALSE(PendingFile::being_written(target));
+    EXPECT_FALSE(PendingFiles::being_written(at(folder), "Survey"));
+    EXPECT_FALSE(PendingFile::being_written(at(target)));
 
     // What a killed run of the name left: its list and temporary.
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(target).suffixed(PendingFile::kSuffix), {"killed"}));
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder + "/.Survey" + PendingFiles::kClaimSuffix),
                                  {std::string("Survey/seismic_pp.sgy") + PendingFile::kSuffix}));
-    PendingFiles next(folder, "Survey");
+    PendingFiles next(at(folder), "Survey");
     std::string refusal;
     ASSERT_TRUE(next.claim(refusal)) << refusal;
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(target).suffixed(PendingFile::kSuffix)));
@@ -352,11 +355,11 @@ TEST(PendingFilesChild, MakesFoldersAndIsKilled)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     const std::string folder = std::getenv("PF_FOLDER");
-    PendingFiles files(folder, "Survey");
+    PendingFiles files(at(folder), "Survey");
     std::string refusal;
-    ASSERT_TRUE(files.folder(folder + "/Survey", refusal)) << refusal;
-    ASSERT_TRUE(files.folder(folder + "/Survey_2", refusal)) << refusal;
-    PendingFile& file = files.add(folder + "/Survey/a.dat");
+    ASSERT_TRUE(files.folder(at(folder + "/Survey"), refusal)) << refusal;
+    ASSERT_TRUE(files.folder(at(folder + "/Survey_2"), refusal)) << refusal;
+    PendingFile& file = files.add(at(folder + "/Survey/a.dat"));
     ASSERT_TRUE(file.append("killed run\n") && file.finish());
     ::raise(SIGKILL);
 }
@@ -380,19 +383,19 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
         VELMORA_SETUP(fs().text_save(
             VelmoraAppData::root_path_of(folder + "/Survey/.a.dat" + PendingFile::kSuffix + ".tmp4194000"), {"half"}));
         for (const char* made : {"/Survey", "/Survey_2"})
-            EXPECT_TRUE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + made)) << made;
-        EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Other", folder + "/Survey"));
+            EXPECT_TRUE(PendingFiles::left_by_stopped_run(at(folder), "Survey", at(folder + made))) << made;
+        EXPECT_FALSE(PendingFiles::left_by_stopped_run(at(folder), "Other", at(folder + "/Survey")));
 
         std::unique_ptr<PendingFiles> live;
         if (others) {
             VELMORA_SETUP(
                 fs().text_save(VelmoraAppData::root_path_of(folder).child("Survey_2", "notes.txt"), {"mine"}));
-            EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Survey_2"));
-            live = std::make_unique<PendingFiles>(folder, "Live");
-            PendingFile& file = live->add(folder + "/Survey/a.dat");
+            EXPECT_FALSE(PendingFiles::left_by_stopped_run(at(folder), "Survey", at(folder + "/Survey_2")));
+            live = std::make_unique<PendingFiles>(at(folder), "Live");
+            PendingFile& file = live->add(at(folder + "/Survey/a.dat"));
             ASSERT_TRUE(file.append("live run\n") && file.finish());
         }
-        EXPECT_EQ(PendingFiles::sweep(folder), others ? 0 : 1);
+        EXPECT_EQ(PendingFiles::sweep(at(folder)), others ? 0 : 1);
         std::vector<std::string> entries;
         fs().dir_entries(VelmoraAppData::root_path_of(folder), entries);
         if (!others) {
@@ -412,8 +415,8 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
     ASSERT_TRUE(runSelf("PendingFilesChild.MakesFoldersAndIsKilled", {"PF_FOLDER=" + folder}).crashed);
     VELMORA_SETUP(fs().dir_remove(VelmoraAppData::root_path_of(folder).child("Survey_2")));
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("Survey_2")));
-    EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Survey_2"));
-    PendingFiles::sweep(folder);
+    EXPECT_FALSE(PendingFiles::left_by_stopped_run(at(folder), "Survey", at(folder + "/Survey_2")));
+    PendingFiles::sweep(at(folder));
     EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder).child("Survey_2")));
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(folder).child("Survey")));
 }
@@ -462,7 +465,7 @@ bool holdsSet(const std::string& folder, bool newSet)
 void writeNewSet(PendingFiles& set, const std::string& folder)
 {
     for (const char* name : kSetNames)
-        ASSERT_TRUE(set.add(folder + "/" + name).append("new " + std::string(name)));
+        ASSERT_TRUE(set.add(at(folder + "/" + name)).append("new " + std::string(name)));
 }
 
 }  // namespace
@@ -474,7 +477,7 @@ TEST(PendingFilesChild, CommitsASetAndIsKilled)
     const std::string folder = std::getenv("PF_FOLDER");
     g_stepsLeft = std::atoi(std::getenv("PF_KILL_AT"));
     PendingFiles::s_commitStep = killAtStep;
-    PendingFiles set(folder);
+    PendingFiles set(at(folder));
     writeNewSet(set, folder);
     std::string failed;
     ASSERT_TRUE(set.commit(failed)) << failed;
@@ -497,7 +500,7 @@ TEST(PendingFiles, AKilledOrFailedCommitLeavesOneSetWhole)
         const ChildResult child = runSelf("PendingFilesChild.CommitsASetAndIsKilled",
                                           {"PF_FOLDER=" + folder, "PF_KILL_AT=" + std::to_string(killAt)});
         ASSERT_TRUE(child.crashed) << child.output;
-        PendingFiles::sweep(folder);
+        PendingFiles::sweep(at(folder));
         EXPECT_TRUE(holdsSet(folder, killAt == 6));
     }
     for (const int refusedAt : {1, 2, 3}) {
@@ -509,7 +512,7 @@ TEST(PendingFiles, AKilledOrFailedCommitLeavesOneSetWhole)
         PendingFiles::s_commitStep = refuseSecondPlaced;
         std::string failed;
         {
-            PendingFiles set(folder);
+            PendingFiles set(at(folder));
             writeNewSet(set, folder);
             EXPECT_FALSE(set.commit(failed));
         }
@@ -525,10 +528,10 @@ namespace {
 // each holding "run <run>".
 bool commitRecordedSet(const std::string& folder, const std::vector<int>& numbers, const std::string& run)
 {
-    PendingFiles set(folder);
+    PendingFiles set(at(folder));
     set.record_set("e.sgy");
     for (const int k : numbers)
-        if (!set.add(folder + "/e_" + std::to_string(k) + "_of_3.sgy").append("run " + run)) return false;
+        if (!set.add(at(folder + "/e_" + std::to_string(k) + "_of_3.sgy")).append("run " + run)) return false;
     std::string failed;
     return set.commit(failed);
 }
@@ -580,7 +583,7 @@ TEST(PendingFiles, AShorterReRunOfARecordedSetLeavesNoneOfTheEarlierFiles)
         const ChildResult child = runSelf("PendingFilesChild.CommitsAShorterRecordedSetAndIsKilled",
                                           {"PF_FOLDER=" + folder, "PF_KILL_AT=" + std::to_string(killAt)});
         ASSERT_TRUE(child.crashed) << child.output;
-        PendingFiles::sweep(folder);
+        PendingFiles::sweep(at(folder));
         if (killAt < 5) {
             EXPECT_EQ(setEntries(folder), all);
             for (const char* k : {"1", "2", "3"})
@@ -608,9 +611,9 @@ TEST(PendingFiles, AFolderBornAfterAStoppedRunsWordIsThatRunsOnly)
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder).child("After")));
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder + "/.Survey" + PendingFiles::kClaimSuffix),
                                  {"Before\t@" + word, "After\t@" + word}));
-    EXPECT_FALSE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/Before"));
-    EXPECT_TRUE(PendingFiles::left_by_stopped_run(folder, "Survey", folder + "/After"));
-    PendingFiles::sweep(folder);
+    EXPECT_FALSE(PendingFiles::left_by_stopped_run(at(folder), "Survey", at(folder + "/Before")));
+    EXPECT_TRUE(PendingFiles::left_by_stopped_run(at(folder), "Survey", at(folder + "/After")));
+    PendingFiles::sweep(at(folder));
     EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder).child("Before")));
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(folder).child("After")));
 }
@@ -625,12 +628,12 @@ TEST(PendingFiles, AGroupThatDoesNotLandTakesItsFoldersBack)
     for (const bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "committed" : "dropped");
         {
-            PendingFiles files(folder, "Survey");
+            PendingFiles files(at(folder), "Survey");
             std::string refusal;
-            ASSERT_TRUE(files.folder(folder + "/Made/Deeper", refusal)) << refusal;
-            ASSERT_TRUE(files.folder(folder + "/Existing", refusal)) << refusal;
+            ASSERT_TRUE(files.folder(at(folder + "/Made/Deeper"), refusal)) << refusal;
+            ASSERT_TRUE(files.folder(at(folder + "/Existing"), refusal)) << refusal;
             for (const char* f : {"/Made/Deeper/a.dat", "/Existing/b.dat"}) {
-                PendingFile& file = files.add(folder + f);
+                PendingFile& file = files.add(at(folder + f));
                 ASSERT_TRUE(file.append("data\n") && file.finish());
             }
             std::string failed;
@@ -644,8 +647,8 @@ TEST(PendingFiles, AGroupThatDoesNotLandTakesItsFoldersBack)
         EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder).child("Existing")));
     }
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(folder).child("File"), {"x"}));
-    PendingFiles files(folder, "Other");
+    PendingFiles files(at(folder), "Other");
     std::string refusal;
-    EXPECT_FALSE(files.folder(folder + "/File", refusal));
+    EXPECT_FALSE(files.folder(at(folder + "/File"), refusal));
     EXPECT_NE(refusal.find("is no folder to write in"), std::string::npos) << refusal;
 }

@@ -101,7 +101,7 @@ TEST_F(ShotStationStore, BuildsTablesAndSampleCount)
         EXPECT_EQ(ShotStationStackManagerV2(1, m_shots, m_stations, "", "S", 0.0f, c.maxTime, 4.0f).sample_count(),
                   c.count);
     auto s = build("ab");
-    EXPECT_TRUE(s->folder().empty());
+    EXPECT_FALSE(s->folder().valid());
     EXPECT_FALSE(s->valid());
     auto shots = s->shot_table(2);
     ASSERT_TRUE(shots);
@@ -113,7 +113,7 @@ TEST_F(ShotStationStore, BuildsTablesAndSampleCount)
     auto stations = s->station_table(1);
     EXPECT_EQ(stations->column_at(stations->column_index("Polarity_Stack", -1))->getDouble(0), 0.0);
     VELMORA_SETUP(s->save());
-    EXPECT_TRUE(s->folder().empty());
+    EXPECT_FALSE(s->folder().valid());
 }
 
 TEST_F(ShotStationStore, StacksCountsAndMergesChildren)

@@ -90,7 +90,7 @@ TEST(WellLogCollection, AListThatCannotBeStoredKeepsTheOldTable)
     QTemporaryDir dir;
     auto& fs = VelmoraFileSystem::instance();
     WellLogCollection c(dir.path().toStdString() + "/collection");
-    const std::string db = c.databaseFile();
+    const std::string db = c.databaseFile().text();
     const std::string csv = dir.path().toStdString() + "/wells.csv";
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(csv),
                                {"API,Easting,Northing", "42-001,1000.5,2000", "42-002,3000,4000"}));

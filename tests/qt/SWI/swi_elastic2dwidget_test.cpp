@@ -668,8 +668,8 @@ TEST(SwiElastic2DWidget, TypedNumbersAreRefusedOnTheirField)
     std::unique_ptr<SWI_Elastic2DWidget> masw;
     quietly([&] { masw = std::make_unique<SWI_Elastic2DWidget>(d.window->m_merge, d.window->m_model, d.window->m_computer); });
     ASSERT_TRUE(d.window->m_computer->computed);
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(model.path_inversions())));
-    QFile solution(QString::fromStdString(model.path_inversions() + "/S1"));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(model.path_inversions().text())));
+    QFile solution(QString::fromStdString(model.path_inversions().child("S1").text()));
     ASSERT_TRUE(solution.open(QIODevice::WriteOnly));
     solution.close();
     for (const Dialog& c : {Dialog{"Taper zone (m)", "abc"}, Dialog{"Node spacing (m)", "30"},

@@ -69,7 +69,7 @@ std::string SwiFixture::write_model(const std::string& name, const std::string& 
         }
         g->x = x;
         g->y = y;
-        if (!SWI_Shot_Gather::save(folder + "/gathers", g)) return std::string();
+        if (!SWI_Shot_Gather::save(VelmoraAppData::root_path_of(folder + "/gathers"), g)) return std::string();
         SWI_Shot_Gather_Info info(id);
         info.key_x = id;
         info.key_y = 0;

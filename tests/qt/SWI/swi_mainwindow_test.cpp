@@ -616,9 +616,9 @@ TEST(SwiMainWindow, DisplayOptionsReachThePlanes)
     EXPECT_FALSE(w->m_dc_fv->m_overlay_masw_solution);
 
     // A stored inversion appears after "Reload" and its name reaches the planes.
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(w->m_model->path_inversions())));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(w->m_model->path_inversions()));
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
-        VelmoraAppData::root_path_of(w->m_model->path_inversions() + "/first"), {"x"}));
+        w->m_model->path_inversions().child("first"), {"x"}));
     w->reload_solutions();
     ASSERT_EQ(w->m_solutions->count(), 1);
     w->handleOptionDC();

@@ -285,7 +285,7 @@ TEST_F(StackFixture, AVolumeBeingImportedIsRefusedToASecondImport)
     runImport(&StackWidget::create_new_stack, "Stack name", "Line 7");
     runImport(&StackWidget::import_supplemental, "Volume name", "attr");
     const std::string volume = folder("Line 7/Volumes/attr.db");
-    PendingFile other(volume);
+    PendingFile other(VelmoraAppData::root_path_of(volume));
     ASSERT_TRUE(other.append("half a volume\n") && other.finish());
     const auto before = TT::storedBytes(folder("Line 7"));
     ask.ask->said.clear();

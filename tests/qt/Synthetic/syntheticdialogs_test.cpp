@@ -496,7 +496,7 @@ TEST(SyntheticDialogs, OkRefusesASurveyThatARunWritesNow)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkpath("Block"));
-    auto running = std::make_unique<PendingFiles>(folder.path().toStdString(), "Block");
+    auto running = std::make_unique<PendingFiles>(VelmoraAppData::root_path_of(folder.path().toStdString()), "Block");
     std::string refusal;
     ASSERT_TRUE(running->claim(refusal)) << refusal;
     ScriptedAskScope scope;
@@ -535,11 +535,11 @@ TEST(SyntheticDialogsChild, WritesAndIsKilled)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     const std::string folder = std::getenv("DIALOG_FOLDER");
-    PendingFiles files(folder, "Block");
+    PendingFiles files(VelmoraAppData::root_path_of(folder), "Block");
     std::string refusal;
     for (const char* made : {"/Block", "/Block_1", "/Block_2"})
-        ASSERT_TRUE(files.folder(folder + made, refusal)) << refusal;
-    PendingFile& picks = files.add(folder + "/Block_1/pick.dat");
+        ASSERT_TRUE(files.folder(VelmoraAppData::root_path_of(folder + made), refusal)) << refusal;
+    PendingFile& picks = files.add(VelmoraAppData::root_path_of(folder + "/Block_1/pick.dat"));
     ASSERT_TRUE(picks.append("half\n") && picks.finish());
     ::raise(SIGKILL);
 }

@@ -405,9 +405,9 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
             std::vector<std::string> left;
             fs().dir_entries(VelmoraAppData::root_path_of(folder + "/syn"), left);
             EXPECT_TRUE(!fs().entry_at(VelmoraAppData::root_path_of(folder + "/syn")) ||
-                        PendingFiles::left_by_stopped_run(folder, "syn", folder + "/syn"))
+                        PendingFiles::left_by_stopped_run(VelmoraAppData::root_path_of(folder), "syn", VelmoraAppData::root_path_of(folder + "/syn")))
                 << joined(left) << "; the list: " << textOf(folder + "/.syn" + PendingFiles::kClaimSuffix);
-            PendingFiles::sweep(folder);
+            PendingFiles::sweep(VelmoraAppData::root_path_of(folder));
             fs().dir_entries(VelmoraAppData::root_path_of(folder), left);
             EXPECT_TRUE(left.empty()) << joined(left);
         }
@@ -590,10 +590,10 @@ TEST_F(SyntheticExportTest, WorkThatCannotFitInMemoryIsRefusedWithItsSize)
 TEST_F(SyntheticExportTest, ARunOfANameBeingWrittenIsRefusedAndSaysWhy)
 {
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_fs + "/syn")));
-    PendingFiles running(m_fs, "syn");
+    PendingFiles running(VelmoraAppData::root_path_of(m_fs), "syn");
     std::string refusal;
     ASSERT_TRUE(running.claim(refusal)) << refusal;
-    PendingFile& half = running.add(m_fs + "/syn/seismic_pp.sgy");
+    PendingFile& half = running.add(VelmoraAppData::root_path_of(m_fs + "/syn/seismic_pp.sgy"));
     ASSERT_TRUE(half.append("half a survey\n") && half.finish());
 
     SyntheticExport second;
@@ -608,7 +608,7 @@ TEST_F(SyntheticExportTest, ARunOfANameBeingWrittenIsRefusedAndSaysWhy)
                   std::string::npos)
             << comments[0];
     }
-    EXPECT_EQ(textOf(half.path()), "half a survey\n");
+    EXPECT_EQ(textOf(half.path().text()), "half a survey\n");
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/syn/seismic_pp.sgy")));
     std::string failed;
     ASSERT_TRUE(running.commit(failed)) << failed;

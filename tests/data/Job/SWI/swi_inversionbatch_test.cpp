@@ -40,7 +40,7 @@ std::string pickedModel(const QTemporaryDir& dir, const std::string& units, doub
     if (!grid.write(folder)) return "";
     // The far location's supergather too: every supergather the lookup
     // names is stored.
-    if (!SWI_Shot_Gather::save(folder + "/gathers", grid.gather(0, grid.side))) return "";
+    if (!SWI_Shot_Gather::save(VelmoraAppData::root_path_of(folder + "/gathers"), grid.gather(0, grid.side))) return "";
     SWI_Model model("G", folder);
     for (int64_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 42}) {
         auto list = std::make_shared<SWI_PickList>();

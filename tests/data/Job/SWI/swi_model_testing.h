@@ -80,7 +80,7 @@ struct SwiGridModel {
             info.key_y = 0;
             if (id < count) {
                 auto g = gather(id % side, id / side);
-                if (!SWI_Shot_Gather::save(folder + "/gathers", g)) return false;
+                if (!SWI_Shot_Gather::save(VelmoraAppData::root_path_of(folder + "/gathers"), g)) return false;
                 info.fold = traces;
                 info.min_offset = 5.0;
                 info.max_offset = 5.0 * traces;

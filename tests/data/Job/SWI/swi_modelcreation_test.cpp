@@ -108,7 +108,7 @@ TEST(SWI_ModelCreationJob, ShotExtractionWritesModelFolder)
         EXPECT_LE(r.maxOffset, 45.0);
         EXPECT_DOUBLE_EQ(r.y, 5000.0);
         // Each supergather file holds what the lookup counts.
-        auto sg = SWI_Shot_Gather::load(folder + "/gathers", r.keyX, r.keyY);
+        auto sg = SWI_Shot_Gather::load(VelmoraAppData::root_path_of(folder + "/gathers"), r.keyX, r.keyY);
         ASSERT_TRUE(sg);
         EXPECT_EQ(sg->gather->traceCount(), r.fold);
         EXPECT_EQ(sg->id, r.id);
