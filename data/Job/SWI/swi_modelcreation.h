@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <map>
@@ -73,7 +74,7 @@ private:
     // failed) when one could not be written.
     bool flush();
 
-    std::string m_folder;
+    RootPath m_folder;
     std::string m_gathers;
     std::map<Key, std::shared_ptr<SWI_Shot_Gather>> m_byKey;
     std::map<Key, std::shared_ptr<SWI_Shot_Gather_Info>> m_lookup;
