@@ -87,7 +87,7 @@ std::string& root()
 // line's centre.
 void addDelayTimeModel(Program_Merge& merge, double x, double y)
 {
-    const std::string folder = merge.path_delayTime("DT");
+    const std::string folder = merge.path_delayTime("DT").text();
     QDir().mkpath(QString::fromStdString(folder));
     Model_DT model(folder, "DT", merge.shot_table(), merge.station_table(), merge.model_grid());
     auto branch = std::make_shared<Branch>();

@@ -110,13 +110,13 @@ std::string AANS_Model::newModelFolder(const std::shared_ptr<Program_Merge>& mer
         return std::string();
     }
     if (!merge) return std::string();
-    const std::string folder = merge->path_aans(name);
-    if (folder.empty()) return std::string();
-    if (!VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder))) {
-        VELMORA_REPORT("AANS_Model: cannot create " + folder);
+    const RootPath folder = merge->path_aans(name);
+    if (!folder.valid()) return std::string();
+    if (!VelmoraFileSystem::instance().dir_create(folder)) {
+        VELMORA_REPORT("AANS_Model: cannot create " + folder.text());
         return std::string();
     }
-    return folder;
+    return folder.text();
 }
 
 AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,

@@ -245,8 +245,8 @@ bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
         // A model that is not there would pass every gather on unmoved, and
         // the pickers after it would pick outside their windows; a file in
         // the place of its folder is a damaged one.
-        const auto present = [](const std::string& folder) {
-            return !folder.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder));
+        const auto present = [](const RootPath& folder) {
+            return folder.valid() && VelmoraFileSystem::instance().file_exists(folder);
         };
         const auto lacking = [&](const char* what, const std::string& name) {
             reason = "the stream item " + kind + " needs a " + what + " model, and the merge \"" +

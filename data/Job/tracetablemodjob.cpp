@@ -75,9 +75,8 @@ std::string tracetable_model_refusal(Program_Merge& merge, const JobRecord& opti
     const std::string name = options.text(Hdr::ModelName_DelayTime);
     // A file in the place of the model's folder is a damaged model, not a
     // missing one.
-    const std::string folder = merge.path_delayTime(name);
-    if (!merge.delayTime_exists(name) &&
-        (folder.empty() || !VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder))))
+    const RootPath folder = merge.path_delayTime(name);
+    if (!merge.delayTime_exists(name) && (!folder.valid() || !VelmoraFileSystem::instance().file_exists(folder)))
         return std::string();
     std::string refusal;
     return merge.delayTime_open(name, false, refusal) ? std::string() : refusal;

@@ -448,10 +448,11 @@ public:
     bool delayTime_exists(const std::string& name);
     bool aans_exists(const std::string& name);
     bool vns_exists(const std::string& name);
-    // <kind folder>/<name>, not created; empty for a refused name. Locked.
-    std::string path_delayTime(const std::string& name);
-    std::string path_aans(const std::string& name);
-    std::string path_vns(const std::string& name);
+    // <kind folder>/<name>, not created; names nothing for a refused name.
+    // Locked.
+    RootPath path_delayTime(const std::string& name);
+    RootPath path_aans(const std::string& name);
+    RootPath path_vns(const std::string& name);
     // The merge's shared model of that name, opened on the first request (or
     // again with `reload`, which replaces the cache entry; holders of the
     // earlier object keep it) with the merge's own tables. A delay-time or
@@ -489,18 +490,18 @@ public:
     std::shared_ptr<Table> vns_station_table(const std::string& name) override;
     // The inversion folders, listed as the model folders above.
     std::vector<std::string> swi_list();
-    std::string path_swi(const std::string& name);
+    RootPath path_swi(const std::string& name);
     // A new velocity set with its time axis, saved; false when it could not
     // be (a refused name writes nothing: true). Locked.
     [[nodiscard]] bool velocity_create(const std::string& name, float time0, float digi, int count);
     // A new manager on the set's folder (created when missing) at each call.
     std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
     std::vector<std::string> velocity_list();
-    std::string path_velocity(const std::string& name);
+    RootPath path_velocity(const std::string& name);
     // A new legacy stack on the folder (created when missing). Locked.
     std::shared_ptr<Stack_Old> stack_open(const std::string& name);
     std::vector<std::string> stacks_list();
-    std::string path_stack(const std::string& name);
+    RootPath path_stack(const std::string& name);
     std::vector<std::string> cmpSort_list();
     // A new manager on "SortCMP/<name>" at each call; no existence test.
     std::shared_ptr<CmpSortManager> cmpSort_get(const std::string& name);
@@ -611,11 +612,11 @@ public:
     // tables with the export columns), the export names and the next
     // number (from 100). Locked.
     void statics_collect();
-    void statics_collect_model(const std::string& kind, const std::string& name, const std::string& modelPath);
+    void statics_collect_model(const std::string& kind, const std::string& name, const RootPath& modelPath);
     // Rebuilds `m_staticsEntries` from every model; none, and what is
     // damaged (`models_damage`), while a model is damaged. Locked.
     [[nodiscard]] std::string statics_entries_build();
-    void statics_entries_add(const std::string& kind, const std::string& name, const std::string& modelPath);
+    void statics_entries_add(const std::string& kind, const std::string& name, const RootPath& modelPath);
     // "StaticsExport/<stamp>/<kind folder>/<model>/<suffix>___shot.csv" (and
     // ".txt", and the station pair) for every statics column of every model,
     // with the listed columns ("STATIC_FIELD" for the statics column itself);
@@ -1106,9 +1107,9 @@ Q_SIGNALS:
 private:
     // The model folders of the kind folder `word` (see `delayTime_list`).
     std::vector<std::string> model_folders(const char* word);
-    // <kind folder>/<name>, not created; empty after a report for a refused
-    // name.
-    std::string item_path(const char* word, const std::string& name);
+    // <kind folder>/<name>, not created; names nothing, after a report, for
+    // a refused name.
+    RootPath item_path(const char* word, const std::string& name);
     // The kind folder `word` of the merge, named and not made (naming
     // nothing for an invalid merge): looking an item up leaves the merge as
     // it was, and the writer of an item makes the folders it needs.

@@ -42,12 +42,12 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 // cached: null, with `refusal` naming its parts.
 template <typename Model>
 std::shared_ptr<Model> cachedModel(Program_Merge& merge, std::map<std::string, std::shared_ptr<Model>>& cache,
-                                   const std::string& folder, const std::string& name, bool reload,
+                                   const RootPath& folder, const std::string& name, bool reload,
                                    bool withLocations, const std::string& kind, std::string& refusal)
 {
     const auto cached = cache.find(name);
     if (cached != cache.end() && cached->second && !reload) return cached->second;
-    auto opened = std::make_shared<Model>(folder, merge.shot_table(), merge.station_table());
+    auto opened = std::make_shared<Model>(folder.text(), merge.shot_table(), merge.station_table());
     if (!opened->parts_damaged().empty()) {
         cache.erase(name);
         refusal = kind + " model \"" + name_printable(name) + "\": " + opened->parts_damaged_text();
@@ -60,15 +60,15 @@ std::shared_ptr<Model> cachedModel(Program_Merge& merge, std::map<std::string, s
 
 // Why there is no model to open (empty when there is): the name must give a
 // folder. What the folder holds, its description too, is checked by the
-// model's own opening, which names a damaged part. `folder` is empty for a
-// refused path.
-std::string modelFolderRefusal(const std::string& folder, const std::string& kind, const std::string& name)
+// model's own opening, which names a damaged part. `folder` names nothing
+// for a refused path.
+std::string modelFolderRefusal(const RootPath& folder, const std::string& kind, const std::string& name)
 {
     const std::string model = kind + " model \"" + name_printable(name) + "\"";
-    if (folder.empty()) return "no folder for the " + model + " in the merge";
-    const RootPath at = VelmoraAppData::root_path_of(folder);
-    if (!fs().dir_exists(at))
-        return fs().file_exists(at) ? model + ": " + folder + " is not a folder" : "no " + model + " in the merge";
+    if (!folder.valid()) return "no folder for the " + model + " in the merge";
+    if (!fs().dir_exists(folder))
+        return fs().file_exists(folder) ? model + ": " + folder.text() + " is not a folder"
+                                        : "no " + model + " in the merge";
     return std::string();
 }
 
@@ -76,12 +76,12 @@ std::string modelFolderRefusal(const std::string& folder, const std::string& kin
 // says, without keeping it in the cache (a cached model opened whole).
 template <typename Model>
 std::string modelDamage(Program_Merge& merge, const std::map<std::string, std::shared_ptr<Model>>& cache,
-                        const std::string& folder, const std::string& name, const std::string& kind)
+                        const RootPath& folder, const std::string& name, const std::string& kind)
 {
     if (std::string refusal = modelFolderRefusal(folder, kind, name); !refusal.empty()) return refusal;
     const auto cached = cache.find(name);
     if (cached != cache.end() && cached->second) return std::string();
-    const Model opened(folder, merge.shot_table(), merge.station_table());
+    const Model opened(folder.text(), merge.shot_table(), merge.station_table());
     if (opened.parts_damaged().empty()) return std::string();
     return kind + " model \"" + name_printable(name) + "\": " + opened.parts_damaged_text();
 }
@@ -101,18 +101,18 @@ std::shared_ptr<Model> said(std::shared_ptr<Model> model, const std::string& ref
 // Kind folders and item paths
 // ============================================================================
 
-std::string Program_Merge::item_path(const char* word, const std::string& name)
+RootPath Program_Merge::item_path(const char* word, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!valid()) return std::string();
+    if (!valid()) return RootPath();
     if (!path_name_valid(name)) {
         ErrorReporter::instance().report("Bad name", __LINE__, kSource);
         std::cout << "Program_Merge refused " << word << " name \"" << name_printable(name) << "\"" << std::endl;
-        return std::string();
+        return RootPath();
     }
     const RootPath item = kind_path(word).child(name);
     // A model folder linked out of the data root is not the merge's to write.
-    return VelmoraAppData::path_within_root(m_projectPath, item, "Model folder").text();
+    return VelmoraAppData::path_within_root(m_projectPath, item, "Model folder");
 }
 
 RootPath Program_Merge::kind_path(const char* word)
@@ -167,27 +167,27 @@ int Program_Merge::delayTime_count() { return static_cast<int>(delayTime_list().
 
 bool Program_Merge::delayTime_exists(const std::string& name)
 {
-    const std::string folder = path_delayTime(name);
-    return !folder.empty() && fs().dir_exists(VelmoraAppData::root_path_of(folder));
+    const RootPath folder = path_delayTime(name);
+    return folder.valid() && fs().dir_exists(folder);
 }
 
 bool Program_Merge::aans_exists(const std::string& name)
 {
-    const std::string folder = path_aans(name);
-    return !folder.empty() && fs().dir_exists(VelmoraAppData::root_path_of(folder));
+    const RootPath folder = path_aans(name);
+    return folder.valid() && fs().dir_exists(folder);
 }
 
 bool Program_Merge::vns_exists(const std::string& name)
 {
-    const std::string folder = path_vns(name);
-    return !folder.empty() && fs().dir_exists(VelmoraAppData::root_path_of(folder));
+    const RootPath folder = path_vns(name);
+    return folder.valid() && fs().dir_exists(folder);
 }
 
-std::string Program_Merge::path_delayTime(const std::string& name) { return item_path(kDelayTime, name); }
+RootPath Program_Merge::path_delayTime(const std::string& name) { return item_path(kDelayTime, name); }
 
-std::string Program_Merge::path_aans(const std::string& name) { return item_path(kAANS, name); }
+RootPath Program_Merge::path_aans(const std::string& name) { return item_path(kAANS, name); }
 
-std::string Program_Merge::path_vns(const std::string& name) { return item_path(kVNS, name); }
+RootPath Program_Merge::path_vns(const std::string& name) { return item_path(kVNS, name); }
 
 // ============================================================================
 // Refraction models through the caches
@@ -197,7 +197,7 @@ std::shared_ptr<Model_DT> Program_Merge::delayTime_get(const std::string& name, 
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!path_name_valid(name)) return nullptr;
-    const std::string folder = path_delayTime(name);
+    const RootPath folder = path_delayTime(name);
     if (!modelFolderRefusal(folder, "delay-time", name).empty()) return nullptr;
     std::string refusal;
     return said(cachedModel(*this, m_modelsDelayTime, folder, name, reload, true, "delay-time", refusal), refusal);
@@ -207,7 +207,7 @@ std::shared_ptr<AANS_Model> Program_Merge::aans_get(const std::string& name, boo
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!path_name_valid(name)) return nullptr;
-    const std::string folder = path_aans(name);
+    const RootPath folder = path_aans(name);
     if (!modelFolderRefusal(folder, "AANS", name).empty()) return nullptr;
     std::string refusal;
     return said(cachedModel(*this, m_modelsAANS, folder, name, reload, false, "AANS", refusal), refusal);
@@ -217,10 +217,10 @@ std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool re
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!path_name_valid(name)) return nullptr;
-    const std::string folder = path_vns(name);
-    if (folder.empty()) return nullptr;
-    if (!fs().dir_exists(VelmoraAppData::root_path_of(folder))) {
-        std::cout << "Program_Merge::vns_get no path: " << folder << std::endl;
+    const RootPath folder = path_vns(name);
+    if (!folder.valid()) return nullptr;
+    if (!fs().dir_exists(folder)) {
+        std::cout << "Program_Merge::vns_get no path: " << folder.text() << std::endl;
         return nullptr;
     }
     if (!modelFolderRefusal(folder, "VNS", name).empty()) return nullptr;
@@ -233,7 +233,7 @@ namespace {
 // The opening behind delayTime_open and its kin.
 template <typename Model>
 std::shared_ptr<Model> modelOpen(Program_Merge& merge, std::map<std::string, std::shared_ptr<Model>>& cache,
-                                 const std::string& folder, const std::string& name, bool reload, bool withLocations,
+                                 const RootPath& folder, const std::string& name, bool reload, bool withLocations,
                                  const std::string& kind, std::string& refusal)
 {
     refusal = modelFolderRefusal(folder, kind, name);
@@ -293,19 +293,19 @@ bool Program_Merge::aans_cached(const std::string& name)
 void Program_Merge::delayTime_remove(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const std::string folder = path_delayTime(name);
-    if (folder.empty()) return;
+    const RootPath folder = path_delayTime(name);
+    if (!folder.valid()) return;
     m_modelsDelayTime.erase(name);
-    fs().dir_remove_within(kind_path(kDelayTime), VelmoraAppData::root_path_of(folder));
+    fs().dir_remove_within(kind_path(kDelayTime), folder);
 }
 
 std::shared_ptr<Table> Program_Merge::model_table(const Model_Base* cached, const char* word, const std::string& name,
                                                   const char* folder, const char* tableName)
 {
     if (cached) return std::string(tableName) == Hdr::Shot ? cached->table_shot() : cached->table_station();
-    const std::string model = item_path(word, name);
-    if (model.empty()) return std::make_shared<Table>(tableName, 0);
-    TableFileManager files(VelmoraAppData::root_path_of(model).child(folder).text(), tableName, true);
+    const RootPath model = item_path(word, name);
+    if (!model.valid()) return std::make_shared<Table>(tableName, 0);
+    TableFileManager files(model.child(folder).text(), tableName, true);
     return files.table_load();
 }
 
@@ -367,52 +367,52 @@ std::shared_ptr<Table> Program_Merge::vns_station_table(const std::string& name)
 
 std::vector<std::string> Program_Merge::swi_list() { return model_folders(kSWI); }
 
-std::string Program_Merge::path_swi(const std::string& name) { return item_path(kSWI, name); }
+RootPath Program_Merge::path_swi(const std::string& name) { return item_path(kSWI, name); }
 
-std::string Program_Merge::path_velocity(const std::string& name)
+RootPath Program_Merge::path_velocity(const std::string& name)
 {
-    const std::string folder = item_path(kVelocity, name);
+    const RootPath folder = item_path(kVelocity, name);
     // A folder that cannot be made shows in the first save of the set.
-    if (!folder.empty()) static_cast<void>(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    if (folder.valid()) static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
 bool Program_Merge::velocity_create(const std::string& name, float time0, float digi, int count)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const std::string folder = path_velocity(name);
-    if (folder.empty()) return true;
-    VelocityManager set(name, folder);
+    const RootPath folder = path_velocity(name);
+    if (!folder.valid()) return true;
+    VelocityManager set(name, folder.text());
     set.m_options->value_set_double("Time0", time0);
     set.m_options->value_set_double("Digi", digi);
     set.m_options->value_set_int("Count", count);
-    return saved(set.save(), folder);
+    return saved(set.save(), folder.text());
 }
 
 std::shared_ptr<VelocityManager> Program_Merge::velocity_get(const std::string& name)
 {
-    const std::string folder = path_velocity(name);
-    if (folder.empty()) return nullptr;
-    return std::make_shared<VelocityManager>(name, folder);
+    const RootPath folder = path_velocity(name);
+    if (!folder.valid()) return nullptr;
+    return std::make_shared<VelocityManager>(name, folder.text());
 }
 
 std::vector<std::string> Program_Merge::velocity_list() { return kind_list(kVelocity); }
 
-std::string Program_Merge::path_stack(const std::string& name)
+RootPath Program_Merge::path_stack(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const std::string folder = item_path(kStacks, name);
+    const RootPath folder = item_path(kStacks, name);
     // A folder that cannot be made shows in the first save of the stack.
-    if (!folder.empty()) static_cast<void>(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    if (folder.valid()) static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
 std::shared_ptr<Stack_Old> Program_Merge::stack_open(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const std::string folder = path_stack(name);
-    if (folder.empty()) return nullptr;
-    return std::make_shared<Stack_Old>(folder, shot_table(), station_table());
+    const RootPath folder = path_stack(name);
+    if (!folder.valid()) return nullptr;
+    return std::make_shared<Stack_Old>(folder.text(), shot_table(), station_table());
 }
 
 std::vector<std::string> Program_Merge::stacks_list() { return kind_list(kStacks); }
@@ -421,9 +421,9 @@ std::vector<std::string> Program_Merge::cmpSort_list() { return kind_list(kSortC
 
 std::shared_ptr<CmpSortManager> Program_Merge::cmpSort_get(const std::string& name)
 {
-    const std::string folder = item_path(kSortCMP, name);
-    if (folder.empty()) return nullptr;
-    return std::make_shared<CmpSortManager>(folder);
+    const RootPath folder = item_path(kSortCMP, name);
+    if (!folder.valid()) return nullptr;
+    return std::make_shared<CmpSortManager>(folder.text());
 }
 
 }  // namespace Tarnwick

@@ -44,10 +44,9 @@ struct ModelTables {
     std::shared_ptr<Table> stations;
 };
 
-ModelTables readModelTables(const std::string& modelPath)
+ModelTables readModelTables(const RootPath& model)
 {
     ModelTables t;
-    const RootPath model = VelmoraAppData::root_path_of(modelPath);
     t.shots = TableFileManager(model.child("ShotTable").text(), Hdr::Shot).table_load();
     t.stations = TableFileManager(model.child("StationTable").text(), Hdr::Station).table_load();
     return t;
@@ -120,11 +119,11 @@ bool suffixUsable(const std::string& column)
 
 // The statics files of one model into `kindFolder/<model>`; false once the
 // export failed.
-bool exportModel(Program_Merge& merge, const std::string& name, const std::string& modelPath,
+bool exportModel(Program_Merge& merge, const std::string& name, const RootPath& modelPath,
                  const RootPath& kindFolder, const std::vector<std::string>& shotColumns,
                  const std::vector<std::string>& stationColumns, ExportFolder& out)
 {
-    if (modelPath.empty() || !path_name_valid(name)) return true;
+    if (!modelPath.valid() || !path_name_valid(name)) return true;
     const ModelTables model = readModelTables(modelPath);
     // The export reads the merge's columns beside the model's: copies of them.
     model.shots->replace_model_columns("statics_export_model", merge.shot_table()->buffer());
@@ -159,9 +158,9 @@ bool exportModel(Program_Merge& merge, const std::string& name, const std::strin
 // ============================================================================
 
 void Program_Merge::statics_collect_model(const std::string& kind, const std::string& name,
-                                          const std::string& modelPath)
+                                          const RootPath& modelPath)
 {
-    if (modelPath.empty()) return;
+    if (!modelPath.valid()) return;
     const ModelTables model = readModelTables(modelPath);
     const std::vector<int64_t> shotRows = matchRows(*model.shots, *m_tempShotTable);
     const std::vector<int64_t> stationRows = matchRows(*model.stations, *m_tempStationTable);
@@ -240,9 +239,9 @@ std::string Program_Merge::statics_export(std::string* failure)
 // ============================================================================
 
 void Program_Merge::statics_entries_add(const std::string& kind, const std::string& name,
-                                        const std::string& modelPath)
+                                        const RootPath& modelPath)
 {
-    if (modelPath.empty()) return;
+    if (!modelPath.valid()) return;
     const ModelTables model = readModelTables(modelPath);
     const auto values = [](Table& table, const std::string& column) {
         const auto rows = static_cast<uint64_t>(table.row_count());
@@ -257,7 +256,7 @@ void Program_Merge::statics_entries_add(const std::string& kind, const std::stri
         entry->m_longName = kind + "____" + name + "____" + suffixOf(column);
         entry->m_kind = kind;
         entry->m_modelName = name;
-        entry->m_modelPath = modelPath;
+        entry->m_modelPath = modelPath.text();
         entry->m_columnName = column;
         entry->m_shotValues = values(*model.shots, column);
         entry->m_stationValues = values(*model.stations, column);
@@ -301,7 +300,7 @@ std::string Program_Merge::statics_export_models(const std::vector<std::string>&
     }
     ExportFolder out(VelmoraAppData::root_path_of(path_StaticsExport()));
     const auto kind = [&](const char* kindFolder, const std::vector<std::string>& names,
-                          std::string (Program_Merge::*modelPath)(const std::string&)) {
+                          RootPath (Program_Merge::*modelPath)(const std::string&)) {
         if (names.empty() || !out.ok()) return;
         const RootPath folder = out.path().child(kindFolder);
         if (!out.create(folder)) return;

@@ -152,9 +152,9 @@ void DelayTimeWidget::clone()
         AskUser::instance().critical(this, QStringLiteral("Cannot clone model"), QStringLiteral("Model already exists"));
         return;
     }
-    const std::string folder = m_merge->path_delayTime(name);
-    if (folder.empty()) return;
-    const RootPath clone = VelmoraAppData::root_path_of(folder);
+    const RootPath clone = m_merge->path_delayTime(name);
+    if (!clone.valid()) return;
+    const std::string folder = clone.text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The clone's folder is made here, new, so that a clone that does not
     // land whole is removed with everything in it and nothing else.

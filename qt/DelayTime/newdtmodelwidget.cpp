@@ -155,10 +155,10 @@ bool NewDTModelWidget::createNewModel()
         return false;
     };
     // A model of that name (or a folder in its place) is never written over.
-    const std::string folder = m_merge->path_delayTime(name);
-    const RootPath place = VelmoraAppData::root_path_of(folder);
+    const RootPath place = m_merge->path_delayTime(name);
+    const std::string folder = place.text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_merge->delayTime_exists(name) || folder.empty() || fs.file_exists(place))
+    if (m_merge->delayTime_exists(name) || !place.valid() || fs.file_exists(place))
         return refuse(QStringLiteral("Model already exists"));
     // Without live shots and stations there is no node grid. The fields
     // read, in range: the grid is laid out with them as typed.

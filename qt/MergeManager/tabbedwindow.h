@@ -25,6 +25,7 @@ namespace Tarnwick {
 class DataStore;
 class EasyRunGuard;
 class Program_Merge;
+class RootPath;
 
 // The merge manager window: the workbench of one merge, in a process of its
 // own (launch code LCRefractionProject). It takes the merge's lock file
@@ -131,7 +132,7 @@ public:
     // tomography model") the box "Select existing <kind>" says so, and
     // likewise when OK was pressed without a row.
     std::string model_dialog(const std::vector<std::string>& models,
-                             std::string (Program_Merge::*folderOf)(const std::string&), const char* kind);
+                             RootPath (Program_Merge::*folderOf)(const std::string&), const char* kind);
 
 protected:
     // Prints "TabbedWindow::closeEvent "; unless a part of the window holds

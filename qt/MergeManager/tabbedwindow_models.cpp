@@ -360,7 +360,7 @@ void TabbedWindow::vns_new_model_cardovane()
 // ---- existing models -------------------------------------------------------------------------
 
 std::string TabbedWindow::model_dialog(const std::vector<std::string>& models,
-                                       std::string (Program_Merge::*folderOf)(const std::string&), const char* kind)
+                                       RootPath (Program_Merge::*folderOf)(const std::string&), const char* kind)
 {
     std::cout << "TabbedWindow::model_dialog " << kind << std::endl;
     const QString title = QStringLiteral("Select existing %1").arg(QString::fromLatin1(kind));
@@ -370,9 +370,9 @@ std::string TabbedWindow::model_dialog(const std::vector<std::string>& models,
     for (const char* c : columns) table->column_add(c, ColumnType::Text);
     for (const std::string& name : models) {
         std::cout << "TabbedWindow::model_dialog m " << name << std::endl;
-        const std::string folder = ((*m_merge).*folderOf)(name);
-        if (folder.empty()) continue;
-        const RootPath description = VelmoraAppData::root_path_of(folder).child(Hdr::DescriptionFile);
+        const RootPath folder = ((*m_merge).*folderOf)(name);
+        if (!folder.valid()) continue;
+        const RootPath description = folder.child(Hdr::DescriptionFile);
         if (!fs.file_exists(description)) continue;
         auto record = fs.dataStore_read(description);
         auto last = record->tree_exists("LastExecution") ? record->tree_get("LastExecution")

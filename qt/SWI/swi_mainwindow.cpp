@@ -98,7 +98,7 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
         m_refusal = "the merge \"" + name_printable(m_merge_name) + "\" could not be opened";
         return;
     }
-    m_model = std::make_shared<SWI_Model>(m_model_name, m_merge->path_swi(m_model_name));
+    m_model = std::make_shared<SWI_Model>(m_model_name, m_merge->path_swi(m_model_name).text());
     if (!m_model->exists()) {
         m_refusal = "no surface-wave model \"" + name_printable(m_model_name) + "\" in the merge \"" +
                     name_printable(m_merge_name) + "\"";

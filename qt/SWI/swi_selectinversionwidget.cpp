@@ -79,7 +79,7 @@ void SWI_SelectInversionWidget::handle_model()
         return;
     }
     const std::string name = m_model_list->currentText().toStdString();
-    m_model = std::make_shared<SWI_Model>(name, m_merge->path_swi(name));
+    m_model = std::make_shared<SWI_Model>(name, m_merge->path_swi(name).text());
     // A damaged model is told here, once for each choice, and handed to no
     // import.
     const std::vector<std::string> damage = m_model->damage();

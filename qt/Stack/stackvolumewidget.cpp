@@ -83,7 +83,7 @@ StackVolumeWidget::StackVolumeWidget(const std::shared_ptr<Program_Merge>& merge
         const struct {
             const char* kind;
             std::vector<std::string> names;
-            std::string (Program_Merge::*path)(const std::string&);
+            RootPath (Program_Merge::*path)(const std::string&);
         } kinds[3] = {{"DelayTime", m_merge->delayTime_list(), &Program_Merge::path_delayTime},
                       {"AANS", m_merge->aans_list(), &Program_Merge::path_aans},
                       {"VNS", m_merge->vns_list(), &Program_Merge::path_vns}};
@@ -97,11 +97,11 @@ StackVolumeWidget::StackVolumeWidget(const std::shared_ptr<Program_Merge>& merge
     Tools_Qt::adjustFontSize(this, -1, true);
 }
 
-void StackVolumeWidget::add_model_rows(const std::string& kind, const std::string& name, const std::string& folder)
+void StackVolumeWidget::add_model_rows(const std::string& kind, const std::string& name, const RootPath& folder)
 {
-    const RootPath tableFolder = VelmoraAppData::root_path_of(folder).child("ShotTable");
+    const RootPath tableFolder = folder.child("ShotTable");
     // The table manager would make a missing folder: a model without a shot table offers nothing.
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(tableFolder)) return;
+    if (!folder.valid() || !VelmoraFileSystem::instance().dir_exists(tableFolder)) return;
     for (const std::string& column : TableFileManager::column_names_of(tableFolder.text(), "Shot")) {
         if (column == "Statics_Elevation") {
             if (m_elevationSeen) continue;

@@ -15,6 +15,7 @@ namespace Tarnwick {
 class DataStore;
 class FileSelectorWidget_Grid;
 class Program_Merge;
+class RootPath;
 
 // The options of the stacked volumes of a merge's statics fields, in the
 // modal dialog "Stack generation options": the SEG-Y input, its header map,
@@ -33,7 +34,7 @@ public:
     // Fills the job record and starts the job.
     void start_job();
     // One row per offered statics column of the model's shot table.
-    void add_model_rows(const std::string& kind, const std::string& name, const std::string& folder);
+    void add_model_rows(const std::string& kind, const std::string& name, const RootPath& folder);
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<DataStore> m_options;

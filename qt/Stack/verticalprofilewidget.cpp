@@ -126,9 +126,9 @@ void VerticalProfileWidget_Select::reloadProfiles()
     case 0: m_modelFolder = m_merge->path_delayTime(name); break;
     case 1: m_modelFolder = m_merge->path_vns(name); break;
     case 2: m_modelFolder = m_merge->path_aans(name); break;
-    default: m_modelFolder.clear(); break;
+    default: m_modelFolder = RootPath(); break;
     }
-    m_profilesFolder = VelmoraAppData::root_path_of(m_modelFolder).child("VerticalProfiles");
+    m_profilesFolder = m_modelFolder.child("VerticalProfiles");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.dir_exists(m_profilesFolder)) {
         m_profile->setStrings({});

@@ -45,7 +45,7 @@ public:
     ColorPicker* m_color = nullptr;
     QLineEdit* m_thickness = nullptr;
     QCheckBox* m_show = nullptr;
-    std::string m_modelFolder;
+    RootPath m_modelFolder;
     RootPath m_profilesFolder;
     std::shared_ptr<VerticalProfile_Collection> m_collection;
 

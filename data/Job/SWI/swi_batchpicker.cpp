@@ -101,9 +101,9 @@ bool SWI_BatchPicker::execute_shift(bool first, double shiftX, double shiftY)
 {
     const JobRecord o = record(declaredOptions());
     const std::string name = o.text(kSwiModelKey);
-    const std::string folder = m_merge ? m_merge->path_swi(name) : std::string();
-    if (folder.empty()) return false;
-    auto model = std::make_shared<SWI_Model>(name, folder);
+    const RootPath folder = m_merge ? m_merge->path_swi(name) : RootPath();
+    if (!folder.valid()) return false;
+    auto model = std::make_shared<SWI_Model>(name, folder.text());
     if (!first) model->picks_load(kBatchPicks);
 
     const auto xb = model->supergather_x_bounds();

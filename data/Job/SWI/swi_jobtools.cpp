@@ -55,8 +55,8 @@ bool swi_job_open(Job_Base& job, const JobRecord& o, const std::string& who, std
         job.result_failed(who + " " + reason);
         return false;
     }
-    const std::string folder = merge->path_swi(modelName);
-    if (!folder.empty()) model = std::make_shared<SWI_Model>(modelName, folder);
+    const RootPath folder = merge->path_swi(modelName);
+    if (folder.valid()) model = std::make_shared<SWI_Model>(modelName, folder.text());
     // Opening makes no model: a name without one fails the job.
     if (!model || !model->exists()) {
         model.reset();

@@ -127,7 +127,7 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
         if (build) return true;
         const std::string parent = m_merge->folder_made("SWI");
         m_folder = m_merge->path_swi(name);
-        if (parent.empty() || m_folder.empty()) {
+        if (parent.empty() || !m_folder.valid()) {
             result_failed(who + " no SWI folder for \"" + name_printable(name) + "\"; no model made");
             return false;
         }
@@ -261,9 +261,8 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     const RootPath lookupPath = building.child("shot_seismic_lookup");
     if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath.text())) return false;
     std::string refusal;
-    const RootPath modelFolder = VelmoraAppData::root_path_of(m_folder);
-    if (!build->commit(modelFolder, BuildClaim::Target::Replaced, refusal)) {
-        result_failed(who + " " + refusal + ": " + fs.failure_reason(modelFolder) +
+    if (!build->commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
+        result_failed(who + " " + refusal + ": " + fs.failure_reason(m_folder) +
                       "; no model made");
         return false;
     }

@@ -74,7 +74,7 @@ private:
     // failed) when one could not be written.
     bool flush();
 
-    std::string m_folder;
+    RootPath m_folder;
     RootPath m_gathers;
     std::map<Key, std::shared_ptr<SWI_Shot_Gather>> m_byKey;
     std::map<Key, std::shared_ptr<SWI_Shot_Gather_Info>> m_lookup;

@@ -652,7 +652,7 @@ TEST(MergeGeometry, ASharedColumnChangedBeforeAFailedWriteGoesBackToItsFile)
     SmallMerge m(3, 3);
     ASSERT_TRUE(m->geometry_column_multiply(Hdr::Easting, "Shared", 1.0));
     const double stored = cellOf(*m->shot_table(), 1001, "Shared");
-    const std::string folder = m->path_delayTime("dt");
+    const std::string folder = m->path_delayTime("dt").text();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(900, 4900, 100, 0, 5, 5);

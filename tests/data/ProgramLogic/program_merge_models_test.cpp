@@ -425,8 +425,8 @@ TEST(MergeModels, RefusedNamesReachNoFolder)
     std::filesystem::create_directory_symlink(target, m.m_folder + "/DelayTime/linked");
     Reports reports;
     for (const std::string name : {"..", "a/b", "", ".", "a\\b", "x:y"}) {
-        EXPECT_EQ(m->path_delayTime(name), "") << name;
-        EXPECT_EQ(m->path_vns(name), "") << name;
+        EXPECT_FALSE(m->path_delayTime(name).valid()) << name;
+        EXPECT_FALSE(m->path_vns(name).valid()) << name;
         EXPECT_FALSE(m->aans_exists(name)) << name;
         EXPECT_EQ(m->velocity_get(name), nullptr) << name;
         EXPECT_EQ(m->stack_open(name), nullptr) << name;

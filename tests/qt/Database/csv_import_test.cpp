@@ -36,7 +36,7 @@ namespace {
 struct ModelFixture {
     ModelFixture() : merge(4, 4)
     {
-        const std::string folder = merge->path_delayTime("DT");
+        const std::string folder = merge->path_delayTime("DT").text();
         QDir().mkpath(QString::fromStdString(folder));
         model = std::make_shared<Model_DT>(folder, "DT", merge->shot_table(), merge->station_table(),
                                            merge->model_grid());
@@ -255,7 +255,7 @@ TEST(CSV_Import, AnImportOfAColumnOfTheMergeSurvivesReopeningBoth)
         SmallMerge merge(4, 4);
         VELMORA_SETUP(merge->column_derive(
             Hdr::Elevation, [](Table& t, const std::string& name) { t.column_set_double(name, 100.0); }));
-        const std::string folder = merge->path_delayTime("DT");
+        const std::string folder = merge->path_delayTime("DT").text();
         QDir().mkpath(QString::fromStdString(folder));
         auto model = std::make_shared<Model_DT>(folder, "DT", merge->shot_table(), merge->station_table(),
                                                 merge->model_grid());

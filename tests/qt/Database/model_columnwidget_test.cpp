@@ -43,7 +43,7 @@ TEST(Model_ColumnWidget, TitledSelectorListsTheMergeModelsAndTheirColumns)
     writeDelayTimeModel(*merge, "DT2", "Statics", [](int64_t id) { return id * 2.0; });
     writeDelayTimeModel(*merge, "DT1", "Statics", [](int64_t id) { return id * 1.0; });
     // A folder without a description is no model.
-    QDir().mkpath(QString::fromStdString(merge->path_delayTime("junk")));
+    QDir().mkpath(QString::fromStdString(merge->path_delayTime("junk").text()));
 
     Model_ColumnWidget w(merge, "Select value", 0);
     EXPECT_EQ(w.title(), "Select value");
@@ -95,7 +95,7 @@ TEST(Model_ColumnWidget, TableChoiceSetsTheTablesAndTheirColumns)
     // A column stored for the stations only: offered with the station table
     // alone, not with both.
     {
-        Model_DT model(merge->path_delayTime("DT1"), merge->shot_table(), merge->station_table());
+        Model_DT model(merge->path_delayTime("DT1").text(), merge->shot_table(), merge->station_table());
         model.table_station()->column_set_double("StationOnly", 4.0);
         VELMORA_SETUP(model.geom_saveColumn("StationOnly"));
     }
@@ -123,7 +123,7 @@ TEST(Model_ColumnWidget, TableChoiceSetsTheTablesAndTheirColumns)
 TEST(Model_ColumnWidget, ListingAModelWithoutTablesMakesNoTableFolder)
 {
     auto merge = squareMerge("ColumnsBare", false);
-    const QString folder = QString::fromStdString(merge->path_delayTime("Bare"));
+    const QString folder = QString::fromStdString(merge->path_delayTime("Bare").text());
     QDir().mkpath(folder);
     QFile description(folder + "/Description.file");
     ASSERT_TRUE(description.open(QIODevice::WriteOnly));

@@ -58,7 +58,7 @@ inline std::shared_ptr<Table> tableWithout(const std::shared_ptr<const Table>& t
 inline void writeDelayTimeModel(Program_Merge& merge, const std::string& name, const std::string& column,
                                 const std::function<double(int64_t)>& value, int64_t missingShot = -1)
 {
-    const std::string folder = merge.path_delayTime(name);
+    const std::string folder = merge.path_delayTime(name).text();
     QDir().mkpath(QString::fromStdString(folder));
     const std::shared_ptr<const Table> shots =
         missingShot < 0 ? merge.shot_table() : tableWithout(merge.shot_table(), missingShot);

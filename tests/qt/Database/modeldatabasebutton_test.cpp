@@ -579,7 +579,7 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
     ASSERT_FALSE(exportName.isEmpty());
     const QString csv = folder + "/" + stamp + "_station.csv";
 
-    const std::string folder2 = f.merge->path_delayTime("dt2");
+    const std::string folder2 = f.merge->path_delayTime("dt2").text();
     QDir().mkpath(QString::fromStdString(folder2));
     auto second = std::make_shared<Model_DT>(folder2, "dt2", f.merge->shot_table(), f.merge->station_table(), f.grid);
     ModelDatabaseButton importer(f.merge.m_merge, second, 1);

@@ -53,7 +53,7 @@ void writeLines(const std::string& path, const std::vector<std::string>& lines)
 
 std::shared_ptr<Model_DT> newModel(Program_Merge& merge, const std::string& name)
 {
-    const std::string folder = merge.path_delayTime(name);
+    const std::string folder = merge.path_delayTime(name).text();
     QDir().mkpath(QString::fromStdString(folder));
     return std::make_shared<Model_DT>(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
 }

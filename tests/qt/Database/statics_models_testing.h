@@ -64,7 +64,7 @@ struct ModelKindsMerge {
         auto shots = merge->shot_table();
         auto stations = merge->station_table();
         quiet([&] {
-            const std::string dtFolder = merge->path_delayTime("dt");
+            const std::string dtFolder = merge->path_delayTime("dt").text();
             QDir().mkpath(QString::fromStdString(dtFolder));
             dt = std::make_shared<Model_DT>(dtFolder, "dt", shots, stations, grid);
             dt->branch_set(oneRefractorBranch());
@@ -79,7 +79,7 @@ struct ModelKindsMerge {
             VELMORA_SETUP(aans->threeD_save());
             VELMORA_SETUP(aans->save());
 
-            const std::string vnsFolder = merge->path_vns("vns");
+            const std::string vnsFolder = merge->path_vns("vns").text();
             QDir().mkpath(QString::fromStdString(vnsFolder));
             auto depths = std::make_shared<Array_Float_1D>(31);
             for (int32_t k = 0; k < 31; ++k) depths->m_data[k] = 10.0f * static_cast<float>(k);

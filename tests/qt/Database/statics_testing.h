@@ -49,7 +49,7 @@ struct StaticsMerge {
     {
         for (const auto& [c, v] : std::vector<std::pair<const char*, double>>{{"Elevation", 100.0}, {"Depth", 0.0}})
             VELMORA_SETUP(merge->column_derive(c, [v = v](Table& t, const std::string& n) { t.column_set_double(n, v); }));
-        folder = merge->path_delayTime("dt");
+        folder = merge->path_delayTime("dt").text();
         QDir().mkpath(QString::fromStdString(folder));
         grid->setup(900, 4900, 100, 0, 5, 5);
         model = std::make_shared<Model_DT>(folder, "dt", merge->shot_table(), merge->station_table(), grid);

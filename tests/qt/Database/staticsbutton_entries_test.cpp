@@ -434,8 +434,8 @@ TEST(StaticsButtonEntries, AFailedFinalDatumStepKeepsTheDatum)
     };
     const std::vector<Case> cases = {
         {"the column file",
-         [](ModelKindsMerge& f) { return f.merge->path_delayTime("dt") + "/ShotTable/Datum_Final_column.bin"; }},
-        {"the smoothed grid", [](ModelKindsMerge& f) { return f.merge->path_delayTime("dt") + "/grids.data"; }},
+         [](ModelKindsMerge& f) { return f.merge->path_delayTime("dt").text() + "/ShotTable/Datum_Final_column.bin"; }},
+        {"the smoothed grid", [](ModelKindsMerge& f) { return f.merge->path_delayTime("dt").text() + "/grids.data"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,7 +456,8 @@ TEST(StaticsButtonEntries, AFailedFinalDatumStepKeepsTheDatum)
         ASSERT_EQ(answers.m_seen.size(), 1u);
         const auto boxes = scope.ask->boxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].rfind("Cannot save / Could not save " + f.merge->path_delayTime("dt"), 0), 0u) << boxes[0];
+        EXPECT_EQ(boxes[0].rfind("Cannot save / Could not save " + f.merge->path_delayTime("dt").text(), 0), 0u)
+            << boxes[0];
         for (bool shots : {true, false}) {
             const std::vector<double> kept = shots ? std::vector<double>{7, 8, 9} : std::vector<double>{7, 8, 9, 10};
             auto merged = shots ? f.merge->shot_table() : f.merge->station_table();
@@ -624,8 +625,8 @@ TEST(StaticsButtonEntries, ImportedDatum)
     {
         // A model whose shot table holds one row.
         const auto shots = tableWithout(tableWithout(f.merge->shot_table(), 1000), 1001);
-        QDir().mkpath(QString::fromStdString(f.merge->path_delayTime("one")));
-        Model_DT one(f.merge->path_delayTime("one"), "one", shots, f.merge->station_table(), f.grid);
+        QDir().mkpath(QString::fromStdString(f.merge->path_delayTime("one").text()));
+        Model_DT one(f.merge->path_delayTime("one").text(), "one", shots, f.merge->station_table(), f.grid);
         for (const auto& t : {one.table_shot(), one.table_station()}) t->column_set_double("Z", 5.0);
         VELMORA_SETUP(one.geom_saveColumn("Z"));
     }

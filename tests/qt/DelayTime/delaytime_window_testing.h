@@ -44,7 +44,7 @@ inline void defineRefractors(BranchLocation& location, int n)
 // through the merge.
 inline std::shared_ptr<Model_DT> squareModel(Program_Merge& merge, const std::string& name, int refractors)
 {
-    const std::string folder = merge.path_delayTime(name);
+    const std::string folder = merge.path_delayTime(name).text();
     QDir().mkpath(QString::fromStdString(folder));
     {
         Model_DT model(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());

@@ -431,7 +431,7 @@ TEST(DelayTimeAnalysisWidgets, BranchImportsRefuseFilesThatGiveNoBranch)
     testing::internal::CaptureStdout();
     EXPECT_TRUE(model->branch_toGrids());
     testing::internal::GetCapturedStdout();
-    const std::string modelFolder = merge->path_delayTime("M");
+    const std::string modelFolder = merge->path_delayTime("M").text();
     ASSERT_TRUE(QFile::exists(QString::fromStdString(modelFolder + "/grids.data")));
     auto panel = panelOn(merge, model);
     QTemporaryDir dir;

@@ -187,7 +187,7 @@ TEST(DelayTimeWidget, CloneCopiesUnderTheCleanedName)
     ASSERT_EQ(created.count(), 1);
     EXPECT_EQ(cloned.count(), 1);
     EXPECT_EQ(created.at(0).at(0).value<std::string>(), "newmodel2");
-    const std::string folder = merge->path_delayTime("newmodel2");
+    const std::string folder = merge->path_delayTime("newmodel2").text();
     auto description =
         VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(folder + "/Description.file"));
     ASSERT_TRUE(description);
@@ -208,7 +208,7 @@ TEST(DelayTimeWidget, CloneCopiesUnderTheCleanedName)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(created.count(), 1);
     EXPECT_EQ(cloned.count(), 1);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->path_delayTime("a"))));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("a")));
 }
 
 // A clone the disk does not take whole (here: no file may grow) is removed
@@ -231,11 +231,11 @@ TEST(DelayTimeWidget, CloneThatDoesNotLandIsRemovedAndTold)
     const std::vector<std::string> told = scope.ask->of("critical");
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("Model not cloned / The cloned model could not be saved: cannot write " +
-                                merge->path_delayTime("copy"),
+                                merge->path_delayTime("copy").text(),
                             0),
               0u)
         << told[0];
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->path_delayTime("copy"))));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("copy")));
     EXPECT_EQ(created.count(), 0);
     EXPECT_EQ(cloned.count(), 0);
 }

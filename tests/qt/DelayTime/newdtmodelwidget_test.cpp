@@ -134,7 +134,7 @@ TEST(NewDTModelWidget, CreatesTheModelWithItsWaterVelocity)
         EXPECT_EQ(refusal.ask->said[0].title, c.field);
         EXPECT_EQ(c.edit->text(), c.typed);
         EXPECT_FALSE(
-            VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->path_delayTime("West1"))));
+            VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("West1")));
         c.edit->setText(before);
     }
     w.m_leWaterVelocity->setText("900");
@@ -143,7 +143,7 @@ TEST(NewDTModelWidget, CreatesTheModelWithItsWaterVelocity)
     ASSERT_TRUE(w.createNewModel());
     testing::internal::GetCapturedStdout();
     auto description = VelmoraFileSystem::instance().dataStore_read(
-        VelmoraAppData::root_path_of(merge->path_delayTime("West1") + "/Description.file"));
+        merge->path_delayTime("West1").child("Description.file"));
     ASSERT_TRUE(description);
     EXPECT_EQ(description->value_get("WaterVelocity", ""), "900.000000");
     EXPECT_EQ(merge->m_rayPathGrid, nullptr) << "the coverage grid is released";
@@ -179,5 +179,5 @@ TEST(NewDTModelWidget, NoLiveGeometryCreatesNothing)
               (std::vector<std::string>{
                   "Cannot create new model / No live shot or station to lay the model's node grid over"}));
     EXPECT_FALSE(
-        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(merge->path_delayTime("Nothing"))));
+        VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("Nothing")));
 }

@@ -115,7 +115,7 @@ QAction* entry(QMenu* menu, const std::string& text)
 // A delay-time model of the merge, made as the new-model panel makes it.
 void delayTimeModel(Program_Merge& merge, const std::string& name)
 {
-    const std::string folder = merge.path_delayTime(name);
+    const std::string folder = merge.path_delayTime(name).text();
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
     testing::internal::CaptureStdout();
     Model_DT(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
@@ -278,9 +278,9 @@ TEST(MergeDisplays, AModelThatCannotBeOpenedIsToldWithItsReasonAndLeavesNoDispla
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("not what was stored");
     };
-    damage(merge.path_aans("am1") + "/threed.data");
-    damage(merge.path_delayTime("dt") + "/ModelGrid");
-    damage(merge.path_vns("vns") + "/ModelGrid");
+    damage(merge.path_aans("am1").text() + "/threed.data");
+    damage(merge.path_delayTime("dt").text() + "/ModelGrid");
+    damage(merge.path_vns("vns").text() + "/ModelGrid");
     const auto record = [](const char* key, const char* name) {
         auto r = std::make_shared<DataStore>();
         r->value_set(key, name);
@@ -293,13 +293,13 @@ TEST(MergeDisplays, AModelThatCannotBeOpenedIsToldWithItsReasonAndLeavesNoDispla
     };
     const Case cases[] = {
         {"damaged AANS", [&] { return window->add_aans(record("ModelName_AANS", "am1")); },
-         "AANS model \"am1\": AANS model " + merge.path_aans("am1") +
+         "AANS model \"am1\": AANS model " + merge.path_aans("am1").text() +
              ": threed.data holds a bad array count 544501614"},
         {"damaged delay-time", [&] { return window->add_delaytime(std::string("dt")); },
-         "delay-time model \"dt\": delay-time model " + merge.path_delayTime("dt") +
+         "delay-time model \"dt\": delay-time model " + merge.path_delayTime("dt").text() +
              ": ModelGrid is not a grid record"},
         {"damaged VNS", [&] { return window->add_vns(record("ModelName_VNS", "vns")); },
-         "VNS model \"vns\": VNS model " + merge.path_vns("vns") + ": ModelGrid is not a grid record"},
+         "VNS model \"vns\": VNS model " + merge.path_vns("vns").text() + ": ModelGrid is not a grid record"},
         {"missing AANS", [&] { return window->add_aans(record("ModelName_AANS", "none")); },
          "no AANS model \"none\" in the merge"},
     };

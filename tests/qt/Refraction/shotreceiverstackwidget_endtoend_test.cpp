@@ -77,7 +77,7 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
     ASSERT_TRUE(datasetMade && built && merging.m_merge);
 
     auto merge = std::make_shared<Program_Merge>("E2EStack", root, false, -9999);
-    const std::string folder = merge->path_delayTime("dt");
+    const std::string folder = merge->path_delayTime("dt").text();
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     testing::internal::CaptureStdout();
     Tarnwick::Test::saveOneRefractorModel(folder, *merge, line.easting(106), 5000.0);

@@ -917,7 +917,7 @@ namespace {
 // A VNS model "V" in a folder of its own under the merge.
 std::shared_ptr<TomoVNS> vnsModelIn(const StackWorld& world)
 {
-    const std::string folder = world.merge->path_delayTime("V_vns");
+    const std::string folder = world.merge->path_delayTime("V_vns").text();
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     testing::internal::CaptureStdout();
     auto m = std::make_shared<TomoVNS>(folder, world.merge->shot_table(), world.merge->station_table());

@@ -44,7 +44,7 @@ struct StackWorld {
                                                 [](int32_t) { return 10.0; }));
         }
         merge = std::make_shared<Program_Merge>(name, root, false, -9999);
-        const std::string folder = merge->path_delayTime("D");
+        const std::string folder = merge->path_delayTime("D").text();
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         dt = std::make_shared<Model_DT>(folder, "D", merge->shot_table(), merge->station_table(),
                                         merge->model_grid());

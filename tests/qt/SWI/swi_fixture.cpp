@@ -37,7 +37,7 @@ std::shared_ptr<Program_Merge> SwiFixture::merge()
 std::string SwiFixture::write_model(const std::string& name, const std::string& units, int traces)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = merge()->path_swi(name);
+    const std::string folder = merge()->path_swi(name).text();
     if (folder.empty()) return std::string();
     fs.dir_remove_within(VelmoraAppData::root_path_of(folder.substr(0, folder.rfind('/'))),
                          VelmoraAppData::root_path_of(folder));

@@ -661,7 +661,7 @@ TEST(SwiMainWindow, ProgramStartsTheWindow)
     // A damaged model (its folder without its description) is refused with
     // what is damaged, not shown as a model without gathers.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string damaged = SwiFixture::merge()->path_swi("Damaged");
+    const std::string damaged = SwiFixture::merge()->path_swi("Damaged").text();
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(damaged)));
     EXPECT_EQ(run("Damaged", true, out), 1) << out;
     EXPECT_NE(out.find("Box: Cannot open surface-wave model | the surface-wave model \"Damaged\" is damaged: "

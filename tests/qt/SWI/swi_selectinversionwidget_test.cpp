@@ -86,7 +86,7 @@ TEST(SwiSelectInversionWidget, ADamagedModelIsListedAndSaysSoWhenChosen)
 {
     auto merge = SwiFixture::merge();
     SwiFixture::write_model("A");
-    const std::string damaged = merge->path_swi("Damaged");
+    const std::string damaged = merge->path_swi("Damaged").text();
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(damaged)));
 
     std::unique_ptr<SWI_SelectInversionWidget> s;

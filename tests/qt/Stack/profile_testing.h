@@ -114,8 +114,8 @@ public:
         auto list = std::make_shared<Array_Float_1D>(depths.size());
         for (size_t k = 0; k < depths.size(); ++k) list->m_data[k] = depths[k];
         testing::internal::CaptureStdout();
-        TomoVNS model(marine, m_merge->path_vns(name), name, m_merge->shot_table(), m_merge->station_table(), grid,
-                      list, "", false, "");
+        TomoVNS model(marine, m_merge->path_vns(name).text(), name, m_merge->shot_table(), m_merge->station_table(),
+                      grid, list, "", false, "");
         fillColumns(*model.threeD_Get(Hdr::Slowness), grid, slowness);
         VELMORA_SETUP(model.threeD_save(Hdr::Slowness));
         testing::internal::GetCapturedStdout();

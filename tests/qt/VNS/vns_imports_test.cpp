@@ -223,7 +223,7 @@ TEST(VNSImports, SwiSaysSoAroundTheWork)
     Panel p;
     ScriptedAskScope scope;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = p.f.m_merge->path_swi("S1");
+    const std::string folder = p.f.m_merge->path_swi("S1").text();
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", "S1");
