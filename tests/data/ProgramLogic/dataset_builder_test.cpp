@@ -332,7 +332,7 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     }
     const int64_t bytes = fs.file_size(VelmoraAppData::root_path_of(path + "/ShotGathers.data"));
     const auto lookup = fileBytes(path + "/ShotGathers.lookup_offset");
-    const std::string file = path + "/../segy_import_again.db";
+    const std::string file = path.substr(0, path.rfind('/')) + "/segy_import_again.db";
     {
         Dataset_Builder_SQLite first(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);
         first.geometry_from_gathers(shotGather(102));

@@ -442,24 +442,19 @@ TEST_F(MergeBuilderTest, AnExistingMergeIsNeverBuiltOver)
     EXPECT_EQ(merge.connection_count(), 2);
 }
 
-// A data root named through "..", as a data root's sibling is named from
-// it: the merge is written in the build's folder and lands whole at its name,
-// its connections with it, and nothing of the build is left beside it.
-TEST_F(MergeBuilderTest, ADataRootNamedThroughDotDotGetsTheWholeMerge)
+// A data root named through "..", which names no folder for certain (the
+// name before it may be a link, whose ".." the kernel takes from its
+// target): no merge is built, and nothing is made below the root.
+TEST_F(MergeBuilderTest, ADataRootNamedThroughDotDotBuildsNothing)
 {
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root() + "/Inner")));
     MergeBuilder_SeismicDataset b;
     b.m_binaryDatasets = {binaryDataset("A")};
-    ASSERT_TRUE(b.build("Survey", root() + "/Inner/..", 25.0, "Meters"));
-    ASSERT_TRUE(b.m_merge);
-    EXPECT_EQ(b.m_merge->connection_count(), 1);
-    b.m_merge.reset();
-    EXPECT_EQ(connection("Survey", 1000)->value_get("Path", ""), b.m_binaryDatasets[0]);
-    for (const char* entry : {"ShotTable_BACKUP", "StationTable_BACKUP"})
-        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(mergeFolder("Survey") + "/" + entry))) << entry;
+    EXPECT_FALSE(b.build("Survey", root() + "/Inner/..", 25.0, "Meters"));
+    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(mergeFolder("Survey"))));
     std::vector<std::string> entries;
-    fs().dir_entries(VelmoraAppData::root_path_of(root() + "/Merges"), entries);
-    EXPECT_EQ(entries, std::vector<std::string>{"Survey"});
+    fs().dir_entries(VelmoraAppData::root_path_of(root() + "/Inner"), entries);
+    EXPECT_EQ(entries, std::vector<std::string>());
 }
 
 // The child of the test below: builds "Killed" over the dataset BUILD_DATASET
