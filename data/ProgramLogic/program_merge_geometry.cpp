@@ -778,12 +778,12 @@ std::string Program_Merge::geometry_modifications_export(std::string* failure)
         if (failure) *failure = kNoGeometryModifications;
         return std::string();
     }
-    const std::string base = path("GeometryModifications");
-    if (base.empty()) {
+    const RootPath base = path("GeometryModifications");
+    if (!base.valid()) {
         if (failure) *failure = "no merge is open";
         return std::string();
     }
-    ExportFolder out(base);
+    ExportFolder out(base.text());
     const std::string folder = out.path();
     for (int t = 0; t < 2; ++t) {
         const auto& [table, prefix] = tables[t];

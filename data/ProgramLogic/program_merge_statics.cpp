@@ -225,7 +225,7 @@ std::string Program_Merge::statics_export(std::string* failure)
         return std::string();
     }
     statics_collect();
-    ExportFolder out(path_StaticsExport());
+    ExportFolder out(path_StaticsExport().text());
     const RootPath stem = VelmoraAppData::root_path_of(out.path()).child(out.stamp());
     const RootPath legend = stem.suffixed("_legend.txt");
     const std::string shots = stem.suffixed("_shot.csv").text();
@@ -300,7 +300,7 @@ std::string Program_Merge::statics_export_models(const std::vector<std::string>&
         if (failure) *failure = damaged;
         return std::string();
     }
-    ExportFolder out(path_StaticsExport());
+    ExportFolder out(path_StaticsExport().text());
     const auto kind = [&](const char* kindFolder, const std::vector<std::string>& names,
                           std::string (Program_Merge::*modelPath)(const std::string&)) {
         if (names.empty() || !out.ok()) return;

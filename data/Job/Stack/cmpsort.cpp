@@ -59,14 +59,14 @@ void CMPSort::run()
     if (const std::string why = path_name_refusal(m_sortName); !why.empty())
         return result_failed("CMPSort::run() refused sort name \"" + name_printable(m_sortName) + "\": " + why +
                              "; nothing sorted");
-    const std::string parent = m_merge->folder_made("SortCMP");
-    if (parent.empty()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
-    m_sortFolder = VelmoraAppData::root_path_of(parent).child(m_sortName).text();
+    const RootPath parent = m_merge->folder_made("SortCMP");
+    if (!parent.valid()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
+    m_sortFolder = parent.child(m_sortName).text();
     // The sort is written in a claim of the folder of sorts and takes the
     // place of the one of its name in one rename once whole: a run that
     // fails or is killed leaves the old sort (or none) at the name.
-    BuildClaim::sweep(parent);
-    BuildClaim claim(parent, BuildClaim::unique_key());
+    BuildClaim::sweep(parent.text());
+    BuildClaim claim(parent.text(), BuildClaim::unique_key());
     if (std::string refusal; !claim.claim(refusal))
         return result_failed("CMPSort::run() " + refusal + "; nothing sorted");
 

@@ -43,15 +43,15 @@ void OffsetSort::run()
     const double binSize = o.number("leBinSize");
     const std::string name =
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
-    const std::string parent = m_merge->folder_made("OffsetSorts");
-    if (parent.empty()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
-    const std::string folder = VelmoraAppData::root_path_of(parent).child(name).text();
+    const RootPath parent = m_merge->folder_made("OffsetSorts");
+    if (!parent.valid()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
+    const std::string folder = parent.child(name).text();
     // The sort is written in a claim of the folder of sorts and takes the
     // place of the one of its name in one rename once whole: a run that
     // fails or is killed leaves the old sort as it was (what killed runs
     // left goes first).
-    BuildClaim::sweep(parent);
-    BuildClaim claim(parent, BuildClaim::unique_key());
+    BuildClaim::sweep(parent.text());
+    BuildClaim claim(parent.text(), BuildClaim::unique_key());
     std::string refusal;
     if (!claim.claim(refusal)) return result_failed("OffsetSort::run() " + refusal + "; nothing sorted");
     std::cout << "OffsetSort::run() " << " folder " << folder << std::endl;
