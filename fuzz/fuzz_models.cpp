@@ -104,8 +104,7 @@ void staticsOptions(const uint8_t* data, size_t size)
         Program_Merge("FuzzStatics", root, modelShots(), modelStations());
         return std::make_shared<Program_Merge>("FuzzStatics", root, false, -9999);
     }();
-    const std::string description = merge->path_description();
-    const std::string path = description.substr(0, description.rfind('/')) + "/StaticsOptions";
+    const std::string path = merge->path_description().sibling("StaticsOptions").text();
     writeFile(path, data, size);
     auto options = merge->staticsOptions_load();
     if (options) reached();

@@ -228,9 +228,9 @@ void ExecuteFlow_Shot::run()
         std::cout << kPrefix << "thread prep  " << i << " job->StartIndex " << w->m_startIndex << " job->GatherCount "
                   << w->m_gatherCount << std::endl;
         if (i == 0) {
-            const std::string flows = m_merge->folder_made("Flows");
+            const RootPath flows = m_merge->folder_made("Flows");
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-            const RootPath stem = VelmoraAppData::root_path_of(flows).child(timestamp_string());
+            const RootPath stem = flows.child(timestamp_string());
             const RootPath optionsFile = fs.file_create_unique(stem, ".txt");
             m_flowOptionsFile = optionsFile.text();
             if (!optionsFile.valid() || !fs.text_save(optionsFile, optionLines))

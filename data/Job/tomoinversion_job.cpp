@@ -287,7 +287,7 @@ bool TomoInversion_Job::prep_output(Model_Base& tomo, const std::string& newName
         m_newPath = tomo.folder();
     } else {
         m_newName = newName;
-        const RootPath folder = VelmoraAppData::root_path_of(m_merge->path(m_words.kind)).child(folderName);
+        const RootPath folder = m_merge->path(m_words.kind).child(folderName);
         m_newPath = folder.text();
         std::cout << prep << " m_newPath = " << m_newPath << std::endl;
         tomo.dataStore()->value_set("Name", folderName);

@@ -570,7 +570,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     d.value_set(Hdr::DatasetConnectionList, listed);
     if (!merge->modelGrid_save()) return unstored("description");
 
-    const RootPath connections = VelmoraAppData::root_path_of(merge->folder_made("DatasetConnections"));
+    const RootPath connections = merge->folder_made("DatasetConnections");
     for (size_t i = 0; i < m_connections.size(); ++i) {
         const int64_t id = kFirstConnectionID + static_cast<int64_t>(i);
         DataStore& c = *m_connections[i];
@@ -597,10 +597,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
 
     if (!merge->tables_take(shots, stations)) return unstored("shot and station tables");
     const RootPath mergeFolder = merge->m_mergeFolder;
-    if (!fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_ShotTable()),
-                             mergeFolder.child("ShotTable_BACKUP"), true) ||
-        !fs().copy_recursive(VelmoraAppData::root_path_of(merge->path_StationTable()),
-                             mergeFolder.child("StationTable_BACKUP"), true))
+    if (!fs().copy_recursive(merge->path_ShotTable(), mergeFolder.child("ShotTable_BACKUP"), true) ||
+        !fs().copy_recursive(merge->path_StationTable(), mergeFolder.child("StationTable_BACKUP"), true))
         return unstored("table backups");
 
     std::cout << "MergeBuilder_SeismicDataset::build grid, " << std::endl;

@@ -131,8 +131,8 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
     // A merge being built replaces what is there now.
     m_modelGeneration = fs().generation_of(file(kModelFile));
     m_descriptionGeneration = fs().generation_of(file(Hdr::DescriptionFile));
-    m_shotTableFiles = std::make_shared<TableFileManager>(path_ShotTable(), Hdr::Shot);
-    m_stationTableFiles = std::make_shared<TableFileManager>(path_StationTable(), Hdr::Station);
+    m_shotTableFiles = std::make_shared<TableFileManager>(path_ShotTable().text(), Hdr::Shot);
+    m_stationTableFiles = std::make_shared<TableFileManager>(path_StationTable().text(), Hdr::Station);
     return true;
 }
 
@@ -240,10 +240,9 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     // A backup that did not land is this opening's save failure.
     const RootPath shotBackup = file((std::string("ShotTable") + kBackup).c_str());
     const RootPath stationBackup = file((std::string("StationTable") + kBackup).c_str());
-    if (saved(fs().copy_recursive(VelmoraAppData::root_path_of(path_ShotTable()), shotBackup, true), shotBackup.text()))
-        static_cast<void>(saved(
-            fs().copy_recursive(VelmoraAppData::root_path_of(path_StationTable()), stationBackup, true),
-            stationBackup.text()));
+    if (saved(fs().copy_recursive(path_ShotTable(), shotBackup, true), shotBackup.text()))
+        static_cast<void>(
+            saved(fs().copy_recursive(path_StationTable(), stationBackup, true), stationBackup.text()));
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,
@@ -256,7 +255,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     }
     std::cout << "Program_Merge::Program_Merge() " << " name " << name << " datasetMethod " << datasetMethod
               << " projectPath " << projectPath << " m_mergePath " << m_mergePath << std::endl;
-    std::cout << "Program_Merge::Program_Merge() " << path_description() << std::endl;
+    std::cout << "Program_Merge::Program_Merge() " << path_description().text() << std::endl;
     m_description->value_set(Hdr::Time, time_now_string());
     m_description->value_set(Hdr::DatasetMethod, datasetMethod);
     // The builder saves the description again with its values and answers
@@ -429,9 +428,9 @@ std::shared_ptr<Program_Merge> Program_Merge::open_shared(const std::string& nam
 // Paths
 // ============================================================================
 
-std::string Program_Merge::path_description() const
+RootPath Program_Merge::path_description() const
 {
-    return file(Hdr::DescriptionFile).text();
+    return file(Hdr::DescriptionFile);
 }
 
 std::string Program_Merge::pickEvent() const
@@ -441,48 +440,48 @@ std::string Program_Merge::pickEvent() const
     return description->value_get("PickEvent", "Peak");
 }
 
-std::string Program_Merge::path(const std::string& name, const std::string& refusal)
+RootPath Program_Merge::path(const std::string& name, const std::string& refusal)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!valid()) return std::string();
+    if (!valid()) return RootPath();
     if (!path_name_valid(name)) {
         VELMORA_REPORT(refusal);
         std::cout << "Program_Merge::path refused folder name \"" << name_printable(name) << "\"" << std::endl;
-        return std::string();
+        return RootPath();
     }
     const RootPath entry = m_mergeFolder.child(name);
     // A look-up makes nothing: the edits that fill a folder make it
     // (`folder_made`).
-    return VelmoraAppData::path_within_root(m_projectPath, entry, "Folder").text();
+    return VelmoraAppData::path_within_root(m_projectPath, entry, "Folder");
 }
 
-std::string Program_Merge::folder_made(const std::string& name, const std::string& refusal)
+RootPath Program_Merge::folder_made(const std::string& name, const std::string& refusal)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const std::string folder = path(name, refusal);
+    const RootPath folder = path(name, refusal);
     // A folder that cannot be made shows in the first save into it.
-    if (!folder.empty()) static_cast<void>(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    if (folder.valid()) static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
-std::string Program_Merge::path_streamFile(const std::string& stream, const std::string& refusal)
+RootPath Program_Merge::path_streamFile(const std::string& stream, const std::string& refusal)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!valid()) return std::string();
+    if (!valid()) return RootPath();
     if (!path_name_valid(stream)) {
         VELMORA_REPORT(refusal);
         std::cout << "Program_Merge::path_streamFile refused stream name \"" << name_printable(stream) << "\""
                   << std::endl;
-        return std::string();
+        return RootPath();
     }
-    const std::string streams = path_Streams();
-    return streams.empty() ? std::string() : VelmoraAppData::root_path_of(streams).child(stream + ".stream").text();
+    const RootPath streams = path_Streams();
+    return streams.valid() ? streams.child(stream + ".stream") : RootPath();
 }
 
-std::string Program_Merge::path_TempDisk()
+RootPath Program_Merge::path_TempDisk()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_standalone) return VelmoraAppData::instance().scratch_path_create();
+    if (!m_standalone) return VelmoraAppData::root_path_of(VelmoraAppData::instance().scratch_path_create());
     const std::string dataRoot = VelmoraAppData::instance().velmoraPath();
     const std::string root = fs().dir_exists(VelmoraAppData::root_path_of(dataRoot)) ? dataRoot : m_projectPath;
     std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot << " parent " << root
@@ -492,13 +491,13 @@ std::string Program_Merge::path_TempDisk()
     // None below a refused folder (a link out of the root): the caller's
     // file operations fail on the empty path.
     const RootPath scratchFolder = VelmoraAppData::root_path_of(scratch);
-    if (scratch.empty() || !VelmoraAppData::folder_make(root, scratchFolder)) return std::string();
+    if (scratch.empty() || !VelmoraAppData::folder_make(root, scratchFolder)) return RootPath();
     for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
         const RootPath candidate = scratchFolder.child("temp_" + std::to_string(n));
         if (fs().file_exists(candidate)) continue;
         // The test and the creation are one step: no two callers share one.
-        if (fs().dir_create_new(candidate)) return candidate.text();
-        if (!fs().file_exists(candidate)) return candidate.text();  // nothing can be made here
+        if (fs().dir_create_new(candidate)) return candidate;
+        if (!fs().file_exists(candidate)) return candidate;  // nothing can be made here
     }
 }
 

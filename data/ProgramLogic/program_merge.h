@@ -107,37 +107,38 @@ public:
     std::vector<std::string> pickColumnNames() override { return pick_column_names(); }
     std::shared_ptr<DataStore> dataStore() const { return m_description; }
     // The merge folder + "/Description.file"; takes no lock, creates nothing.
-    std::string path_description() const;
+    RootPath path_description() const;
 
     // ---- paths (locked; a look-up makes no folder) ------------------------------------------
     // The merge folder + "/" + name. A name that is not a single path
     // component is reported with `refusal` and gives an empty path, and so
     // is (with a report naming the link) a folder reached through a link
     // that leads out of the data root; model folders (`path_aans`...) are
-    // refused alike.
-    std::string path(const std::string& name, const std::string& refusal = "Cannot create merge");
+    // refused alike. A refused name or an invalid merge names nothing.
+    RootPath path(const std::string& name, const std::string& refusal = "Cannot create merge");
     // `path`, with the folder made when missing: for an edit about to save
     // into it.
-    std::string folder_made(const std::string& name, const std::string& refusal = "Cannot create merge");
-    std::string path_ShotTable() { return path("ShotTable"); }
-    std::string path_StationTable() { return path("StationTable"); }
-    std::string path_DatasetConnections() { return path("DatasetConnections"); }
-    std::string path_SeismicDatasetConnections() { return path("Seismic_DatasetConnections"); }
-    std::string path_DelayTime() { return path("DelayTime"); }
-    std::string path_VNS() { return path("VNS"); }
-    std::string path_SWI() { return path("SWI"); }
-    std::string path_Velocity() { return path("Velocity"); }
-    std::string path_Stacks() { return path("Stacks"); }
-    std::string path_SortCMP() { return path("SortCMP"); }
-    std::string path_OffsetSorts() { return path("OffsetSorts"); }
-    std::string path_StaticsExport() { return path("StaticsExport"); }
-    std::string path_Streams() { return path("Streams"); }
-    std::string path_ProfileCollections() { return path("ProfileCollections"); }
-    std::string path_ScreenCaps() { return path("ScreenCaps"); }
-    // path_Streams() + "/" + stream + ".stream"; empty for a refused name.
-    std::string path_streamFile(const std::string& stream, const std::string& refusal = "Cannot create merge");
+    RootPath folder_made(const std::string& name, const std::string& refusal = "Cannot create merge");
+    RootPath path_ShotTable() { return path("ShotTable"); }
+    RootPath path_StationTable() { return path("StationTable"); }
+    RootPath path_DatasetConnections() { return path("DatasetConnections"); }
+    RootPath path_SeismicDatasetConnections() { return path("Seismic_DatasetConnections"); }
+    RootPath path_DelayTime() { return path("DelayTime"); }
+    RootPath path_VNS() { return path("VNS"); }
+    RootPath path_SWI() { return path("SWI"); }
+    RootPath path_Velocity() { return path("Velocity"); }
+    RootPath path_Stacks() { return path("Stacks"); }
+    RootPath path_SortCMP() { return path("SortCMP"); }
+    RootPath path_OffsetSorts() { return path("OffsetSorts"); }
+    RootPath path_StaticsExport() { return path("StaticsExport"); }
+    RootPath path_Streams() { return path("Streams"); }
+    RootPath path_ProfileCollections() { return path("ProfileCollections"); }
+    RootPath path_ScreenCaps() { return path("ScreenCaps"); }
+    // path_Streams() + "/" + stream + ".stream"; names nothing for a refused
+    // name.
+    RootPath path_streamFile(const std::string& stream, const std::string& refusal = "Cannot create merge");
     // A new, empty scratch folder under the data root's "ScratchDisk".
-    std::string path_TempDisk();
+    RootPath path_TempDisk();
 
     // ---- tables (locked) -------------------------------------------------------------------
     // The merge's shot and station tables, to read: their cells and columns

@@ -104,12 +104,12 @@ std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::str
     // The merge's "OffsetSorts" reached through a link out of the data root
     // gives no path: that link is why the sort is not opened.
     VelmoraAppData::link_refusal_clear();
-    const std::string sorts = merge.path_OffsetSorts();
-    if (sorts.empty()) {
+    const RootPath sorts = merge.path_OffsetSorts();
+    if (!sorts.valid()) {
         if (refusal) *refusal = VelmoraAppData::link_refusal_last();
         return nullptr;
     }
-    const RootPath folder = VelmoraAppData::root_path_of(sorts).child(name);
+    const RootPath folder = sorts.child(name);
     // No sort of that name; one reached through a link out of the data root
     // (its folder or "OffsetSorts") is opened, and refused naming the link.
     if (!StoredKind::present(folder)) return nullptr;
@@ -312,8 +312,8 @@ std::vector<std::string> Program_Merge::offsetSort_list()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> names;
-    const std::string sorts = path_OffsetSorts();
-    if (!sorts.empty()) VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(sorts), names);
+    const RootPath sorts = path_OffsetSorts();
+    if (sorts.valid()) VelmoraFileSystem::instance().dir_list(sorts, names);
     return names;
 }
 
@@ -619,7 +619,7 @@ std::vector<AnalysisExtractionJob> Program_Merge::extraction_jobs(const std::str
         jobs[i].m_dataset = datasets[i];
         jobs[i].m_geometry = geometry;
         jobs[i].m_pickColumnName = pickColumn;
-        jobs[i].m_scratchFolder = path_TempDisk();
+        jobs[i].m_scratchFolder = path_TempDisk().text();
         jobs[i].AnalysisDecimation = std::max<int64_t>(decimation, 1);
     }
     return jobs;

@@ -778,12 +778,12 @@ std::string Program_Merge::geometry_modifications_export(std::string* failure)
         if (failure) *failure = kNoGeometryModifications;
         return std::string();
     }
-    const std::string base = path("GeometryModifications");
-    if (base.empty()) {
+    const RootPath base = path("GeometryModifications");
+    if (!base.valid()) {
         if (failure) *failure = "no merge is open";
         return std::string();
     }
-    ExportFolder out(VelmoraAppData::root_path_of(base));
+    ExportFolder out(base);
     for (int t = 0; t < 2; ++t) {
         const auto& [table, prefix] = tables[t];
         const std::pair<const std::vector<int64_t>*, const char*> files[] = {

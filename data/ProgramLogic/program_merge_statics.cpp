@@ -223,7 +223,7 @@ std::string Program_Merge::statics_export(std::string* failure)
         return std::string();
     }
     statics_collect();
-    ExportFolder out(VelmoraAppData::root_path_of(path_StaticsExport()));
+    ExportFolder out(path_StaticsExport());
     const RootPath stem = out.path().child(out.stamp());
     const RootPath legend = stem.suffixed("_legend.txt");
     const RootPath shots = stem.suffixed("_shot.csv");
@@ -298,7 +298,7 @@ std::string Program_Merge::statics_export_models(const std::vector<std::string>&
         if (failure) *failure = damaged;
         return std::string();
     }
-    ExportFolder out(VelmoraAppData::root_path_of(path_StaticsExport()));
+    ExportFolder out(path_StaticsExport());
     const auto kind = [&](const char* kindFolder, const std::vector<std::string>& names,
                           RootPath (Program_Merge::*modelPath)(const std::string&)) {
         if (names.empty() || !out.ok()) return;

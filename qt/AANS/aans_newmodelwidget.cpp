@@ -128,7 +128,7 @@ bool AANS_NewModelWidget::createNewModel()
     if (!fieldsAccepted(this)) return false;
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
-    const std::string folder = VelmoraAppData::root_path_of(m_merge->path("AANS")).child(name).text();
+    const std::string folder = m_merge->path("AANS").child(name).text();
 
     reloadPlot();
     std::cout << "AANS_NewModelWidget::createNewModel()  gridExtents->getSizeI() " << m_extents->getSizeI()

@@ -118,7 +118,7 @@ std::string TomoAnalysisPanel::copyForUpdate(const std::function<bool(const std:
     const std::string oldName = model->modelName();
     const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
     if (!newModelNameAccepted(this, m_merge, m_vns, newName)) return std::string();
-    const RootPath folder = VelmoraAppData::root_path_of(m_merge->path(m_vns ? "VNS" : "AANS")).child(newName);
+    const RootPath folder = m_merge->path(m_vns ? "VNS" : "AANS").child(newName);
     if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder.text(),
                     VelmoraFileSystem::instance().dir_create(folder)))
         return std::string();

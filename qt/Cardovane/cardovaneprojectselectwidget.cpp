@@ -232,7 +232,7 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
 
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(parsed.originX, parsed.originY, std::max(0.5, parsed.spacing), parsed.angle, parsed.nx, parsed.ny);
-    const RootPath targetPath = VelmoraAppData::root_path_of(merge->path_VNS()).child(name);
+    const RootPath targetPath = merge->path_VNS().child(name);
     const std::string target = targetPath.text();
     if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), target, fs.dir_create(targetPath)))
         return nullptr;

@@ -66,9 +66,9 @@ void ResidualStaticsButton::compute_residual_statics()
         refuse(this, QStringLiteral("Need to create a CMP sort first"));
         return;
     }
-    const std::string streams = m_merge->path("Streams");
-    if (streams.empty()) return;
-    const std::string streamFile = VelmoraAppData::root_path_of(streams).child("ResidualStatics.stream").text();
+    const RootPath streams = m_merge->path("Streams");
+    if (!streams.valid()) return;
+    const std::string streamFile = streams.child("ResidualStatics.stream").text();
     std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get("ResidualStaticsOptions");
     auto text = [&](const char* key, const char* initial) {
         // Read without storing: a cancelled dialog writes nothing.

@@ -66,7 +66,7 @@ bool collectionNameOk(QWidget* parent, const std::string& name)
 // told and starts no job.
 bool collectionFolderMade(QWidget* parent, Program_Merge& merge, const std::string& name)
 {
-    const RootPath folder = VelmoraAppData::root_path_of(merge.path_ProfileCollections()).child(name);
+    const RootPath folder = merge.path_ProfileCollections().child(name);
     return saveLanded(parent, "Profile collection not saved", "profile collection", folder.text(),
                       VelmoraFileSystem::instance().dir_create(folder));
 }
@@ -350,7 +350,7 @@ std::string profiles_new_empty(QWidget* parent, const std::shared_ptr<Program_Me
             .toStdString();
     if (name.size() < 2) return std::string();
     if (!collectionNameOk(parent, name)) return std::string();
-    std::cout << "TabbedWindow::profiles_new_empty" << merge->path_ProfileCollections() << std::endl;
+    std::cout << "TabbedWindow::profiles_new_empty" << merge->path_ProfileCollections().text() << std::endl;
     return name;
 }
 

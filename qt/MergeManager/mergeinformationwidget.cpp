@@ -349,10 +349,10 @@ void MergeInformationWidget::flow_list_clicked(int) { flow_reload(); }
 void MergeInformationWidget::flow_reload_list()
 {
     m_flowList->clear();
-    const std::string folder = m_merge->path("Flows");
-    if (folder.empty()) return;
+    const RootPath folder = m_merge->path("Flows");
+    if (!folder.valid()) return;
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(folder), ".txt", names);
+    VelmoraFileSystem::instance().file_list(folder, ".txt", names);
     for (const auto& name : names) m_flowList->addItem(QString::fromStdString(name));
 }
 
@@ -368,9 +368,9 @@ void MergeInformationWidget::list_flow_file(QListWidget* list, const std::string
     // The name comes from a stored table or a folder listing: only a plain
     // file name of the "Flows" folder is read.
     if (!path_name_valid(name)) return;
-    const std::string folder = m_merge->path("Flows");
-    if (folder.empty()) return;
-    const RootPath path = VelmoraAppData::root_path_of(folder).child(name);
+    const RootPath folder = m_merge->path("Flows");
+    if (!folder.valid()) return;
+    const RootPath path = folder.child(name);
     std::cout << " filename " << path.text() << std::endl;
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path, lines, true);

@@ -378,7 +378,7 @@ void TabbedWindow::size_debug()
     std::vector<std::string> lines;
     lines.reserve(static_cast<size_t>(report.size()));
     for (const QString& line : report) lines.push_back(line.toStdString());
-    const RootPath folder = VelmoraAppData::root_path_of(m_merge->folder_made("WindowSize"));
+    const RootPath folder = m_merge->folder_made("WindowSize");
     // The first free number; the name is taken in the same step as the test,
     // so an earlier report is never overwritten.
     RootPath file;

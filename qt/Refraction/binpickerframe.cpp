@@ -63,8 +63,8 @@ BinPickerFrame::BinPickerFrame(const std::shared_ptr<Program_Merge>& merge, int 
 {
     m_optionKey = optionPrefix + QString::number(number);
     m_optionPath =
-        VelmoraAppData::root_path_of(m_merge->path("PickerGuiOptions")).child(m_optionKey.toStdString() + ".store").text();
-    m_streamPath = m_merge->path_streamFile("DX_DY_Picker_" + std::to_string(number));
+        m_merge->path("PickerGuiOptions").child(m_optionKey.toStdString() + ".store").text();
+    m_streamPath = m_merge->path_streamFile("DX_DY_Picker_" + std::to_string(number)).text();
 }
 
 BinPickerFrame::~BinPickerFrame() = default;
@@ -164,7 +164,7 @@ void BinPickerFrame::buildCentreColumn()
     auto capper = [this] {
         if (!m_screenCapper) {
             m_screenCapper = std::make_shared<ScreenCapper>(this);
-            m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps());
+            m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
             m_screenCapper->ImageName = QStringLiteral("DXDY_");
         }
         return m_screenCapper;
@@ -193,7 +193,7 @@ void BinPickerFrame::buildCentreColumn()
     m_plot->clearRenderables();
     m_plot->setScaleMethod_2();
     std::shared_ptr<ScreenCapper> plotCapper = m_plot->screenCapper();
-    plotCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps());
+    plotCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
     plotCapper->ImageName = QStringLiteral("DXDY_GATHER_");
     connect(m_plot, &Painter_CompositeWidget::justPainted, this, &BinPickerFrame::handleJustPainted);
     centre->addWidget(m_plot, 10);

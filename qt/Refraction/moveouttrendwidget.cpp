@@ -133,7 +133,7 @@ MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& mer
     m_tabs->addTab(m_pickDisplay, QStringLiteral("Pick display"));
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("Trend"));
+    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("Trend").text());
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &MoveoutTrendWidget::handleStream);
     m_tabs->addTab(m_streamEditor, QStringLiteral("Process"));
     left->addWidget(m_tabs);
@@ -225,7 +225,7 @@ std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::merge_trend(const std::sha
 
 std::string MoveoutTrendWidget::options_path(const std::shared_ptr<Program_Merge>& merge, const char* file)
 {
-    return merge ? VelmoraAppData::root_path_of(merge->path("PickerGuiOptions")).child(file).text() : std::string();
+    return merge ? merge->path("PickerGuiOptions").child(file).text() : std::string();
 }
 
 std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::trend() const { return merge_trend(m_merge); }
@@ -618,7 +618,7 @@ std::shared_ptr<ScreenCapper> MoveoutTrendWidget::make_capper(std::shared_ptr<Sc
 {
     if (!capper) {
         capper = std::make_shared<ScreenCapper>(owner);
-        if (merge) capper->OutputDirectory = QString::fromStdString(merge->path("ScreenCaps"));
+        if (merge) capper->OutputDirectory = QString::fromStdString(merge->path("ScreenCaps").text());
         capper->ImageName = imageName;
     }
     return capper;

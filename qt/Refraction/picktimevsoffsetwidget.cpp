@@ -333,7 +333,7 @@ void PVO_CellWidget::reload_plot()
     m_loaded = false;
     const QString name = m_combo->currentText();
     if (!name.isEmpty() && m_merge) {
-        const RootPath folder = VelmoraAppData::root_path_of(m_merge->path("PVO"));
+        const RootPath folder = m_merge->path("PVO");
         if (folder.valid() && m_binning.read(folder.child(name.toStdString()).text())) {
             m_loaded = true;
             label_setText_blue(m_pickLabel, QString::fromStdString(m_binning.pick));
@@ -654,8 +654,8 @@ void PickTimeVsOffsetWidget::reloadBinningCombo()
 {
     if (m_loading || !m_merge) return;
     std::vector<std::string> names;
-    const std::string folder = m_merge->path("PVO");
-    if (!folder.empty()) VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(folder), "pvo", names);
+    const RootPath folder = m_merge->path("PVO");
+    if (folder.valid()) VelmoraFileSystem::instance().file_list(folder, "pvo", names);
     const QStringList list = Tools_Qt::toStringList(names);
     for (PVO_CellWidget* cell : m_container->m_cells) {
         cell->m_combo->setStrings(list);

@@ -86,7 +86,7 @@ RefractionSeismicWidget::RefractionSeismicWidget(const std::shared_ptr<Program_M
         return;
     }
     const RootPath optionsAt =
-        VelmoraAppData::root_path_of(m_merge->path("PickerGuiOptions")).child(m_optionsName + ".store");
+        m_merge->path("PickerGuiOptions").child(m_optionsName + ".store");
     m_optionsPath = optionsAt.text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_options = fs.file_exists(optionsAt) ? fs.dataStore_read(optionsAt) : std::make_shared<DataStore>();
@@ -243,7 +243,7 @@ QWidget* RefractionSeismicWidget::buildMiddlePane()
     auto capper = [this] {
         if (!m_screenCapper) {
             m_screenCapper = std::make_shared<ScreenCapper>(this);
-            m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps());
+            m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
             m_screenCapper->ImageName = QStringLiteral("PICKER_");
         }
         return m_screenCapper;
@@ -285,7 +285,7 @@ QWidget* RefractionSeismicWidget::buildMiddlePane()
     m_plot->m_showVScrollBar = false;
     m_plot->m_showHScrollBar = true;
     std::shared_ptr<ScreenCapper> plotCapper = m_plot->screenCapper();
-    plotCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps());
+    plotCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
     plotCapper->ImageName = QStringLiteral("PICKERGATHER_");
     check(connect(m_plot, SIGNAL(justPainted(Painter_CompositeWidget*)), this,
                   SLOT(handleJustPainted(Painter_CompositeWidget*))));
@@ -344,7 +344,7 @@ QWidget* RefractionSeismicWidget::buildRightPane()
     }
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    m_streamEditor->openPath(m_merge->path_streamFile("Picker_" + std::to_string(m_number)));
+    m_streamEditor->openPath(m_merge->path_streamFile("Picker_" + std::to_string(m_number)).text());
     check(connect(m_streamEditor, SIGNAL(changed()), this, SLOT(handleStream())));
     flow->addWidget(m_streamEditor, 10);
     m_rightTabs->addTab(flow, QIcon(":Images/61.png"), QString());

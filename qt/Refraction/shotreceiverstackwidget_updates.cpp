@@ -131,9 +131,9 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("New model name"), name); !why.isEmpty())
         return refuse(why);
     if (name == open.modelName()) return refuse(QStringLiteral("New model name is the name of the open model"));
-    const std::string parent = m_merge->path(kindFolder);
-    if (parent.empty()) return refuse(QStringLiteral("Model folder not available"));
-    const RootPath folderAt = VelmoraAppData::root_path_of(parent).child(name);
+    const RootPath parent = m_merge->path(kindFolder);
+    if (!parent.valid()) return refuse(QStringLiteral("Model folder not available"));
+    const RootPath folderAt = parent.child(name);
     folder = folderAt.text();
     // On a file system that ignores case another spelling is the same folder.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -152,7 +152,7 @@ void ShotReceiverStackWidget::tomographyFailed(const std::string& kindFolder, co
 {
     // Only a folder this update made: it holds nothing but what it wrote.
     const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(
-                                     VelmoraAppData::root_path_of(m_merge->path(kindFolder)),
+                                     m_merge->path(kindFolder),
                                      VelmoraAppData::root_path_of(folder));
     const QString written = QString::fromStdString(failure.empty() ? folder : failure);
     AskUser::instance().critical(this, QStringLiteral("Model update failed"),

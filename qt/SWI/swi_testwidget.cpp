@@ -70,8 +70,8 @@ SWI_TestWidget::SWI_TestWidget(const std::shared_ptr<Program_Merge>& merge)
     m_flow = new StreamEditorWidget;
     if (m_merge) {
         m_flow->m_sharedData->setMerge(m_merge);
-        const std::string path = m_merge->path_streamFile("SWI_Test");
-        if (!path.empty()) m_flow->openPath(path);
+        const RootPath path = m_merge->path_streamFile("SWI_Test");
+        if (path.valid()) m_flow->openPath(path.text());
     }
     connect(m_flow, SIGNAL(changed()), this, SLOT(handleStream()));
     m_left_tabs->addTab(m_flow, "Flow");

@@ -216,7 +216,7 @@ void HorizontalProfileWidget::reload_row(int r)
 
     const std::string kind = kindFolderName(m_rowKinds[r]->currentIndex());
     if (kind.empty()) return;
-    const RootPath kindFolder = VelmoraAppData::root_path_of(m_merge->path(kind));
+    const RootPath kindFolder = m_merge->path(kind);
     std::vector<std::string> folders;
     VelmoraFileSystem::instance().dir_list(kindFolder, folders);
     if (folders.empty()) {

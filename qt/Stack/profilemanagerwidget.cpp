@@ -88,9 +88,9 @@ ProfileManagerWidget::ProfileManagerWidget(const std::shared_ptr<Program_Merge>&
         ErrorReporter::instance().report("Profile collection name not valid: \"" + name_printable(m_name) + "\"",
                                          __LINE__, kSource);
     } else if (m_merge) {
-        const std::string collections = m_merge->path_ProfileCollections();
-        if (!collections.empty()) {
-            const RootPath collection = VelmoraAppData::root_path_of(collections).child(m_name);
+        const RootPath collections = m_merge->path_ProfileCollections();
+        if (collections.valid()) {
+            const RootPath collection = collections.child(m_name);
             m_path = collection.text();
             // A folder that cannot be made holds no profiles, and the saves
             // of new profiles into it tell their failure.
@@ -130,7 +130,7 @@ QWidget* ProfileManagerWidget::buildStackPanel()
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     BoxLayoutWidget* row = panel->addHBoxLayoutWidget(0, 3, 3);
     m_screenCapper = std::make_shared<ScreenCapper>(panel);
-    if (m_merge) m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps());
+    if (m_merge) m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
     m_screenCapper->ImageName = QStringLiteral("PROMAN_PROFILE_");
     QToolButton* capture = row->addToolButton(QIcon(QStringLiteral(":Images/66.png")), QStringLiteral("Screen capture"));
     connect(capture, &QToolButton::clicked, m_screenCapper.get(), &ScreenCapper::screenshot);
@@ -183,7 +183,7 @@ QWidget* ProfileManagerWidget::buildLeftPart()
 
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("ProfileStacks"));
+    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("ProfileStacks").text());
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &ProfileManagerWidget::reloadMainPlot);
     tabs->addTab(Tools_Qt::scrollable(m_streamEditor), QStringLiteral("Flow"));
 
@@ -241,13 +241,13 @@ QWidget* ProfileManagerWidget::buildStacksTab()
 RootPath ProfileManagerWidget::stackOptionsPath() const
 {
     if (!m_merge) return RootPath();
-    return VelmoraAppData::root_path_of(m_merge->path_ProfileCollections()).child("StackCreation.options");
+    return m_merge->path_ProfileCollections().child("StackCreation.options");
 }
 
 std::string ProfileManagerWidget::stackStreamPath() const
 {
     if (!m_merge) return std::string();
-    return VelmoraAppData::root_path_of(m_merge->path_ProfileCollections()).child("StackCreation.stream").text();
+    return m_merge->path_ProfileCollections().child("StackCreation.stream").text();
 }
 
 int64_t ProfileManagerWidget::nearestProfile(const std::vector<std::shared_ptr<Profile_New>>& profiles, double x,

@@ -411,17 +411,17 @@ void StackManagerWidget::handleScreenCap()
     if (!m_screenCapper) m_screenCapper = std::make_shared<ScreenCapper>(this);
     m_screenCapper->m_dateStamp = true;
     m_screenCapper->ImageName = "StackCompare";
-    m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path("ScreenCaps"));
+    m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path("ScreenCaps").text());
     m_screenCapper->screenshot_justclip();
 }
 
 void StackManagerWidget::handleNewStack()
 {
     if (!m_merge) return;
-    const std::string stacks = m_merge->path("Stacks");
-    if (stacks.empty()) return;
-    const RootPath optionsPath = VelmoraAppData::root_path_of(stacks).child("StackCreation.options");
-    const std::string streamPath = VelmoraAppData::root_path_of(stacks).child("StackCreation.stream").text();
+    const RootPath stacks = m_merge->path("Stacks");
+    if (!stacks.valid()) return;
+    const RootPath optionsPath = stacks.child("StackCreation.options");
+    const std::string streamPath = stacks.child("StackCreation.stream").text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::shared_ptr<DataStore> options;
     if (fs.file_exists(optionsPath)) options = fs.dataStore_read(optionsPath);

@@ -302,7 +302,7 @@ bool NewVNSModelWidget::createNewModel()
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
     if (layout == 1) computeNodeDepths();
-    const RootPath modelFolder = VelmoraAppData::root_path_of(m_merge->path("VNS")).child(name);
+    const RootPath modelFolder = m_merge->path("VNS").child(name);
     const std::string folder = modelFolder.text();
     if (!VelmoraFileSystem::instance().dir_create(modelFolder)) return refuse(saveFailureText("model folder", folder));
     const bool marineLayout = m_chkWaterBottom->isChecked();

@@ -373,7 +373,7 @@ void VNSAnalysisWidget::menu_Import_T_VS_X()
 {
     if (!m_merge || !m_model || !m_model->grid()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath root = VelmoraAppData::root_path_of(m_merge->path("PVO_Gridded"));
+    const RootPath root = m_merge->path("PVO_Gridded");
     std::vector<std::string> folders;
     if (root.valid()) fs.dir_list(root, folders);
     QStringList binnings;
@@ -454,7 +454,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     grid->addLabelLeft(QStringLiteral("Modification top layer"), 2, 1);
     grid->addLabelLeft(QStringLiteral("Modification bottom layer"), 2, 2);
     std::vector<std::string> folders;
-    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(m_merge->path_VNS()), folders);
+    VelmoraFileSystem::instance().dir_list(m_merge->path_VNS(), folders);
     QStringList sources{QStringLiteral("Do not use")};
     for (const std::string& f : folders) sources << QString::fromStdString(f);
     const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());

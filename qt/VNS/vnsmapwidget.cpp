@@ -85,7 +85,7 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
 
     m_analysis = new VNSAnalysisWidget(m_merge, m_model);
     addAnalysis(m_analysis);
-    m_screenCapper->OutputDirectory = fromStd(m_merge->path("ScreenCaps"));
+    m_screenCapper->OutputDirectory = fromStd(m_merge->path("ScreenCaps").text());
 
     m_tabs = new QTabWidget;
     m_tabs->addTab(buildMapTab(), QStringLiteral("Map"));

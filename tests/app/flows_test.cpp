@@ -219,9 +219,9 @@ TEST_F(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
     {
         testing::internal::CaptureStdout();
         Program_Merge merge("Line1", home.root(), false, -9999);
-        const std::string folder = merge.path_DelayTime() + "/dt";
-        const bool made = VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder));
-        Model_DT model(folder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
+        const RootPath folder = merge.path_DelayTime().child("dt");
+        const bool made = VelmoraFileSystem::instance().dir_create(folder);
+        Model_DT model(folder.text(), "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
         const bool saved = model.save();
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(made && saved);

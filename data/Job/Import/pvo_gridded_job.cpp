@@ -246,13 +246,13 @@ void PVO_Gridded_Job::run()
 
     if (pvo_refuse_no_picks(*this, kClassName, pickName, accepted, "the maximum offset and time")) return;
 
-    const std::string fitsFolder = merge->folder_made("PVO_Gridded");
+    const RootPath fitsFolder = merge->folder_made("PVO_Gridded");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (fitsFolder.empty()) {
+    if (!fitsFolder.valid()) {
         result_failed(std::string(kClassName) + ": no output folder");
         return;
     }
-    const RootPath folder = VelmoraAppData::root_path_of(fitsFolder).child(name);
+    const RootPath folder = fitsFolder.child(name);
     // A folder this run makes goes again with a failed save: no index-less
     // set of fits is left under the binning's name.
     const bool folderMade = !fs.dir_exists(folder);

@@ -63,7 +63,7 @@ std::shared_ptr<Array_Double_2D> PVO_Bins::histogram() const
     return h;
 }
 
-JobEstimate PVO_Bins::estimate(const std::string& who, double histograms, const std::string& folder) const
+JobEstimate PVO_Bins::estimate(const std::string& who, double histograms, const RootPath& folder) const
 {
     const double bins = static_cast<double>(offsetCount) * static_cast<double>(timeCount);
     JobEstimate e;
@@ -73,7 +73,7 @@ JobEstimate PVO_Bins::estimate(const std::string& who, double histograms, const 
     // doubling.
     e.memoryBytes = histograms * bins * 8.0 * 3.0;
     e.diskBytes = histograms * bins * 8.0;
-    e.diskFolder = folder;
+    e.diskFolder = folder.text();
     e.units = bins;
     e.unitsMax = kMaxBins;
     e.unitName = "bins in a histogram";
@@ -280,12 +280,12 @@ void PVO_Job::run()
     b->putPointVector(function);
     b->putPointVector(fit.m_predictedCurve);
 
-    const std::string folder = merge->folder_made("PVO");
-    if (folder.empty()) {
+    const RootPath folder = merge->folder_made("PVO");
+    if (!folder.valid()) {
         result_failed(std::string(kClassName) + ": no PVO folder in the merge; the statistics could not be saved");
         return;
     }
-    const RootPath file = VelmoraAppData::root_path_of(folder).child(name + ".pvo");
+    const RootPath file = folder.child(name + ".pvo");
     if (!save_check(VelmoraFileSystem::instance().buffer_save_file(file, b, true), file.text())) return;
     result_success();
 }

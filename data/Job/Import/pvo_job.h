@@ -52,7 +52,7 @@ struct PVO_Bins {
     // in memory with its copy in the record saved, and written into
     // `folder`; a histogram of more than `kMaxBins` bins is more than a run
     // may do.
-    JobEstimate estimate(const std::string& who, double histograms, const std::string& folder) const;
+    JobEstimate estimate(const std::string& who, double histograms, const RootPath& folder) const;
     // 2,000 x 10,000 bins.
     static constexpr double kMaxBins = 20000000.0;
     // The statistics' keys: "OffsetMax", "OffsetBin", "OffsetCount",

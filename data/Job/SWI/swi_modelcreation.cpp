@@ -125,15 +125,14 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     RootPath building;
     const auto made = [&]() {
         if (build) return true;
-        const std::string parent = m_merge->folder_made("SWI");
+        const RootPath swiFolder = m_merge->folder_made("SWI");
         m_folder = m_merge->path_swi(name);
-        if (parent.empty() || !m_folder.valid()) {
+        if (!swiFolder.valid() || !m_folder.valid()) {
             result_failed(who + " no SWI folder for \"" + name_printable(name) + "\"; no model made");
             return false;
         }
-        const RootPath swiFolder = VelmoraAppData::root_path_of(parent);
         if (!fs.dir_exists(swiFolder) && !fs.dir_create(swiFolder)) {
-            result_failed(who + " cannot make the SWI folder " + parent + "; no model made");
+            result_failed(who + " cannot make the SWI folder " + swiFolder.text() + "; no model made");
             return false;
         }
         BuildClaim::sweep(swiFolder);

@@ -59,9 +59,8 @@ void CMPSort::run()
     if (const std::string why = path_name_refusal(m_sortName); !why.empty())
         return result_failed("CMPSort::run() refused sort name \"" + name_printable(m_sortName) + "\": " + why +
                              "; nothing sorted");
-    const std::string parent = m_merge->folder_made("SortCMP");
-    if (parent.empty()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
-    const RootPath sorts = VelmoraAppData::root_path_of(parent);
+    const RootPath sorts = m_merge->folder_made("SortCMP");
+    if (!sorts.valid()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
     const RootPath sortFolder = sorts.child(m_sortName);
     m_sortFolder = sortFolder.text();
     // The sort is written in a claim of the folder of sorts and takes the

@@ -43,9 +43,8 @@ void OffsetSort::run()
     const double binSize = o.number("leBinSize");
     const std::string name =
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
-    const std::string parent = m_merge->folder_made("OffsetSorts");
-    if (parent.empty()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
-    const RootPath sorts = VelmoraAppData::root_path_of(parent);
+    const RootPath sorts = m_merge->folder_made("OffsetSorts");
+    if (!sorts.valid()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
     const RootPath folder = sorts.child(name);
     // The sort is written in a claim of the folder of sorts and takes the
     // place of the one of its name in one rename once whole: a run that

@@ -534,12 +534,10 @@ bool TomoVNSJob_Cardovane::save()
 void TomoVNSJob_Cardovane::finish()
 {
     if (!is_cardovane || !m_merge) return;
-    std::string folder = m_merge->path_description();
-    const size_t slash = folder.find_last_of('/');
-    if (slash == std::string::npos) return;
-    folder.resize(slash);
-    if (!VelmoraFileSystem::instance().dead_path_flag_write(VelmoraAppData::root_path_of(folder)))
-        VELMORA_REPORT("TomoVNSJob_Cardovane cannot flag " + folder + " as dead");
+    const RootPath folder = m_merge->path_description().parent();
+    if (!folder.valid()) return;
+    if (!VelmoraFileSystem::instance().dead_path_flag_write(folder))
+        VELMORA_REPORT("TomoVNSJob_Cardovane cannot flag " + folder.text() + " as dead");
 }
 
 // ============================================================================
@@ -1255,7 +1253,7 @@ bool TomoVNSJob_CPU::save_iteration(int32_t i)
     if (m_gaussSeidel && m_loopEnds.count(i) > 0) {
         ++m_loopNumber;
         const std::string folderName = m_newName + "_LOOP_" + std::to_string(m_loopNumber);
-        const RootPath folder = VelmoraAppData::root_path_of(m_merge->path("VNS")).child(folderName);
+        const RootPath folder = m_merge->path("VNS").child(folderName);
         m_newPath = folder.text();
         if (!save_check(VelmoraFileSystem::instance().dir_create(folder), m_newPath)) return false;
         tomo.dataStore()->value_set("Name", folderName);

@@ -316,9 +316,9 @@ inline bool everyOffsetModelSaved(const std::string& root, const std::string& me
 {
     testing::internal::CaptureStdout();
     Program_Merge merge(mergeName, root, false, -9999);
-    const std::string folder = merge.path_DelayTime() + "/" + name;
-    const bool made = VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder));
-    Model_DT model(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
+    const RootPath folder = merge.path_DelayTime().child(name);
+    const bool made = VelmoraFileSystem::instance().dir_create(folder);
+    Model_DT model(folder.text(), name, merge.shot_table(), merge.station_table(), merge.model_grid());
     DelayTimeSurvey windows;
     windows.minOffset = 0.0;
     model.branch_set(windows.branch());

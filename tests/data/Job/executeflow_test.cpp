@@ -199,9 +199,9 @@ protected:
     void buildOffsetSort()
     {
         Program_Merge merge("Line1", root(), false, -9999);
-        const std::string folder = merge.path_OffsetSorts() + "/near";
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
-        Offset_Sort sort("near", folder, 20.0, 480.0);
+        const RootPath folder = merge.path_OffsetSorts().child("near");
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+        Offset_Sort sort("near", folder.text(), 20.0, 480.0);
         for (const int64_t id : tableIDs(*merge.shot_table())) {
             auto g = std::make_shared<Gather>();
             std::vector<std::string> names;
@@ -315,7 +315,7 @@ TEST_F(ExecuteFlowTest, ABinFoundDamagedByItsReadEndsTheFlowNamingIt)
     std::string bin;
     {
         Program_Merge merge("Line1", root(), false, -9999);
-        bin = Offset_Sort::bin_path(VelmoraAppData::root_path_of(merge.path_OffsetSorts() + "/near"), 5).text();
+        bin = Offset_Sort::bin_path(merge.path_OffsetSorts().child("near"), 5).text();
     }
     fileHeadGarbled(bin, 4);
 

@@ -215,7 +215,7 @@ TEST_F(MergeTest, OpeningLookingUpAndClosingWriteNothing)
         auto merge = open();
         ASSERT_TRUE(merge->valid());
         EXPECT_TRUE(merge->parts_damaged(Program_Merge::Parts_Tables).empty());
-        EXPECT_EQ(merge->path("PVO"), folder() + "/PVO");
+        EXPECT_EQ(merge->path("PVO").text(), folder() + "/PVO");
         static_cast<void>(merge->path_DelayTime());
         static_cast<void>(merge->range_x());
         static_cast<void>(merge->model_grid());
@@ -224,7 +224,7 @@ TEST_F(MergeTest, OpeningLookingUpAndClosingWriteNothing)
     EXPECT_EQ(Tarnwick::Test::folderStates(folder()), before);
     EXPECT_FALSE(exists(folder() + "/PVO"));
     // The folder is made by the edit that fills it.
-    EXPECT_EQ(open()->folder_made("PVO"), folder() + "/PVO");
+    EXPECT_EQ(open()->folder_made("PVO").text(), folder() + "/PVO");
     EXPECT_TRUE(QFileInfo(q(folder() + "/PVO")).isDir());
 }
 
@@ -347,14 +347,14 @@ TEST_F(MergeTest, RefusedNamesCreateNothing)
 
     auto merge = create();
     Reports reports;
-    EXPECT_EQ(merge->path("../Escape"), "");
-    EXPECT_EQ(merge->path_streamFile("../Escape", "Cannot save stream"), "");
+    EXPECT_FALSE(merge->path("../Escape").valid());
+    EXPECT_FALSE(merge->path_streamFile("../Escape", "Cannot save stream").valid());
     EXPECT_EQ(reports.messages(), (Lines{"Cannot create merge", "Cannot save stream"}));
     EXPECT_FALSE(exists(root() + "/Merges/Escape"));
     EXPECT_FALSE(exists(root() + "/Merges/Line1/Streams"));
-    EXPECT_EQ(merge->path_streamFile("Flow1"), folder() + "/Streams/Flow1.stream");
+    EXPECT_EQ(merge->path_streamFile("Flow1").text(), folder() + "/Streams/Flow1.stream");
     EXPECT_FALSE(exists(folder() + "/Streams")) << "a look-up makes no folder";
-    EXPECT_EQ(merge->path("PVO"), folder() + "/PVO");
+    EXPECT_EQ(merge->path("PVO").text(), folder() + "/PVO");
 }
 
 TEST_F(MergeTest, FolderWithoutTablesStartsEmptyAndInFeet)
@@ -380,12 +380,12 @@ TEST_F(MergeTest, FolderWithoutTablesStartsEmptyAndInFeet)
 TEST_F(MergeTest, ScratchFolders)
 {
     auto standalone = std::make_shared<Program_Merge>("Line1", root(), true, -9999);
-    const std::string first = standalone->path_TempDisk();
-    EXPECT_EQ(QFileInfo(q(first)).fileName().toStdString(), "temp_-989900");
+    const RootPath first = standalone->path_TempDisk();
+    EXPECT_EQ(first.name(), "temp_-989900");
     EXPECT_NE(standalone->path_TempDisk(), first);
-    const std::string normal = create()->path_TempDisk();
-    EXPECT_TRUE(QFileInfo(q(normal)).isDir());
-    EXPECT_EQ(QFileInfo(q(normal)).dir().dirName().toStdString(), "ScratchDisk");
+    const RootPath normal = create()->path_TempDisk();
+    EXPECT_TRUE(QFileInfo(q(normal.text())).isDir());
+    EXPECT_EQ(normal.parent().name(), "ScratchDisk");
 }
 
 TEST_F(MergeTest, ModelGridFilesAndRefit)

@@ -272,11 +272,11 @@ TEST(CardovaneProjectSelectWidget, ImportsEachVersionWithItsVolumesDepthsAndHist
         ASSERT_TRUE(model) << version;
         EXPECT_TRUE(reports.messages().empty()) << version;
         EXPECT_TRUE(f.scope.ask->boxes().empty());
-        const std::string folder = f.merge->path_VNS() + "/" + name;
+        const RootPath folder = f.merge->path_VNS().child(name);
 
         // What the merge's window reads back from the model folder.
         testing::internal::CaptureStdout();
-        TomoVNS stored(folder, f.merge->shot_table(), f.merge->station_table());
+        TomoVNS stored(folder.text(), f.merge->shot_table(), f.merge->station_table());
         testing::internal::GetCapturedStdout();
         const auto grid = stored.grid();
         EXPECT_EQ(grid->nodeCountX(), 2);
@@ -300,7 +300,7 @@ TEST(CardovaneProjectSelectWidget, ImportsEachVersionWithItsVolumesDepthsAndHist
                 }
             }
         std::vector<std::string> history;
-        fs().text_read(VelmoraAppData::root_path_of(folder + "/History.txt"), history, true);
+        fs().text_read(folder.child("History.txt"), history, true);
         EXPECT_EQ(history, (std::vector<std::string>{"sibling run", "", "iteration 3", " ",
                                                      "=====================================", " ",
                                                      "Begin analysis using Velmora algorithm"}))
@@ -346,7 +346,7 @@ TEST(CardovaneProjectSelectWidget, RefusedImportsCreateNothingInTheMerge)
             << c.input;
     }
     std::vector<std::string> made;
-    fs().dir_list(VelmoraAppData::root_path_of(f.merge->path_VNS()), made);
+    fs().dir_list(f.merge->path_VNS(), made);
     EXPECT_TRUE(made.empty());
 
     // A model folder that went away after the listing, and no valid selection.

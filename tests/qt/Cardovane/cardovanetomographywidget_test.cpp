@@ -85,8 +85,7 @@ struct TomoFixture {
         testing::internal::GetCapturedStdout();
         w->m_setup = [this](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<TomoVNS>& model,
                             const std::shared_ptr<DataStore>& parameters) {
-            std::string folder = merge->path_description();
-            folder.resize(folder.find_last_of('/'));
+            const std::string folder = merge->path_description().parent().text();
             calls.push_back({folder, model->modelName(), parameters});
             const Outcome o = outcomes.empty() ? Outcome::Cancelled : outcomes.front();
             if (!outcomes.empty()) outcomes.erase(outcomes.begin());

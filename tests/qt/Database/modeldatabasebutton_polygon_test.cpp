@@ -461,7 +461,7 @@ TEST(CardovaneCSVImport, FilesWithoutPrefixedColumnsChangeNothing)
     };
     run(good, good);
     ASSERT_EQ(valueAt(pm.model->table_shot(), "Statics_Final_Cardovane", 1000), 1.5);
-    const std::string mergeFolder = QFileInfo(QString::fromStdString(pm.merge->path_description())).path().toStdString();
+    const std::string mergeFolder = QFileInfo(QString::fromStdString(pm.merge->path_description().text())).path().toStdString();
     struct Case {
         const char* name;
         std::string text;

@@ -295,7 +295,7 @@ TEST(ResidualStaticsButton, NeedsAVelocityAndACmpSort)
         EXPECT_EQ(answers.m_seen[0].title, "Cannot create stacks");
         EXPECT_EQ(answers.m_seen[0].text, "Need to define a stacking velocity");
     }
-    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel1"));
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity").child("Vel1").text()));
     {
         ModalAnswers answers;
         button.compute_residual_statics();
@@ -308,9 +308,9 @@ TEST(ResidualStaticsButton, NeedsAVelocityAndACmpSort)
 TEST(ResidualStaticsButton, StartsTheJobAndRemembersTheWindows)
 {
     auto merge = squareMerge("ResidualCmp", false);
-    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel1"));
-    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel2"));
-    QDir().mkpath(QString::fromStdString(merge->path("SortCMP") + "/Cmp1"));
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity").child("Vel1").text()));
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity").child("Vel2").text()));
+    QDir().mkpath(QString::fromStdString(merge->path("SortCMP").child("Cmp1").text()));
     auto model = newModel(*merge, "DT1");
     LaunchRecorder launches;
     {
@@ -345,7 +345,7 @@ TEST(ResidualStaticsButton, StartsTheJobAndRemembersTheWindows)
     EXPECT_FALSE(r->value_exists("ModelName"));
     EXPECT_TRUE(r->buffer_exists("Stream"));
     EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
-        VelmoraAppData::root_path_of(merge->path("Streams") + "/ResidualStatics.stream")));
+        merge->path("Streams").child("ResidualStatics.stream")));
 
     // Opened again, with a model: the windows are remembered, the name, the
     // iterations and the input are not.
@@ -379,8 +379,8 @@ TEST(ResidualStaticsButton, StartsTheJobAndRemembersTheWindows)
 TEST(ResidualStaticsButton, OkRefusesNumbersTheJobWouldReplace)
 {
     auto merge = squareMerge("ResidualCmpRefusals", false);
-    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel1"));
-    QDir().mkpath(QString::fromStdString(merge->path("SortCMP") + "/Cmp1"));
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity").child("Vel1").text()));
+    QDir().mkpath(QString::fromStdString(merge->path("SortCMP").child("Cmp1").text()));
     struct Case {
         const char* name;
         QString field, typed, said;
@@ -400,7 +400,7 @@ TEST(ResidualStaticsButton, OkRefusesNumbersTheJobWouldReplace)
          "\"Statics name\": \"a/b\" does not fit: it takes a name for a file or folder: Names may not contain / \\ : "
          "or control characters."},
     };
-    const std::string stream = merge->path("Streams") + "/ResidualStatics.stream";
+    const RootPath stream = merge->path("Streams").child("ResidualStatics.stream");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResidualStaticsButton button("Residual statics", merge, nullptr);
@@ -413,7 +413,7 @@ TEST(ResidualStaticsButton, OkRefusesNumbersTheJobWouldReplace)
                   std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
         EXPECT_TRUE(launches.none());
         EXPECT_TRUE(merge->dataStore()->tree_get("ResidualStaticsOptions")->value_keys().empty());
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(stream)));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(stream));
     }
 }
 
@@ -422,8 +422,8 @@ TEST(ResidualStaticsButton, OkRefusesNumbersTheJobWouldReplace)
 TEST(ResidualStaticsButton, EveryFieldTakesTheDeclaredRange)
 {
     auto merge = squareMerge("ResidualCmpSweep", false);
-    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel1"));
-    QDir().mkpath(QString::fromStdString(merge->path("SortCMP") + "/Cmp1"));
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity").child("Vel1").text()));
+    QDir().mkpath(QString::fromStdString(merge->path("SortCMP").child("Cmp1").text()));
     ResidualStaticsButton button("Residual statics", merge, nullptr);
     sweepDialogs({{"residual statics", [&] { button.compute_residual_statics(); }, nullptr}});
 }

@@ -582,7 +582,7 @@ TEST(StaticsButtonEntries, DatumAtVelocity)
         ModalAnswers answers;
         typeAndAccept(answers, {{"Compute depth at this velocity:", "2000"}});
         {
-            FileInTheWay way(f.merge->path("AANS") + "/aans/ShotTable/Datum_Intermediate_column.bin", true);
+            FileInTheWay way(f.merge->path("AANS").child("aans", "ShotTable").child("Datum_Intermediate_column.bin").text(), true);
             quiet([&] {
                 trigger(b.menu(), "Intermediate datum/Compute using velocity");
                 return 0;

@@ -324,7 +324,7 @@ TEST(DelayTimeModelMenu, VerticalProfilesAndStaticsExport)
 
     // A statics field to export (without one there is nothing to export).
     VELMORA_SETUP(s.model->geom_setColumn("Statics_Final", 2.5));
-    const QDir exports(QString::fromStdString(s.merge->path_StaticsExport()));
+    const QDir exports(QString::fromStdString(s.merge->path_StaticsExport().text()));
     const int before = exports.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     {
         Tarnwick::Test::OpenedFolders opened;

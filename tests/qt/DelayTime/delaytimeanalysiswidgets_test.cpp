@@ -451,7 +451,7 @@ TEST(DelayTimeAnalysisWidgets, BranchImportsRefuseFilesThatGiveNoBranch)
         {"Cardovane file without locations", true, "none.xml", "<?xml version=\"1.0\"?><SegyDict/>"},
         {"missing Cardovane file", true, nullptr, ""},
     };
-    const std::string mergeFolder = QFileInfo(QString::fromStdString(merge->path_description())).path().toStdString();
+    const std::string mergeFolder = QFileInfo(QString::fromStdString(merge->path_description().text())).path().toStdString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path =

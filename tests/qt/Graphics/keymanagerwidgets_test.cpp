@@ -246,7 +246,7 @@ TEST_F(PickerHotKeys, PickEventIsStoredInTheMergeDescription)
 
     choose(first.m_combo_event, "Trough");
     EXPECT_EQ(merge->dataStore()->value_get("PickEvent", ""), "Trough");
-    EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(merge->path_description()))->value_get("PickEvent", ""),
+    EXPECT_EQ(fs().dataStore_read(merge->path_description())->value_get("PickEvent", ""),
               "Trough");
     EXPECT_EQ(second.m_combo_event->currentText(), "Trough");
 

@@ -170,7 +170,7 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
              {"Merge_Name", "ProfileForms"}})
         EXPECT_EQ(record.value_get(key, "absent"), value) << key;
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(
-        VelmoraAppData::root_path_of(merge->path_ProfileCollections() + "/Default")));
+        merge->path_ProfileCollections().child("Default")));
     EXPECT_EQ(ask.ask->of("message"),
               std::vector<std::string>{
                   "Profile creation started / The display will open automatically when the profiles are created"});
@@ -242,7 +242,7 @@ TEST(MergeForms, JobFormsRefuseNumbersTheJobCannotTake)
                   std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
         EXPECT_TRUE(recorder.none());
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
-            VelmoraAppData::root_path_of(merge->path_ProfileCollections() + "/Default")));
+            merge->path_ProfileCollections().child("Default")));
     }
 }
 

@@ -104,7 +104,7 @@ TEST(MergeInformationWidget, TabsDescriptionAndProjectOptions)
     QSignalSpy pickEvent(merge.get(), &Program_Merge::signal_pick_event);
     const auto storedVelocity = [&merge] {
         const auto saved =
-            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(merge->path_description()));
+            VelmoraFileSystem::instance().dataStore_read(merge->path_description());
         return saved ? saved->value_get_double("WaterVelocity", 0) : -1.0;
     };
     const double before = storedVelocity();
@@ -127,7 +127,7 @@ TEST(MergeInformationWidget, TabsDescriptionAndProjectOptions)
     widget.m_pickEvent->setCurrentIndex(widget.m_pickEvent->findText("Trough"));
     EXPECT_EQ(pickEvent.count(), 1);
     EXPECT_EQ(VelmoraFileSystem::instance()
-                  .dataStore_read(VelmoraAppData::root_path_of(merge->path_description()))
+                  .dataStore_read(merge->path_description())
                   ->value_get("PickEvent", ""),
               "Trough");
     merge->dataStore()->value_set("PickEvent", "MinusToPlus");
@@ -166,14 +166,14 @@ TEST(MergeInformationWidget, WaterVelocityFollowsTheUnitsWithoutBeingStored)
         if (c.stored) merge->dataStore()->value_set("WaterVelocity", c.stored);
         EXPECT_TRUE(merge->modelGrid_save());
         const auto before =
-            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(merge->path_description()));
+            VelmoraFileSystem::instance().dataStore_read(merge->path_description());
         MergeInformationWidget widget(merge);
         EXPECT_EQ(widget.m_waterVelocity->text(), c.shown);
         EXPECT_EQ(merge->water_velocity(), std::stod(c.shown));
         EXPECT_EQ(merge->dataStore()->value_exists("WaterVelocity"), c.stored != nullptr);
         EXPECT_TRUE(merge->modelGrid_save());
         const auto after =
-            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(merge->path_description()));
+            VelmoraFileSystem::instance().dataStore_read(merge->path_description());
         EXPECT_EQ(after->value_keys(), before->value_keys());
     }
 }
@@ -181,11 +181,11 @@ TEST(MergeInformationWidget, WaterVelocityFollowsTheUnitsWithoutBeingStored)
 TEST(MergeInformationWidget, FlowsAndPickHistoryReadOnlyFilesOfTheFlowsFolder)
 {
     auto merge = squareMerge("Flows");
-    const std::string flows = merge->folder_made("Flows");
+    const RootPath flows = merge->folder_made("Flows");
     auto& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(flows + "/b.txt"), {"second"}));
-    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(flows + "/a.txt"), {"line 1", "line 2"}));
-    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(flows + "/skip.csv"), {"x"}));
+    VELMORA_SETUP(fs.text_save(flows.child("b.txt"), {"second"}));
+    VELMORA_SETUP(fs.text_save(flows.child("a.txt"), {"line 1", "line 2"}));
+    VELMORA_SETUP(fs.text_save(flows.child("skip.csv"), {"x"}));
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(merge->projectPath() + "/Merges/secret.txt"), {"secret"}));
     merge->pickModHistory_load();
     EXPECT_TRUE(merge->pickModHistory_append("Pick_User", "Copy", "a.txt"));

@@ -45,7 +45,7 @@ TEST(TabbedWindowResidual, SyntheticTestRemembersItsOptionsInTheMergeDescription
 
     for (const char* sort : {"SortA", "SortB"})
         ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(
-            VelmoraAppData::root_path_of(merge->path("SortCMP") + "/" + sort)));
+            merge->path("SortCMP").child(sort)));
     auto options = merge->dataStore()->tree_get("ResidualStaticsOptions");
     options->value_set("Sort", "sortb");
     options->value_set("Velocity", "V1");
@@ -110,13 +110,13 @@ TEST(TabbedWindowResidual, GenerationNeedsAVelocityAndHandsTheStreamToTheJob)
     ShellAnswersScope scope;
     LaunchLog launches;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(merge->path("SortCMP") + "/SortA")));
+    ASSERT_TRUE(fs.dir_create(merge->path("SortCMP").child("SortA")));
     window->residual_statics();
     ASSERT_EQ(scope.answers->messages.size(), 1u);
     EXPECT_EQ(scope.answers->messages[0], std::make_pair(QStringLiteral("Cannot create stacks"),
                                                          QStringLiteral("Need to define a stacking velocity")));
     for (const char* v : {"V1", "V2"})
-        ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(merge->path("Velocity") + "/" + v)));
+        ASSERT_TRUE(fs.dir_create(merge->path("Velocity").child(v)));
     auto options = merge->dataStore()->tree_get("ResidualStaticsOptions");
     options->value_set("Velocity", "v2");
     options->value_set("leName", "earlier");

@@ -598,11 +598,11 @@ TEST(OffsetPickerWidget, TrendClicksNeedTheMidpointAxisAndHeaders)
 TEST(OffsetPickerWidget, UnusableSortsAreReportedOnceHoweverOftenReloaded)
 {
     SortedMerge m("OffsetUnusable");
-    const std::string sorts = m.merge->path_OffsetSorts();
+    const RootPath sorts = m.merge->path_OffsetSorts();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(sorts + "/Broken")));
-    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(sorts + "/Broken/description"), {"not a record"}));
-    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(sorts + "/Unfinished")));
+    VELMORA_SETUP(fs.dir_create(sorts.child("Broken")));
+    VELMORA_SETUP(fs.text_save(sorts.child("Broken", "description"), {"not a record"}));
+    VELMORA_SETUP(fs.dir_create(sorts.child("Unfinished")));
     Reports reports;
     auto w = window(m.merge, 1);  // opens the first sort, "Broken"
     QAbstractButton* reload = buttonNamed(w.get(), "Reload", true);
@@ -620,6 +620,6 @@ TEST(OffsetPickerWidget, UnusableSortsAreReportedOnceHoweverOftenReloaded)
         EXPECT_EQ(w->m_binTable->row_count(), 0) << name;
     }
     EXPECT_EQ(reports.messages().size(), 2u);
-    EXPECT_TRUE(reports.any("offset sort " + sorts + "/Broken: description is not a whole record"));
-    EXPECT_TRUE(reports.any("offset sort " + sorts + "/Unfinished: description is missing"));
+    EXPECT_TRUE(reports.any("offset sort " + sorts.child("Broken").text() + ": description is not a whole record"));
+    EXPECT_TRUE(reports.any("offset sort " + sorts.child("Unfinished").text() + ": description is missing"));
 }

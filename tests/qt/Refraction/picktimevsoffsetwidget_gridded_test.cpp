@@ -163,7 +163,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
 {
     auto merge = squareMerge("PvoGridded");
     merge->dataStore()->value_set("Units", "Feet");
-    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    writeGriddedBinning(merge->path("PVO_Gridded").child("North_2").text(), 3, 1000);
     auto w = griddedWindow(merge);
     EXPECT_EQ(w->objectName(), "PickTimeVsOffsetWidget_Gridded");
     ASSERT_EQ(w->m_comboBinning->count(), 1);
@@ -267,7 +267,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
 TEST(PickTimeVsOffsetWidget_Gridded, UnusableBinningsDoNothing)
 {
     auto merge = squareMerge("PvoGriddedBad");
-    writeGriddedBinning(merge->path("PVO_Gridded") + "/Zero", 3, 0);
+    writeGriddedBinning(merge->path("PVO_Gridded").child("Zero").text(), 3, 0);
     auto w = griddedWindow(merge);
     ASSERT_TRUE(w->m_binning);
     ScriptedAskScope ask;
@@ -292,7 +292,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, KeysOnTheBasemapChooseListedCells)
     auto merge = squareMerge("PvoGriddedKeys");
     // Cells (-2000, 0) .. (-1998, 0): centres far west of every index above -1000;
     // (-1990, 0) is listed without a cell file.
-    writeGriddedBinning(merge->path("PVO_Gridded") + "/West", 3, 1000, -2000, {{-1990, 0}});
+    writeGriddedBinning(merge->path("PVO_Gridded").child("West").text(), 3, 1000, -2000, {{-1990, 0}});
     auto w = griddedWindow(merge);
     ASSERT_TRUE(w->m_binning);
     ASSERT_EQ(w->m_binning->m_accepted.size(), 3u);
@@ -349,7 +349,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, KeysOnTheBasemapChooseListedCells)
 TEST(PickTimeVsOffsetWidget_Gridded, DragsZoomsAndHaloOnEveryCell)
 {
     auto merge = squareMerge("PvoGriddedDrag");
-    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    writeGriddedBinning(merge->path("PVO_Gridded").child("North_2").text(), 3, 1000);
     auto w = griddedWindow(merge);
     testing::internal::CaptureStdout();
     w->keyMapClick(Qt::Key_1, 0, 0);
@@ -414,7 +414,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, DragsZoomsAndHaloOnEveryCell)
 TEST(PickTimeVsOffsetWidget_Gridded, PredictedTimeMapAndItsStep)
 {
     auto merge = squareMerge("PvoGriddedMap");
-    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    writeGriddedBinning(merge->path("PVO_Gridded").child("North_2").text(), 3, 1000);
     auto w = griddedWindow(merge);
     double now = 0.0;
     w->m_clock = [&now] { return now; };
@@ -461,7 +461,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, PredictedTimeMapAndItsStep)
 TEST(PickTimeVsOffsetWidget_Gridded, TheSharedViewportTakesTheFirstPlotsSize)
 {
     auto merge = squareMerge("PvoGriddedSize");
-    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    writeGriddedBinning(merge->path("PVO_Gridded").child("North_2").text(), 3, 1000);
     auto w = griddedWindow(merge);
     testing::internal::CaptureStdout();
     w->keyMapClick(Qt::Key_1, 0, 0);
@@ -486,7 +486,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, AFinishedGriddedBinningJobOfThisMergeIsList
     auto merge = squareMerge("PvoGriddedJobs");
     auto w = griddedWindow(merge);
     ASSERT_EQ(w->m_comboBinning->count(), 0);
-    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    writeGriddedBinning(merge->path("PVO_Gridded").child("North_2").text(), 3, 1000);
     QTemporaryDir otherRoot;
     struct Case {
         std::string root;
@@ -562,9 +562,9 @@ TEST(PickTimeVsOffsetWidget_Gridded, DamagedBinningsAreReportedOnceHoweverOftenR
     int n = 0;
     for (const Case& c : cases) {
         auto merge = squareMerge("PvoGriddedDamaged" + std::to_string(n++));
-        const std::string folder = merge->path("PVO_Gridded") + "/North";
-        writeGriddedBinning(folder, 3, 1000);
-        c.damage(folder);
+        const RootPath folder = merge->path("PVO_Gridded").child("North");
+        writeGriddedBinning(folder.text(), 3, 1000);
+        c.damage(folder.text());
         const auto before = folderBytes(merge->m_mergePath);
         Reports reports;
         auto w = griddedWindow(merge);

@@ -164,12 +164,12 @@ TEST(PickTimeVsOffsetWidget, CellsColoursAndLayout)
 TEST(PickTimeVsOffsetWidget, BinningFilesAreListedAndRead)
 {
     auto merge = squareMerge("PvoFiles");
-    const std::string folder = merge->folder_made("PVO");
-    writeBinning(folder + "/a.pvo", "Pick_User");
-    writeBinning(folder + "/b.pvo", "");
-    writeBinning(folder + "/c.pvo", "Pick_User", 1000);
-    writeBinning(folder + "/dpvo", "Pick_User", 1001, true);
-    writeBinning(folder + "/e.txt", "Pick_User");
+    const RootPath folder = merge->folder_made("PVO");
+    writeBinning(folder.child("a.pvo").text(), "Pick_User");
+    writeBinning(folder.child("b.pvo").text(), "");
+    writeBinning(folder.child("c.pvo").text(), "Pick_User", 1000);
+    writeBinning(folder.child("dpvo").text(), "Pick_User", 1001, true);
+    writeBinning(folder.child("e.txt").text(), "Pick_User");
     auto w = window(merge);
     PVO_CellWidget& cell = *w->m_container->m_cells[0];
     ASSERT_EQ(cell.m_combo->count(), 4);
@@ -299,7 +299,7 @@ TEST(PickTimeVsOffsetWidget, BinningFieldsTakeTheJobsRange)
 TEST(PickTimeVsOffsetWidget, DragsPolygonsAndProfilesOfTheShownCells)
 {
     auto merge = squareMerge("PvoDrag");
-    writeBinning(merge->folder_made("PVO") + "/a.pvo", "Pick_User");
+    writeBinning(merge->folder_made("PVO").child("a.pvo").text(), "Pick_User");
     auto w = window(merge);
     const auto& cells = w->m_container->m_cells;
     ASSERT_TRUE(cells[0]->m_loaded);
@@ -403,14 +403,14 @@ TEST(PickTimeVsOffsetWidget, TheProfileStripIsReadableAndSaysWhatItWaitsFor)
 
     // A binning listed into the cells: they load it, the profile is drawn and
     // the note goes; with the only shown cell emptied it comes back.
-    writeBinning(merge->folder_made("PVO") + "/a.pvo", "Pick_User");
+    writeBinning(merge->folder_made("PVO").child("a.pvo").text(), "Pick_User");
     testing::internal::CaptureStdout();
     w->reloadBinningCombo();
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(w->m_container->m_cells[0]->m_loaded);
     EXPECT_EQ(basesOf<PR_Points>(strip->m_plot), 1);
     EXPECT_FALSE(note->isVisibleTo(w.get()));
-    QFile::remove(QString::fromStdString(merge->folder_made("PVO") + "/a.pvo"));
+    QFile::remove(QString::fromStdString(merge->folder_made("PVO").child("a.pvo").text()));
     testing::internal::CaptureStdout();
     w->reloadBinningCombo();
     testing::internal::GetCapturedStdout();
@@ -423,7 +423,7 @@ TEST(PickTimeVsOffsetWidget, AFinishedBinningJobOfThisMergeIsListed)
     auto merge = squareMerge("PvoJobs");
     auto w = window(merge);
     ASSERT_EQ(w->m_container->m_cells[0]->m_combo->count(), 0);
-    writeBinning(merge->folder_made("PVO") + "/a.pvo", "Pick_User");
+    writeBinning(merge->folder_made("PVO").child("a.pvo").text(), "Pick_User");
     QTemporaryDir otherRoot;
     struct Case {
         const char* merge;
@@ -480,8 +480,8 @@ TEST(PickTimeVsOffsetWidget, BadBinningFilesAreReportedOnceHoweverOftenReloaded)
     int n = 0;
     for (const Case& c : cases) {
         auto merge = squareMerge("PvoBad" + std::to_string(n++));
-        const std::string folder = merge->folder_made("PVO");
-        writeBinning(folder + "/bad.pvo", "Pick_User", 1001, false, c.damage);
+        const RootPath folder = merge->folder_made("PVO");
+        writeBinning(folder.child("bad.pvo").text(), "Pick_User", 1001, false, c.damage);
         const auto before = folderBytes(merge->m_mergePath);
         Reports reports;
         auto w = window(merge);
@@ -513,19 +513,19 @@ TEST(PickTimeVsOffsetWidget, BadBinningFilesAreReportedOnceHoweverOftenReloaded)
 TEST(PickTimeVsOffsetWidget, ABinningWrittenAnewIsReadAnew)
 {
     auto merge = squareMerge("PvoAnew");
-    const std::string path = merge->folder_made("PVO") + "/a.pvo";
+    const RootPath path = merge->folder_made("PVO").child("a.pvo");
     const Damage counts = [](QByteArray& b, const auto& at) { putInt32At(b, at[kCounts] + 12 + 96, 6); };
     const Damage curve = [](QByteArray& b, const auto& at) { putInt32At(b, at[kCurve] + 8, 1 << 30); };
-    writeBinning(path, "Pick_User", 1001, false, counts);
+    writeBinning(path.text(), "Pick_User", 1001, false, counts);
     Reports reports;
     auto w = window(merge);
     PVO_CellWidget& cell = *w->m_container->m_cells[0];
     EXPECT_FALSE(cell.m_loaded);
     testing::internal::CaptureStdout();
-    writeBinning(path, "Pick_User");
+    writeBinning(path.text(), "Pick_User");
     w->reloadBinningCombo();
     EXPECT_TRUE(cell.m_loaded);
-    writeBinning(path, "Pick_User", 1001, false, curve);
+    writeBinning(path.text(), "Pick_User", 1001, false, curve);
     w->reloadBinningCombo();
     w->reloadBinningCombo();
     testing::internal::GetCapturedStdout();

@@ -404,9 +404,9 @@ TEST(RefractionMapWidget, ADamagedCmpSortIsToldOnceAndShowsNothing)
 {
     auto merge = squareMerge("MapCmp");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string sort = merge->path_SortCMP() + "/Broken";
-    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(sort)));
-    VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(sort + "/Description.file"), {"not a record"}));
+    const RootPath sort = merge->path_SortCMP().child("Broken");
+    VELMORA_SETUP(fs.dir_create(sort));
+    VELMORA_SETUP(fs.text_save(sort.child("Description.file"), {"not a record"}));
     ScriptedAskScope scope;
     RefractionMapWidget map(merge, nullptr, true, "Shot");
     map.m_mouseCombo->setCurrentIndex(map.m_mouseCombo->findText("Select CMP gather"));
@@ -415,5 +415,5 @@ TEST(RefractionMapWidget, ADamagedCmpSortIsToldOnceAndShowsNothing)
     const std::vector<std::string> told = scope.ask->boxes();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("Cannot open CMP sort / ", 0), 0u) << told[0];
-    EXPECT_NE(told[0].find(sort + ": Description.file"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(sort.text() + ": Description.file"), std::string::npos) << told[0];
 }

@@ -273,7 +273,7 @@ TEST(ShotReceiverStackWidget, ControlsStartAtTheirDefaults)
     EXPECT_EQ(w.m_displayWidget->m_wiggleOverlap->text(), "2");
     EXPECT_EQ(w.m_displayWidget->m_colorPos->m_color, QColor(0, 0, 0, 255));
     EXPECT_TRUE(w.m_displayWidget->m_disableSort);
-    EXPECT_EQ(w.m_streamEditor->m_path, merge->path_streamFile("ShotStationStackPicker"));
+    EXPECT_EQ(w.m_streamEditor->m_path, merge->path_streamFile("ShotStationStackPicker").text());
     EXPECT_NE(w.m_streamEditor->m_path.find("/Streams/ShotStationStackPicker.stream"), std::string::npos);
     EXPECT_TRUE(w.m_rbShots->isChecked());
     EXPECT_TRUE(w.shotPlane());
@@ -988,7 +988,7 @@ TEST(ShotReceiverStackWidget, NewStackDialogStoresAndLaunchesTheJob)
 
     // Stored in the description file, without the job's class name.
     auto description =
-        VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(world.merge->path_description()));
+        VelmoraFileSystem::instance().dataStore_read(world.merge->path_description());
     ASSERT_TRUE(description->tree_exists("ShotSttionStackOptions"));
     auto stored = description->tree_get("ShotSttionStackOptions");
     EXPECT_EQ(stored->value_get("leName", ""), "S1");

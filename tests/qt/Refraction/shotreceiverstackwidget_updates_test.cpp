@@ -178,7 +178,7 @@ std::shared_ptr<TomoVNS> vnsIn(const StackWorld& world, const std::string& name)
     auto depths = std::make_shared<Array_Float_1D>(5);
     for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
     testing::internal::CaptureStdout();
-    auto m = std::make_shared<TomoVNS>(false, world.merge->path_VNS() + "/" + name, name, world.merge->shot_table(),
+    auto m = std::make_shared<TomoVNS>(false, world.merge->path_VNS().child(name).text(), name, world.merge->shot_table(),
                                        world.merge->station_table(), worldGrid(), depths, "", false, "");
     m->save();
     testing::internal::GetCapturedStdout();
@@ -233,7 +233,7 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
             w->updateVNS();
             testing::internal::GetCapturedStdout();
         }
-        const std::string target = world.merge->path(c.kind) + "/" + name + "_StackUpdate";
+        const std::string target = world.merge->path(c.kind).child(name + "_StackUpdate").text();
         EXPECT_TRUE(
             VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(target + "/Description.file")))
             << target;
@@ -247,7 +247,7 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
 
         bool read = false;
         const std::shared_ptr<DataStore> saved = VelmoraFileSystem::instance().dataStore_read(
-            VelmoraAppData::root_path_of(world.merge->path_description()), &read);
+            world.merge->path_description(), &read);
         ASSERT_TRUE(read && saved);
         ASSERT_TRUE(saved->tree_exists(c.record));
         const std::shared_ptr<DataStore> options = saved->tree_get(c.record);
@@ -274,7 +274,7 @@ TEST(ShotReceiverStackWidgetUpdates, TypedNumbersAreRefusedOnTheirFieldBeforeAny
     fillColumn(world.dt->table_shot(), "DelayTime_1", 77.0);
     const std::shared_ptr<TomoVNS> vns = vnsIn(world, "A");
     auto w = tomographyWindow(world, nullptr, vns);
-    const std::string target = world.merge->path("VNS") + "/A_StackUpdate";
+    const RootPath target = world.merge->path("VNS").child("A_StackUpdate");
     const std::shared_ptr<DataStore> options = world.merge->dataStore()->tree_get("ShotRecStackUpdateVNS");
     const std::string stored = options->value_get("m_leMaxVelUpdateTomo", "<none>");
     struct Case {
@@ -302,7 +302,7 @@ TEST(ShotReceiverStackWidgetUpdates, TypedNumbersAreRefusedOnTheirFieldBeforeAny
         EXPECT_EQ(ask.ask->said[0].title, c.label);
         EXPECT_EQ((w.get()->*c.field)->text(), c.text);
         EXPECT_EQ(updated.count(), 0);
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target.text())));
         EXPECT_EQ(options->value_get("m_leMaxVelUpdateTomo", "<none>"), stored);
         EXPECT_DOUBLE_EQ(cell(world.dt->table_shot(), 0, "DelayTime_1"), 77.0);
         (w.get()->*c.field)->setText(kept);
@@ -355,7 +355,7 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateThatCannotWriteItsModelSays
         world.store("A", 1);
         const std::shared_ptr<AANS_Model> aans = c.aans ? aansIn(world, "B") : nullptr;
         auto w = tomographyWindow(world, aans, vnsIn(world, "A"));
-        const std::string target = world.merge->path(kind) + "/" + (c.aans ? "B" : "A") + "_StackUpdate";
+        const std::string target = world.merge->path(kind).child(c.aans ? "B_StackUpdate" : "A_StackUpdate").text();
         std::string failure = target;
         if (c.earlierFolder) {
             AskScope ask;
@@ -389,7 +389,7 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateThatCannotWriteItsModelSays
         }
         // The models beside it are as they were.
         EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
-            VelmoraAppData::root_path_of(world.merge->path(kind) + "/" + (c.aans ? "B" : "A") + "/Description.file")));
+            world.merge->path(kind).child(c.aans ? "B" : "A", "Description.file")));
     }
 }
 
@@ -415,7 +415,7 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateRefusesBadNames)
         EXPECT_EQ(ask.ask->said[0].title, "Cannot update model");
         EXPECT_FALSE(ask.ask->said[0].text.empty());
     }
-    EXPECT_EQ(QDir(QString::fromStdString(world.merge->path("AANS"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(QString::fromStdString(world.merge->path("AANS").text())).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"B"});
     EXPECT_FALSE(world.merge->dataStore()->tree_exists("ShotRecStackUpdateAANS"));
 }

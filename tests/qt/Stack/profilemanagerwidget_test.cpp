@@ -63,7 +63,7 @@ std::unique_ptr<ProfileManagerWidget> openManager(const ProfileMerge& m, const s
 
 std::string collections(const ProfileMerge& m)
 {
-    return m.m_merge->path_ProfileCollections();
+    return m.m_merge->path_ProfileCollections().text();
 }
 
 // A profile folder written by its owner.

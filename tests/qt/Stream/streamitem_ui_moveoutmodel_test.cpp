@@ -62,10 +62,10 @@ struct ModelsMerge : Tarnwick::Test::MergeFixture {
     {
         testing::internal::CaptureStdout();
         for (const char* name : {"DT1", "DT2"}) {
-            const std::string folder = m_merge->path_DelayTime() + "/" + name;
-            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
+            const RootPath folder = m_merge->path_DelayTime().child(name);
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
             VELMORA_SETUP(
-                Model_DT(folder, name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
+                Model_DT(folder.text(), name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
                     .save());
         }
         testing::internal::GetCapturedStdout();

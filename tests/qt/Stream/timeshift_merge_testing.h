@@ -37,9 +37,9 @@ struct TimeShiftMerge {
             for (const auto& t : {m.shot_table(), m.station_table()})
                 VELMORA_SETUP(m.columns_write(t, {name}, [name](Table& table) { table.column_set_double(name, 1.0); }));
         computeKnownAnswer();
-        const std::string vns = m.path_VNS() + "/VNS_A";
-        QDir().mkpath(QString::fromStdString(vns));
-        QFile description(QString::fromStdString(vns + "/" + Hdr::DescriptionFile));
+        const RootPath vns = m.path_VNS().child("VNS_A");
+        QDir().mkpath(QString::fromStdString(vns.text()));
+        QFile description(QString::fromStdString(vns.child(Hdr::DescriptionFile).text()));
         description.open(QIODevice::WriteOnly);
         description.close();
         for (const auto& t : {m.shot_table(), m.station_table()}) {
@@ -51,7 +51,7 @@ struct TimeShiftMerge {
                 copy->putInt64(uint64_t(r), id, t->getInt64(uint64_t(r), from));
                 copy->putDouble(uint64_t(r), value, 7.0);
             }
-            VELMORA_SETUP(TableFileManager(vns + "/" + t->m_name + "Table", t->m_name).table_save(copy, true));
+            VELMORA_SETUP(TableFileManager(vns.child(t->m_name + "Table").text(), t->m_name).table_save(copy, true));
         }
         shotID = m.shot_table()->getInt64(0, m.shot_table()->column_index(m.shot_table()->id_column_name(), -1));
         stationID =

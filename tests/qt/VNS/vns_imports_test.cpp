@@ -246,8 +246,8 @@ TEST(VNSImports, ADamagedDelayTimeModelIsToldAndNothingIsImported)
 {
     Panel p;
     ScriptedAskScope scope;
-    const std::string broken = p.f.m_merge->path_DelayTime() + "/Broken";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(broken)));
+    const RootPath broken = p.f.m_merge->path_DelayTime().child("Broken");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(broken));
     const auto before = Tarnwick::Test::folderBytes(p.f.folder() + "/VNS/V1");
     runDialog([&] { p.w->menu_Import_DelayTime(); }, [](QWidget* d) {
         inPlace(d);
@@ -258,7 +258,7 @@ TEST(VNSImports, ADamagedDelayTimeModelIsToldAndNothingIsImported)
     });
     const std::vector<std::string> boxes = scope.ask->boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Cannot import velocity / delay-time model \"Broken\": delay-time model " + broken +
+    EXPECT_EQ(boxes[0].rfind("Cannot import velocity / delay-time model \"Broken\": delay-time model " + broken.text() +
                                  ": Description.file is missing",
                              0),
               0u)
@@ -286,7 +286,7 @@ TEST(VNSImports, OtherModelsLaterRowWins)
     ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     for (const auto& [name, slowness] : {std::pair<std::string, float>{"V2", 0.25f}, {"V3", 0.2f}}) {
-        TomoVNS m(false, p.f.m_merge->path_VNS() + "/" + name, name, p.f.m_merge->shot_table(),
+        TomoVNS m(false, p.f.m_merge->path_VNS().child(name).text(), name, p.f.m_merge->shot_table(),
                   p.f.m_merge->station_table(), fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, "");
         m.threeD_Get(Hdr::Slowness)->fill(slowness);
         EXPECT_TRUE(m.threeD_saveAll());
