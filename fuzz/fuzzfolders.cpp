@@ -342,7 +342,7 @@ FolderLayout sortLayout(const std::string& root)
     builder->addGather(gather);
     for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
     {
-        DXDY_Sort dxdy(root + "/" + DXDY_Sort::kSortsFolder + "/" + DXDY_Sort::sort_name(25, 3000), true);
+        DXDY_Sort dxdy(VelmoraAppData::root_path_of(root + "/" + DXDY_Sort::kSortsFolder + "/" + DXDY_Sort::sort_name(25, 3000)), true);
         VELMORA_SETUP(dxdy.write_from(builder, "fuzz"));
     }
     builder.reset();
