@@ -88,9 +88,7 @@ public:
     // station, else "Shot" after a "Bad sort" report.
     std::string order();
     // The project folder it was opened with, home/"RefractionProjects"/
-    // project (empty when the names were refused).
-    std::string project_path() const { return m_projectFolder; }
-    // The project's folder as the file layer names it, once `open` found it.
+    // project (names nothing when the names were refused).
     const RootPath& project_place() const { return m_projectPlace; }
 
     // ---- cells (row: 64-bit row index; offset: byte offset within a row) ----
