@@ -109,16 +109,16 @@ std::string Dataset_Cardovane::storage()
     return Hdr::DatasetMethod_Cardovane;
 }
 
-std::string Dataset_Cardovane::path()
+RootPath Dataset_Cardovane::path()
 {
-    if (m_project) return m_project->m_projectFolder;
+    if (m_project) return m_project->project_place();
     auto& c = *connection_data_store();
     if (!c.value_exists("BrellinHome") || !c.value_exists("Project")) return {};
     // A stored name that no project can have names nothing (the opening
     // reports it).
     const std::string project = c.value_get("Project", "");
     if (!path_name_stored(project)) return {};
-    return VelmoraAppData::root_path_of(c.value_get("BrellinHome", "")).child("RefractionProjects", project).text();
+    return VelmoraAppData::root_path_of(c.value_get("BrellinHome", "")).child("RefractionProjects", project);
 }
 
 bool Dataset_Cardovane::data_store_save()
@@ -250,7 +250,7 @@ bool Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table,
     }
     if (write_picks(file)) return true;
     VELMORA_REPORT("the column " + name_printable(column) + " could not be written into the Cardovane project " +
-                   path());
+                   path().text());
     return false;
 }
 

@@ -39,7 +39,7 @@ public:
 
     std::string name() override;
     std::string storage() override;
-    std::string path() override;
+    RootPath path() override;
     [[nodiscard]] bool data_store_save() override;
     int64_t trace_count() override;
     bool trace_column_exists(const std::string& name) override;
