@@ -397,7 +397,7 @@ FolderLayout volumeLayout(const std::string& root)
         t->setHeader(z, 100.0 + i);
     }
     {
-        SegyExporter exporter(dictionary, root + "/stack.sgy", 16, 4.0f, {"stack written for the fuzz seeds"});
+        SegyExporter exporter(dictionary, VelmoraAppData::root_path_of(root + "/stack.sgy"), 16, 4.0f, {"stack written for the fuzz seeds"});
         exporter.appendEnsemble(gather, false);
     }
     FolderLayout layout;
@@ -512,7 +512,7 @@ FolderLayout stackLayout(const std::string& root)
             records->putFloat(0.5f);
             for (int16_t k = 0; k < 8; ++k) records->putInt16(static_cast<int16_t>((k - 3) * (r + 1)));
         }
-        VELMORA_SETUP(TableFileManager(geometry + "/Branch_1/" + name + "Table", name).table_save(side, true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(geometry + "/Branch_1/" + name + "Table"), name).table_save(side, true));
         VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(geometry + "/Branch_1/" + (name == Hdr::Shot ? "shot" : "station") + ".stacks"), records,
                             true));
     }

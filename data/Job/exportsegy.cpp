@@ -304,7 +304,7 @@ void ExportSegy::run()
                         failed(name);
                         return;
                     }
-                    writer = std::make_shared<SegyExporter>(dictionary, pending->path(),
+                    writer = std::make_shared<SegyExporter>(dictionary, pending->temporary(),
                                                             std::min(maxSamples, traceSamples),
                                                             first->m_sampleInterval, std::vector<std::string>{});
                     writer->m_convert = convert;

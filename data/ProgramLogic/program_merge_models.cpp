@@ -305,7 +305,7 @@ std::shared_ptr<Table> Program_Merge::model_table(const Model_Base* cached, cons
     if (cached) return std::string(tableName) == Hdr::Shot ? cached->table_shot() : cached->table_station();
     const std::string model = item_path(word, name);
     if (model.empty()) return std::make_shared<Table>(tableName, 0);
-    TableFileManager files(VelmoraAppData::root_path_of(model).child(folder).text(), tableName, true);
+    TableFileManager files(VelmoraAppData::root_path_of(model).child(folder), tableName, true);
     return files.table_load();
 }
 

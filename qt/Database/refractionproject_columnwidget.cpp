@@ -51,8 +51,8 @@ void RefractionProject_ColumnWidget::handleProjectList()
     const std::string folder = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(),
                                                               m_listProject->currentText().toStdString());
     const RootPath merge = VelmoraAppData::root_path_of(folder);
-    m_shotTable = TableFileManager(merge.child("ShotTable").text(), Hdr::Shot).table_load();
-    m_stationTable = TableFileManager(merge.child("StationTable").text(), Hdr::Station).table_load();
+    m_shotTable = TableFileManager(merge.child("ShotTable"), Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(merge.child("StationTable"), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());
 }
 

@@ -509,8 +509,8 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
         {
             CountedOutput output;
             const RootPath model = VelmoraAppData::root_path_of(modelFolder);
-            m_shotTable = TableFileManager(model.child("ShotTable").text(), Hdr::Shot).table_load();
-            m_stationTable = TableFileManager(model.child("StationTable").text(), Hdr::Station).table_load();
+            m_shotTable = TableFileManager(model.child("ShotTable"), Hdr::Shot).table_load();
+            m_stationTable = TableFileManager(model.child("StationTable"), Hdr::Station).table_load();
             said += output.count();
         }
         line();
@@ -651,7 +651,7 @@ bool VolumeStackerThread::write()
 
 bool VolumeStackerThread::writeVolume()
 {
-    SegyExporter exporter(outputDictionary(), m_outputFile.text(), m_samplesPerTrace, m_sampleInterval, m_textLines);
+    SegyExporter exporter(outputDictionary(), m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
     if (!exporter.isOpen()) return false;
     // One append of every trace, as appendEnsemble of the output gather
     // makes it (nothing without traces).
